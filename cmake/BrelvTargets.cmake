@@ -1,0 +1,29 @@
+# Shared compile settings and the per-subsystem library helper.
+
+add_library(brelv_options INTERFACE)
+target_compile_options(brelv_options INTERFACE -Wall -Wextra $<$<BOOL:${BRELV_WERROR}>:-Werror>)
+target_compile_definitions(brelv_options INTERFACE QT_NO_KEYWORDS)
+
+# brelv_subsystem(<folder> [LINK <targets>...])
+# Builds every .cpp of src/<folder> into the static library brelv_<folder>; a folder that has no
+# sources yet becomes an interface library so that dependants still configure.
+function(brelv_subsystem folder)
+    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.qrc)
+    set(target brelv_${folder})
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${target} PUBLIC brelv_options ${ARG_LINK})
+        target_precompile_headers(${target} PRIVATE
+            <QString> <QByteArray> <QList> <QHash> <QObject> <memory> <vector> <cstdint> <functional>)
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${target} INTERFACE brelv_options ${ARG_LINK})
+    endif()
+endfunction()

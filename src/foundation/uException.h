@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// Base of every exception the program raises; carries the user-readable message as QString.
+class Exception : public std::runtime_error
+{
+public:
+    explicit Exception(const QString& sMessage)
+        : std::runtime_error(sMessage.toStdString()), m_sMessage(sMessage)
+    {
+    }
+    const QString& Message() const noexcept { return m_sMessage; }
+
+private:
+    QString m_sMessage;
+};
+
+// A value could not be converted (bad text, out of range, bad format pattern).
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// An index or a size lies outside an array or a buffer.
+class ERangeError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// An operating-system call failed; ErrorCode() is the system's error number (errno).
+class EOSError : public Exception
+{
+public:
+    EOSError(const QString& sMessage, int nErrorCode) : Exception(sMessage), m_nErrorCode(nErrorCode) {}
+    int ErrorCode() const noexcept { return m_nErrorCode; }
+
+private:
+    int m_nErrorCode;
+};

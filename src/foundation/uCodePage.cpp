@@ -1,0 +1,212 @@
+#include "uCodePage.h"
+
+#include "uException.h"
+
+#include <array>
+#include <atomic>
+#include <iconv.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr int cpWestern = 1252;
+constexpr int cpWesternOem = 437;
+constexpr int cpCyrillic = 1251;
+constexpr int cpCyrillicOem = 866;
+
+struct TCodePageTable
+{
+    std::array<char16_t, 256> aToChar{};
+    // Byte for each UTF-16 code unit; 0 means "not in the code page" except for U+0000.
+    std::array<uint8_t, 65536> aToByte{};
+};
+
+// Opens iconv from the code page to UTF-16LE under the names glibc knows it by.
+iconv_t OpenFrom(int nCodePage)
+{
+    for (const char* pPattern : {"CP%d", "WINDOWS-%d", "IBM%d"}) {
+        char sName[32];
+        std::snprintf(sName, sizeof(sName), pPattern, nCodePage);
+        iconv_t h = iconv_open("UTF-16LE", sName);
+        if (h != reinterpret_cast<iconv_t>(-1))
+            return h;
+    }
+    return reinterpret_cast<iconv_t>(-1);
+}
+
+// Builds the table byte by byte; null when iconv lacks the code page or one byte gives more than
+// one character (not a single-byte code page).
+std::unique_ptr<TCodePageTable> BuildTable(int nCodePage)
+{
+    if (nCodePage <= 0)
+        return nullptr;
+    iconv_t h = OpenFrom(nCodePage);
+    if (h == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    auto pTable = std::make_unique<TCodePageTable>();
+    bool fOk = true;
+    for (int b = 0; b < 256 && fOk; ++b) {
+        char chIn = static_cast<char>(b);
+        char aOut[8];
+        char* pIn = &chIn;
+        size_t nIn = 1;
+        char* pOut = aOut;
+        size_t nOut = sizeof(aOut);
+        iconv(h, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(h, &pIn, &nIn, &pOut, &nOut);
+        int nErr = errno;
+        size_t nWritten = sizeof(aOut) - nOut;
+        if (r == static_cast<size_t>(-1) && nErr == EINVAL) {
+            // An incomplete sequence: a lead byte of a multi-byte code page.
+            fOk = false;
+            break;
+        }
+        if (r == static_cast<size_t>(-1) || nWritten == 0) {
+            // An undefined byte keeps its value, as the system's own conversion does.
+            pTable->aToChar[b] = static_cast<char16_t>(b);
+            continue;
+        }
+        if (nWritten != 2) {
+            fOk = false;
+            break;
+        }
+        char16_t ch = static_cast<char16_t>(static_cast<uint8_t>(aOut[0]) | (static_cast<uint8_t>(aOut[1]) << 8));
+        pTable->aToChar[b] = ch;
+    }
+    iconv_close(h);
+    if (!fOk)
+        return nullptr;
+    // Fill the reverse table from the top so that the lowest byte wins where two bytes share a character.
+    for (int b = 255; b >= 0; --b)
+        pTable->aToByte[pTable->aToChar[b]] = static_cast<uint8_t>(b);
+    return pTable;
+}
+
+std::mutex g_mtxTables;
+std::map<int, std::unique_ptr<TCodePageTable>> g_tables; // null entries: known to be unsupported
+
+const TCodePageTable* FindTable(int nCodePage)
+{
+    std::lock_guard<std::mutex> lock(g_mtxTables);
+    auto it = g_tables.find(nCodePage);
+    if (it == g_tables.end())
+        it = g_tables.emplace(nCodePage, BuildTable(nCodePage)).first;
+    return it->second.get();
+}
+
+const TCodePageTable& Table(int nCodePage)
+{
+    const TCodePageTable* p = FindTable(nCodePage);
+    if (!p)
+        throw EConvertError(QStringLiteral("Code page %1 is not supported").arg(nCodePage));
+    return *p;
+}
+
+std::atomic<int> g_nAnsiOverride{0};
+std::atomic<int> g_nOemOverride{0};
+
+TCodePages SystemCodePages()
+{
+    static const TCodePages cps = CodePagesForLocale(QLocale::system());
+    return cps;
+}
+
+QByteArray Encode(QStringView s, const TCodePageTable& t)
+{
+    QByteArray a;
+    a.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t ch = s[i].unicode();
+        if (ch == 0) {
+            a.append('\0');
+            continue;
+        }
+        if (QChar::isHighSurrogate(ch) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            a.append('?');
+            ++i;
+            continue;
+        }
+        uint8_t b = t.aToByte[ch];
+        a.append(b != 0 ? static_cast<char>(b) : '?');
+    }
+    return a;
+}
+
+QString Decode(const char* pData, qsizetype nLen, const TCodePageTable& t)
+{
+    QString s(nLen, Qt::Uninitialized);
+    QChar* pOut = s.data();
+    for (qsizetype i = 0; i < nLen; ++i)
+        pOut[i] = QChar(t.aToChar[static_cast<uint8_t>(pData[i])]);
+    return s;
+}
+
+} // namespace
+
+TCodePages CodePagesForLocale(const QLocale& locale)
+{
+    if (locale.script() == QLocale::CyrillicScript)
+        return {cpCyrillic, cpCyrillicOem};
+    return {cpWestern, cpWesternOem};
+}
+
+int GetACP()
+{
+    int n = g_nAnsiOverride.load();
+    return n != 0 ? n : SystemCodePages().nAnsi;
+}
+
+int GetOEMCP()
+{
+    int n = g_nOemOverride.load();
+    return n != 0 ? n : SystemCodePages().nOem;
+}
+
+void SetCodePages(int nAnsi, int nOem)
+{
+    if (nAnsi != 0)
+        Table(nAnsi);
+    if (nOem != 0)
+        Table(nOem);
+    g_nAnsiOverride = nAnsi;
+    g_nOemOverride = nOem;
+}
+
+bool IsCodePageSupported(int nCodePage)
+{
+    return FindTable(nCodePage) != nullptr;
+}
+
+QByteArray StrToCodePage(QStringView s, int nCodePage)
+{
+    return Encode(s, Table(nCodePage));
+}
+
+QString CodePageToStr(const char* pData, qsizetype nLen, int nCodePage)
+{
+    return Decode(pData, nLen, Table(nCodePage));
+}
+
+QByteArray StrToAnsi(QStringView s)
+{
+    return StrToCodePage(s, GetACP());
+}
+
+QString AnsiToStr(const char* pData, qsizetype nLen)
+{
+    return CodePageToStr(pData, nLen, GetACP());
+}
+
+QByteArray StrToOem(QStringView s)
+{
+    return StrToCodePage(s, GetOEMCP());
+}
+
+QString OemToStr(const char* pData, qsizetype nLen)
+{
+    return CodePageToStr(pData, nLen, GetOEMCP());
+}

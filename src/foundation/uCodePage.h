@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+// The single-byte code pages in which the program writes its text files (debug log, event logs,
+// CSV tables, dBase tables): the "ANSI" code page and the older "OEM" code page of the same
+// language. Windows-1252 and 437 by default, Windows-1251 and 866 when the user's locale writes in
+// Cyrillic. The tables come from iconv and are built once per code page; every function here may be
+// called from any thread.
+//
+// Encoding: a character the code page lacks becomes "?" (a surrogate pair gives one "?").
+// Decoding: a byte the code page leaves undefined becomes the character with the byte's value
+// (as U+0081 for the byte 0x81), so no byte is ever lost.
+
+struct TCodePages
+{
+    int nAnsi;
+    int nOem;
+};
+
+// The code pages that belong to a locale.
+TCodePages CodePagesForLocale(const QLocale& locale);
+
+// The program's ANSI and OEM code pages: those of the system locale unless SetCodePages chose others.
+int GetACP();
+int GetOEMCP();
+// Replaces the program's code pages (tests, or a setting); a code page of 0 restores the locale's.
+// Throws EConvertError when iconv does not know a code page or it is not single-byte.
+void SetCodePages(int nAnsi, int nOem);
+
+// True when iconv offers the code page as a single-byte character set.
+bool IsCodePageSupported(int nCodePage);
+
+// Conversions through any supported single-byte code page (EConvertError for an unknown one).
+QByteArray StrToCodePage(QStringView s, int nCodePage);
+QString CodePageToStr(const char* pData, qsizetype nLen, int nCodePage);
+inline QString CodePageToStr(const QByteArray& a, int nCodePage)
+{
+    return CodePageToStr(a.constData(), a.size(), nCodePage);
+}
+
+// Conversions through the program's ANSI code page.
+QByteArray StrToAnsi(QStringView s);
+QString AnsiToStr(const char* pData, qsizetype nLen);
+inline QString AnsiToStr(const QByteArray& a)
+{
+    return AnsiToStr(a.constData(), a.size());
+}
+
+// Conversions through the program's OEM code page.
+QByteArray StrToOem(QStringView s);
+QString OemToStr(const char* pData, qsizetype nLen);
+inline QString OemToStr(const QByteArray& a)
+{
+    return OemToStr(a.constData(), a.size());
+}

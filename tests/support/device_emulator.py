@@ -1,0 +1,516 @@
+#!/usr/bin/env python3
+"""A stand-in converter with one door controller behind it, for the device tests.
+
+It speaks the three converter frame families (Portan, Korvo and the Advanced text lines) over a
+pseudo-terminal or a loopback TCP port, answers the converter information request and the
+controller's information, version and memory read and write requests, and holds the controller's
+memory (key banks, event ring, clock block) in a dictionary of areas.
+
+This code shares nothing with the program's protocol code on purpose: the tests check each
+against the other.
+
+Start:  device_emulator.py --family portan|korvo|advanced [--tcp PORT | --pty] [fault switches]
+It prints one line "READY <path or port>" on standard output when it listens, serves until
+standard input closes or it receives SIGTERM, and logs what it receives to standard error.
+
+Faults: --no-answer (never reply to controller requests), --bad-checksum (spoil every reply's
+check byte), --nack (refuse every controller command), --split (send each reply in pieces with a
+pause between them), --stale (send a reply to an earlier request before each reply).
+"""
+
+import argparse
+import os
+import select
+import signal
+import socket
+import sys
+import time
+import tty
+
+# Controller memory areas, as the controller lays them out.
+AREA_BANK = 0xA0
+AREA_CLOCK = 0xD0
+AREA_LIMITS = 0xD1
+
+
+def log(*parts):
+    print("emulator:", *parts, file=sys.stderr, flush=True)
+
+
+def bcd(value):
+    return (value // 10) * 16 + value % 10
+
+
+class Controller:
+    """One controller's identity and memory."""
+
+    def __init__(self, address, serial, model_code, fw_version, bank_size):
+        self.address = address
+        self.serial = serial
+        self.model_code = model_code
+        self.fw_version = fw_version
+        self.bank_size = bank_size
+        self.memory = {}
+        for bank in (0, 1, 2):
+            self.memory[(bank, AREA_BANK)] = bytearray(b"\x55" * bank_size)
+        clock = bytearray(22)
+        now = time.localtime()
+        clock[0:7] = bytes([bcd(now.tm_sec), bcd(now.tm_min), bcd(now.tm_hour), now.tm_wday + 1,
+                            bcd(now.tm_mday), bcd(now.tm_mon), bcd(now.tm_year % 100)])
+        clock[12:18] = b"\x55" * 6
+        self.memory[(0, AREA_CLOCK)] = clock
+        self.memory[(0, AREA_LIMITS)] = bytearray(32)
+        # Lock times: open time 3 s in tenths, then the two control times.
+        self.memory[(0, AREA_BANK)][0:8] = bytes([30, 0, 0, 0, 0, 0, 0, 0])
+
+    def area(self, bank, area):
+        return self.memory.get((bank, area))
+
+    def read(self, bank, area, offset, length):
+        data = self.area(bank, area)
+        if data is None or offset + length > len(data):
+            return None
+        return bytes(data[offset:offset + length])
+
+    def write(self, bank, area, offset, payload):
+        data = self.area(bank, area)
+        if data is None or offset + len(payload) > len(data):
+            return False
+        data[offset:offset + len(payload)] = payload
+        return True
+
+    def version_body(self):
+        # Byte 0: bank size / 8192 in the high nibble; byte 2: feature bits; byte 4: pass point.
+        return bytes([(self.bank_size // 8192) << 4, 0x00, 0x00, 0x00, 0x01])
+
+    def info_body_by_tivrel(self):
+        # Byte 1 model, bytes 2-3 firmware, byte 4 line count, byte 5 bus address.
+        return bytes([0x00, self.model_code, self.fw_version & 0xFF, self.fw_version >> 8, 0x00,
+                      self.address])
+
+
+class Converter:
+    """Answers what a converter and its controller answer; framing is left to the subclasses."""
+
+    def __init__(self, options, controller):
+        self.options = options
+        self.ctr = controller
+        self.last_reply = None
+
+    def info_text(self, mode):
+        return ("%s S/N:%d\r\nVersion %s build 17 Jan 10 2024\r\nCurrent mode %s\r\n"
+                % (self.options.model_name, self.options.cvt_serial, self.options.cvt_version, mode)).encode()
+
+    # Executes a controller command; returns (reply body, refused).
+    def execute(self, cmd, data):
+        if self.options.nack:
+            return b"", True
+        if cmd in (2, 4):
+            if len(data) < 5:
+                return b"", True
+            bank, area, length = data[0], data[1], data[2]
+            offset = data[3] * 256 + data[4]
+            read = self.ctr.read(bank, area, offset, length)
+            return (read, False) if read is not None else (b"", True)
+        if cmd in (3, 5):
+            if len(data) < 5:
+                return b"", True
+            bank, area, length = data[0], data[1], data[2]
+            offset = data[3] * 256 + data[4]
+            payload = data[5:5 + length]
+            if len(payload) != length or not self.ctr.write(bank, area, offset, payload):
+                return b"", True
+            return b"", False
+        if cmd == 9:
+            return self.ctr.version_body(), False
+        if cmd == 0xFD:
+            return self.ctr.info_body_by_tivrel(), False
+        return b"", True
+
+
+class PortanConverter(Converter):
+    START, END, ESC = 0xFA, 0xF5, 0xFF
+
+    def __init__(self, options, controller):
+        super().__init__(options, controller)
+        self.buffer = bytearray()
+
+    def unstuff(self, content):
+        out = bytearray()
+        i = 0
+        while i < len(content):
+            b = content[i]
+            if b == self.ESC:
+                if i + 1 >= len(content) or content[i + 1] not in (1, 2, 3):
+                    return None
+                out.append({1: 0xFA, 2: 0xF5, 3: 0xFF}[content[i + 1]])
+                i += 2
+            else:
+                out.append(b)
+                i += 1
+        return out
+
+    def stuff(self, content):
+        out = bytearray()
+        for b in content:
+            if b == 0xFA:
+                out += b"\xFF\x01"
+            elif b == 0xF5:
+                out += b"\xFF\x02"
+            elif b == 0xFF:
+                out += b"\xFF\x03"
+            else:
+                out.append(b)
+        return out
+
+    def frames(self, data):
+        """Splits input into complete requests; returns a list of (kind, payload)."""
+        self.buffer += data
+        found = []
+        while True:
+            info = self.buffer.find(b"\xC8\x0Di\x0D")
+            if info >= 0:
+                del self.buffer[:info + 4]
+                found.append(("info", None))
+                continue
+            end = self.buffer.find(bytes([self.END]))
+            if end < 0:
+                return found
+            start = self.buffer.rfind(bytes([self.START]), 0, end)
+            content = self.buffer[start + 1:end] if start >= 0 else None
+            del self.buffer[:end + 1]
+            if content:
+                found.append(("frame", bytes(content)))
+
+    def handle(self, data):
+        replies = []
+        for kind, content in self.frames(data):
+            if kind == "info":
+                replies.append(self.info_text("Normal"))
+                continue
+            raw = self.unstuff(content)
+            if raw is None or len(raw) < 4:
+                log("portan: malformed frame", content.hex())
+                continue
+            ptype = raw[0]
+            two = ptype >= 0x20
+            address = raw[1] | (raw[2] << 8 if two else 0)
+            header = 4 if two else 3
+            checked = raw[2:] if two else raw[2:]
+            x = 0
+            for b in checked:
+                x ^= b
+            if x != 0:
+                log("portan: bad check byte")
+                continue
+            cmd = raw[header - 1]
+            body = bytes(raw[header:-1])
+            reply = self.answer(ptype, address, cmd, body)
+            if reply is not None:
+                replies.append(reply)
+        return replies
+
+    def addressed(self, ptype, address):
+        if ptype < 0x20:
+            return address == self.ctr.address
+        if address == 0xFF00 + self.ctr.address:
+            return True
+        return address == (self.ctr.serial & 0xFFFF)
+
+    def answer(self, ptype, address, cmd, body):
+        if self.options.no_answer or not self.addressed(ptype, address):
+            return None
+        result, refused = self.execute(cmd, body)
+        return self.encode(ptype, address, cmd, result, refused)
+
+    def encode(self, ptype, address, cmd, body, refused=False):
+        content = bytearray([0x00, 0x00, ptype, address & 0xFF])
+        if ptype >= 0x20:
+            content.append(address >> 8)
+        if refused:
+            content += b"\x55\xAA"
+        content.append(cmd)
+        content += body
+        x = 0
+        for b in content[2:]:
+            x ^= b
+        content.append(x ^ (0x5A if self.options.bad_checksum else 0))
+        return bytes([self.START]) + bytes(self.stuff(content)) + bytes([self.END])
+
+
+class KorvoConverter(PortanConverter):
+    END = 0xC0
+
+    def unescape(self, content):
+        out = bytearray()
+        i = 0
+        while i < len(content):
+            b = content[i]
+            if b == 0xDB:
+                if i + 1 >= len(content) or content[i + 1] not in (0xDC, 0xDD):
+                    return None
+                out.append(0xC0 if content[i + 1] == 0xDC else 0xDB)
+                i += 2
+            else:
+                out.append(b)
+                i += 1
+        return out
+
+    def escape(self, content):
+        out = bytearray()
+        for b in content:
+            if b == 0xC0:
+                out += b"\xDB\xDC"
+            elif b == 0xDB:
+                out += b"\xDB\xDD"
+            else:
+                out.append(b)
+        return out
+
+    def handle(self, data):
+        self.buffer += data
+        replies = []
+        while True:
+            end = self.buffer.find(b"\xC0")
+            if end < 0:
+                return replies
+            content = bytes(self.buffer[:end])
+            del self.buffer[:end + 1]
+            raw = self.unescape(content)
+            if raw is None or len(raw) < 4 or (0x55 + sum(raw)) & 0xFF != 0:
+                log("korvo: bad frame", content.hex())
+                continue
+            type_byte = raw[1]
+            low = type_byte & 0x1F
+            ptype = low + 0x10 if low >= 0x10 else low
+            self.speed = type_byte >> 5
+            two = ptype >= 0x20
+            address = raw[2] | (raw[3] << 8 if two else 0)
+            header = 5 if two else 4
+            cmd = raw[header - 1]
+            reply = self.answer(ptype, address, cmd, bytes(raw[header:]))
+            if reply is not None:
+                replies.append(reply)
+
+    def encode(self, ptype, address, cmd, body, refused=False):
+        type_byte = (self.speed << 5) | (ptype - 0x10 if ptype >= 0x20 else ptype)
+        content = bytearray([0x00, type_byte & 0xFF, address & 0xFF])
+        if ptype >= 0x20:
+            content.append(address >> 8)
+        if refused:
+            content += b"\x55\xAA"
+        content.append(cmd)
+        content += body
+        # The shortest frame a Korvo converter sends is six bytes; short replies carry padding.
+        content += bytes(max(0, 6 - len(content)))
+        content[0] = (-(0xAA + sum(content[1:]))) & 0xFF
+        if self.options.bad_checksum:
+            content[0] ^= 0x5A
+        return bytes(self.escape(content)) + b"\xC0"
+
+
+class AdvancedConverter(Converter):
+    def __init__(self, options, controller):
+        super().__init__(options, controller)
+        self.buffer = bytearray()
+
+    @staticmethod
+    def unpack_from_pc(chars):
+        out = bytearray()
+        for g in range(0, len(chars) - len(chars) % 5, 5):
+            lead = chars[g] ^ 0xCA
+            for i in range(4):
+                c = chars[g + 1 + i]
+                b = c ^ 0xCA if c > 0x7F else c
+                if lead & (8 >> i):
+                    b |= 0x80
+                out.append(b)
+        return out
+
+    @staticmethod
+    def pack_to_pc(data):
+        data = bytearray(data)
+        while len(data) % 4:
+            data.append(0)
+        out = bytearray()
+        for g in range(0, len(data), 4):
+            lead = 0
+            for i in range(4):
+                b = data[g + i]
+                if b & 0x80:
+                    lead |= 1 << i
+                c = b & 0x7F
+                out.append(c ^ 0xCA if c < 0x30 else c)
+            out.append(lead ^ 0xCA)
+        return out
+
+    def line(self, channel, packet_id, cmd, params, body):
+        header = 6 if channel == 29 else 8
+        packet = bytearray(8)
+        packet[1] = header + len(body)
+        packet[2] = self.selector
+        packet[3] = packet_id
+        packet[4] = cmd
+        packet[5:8] = params.to_bytes(3, "little")
+        packet = packet[:header] + bytearray(body)
+        packet += bytearray(max(0, 8 - len(packet)))
+        packet[0] = (0xFF - sum(packet[1:packet[1]])) & 0xFF
+        if self.options.bad_checksum:
+            packet[0] ^= 0x5A
+        return bytes([channel]) + bytes(self.pack_to_pc(packet)) + b"\r"
+
+    def handle(self, data):
+        self.buffer += data
+        replies = []
+        while True:
+            end = self.buffer.find(b"\r")
+            if end < 0:
+                return replies
+            line = bytes(self.buffer[:end])
+            del self.buffer[:end + 1]
+            if line.startswith(b"\n"):
+                line = line[1:]
+            if line == b"\xC8":
+                continue  # the lead byte of the information request; "i" follows on its own line
+            if line == b"i":
+                replies.append(self.info_text("Advanced"))
+                continue
+            if not line:
+                continue
+            reply = self.packet(line[0], self.unpack_from_pc(line[1:]))
+            if reply is not None:
+                replies.append(reply)
+
+    def packet(self, channel, packet):
+        if len(packet) < 8 or sum(packet[:packet[1]]) & 0xFF != 0:
+            log("advanced: bad packet", packet.hex())
+            return None
+        self.selector = packet[2]
+        packet_id, cmd = packet[3], packet[4]
+        params = int.from_bytes(packet[5:8], "little")
+        header = 4 if channel == 29 else (6 if channel == 31 and cmd <= 7 else 8)
+        data = bytes(packet[header:packet[1]])
+        if self.options.no_answer:
+            return None
+        if channel == 32:
+            if params == 0:
+                bits = bytearray(13)
+                bits[self.ctr.address // 8] |= 1 << (self.ctr.address % 8)
+                return self.line(32, packet_id, 0, 0, bytes(bits))
+            if params != self.ctr.address:
+                return self.line(32, packet_id, 0, params | 0x80, b"")
+            flags = (self.ctr.bank_size // 16384 - 1).bit_length() & 3
+            ev = self.ctr.area(0, AREA_CLOCK)
+            body = bytes([self.ctr.model_code, flags, self.ctr.fw_version & 0xFF, self.ctr.fw_version >> 8, 0,
+                          ev[8], ev[9], ev[10], ev[11], 0, 0, 0])
+            return self.line(32, packet_id, 0, (self.ctr.serial & 0xFFFF) << 8 | self.ctr.address, body)
+        if channel == 31:
+            if cmd in (0xFD, 0xF0):
+                target = params >> 8
+                if target != (self.ctr.serial & 0xFFFF):
+                    return b"\x02HC\r"
+            elif (params & 0xFF) != self.ctr.address:
+                return b"\x02HC\r"
+            result, refused = self.execute(cmd, data)
+            if cmd in (3, 5, 7) or refused:
+                result = b"\xAA" if refused else b"\x55"
+            return self.line(31, packet_id, cmd, params & 0x7F7F7F, result)
+        return b"\x02HJ\r"
+
+
+class Endpoint:
+    """The converter's side of a pseudo-terminal or of one accepted TCP connection."""
+
+    def __init__(self, args):
+        self.listener = None
+        if args.tcp is not None:
+            self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.listener.bind(("127.0.0.1", args.tcp))
+            self.listener.listen(1)
+            self.fd = None
+            self.name = str(self.listener.getsockname()[1])
+        else:
+            master, slave = os.openpty()
+            tty.setraw(master)
+            tty.setraw(slave)
+            self.fd = master
+            self.slave = slave  # kept open so the terminal survives between the program's opens
+            self.name = os.ttyname(slave)
+
+    def inputs(self):
+        fds = [sys.stdin.fileno()]
+        fds.append(self.fd if self.fd is not None else self.listener.fileno())
+        return fds
+
+    def read(self, fd):
+        if self.listener is not None and fd == self.listener.fileno():
+            conn, _ = self.listener.accept()
+            self.conn = conn
+            self.fd = conn.fileno()
+            return b""
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            data = b""
+        if not data and self.listener is not None:
+            self.fd = None
+        return data
+
+    def write(self, data):
+        if self.fd is not None:
+            os.write(self.fd, data)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--family", choices=("portan", "korvo", "advanced"), required=True)
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--tcp", type=int, help="listen on this loopback TCP port (0 picks one)")
+    where.add_argument("--pty", action="store_true", help="serve a pseudo-terminal (the default)")
+    parser.add_argument("--address", type=int, default=3)
+    parser.add_argument("--serial", type=int, default=0x1234)
+    parser.add_argument("--model-code", type=int, default=0x24)
+    parser.add_argument("--fw-version", type=int, default=0x0305)
+    parser.add_argument("--bank-size", type=int, default=16384)
+    parser.add_argument("--model-name", default="Q814-Vosk")
+    parser.add_argument("--cvt-serial", type=int, default=12345)
+    parser.add_argument("--cvt-version", default="1.2")
+    parser.add_argument("--no-answer", action="store_true")
+    parser.add_argument("--bad-checksum", action="store_true")
+    parser.add_argument("--nack", action="store_true")
+    parser.add_argument("--split", action="store_true")
+    parser.add_argument("--stale", action="store_true")
+    args = parser.parse_args()
+
+    ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
+    family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
+    cvt = family(args, ctr)
+    cvt.speed = 3
+    cvt.selector = 0
+    endpoint = Endpoint(args)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    print("READY", endpoint.name, flush=True)
+
+    previous = None
+    while True:
+        ready, _, _ = select.select(endpoint.inputs(), [], [])
+        for fd in ready:
+            if fd == sys.stdin.fileno():
+                if not os.read(fd, 1024):
+                    return
+                continue
+            for reply in cvt.handle(endpoint.read(fd)):
+                if args.stale and previous is not None:
+                    endpoint.write(previous)
+                previous = reply
+                if args.split:
+                    for i in range(0, len(reply), 3):
+                        endpoint.write(reply[i:i + 3])
+                        time.sleep(0.02)
+                else:
+                    endpoint.write(reply)
+
+
+if __name__ == "__main__":
+    main()

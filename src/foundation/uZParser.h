@@ -1,0 +1,249 @@
+#pragma once
+
+#include "uException.h"
+#include "uReturnCodes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// Integer expression language of the key formats: a list of C-like expressions over 64-bit signed
+// values, with byte and nibble selectors (b5, w01, hB ...) reading the key number's bytes and the
+// functions b[] d[] o[] x[] cbit() rbit() ds() set() get() log10() w() w2().
+//
+// Compile errors and evaluation failures raise EZParserException. Positions are 1-based UTF-16
+// positions in the compiled text. A parser is used by one thread at a time.
+
+// Evaluation failures carry the operating system's codes for a division by zero and for an
+// overflow (the most negative value divided by -1), and E_INVALIDARG for the logarithm of a
+// negative value. Compile errors carry the ZR_E_PARSER_* codes of uReturnCodes.h.
+constexpr HRESULT ZP_E_DIVBYZERO = MakeHResult(0x80020012u);
+constexpr HRESULT ZP_E_OVERFLOW = MakeHResult(0x8002000Au);
+
+class EZParserException : public Exception
+{
+public:
+    // A compile error: the code's text, then a blank and the token in double quotes when there is one.
+    EZParserException(int32_t nError, int32_t nPos, const QString& sToken);
+    // An evaluation failure at the operator or function that begins at nPos, with its own message.
+    static EZParserException EvalError(int32_t nError, int32_t nPos, const QString& sMessage);
+
+    int32_t m_nError;
+    int32_t m_nPos;
+
+private:
+    EZParserException(int32_t nError, int32_t nPos, const QString& sMessage, bool);
+};
+
+class TZParser;
+
+class TZParserNode
+{
+public:
+    explicit TZParserNode(TZParser* pOwn) : m_pOwn(pOwn) {}
+    virtual ~TZParserNode() = default;
+    TZParserNode(const TZParserNode&) = delete;
+    TZParserNode& operator=(const TZParserNode&) = delete;
+
+    virtual int64_t GetValue() = 0;
+
+protected:
+    TZParser* m_pOwn;
+};
+
+class TZValueNode : public TZParserNode
+{
+public:
+    TZValueNode(TZParser* pOwn, int64_t nValue) : TZParserNode(pOwn), m_nValue(nValue) {}
+    int64_t GetValue() override { return m_nValue; }
+
+    int64_t m_nValue;
+};
+
+class TZOperatorNode : public TZParserNode
+{
+public:
+    enum class TOpType : uint8_t
+    {
+        otPlus,
+        otMinus,
+        otMultiply,
+        otDivide,
+        otMod,
+        otNot,
+        otLNot,
+        otUMinus,
+        otShl,
+        otShr,
+        otAnd,
+        otXor,
+        otOr,
+        otLAnd,
+        otLOr
+    };
+
+    // nPos: where the operator stands in the text (for evaluation failures).
+    TZOperatorNode(TZParser* pOwn, TOpType nType, int32_t nPos, std::unique_ptr<TZParserNode> oLeft,
+                   std::unique_ptr<TZParserNode> oRight = nullptr);
+    int64_t GetValue() override;
+
+    TOpType m_nType;
+    int32_t m_nPos;
+    std::unique_ptr<TZParserNode> m_oLeft;
+    std::unique_ptr<TZParserNode> m_oRight; // none for a unary operator
+};
+
+class TZFuncNode : public TZParserNode
+{
+public:
+    // In the order of the tokens from TZParser::TTokenType::ttB.
+    enum class TFnType : uint8_t
+    {
+        ftB,
+        ftCBit,
+        ftD,
+        ftDS,
+        ftGet,
+        ftLog10,
+        ftO,
+        ftRBit,
+        ftSet,
+        ftWiegand,
+        ftWiegand2,
+        ftX,
+        ftBX,
+        ftWX,
+        ftLX,
+        ftLLX,
+        ftHX,
+        ftBHX,
+        ftWHX,
+        ftLHX,
+        ftLLHX
+    };
+
+    TZFuncNode(TZParser* pOwn, TFnType nType, int32_t nPos) : TZParserNode(pOwn), m_nType(nType), m_nPos(nPos) {}
+    int64_t GetValue() override;
+
+    TFnType m_nType;
+    int32_t m_nPos;
+    std::vector<std::unique_ptr<TZParserNode>> m_oArgs;
+
+private:
+    int64_t EvalArg(size_t i) { return i < m_oArgs.size() ? m_oArgs[i]->GetValue() : 0; }
+    int64_t TextArg(int nBase);
+    int64_t Selector();
+    int64_t Wiegand(bool fMarkers);
+    int64_t DallasSum();
+};
+
+class TZParser
+{
+public:
+    enum class TTokenType : uint8_t
+    {
+        ttLAnd,
+        ttLOr,
+        ttShl,
+        ttShr,
+        ttPlus,
+        ttMinus,
+        ttMultiply,
+        ttDivide,
+        ttMod,
+        ttXor,
+        ttLNot,
+        ttNot,
+        ttAnd,
+        ttOr,
+        ttLSBracket,
+        ttRSBracket,
+        ttLRBracket,
+        ttRRBracket,
+        ttComma,
+        ttB,
+        ttCBit,
+        ttD,
+        ttDS,
+        ttGet,
+        ttLog10,
+        ttO,
+        ttRBit,
+        ttSet,
+        ttW,
+        ttW2,
+        ttX,
+        ttBX,
+        ttWX,
+        ttLX,
+        ttLLX,
+        ttHX,
+        ttBHX,
+        ttWHX,
+        ttLHX,
+        ttLLHX,
+        ttNumber,
+        ttEnd
+    };
+
+    TZParser();
+    ~TZParser();
+    TZParser(const TZParser&) = delete;
+    TZParser& operator=(const TZParser&) = delete;
+
+    // Replaces the compiled expressions by those of sExpr (separated by "," or blanks) and clears the
+    // set/get store. On an error nothing stays compiled and EZParserException is raised.
+    void Compile(const QString& sExpr);
+    void Decompile();
+    int GetExprCount() const { return int(m_oExprs.size()); }
+
+    // Byte mode input: the key number's bytes, least significant first (copied).
+    void SetX(const uint8_t* pBytes, int nCount);
+    // Evaluates every expression in text order; raises EZParserException when an evaluation fails.
+    const std::vector<int64_t>& Evaluate();
+    const std::vector<int64_t>& Evaluate(const uint8_t* pBytes, int nCount);
+    const std::vector<int64_t>& Result() const { return m_oResult; }
+
+    // Text mode (m_fStrParMode) input: the captured groups, group 1 at index 0.
+    bool m_fStrParMode = false;
+    QStringList m_aStrs;
+
+private:
+    friend class TZFuncNode;
+
+    void NextToken();
+    void ReadNumber();
+    void ReadName();
+    [[noreturn]] void Error(int32_t nError) const;
+
+    std::unique_ptr<TZParserNode> ParseExpr();     // ||
+    std::unique_ptr<TZParserNode> ParseLAnd();     // &&
+    std::unique_ptr<TZParserNode> ParseOr();       // |
+    std::unique_ptr<TZParserNode> ParseXor();      // ^
+    std::unique_ptr<TZParserNode> ParseAnd();      // &
+    std::unique_ptr<TZParserNode> ParseShift();    // << >>
+    std::unique_ptr<TZParserNode> ParseAdd();      // + -
+    std::unique_ptr<TZParserNode> ParseMultiply(); // * / %
+    std::unique_ptr<TZParserNode> ParseUnary();
+    std::unique_ptr<TZParserNode> ParsePrimary();
+    std::unique_ptr<TZParserNode> ParseFunction();
+    std::unique_ptr<TZParserNode> ParseSelector();
+
+    QString m_sExpr;
+    int32_t m_nPos = 1;      // next character to read, from 1
+    int32_t m_nTokenPos = 1; // where the current token begins
+    TTokenType m_nToken = TTokenType::ttEnd;
+    QString m_sCurToken;
+    int m_nNumBase = 10;
+    int64_t m_nNumValue = 0;
+
+    std::unordered_map<int32_t, int64_t> m_oSPM;
+    std::vector<std::unique_ptr<TZParserNode>> m_oExprs;
+    std::vector<int64_t> m_oResult;
+    QByteArray m_oX;
+};

@@ -1,0 +1,438 @@
+// The built-in text forms of key numbers: writers and readers.
+#include "foundation/uKeyNum.h"
+
+#include "foundation/Zyb.Application.h"
+
+#include <algorithm>
+
+namespace {
+
+const char s_aHex[] = "0123456789ABCDEF";
+
+void AppendHex2(QChar*& p, uint8_t b)
+{
+    *p++ = QLatin1Char(s_aHex[b >> 4]);
+    *p++ = QLatin1Char(s_aHex[b & 0x0F]);
+}
+
+// Decimal digits of AValue, at least ANumDigits of them (zero-filled), as "%.Nu" writes them.
+void AppendDec(QString& s, uint32_t AValue, int ANumDigits)
+{
+    char buf[16];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + AValue % 10);
+        AValue /= 10;
+    } while (AValue != 0);
+    while (n < ANumDigits)
+        buf[n++] = '0';
+    while (n > 0)
+        s.append(QLatin1Char(buf[--n]));
+}
+
+int HexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+bool IsDecDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// A keypad digit as its nibble: "0" is stored as 10.
+int KeybValue(QChar c)
+{
+    if (!IsDecDigit(c))
+        return -1;
+    const int n = c.unicode() - '0';
+    return n == 0 ? 10 : n;
+}
+
+// Reads the characters [ABegin, AEnd) from the last one backwards, two per byte (the later character
+// gives the low nibble), into at most AMaxBytes bytes; a lone character at ABegin forms a byte alone.
+// AValue maps a character to its nibble or -1. With ASkipBlanks, blanks are skipped where a byte
+// begins. Characters before the last byte read are ignored.
+bool ReadNibblePairsBackwards(const QString& AStr, int ABegin, int AEnd, int AMaxBytes, bool ASkipBlanks,
+                              int (*AValue)(QChar), uint8_t* VBytes, int& VCount)
+{
+    VCount = 0;
+    int i = AEnd - 1;
+    while (VCount < AMaxBytes) {
+        if (ASkipBlanks) {
+            while (i >= ABegin && AStr[i] == QLatin1Char(' '))
+                --i;
+        }
+        if (i < ABegin)
+            break;
+        const int nLow = AValue(AStr[i--]);
+        if (nLow < 0)
+            return false;
+        int nHigh = 0;
+        if (i >= ABegin) {
+            nHigh = AValue(AStr[i--]);
+            if (nHigh < 0)
+                return false;
+        }
+        VBytes[VCount++] = static_cast<uint8_t>((nHigh << 4) | nLow);
+    }
+    return true;
+}
+
+// A run of decimal digits as an integer no larger than AMax; an empty run fails.
+bool DigitRunToUInt(const QString& AStr, int ABegin, int AEnd, uint32_t AMax, uint32_t& VValue)
+{
+    if (ABegin >= AEnd)
+        return false;
+    uint64_t n = 0;
+    for (int i = ABegin; i < AEnd; ++i) {
+        n = n * 10 + static_cast<uint64_t>(AStr[i].unicode() - '0');
+        if (n > AMax)
+            return false;
+    }
+    VValue = static_cast<uint32_t>(n);
+    return true;
+}
+
+} // namespace
+
+// --- writers ---
+
+QString TKeyNum::ToString(TKeyNumFormat AFmt) const
+{
+    if (IsEmpty())
+        return QString();
+    if (IsDual()) {
+        const TKeyNumFormat nPartFmt = AFmt == TKeyNumFormat::knfEmMarineFa ? TKeyNumFormat::knfEmMarine : AFmt;
+        TKeyNum rPart;
+        const auto partText = [&](bool fKeybCode) {
+            return fKeybCode ? QLatin1Char('<') + rPart.ToKeybCodeStr() + QLatin1Char('>')
+                             : QLatin1Char('(') + rPart.ToString(nPartFmt) + QLatin1Char(')');
+        };
+        GetLoNumber(rPart);
+        QString s = partText(IsFirstKeybCode());
+        s += QLatin1Char('+');
+        GetHiNumber(rPart);
+        s += partText(IsSecondKeybCode());
+        return s;
+    }
+    switch (AFmt) {
+    case TKeyNumFormat::knfUndef:
+        return ToHexHL();
+    case TKeyNumFormat::knfDallas:
+        return ToDallasStr();
+    case TKeyNumFormat::knfEmMarine:
+        return ToEmMarineStr();
+    case TKeyNumFormat::knfEmMarineFa:
+        return ToEmMarineFaStr();
+    case TKeyNumFormat::knfDecimal4:
+        return ToDecimal4Str();
+    case TKeyNumFormat::knfDecimalR4:
+        return ToDecimalR4Str();
+    case TKeyNumFormat::knfKeybCode:
+        return ToKeybCodeStr();
+    case TKeyNumFormat::knfPhone:
+        return ToPhoneStr();
+    }
+    return QString();
+}
+
+QString TKeyNum::ToHexHL() const
+{
+    const int nCount = std::clamp<int>(nLen, 0, MaxLen);
+    QString s(nCount * 2, Qt::Uninitialized);
+    QChar* p = s.data();
+    for (int i = nCount - 1; i >= 0; --i)
+        AppendHex2(p, aDallas[i]);
+    return s;
+}
+
+QString TKeyNum::ToDallasStr() const
+{
+    const int nCount = std::clamp<int>(nLen, 0, MaxLen);
+    if (nCount == 0)
+        return QString();
+    QString s(nCount * 3 - 1, Qt::Uninitialized);
+    QChar* p = s.data();
+    for (int i = nCount - 1; i >= 0; --i) {
+        AppendHex2(p, aDallas[i]);
+        if (i > 0)
+            *p++ = QLatin1Char(' ');
+    }
+    return s;
+}
+
+QString TKeyNum::ToEmMarineStr() const
+{
+    if (IsEmpty())
+        return QString();
+    QString s;
+    s.reserve(9);
+    AppendDec(s, GetEmSeries(), 3);
+    s += QLatin1Char(',');
+    AppendDec(s, GetEmNumber(), 5);
+    return s;
+}
+
+QString TKeyNum::ToEmMarineFaStr() const
+{
+    if (IsEmpty())
+        return QString();
+    QString s(10, Qt::Uninitialized);
+    QChar* p = s.data();
+    *p++ = QLatin1Char('[');
+    AppendHex2(p, aDallas[5]);
+    *p++ = QLatin1Char(' ');
+    AppendHex2(p, aDallas[4]);
+    *p++ = QLatin1Char(' ');
+    AppendHex2(p, aDallas[3]);
+    s += QLatin1String("] ");
+    s += ToEmMarineStr();
+    return s;
+}
+
+QString TKeyNum::ToDecimal4Str() const
+{
+    QString s;
+    s.reserve(10);
+    AppendDec(s, GetAsDecimal4(), 10);
+    return s;
+}
+
+QString TKeyNum::ToDecimalR4Str() const
+{
+    QString s;
+    s.reserve(10);
+    AppendDec(s, GetAsDecimalR4(), 10);
+    return s;
+}
+
+QString TKeyNum::ToKeybCodeStr() const
+{
+    int nCount = std::clamp<int>(nLen, 0, MaxLen);
+    while (nCount > 0 && aDallas[nCount - 1] == 0)
+        --nCount;
+    if (nCount == 0)
+        return QString();
+    const int nChars = nCount * 2 - (aDallas[nCount - 1] < 16 ? 1 : 0);
+    QString s(nChars, Qt::Uninitialized);
+    for (int k = 0; k < nChars; ++k) {
+        const uint8_t b = aDallas[k / 2];
+        const int nNibble = k % 2 == 0 ? (b & 0x0F) : (b >> 4);
+        QChar c = QLatin1Char('_');
+        if (nNibble >= 1 && nNibble <= 9)
+            c = QLatin1Char(static_cast<char>('0' + nNibble));
+        else if (nNibble == 10)
+            c = QLatin1Char('0');
+        s[nChars - 1 - k] = c;
+    }
+    return s;
+}
+
+QString TKeyNum::ToPhoneStr() const
+{
+    if (IsEmpty())
+        return QString();
+    QString s(13, Qt::Uninitialized);
+    s[0] = QLatin1Char('+');
+    for (int k = 0; k < 12; ++k) {
+        const uint8_t b = aDallas[k / 2];
+        const int nNibble = k % 2 == 0 ? (b & 0x0F) : (b >> 4);
+        s[12 - k] = nNibble <= 9 ? QLatin1Char(static_cast<char>('0' + nNibble)) : QLatin1Char('_');
+    }
+    return s;
+}
+
+// --- readers ---
+
+bool TKeyNum::TryParseStr(const QString& AStr, TKeyNumFormat AFmt, TKeyNumFormat* VDetectFmt)
+{
+    if (AStr.startsWith(QLatin1Char('(')) || AStr.startsWith(QLatin1Char('<'))) {
+        // Positions below are 0-based; the "+" must stand at position 3 or later.
+        const int nPlus = AStr.indexOf(QLatin1Char('+'));
+        if (nPlus < 3)
+            return false;
+        TKeyNumFormat nDetect = AFmt;
+        const bool fKeyb1 = AStr[0] == QLatin1Char('<');
+        TKeyNum rLo;
+        const QString sLo = AStr.mid(1, nPlus - 2);
+        if (!(fKeyb1 ? rLo.TryParseKeybCodeStr(sLo) : rLo.TryParseStr(sLo, AFmt, &nDetect)))
+            return false;
+        const int nHiBegin = nPlus + 2;
+        const int nHiLen = AStr.size() - 1 - nHiBegin;
+        if (nHiLen <= 0)
+            return false;
+        const bool fKeyb2 = AStr[nPlus + 1] == QLatin1Char('<');
+        TKeyNum rHi;
+        const QString sHi = AStr.mid(nHiBegin, nHiLen);
+        if (!(fKeyb2 ? rHi.TryParseKeybCodeStr(sHi) : rHi.TryParseStr(sHi, AFmt, &nDetect)))
+            return false;
+        Clear();
+        SetLoNumber(rLo);
+        SetHiNumber(rHi);
+        SetNumFlag(TKeyNumFlag::knfDual, true);
+        SetNumFlag(TKeyNumFlag::knfKeybCode1, fKeyb1);
+        SetNumFlag(TKeyNumFlag::knfKeybCode2, fKeyb2);
+        if (fKeyb1 && fKeyb2)
+            nDetect = TKeyNumFormat::knfKeybCode;
+        if (VDetectFmt)
+            *VDetectFmt = nDetect;
+        return true;
+    }
+    bool fOk = false;
+    switch (AFmt) {
+    case TKeyNumFormat::knfUndef:
+        return false;
+    case TKeyNumFormat::knfDallas:
+        fOk = TryParseDallasStr(AStr);
+        break;
+    case TKeyNumFormat::knfEmMarine:
+        fOk = TryParseEmMarineStr(AStr);
+        break;
+    case TKeyNumFormat::knfEmMarineFa:
+        fOk = TryParseEmMarineFaStr(AStr);
+        break;
+    case TKeyNumFormat::knfDecimal4:
+        fOk = TryParseDecimal4Str(AStr);
+        break;
+    case TKeyNumFormat::knfDecimalR4:
+        fOk = TryParseDecimalR4Str(AStr);
+        break;
+    case TKeyNumFormat::knfKeybCode:
+        fOk = TryParseKeybCodeStr(AStr);
+        break;
+    case TKeyNumFormat::knfPhone:
+        fOk = TryParsePhoneStr(AStr);
+        break;
+    }
+    if (fOk && VDetectFmt)
+        *VDetectFmt = AFmt;
+    return fOk;
+}
+
+bool TKeyNum::TryParseHexHL(const QString& AStr)
+{
+    const int nBegin = std::max<int>(0, AStr.size() - 2 * MaxLen);
+    uint8_t aBytes[MaxLen];
+    int nCount;
+    if (!ReadNibblePairsBackwards(AStr, nBegin, AStr.size(), MaxLen, false, HexValue, aBytes, nCount))
+        return false;
+    SetData(aBytes, nCount);
+    return true;
+}
+
+bool TKeyNum::TryParseDallasStr(const QString& AStr)
+{
+    uint8_t aBytes[MaxLen];
+    int nCount;
+    if (!ReadNibblePairsBackwards(AStr, 0, AStr.size(), MaxLen, true, HexValue, aBytes, nCount))
+        return false;
+    SetData(aBytes, nCount);
+    return true;
+}
+
+bool TKeyNum::TryParseKeybCodeStr(const QString& AStr)
+{
+    uint8_t aBytes[MaxLen];
+    int nCount;
+    if (!ReadNibblePairsBackwards(AStr, 0, AStr.size(), MaxLen, false, KeybValue, aBytes, nCount))
+        return false;
+    SetData(aBytes, nCount);
+    return true;
+}
+
+bool TKeyNum::TryParseEmMarineStr(const QString& AStr)
+{
+    int32_t nSeries = 0;
+    int32_t nNumber = 0;
+    if (ScanStr(AStr, QStringLiteral("%d,%d"), {&nSeries, &nNumber}) != 2)
+        return false;
+    if (nSeries < 0 || nSeries > 255 || nNumber < 0 || nNumber > 65535)
+        return false;
+    SetAsEmMarine(static_cast<uint8_t>(nSeries), static_cast<uint16_t>(nNumber), 0);
+    return true;
+}
+
+bool TKeyNum::TryParseEmMarineFaStr(const QString& AStr)
+{
+    const int nBracket = AStr.indexOf(QLatin1Char(']'));
+    if (nBracket < 0)
+        return TryParseEmMarineStr(AStr);
+    uint32_t nFacility = 0;
+    if (nBracket >= 2) {
+        // The pairs between the first character and "]", the first pair read being the low byte.
+        uint8_t aBytes[3] = {};
+        int nCount;
+        if (!ReadNibblePairsBackwards(AStr, 1, nBracket, 3, true, HexValue, aBytes, nCount))
+            return false;
+        nFacility = aBytes[0] | (aBytes[1] << 8) | (static_cast<uint32_t>(aBytes[2]) << 16);
+    }
+    const int nComma = AStr.indexOf(QLatin1Char(','), nBracket);
+    if (nComma < 0)
+        return false;
+    int nNumEnd = nComma + 1;
+    while (nNumEnd < AStr.size() && IsDecDigit(AStr[nNumEnd]))
+        ++nNumEnd;
+    int nSeriesBegin = nComma;
+    while (nSeriesBegin > 0 && IsDecDigit(AStr[nSeriesBegin - 1]))
+        --nSeriesBegin;
+    uint32_t nSeries;
+    uint32_t nNumber;
+    if (!DigitRunToUInt(AStr, nSeriesBegin, nComma, 255, nSeries) ||
+        !DigitRunToUInt(AStr, nComma + 1, nNumEnd, 65535, nNumber))
+        return false;
+    SetAsEmMarine(static_cast<uint8_t>(nSeries), static_cast<uint16_t>(nNumber), nFacility);
+    return true;
+}
+
+bool TKeyNum::TryParseDecimal4Str(const QString& AStr)
+{
+    uint32_t nValue;
+    if (!TryStrToUInt32(AStr, nValue))
+        return false;
+    SetAsDecimal4(nValue);
+    return true;
+}
+
+bool TKeyNum::TryParseDecimalR4Str(const QString& AStr)
+{
+    uint32_t nValue;
+    if (!TryStrToUInt32(AStr, nValue))
+        return false;
+    SetAsDecimalR4(nValue);
+    return true;
+}
+
+bool TKeyNum::TryParsePhoneStr(const QString& AStr)
+{
+    if (AStr.isEmpty()) {
+        Clear();
+        return true;
+    }
+    uint64_t nValue = 0;
+    int nDigits = 0;
+    for (const QChar c : AStr) {
+        const char16_t u = c.unicode();
+        if (u == '(' || u == ')' || u == '+' || u == '-')
+            continue;
+        if (!IsDecDigit(c))
+            return false;
+        nValue = (nValue << 4) | static_cast<uint64_t>(u - '0');
+        if (++nDigits == 12)
+            break;
+    }
+    if (nDigits < 12)
+        return false;
+    uint8_t aBytes[MaxLen];
+    for (int i = 0; i < MaxLen; ++i)
+        aBytes[i] = static_cast<uint8_t>(nValue >> (8 * i));
+    SetData(aBytes, MaxLen);
+    return true;
+}

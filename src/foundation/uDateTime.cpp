@@ -145,6 +145,13 @@ int64_t DateTimeToUnix(TDateTime dt)
     return nDaysFrom1970 * SecsPerDay + (nMSecs + 500) / 1000;
 }
 
+int64_t DateTimeToMilliseconds(TDateTime dt)
+{
+    int64_t nDays = 0, nMSecs = 0;
+    SplitDateTime(dt, nDays, nMSecs);
+    return nDays * MSecsPerDay + nMSecs;
+}
+
 TDateTime UnixToDateTime(int64_t nSeconds)
 {
     const int64_t nDays = nSeconds >= 0 ? nSeconds / SecsPerDay : -((-nSeconds + SecsPerDay - 1) / SecsPerDay);

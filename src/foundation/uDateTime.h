@@ -36,6 +36,8 @@ int DayOfTheWeek(TDateTime dt);
 // Whole seconds between 1970-01-01 00:00 and dt, both read as the same local clock.
 int64_t DateTimeToUnix(TDateTime dt);
 TDateTime UnixToDateTime(int64_t nSeconds);
+// Milliseconds since 1899-12-30 00:00 on a linear scale (dt taken to the millisecond).
+int64_t DateTimeToMilliseconds(TDateTime dt);
 
 QDateTime DateTimeToQDateTime(TDateTime dt);
 TDateTime QDateTimeToDateTime(const QDateTime& qdt);

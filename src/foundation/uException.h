@@ -41,3 +41,17 @@ public:
 private:
     int m_nErrorCode;
 };
+
+// A file could not be opened for reading ("Cannot open file \"%s\". %s").
+class EFOpenError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file could not be created or written ("Cannot create file \"%s\". %s").
+class EFCreateError : public Exception
+{
+public:
+    using Exception::Exception;
+};

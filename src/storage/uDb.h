@@ -1,0 +1,148 @@
+#pragma once
+
+// TDb: the program's only access to its SQLite database. Every SQL text of the program lives in
+// this class; the statements of each family of rows are defined in their own uDb*.cpp files.
+
+#include "foundation/uDateTime.h"
+#include "storage/uDbAccess.h"
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TDb;
+
+// The schema version this program writes and reads ("PRAGMA User_version").
+constexpr uint32_t DbSchemaVersion = 2;
+
+// The database file name for an executable named sExeName (without folder and extension):
+// "<name>_2.db".
+QString MakeDbFileName(const QString& sExeName);
+
+// One level of a nested transaction (a savepoint). Obtained from TDb::BeginTransaction and ended
+// with TDb::EndTransaction; a handle destroyed without being ended rolls its level back, so an
+// exception cannot leave a transaction open.
+class TDbTransaction
+{
+public:
+    ~TDbTransaction();
+    TDbTransaction(const TDbTransaction&) = delete;
+    TDbTransaction& operator=(const TDbTransaction&) = delete;
+
+    uint32_t Number() const { return m_nNumber; }
+
+private:
+    friend class TDb;
+    TDbTransaction(TDb* pDb, uint32_t nNumber) : m_pDb(pDb), m_nNumber(nNumber) {}
+
+    TDb* m_pDb;
+    uint32_t m_nNumber;
+};
+
+using TDbTransactionPtr = std::unique_ptr<TDbTransaction>;
+
+// One connection and one shared statement object. Main thread only; no lock.
+// Lifecycle: SetFileName, Open (reads Version), Prepare (creates or upgrades the schema, sets the
+// connection's pragmas), statements, Close. Every failure raises EDbError with the engine's message.
+class TDb
+{
+public:
+    TDb();
+    // Frees the statement object, then the connection. The owner closes the database first.
+    ~TDb();
+    TDb(const TDb&) = delete;
+    TDb& operator=(const TDb&) = delete;
+
+    QString GetFileName() const;
+    void SetFileName(const QString& sFileName);
+    // True while the connection is open. Write-through callers test it and write nothing when false.
+    bool GetOpened() const;
+    bool Opened() const { return GetOpened(); }
+    uint32_t Version() const { return m_nVersion; }
+
+    // Opens the connection (a missing file is created empty) and reads Version. A read-only file
+    // fails with "The database is not writable." and leaves the connection closed. Does nothing
+    // when already open.
+    void Open();
+    // Version 0: creates the schema; 1: upgrades it; 2: nothing; above 2: fails with "Database format
+    // is not supported" without touching the file (the connection stays open). Then sets the pragmas.
+    void Prepare();
+    // Updates the query statistics (when the schema was prepared) and closes; nothing when closed.
+    void Close();
+
+    // Opens one level of a nested transaction; EndTransaction commits it into the enclosing level or
+    // rolls back its own changes, and empties the caller's handle. An ended level is never left open.
+    TDbTransactionPtr BeginTransaction();
+    void EndTransaction(TDbTransactionPtr& pTrans, bool fCommit);
+
+    // Writes a compacted copy of the open database to a new file; fails when the file exists.
+    void CreateBackup(const QString& sFileName);
+
+    // Generic statements by table tag (the table's name; its id column is the tag and "_id").
+    // Only the program's own tags are accepted: an unknown tag raises EDbError before any SQL is built.
+    void DeleteRecord(const QString& sTag, int64_t nId);
+    void DeleteAllRecords(const QString& sTag);
+    void DeleteFacRecords(int64_t nFacId, const QString& sTag);
+    void SetTitle(const QString& sTag, int64_t nId, const QString& sTitle);
+    void SetDescription(const QString& sTag, int64_t nId, const QString& sText);
+    void SetCollapsed(const QString& sTag, int64_t nId, bool fCollapsed);
+    // nArId 0 stores NULL (no access right).
+    void SetAccessRight(const QString& sTag, int64_t nId, int64_t nArId);
+
+    // Value helpers shared by every statement.
+    // A date-time as signed whole seconds from 1970-01-01 00:00 (no time-zone conversion); 0 stays 0.
+    static void SetParamDateTime(TDbQuery& q, TDateTime dt);
+    static TDateTime GetFieldDateTime(const TDbQuery& q, int nField);
+    // An optional reference: NULL for id 0.
+    static void SetParamId(TDbQuery& q, int64_t nId);
+    // NULL means none; an integer is the id; a text is parsed as a signed decimal 64-bit number.
+    static bool TryGetFieldId(const TDbQuery& q, int nField, int64_t& nId);
+    static TDbValue DateTimeValue(TDateTime dt);
+    static TDbValue IdValue(int64_t nId);
+
+    // The table tags of the schema, in creation order.
+    static const std::vector<QString>& TableTags();
+    static bool IsTableTag(const QString& sTag);
+
+protected:
+    // The plumbing every statement of this class goes through.
+    // Sets the text of the shared statement, binds the values in order and executes it; returns
+    // the number of rows changed.
+    int64_t ExecSql(const QString& sText, std::initializer_list<TDbValue> aValues = {});
+    // Sets the text and values of the shared statement and opens it on its first row; the caller
+    // walks it and closes it before the next statement.
+    TDbQuery& OpenSql(const QString& sText, std::initializer_list<TDbValue> aValues = {});
+    // A second statement object on the connection, for child queries inside a walk.
+    std::unique_ptr<TDbQuery> NewQuery();
+    // The engine's id of the last inserted row, to be taken right after the insert.
+    int64_t LastInsertRowId() const;
+    TDbQuery& SQLDataSet() { return *SQLDataSet1; }
+    TDbConnection& SQLConnection() { return *SQLConnection1; }
+
+private:
+    friend class TDbTransaction;
+
+    // Schema helpers, called only from Open and Prepare.
+    void ReadVersion();
+    void WriteVersion(uint32_t nVersion);
+    void CreateSchema();
+    void UpgradeSchema();
+    void AddDefaultKeyFormats();
+    void CreateTable(const QString& sTag);
+    void SetPragmas();
+
+    void CheckTag(const QString& sTag) const;
+    void RollbackLevel(uint32_t nNumber) noexcept;
+    void EndLevel(uint32_t nNumber, bool fCommit);
+
+    std::unique_ptr<TDbConnection> SQLConnection1;
+    std::unique_ptr<TDbQuery> SQLDataSet1;
+    uint32_t m_nVersion = 0;
+    // Set by Prepare; Close asks the engine to update its statistics only for a prepared schema.
+    bool m_fPrepared = false;
+    // Numbers of the open transaction levels, outermost first, and the last number given.
+    std::vector<uint32_t> m_aTransLevels;
+    uint32_t m_nLastTrans = 0;
+};

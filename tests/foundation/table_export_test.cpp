@@ -1,0 +1,388 @@
+#include "foundation/uException.h"
+#include "foundation/uTableExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& sPath)
+{
+    QFile f(sPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void WriteBytes(const QString& sPath, const QByteArray& a)
+{
+    QFile f(sPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(a), a.size());
+}
+
+// Every row of a text as CsvReadField splits it.
+QList<QStringList> ReadAllRows(const QString& sText, QChar chDelim)
+{
+    QList<QStringList> rows;
+    qsizetype nPos = sText.isEmpty() ? -1 : 0;
+    while (nPos >= 0) {
+        QStringList row;
+        bool fEnd = false;
+        while (!fEnd) {
+            QString s;
+            CsvReadField(s, sText, nPos, fEnd, chDelim);
+            row.append(s);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+TEST(CsvQuoteField, QuotesOnlyForQuoteSeparatorOrCR)
+{
+    struct
+    {
+        QString sField, sDelim, sExpected;
+    } aCases[] = {
+        {"A", ";", "A;"},
+        {"", ";", ";"},
+        {"a;b", ";", "\"a;b\";"},
+        {"a;b", ",", "a;b,"},
+        {"say \"hi\"", ";", "\"say \"\"hi\"\"\";"},
+        {"cr\rhere", ";", "\"cr\rhere\";"},
+        {"lf\nonly", ";", "lf\nonly;"},
+        {"tab\tsep", "\t", "\"tab\tsep\"\t"},
+    };
+    for (const auto& c : aCases) {
+        QString sLine = "x;";
+        CsvQuoteField(sLine, c.sField, c.sDelim);
+        EXPECT_EQ(sLine, "x;" + c.sExpected) << c.sField.toStdString();
+    }
+}
+
+TEST(CsvReadField, SplitsRowsAndFields)
+{
+    struct
+    {
+        QString sText;
+        QList<QStringList> expected;
+    } aCases[] = {
+        {"A;B;C", {{"A", "B", "C"}}},
+        {"A;B;\r\n", {{"A", "B", ""}}},
+        {"A;B;\r\nC;D;\r\n", {{"A", "B", ""}, {"C", "D", ""}}},
+        {"A;B;", {{"A", "B"}}},
+        {"a;;b", {{"a", "", "b"}}},
+        {"a\rb", {{"a"}, {"b"}}},
+        {"a\nb;c", {{"a\nb", "c"}}},
+        {"\"x;y\r\nz\";2\r\n3", {{"x;y\r\nz", "2"}, {"3"}}},
+        {"\"a\"\"b\";c", {{"a\"b", "c"}}},
+        {"\"q\"\r\nnext", {{"q"}, {"next"}}},
+        {"\"ab\"", {{"ab"}}},
+        {"\"open", {{"open"}}},
+        {"\"\";x", {{"", "x"}}},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(ReadAllRows(c.sText, u';'), c.expected) << c.sText.toStdString();
+}
+
+TEST(CsvReadField, ExhaustedPositionGivesEmptyFieldAndRowEnd)
+{
+    QString s = "x";
+    qsizetype nPos = -1;
+    bool fEnd = false;
+    CsvReadField(s, u"abc", nPos, fEnd, u';');
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_TRUE(fEnd);
+    EXPECT_EQ(nPos, -1);
+}
+
+TEST(CsvReadField, QuotedValuesRoundTrip)
+{
+    const QStringList values = {"say \"hi\"", "a;b", "\"", "\"\"", "line\r\nend", "", " lead", "é€"};
+    QString sLine;
+    for (const QString& v : values)
+        CsvQuoteField(sLine, v, u";");
+    sLine += "\r\n";
+    QList<QStringList> rows = ReadAllRows(sLine, u';');
+    ASSERT_EQ(rows.size(), 1);
+    QStringList expected = values;
+    expected.append(""); // the separator after the last field
+    EXPECT_EQ(rows[0], expected);
+}
+
+TEST(CsvDetectSeparator, FindsTheSeparatorOfTheFirstLine)
+{
+    struct
+    {
+        QString sText;
+        bool fFound;
+        QChar ch;
+    } aCases[] = {
+        {"A;B;C", true, u';'},
+        {"A,B,C\r\nx;y", true, u','},
+        {"a\tb", true, u'\t'},
+        {"\"T1\",\"T2\"", true, u','},
+        {"\"a;b\" ;c", true, u';'},
+        {"\"x\"\"y\",z", true, u','},
+        {"a,b;c", false, {}},
+        {"abc", false, {}},
+        {"", false, {}},
+        {"a,b\nc;d", false, {}},                // LF does not end the first line
+        {"a,b;\"q\"\t", true, u'\t'},            // a closed quote decides even after a conflict
+        {"\"single\"\r\nx,y", false, {}},        // a lone quoted title: no separator from the line end
+        {"x;\"single\"\r\n", true, u';'},
+    };
+    for (const auto& c : aCases) {
+        QChar ch = u'?';
+        EXPECT_EQ(CsvDetectSeparator(c.sText, ch), c.fFound) << c.sText.toStdString();
+        if (c.fFound) {
+            EXPECT_EQ(ch, c.ch) << c.sText.toStdString();
+        }
+    }
+}
+
+class CsvFiles : public ::testing::Test
+{
+protected:
+    QString Path(const QString& sName) const { return QDir(m_dir.path()).filePath(sName); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CsvFiles, ExportWritesAnsiLinesWithTrailingSeparators)
+{
+    TCsvTableExport exp;
+    exp.Open(2, 3, Path("t.csv"));
+    EXPECT_TRUE(exp.SetValue("A"));
+    EXPECT_TRUE(exp.SetValue("B"));
+    EXPECT_FALSE(exp.SetValue("C")); // the row is full
+    EXPECT_TRUE(exp.NextRow());
+    exp.SetValue("a;b");
+    exp.SetValue(int64_t(-42));
+    EXPECT_TRUE(exp.NextRow());
+    exp.SetValue(u"\u00E9\u20AC"_qs);
+    exp.SetValue(u"\u0416"_qs); // not in Windows-1252
+    EXPECT_TRUE(exp.NextRow());
+    EXPECT_FALSE(exp.NextRow()); // all three rows written
+    exp.Commit();
+    exp.Close(false);
+    EXPECT_EQ(ReadBytes(Path("t.csv")), QByteArray("A;B;\r\n\"a;b\";-42;\r\n\xE9\x80;?;\r\n"));
+}
+
+TEST_F(CsvFiles, ExportInUtf8StartsWithPreamble)
+{
+    TCsvTableExport exp;
+    exp.m_fUtf8 = true;
+    exp.m_sDelim = ",";
+    exp.Open(1, 2, Path("u.csv"));
+    exp.SetValue("T");
+    exp.NextRow();
+    exp.SetValue(u"\u0416,x"_qs);
+    exp.NextRow();
+    exp.Close(false);
+    EXPECT_EQ(ReadBytes(Path("u.csv")), QByteArray("\xEF\xBB\xBFT,\r\n\"\xD0\x96,x\",\r\n"));
+}
+
+TEST_F(CsvFiles, SkippedCellIsEmptyNotThePreviousRowsValue)
+{
+    TCsvTableExport exp;
+    exp.Open(2, 2, Path("s.csv"));
+    exp.SetValue("a");
+    exp.SetValue("b");
+    exp.NextRow();
+    exp.SetValue("c");
+    exp.NextRow();
+    exp.Close(false);
+    EXPECT_EQ(ReadBytes(Path("s.csv")), QByteArray("a;b;\r\nc;;\r\n"));
+}
+
+TEST_F(CsvFiles, AbortKeepsAnEarlierFileAndLeavesNoNewOne)
+{
+    WriteBytes(Path("old.csv"), "previous\r\n");
+    {
+        TCsvTableExport exp;
+        exp.Open(1, 2, Path("old.csv"));
+        exp.SetValue("new");
+        exp.NextRow();
+        exp.Close(true);
+    }
+    EXPECT_EQ(ReadBytes(Path("old.csv")), QByteArray("previous\r\n"));
+    {
+        TCsvTableExport exp;
+        exp.Open(1, 2, Path("new.csv"));
+        exp.SetValue("x");
+        exp.NextRow();
+        exp.Close(true);
+    }
+    EXPECT_FALSE(QFile::exists(Path("new.csv")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"old.csv"});
+}
+
+TEST_F(CsvFiles, WriterDestroyedOpenKeepsItsRows)
+{
+    {
+        TCsvTableExport exp;
+        exp.Open(1, 1, Path("d.csv"));
+        exp.SetValue("kept");
+        exp.NextRow();
+    }
+    EXPECT_EQ(ReadBytes(Path("d.csv")), QByteArray("kept;\r\n"));
+}
+
+TEST_F(CsvFiles, OpenInMissingFolderRaisesCreateError)
+{
+    TCsvTableExport exp;
+    EXPECT_THROW(exp.Open(1, 1, Path("no/such/dir/x.csv")), EFCreateError);
+    EXPECT_FALSE(exp.NextRow());
+}
+
+TEST_F(CsvFiles, ImportReadsBackWhatExportWrote)
+{
+    {
+        TCsvTableExport exp;
+        exp.Open(2, 3, Path("r.csv"));
+        for (const char* s : {"A", "B", "x\r\ny", "1", "\"q\"", "2"}) {
+            exp.SetValue(s);
+            if (exp.m_nCol == 2)
+                exp.NextRow();
+        }
+        exp.Close(false);
+    }
+    TCsvTableImport imp;
+    imp.m_chDelim = u',';
+    imp.Load(Path("r.csv"));
+    EXPECT_EQ(imp.m_chAutoDelim, u';');
+    EXPECT_FALSE(imp.m_fUtf8);
+    EXPECT_EQ(imp.m_nColCount, 2);
+    QString s;
+    QStringList cells;
+    do {
+        do {
+            ASSERT_TRUE(imp.GetAsString(s));
+            cells << s;
+        } while (imp.NextColumn(1));
+    } while (imp.NextRow());
+    EXPECT_EQ(cells, (QStringList{"A", "B", "x\r\ny", "1", "\"q\"", "2"}));
+    EXPECT_EQ(imp.m_nRow, 2);
+}
+
+TEST_F(CsvFiles, ShortAndLongRows)
+{
+    WriteBytes(Path("s.csv"), "A;B;C;\r\n1\r\n1;2;3;4;5\r\n");
+    TCsvTableImport imp;
+    imp.Load(Path("s.csv"));
+    EXPECT_EQ(imp.m_nColCount, 3);
+    ASSERT_TRUE(imp.NextRow());
+    QString s = "x";
+    EXPECT_TRUE(imp.NextColumn(2));
+    EXPECT_TRUE(imp.GetAsString(s));
+    EXPECT_EQ(s, "");
+    EXPECT_FALSE(imp.NextColumn(1));
+    EXPECT_EQ(imp.m_nCol, 2);
+    EXPECT_FALSE(imp.NextColumn(-3));
+    EXPECT_TRUE(imp.NextColumn(-2));
+    ASSERT_TRUE(imp.NextRow());
+    EXPECT_EQ(imp.m_oCells.size(), 5);
+    EXPECT_TRUE(imp.NextColumn(2));
+    EXPECT_FALSE(imp.NextColumn(1));
+    EXPECT_FALSE(imp.NextRow());
+}
+
+TEST_F(CsvFiles, EncodingsByPreamble)
+{
+    struct
+    {
+        QByteArray aBytes;
+        bool fUtf8;
+        QString sFirst;
+    } aCases[] = {
+        {QByteArray("\xEF\xBB\xBF\xD0\x96;b;"), true, u"\u0416"_qs},
+        {QByteArray("\xFF\xFE\x16\x04;\0b\0", 8), false, u"\u0416"_qs},
+        {QByteArray("\xFE\xFF\x04\x16\0;\0b", 8), false, u"\u0416"_qs},
+        {QByteArray("\xE9t\xE9;b;"), false, u"\u00E9t\u00E9"_qs},
+    };
+    for (const auto& c : aCases) {
+        WriteBytes(Path("e.csv"), c.aBytes);
+        TCsvTableImport imp;
+        imp.Load(Path("e.csv"));
+        EXPECT_EQ(imp.m_fUtf8, c.fUtf8);
+        EXPECT_EQ(imp.m_nColCount, 2);
+        QString s;
+        imp.GetAsString(s);
+        EXPECT_EQ(s, c.sFirst);
+    }
+}
+
+TEST_F(CsvFiles, EmptyFileOrPreambleOnlyHasNoColumns)
+{
+    for (const QByteArray& a : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        WriteBytes(Path("empty.csv"), a);
+        TCsvTableImport imp;
+        imp.Load(Path("empty.csv"));
+        EXPECT_EQ(imp.m_nColCount, 0);
+        EXPECT_FALSE(imp.NextRow());
+    }
+}
+
+TEST_F(CsvFiles, ConfiguredSeparatorWhenDetectionFails)
+{
+    WriteBytes(Path("c.csv"), "a,b;c\r\n1,2;3\r\n");
+    TCsvTableImport imp;
+    imp.m_chDelim = u',';
+    imp.Load(Path("c.csv"));
+    EXPECT_EQ(imp.m_chAutoDelim, u',');
+    EXPECT_EQ(imp.m_nColCount, 2);
+}
+
+TEST_F(CsvFiles, MissingFileRaisesOpenError)
+{
+    TCsvTableImport imp;
+    EXPECT_THROW(imp.Load(Path("absent.csv")), EFOpenError);
+    EXPECT_EQ(imp.m_nColCount, 0);
+    EXPECT_FALSE(imp.NextRow());
+}
+
+TEST_F(CsvFiles, NumbersFromCells)
+{
+    // The comma of "1,5" makes detection fail, so the configured separator applies.
+    WriteBytes(Path("n.csv"), "12a;42;$1F;1,5; 7 ;1.5;\r\n");
+    TCsvTableImport imp;
+    imp.m_chDelim = u';';
+    imp.Load(Path("n.csv"));
+    int64_t n = -1;
+    EXPECT_FALSE(imp.GetAsInteger(n));
+    EXPECT_EQ(n, -1);
+    imp.NextColumn(1);
+    EXPECT_TRUE(imp.GetAsInteger(n));
+    EXPECT_EQ(n, 42);
+    imp.NextColumn(1);
+    EXPECT_TRUE(imp.GetAsInteger(n));
+    EXPECT_EQ(n, 31);
+    imp.NextColumn(1);
+    double r = 0;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(imp.GetAsDouble(r));
+    EXPECT_DOUBLE_EQ(r, 1.5);
+    imp.NextColumn(1);
+    EXPECT_TRUE(imp.GetAsDouble(r));
+    EXPECT_DOUBLE_EQ(r, 7);
+    imp.NextColumn(1);
+    EXPECT_FALSE(imp.GetAsDouble(r)); // "1.5": the point is a group separator in German
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(imp.GetAsDouble(r));
+    EXPECT_DOUBLE_EQ(r, 1.5);
+}
+
+TEST(CsvLocale, ListSeparatorFollowsTheDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(LocaleListSeparator(), u';');
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(LocaleListSeparator(), u',');
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace

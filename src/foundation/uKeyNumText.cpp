@@ -185,7 +185,7 @@ QString TKeyNum::ToEmMarineFaStr() const
 {
     if (IsEmpty())
         return QString();
-    QString s(10, Qt::Uninitialized);
+    QString s(9, Qt::Uninitialized);
     QChar* p = s.data();
     *p++ = QLatin1Char('[');
     AppendHex2(p, aDallas[5]);

@@ -1,0 +1,335 @@
+// Text forms of key numbers: writers, readers and their round trips.
+#include "foundation/uKeyNum.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using F = TKeyNumFormat;
+
+TKeyNum Bytes(std::vector<uint8_t> AData, uint8_t AFlags = 0)
+{
+    TKeyNum r;
+    r.SetData(AData.data(), static_cast<int>(AData.size()));
+    r.nNumFlags = AFlags;
+    return r;
+}
+
+// 0x00 00 00 4F 2A 91, least significant byte first.
+const TKeyNum kSample = Bytes({0x91, 0x2A, 0x4F, 0x00, 0x00, 0x00});
+
+TKeyNum EmMarine(uint8_t ASeries, uint16_t ANumber, uint32_t AFacility)
+{
+    TKeyNum r;
+    r.SetAsEmMarine(ASeries, ANumber, AFacility);
+    return r;
+}
+
+std::vector<uint8_t> NumBytes(const TKeyNum& k)
+{
+    return std::vector<uint8_t>(k.aDallas, k.aDallas + k.nLen);
+}
+
+} // namespace
+
+TEST(KeyNumText, WritersGiveTheExactTexts)
+{
+    struct Case
+    {
+        TKeyNum key;
+        F fmt;
+        const char* text;
+    };
+    const TKeyNum em = EmMarine(12, 34567, 0x001A2B);
+    const Case cases[] = {
+        {kSample, F::knfUndef, "0000004F2A91"},
+        {kSample, F::knfDallas, "00 00 00 4F 2A 91"},
+        {Bytes({0x39, 0x30, 0x0C}), F::knfDallas, "0C 30 39"},
+        {em, F::knfEmMarine, "012,34567"},
+        {em, F::knfEmMarineFa, "[00 1A 2B] 012,34567"},
+        {EmMarine(255, 65535, 0xFFFFFF), F::knfEmMarineFa, "[FF FF FF] 255,65535"},
+        {kSample, F::knfDecimal4, "0005188241"},
+        {kSample, F::knfDecimalR4, "2435469056"},
+        {Bytes({0x34, 0x12}), F::knfKeybCode, "1234"},
+        {Bytes({0x0A}), F::knfKeybCode, "0"},
+        {Bytes({0x04, 0x12}), F::knfKeybCode, "12_4"},
+        {Bytes({0xAB, 0x01, 0x00, 0x00}), F::knfKeybCode, "10_"},
+        {Bytes({0x67, 0x45, 0x23, 0x41, 0x04, 0x38}), F::knfPhone, "+380441234567"},
+        {Bytes({0xFA, 0x00, 0x00, 0x00, 0x00, 0x00}), F::knfPhone, "+0000000000__"},
+        {Bytes({0x01}), F::knfPhone, "+000000000001"},
+        // A dual number: a keypad code and an Em-Marine number.
+        {Bytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarine, "<1234>+(012,34567)"},
+        {Bytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarineFa, "<1234>+(012,34567)"},
+        {Bytes({0x07, 0x87, 0x0C, 0x34, 0x12, 0x00}, 5), F::knfEmMarine, "(012,34567)+<1234>"},
+        {Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 1), F::knfDallas, "(03 02 01)+(06 05 04)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.key.ToString(c.fmt), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(KeyNumText, EmptyNumberPrintsEmptyExceptDirectDecimalWriters)
+{
+    const TKeyNum empty;
+    for (int f = 0; f <= 7; ++f)
+        EXPECT_TRUE(empty.ToString(static_cast<F>(f)).isEmpty()) << f;
+    EXPECT_TRUE(empty.ToString(static_cast<F>(99)).isEmpty());
+    EXPECT_EQ(empty.ToHexHL(), "");
+    EXPECT_EQ(empty.ToDallasStr(), "");
+    EXPECT_EQ(empty.ToEmMarineStr(), "");
+    EXPECT_EQ(empty.ToEmMarineFaStr(), "");
+    EXPECT_EQ(empty.ToKeybCodeStr(), "");
+    EXPECT_EQ(empty.ToPhoneStr(), "");
+    EXPECT_EQ(empty.ToDecimal4Str(), "0000000000");
+    EXPECT_EQ(empty.ToDecimalR4Str(), "0000000000");
+}
+
+TEST(KeyNumText, Decimal4UsesFourBytesAndSetsSix)
+{
+    TKeyNum k;
+    k.SetAsDecimal4(4294967295u);
+    EXPECT_EQ(k.nLen, 6);
+    EXPECT_EQ(k.aDallas[4], 0);
+    EXPECT_EQ(k.aDallas[5], 0);
+    EXPECT_EQ(k.ToDecimal4Str(), "4294967295");
+    // Bytes 5 and 6 are ignored.
+    EXPECT_EQ(Bytes({1, 0, 0, 0, 0xAA, 0xBB}).ToDecimal4Str(), "0000000001");
+    // A 3-byte number in reversed order: its bytes shifted up by 8.
+    EXPECT_EQ(Bytes({0x12, 0x34, 0x56}).GetAsDecimalR4(), 0x12345600u);
+    k.SetAsDecimalR4(0x12345678u);
+    EXPECT_EQ(NumBytes(k), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0, 0}));
+}
+
+TEST(KeyNumText, ReadersAcceptTheirTexts)
+{
+    struct Case
+    {
+        F fmt;
+        const char* text;
+        std::vector<uint8_t> bytes;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {F::knfDallas, "00 00 00 4F 2A 91", {0x91, 0x2A, 0x4F, 0, 0, 0}, 0},
+        {F::knfDallas, "0A 1B", {0x1B, 0x0A}, 0},
+        {F::knfDallas, "A 1B", {0x1B, 0x0A}, 0},
+        {F::knfDallas, "0a1b", {0x1B, 0x0A}, 0},
+        {F::knfDallas, "  0A  1B  ", {0x1B, 0x0A}, 0},
+        {F::knfDallas, "", {}, 0},
+        // Reading stops after 6 bytes: what stands before is ignored.
+        {F::knfDallas, "zz 01 02 03 04 05 06", {6, 5, 4, 3, 2, 1}, 0},
+        {F::knfEmMarine, "012,34567", {0x07, 0x87, 12, 0, 0, 0}, 0},
+        {F::knfEmMarine, "12abc,345", {0x59, 0x01, 12, 0, 0, 0}, 0},
+        {F::knfEmMarine, "255,65535", {0xFF, 0xFF, 0xFF, 0, 0, 0}, 0},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,34567", {0x07, 0x87, 12, 0x2B, 0x1A, 0x00}, 0},
+        {F::knfEmMarineFa, "[1A2B] 012,34567", {0x07, 0x87, 12, 0x2B, 0x1A, 0x00}, 0},
+        {F::knfEmMarineFa, "[A 1B] 1,2", {2, 0, 1, 0x1B, 0x0A, 0}, 0},
+        {F::knfEmMarineFa, "[] 1,2", {2, 0, 1, 0, 0, 0}, 0},
+        {F::knfEmMarineFa, "012,34567", {0x07, 0x87, 12, 0, 0, 0}, 0},
+        {F::knfDecimal4, "0005188241", {0x91, 0x2A, 0x4F, 0, 0, 0}, 0},
+        {F::knfDecimal4, "4294967295", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, 0},
+        {F::knfDecimal4, "$FF", {0xFF, 0, 0, 0, 0, 0}, 0},
+        {F::knfDecimal4, "  7", {7, 0, 0, 0, 0, 0}, 0},
+        {F::knfDecimalR4, "2435469056", {0x91, 0x2A, 0x4F, 0, 0, 0}, 0},
+        {F::knfKeybCode, "1234", {0x34, 0x12}, 0},
+        {F::knfKeybCode, "0", {0x0A}, 0},
+        {F::knfKeybCode, "01", {0xA1}, 0},
+        {F::knfKeybCode, "123", {0x23, 0x01}, 0},
+        {F::knfKeybCode, "1234567890123", {0x23, 0xA1, 0x89, 0x67, 0x45, 0x23}, 0},
+        {F::knfPhone, "+380441234567", {0x67, 0x45, 0x23, 0x41, 0x04, 0x38}, 0},
+        {F::knfPhone, "+38(044)123-45-67", {0x67, 0x45, 0x23, 0x41, 0x04, 0x38}, 0},
+        {F::knfPhone, "3804412345678 and more", {0x67, 0x45, 0x23, 0x41, 0x04, 0x38}, 0},
+        {F::knfPhone, "", {}, 0},
+        // Dual numbers.
+        {F::knfEmMarine, "<1234>+(012,34567)", {0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3},
+        {F::knfEmMarine, "<12>+(012,34567)", {0x12, 0x00, 0x00, 0x07, 0x87, 0x0C}, 3},
+        {F::knfEmMarineFa, "(012,34567)+<1234>", {0x07, 0x87, 0x0C, 0x34, 0x12, 0x00}, 5},
+        {F::knfDallas, "(03 02 01)+(06 05 04)", {1, 2, 3, 4, 5, 6}, 1},
+        {F::knfDallas, "<1>+<2>", {0x01, 0, 0, 0x02, 0, 0}, 7},
+        // Only the low three bytes of each part are kept.
+        {F::knfDallas, "(AA 03 02 01)+(06 05 04)", {1, 2, 3, 4, 5, 6}, 1},
+    };
+    for (const Case& c : cases) {
+        TKeyNum k = kSample;
+        ASSERT_TRUE(k.TryParseStr(QString::fromUtf8(c.text), c.fmt)) << c.text;
+        EXPECT_EQ(NumBytes(k), c.bytes) << c.text;
+        EXPECT_EQ(k.nNumFlags, c.flags) << c.text;
+        for (int i = k.nLen; i < TKeyNum::MaxLen; ++i)
+            EXPECT_EQ(k.aDallas[i], 0) << c.text << " byte " << i + 1;
+    }
+}
+
+TEST(KeyNumText, FailedReadLeavesTheNumberUnchanged)
+{
+    struct Case
+    {
+        F fmt;
+        const char* text;
+    };
+    const Case cases[] = {
+        {F::knfUndef, "0000004F2A91"},   // the JSON form is read by TryParseHexHL only
+        {static_cast<F>(42), "01"},        // no such format
+        {F::knfDallas, "0A B"},            // the high digit must directly precede the low one
+        {F::knfDallas, "0G"},
+        {F::knfDallas, "0A-1B"},
+        {F::knfEmMarine, "012"},
+        {F::knfEmMarine, "256,1"},
+        {F::knfEmMarine, "1,65536"},
+        {F::knfEmMarine, "-1,5"},
+        {F::knfEmMarine, "012 34567"},
+        {F::knfEmMarineFa, "[00 1A 2B] 012 34567"},
+        {F::knfEmMarineFa, "[00 1A 2B] ,34567"},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,"},
+        {F::knfEmMarineFa, "[00 1A 2B] 256,1"},
+        {F::knfEmMarineFa, "[0A B] 1,2"},
+        {F::knfEmMarineFa, "[GG] 1,2"},
+        {F::knfDecimal4, ""},
+        {F::knfDecimal4, "4294967296"},
+        {F::knfDecimal4, "12 "},
+        {F::knfDecimal4, "-1"},
+        {F::knfDecimalR4, "abc"},
+        {F::knfKeybCode, "12a"},
+        {F::knfKeybCode, "1 2"},
+        {F::knfPhone, "+38044123456"}, // 11 digits
+        {F::knfPhone, "+380 441234567"},
+        // Dual numbers.
+        {F::knfEmMarine, "<12>+(345,678)"}, // series above 255
+        {F::knfEmMarine, "<1+(012,34567)"}, // "+" too early
+        {F::knfEmMarine, "<12>+"},
+        {F::knfEmMarine, "<12>+()"},
+        {F::knfEmMarine, "<1a>+(012,34567)"},
+        {F::knfEmMarine, "(012,34567)"},
+    };
+    const TKeyNum original = Bytes({1, 2, 3, 4, 5, 6}, 6);
+    for (const Case& c : cases) {
+        TKeyNum k = original;
+        TKeyNumFormat detected = F::knfPhone;
+        EXPECT_FALSE(k.TryParseStr(QString::fromUtf8(c.text), c.fmt, &detected)) << c.text;
+        EXPECT_EQ(k, original) << c.text;
+        EXPECT_EQ(detected, F::knfPhone) << c.text;
+    }
+}
+
+TEST(KeyNumText, DetectedFormat)
+{
+    TKeyNum k;
+    TKeyNumFormat detected = F::knfUndef;
+    ASSERT_TRUE(k.TryParseStr("012,34567", F::knfEmMarine, &detected));
+    EXPECT_EQ(detected, F::knfEmMarine);
+    ASSERT_TRUE(k.TryParseStr("<12>+<34>", F::knfEmMarine, &detected));
+    EXPECT_EQ(detected, F::knfKeybCode);
+    ASSERT_TRUE(k.TryParseStr("<12>+(012,34567)", F::knfEmMarineFa, &detected));
+    EXPECT_EQ(detected, F::knfEmMarineFa);
+    EXPECT_TRUE(k.TryParseStr("<12>+(012,34567)", F::knfEmMarine));
+    EXPECT_EQ(k.GetNumFlags(), (TKeyNumFlags{TKeyNumFlag::knfDual, TKeyNumFlag::knfKeybCode1}));
+}
+
+TEST(KeyNumText, HexHLReadsTheLastTwelveCharacters)
+{
+    TKeyNum k;
+    ASSERT_TRUE(k.TryParseHexHL("0000004f2a91"));
+    EXPECT_EQ(k, kSample);
+    ASSERT_TRUE(k.TryParseHexHL("XYFF0000004F2A91"));
+    EXPECT_EQ(k, kSample);
+    ASSERT_TRUE(k.TryParseHexHL("ABC"));
+    EXPECT_EQ(NumBytes(k), (std::vector<uint8_t>{0xBC, 0x0A}));
+    ASSERT_TRUE(k.TryParseHexHL(""));
+    EXPECT_TRUE(k.IsEmpty());
+
+    k = kSample;
+    EXPECT_FALSE(k.TryParseHexHL("00 00 4F 2A 91"));
+    EXPECT_FALSE(k.TryParseHexHL("0x4F"));
+    EXPECT_EQ(k, kSample);
+}
+
+TEST(KeyNumText, RoundTripsKeepEveryNumberOfItsForm)
+{
+    const TKeyNum keys[] = {
+        kSample,
+        Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+        Bytes({0x00, 0x00, 0x00}),
+        Bytes({0x01}),
+    };
+    for (const TKeyNum& key : keys) {
+        TKeyNum k;
+        ASSERT_TRUE(k.TryParseHexHL(key.ToHexHL()));
+        EXPECT_EQ(k, key) << key.ToHexHL().toStdString();
+        ASSERT_TRUE(k.TryParseStr(key.ToDallasStr(), F::knfDallas));
+        EXPECT_EQ(k, key) << key.ToDallasStr().toStdString();
+    }
+    for (uint32_t fa : {0u, 0x1A2Bu, 0xFFFFFFu}) {
+        for (uint8_t series : {0, 12, 255}) {
+            for (uint16_t number : {0, 34567, 65535}) {
+                const TKeyNum key = EmMarine(series, number, fa);
+                TKeyNum k;
+                ASSERT_TRUE(k.TryParseStr(key.ToEmMarineFaStr(), F::knfEmMarineFa));
+                EXPECT_EQ(k, key) << key.ToEmMarineFaStr().toStdString();
+                ASSERT_TRUE(k.TryParseStr(key.ToEmMarineStr(), F::knfEmMarine));
+                EXPECT_EQ(k, EmMarine(series, number, 0));
+            }
+        }
+    }
+    for (uint32_t v : {0u, 1u, 5188241u, 4294967295u}) {
+        TKeyNum key;
+        key.SetAsDecimal4(v);
+        TKeyNum k;
+        ASSERT_TRUE(k.TryParseStr(key.ToDecimal4Str(), F::knfDecimal4));
+        EXPECT_EQ(k, key);
+        key.SetAsDecimalR4(v);
+        ASSERT_TRUE(k.TryParseStr(key.ToDecimalR4Str(), F::knfDecimalR4));
+        EXPECT_EQ(k, key);
+    }
+    for (const char* code : {"1", "0", "1234", "09", "987654321012"}) {
+        TKeyNum k;
+        ASSERT_TRUE(k.TryParseStr(code, F::knfKeybCode));
+        EXPECT_EQ(k.ToKeybCodeStr(), QString::fromLatin1(code));
+    }
+    for (const char* phone : {"+380441234567", "+000000000000", "+999999999999"}) {
+        TKeyNum k;
+        ASSERT_TRUE(k.TryParseStr(phone, F::knfPhone));
+        EXPECT_EQ(k.ToPhoneStr(), QString::fromLatin1(phone));
+    }
+    for (const char* dual : {"<1234>+(012,34567)", "(012,34567)+<0>", "<5>+<6>", "(000,00001)+(255,65535)"}) {
+        TKeyNum k;
+        ASSERT_TRUE(k.TryParseStr(dual, F::knfEmMarine));
+        EXPECT_EQ(k.ToString(F::knfEmMarine), QString::fromLatin1(dual));
+    }
+}
+
+TEST(CardNum, BytesCountAndText)
+{
+    TCardNum c;
+    EXPECT_TRUE(c.IsEmpty());
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    c.SetUID(data, 12);
+    EXPECT_EQ(c.nLen, 11);
+    EXPECT_EQ(c.ToString(), "0B0A090807060504030201");
+    c.SetUID(data, 2);
+    EXPECT_EQ(c.ToString(), "0201");
+    c.SetUID(data, -3);
+    EXPECT_TRUE(c.IsEmpty());
+
+    TCardNum a;
+    a.SetEmMarine(12, 34567);
+    EXPECT_EQ(a.ToString(), "0C8707");
+    TCardNum b;
+    b.SetUID(data, 3);
+    EXPECT_NE(a, b);
+    b.SetEmMarine(12, 34567);
+    EXPECT_EQ(a, b);
+
+    // A key number takes at most 6 of the card's bytes.
+    c.SetUID(data, 8);
+    const TKeyNum k(c);
+    EXPECT_EQ(NumBytes(k), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    c.Clear();
+    EXPECT_TRUE(c.IsEmpty());
+    EXPECT_TRUE(TKeyNum(c).IsEmpty());
+}

@@ -235,6 +235,24 @@ void TDb::CreateBackup(const QString& sFileName)
     }
 }
 
+bool TDb::CheckpointFile(const QString& sFileName) noexcept
+{
+    try {
+        TDbConnection oConn;
+        oConn.SetDatabase(sFileName);
+        oConn.Open();
+        TDbQuery q(oConn);
+        q.SetText(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        q.ExecSQL();
+        // Closing the last connection folds the rest in and removes the log.
+        q.Close();
+        oConn.Close();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // ---- TDb: generic statements by table tag ----
 
 const std::vector<QString>& TDb::TableTags()

@@ -79,6 +79,9 @@ public:
 
     // Writes a compacted copy of the open database to a new file; fails when the file exists.
     void CreateBackup(const QString& sFileName);
+    // Writes what a closed database file still holds in its write-ahead log into the file itself
+    // (through a connection of its own). False when the file could not be opened or checkpointed.
+    static bool CheckpointFile(const QString& sFileName) noexcept;
 
     // Generic statements by table tag (the table's name; its id column is the tag and "_id").
     // Only the program's own tags are accepted: an unknown tag raises EDbError before any SQL is built.

@@ -1,0 +1,119 @@
+#pragma once
+
+// What the database tests share: a temporary folder, the sqlite3 command-line program to look at a
+// file as another program would, and a TDb that lets a test issue statements of its own.
+
+#include "storage/uDb.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// TDb with its statement plumbing opened up for tests.
+class TTestDb : public TDb
+{
+public:
+    using TDb::ExecSql;
+    using TDb::LastInsertRowId;
+    using TDb::NewQuery;
+    using TDb::OpenSql;
+    using TDb::SQLConnection;
+
+    // The first column of the first row of a query, as text ("" when there is no row).
+    QString Scalar(const QString& sSql, std::initializer_list<TDbValue> aValues = {})
+    {
+        TDbQuery& q = OpenSql(sSql, aValues);
+        const QString s = q.Eof() ? QString() : q.AsString(0);
+        q.Close();
+        return s;
+    }
+};
+
+struct TSqliteResult
+{
+    int nExitCode = -1;
+    QString sOut;
+    QString sErr;
+};
+
+// Runs "sqlite3 -batch <file> <sql>" (or the script given as standard input when sSql is empty).
+inline TSqliteResult RunSqlite(const QString& sFile, const QString& sSql, const QString& sInputFile = QString())
+{
+    QProcess p;
+    if (!sInputFile.isEmpty())
+        p.setStandardInputFile(sInputFile);
+    QStringList aArgs = {QStringLiteral("-batch"), QStringLiteral("-bail"), sFile};
+    if (!sSql.isEmpty())
+        aArgs << sSql;
+    p.start(QStringLiteral("sqlite3"), aArgs);
+    TSqliteResult r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+        r.sErr = QStringLiteral("sqlite3 did not run");
+        return r;
+    }
+    r.nExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.sOut = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.sErr = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return r;
+}
+
+// The output of sqlite3 for a query that must succeed.
+inline QString Sqlite(const QString& sFile, const QString& sSql)
+{
+    const TSqliteResult r = RunSqlite(sFile, sSql);
+    EXPECT_EQ(r.nExitCode, 0) << "sqlite3 failed on " << sSql.toStdString() << ": " << r.sErr.toStdString();
+    return r.sOut;
+}
+
+inline QString ReadTestData(const QString& sName)
+{
+    QFile f(QStringLiteral(BRELV_TEST_DATA_DIR "/storage/") + sName);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << sName.toStdString();
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+inline QString TestDataPath(const QString& sName)
+{
+    return QStringLiteral(BRELV_TEST_DATA_DIR "/storage/") + sName;
+}
+
+inline QByteArray FileHash(const QString& sPath)
+{
+    QFile f(sPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Each test in its own temporary folder.
+class DbFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_oDir.isValid()); }
+    QString Path(const QString& sName) const { return m_oDir.filePath(sName); }
+
+    // A new database file of the current schema, prepared and closed again.
+    QString MakeCurrentDb(const QString& sName = QStringLiteral("test_2.db"))
+    {
+        const QString sFile = Path(sName);
+        TDb db;
+        db.SetFileName(sFile);
+        db.Open();
+        db.Prepare();
+        db.Close();
+        return sFile;
+    }
+
+    QTemporaryDir m_oDir;
+};

@@ -4,12 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <iconv.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 

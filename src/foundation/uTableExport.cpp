@@ -30,15 +30,15 @@ QString DecodeCsvBytes(const QByteArray& a, bool& fUtf8)
     if (a.size() >= 2 && static_cast<uint8_t>(a[0]) == 0xFF && static_cast<uint8_t>(a[1]) == 0xFE) {
         QString s((a.size() - 2) / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < s.size(); ++i)
-            s[i] = QChar(static_cast<char16_t>(static_cast<uint8_t>(a[2 + 2 * i]) |
-                                               (static_cast<uint8_t>(a[3 + 2 * i]) << 8)));
+            s[i] = QChar(
+                static_cast<char16_t>(static_cast<uint8_t>(a[2 + 2 * i]) | (static_cast<uint8_t>(a[3 + 2 * i]) << 8)));
         return s;
     }
     if (a.size() >= 2 && static_cast<uint8_t>(a[0]) == 0xFE && static_cast<uint8_t>(a[1]) == 0xFF) {
         QString s((a.size() - 2) / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < s.size(); ++i)
-            s[i] = QChar(static_cast<char16_t>((static_cast<uint8_t>(a[2 + 2 * i]) << 8) |
-                                               static_cast<uint8_t>(a[3 + 2 * i])));
+            s[i] = QChar(
+                static_cast<char16_t>((static_cast<uint8_t>(a[2 + 2 * i]) << 8) | static_cast<uint8_t>(a[3 + 2 * i])));
         return s;
     }
     return AnsiToStr(a);
@@ -369,6 +369,5 @@ void TCsvTableExport::Close(bool AAbort)
         return;
     }
     if (!oFile->commit())
-        throw EFCreateError(
-            FileErrorMessage("Cannot create file \"%1\". %2", oFile->fileName(), oFile->errorString()));
+        throw EFCreateError(FileErrorMessage("Cannot create file \"%1\". %2", oFile->fileName(), oFile->errorString()));
 }

@@ -24,14 +24,15 @@ TEST_P(CodePageRoundTrip, EncodesAndDecodesExactBytes)
     EXPECT_EQ(CodePageToStr(c.aBytes, c.nCodePage), s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, CodePageRoundTrip,
-    ::testing::Values(TCodePageCase{1252, u"A\u20ACb\u00E9\u00FF", QByteArray("A\x80" "b\xE9\xFF")},
-                      TCodePageCase{1252, u"\u201Eq\u201C", QByteArray("\x84q\x93")},
-                      TCodePageCase{1251, u"\u0416\u0451\u0401z", QByteArray("\xC6\xB8\xA8z")},
-                      TCodePageCase{866, u"\u0416\u0451 ", QByteArray("\x86\xF1 ")},
-                      TCodePageCase{437, u"\u00E9\u2591", QByteArray("\x82\xB0")},
-                      TCodePageCase{1252, u"tab\tcr\r", QByteArray("tab\tcr\r")}));
+INSTANTIATE_TEST_SUITE_P(Pages, CodePageRoundTrip,
+                         ::testing::Values(TCodePageCase{1252, u"A\u20ACb\u00E9\u00FF",
+                                                         QByteArray("A\x80"
+                                                                    "b\xE9\xFF")},
+                                           TCodePageCase{1252, u"\u201Eq\u201C", QByteArray("\x84q\x93")},
+                                           TCodePageCase{1251, u"\u0416\u0451\u0401z", QByteArray("\xC6\xB8\xA8z")},
+                                           TCodePageCase{866, u"\u0416\u0451 ", QByteArray("\x86\xF1 ")},
+                                           TCodePageCase{437, u"\u00E9\u2591", QByteArray("\x82\xB0")},
+                                           TCodePageCase{1252, u"tab\tcr\r", QByteArray("tab\tcr\r")}));
 
 TEST(CodePage, CharacterMissingFromThePageBecomesQuestionMark)
 {

@@ -131,9 +131,9 @@ TEST(CsvDetectSeparator, FindsTheSeparatorOfTheFirstLine)
         {"a,b;c", false, {}},
         {"abc", false, {}},
         {"", false, {}},
-        {"a,b\nc;d", false, {}},                // LF does not end the first line
-        {"a,b;\"q\"\t", true, u'\t'},            // a closed quote decides even after a conflict
-        {"\"single\"\r\nx,y", false, {}},        // a lone quoted title: no separator from the line end
+        {"a,b\nc;d", false, {}},          // LF does not end the first line
+        {"a,b;\"q\"\t", true, u'\t'},     // a closed quote decides even after a conflict
+        {"\"single\"\r\nx,y", false, {}}, // a lone quoted title: no separator from the line end
         {"x;\"single\"\r\n", true, u';'},
     };
     for (const auto& c : aCases) {

@@ -94,16 +94,27 @@ public:
         return lo < Count() && CompareKeyNumIndexOrder(m_oList[static_cast<size_t>(lo)]->m_rKeyNum, AKeyNum) == 0;
     }
 
-    // Find into LoBound; when found, HiBound grows over the following keys equal to AKeyNum in all 8 bytes.
+    // The keys equal to AKeyNum in all 8 bytes (flags included): LoBound..HiBound, from the first such key
+    // on and over the following keys as long as they are equal in all 8 bytes. Keys of one number lie
+    // together whatever their flags, so the range starts at the first exact match among them. When there is
+    // none the result is false, LoBound the position Find gives and HiBound = LoBound - 1.
     bool FindRange(const TKeyNum& AKeyNum, int& LoBound, int& HiBound) const
     {
         const bool fFound = Find(AKeyNum, LoBound);
-        HiBound = LoBound;
-        if (fFound) {
-            while (HiBound + 1 < Count() && GetItem(HiBound + 1)->m_rKeyNum == AKeyNum)
-                ++HiBound;
-        }
-        return fFound;
+        HiBound = LoBound - 1;
+        if (!fFound)
+            return false;
+        int nFirst = LoBound;
+        while (nFirst < Count() && GetItem(nFirst)->m_rKeyNum != AKeyNum &&
+               CompareKeyNumIndexOrder(GetItem(nFirst)->m_rKeyNum, AKeyNum) == 0)
+            ++nFirst;
+        if (nFirst >= Count() || GetItem(nFirst)->m_rKeyNum != AKeyNum)
+            return false;
+        LoBound = nFirst;
+        HiBound = nFirst;
+        while (HiBound + 1 < Count() && GetItem(HiBound + 1)->m_rKeyNum == AKeyNum)
+            ++HiBound;
+        return true;
     }
 
     // Every key whose number bytes 1-3 are those of AKeyNum, whatever its length and flags. FoundIndex is the

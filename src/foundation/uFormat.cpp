@@ -99,14 +99,32 @@ QString FormatGeneral(double v, int nPrecision)
 
 } // namespace
 
+namespace {
+
+QString FormatArgs(const QString& sFormat, const std::vector<const TFormatArg*>& args);
+
+} // namespace
+
 QString Format(const QString& sFormat, std::initializer_list<TFormatArg> argList)
 {
-    const std::vector<const TFormatArg*> args = [&] {
-        std::vector<const TFormatArg*> v;
-        for (const TFormatArg& a : argList)
-            v.push_back(&a);
-        return v;
-    }();
+    std::vector<const TFormatArg*> args;
+    for (const TFormatArg& a : argList)
+        args.push_back(&a);
+    return FormatArgs(sFormat, args);
+}
+
+QString Format(const QString& sFormat, const std::vector<TFormatArg>& argList)
+{
+    std::vector<const TFormatArg*> args;
+    for (const TFormatArg& a : argList)
+        args.push_back(&a);
+    return FormatArgs(sFormat, args);
+}
+
+namespace {
+
+QString FormatArgs(const QString& sFormat, const std::vector<const TFormatArg*>& args)
+{
     QString sResult;
     sResult.reserve(sFormat.size() + 16);
     size_t nArg = 0;
@@ -120,6 +138,9 @@ QString Format(const QString& sFormat, std::initializer_list<TFormatArg> argList
         if (i < nLen && sFormat[i] == QLatin1Char('*')) {
             const TFormatArg& a = next();
             if (a.Kind() != TFormatArg::TKind::Int && a.Kind() != TFormatArg::TKind::UInt)
+                Invalid(sFormat);
+            // A width taken from the values must not make a pattern allocate without bound.
+            if (a.AsInt() > 100000 || a.AsInt() < -100000)
                 Invalid(sFormat);
             nValue = static_cast<int>(a.AsInt());
             ++i;
@@ -255,3 +276,5 @@ QString Format(const QString& sFormat, std::initializer_list<TFormatArg> argList
     }
     return sResult;
 }
+
+} // namespace

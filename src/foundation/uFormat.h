@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 // One argument of Format: an integer (its width remembered, so that %u and %x of a negative 32-bit
 // value give 32-bit results), a floating-point number, a text or a pointer.
@@ -62,5 +63,8 @@ private:
 // e, f, g, n (thousands separated), m (as n), p (pointer), s (precision = maximum length) and "%%".
 // Width and precision may be "*" (taken from the arguments). Numbers use "." as decimal separator
 // and "," as thousands separator. A pattern that does not fit its arguments throws EConvertError.
-// Never pass a pattern that comes from a user or a file.
+// Patterns a user sets (key formats) may come here: a bad one raises EConvertError, and widths and
+// precisions are capped; never hand such a pattern to a printf-style function.
 QString Format(const QString& sFormat, std::initializer_list<TFormatArg> args);
+// The same with a list of arguments built at run time.
+QString Format(const QString& sFormat, const std::vector<TFormatArg>& args);

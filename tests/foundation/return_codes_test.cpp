@@ -103,3 +103,38 @@ TEST(ReturnCodes, FacilityAndFailureTests)
 }
 
 } // namespace
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace {
+
+// Stands in for a loaded language file.
+class TMarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QLatin1String(context) == QLatin1String("ReturnCodes") ? QStringLiteral("<%1>").arg(QLatin1String(sourceText))
+                                                                      : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(ReturnCodes, LanguageReplacesResourceTextsOnly)
+{
+    int argc = 1;
+    char sArg0[] = "test";
+    char* argv[] = {sArg0, nullptr};
+    QCoreApplication app(argc, argv);
+    TMarkingTranslator tr;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&tr));
+    EXPECT_EQ(ReturnCodeToText(ZR_E_NOANSWER), QStringLiteral("<No answer>"));
+    EXPECT_EQ(ReturnCodeToText(ZR_E_SENDTIMEOUT), QStringLiteral("Send timeout"));
+    EXPECT_EQ(ReturnCodeToText(ZR_E_WSAENETDOWN), QStringLiteral("WSAENETDOWN"));
+    EXPECT_EQ(ReturnCodeToText(ZR_E_ABNORMALEXIT), QStringLiteral("Abnormal program exit code."));
+    QCoreApplication::removeTranslator(&tr);
+    EXPECT_EQ(ReturnCodeToText(ZR_E_NOANSWER), QStringLiteral("No answer"));
+}
+
+} // namespace

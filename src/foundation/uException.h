@@ -55,3 +55,10 @@ class EFCreateError : public Exception
 public:
     using Exception::Exception;
 };
+
+// An argument that a function cannot take (such as a path with characters no path may hold).
+class EArgumentException : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +73,7 @@ class TNumToKeyMap
 {
 public:
     int Count() const { return static_cast<int>(m_oList.size()); }
-    TKey* GetItem(int AIdx) const { return m_oList[static_cast<size_t>(AIdx)]; }
+    TKey* GetItem(int AIdx) const { return m_oList[static_cast<std::size_t>(AIdx)]; }
     TKey* operator[](int AIdx) const { return GetItem(AIdx); }
     auto begin() const { return m_oList.begin(); }
     auto end() const { return m_oList.end(); }
@@ -85,13 +86,13 @@ public:
         int hi = Count();
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (CompareKeyNumIndexOrder(m_oList[static_cast<size_t>(mid)]->m_rKeyNum, AKeyNum) < 0)
+            if (CompareKeyNumIndexOrder(m_oList[static_cast<std::size_t>(mid)]->m_rKeyNum, AKeyNum) < 0)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         FoundIndex = lo;
-        return lo < Count() && CompareKeyNumIndexOrder(m_oList[static_cast<size_t>(lo)]->m_rKeyNum, AKeyNum) == 0;
+        return lo < Count() && CompareKeyNumIndexOrder(m_oList[static_cast<std::size_t>(lo)]->m_rKeyNum, AKeyNum) == 0;
     }
 
     // The keys equal to AKeyNum in all 8 bytes (flags included): LoBound..HiBound, from the first such key

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +82,7 @@ public:
     int FindHandler(const void* AObject) const;
     // Entries, blank ones included.
     int HandlerCount() const { return static_cast<int>(m_oHandlers.size()); }
-    const TNotifyEvent& GetHandler(int AIdx) const { return m_oHandlers[static_cast<size_t>(AIdx)]; }
+    const TNotifyEvent& GetHandler(int AIdx) const { return m_oHandlers[static_cast<std::size_t>(AIdx)]; }
     bool IsDispatching() const { return m_nDispatching > 0; }
 
 protected:
@@ -130,7 +131,7 @@ public:
     // Entries, blank ones included.
     int Count() const { return static_cast<int>(m_oEvents.size()); }
     // The entry at an index; null for a blank one.
-    TZEvents* GetItem(int AIdx) const { return m_oEvents[static_cast<size_t>(AIdx)]; }
+    TZEvents* GetItem(int AIdx) const { return m_oEvents[static_cast<std::size_t>(AIdx)]; }
 
     // Appends the receiver, attaches it to this multicaster and returns its index. A receiver attached
     // elsewhere is detached there first; one already attached here keeps its entry.
@@ -152,7 +153,7 @@ protected:
         for (int i = Count() - 1; i >= 0; --i) {
             if (i >= Count())
                 continue;
-            if (auto* pEv = dynamic_cast<TEv*>(m_oEvents[static_cast<size_t>(i)]))
+            if (auto* pEv = dynamic_cast<TEv*>(m_oEvents[static_cast<std::size_t>(i)]))
                 ACall(pEv);
         }
     }

@@ -80,9 +80,17 @@ void TDb::Open()
     m_aTransLevels.clear();
     SQLConnection1->Open();
     try {
-        ReadVersion();
+        const EDbError eNotWritable(QCoreApplication::translate("TDb", "The database is not writable."));
+        try {
+            ReadVersion();
+        } catch (const EDbError&) {
+            // A read-only file whose journal cannot be opened fails to read; say why.
+            if (SQLConnection1->IsReadOnly("main"))
+                throw eNotWritable;
+            throw;
+        }
         if (SQLConnection1->IsReadOnly("main"))
-            throw EDbError(QCoreApplication::translate("TDb", "The database is not writable."));
+            throw eNotWritable;
     } catch (...) {
         SQLDataSet1->Close();
         SQLConnection1->Close();
@@ -181,6 +189,9 @@ void TDb::EndLevel(uint32_t nNumber, bool fCommit)
     try {
         if (fCommit) {
             ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + sName);
+        } else if (nIdx == 0) {
+            // The outermost level is the whole transaction: end it without writing anything.
+            ExecSql(QStringLiteral("ROLLBACK"));
         } else {
             ExecSql(QStringLiteral("ROLLBACK TO ") + sName);
             // Rolling back to a savepoint keeps it open; release it so that no level stays open.

@@ -1,0 +1,71 @@
+#include "devices/uDevPort.h"
+
+#include "foundation/uFormat.h"
+
+EDevPortError::EDevPortError(HRESULT AErrorCode, int ASysError)
+    : Exception(Format("Port error (code 0x%.8x, system error %d).", {AErrorCode, ASysError})),
+      m_nError(AErrorCode), m_nSysError(ASysError)
+{
+}
+
+void TDevPort::AddToIn(const void* AData, int32_t ACount)
+{
+    if (ACount <= 0)
+        return;
+    m_rIn.Append(AData, ACount);
+    LogData(">>", AData, ACount);
+}
+
+void TDevPort::RemoveFromIn(int32_t ACount)
+{
+    m_rIn.RemoveLeft(ACount);
+}
+
+bool TDevPort::IsLoggable(TLogLevel ALevel) const
+{
+    return DebugLog().IsLoggable(ALevel, FLogComponent);
+}
+
+void TDevPort::AddLog(TLogMsgType AMsgType, const QString& AMsgText)
+{
+    DebugLog().AddMsg(AMsgType, FPortName, AMsgText);
+}
+
+void TDevPort::AddLog_Open()
+{
+    if (IsLoggable(TLogLevel::llDebug))
+        AddLog(TLogMsgType::lmInfo, QStringLiteral("Port is open"));
+}
+
+void TDevPort::AddLog_Close()
+{
+    if (IsLoggable(TLogLevel::llDebug))
+        AddLog(TLogMsgType::lmInfo, QStringLiteral("Port is closed"));
+}
+
+void TDevPort::AddLog_Send(const void* AData, int32_t ACount)
+{
+    LogData("<<", AData, ACount);
+}
+
+void TDevPort::AddLog_Clear(bool AIn, bool AOut)
+{
+    if (!IsLoggable(TLogLevel::llDebug))
+        return;
+    QString s;
+    if (AIn)
+        s += QStringLiteral("in ");
+    if (AOut)
+        s += QStringLiteral("out");
+    if (s.endsWith(u' '))
+        s.chop(1);
+    AddLog(TLogMsgType::lmInfo, QStringLiteral("Port cleared (") + s + u')');
+}
+
+void TDevPort::LogData(const char* APrefix, const void* AData, int32_t ACount)
+{
+    if (!IsLoggable(TLogLevel::llDebug))
+        return;
+    AddLog(TLogMsgType::lmInfo, Format(QString::fromLatin1(APrefix) + QStringLiteral(" (%d) %s"),
+                                       {ACount, DebugLog().EncodeData(AData, ACount, FLogHex)}));
+}

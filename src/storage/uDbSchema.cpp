@@ -1,5 +1,7 @@
 #include "storage/uDb.h"
 
+#include "foundation/uKeyFormat.h"
+
 // Schema creation and upgrade.
 
 #include <QStringList>
@@ -481,5 +483,14 @@ void TDb::UpgradeSchema()
 
 void TDb::AddDefaultKeyFormats()
 {
-    // PENDING: the built-in key formats come from TKeyFormatList::LoadDefaultFormats.
+    TKeyFormatList oList;
+    oList.LoadDefaultFormats();
+    for (int i = 0; i < oList.Count(); ++i) {
+        const TKeyFormat& f = *oList[i];
+        ExecSql(QStringLiteral("INSERT INTO keyfmt(title, f_pattern6, f_params6, f_pattern3, f_params3, p_pattern6, "
+                               "p_params6, p_pattern3, p_params3, valid_chars) VALUES(:p0, :p1, :p2, :p3, :p4, :p5, "
+                               ":p6, :p7, :p8, :p9)"),
+                {f.m_sName, f.m_sFPattern6, f.m_sFParams6, f.m_sFPattern3, f.m_sFParams3, f.m_sPPattern6,
+                 f.m_sPParams6, f.m_sPPattern3, f.m_sPParams3, f.m_sValidChars});
+    }
 }

@@ -49,10 +49,18 @@ TEST_F(DbSchemaTest, AMissingFileIsCreatedWithTheWholeSchema)
     // The engine reports declared types in upper case; the one type written otherwise stays so in the text.
     EXPECT_TRUE(Sqlite(sFile, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'trig'"))
                     .contains(QStringLiteral("list_order Integer NOT NULL")));
-    // The built-in key formats, in their order.
+    // The built-in key formats, in the order of the sorted format list, with all their texts.
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(title, '|') FROM "
                                            "(SELECT title FROM keyfmt ORDER BY keyfmt_id)")),
-              QStringLiteral("Dallas|Em-Marine|Em-Marine + Facility|Decimal|Decimal (R)|Phone"));
+              QStringLiteral("Dallas|Decimal|Decimal (R)|Em-Marine|Em-Marine + Facility|Phone"));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT f_pattern6, f_params6, f_pattern3, f_params3, p_pattern6, "
+                                           "p_params6, p_pattern3, p_params3, valid_chars FROM keyfmt "
+                                           "WHERE title = 'Em-Marine'")),
+              QStringLiteral("%.3u,%.5u|b2 w01|%.3u,%.5u|b2 w01|(\\d{1,3})\\,(\\d{1,5})|(d[0] << 16) | d[1]|"
+                             "(\\d{1,3})\\,(\\d{1,5})|(d[0] << 16) | d[1]|"));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT valid_chars || '/' || p_pattern3 FROM keyfmt "
+                                           "WHERE title = 'Phone'")),
+              QStringLiteral("+0123456789_/"));
     // The journal is kept on disk.
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
 }

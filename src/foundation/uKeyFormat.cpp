@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -145,7 +146,8 @@ void TKeyFormatList::LoadDefaultFormatsFromJson(const QByteArray& AJson)
 QByteArray LoadKeyFormatsResource()
 {
     Q_INIT_RESOURCE(uKeyFormats);
-    for (const QString& sPath : {QStringLiteral(":/lang/handbooks/RKEYFORMATS"), QStringLiteral(":/handbooks/RKEYFORMATS")}) {
+    for (const QString& sPath :
+         {QStringLiteral(":/lang/handbooks/RKEYFORMATS"), QStringLiteral(":/handbooks/RKEYFORMATS")}) {
         QFile f(sPath);
         if (f.open(QIODevice::ReadOnly))
             return f.readAll();
@@ -157,6 +159,47 @@ QByteArray LoadKeyFormatsResource()
 
 namespace {
 
+// Compiling a pattern or a parameter list costs far more than using it, and tables write, sort and
+// read thousands of numbers with one format: the compiled forms are kept per thread, by their text.
+// Texts that do not compile are not kept, so their errors are raised every time.
+template <typename T> class TCompiledCache
+{
+public:
+    template <typename Make> std::shared_ptr<T> Get(const QString& AText, Make AMake)
+    {
+        if (const auto it = m_oItems.constFind(AText); it != m_oItems.cend())
+            return *it;
+        std::shared_ptr<T> oItem = AMake(AText);
+        if (m_oItems.size() >= c_nMaxItems)
+            m_oItems.clear();
+        m_oItems.insert(AText, oItem);
+        return oItem;
+    }
+
+private:
+    static constexpr qsizetype c_nMaxItems = 64;
+    QHash<QString, std::shared_ptr<T>> m_oItems;
+};
+
+std::shared_ptr<TRegEx> CompiledRegEx(const QString& APattern)
+{
+    thread_local TCompiledCache<TRegEx> oCache;
+    return oCache.Get(APattern, [](const QString& s) { return std::make_shared<TRegEx>(s); });
+}
+
+// A parser with the expressions compiled and an empty set/get store, as a fresh one would be.
+std::shared_ptr<TZParser> CompiledParser(const QString& AParams)
+{
+    thread_local TCompiledCache<TZParser> oCache;
+    std::shared_ptr<TZParser> oParser = oCache.Get(AParams, [](const QString& s) {
+        auto o = std::make_shared<TZParser>();
+        o->Compile(s);
+        return o;
+    });
+    oParser->ClearStore();
+    return oParser;
+}
+
 QString NoGroupsText()
 {
     return QCoreApplication::translate("TKeyNum", "There are no groups in the template to parse the key number format");
@@ -167,7 +210,7 @@ QString NoGroupsText()
 QStringList MatchGroups(const QString& APattern, const QString& AStr)
 {
     QStringList aGroups;
-    if (!TRegEx(APattern).Match(AStr, aGroups) || aGroups.size() < 2)
+    if (!CompiledRegEx(APattern)->Match(AStr, aGroups) || aGroups.size() < 2)
         throw Exception(NoGroupsText());
     aGroups.removeFirst();
     return aGroups;
@@ -176,11 +219,11 @@ QStringList MatchGroups(const QString& APattern, const QString& AStr)
 // The parameter expression over the group texts; false when it yields no value.
 bool EvalGroups(const QString& AParams, const QStringList& AGroups, int64_t& VValue)
 {
-    TZParser oParser;
-    oParser.m_fStrParMode = true;
-    oParser.m_aStrs = AGroups;
-    oParser.Compile(AParams);
-    const std::vector<int64_t>& aValues = oParser.Evaluate();
+    const std::shared_ptr<TZParser> oParser = CompiledParser(AParams);
+    oParser->m_fStrParMode = true;
+    oParser->m_aStrs = AGroups;
+    oParser->SetX(nullptr, 0);
+    const std::vector<int64_t>& aValues = oParser->Evaluate();
     if (aValues.empty())
         return false;
     VValue = aValues.front();
@@ -220,9 +263,10 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
         return QString::number(n);
     }
     const bool fShort = nLen == 3 && !AFmt->m_sFPattern3.isEmpty();
-    TZParser oParser;
-    oParser.Compile(fShort ? AFmt->m_sFParams3 : AFmt->m_sFParams6);
-    const std::vector<int64_t>& aValues = oParser.Evaluate(aDallas, nLen);
+    const std::shared_ptr<TZParser> oParser = CompiledParser(fShort ? AFmt->m_sFParams3 : AFmt->m_sFParams6);
+    oParser->m_fStrParMode = false;
+    oParser->m_aStrs.clear();
+    const std::vector<int64_t>& aValues = oParser->Evaluate(aDallas, nLen);
     std::vector<TFormatArg> aArgs;
     aArgs.reserve(aValues.size());
     for (int64_t v : aValues)

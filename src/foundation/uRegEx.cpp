@@ -38,9 +38,8 @@ TRegEx::TRegEx(const QString& sPattern) : m_pCode(std::make_unique<TCode>())
     if (!m_pCode->pCode) {
         // The offset in characters of the pattern as the user typed it, not in UTF-8 bytes.
         const int nCharOffset = int(QString::fromUtf8(aPattern.left(qsizetype(nOffset))).size());
-        throw ERegularExpressionError(QStringLiteral("Error in regular expression at offset %1: %2")
-                                          .arg(nCharOffset)
-                                          .arg(ErrorText(nError)));
+        throw ERegularExpressionError(
+            QStringLiteral("Error in regular expression at offset %1: %2").arg(nCharOffset).arg(ErrorText(nError)));
     }
     m_pCode->pContext = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(m_pCode->pContext, c_nMatchLimit);
@@ -62,7 +61,8 @@ bool TRegEx::Match(const QString& sSubject, QStringList& VGroups) const
     VGroups.clear();
     const QByteArray aSubject = sSubject.toUtf8();
     const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> pData(
-        pcre2_match_data_create_from_pattern(m_pCode->pCode, nullptr), [](pcre2_match_data* p) { pcre2_match_data_free(p); });
+        pcre2_match_data_create_from_pattern(m_pCode->pCode, nullptr),
+        [](pcre2_match_data* p) { pcre2_match_data_free(p); });
     const int nRc = pcre2_match(m_pCode->pCode, reinterpret_cast<PCRE2_SPTR>(aSubject.constData()),
                                 PCRE2_SIZE(aSubject.size()), 0, 0, pData.get(), m_pCode->pContext);
     if (nRc < 0) {

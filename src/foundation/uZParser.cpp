@@ -2,6 +2,8 @@
 
 #include "Zyb.Application.h"
 
+#include <string_view>
+
 namespace {
 
 using TT = TZParser::TTokenType;
@@ -9,12 +11,12 @@ using OT = TZOperatorNode::TOpType;
 using FT = TZFuncNode::TFnType;
 
 // Operator texts in the order of TTokenType, so "&&" is found before "&" and "<<" before "<".
-constexpr const char16_t* c_aOperators[] = {u"&&", u"||", u"<<", u">>", u"+", u"-", u"*", u"/", u"%", u"^",
-                                            u"!",  u"~",  u"&",  u"|",  u"[", u"]", u"(", u")", u","};
+constexpr std::u16string_view c_aOperators[] = {u"&&", u"||", u"<<", u">>", u"+", u"-", u"*", u"/", u"%", u"^",
+                                                u"!",  u"~",  u"&",  u"|",  u"[", u"]", u"(", u")", u","};
 
 // Function names in the order of TTokenType from ttB.
-constexpr const char16_t* c_aFunctions[] = {u"b", u"cbit", u"d",    u"ds", u"get", u"log10",
-                                            u"o", u"rbit", u"set", u"w",  u"w2",  u"x"};
+constexpr std::u16string_view c_aFunctions[] = {u"b", u"cbit", u"d",   u"ds", u"get", u"log10",
+                                                u"o", u"rbit", u"set", u"w",  u"w2",  u"x"};
 
 bool IsAsciiDigit(QChar c)
 {
@@ -163,13 +165,15 @@ void TZParser::NextToken()
         return;
     }
     for (size_t i = 0; i < std::size(c_aOperators); ++i) {
-        const QString sOp = QString::fromUtf16(c_aOperators[i]);
-        if (QStringView(m_sExpr).mid(m_nPos - 1).startsWith(sOp)) {
-            m_nToken = static_cast<TT>(i);
-            m_sCurToken = sOp;
-            m_nPos += int32_t(sOp.size());
-            return;
-        }
+        const std::u16string_view sOp = c_aOperators[i];
+        if (c != QChar(sOp[0]) || m_nPos - 1 + int32_t(sOp.size()) > nLen)
+            continue;
+        if (sOp.size() == 2 && m_sExpr[m_nPos] != QChar(sOp[1]))
+            continue;
+        m_nToken = static_cast<TT>(i);
+        m_sCurToken = QString::fromUtf16(sOp.data(), qsizetype(sOp.size()));
+        m_nPos += int32_t(sOp.size());
+        return;
     }
     m_sCurToken = c;
     ++m_nPos;
@@ -217,7 +221,7 @@ void TZParser::ReadName()
 
     if (m_nPos <= nLen && (m_sExpr[m_nPos - 1] == QLatin1Char('(') || m_sExpr[m_nPos - 1] == QLatin1Char('['))) {
         for (size_t i = 0; i < std::size(c_aFunctions); ++i) {
-            if (m_sCurToken == QStringView(c_aFunctions[i])) {
+            if (QStringView(m_sCurToken) == QStringView(c_aFunctions[i].data(), qsizetype(c_aFunctions[i].size()))) {
                 m_nToken = static_cast<TT>(int(TT::ttB) + int(i));
                 return;
             }
@@ -262,8 +266,8 @@ void TZParser::ReadName()
     const int nPicks = std::min<int>(nWidth, int(m_sCurToken.size()) - nPrefix);
     for (int i = 0; i < nPicks; ++i) {
         const QChar c = m_sCurToken[nPrefix + i];
-        const bool fLetterPick = c == QLatin1Char('x') || c == QLatin1Char('y') || c == QLatin1Char('z') ||
-                                 c == QLatin1Char('l');
+        const bool fLetterPick =
+            c == QLatin1Char('x') || c == QLatin1Char('y') || c == QLatin1Char('z') || c == QLatin1Char('l');
         if (!IsHexChar(c) && !fLetterPick)
             Error(ZR_E_PARSER_UNKNOWNNAME);
     }
@@ -352,7 +356,9 @@ std::unique_ptr<TZParserNode> TZParser::ParseMultiply()
 {
     auto oLeft = ParseUnary();
     while (m_nToken == TT::ttMultiply || m_nToken == TT::ttDivide || m_nToken == TT::ttMod) {
-        const OT nOp = m_nToken == TT::ttMultiply ? OT::otMultiply : m_nToken == TT::ttDivide ? OT::otDivide : OT::otMod;
+        const OT nOp = m_nToken == TT::ttMultiply ? OT::otMultiply
+                       : m_nToken == TT::ttDivide ? OT::otDivide
+                                                  : OT::otMod;
         const int32_t nPos = m_nTokenPos;
         NextToken();
         oLeft = std::make_unique<TZOperatorNode>(this, nOp, nPos, std::move(oLeft), ParseUnary());
@@ -408,8 +414,7 @@ std::unique_ptr<TZParserNode> TZParser::ParsePrimary()
 std::unique_ptr<TZParserNode> TZParser::ParseFunction()
 {
     const TT nFunc = m_nToken;
-    auto oNode =
-        std::make_unique<TZFuncNode>(this, static_cast<FT>(int(nFunc) - int(TT::ttB)), m_nTokenPos);
+    auto oNode = std::make_unique<TZFuncNode>(this, static_cast<FT>(int(nFunc) - int(TT::ttB)), m_nTokenPos);
     NextToken();
     const bool fSquare = nFunc == TT::ttB || nFunc == TT::ttD || nFunc == TT::ttO || nFunc == TT::ttX;
     if (m_nToken != (fSquare ? TT::ttLSBracket : TT::ttLRBracket))

@@ -200,6 +200,9 @@ public:
     // set/get store. On an error nothing stays compiled and EZParserException is raised.
     void Compile(const QString& sExpr);
     void Decompile();
+    // Empties the set/get store, so that compiled expressions can be evaluated again as if freshly
+    // compiled.
+    void ClearStore() { m_oSPM.clear(); }
     int GetExprCount() const { return int(m_oExprs.size()); }
 
     // Byte mode input: the key number's bytes, least significant first (copied).

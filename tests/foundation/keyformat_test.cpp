@@ -62,7 +62,7 @@ const RoundTrip c_aRoundTrips[] = {
     {"Decimal", {0x39, 0x30, 0x0C}, "798777"},
     {"Decimal", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "281474976710655"},
     {"Decimal (R)", {0x39, 0x30, 0x0C, 0, 0, 0}, "62878522540032"}, // 0x39300C000000
-    {"Decimal (R)", {0x39, 0x30, 0x0C}, "3747852"},                  // 0x39300C
+    {"Decimal (R)", {0x39, 0x30, 0x0C}, "3747852"},                 // 0x39300C
     {"Decimal (R)", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, "1108152157446"},
     {"Phone", {0x01, 0x89, 0x67, 0x45, 0x23, 0x01}, "+012345678901"},
     {"Phone", {0x56, 0x34, 0x12}, "+000000123456"},
@@ -260,6 +260,20 @@ TEST(KeyFormat, FormatErrors)
     EXPECT_EQ(sStr, QStringLiteral("-1|201|18446744073709551615 %"));
 }
 
+TEST(KeyFormat, EveryCallStartsAfresh)
+{
+    TKeyFormat f;
+    f.m_sFPattern6 = QStringLiteral("%d %d");
+    f.m_sFParams6 = QStringLiteral("get(1) set(1, b0)");
+    EXPECT_EQ(Num({5}).FormatNum(&f), QStringLiteral("0 5"));
+    EXPECT_EQ(Num({6}).FormatNum(&f), QStringLiteral("0 6")); // the set/get store does not carry over
+    f.m_sPPattern6 = QStringLiteral("(\\d+");
+    f.m_sPParams6 = QStringLiteral("d[0]");
+    TKeyNum r;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(r.ParseStr1(QStringLiteral("1"), &f, false), ERegularExpressionError);
+}
+
 TEST(KeyFormat, LenientReading)
 {
     const TKeyFormat* pFa = Builtin("Em-Marine + Facility");
@@ -285,7 +299,8 @@ TEST(KeyFormat, LenientReading)
 
 TEST(KeyFormat, RegExErrorPosFromMessage)
 {
-    EXPECT_EQ(TKeyNum::GetRegExErrorPosFromExceptMsg(QStringLiteral("Error in regular expression at offset 12: x")), 12);
+    EXPECT_EQ(TKeyNum::GetRegExErrorPosFromExceptMsg(QStringLiteral("Error in regular expression at offset 12: x")),
+              12);
     EXPECT_EQ(TKeyNum::GetRegExErrorPosFromExceptMsg(QStringLiteral("Division by zero")), -1);
     try {
         TRegEx oRe(QStringLiteral("ab[c"));

@@ -52,19 +52,21 @@ const ValueCase c_aByteCases[] = {
     {"m012345", {1, 2, 3, 4, 5, 6}, {0x060504030201}},
     {"m543210", {1, 2, 3, 4, 5, 6}, {0x010203040506}},
     {"l012 l210 i0", {1, 2, 3}, {0x030201, 0x010203, 1}},
-    {"b9 w90 bz", {1, 2, 3}, {0, 0x0100, 0}},                             // outside X, z
-    {"bl wll", {1, 2, 3}, {3, 0x0303}},                                   // l: the number of bytes
-    {"b01", {7, 8}, {7}},                                                  // picks beyond the width are ignored
-    {"hB hA h0 h1", {0x21, 0, 0, 0, 0, 0xA7}, {0xA, 0x7, 0x1, 0x2}},        // nibbles of X
-    {"bh01 wh0123 bh", {0x21, 0x43}, {0x21, 0x4321, 0}},                  // nibble selectors
-    {"bx by", {1, 2, 3, 4, 5, 6}, {0xBD, 0x01}},                          // CRC of 01 + the first 6 / 3 bytes
+    {"b9 w90 bz", {1, 2, 3}, {0, 0x0100, 0}},                        // outside X, z
+    {"bl wll", {1, 2, 3}, {3, 0x0303}},                              // l: the number of bytes
+    {"b01", {7, 8}, {7}},                                            // picks beyond the width are ignored
+    {"hB hA h0 h1", {0x21, 0, 0, 0, 0, 0xA7}, {0xA, 0x7, 0x1, 0x2}}, // nibbles of X
+    {"bh01 wh0123 bh", {0x21, 0x43}, {0x21, 0x4321, 0}},             // nibble selectors
+    {"bx by", {1, 2, 3, 4, 5, 6}, {0xBD, 0x01}},                     // CRC of 01 + the first 6 / 3 bytes
     {"bx", {0x39, 0x30, 0x0C}, {0xD0}},
     {"bx", {}, {0}},
     {"mh0123456789ab", {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB}, {int64_t(0xCBA987654321)}},
     // functions in byte mode
     {"x[0] x[5] x[-1] d[0] b[0] o[0]", {9}, {9, 0, 0, 0, 0, 0}},
     {"cbit(1, 511) cbit(2, 511) cbit(9, 1) cbit(1) cbit(8, -1)", {}, {8, 9, 0, 0, 64}},
-    {"rbit(1, 1) rbit(2, 1) rbit(1, 0x101) rbit(0, 1) rbit(8, 1)", {}, {128, 0x8000, 0x180, 0, std::numeric_limits<int64_t>::min()}},
+    {"rbit(1, 1) rbit(2, 1) rbit(1, 0x101) rbit(0, 1) rbit(8, 1)",
+     {},
+     {128, 0x8000, 0x180, 0, std::numeric_limits<int64_t>::min()}},
     {"ds(1, 2, 0x1C, 0xB8, 1, 0, 0, 0) ds(7, 0x1B81C02)", {}, {0xA2, 0xA2}}, // a 1-Wire identifier's CRC
     {"ds(0, 1) ds(8, 1) ds(1)", {}, {0, 0, 0}},
     {"set(5, 42) get(5) get(6) get() set(1)", {}, {42, 42, 0, 0, 0}},
@@ -122,13 +124,13 @@ TEST_P(ZParserTextMode, Evaluates)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZParserTextMode,
-    ::testing::Values(TextCase{"(x[0] << 16) | (x[1] << 8) | x[2]", {"0A", "1B", "2C"}, {662316}},
-                      TextCase{"x[0] x[1] x[2] x[3]", {"ab", "FFFFFFFFFFFFFFFF", "1FFFFFFFFFFFFFFFF", "g"}, {0xAB, -1, 0, 0}},
-                      TextCase{"d[0] d[1] d[2] d[3] d[4]", {"12345", "-12", "$1F", "1.5", ""}, {12345, -12, 31, 0, 0}},
-                      TextCase{"b[0] b[1] o[0] o[1]", {"101", "2"}, {5, 0, 0101, 2}},
-                      TextCase{"d[1] d[-1] d[0x100000000]", {"7", "8"}, {8, 0, 7}},
-                      TextCase{"(d[0] << 16) | d[1]", {"012", "12345"}, {0x0C3039}},
-                      TextCase{"b0 b1", {"1"}, {0x55, 0x66}}));
+    ::testing::Values(
+        TextCase{"(x[0] << 16) | (x[1] << 8) | x[2]", {"0A", "1B", "2C"}, {662316}},
+        TextCase{"x[0] x[1] x[2] x[3]", {"ab", "FFFFFFFFFFFFFFFF", "1FFFFFFFFFFFFFFFF", "g"}, {0xAB, -1, 0, 0}},
+        TextCase{"d[0] d[1] d[2] d[3] d[4]", {"12345", "-12", "$1F", "1.5", ""}, {12345, -12, 31, 0, 0}},
+        TextCase{"b[0] b[1] o[0] o[1]", {"101", "2"}, {5, 0, 0101, 2}},
+        TextCase{"d[1] d[-1] d[0x100000000]", {"7", "8"}, {8, 0, 7}},
+        TextCase{"(d[0] << 16) | d[1]", {"012", "12345"}, {0x0C3039}}, TextCase{"b0 b1", {"1"}, {0x55, 0x66}}));
 
 struct ErrorCase
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cstdlib>
 
 namespace {
@@ -164,6 +165,15 @@ TEST(Time, CombineDateTime)
     const TDateTime dtDate = EncodeDateTime(2024, 2, 29, 23, 0, 0, 0);
     const TDateTime dtTime = EncodeDateTime(2000, 1, 1, 6, 30, 0, 0);
     EXPECT_NEAR(CombineDateTime(dtDate, dtTime), EncodeDateTime(2024, 2, 29, 6, 30, 0, 0), 1e-9);
+}
+
+TEST(Time, ModuleBuildTimeIsTheExecutablesTime)
+{
+    const TDateTime dt = GetModuleBuildTime();
+    const QFileInfo fi(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    ASSERT_TRUE(fi.exists());
+    EXPECT_NEAR(dt, QDateTimeToDateTime(fi.lastModified()), 1.0 / 86400);
+    EXPECT_LE(dt, Now() + 1.0 / 86400);
 }
 
 TEST(Strings, ExtractFileTitleAndEscapes)

@@ -60,16 +60,14 @@ struct TDKeyData
 int CompareKeyNumIndexOrder(const TKeyNum& a, const TKeyNum& b);
 
 // Removes the element at APos (which must lie in the array) from a dynamic array of keys.
-template <class TKey>
-void DeleteFacKeyAt(std::vector<TKey>& VArray, int APos)
+template <class TKey> void DeleteFacKeyAt(std::vector<TKey>& VArray, int APos)
 {
     VArray.erase(VArray.begin() + APos);
 }
 
 // An index of keys by key number (see CompareKeyNumIndexOrder). It refers to the keys and owns none. A key
 // whose number changes must be taken out and inserted again by its owner.
-template <class TKey>
-class TNumToKeyMap
+template <class TKey> class TNumToKeyMap
 {
 public:
     int Count() const { return static_cast<int>(m_oList.size()); }
@@ -143,8 +141,7 @@ public:
     void Insert(int AIdx, TKey* AKey) { m_oList.insert(m_oList.begin() + AIdx, AKey); }
 
     // Appends without keeping the order; call Sort afterwards.
-    template <class TRange>
-    void AddRange(const TRange& AKeys)
+    template <class TRange> void AddRange(const TRange& AKeys)
     {
         for (auto* pKey : AKeys)
             m_oList.push_back(pKey);

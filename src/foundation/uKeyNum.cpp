@@ -245,7 +245,8 @@ bool TKeyNum::Similar(const TKeyNum& b) const
 
 bool TKeyNum::SameNumbers(const TKeyNum& b) const
 {
-    return nLen == b.nLen && std::memcmp(aDallas, b.aDallas, static_cast<size_t>(std::clamp<int>(nLen, 0, MaxLen))) == 0;
+    return nLen == b.nLen &&
+           std::memcmp(aDallas, b.aDallas, static_cast<size_t>(std::clamp<int>(nLen, 0, MaxLen))) == 0;
 }
 
 // --- free helpers ---

@@ -55,8 +55,7 @@ int TKeyNum::_CompareSimple(const TKeyNum& a, const TKeyNum& b, const TKeyFormat
 {
     if (!AFmt)
         return _CompareKeybCodeOrPhone(a, b);
-    return Sign(QString::compare(a.FormatNumDef(AFmt, QString()), b.FormatNumDef(AFmt, QString()),
-                                 Qt::CaseSensitive));
+    return Sign(QString::compare(a.FormatNumDef(AFmt, QString()), b.FormatNumDef(AFmt, QString()), Qt::CaseSensitive));
 }
 
 int TKeyNum::_CompareKeybCodeOrPhone(const TKeyNum& a, const TKeyNum& b)

@@ -76,9 +76,9 @@ void TSimpleNotifier::EndDispatch()
 void TSimpleNotifier::PackHandlers()
 {
     m_fPackHandlers = false;
-    m_oHandlers.erase(std::remove_if(m_oHandlers.begin(), m_oHandlers.end(),
-                                     [](const TNotifyEvent& h) { return !h.IsAssigned(); }),
-                      m_oHandlers.end());
+    m_oHandlers.erase(
+        std::remove_if(m_oHandlers.begin(), m_oHandlers.end(), [](const TNotifyEvent& h) { return !h.IsAssigned(); }),
+        m_oHandlers.end());
 }
 
 // --- TZEvents ---

@@ -24,8 +24,7 @@ public:
     TNotifyEvent(void* AObject, TProc AProc) : m_pObject(AObject), m_pProc(AProc) {}
 
     // The handler calling AObject->*AMethod(Sender): TNotifyEvent::Bind<&TMyPage::OnDocChange>(this).
-    template <auto AMethod, class C>
-    static TNotifyEvent Bind(C* AObject)
+    template <auto AMethod, class C> static TNotifyEvent Bind(C* AObject)
     {
         return TNotifyEvent(static_cast<void*>(AObject), &Thunk<AMethod, C>);
     }
@@ -37,8 +36,7 @@ public:
     bool operator!=(const TNotifyEvent& b) const { return !(*this == b); }
 
 private:
-    template <auto AMethod, class C>
-    static void Thunk(void* AObject, TSimpleNotifier* ASender)
+    template <auto AMethod, class C> static void Thunk(void* AObject, TSimpleNotifier* ASender)
     {
         (static_cast<C*>(AObject)->*AMethod)(ASender);
     }
@@ -60,8 +58,7 @@ public:
 
     // Appends the handler; duplicates are allowed.
     void AddNotifyHandler(const TNotifyEvent& AHandler);
-    template <auto AMethod, class C>
-    void AddNotifyHandler(C* AObject)
+    template <auto AMethod, class C> void AddNotifyHandler(C* AObject)
     {
         AddNotifyHandler(TNotifyEvent::Bind<AMethod>(AObject));
     }
@@ -145,8 +142,7 @@ public:
 protected:
     // Calls ACall(receiver) for every receiver of class TEv, from the last entry down to the first. The
     // callable tests whether the receiver's handler for the event is assigned.
-    template <class TEv, class F>
-    void Dispatch(F&& ACall)
+    template <class TEv, class F> void Dispatch(F&& ACall)
     {
         ++m_nDispatching;
         TDispatchEnd end{*this};

@@ -15,8 +15,7 @@
 //     TUpdateGuard<TDbDoc> upd(doc);   // doc.BeginUpdate() ... doc.EndUpdate()
 // An exception raised by EndUpdate's observers reaches the caller, unless the scope is already being left
 // by an exception (that one then wins and the second is dropped).
-template <class T>
-class [[nodiscard]] TUpdateGuard
+template <class T> class [[nodiscard]] TUpdateGuard
 {
 public:
     explicit TUpdateGuard(T& AObject) : m_pObject(&AObject), m_nUncaught(std::uncaught_exceptions())
@@ -57,8 +56,7 @@ private:
 
 // The counter and the two flag sets of a bracket: the flags being collected and the published copy that
 // observers read while they are being called (it describes the current notification only).
-template <class E, std::size_t N>
-class TUpdateBracket
+template <class E, std::size_t N> class TUpdateBracket
 {
 public:
     using TFlags = TSet<E, N>;
@@ -104,8 +102,7 @@ enum class TUpdateNotifyMode : uint8_t
 
 // A notifier with one update bracket over the flag set TSet<E, N>: the common case of the objects whose
 // observers read the raised flags from GetU() during the notification.
-template <class E, std::size_t N>
-class TUpdateNotifier : public TSimpleNotifier
+template <class E, std::size_t N> class TUpdateNotifier : public TSimpleNotifier
 {
 public:
     using TFlags = TSet<E, N>;

@@ -89,8 +89,8 @@ TEST(KeyNum, FlagsAndEquality)
     EXPECT_NE(k, Bytes({1, 2, 3}));
     EXPECT_TRUE(k.SameNumbers(Bytes({1, 2, 3})));
     EXPECT_EQ(TKeyNum::NumFlagsToUInt(k.GetNumFlags()), 5u);
-    EXPECT_EQ(TKeyNum::UIntToNumFlags(0xFF), (TKeyNumFlags{TKeyNumFlag::knfDual, TKeyNumFlag::knfKeybCode1,
-                                                           TKeyNumFlag::knfKeybCode2}));
+    EXPECT_EQ(TKeyNum::UIntToNumFlags(0xFF),
+              (TKeyNumFlags{TKeyNumFlag::knfDual, TKeyNumFlag::knfKeybCode1, TKeyNumFlag::knfKeybCode2}));
     k.SetNumFlags({});
     EXPECT_EQ(k, Bytes({1, 2, 3}));
 }

@@ -174,9 +174,9 @@ TEST(KeyNumText, FailedReadLeavesTheNumberUnchanged)
         const char* text;
     };
     const Case cases[] = {
-        {F::knfUndef, "0000004F2A91"},   // the JSON form is read by TryParseHexHL only
-        {static_cast<F>(42), "01"},        // no such format
-        {F::knfDallas, "0A B"},            // the high digit must directly precede the low one
+        {F::knfUndef, "0000004F2A91"}, // the JSON form is read by TryParseHexHL only
+        {static_cast<F>(42), "01"},    // no such format
+        {F::knfDallas, "0A B"},        // the high digit must directly precede the low one
         {F::knfDallas, "0G"},
         {F::knfDallas, "0A-1B"},
         {F::knfEmMarine, "012"},

@@ -36,8 +36,7 @@ void TCommandLineInfo::ParseArguments(const QStringList& AArgs)
 {
     for (qsizetype i = 0; i < AArgs.size(); ++i) {
         QString sParam = AArgs.at(i);
-        const bool fFlag =
-            !sParam.isEmpty() && (sParam.at(0) == QLatin1Char('-') || sParam.at(0) == QLatin1Char('/'));
+        const bool fFlag = !sParam.isEmpty() && (sParam.at(0) == QLatin1Char('-') || sParam.at(0) == QLatin1Char('/'));
         if (fFlag)
             sParam.remove(0, 1);
         HandleParam(sParam, fFlag, i == AArgs.size() - 1);
@@ -46,7 +45,10 @@ void TCommandLineInfo::ParseArguments(const QStringList& AArgs)
 
 namespace {
 
-bool IsArgBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsArgBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 } // namespace
 
@@ -144,8 +146,7 @@ QString SkipFirstCmdToken(const QString& sCmdLine)
 
 namespace {
 
-template <typename T>
-void SetBitT(T& v, int nBit, bool fSet, int nModulo)
+template <typename T> void SetBitT(T& v, int nBit, bool fSet, int nModulo)
 {
     const int n = ((nBit % nModulo) + nModulo) % nModulo;
     if (n >= static_cast<int>(sizeof(T) * 8))
@@ -156,14 +157,38 @@ void SetBitT(T& v, int nBit, bool fSet, int nModulo)
 
 } // namespace
 
-void SetByteBit(uint8_t& v, int nBit, bool fSet) { SetBitT(v, nBit, fSet, 32); }
-void SetWordBit(uint16_t& v, int nBit, bool fSet) { SetBitT(v, nBit, fSet, 32); }
-void SetDWordBit(uint32_t& v, int nBit, bool fSet) { SetBitT(v, nBit, fSet, 32); }
-void SetQWordBit(uint64_t& v, int nBit, bool fSet) { SetBitT(v, nBit, fSet, 64); }
-bool TestDWordBit(uint32_t v, int nBit) { return (v >> (((nBit % 32) + 32) % 32)) & 1u; }
-bool TestQWordBit(uint64_t v, int nBit) { return (v >> (((nBit % 64) + 64) % 64)) & 1u; }
-void SetByteMask(uint8_t& v, uint8_t nMask, bool fSet) { v = fSet ? (v | nMask) : (v & ~nMask); }
-void SetDWordMask(uint32_t& v, uint32_t nMask, bool fSet) { v = fSet ? (v | nMask) : (v & ~nMask); }
+void SetByteBit(uint8_t& v, int nBit, bool fSet)
+{
+    SetBitT(v, nBit, fSet, 32);
+}
+void SetWordBit(uint16_t& v, int nBit, bool fSet)
+{
+    SetBitT(v, nBit, fSet, 32);
+}
+void SetDWordBit(uint32_t& v, int nBit, bool fSet)
+{
+    SetBitT(v, nBit, fSet, 32);
+}
+void SetQWordBit(uint64_t& v, int nBit, bool fSet)
+{
+    SetBitT(v, nBit, fSet, 64);
+}
+bool TestDWordBit(uint32_t v, int nBit)
+{
+    return (v >> (((nBit % 32) + 32) % 32)) & 1u;
+}
+bool TestQWordBit(uint64_t v, int nBit)
+{
+    return (v >> (((nBit % 64) + 64) % 64)) & 1u;
+}
+void SetByteMask(uint8_t& v, uint8_t nMask, bool fSet)
+{
+    v = fSet ? (v | nMask) : (v & ~nMask);
+}
+void SetDWordMask(uint32_t& v, uint32_t nMask, bool fSet)
+{
+    v = fSet ? (v | nMask) : (v & ~nMask);
+}
 
 void TBits::SetSize(int nSize)
 {
@@ -209,7 +234,10 @@ void TBitsHlpr::LoadFromBuf(TBits& bits, const uint8_t* pBuf, int nCount)
         bits.SetSize(bits.m_nSize); // drops bits beyond the size from the last byte
 }
 
-void TBitsHlpr::ClearAll(TBits& bits) { std::fill(bits.m_aBytes.begin(), bits.m_aBytes.end(), 0); }
+void TBitsHlpr::ClearAll(TBits& bits)
+{
+    std::fill(bits.m_aBytes.begin(), bits.m_aBytes.end(), 0);
+}
 
 // ---- String arrays ---------------------------------------------------------------------------------
 
@@ -303,7 +331,8 @@ bool ParseCompileDate(const QString& sText, TDateTime& dt)
         return false;
     skipBlanks();
     const qsizetype nTimeStart = i;
-    while (i < n && ((sText.at(i) >= QLatin1Char('0') && sText.at(i) <= QLatin1Char('9')) || sText.at(i) == QLatin1Char(':')))
+    while (i < n &&
+           ((sText.at(i) >= QLatin1Char('0') && sText.at(i) <= QLatin1Char('9')) || sText.at(i) == QLatin1Char(':')))
         ++i;
     const QString sTime = sText.mid(nTimeStart, i - nTimeStart);
     if (sTime.size() < 8)
@@ -345,7 +374,10 @@ bool SetAutoStart(bool fEnable, const QString& sName, const QString& sValue)
     return fEnable ? XdgWriteAutoStart(sName, sValue) : XdgRemoveAutoStart(sName);
 }
 
-bool IsAutoStart(const QString& sName) { return XdgAutoStartExists(sName); }
+bool IsAutoStart(const QString& sName)
+{
+    return XdgAutoStartExists(sName);
+}
 
 namespace {
 
@@ -461,15 +493,33 @@ QString EscapeCStr(const QString& sText)
     sOut.reserve(sText.size());
     for (QChar c : sText) {
         switch (c.unicode()) {
-        case 7: sOut += QLatin1String("\\a"); break;
-        case 8: sOut += QLatin1String("\\b"); break;
-        case 9: sOut += QLatin1String("\\t"); break;
-        case 10: sOut += QLatin1String("\\n"); break;
-        case 11: sOut += QLatin1String("\\v"); break;
-        case 12: sOut += QLatin1String("\\f"); break;
-        case 13: sOut += QLatin1String("\\r"); break;
-        case u'"': sOut += QLatin1String("\\\""); break;
-        case u'\\': sOut += QLatin1String("\\\\"); break;
+        case 7:
+            sOut += QLatin1String("\\a");
+            break;
+        case 8:
+            sOut += QLatin1String("\\b");
+            break;
+        case 9:
+            sOut += QLatin1String("\\t");
+            break;
+        case 10:
+            sOut += QLatin1String("\\n");
+            break;
+        case 11:
+            sOut += QLatin1String("\\v");
+            break;
+        case 12:
+            sOut += QLatin1String("\\f");
+            break;
+        case 13:
+            sOut += QLatin1String("\\r");
+            break;
+        case u'"':
+            sOut += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            sOut += QLatin1String("\\\\");
+            break;
         default:
             if (c.unicode() < 32)
                 sOut += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));

@@ -56,7 +56,18 @@ QString NextToken(const QString& S, QChar cDelimiter, int& nPos);
 class TScanArg
 {
 public:
-    enum class TKind : uint8_t { Char, Str, I16, U16, I32, U32, I64, U64, Dbl };
+    enum class TKind : uint8_t
+    {
+        Char,
+        Str,
+        I16,
+        U16,
+        I32,
+        U32,
+        I64,
+        U64,
+        Dbl
+    };
     TScanArg(QChar* p) : m_kind(TKind::Char), m_p(p) {}
     TScanArg(QString* p) : m_kind(TKind::Str), m_p(p) {}
     TScanArg(int16_t* p) : m_kind(TKind::I16), m_p(p) {}

@@ -12,14 +12,29 @@
 bool TScanArg::StoreInt(int64_t n) const
 {
     switch (m_kind) {
-    case TKind::I16: *static_cast<int16_t*>(m_p) = static_cast<int16_t>(n); return true;
-    case TKind::U16: *static_cast<uint16_t*>(m_p) = static_cast<uint16_t>(n); return true;
-    case TKind::I32: *static_cast<int32_t*>(m_p) = static_cast<int32_t>(n); return true;
-    case TKind::U32: *static_cast<uint32_t*>(m_p) = static_cast<uint32_t>(n); return true;
-    case TKind::I64: *static_cast<int64_t*>(m_p) = n; return true;
-    case TKind::U64: *static_cast<uint64_t*>(m_p) = static_cast<uint64_t>(n); return true;
-    case TKind::Dbl: *static_cast<double*>(m_p) = static_cast<double>(n); return true;
-    default: return false;
+    case TKind::I16:
+        *static_cast<int16_t*>(m_p) = static_cast<int16_t>(n);
+        return true;
+    case TKind::U16:
+        *static_cast<uint16_t*>(m_p) = static_cast<uint16_t>(n);
+        return true;
+    case TKind::I32:
+        *static_cast<int32_t*>(m_p) = static_cast<int32_t>(n);
+        return true;
+    case TKind::U32:
+        *static_cast<uint32_t*>(m_p) = static_cast<uint32_t>(n);
+        return true;
+    case TKind::I64:
+        *static_cast<int64_t*>(m_p) = n;
+        return true;
+    case TKind::U64:
+        *static_cast<uint64_t*>(m_p) = static_cast<uint64_t>(n);
+        return true;
+    case TKind::Dbl:
+        *static_cast<double*>(m_p) = static_cast<double>(n);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -63,8 +78,7 @@ void SkipBlanks(const QString& S, qsizetype& i)
         ++i;
 }
 
-template <typename Pred>
-QString TakeRun(const QString& S, qsizetype& i, Pred pred)
+template <typename Pred> QString TakeRun(const QString& S, qsizetype& i, Pred pred)
 {
     const qsizetype nStart = i;
     while (i < S.size() && pred(S.at(i)))
@@ -77,7 +91,10 @@ bool IsDecRunChar(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-');
 }
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 } // namespace
 
@@ -85,10 +102,10 @@ int ScanStr(const QString& S, const QString& sFormat, std::initializer_list<TSca
 {
     int nStored = 0;
     auto itArg = args.begin();
-    qsizetype i = 0;                                 // input position
-    const qsizetype nFmtEnd = sFormat.size() - 1;    // the last format character is never processed
-    const QChar cDecSep = QLocale::system().decimalPoint().isEmpty() ? QLatin1Char('.')
-                                                                     : QLocale::system().decimalPoint().at(0);
+    qsizetype i = 0;                              // input position
+    const qsizetype nFmtEnd = sFormat.size() - 1; // the last format character is never processed
+    const QChar cDecSep =
+        QLocale::system().decimalPoint().isEmpty() ? QLatin1Char('.') : QLocale::system().decimalPoint().at(0);
     for (qsizetype j = 0; j < nFmtEnd && itArg != args.end(); ++j) {
         const QChar cf = sFormat.at(j);
         if (cf == QLatin1Char(' '))
@@ -231,8 +248,7 @@ bool ParseIntText(const QString& s, bool& fNeg, bool& fHex, uint64_t& nMag)
     return true;
 }
 
-template <typename T>
-bool TryStrToIntT(const QString& s, T& nValue)
+template <typename T> bool TryStrToIntT(const QString& s, T& nValue)
 {
     using U = std::make_unsigned_t<T>;
     bool fNeg, fHex;
@@ -270,10 +286,22 @@ bool TryStrToIntT(const QString& s, T& nValue)
 
 } // namespace
 
-bool TryStrToInt(const QString& s, int32_t& nValue) { return TryStrToIntT(s, nValue); }
-bool TryStrToInt64(const QString& s, int64_t& nValue) { return TryStrToIntT(s, nValue); }
-bool TryStrToUInt32(const QString& s, uint32_t& nValue) { return TryStrToIntT(s, nValue); }
-bool TryStrToUInt64(const QString& s, uint64_t& nValue) { return TryStrToIntT(s, nValue); }
+bool TryStrToInt(const QString& s, int32_t& nValue)
+{
+    return TryStrToIntT(s, nValue);
+}
+bool TryStrToInt64(const QString& s, int64_t& nValue)
+{
+    return TryStrToIntT(s, nValue);
+}
+bool TryStrToUInt32(const QString& s, uint32_t& nValue)
+{
+    return TryStrToIntT(s, nValue);
+}
+bool TryStrToUInt64(const QString& s, uint64_t& nValue)
+{
+    return TryStrToIntT(s, nValue);
+}
 
 int32_t StrToIntDef(const QString& s, int32_t nDefault)
 {

@@ -99,12 +99,30 @@ bool TryStrToCtrId(const QString& sText, uint32_t& nId)
 
 // ---- Sets as stored integers -------------------------------------------------------------------
 
-uint32_t CtrFlagsToInt(TCtrFlags flags) { return uint32_t(flags.ToBits()); }
-TCtrFlags IntToCtrFlags(uint32_t n) { return TCtrFlags::FromBits(n); }
-uint32_t CtrScanTypesToInt(TCvtScanDevices devices) { return uint32_t(devices.ToBits()); }
-TCvtScanDevices IntToCtrScanTypes(uint32_t n) { return TCvtScanDevices::FromBits(n); }
-uint32_t HistoryFlagsToInt(THistoryFlags flags) { return uint32_t(flags.ToBits()); }
-THistoryFlags IntToHistoryFlags(uint32_t n) { return THistoryFlags::FromBits(n); }
+uint32_t CtrFlagsToInt(TCtrFlags flags)
+{
+    return uint32_t(flags.ToBits());
+}
+TCtrFlags IntToCtrFlags(uint32_t n)
+{
+    return TCtrFlags::FromBits(n);
+}
+uint32_t CtrScanTypesToInt(TCvtScanDevices devices)
+{
+    return uint32_t(devices.ToBits());
+}
+TCvtScanDevices IntToCtrScanTypes(uint32_t n)
+{
+    return TCvtScanDevices::FromBits(n);
+}
+uint32_t HistoryFlagsToInt(THistoryFlags flags)
+{
+    return uint32_t(flags.ToBits());
+}
+THistoryFlags IntToHistoryFlags(uint32_t n)
+{
+    return THistoryFlags::FromBits(n);
+}
 
 QString CtrFlagsToStr(TCtrFlags flags)
 {
@@ -113,12 +131,18 @@ QString CtrFlagsToStr(TCtrFlags flags)
         TCtrFlag nFlag;
         const char* pszName;
     } kNames[] = {
-        {TCtrFlag::ctrfX2, "X2"},           {TCtrFlag::ctrfJoin, "Join"},
-        {TCtrFlag::ctrfModes, "Modes"},     {TCtrFlag::ctrfDualZone, "DualZones"},
-        {TCtrFlag::ctrfExtAsk, "ExtAsk"},   {TCtrFlag::ctrfAPB, "APB"},
-        {TCtrFlag::ctrfBigTime, "BigTime"}, {TCtrFlag::ctrfAntiCovid, "AntiCovid"},
-        {TCtrFlag::ctrfDualCard, "DualCard"}, {TCtrFlag::ctrfConfig, "Config"},
-        {TCtrFlag::ctrfOldEmergOpen, "EmergOpen"}, {TCtrFlag::ctrfElectro, "Electro"},
+        {TCtrFlag::ctrfX2, "X2"},
+        {TCtrFlag::ctrfJoin, "Join"},
+        {TCtrFlag::ctrfModes, "Modes"},
+        {TCtrFlag::ctrfDualZone, "DualZones"},
+        {TCtrFlag::ctrfExtAsk, "ExtAsk"},
+        {TCtrFlag::ctrfAPB, "APB"},
+        {TCtrFlag::ctrfBigTime, "BigTime"},
+        {TCtrFlag::ctrfAntiCovid, "AntiCovid"},
+        {TCtrFlag::ctrfDualCard, "DualCard"},
+        {TCtrFlag::ctrfConfig, "Config"},
+        {TCtrFlag::ctrfOldEmergOpen, "EmergOpen"},
+        {TCtrFlag::ctrfElectro, "Electro"},
     };
     QString s;
     for (const auto& n : kNames) {

@@ -14,11 +14,29 @@
 
 enum class TKeyType : uint8_t; // foundation/uBKey.h
 
-enum class TPortType : uint8_t { ptPortUndef, ptComPort, ptServer, ptClient, ptProxy, ptCCID };
+enum class TPortType : uint8_t
+{
+    ptPortUndef,
+    ptComPort,
+    ptServer,
+    ptClient,
+    ptProxy,
+    ptCCID
+};
 
-enum class TConnectionStatus : uint8_t { csUndef, csDisconnected, csConnected, csConnecting };
+enum class TConnectionStatus : uint8_t
+{
+    csUndef,
+    csDisconnected,
+    csConnected,
+    csConnecting
+};
 
-enum class TReaderType : uint8_t { rUsbReader, rCcidReader };
+enum class TReaderType : uint8_t
+{
+    rUsbReader,
+    rCcidReader
+};
 
 enum class TRdModel : uint8_t
 {
@@ -63,9 +81,18 @@ enum class TCardType : uint8_t
     cMifareProX,
 };
 
-enum class TCtrScanMethod : uint8_t { ctrsmAuto, ctrsmFast, ctrsmPollAddrs };
+enum class TCtrScanMethod : uint8_t
+{
+    ctrsmAuto,
+    ctrsmFast,
+    ctrsmPollAddrs
+};
 
-enum class TCvtScanDevice : uint8_t { csdNetController, csdELock };
+enum class TCvtScanDevice : uint8_t
+{
+    csdNetController,
+    csdELock
+};
 using TCvtScanDevices = TSet<TCvtScanDevice, 2>;
 
 enum class TCtrModel : uint8_t
@@ -115,7 +142,14 @@ enum class TCtrFlag : uint8_t
 };
 using TCtrFlags = TSet<TCtrFlag, 14>;
 
-enum class TCtrMode : uint8_t { cmInactive, cmNormal, cmBlock, cmFree, cmWait };
+enum class TCtrMode : uint8_t
+{
+    cmInactive,
+    cmNormal,
+    cmBlock,
+    cmFree,
+    cmWait
+};
 
 enum class TPassPointType : uint8_t
 {
@@ -133,7 +167,15 @@ enum class TPassPointType : uint8_t
     pptAutoControl,
 };
 
-enum class TCtrFwType : uint8_t { ctrfwUnknown, ctrfwStandard, ctrfwBlk, ctrfwFire, ctrfwExpanded, ctrfwExtended };
+enum class TCtrFwType : uint8_t
+{
+    ctrfwUnknown,
+    ctrfwStandard,
+    ctrfwBlk,
+    ctrfwFire,
+    ctrfwExpanded,
+    ctrfwExtended
+};
 
 enum class TCtrParamKind : uint8_t
 {
@@ -149,7 +191,12 @@ enum class TCtrParamKind : uint8_t
     ctrpCvd19Maxs,
 };
 
-enum class TTzListId : uint8_t { TzListIdInOut, TzListIdOut, TzListIdMode };
+enum class TTzListId : uint8_t
+{
+    TzListIdInOut,
+    TzListIdOut,
+    TzListIdMode
+};
 
 enum class TCtrEventType : uint8_t
 {
@@ -187,9 +234,19 @@ enum class TCtrEventType : uint8_t
     ceKeyNumber,
 };
 
-enum class TPassageDirection : uint8_t { pdUndef, pdIn, pdOut };
+enum class TPassageDirection : uint8_t
+{
+    pdUndef,
+    pdIn,
+    pdOut
+};
 
-enum class TEvLogSplitMode : uint8_t { elsNone, elsByDay, elsByMonth };
+enum class TEvLogSplitMode : uint8_t
+{
+    elsNone,
+    elsByDay,
+    elsByMonth
+};
 
 enum class TCvtModel : uint8_t
 {
@@ -211,11 +268,27 @@ enum class TCvtModel : uint8_t
     CvtModelKorvo115,
 };
 
-enum class TCvtMode : uint8_t { CvtModeUndef, CvtModeNormal, CvtModeAdvanced, CvtModeTest, CvtModeAccept };
+enum class TCvtMode : uint8_t
+{
+    CvtModeUndef,
+    CvtModeNormal,
+    CvtModeAdvanced,
+    CvtModeTest,
+    CvtModeAccept
+};
 
-enum class TCvtFwType : uint8_t { cvtfwUnknown, cvtfwStandard, cvtfwFire };
+enum class TCvtFwType : uint8_t
+{
+    cvtfwUnknown,
+    cvtfwStandard,
+    cvtfwFire
+};
 
-enum class TCvtType : uint8_t { cvtUSB, cvtIP };
+enum class TCvtType : uint8_t
+{
+    cvtUSB,
+    cvtIP
+};
 using TCvtTypes = TSet<TCvtType, 2>;
 
 enum class TTaskTriggerType : uint8_t
@@ -242,7 +315,13 @@ enum class TTaskActionType : uint8_t
     tatDelay,
 };
 
-enum class TNotificationType : uint8_t { ntUndef, ntNotificationsWnd, ntPopupWindow, ntBalloonTip };
+enum class TNotificationType : uint8_t
+{
+    ntUndef,
+    ntNotificationsWnd,
+    ntPopupWindow,
+    ntBalloonTip
+};
 
 enum class THistoryFlag : uint8_t
 {
@@ -259,9 +338,20 @@ enum class THistoryFlag : uint8_t
 };
 using THistoryFlags = TSet<THistoryFlag, 10>;
 
-enum class TAppEventType : uint8_t { aeUndef, aeNewCtrEvent, aeCtrConnectLost, aeCtrConnectRest };
+enum class TAppEventType : uint8_t
+{
+    aeUndef,
+    aeNewCtrEvent,
+    aeCtrConnectLost,
+    aeCtrConnectRest
+};
 
-enum class TBackupStorageMode : uint8_t { bsmAll, bsmDuration, bsmMax };
+enum class TBackupStorageMode : uint8_t
+{
+    bsmAll,
+    bsmDuration,
+    bsmMax
+};
 
 enum class TEvLogParam : uint8_t
 {
@@ -285,16 +375,49 @@ enum class TEvLogParam : uint8_t
 };
 using TEvLogParsOrder = std::array<TEvLogParam, 15>;
 
-enum class TLogLevel : uint8_t { llDisabled, llAssert, llError, llWarning, llInfo, llDebug, llVerbose };
+enum class TLogLevel : uint8_t
+{
+    llDisabled,
+    llAssert,
+    llError,
+    llWarning,
+    llInfo,
+    llDebug,
+    llVerbose
+};
 
-enum class TLogComponent : uint8_t { lcUndef, lcDevSearch, lcCvt, lcCtrSearch, lcCtr, lcDeskRd };
+enum class TLogComponent : uint8_t
+{
+    lcUndef,
+    lcDevSearch,
+    lcCvt,
+    lcCtrSearch,
+    lcCtr,
+    lcDeskRd
+};
 using TLogComponents = TSet<TLogComponent, 6>;
 
-enum class TLogMsgType : uint8_t { lmUndef, lmInfo, lmWarning, lmError };
+enum class TLogMsgType : uint8_t
+{
+    lmUndef,
+    lmInfo,
+    lmWarning,
+    lmError
+};
 
-enum class TEMailSSLMode : uint8_t { emsNone, emsStartTLS, emsTLS };
+enum class TEMailSSLMode : uint8_t
+{
+    emsNone,
+    emsStartTLS,
+    emsTLS
+};
 
-enum class TTgTextFormat : uint8_t { ttfPlainText, ttfMarkdown, ttfHTML };
+enum class TTgTextFormat : uint8_t
+{
+    ttfPlainText,
+    ttfMarkdown,
+    ttfHTML
+};
 
 // ---- Records -----------------------------------------------------------------------------------
 
@@ -305,7 +428,7 @@ struct TRdInfo
     TPortType m_nPortType = TPortType::ptPortUndef;
     QString m_sPortName;
     TRdModel m_nModel = TRdModel::rmModelUndef;
-    int32_t m_nSn = -1; // -1: none read
+    int32_t m_nSn = -1;        // -1: none read
     uint32_t m_nFwVersion = 0; // packed version
     TDateTime m_dtFwBuild = 0;
     bool m_fPresent = false;

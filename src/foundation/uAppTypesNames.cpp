@@ -12,10 +12,12 @@
 
 namespace {
 
-QString Tr(const char* psz) { return psz ? QCoreApplication::translate("AppTypes", psz) : QString(); }
+QString Tr(const char* psz)
+{
+    return psz ? QCoreApplication::translate("AppTypes", psz) : QString();
+}
 
-template <typename E, size_t N>
-QString FromTable(const char* const (&names)[N], E n, bool fTranslate = true)
+template <typename E, size_t N> QString FromTable(const char* const (&names)[N], E n, bool fTranslate = true)
 {
     const size_t i = static_cast<size_t>(n);
     if (i >= N || !names[i])
@@ -77,12 +79,11 @@ const TCtrModelInfo kCtrModels[] = {
 static_assert(std::size(kCtrModels) == size_t(TCtrModel::ctrmQ7tNet8k) + 1);
 
 const char* const kCvtModeNames[] = {nullptr, "Normal", "Advanced", "Test", "Accept"};
-const char* const kCvtFwTypeNames[] = {
-    TR_NOOP("Unknown"), TR_NOOP("Regular (std)"), TR_NOOP("Fire protection (fire)")};
-const char* const kConnectionStatusNames[] = {
-    nullptr, TR_NOOP("Disconnected"), TR_NOOP("Connected"), TR_NOOP("Connecting...")};
-const char* const kCtrModeNames[] = {
-    TR_NOOP("Inactive"), TR_NOOP("Normal"), TR_NOOP("Block"), TR_NOOP("Free"), TR_NOOP("Wait")};
+const char* const kCvtFwTypeNames[] = {TR_NOOP("Unknown"), TR_NOOP("Regular (std)"), TR_NOOP("Fire protection (fire)")};
+const char* const kConnectionStatusNames[] = {nullptr, TR_NOOP("Disconnected"), TR_NOOP("Connected"),
+                                              TR_NOOP("Connecting...")};
+const char* const kCtrModeNames[] = {TR_NOOP("Inactive"), TR_NOOP("Normal"), TR_NOOP("Block"), TR_NOOP("Free"),
+                                     TR_NOOP("Wait")};
 const char* const kPassPointNames[] = {
     nullptr,
     TR_NOOP("Door"),
@@ -97,20 +98,19 @@ const char* const kPassPointNames[] = {
     TR_NOOP("ElectroControl"),
     TR_NOOP("AutoControl"),
 };
-const char* const kCtrFwTypeNames[] = {
-    TR_NOOP("Unknown"),        TR_NOOP("Regular (std)"),  TR_NOOP("Blocking (blk)"),
-    TR_NOOP("Fire protection (fire)"), TR_NOOP("Expanded (exp)"), TR_NOOP("Extended (ext)")};
+const char* const kCtrFwTypeNames[] = {TR_NOOP("Unknown"),        TR_NOOP("Regular (std)"),
+                                       TR_NOOP("Blocking (blk)"), TR_NOOP("Fire protection (fire)"),
+                                       TR_NOOP("Expanded (exp)"), TR_NOOP("Extended (ext)")};
 const char* const kKeyTypeNames[] = {nullptr, TR_NOOP("Simple"), TR_NOOP("Blocking"), TR_NOOP("Master")};
 const char* const kPassageDirNames[] = {nullptr, TR_NOOP("In"), TR_NOOP("Out")};
-const char* const kAppEventNames[] = {
-    nullptr, TR_NOOP("New controller event"), TR_NOOP("Communication with the controller is lost"),
-    TR_NOOP("Communication with the controller is restored")};
-const char* const kLogLevelNames[] = {
-    nullptr, TR_NOOP("Assert"), TR_NOOP("Error"), TR_NOOP("Warning"), TR_NOOP("Info"), TR_NOOP("Debug"),
-    TR_NOOP("Verbose")};
-const char* const kRdModelNames[] = {
-    nullptr,     "Q-5 USB",   "Ostrel III Rd-All", "Q-5 USB MF",  "Ostrel III Net", "CP-Q-5 MF",  "Q-5 EHR",
-    "Q-5 Base",  "Ostrel V",  "RF-7305",           "Q-5 Rd All",  "Q-5 USB MF-I",   "Q-5 MF CCID"};
+const char* const kAppEventNames[] = {nullptr, TR_NOOP("New controller event"),
+                                      TR_NOOP("Communication with the controller is lost"),
+                                      TR_NOOP("Communication with the controller is restored")};
+const char* const kLogLevelNames[] = {nullptr,         TR_NOOP("Assert"), TR_NOOP("Error"),  TR_NOOP("Warning"),
+                                      TR_NOOP("Info"), TR_NOOP("Debug"),  TR_NOOP("Verbose")};
+const char* const kRdModelNames[] = {nullptr,      "Q-5 USB",      "Ostrel III Rd-All", "Q-5 USB MF", "Ostrel III Net",
+                                     "CP-Q-5 MF",  "Q-5 EHR",      "Q-5 Base",          "Ostrel V",   "RF-7305",
+                                     "Q-5 Rd All", "Q-5 USB MF-I", "Q-5 MF CCID"};
 const char* const kCardTypeNames[] = {
     nullptr,
     "Em-Marine",
@@ -189,7 +189,10 @@ static_assert(std::size(kLogLevelNames) == size_t(TLogLevel::llVerbose) + 1);
 
 // ---- Converters --------------------------------------------------------------------------------
 
-QString CvtModelToStr(TCvtModel nModel) { return FromTable(kCvtModelNames, nModel); }
+QString CvtModelToStr(TCvtModel nModel)
+{
+    return FromTable(kCvtModelNames, nModel);
+}
 
 QString GetCvtDisplayName(TCvtModel nModel, int32_t nSn, const QString& sAltText)
 {
@@ -205,9 +208,9 @@ bool TryStrToCvtModel(const QString& sText, TCvtModel& nModel)
 {
     using M = TCvtModel;
     static const M kOrder[] = {
-        M::CvtModelQ814,        M::CvtModelQ814Vosk,     M::CvtModelKorvo,        M::CvtModelKorvo115,
-        M::CvtModelQ814IP,      M::CvtModelQ814Web,      M::CvtModelQ7tWeb,       M::CvtModelQ7tWebBT,
-        M::CvtModelQ7tWiFi,     M::CvtModelQ7tWebMini,   M::CvtModelOstrel2WiFi,  M::CvtModelOstrel6WiFi,
+        M::CvtModelQ814,         M::CvtModelQ814Vosk,     M::CvtModelKorvo,          M::CvtModelKorvo115,
+        M::CvtModelQ814IP,       M::CvtModelQ814Web,      M::CvtModelQ7tWeb,         M::CvtModelQ7tWebBT,
+        M::CvtModelQ7tWiFi,      M::CvtModelQ7tWebMini,   M::CvtModelOstrel2WiFi,    M::CvtModelOstrel6WiFi,
         M::CvtModelOstrel2EhWeb, M::CvtModelOstrel6EhWeb, M::CvtModelOstrel6NfcWiFi,
     };
     for (M m : kOrder) {
@@ -220,8 +223,14 @@ bool TryStrToCvtModel(const QString& sText, TCvtModel& nModel)
     return false;
 }
 
-QString CvtModeToStr(TCvtMode nMode) { return FromTable(kCvtModeNames, nMode, false); }
-QString CvtFwTypeToStr(TCvtFwType nType) { return FromTable(kCvtFwTypeNames, nType); }
+QString CvtModeToStr(TCvtMode nMode)
+{
+    return FromTable(kCvtModeNames, nMode, false);
+}
+QString CvtFwTypeToStr(TCvtFwType nType)
+{
+    return FromTable(kCvtFwTypeNames, nType);
+}
 
 // ---- Controllers -------------------------------------------------------------------------------
 
@@ -299,16 +308,46 @@ bool TryStrToCtrMode(const QString& sText, TCtrMode& nMode)
     return false;
 }
 
-QString ConnectionStatusToStr(TConnectionStatus nStatus) { return FromTable(kConnectionStatusNames, nStatus); }
-QString CtrModeToStr(TCtrMode nMode) { return FromTable(kCtrModeNames, nMode); }
-QString PassPointTypeToStr(TPassPointType nType) { return FromTable(kPassPointNames, nType); }
-QString CtrFwTypeToStr(TCtrFwType nType) { return FromTable(kCtrFwTypeNames, nType); }
-QString KeyTypeToStr(TKeyType nType) { return FromTable(kKeyTypeNames, nType); }
-QString PassageDirectionToStr(TPassageDirection nDir) { return FromTable(kPassageDirNames, nDir); }
-QString AppEventTypeToStr(TAppEventType nType) { return FromTable(kAppEventNames, nType); }
-QString LogLevelToStr(TLogLevel nLevel) { return FromTable(kLogLevelNames, nLevel); }
-QString RdModelToStr(TRdModel nModel) { return FromTable(kRdModelNames, nModel, false); }
-QString CardTypeToStr(TCardType nType) { return FromTable(kCardTypeNames, nType, false); }
+QString ConnectionStatusToStr(TConnectionStatus nStatus)
+{
+    return FromTable(kConnectionStatusNames, nStatus);
+}
+QString CtrModeToStr(TCtrMode nMode)
+{
+    return FromTable(kCtrModeNames, nMode);
+}
+QString PassPointTypeToStr(TPassPointType nType)
+{
+    return FromTable(kPassPointNames, nType);
+}
+QString CtrFwTypeToStr(TCtrFwType nType)
+{
+    return FromTable(kCtrFwTypeNames, nType);
+}
+QString KeyTypeToStr(TKeyType nType)
+{
+    return FromTable(kKeyTypeNames, nType);
+}
+QString PassageDirectionToStr(TPassageDirection nDir)
+{
+    return FromTable(kPassageDirNames, nDir);
+}
+QString AppEventTypeToStr(TAppEventType nType)
+{
+    return FromTable(kAppEventNames, nType);
+}
+QString LogLevelToStr(TLogLevel nLevel)
+{
+    return FromTable(kLogLevelNames, nLevel);
+}
+QString RdModelToStr(TRdModel nModel)
+{
+    return FromTable(kRdModelNames, nModel, false);
+}
+QString CardTypeToStr(TCardType nType)
+{
+    return FromTable(kCardTypeNames, nType, false);
+}
 
 QString CtrEventTypeToStr(TCtrEventType nType)
 {

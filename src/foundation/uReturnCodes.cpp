@@ -39,7 +39,8 @@ const TCodeText kOwnCodes[] = {
     {0x80040323u, QT_TRANSLATE_NOOP("ReturnCodes", "Incorrect Telegram settings"), false},
     {0x80040324u, QT_TRANSLATE_NOOP("ReturnCodes", "Write validation: read data does not match recorded data"), false},
     {0x80040325u, QT_TRANSLATE_NOOP("ReturnCodes", "SmartCards error"), false},
-    {0x80040326u, QT_TRANSLATE_NOOP("ReturnCodes", "The command is not supported in the current converter mode"), false},
+    {0x80040326u, QT_TRANSLATE_NOOP("ReturnCodes", "The command is not supported in the current converter mode"),
+     false},
     {0x80040327u, QT_TRANSLATE_NOOP("ReturnCodes", "Controller address is busy"), false},
     {0x80040328u, QT_TRANSLATE_NOOP("ReturnCodes", "Controller command not supported"), false},
     {0x80040338u, QT_TRANSLATE_NOOP("ReturnCodes", "Unknown keyword"), false},
@@ -75,8 +76,14 @@ const TCodeText kSystemCodes[] = {
 };
 
 // strerror_r comes in a GNU form (returns the text) and a POSIX form (fills the buffer).
-[[maybe_unused]] const char* ErrorText(int nResult, const char* pszBuf) { return nResult == 0 ? pszBuf : ""; }
-[[maybe_unused]] const char* ErrorText(const char* pszResult, const char*) { return pszResult; }
+[[maybe_unused]] const char* ErrorText(int nResult, const char* pszBuf)
+{
+    return nResult == 0 ? pszBuf : "";
+}
+[[maybe_unused]] const char* ErrorText(const char* pszResult, const char*)
+{
+    return pszResult;
+}
 
 QString StripMessageEnd(QString s)
 {

@@ -8,7 +8,10 @@
 // this platform) in the low 16 bits, see HResultFromErrno.
 using HRESULT = int32_t;
 
-constexpr HRESULT MakeHResult(uint32_t nCode) { return static_cast<HRESULT>(nCode); }
+constexpr HRESULT MakeHResult(uint32_t nCode)
+{
+    return static_cast<HRESULT>(nCode);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -78,10 +81,19 @@ constexpr HRESULT ZR_E_FW_SIZE = MakeHResult(0x80040409u);
 constexpr HRESULT ZR_E_FW_OTHER = MakeHResult(0x8004040Au);
 constexpr HRESULT ZR_E_FW_BADIMAGE = MakeHResult(0x8004040Bu);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
 // Bits 16 to 28.
-constexpr uint32_t HResultFacility(HRESULT hr) { return (static_cast<uint32_t>(hr) >> 16) & 0x1FFF; }
+constexpr uint32_t HResultFacility(HRESULT hr)
+{
+    return (static_cast<uint32_t>(hr) >> 16) & 0x1FFF;
+}
 
 // A system error number (errno) as a failure code: 0x80070000 OR (nErr AND 0xFFFF); 0 stays 0.
 constexpr HRESULT HResultFromErrno(int nErr)

@@ -8,7 +8,10 @@
 
 namespace {
 
-bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // A non-empty run of decimal digits only, fitting a 32-bit signed number.
 bool TryWholeDecimal(QStringView s, int32_t& n)
@@ -178,17 +181,21 @@ uint64_t MakeCvtId(TCvtModel nModel, int32_t nSn)
 
 QString FormatPortNumTitle(int nIndex, const QString& sPortName)
 {
-    return Format(QCoreApplication::translate("DbTypes", "Port #%d"), {nIndex + 1}) + QStringLiteral(" (") +
-           sPortName + QLatin1Char(')');
+    return Format(QCoreApplication::translate("DbTypes", "Port #%d"), {nIndex + 1}) + QStringLiteral(" (") + sPortName +
+           QLatin1Char(')');
 }
 
 QString GetCtrCfgFileExt(TCtrModel nModel)
 {
     switch (nModel) {
-    case TCtrModel::ctrmQ7tNet: return QStringLiteral(".q7n");
-    case TCtrModel::ctrmQ7tWeb: return QStringLiteral(".q7w");
-    case TCtrModel::ctrmOstrel2WiFi: return QStringLiteral(".o2w");
-    default: return QStringLiteral(".ini");
+    case TCtrModel::ctrmQ7tNet:
+        return QStringLiteral(".q7n");
+    case TCtrModel::ctrmQ7tWeb:
+        return QStringLiteral(".q7w");
+    case TCtrModel::ctrmOstrel2WiFi:
+        return QStringLiteral(".o2w");
+    default:
+        return QStringLiteral(".ini");
     }
 }
 

@@ -69,7 +69,10 @@ QString XdgAutoStartDir()
     return sBase + QStringLiteral("/autostart");
 }
 
-QString XdgAutoStartFile(const QString& sName) { return XdgAutoStartDir() + QLatin1Char('/') + sName + QStringLiteral(".desktop"); }
+QString XdgAutoStartFile(const QString& sName)
+{
+    return XdgAutoStartDir() + QLatin1Char('/') + sName + QStringLiteral(".desktop");
+}
 
 QString XdgQuoteExec(const QStringList& args)
 {
@@ -82,7 +85,8 @@ QString XdgQuoteExec(const QStringList& args)
                 fQuote = true;
         QString q;
         for (QChar c : a) {
-            if (fQuote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            if (fQuote &&
+                (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
                 q += QLatin1Char('\\');
             q += c;
             if (c == QLatin1Char('%'))

@@ -38,8 +38,8 @@ TEST(CtrId, SerialNumbersThatDoNotReadBackAreRefused)
         int32_t nSn;
         bool fOk;
     } cases[] = {
-        {0, true},          {65279, true},        {65280, false}, {65534, false}, {65535, false},
-        {999999, false},    {1000000, true},      {255999999, true}, {256000000, false}, {INT32_MAX, false},
+        {0, true},       {65279, true},   {65280, false},    {65534, false},     {65535, false},
+        {999999, false}, {1000000, true}, {255999999, true}, {256000000, false}, {INT32_MAX, false},
     };
     for (const TCase& c : cases) {
         uint32_t nId = 0xDEADBEEF;
@@ -68,8 +68,8 @@ TEST(CtrId, TextRoundTripsAndRejects)
     ASSERT_TRUE(TryStrToCtrId(QStringLiteral("Z12345.2F"), nId));
     EXPECT_EQ(nId, 0x002F3039u);
 
-    for (const char* psz : {"", "z12345", "a12.25", "z.25", "g256.25", "g-1.25", "z-5.25", "z70000.25",
-                            "z12.100", "z300000000.25"}) {
+    for (const char* psz :
+         {"", "z12345", "a12.25", "z.25", "g256.25", "g-1.25", "z-5.25", "z70000.25", "z12.100", "z300000000.25"}) {
         nId = 0x12345678;
         EXPECT_FALSE(TryStrToCtrId(QString::fromLatin1(psz), nId)) << psz;
         EXPECT_EQ(nId, 0x12345678u) << psz;

@@ -21,7 +21,10 @@ public:
     std::vector<TCall> calls;
 
 protected:
-    void HandleParam(const QString& AParam, bool AFlag, bool ALast) override { calls.push_back({AParam, AFlag, ALast}); }
+    void HandleParam(const QString& AParam, bool AFlag, bool ALast) override
+    {
+        calls.push_back({AParam, AFlag, ALast});
+    }
 };
 
 TEST(CommandLine, SplitsByWindowsRules)
@@ -34,16 +37,17 @@ TEST(CommandLine, SplitsByWindowsRules)
         {u"/ctr z12345.25 -open", {"/ctr", "z12345.25", "-open"}},
         {u"a \"b c\" d", {"a", "b c", "d"}},
         {u"a \"\" b", {"a", "", "b"}},
-        {u"x a\\\\\"b c\" d", {"x", "a\\b c", "d"}},   // 2n backslashes: n, the quote groups
-        {u"x a\\\\\\\"b", {"x", "a\\\"b"}},            // 2n+1: n and a literal quote
-        {u"x a\\b\\\\c", {"x", "a\\b\\\\c"}},          // no quote: backslashes stay
-        {u"x \"a\"\"b\"", {"x", "a\"b"}},              // "" inside quotes: a literal quote
+        {u"x a\\\\\"b c\" d", {"x", "a\\b c", "d"}}, // 2n backslashes: n, the quote groups
+        {u"x a\\\\\\\"b", {"x", "a\\\"b"}},          // 2n+1: n and a literal quote
+        {u"x a\\b\\\\c", {"x", "a\\b\\\\c"}},        // no quote: backslashes stay
+        {u"x \"a\"\"b\"", {"x", "a\"b"}},            // "" inside quotes: a literal quote
         {u"\"C:\\Program Files\\x.exe\" /a", {"C:\\Program Files\\x.exe", "/a"}},
         {u"  \ta\t b  ", {"a", "b"}},
     };
     for (const TCase& c : cases) {
         QStringList tokens;
-        EXPECT_TRUE(SplitCommandLine(QString::fromUtf16(c.pszLine), tokens)) << QString::fromUtf16(c.pszLine).toStdString();
+        EXPECT_TRUE(SplitCommandLine(QString::fromUtf16(c.pszLine), tokens))
+            << QString::fromUtf16(c.pszLine).toStdString();
         EXPECT_EQ(tokens, c.tokens) << QString::fromUtf16(c.pszLine).toStdString();
     }
     QStringList tokens{"left"};
@@ -73,9 +77,9 @@ TEST(CommandLine, SkipFirstCmdToken)
     } cases[] = {
         {"prog /a /b", "/a /b"},
         {"\"my prog\" /a", "/a"},
-        {"  \"\"prog  /a", " /a"},   // only one blank after the token is skipped
+        {"  \"\"prog  /a", " /a"}, // only one blank after the token is skipped
         {"prog", ""},
-        {"\"a b\"\t/x", "\t/x"},     // a tab ends the token but is not skipped
+        {"\"a b\"\t/x", "\t/x"}, // a tab ends the token but is not skipped
     };
     for (const TCase& c : cases)
         EXPECT_EQ(SkipFirstCmdToken(QString::fromLatin1(c.pszIn)), QString::fromLatin1(c.pszOut)) << c.pszIn;
@@ -125,7 +129,7 @@ TEST(Bits, TBitsStoresBytes)
     EXPECT_FALSE(bits.Bit(1));
     EXPECT_TRUE(bits.Bit(7));
     EXPECT_TRUE(bits.Bit(9));
-    EXPECT_FALSE(bits.Bit(10)); // beyond the size
+    EXPECT_FALSE(bits.Bit(10));                      // beyond the size
     EXPECT_EQ(TBitsHlpr::GetBitsPtr(bits)[1], 0x03); // bits past the size dropped
     EXPECT_EQ(bits.OpenBit(), 1);
     TBitsHlpr::ClearAll(bits);

@@ -115,8 +115,9 @@ class TMarkingTranslator : public QTranslator
 public:
     QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
-        return QLatin1String(context) == QLatin1String("ReturnCodes") ? QStringLiteral("<%1>").arg(QLatin1String(sourceText))
-                                                                      : QString();
+        return QLatin1String(context) == QLatin1String("ReturnCodes")
+                   ? QStringLiteral("<%1>").arg(QLatin1String(sourceText))
+                   : QString();
     }
     bool isEmpty() const override { return false; }
 };

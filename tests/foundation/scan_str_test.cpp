@@ -29,12 +29,12 @@ TEST(ScanStr, DecimalRuns)
         int nResult;
         int32_t nValue;
     } cases[] = {
-        {"x", 0, -7},          // empty run ends the scan
-        {"+-", 1, 0},          // does not convert: 0, still counted
+        {"x", 0, -7}, // empty run ends the scan
+        {"+-", 1, 0}, // does not convert: 0, still counted
         {"1-2", 1, 0},
-        {"   42", 1, 42},      // blanks skipped
+        {"   42", 1, 42}, // blanks skipped
         {"-2147483648", 1, INT32_MIN},
-        {"2147483648", 1, 0},  // out of range
+        {"2147483648", 1, 0}, // out of range
         {"", 0, -7},
     };
     for (const TCase& c : cases) {
@@ -124,13 +124,26 @@ TEST(IntegerText, Int32Rules)
         bool fOk;
         int32_t nValue;
     } cases[] = {
-        {"123", true, 123},        {"  -45", true, -45},      {"+7", true, 7},
-        {"$1F", true, 31},         {"x1f", true, 31},         {"X10", true, 16},
-        {"0x7fffffff", true, INT32_MAX}, {"0XFFFFFFFF", true, -1}, {"-$10", true, -16},
-        {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},  {"$100000000", false, 0},  {"", false, 0},
-        {" ", false, 0},           {"12 ", false, 0},         {"1a", false, 0},
-        {"$", false, 0},           {"0x", false, 0},          {"--1", false, 0},
+        {"123", true, 123},
+        {"  -45", true, -45},
+        {"+7", true, 7},
+        {"$1F", true, 31},
+        {"x1f", true, 31},
+        {"X10", true, 16},
+        {"0x7fffffff", true, INT32_MAX},
+        {"0XFFFFFFFF", true, -1},
+        {"-$10", true, -16},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"12 ", false, 0},
+        {"1a", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"--1", false, 0},
         {"0b1", false, 0},
     };
     for (const TCase& c : cases) {

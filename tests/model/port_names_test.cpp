@@ -40,8 +40,8 @@ TEST(PortNames, ComPortNumbers)
         bool fOk;
         int32_t nNumber;
     } cases[] = {
-        {"COM3", true, 3},   {"com3", true, 3},     {"\\\\.\\COM10", true, 10}, {"COM", false, 0},
-        {"COM3x", false, 0}, {"COM-1", false, 0},   {"XCOM3", false, 0},        {"/dev/ttyUSB0", false, 0},
+        {"COM3", true, 3},   {"com3", true, 3},     {"\\\\.\\COM10", true, 10},   {"COM", false, 0},
+        {"COM3x", false, 0}, {"COM-1", false, 0},   {"XCOM3", false, 0},          {"/dev/ttyUSB0", false, 0},
         {"", false, 0},      {"\\\\.\\", false, 0}, {"COM99999999999", false, 0},
     };
     for (const TCase& c : cases) {
@@ -60,16 +60,11 @@ TEST(PortNames, ServerNames)
         const char* pszHost;
         uint16_t nPort;
     } cases[] = {
-        {"host:1001", true, "host", 1001},
-        {"host", true, "host", 1000},
-        {"host:", false, "", 0},
-        {"host:65535", true, "host", 65535},
-        {"host:65536", false, "", 0},
-        {"host:-1", false, "", 0},
-        {"host:12a", false, "", 0},
-        {"a:b:7", true, "a:b", 7},
-        {":1000", false, "", 0},
-        {"", false, "", 0},
+        {"host:1001", true, "host", 1001}, {"host", true, "host", 1000},
+        {"host:", false, "", 0},           {"host:65535", true, "host", 65535},
+        {"host:65536", false, "", 0},      {"host:-1", false, "", 0},
+        {"host:12a", false, "", 0},        {"a:b:7", true, "a:b", 7},
+        {":1000", false, "", 0},           {"", false, "", 0},
     };
     for (const TCase& c : cases) {
         QString sHost = QStringLiteral("keep");
@@ -147,8 +142,8 @@ TEST(PortNames, AuthorisationKey)
         {"123@proxyhost", true, -1, "123@proxyhost"},
         {"123:@proxyhost", false, -1, "123@proxyhost"},
         {"123:xyz@proxyhost", false, -1, "123@proxyhost"},
-        {"123:00000000000000001@h", false, -1, "123@h"},         // 17 digits
-        {"123:FFFFFFFFFFFFFFFF@h", false, -1, "123@h"},          // would read as "no key"
+        {"123:00000000000000001@h", false, -1, "123@h"}, // 17 digits
+        {"123:FFFFFFFFFFFFFFFF@h", false, -1, "123@h"},  // would read as "no key"
         {"123:7FFFFFFFFFFFFFFF@h", true, INT64_MAX, "123@h"},
         {"123:abcdef@h:1", true, 0xABCDEF, "123@h:1"},
         {"@proxyhost", false, -1, nullptr},

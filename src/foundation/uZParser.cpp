@@ -2,6 +2,7 @@
 
 #include "Zyb.Application.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -100,6 +101,7 @@ void TZParser::Compile(const QString& sExpr)
     Decompile();
     m_sExpr = sExpr;
     m_nPos = 1;
+    m_nNesting = 0;
     try {
         NextToken();
         while (m_nToken != TT::ttEnd) {
@@ -279,7 +281,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseExpr()
     while (m_nToken == TT::ttLOr) {
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, OT::otLOr, nPos, std::move(oLeft), ParseLAnd());
+        oLeft = MakeNode(OT::otLOr, nPos, std::move(oLeft), ParseLAnd());
     }
     return oLeft;
 }
@@ -290,7 +292,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseLAnd()
     while (m_nToken == TT::ttLAnd) {
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, OT::otLAnd, nPos, std::move(oLeft), ParseOr());
+        oLeft = MakeNode(OT::otLAnd, nPos, std::move(oLeft), ParseOr());
     }
     return oLeft;
 }
@@ -301,7 +303,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseOr()
     while (m_nToken == TT::ttOr) {
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, OT::otOr, nPos, std::move(oLeft), ParseXor());
+        oLeft = MakeNode(OT::otOr, nPos, std::move(oLeft), ParseXor());
     }
     return oLeft;
 }
@@ -312,7 +314,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseXor()
     while (m_nToken == TT::ttXor) {
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, OT::otXor, nPos, std::move(oLeft), ParseAnd());
+        oLeft = MakeNode(OT::otXor, nPos, std::move(oLeft), ParseAnd());
     }
     return oLeft;
 }
@@ -323,7 +325,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseAnd()
     while (m_nToken == TT::ttAnd) {
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, OT::otAnd, nPos, std::move(oLeft), ParseShift());
+        oLeft = MakeNode(OT::otAnd, nPos, std::move(oLeft), ParseShift());
     }
     return oLeft;
 }
@@ -335,7 +337,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseShift()
         const OT nOp = m_nToken == TT::ttShl ? OT::otShl : OT::otShr;
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, nOp, nPos, std::move(oLeft), ParseAdd());
+        oLeft = MakeNode(nOp, nPos, std::move(oLeft), ParseAdd());
     }
     return oLeft;
 }
@@ -347,7 +349,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseAdd()
         const OT nOp = m_nToken == TT::ttPlus ? OT::otPlus : OT::otMinus;
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, nOp, nPos, std::move(oLeft), ParseMultiply());
+        oLeft = MakeNode(nOp, nPos, std::move(oLeft), ParseMultiply());
     }
     return oLeft;
 }
@@ -361,13 +363,33 @@ std::unique_ptr<TZParserNode> TZParser::ParseMultiply()
                                                   : OT::otMod;
         const int32_t nPos = m_nTokenPos;
         NextToken();
-        oLeft = std::make_unique<TZOperatorNode>(this, nOp, nPos, std::move(oLeft), ParseUnary());
+        oLeft = MakeNode(nOp, nPos, std::move(oLeft), ParseUnary());
     }
     return oLeft;
 }
 
+std::unique_ptr<TZParserNode> TZParser::MakeNode(TZOperatorNode::TOpType nType, int32_t nPos,
+                                                 std::unique_ptr<TZParserNode> oLeft,
+                                                 std::unique_ptr<TZParserNode> oRight)
+{
+    auto oNode = std::make_unique<TZOperatorNode>(this, nType, nPos, std::move(oLeft), std::move(oRight));
+    if (oNode->m_nDepth > c_nMaxDepth)
+        Error(ZR_E_OUTOFRESOURCES);
+    return oNode;
+}
+
 std::unique_ptr<TZParserNode> TZParser::ParseUnary()
 {
+    // Every nesting (brackets, arguments, unary operators) passes here: bound it, so that a hostile
+    // parameter list cannot exhaust the stack.
+    struct TNesting
+    {
+        int& n;
+        explicit TNesting(int& ANesting) : n(ANesting) { ++n; }
+        ~TNesting() { --n; }
+    } oNesting(m_nNesting);
+    if (m_nNesting > c_nMaxNesting)
+        Error(ZR_E_OUTOFRESOURCES);
     const int32_t nPos = m_nTokenPos;
     switch (m_nToken) {
     case TT::ttPlus:
@@ -375,13 +397,13 @@ std::unique_ptr<TZParserNode> TZParser::ParseUnary()
         return ParseUnary();
     case TT::ttMinus:
         NextToken();
-        return std::make_unique<TZOperatorNode>(this, OT::otUMinus, nPos, ParseUnary());
+        return MakeNode(OT::otUMinus, nPos, ParseUnary());
     case TT::ttLNot:
         NextToken();
-        return std::make_unique<TZOperatorNode>(this, OT::otLNot, nPos, ParseUnary());
+        return MakeNode(OT::otLNot, nPos, ParseUnary());
     case TT::ttNot:
         NextToken();
-        return std::make_unique<TZOperatorNode>(this, OT::otNot, nPos, ParseUnary());
+        return MakeNode(OT::otNot, nPos, ParseUnary());
     default:
         return ParsePrimary();
     }
@@ -433,6 +455,10 @@ std::unique_ptr<TZParserNode> TZParser::ParseFunction()
         if (m_nToken != TT::ttRRBracket)
             Error(ZR_E_PARSER_EXPECTEDCLOSE);
     }
+    for (const auto& oArg : oNode->m_oArgs)
+        oNode->m_nDepth = std::max(oNode->m_nDepth, oArg->m_nDepth + 1);
+    if (oNode->m_nDepth > c_nMaxDepth)
+        Error(ZR_E_OUTOFRESOURCES);
     NextToken();
     return oNode;
 }

@@ -17,7 +17,8 @@
 // functions b[] d[] o[] x[] cbit() rbit() ds() set() get() log10() w() w2().
 //
 // Compile errors and evaluation failures raise EZParserException. Positions are 1-based UTF-16
-// positions in the compiled text. A parser is used by one thread at a time.
+// positions in the compiled text. Texts nested or chained too deeply to evaluate safely are refused
+// with ZR_E_OUTOFRESOURCES. A parser is used by one thread at a time.
 
 // Evaluation failures carry the operating system's codes for a division by zero and for an
 // overflow (the most negative value divided by -1), and E_INVALIDARG for the logarithm of a
@@ -51,6 +52,8 @@ public:
     TZParserNode& operator=(const TZParserNode&) = delete;
 
     virtual int64_t GetValue() = 0;
+
+    int32_t m_nDepth = 1; // levels of the tree from this node down
 
 protected:
     TZParser* m_pOwn;
@@ -236,6 +239,14 @@ private:
     std::unique_ptr<TZParserNode> ParsePrimary();
     std::unique_ptr<TZParserNode> ParseFunction();
     std::unique_ptr<TZParserNode> ParseSelector();
+    std::unique_ptr<TZParserNode> MakeNode(TZOperatorNode::TOpType nType, int32_t nPos,
+                                           std::unique_ptr<TZParserNode> oLeft,
+                                           std::unique_ptr<TZParserNode> oRight = nullptr);
+
+    // Limits that keep the recursive parsing and evaluation within the stack; a text beyond them
+    // raises ZR_E_OUTOFRESOURCES.
+    static constexpr int c_nMaxNesting = 256; // brackets, arguments and unary operators inside each other
+    static constexpr int c_nMaxDepth = 1000;  // levels of an expression tree
 
     QString m_sExpr;
     int32_t m_nPos = 1;      // next character to read, from 1
@@ -244,6 +255,7 @@ private:
     QString m_sCurToken;
     int m_nNumBase = 10;
     int64_t m_nNumValue = 0;
+    int m_nNesting = 0;
 
     std::unordered_map<int32_t, int64_t> m_oSPM;
     std::vector<std::unique_ptr<TZParserNode>> m_oExprs;

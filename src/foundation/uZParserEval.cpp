@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -63,6 +64,7 @@ TZOperatorNode::TZOperatorNode(TZParser* pOwn, TOpType nType, int32_t nPos, std:
                                std::unique_ptr<TZParserNode> oRight)
     : TZParserNode(pOwn), m_nType(nType), m_nPos(nPos), m_oLeft(std::move(oLeft)), m_oRight(std::move(oRight))
 {
+    m_nDepth = 1 + std::max(m_oLeft->m_nDepth, m_oRight ? m_oRight->m_nDepth : 0);
 }
 
 int64_t TZOperatorNode::GetValue()

@@ -252,3 +252,38 @@ TEST(ZParser, NamesAreReadAsUnicodeLetters)
 }
 
 } // namespace
+
+namespace {
+
+int32_t CompileError(const QString& sExpr)
+{
+    TZParser p;
+    try {
+        p.Compile(sExpr);
+    } catch (const EZParserException& e) {
+        return e.m_nError;
+    }
+    return S_OK;
+}
+
+} // namespace
+
+// Hostile parameter lists are refused instead of exhausting the stack.
+TEST(ZParser, NestingAndDepthAreBounded)
+{
+    auto nested = [](int n) {
+        return QString(n, QLatin1Char('(')) + QStringLiteral("1") + QString(n, QLatin1Char(')'));
+    };
+    auto chain = [](int n) { return QStringLiteral("1") + QStringLiteral(" + 1").repeated(n - 1); };
+    EXPECT_EQ(CompileError(nested(200)), S_OK);
+    EXPECT_EQ(CompileError(nested(100000)), ZR_E_OUTOFRESOURCES);
+    EXPECT_EQ(CompileError(QString(100000, QLatin1Char('-')) + QStringLiteral("1")), ZR_E_OUTOFRESOURCES);
+    EXPECT_EQ(CompileError(QStringLiteral("get(").repeated(100000)), ZR_E_OUTOFRESOURCES);
+    EXPECT_EQ(CompileError(chain(100000)), ZR_E_OUTOFRESOURCES);
+
+    TZParser p;
+    p.Compile(chain(900));
+    EXPECT_EQ(p.Evaluate(), (std::vector<int64_t>{900}));
+    p.Compile(QStringLiteral("1 ").repeated(100000)); // many expressions are fine
+    EXPECT_EQ(p.GetExprCount(), 100000);
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 // ---- Command line ----------------------------------------------------------------------------------
@@ -60,6 +61,8 @@ public:
     {
         Char,
         Str,
+        I8,
+        U8,
         I16,
         U16,
         I32,
@@ -70,13 +73,10 @@ public:
     };
     TScanArg(QChar* p) : m_kind(TKind::Char), m_p(p) {}
     TScanArg(QString* p) : m_kind(TKind::Str), m_p(p) {}
-    TScanArg(int16_t* p) : m_kind(TKind::I16), m_p(p) {}
-    TScanArg(uint16_t* p) : m_kind(TKind::U16), m_p(p) {}
-    TScanArg(int32_t* p) : m_kind(TKind::I32), m_p(p) {}
-    TScanArg(uint32_t* p) : m_kind(TKind::U32), m_p(p) {}
-    TScanArg(int64_t* p) : m_kind(TKind::I64), m_p(p) {}
-    TScanArg(uint64_t* p) : m_kind(TKind::U64), m_p(p) {}
     TScanArg(double* p) : m_kind(TKind::Dbl), m_p(p) {}
+    // Any integer of 8 to 64 bits (int, long, qint64, uint8_t, ...), not bool.
+    template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) TScanArg(T* p) : m_kind(KindOf<T>()), m_p(p) {}
 
     bool StoreInt(int64_t n) const;
     bool StoreDouble(double r) const;
@@ -84,6 +84,19 @@ public:
     bool StoreStr(const QString& s) const;
 
 private:
+    template <typename T> static constexpr TKind KindOf()
+    {
+        constexpr bool fSigned = std::is_signed_v<T>;
+        if constexpr (sizeof(T) == 1)
+            return fSigned ? TKind::I8 : TKind::U8;
+        else if constexpr (sizeof(T) == 2)
+            return fSigned ? TKind::I16 : TKind::U16;
+        else if constexpr (sizeof(T) == 4)
+            return fSigned ? TKind::I32 : TKind::U32;
+        else
+            return fSigned ? TKind::I64 : TKind::U64;
+    }
+
     TKind m_kind;
     void* m_p;
 };

@@ -12,6 +12,12 @@
 bool TScanArg::StoreInt(int64_t n) const
 {
     switch (m_kind) {
+    case TKind::I8:
+        *static_cast<int8_t*>(m_p) = static_cast<int8_t>(n);
+        return true;
+    case TKind::U8:
+        *static_cast<uint8_t*>(m_p) = static_cast<uint8_t>(n);
+        return true;
     case TKind::I16:
         *static_cast<int16_t*>(m_p) = static_cast<int16_t>(n);
         return true;

@@ -47,6 +47,19 @@ TEST(ScanStr, DecimalRuns)
     EXPECT_EQ(l, 9876543210LL);
 }
 
+TEST(ScanStr, AnyIntegerDestination)
+{
+    qint64 q = 0;
+    long long ll = 0;
+    uint8_t b = 0;
+    unsigned short w = 0;
+    EXPECT_EQ(ScanStr(QStringLiteral("5000000000 7 200 65535"), QStringLiteral("%l %l %d %d"), {&q, &ll, &b, &w}), 4);
+    EXPECT_EQ(q, 5000000000LL);
+    EXPECT_EQ(ll, 7);
+    EXPECT_EQ(b, 200);
+    EXPECT_EQ(w, 65535);
+}
+
 TEST(ScanStr, ConversionLettersIgnoreCase)
 {
     int32_t n = 0;

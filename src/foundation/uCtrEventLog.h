@@ -1,0 +1,157 @@
+#pragma once
+
+// Controller event-log files: CSV text in the ANSI code page, a header line of column titles, one
+// line per event, every field followed by the separator, CR LF line ends. The current file of a
+// controller is "ZOZI.csv"; archives hold one day or one month ("VN" + date + ".csv"); a current
+// file of another layout is set aside under its name + ".old" (the controller record decides when).
+
+#include "foundation/uAppTypes.h"
+#include "foundation/uDateTime.h"
+#include "foundation/uSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// Enabled columns of a file, bit n standing for the column with id n.
+using TEvLogParams = TSet<TEvLogParam, 32>;
+
+inline constexpr const char* CurrEvLogFileName = "ZOZI.csv";
+inline constexpr const char* EvLogBackupSuffix = ".old";
+inline constexpr const char* ArchEvLogFileMask = "VN*.csv";
+// Position, Event, Date, Direct, Key number, Username.
+inline constexpr uint32_t DefaultEvLogSValues = 126;
+
+// The 16 column titles in id order (index 0 is Position), in the interface language.
+QStringList EvLogParamTitles();
+
+// One event-log line.
+struct TEvLogRec
+{
+    int32_t m_nEvPos = 0;  // the event's place in the controller's event ring
+    int32_t m_nTypeId = 0; // event code
+    TDateTime m_dtDate = 0;
+    TPassageDirection m_nDirect = TPassageDirection::pdUndef;
+    QString m_sKeyNum; // key number as formatted when logged
+    QString m_sUserName;
+    uint64_t m_nRaw = 0; // the 8 raw event bytes, byte 0 in the low bits
+    int32_t m_nSubTypeId = 0;
+    int32_t m_nEvFlags = 0;
+    int32_t m_nMode = 0;
+    int32_t m_nKeyBankN = -1;
+    int32_t m_nKeyPos = -1;
+    int32_t m_nKeyType = 0;
+    int32_t m_nKeyFlags = 0;
+    int32_t m_nKeyAccess = 0;
+    QString m_sKeyDescription;
+
+    // Numbers, date and direction 0, strings empty, key bank and key position -1.
+    void Clear();
+};
+
+// One event-log file. Configure it (separator, enabled columns, order, file name), then open it for
+// appending or for reading; opening a file that has a header replaces the configuration with the
+// header's own. Operating-system failures raise EOSError. Used on one thread at a time; several
+// objects and processes may use one file: appends are whole-file locked while they write.
+class TEvLogFile
+{
+public:
+    TEvLogFile();
+    virtual ~TEvLogFile();
+    TEvLogFile(const TEvLogFile&) = delete;
+    TEvLogFile& operator=(const TEvLogFile&) = delete;
+
+    QChar CsvSep() const { return FCsvSep; }
+    void SetCsvSep(QChar ch) { FCsvSep = ch; }
+    TEvLogParams EvLogSValues() const { return FEvLogSValues; }
+    void SetEvLogSValues(TEvLogParams values) { FEvLogSValues = values; }
+    const TEvLogParsOrder& ParsOrder() const { return FParsOrder; }
+    void SetParsOrder(const TEvLogParsOrder& order) { FParsOrder = order; }
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString& s) { FFileName = s; }
+    bool Opened() const { return m_hFile >= 0; }
+    bool GetOpened() const { return Opened(); }
+    int32_t EventCount() const { return m_nEventCount; }
+
+    // Opens or creates the file for appending. A new or empty file gets a header from the
+    // configuration; an unfinished last line (a write cut short) is cut off so that the next line
+    // starts on its own. AFullShareAccess is accepted for the callers' sake: files are always
+    // shared on this system.
+    void OpenToWrite(bool AFullShareAccess);
+    // Opens an existing file for reading and indexes its lines.
+    void OpenToRead();
+    void Close();
+
+    // Appends one line.
+    void AddEvent(const TEvLogRec& ARec);
+    // Appends every event line of another open file.
+    void AddEvents(TEvLogFile& ASource);
+    // Rewrites the file as a header alone.
+    void Clear();
+    // Reads event AIndex (from 0) of the index; false when the line cannot be read or is not indexed.
+    bool GetEvent(int32_t AIndex, TEvLogRec& ARec);
+    // Rebuilds the line index from the start. Only finished lines (ending in LF) are indexed.
+    void UpdateRead();
+    // Brings the index up to date with a file that may have grown; true when anything was re-read.
+    bool CheckAndUpate();
+    // Position and date of the last event line (-1 and 0 when none), from the file's last 1023 bytes.
+    void ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate);
+
+    // Byte offsets of the ends of the indexed lines (the header is line 0); for tests and viewers.
+    const std::vector<int64_t>& LinePositions() const { return m_aLinePos; }
+    int64_t FirstEventOffset() const { return m_nBegEvPos; }
+
+protected:
+    void ReadHeader(const QString& ALine);
+    QString BuildHeader() const;
+    // Writes the header from the configuration and cuts the file after it; the caller holds the lock.
+    void WriteHeader();
+    QString BuildLine(const TEvLogRec& ARec) const;
+    // Indexes the lines that start at AFrom; the first line is the header when AFrom is 0.
+    void IndexFrom(int64_t AFrom);
+    void ParseLine(const QString& ALine, TEvLogRec& ARec) const;
+
+    QChar FCsvSep;
+    TEvLogParams FEvLogSValues;
+    TEvLogParsOrder FParsOrder;
+    QString FFileName;
+    int m_hFile = -1;
+    int32_t m_nEventCount = 0;
+    int64_t m_nBegEvPos = 0; // offset of the first event line; 0 when there is no header
+    std::vector<int64_t> m_aLinePos;
+};
+
+// The current file of a controller, which also remembers its last event's position and date.
+class TCurrEvLogFile : public TEvLogFile
+{
+public:
+    // OpenToWrite, then reads the last event's position and date.
+    void Open(bool AFullShareAccess);
+    // Clear, then no last position and no last date.
+    void Clear();
+    // Appends, then remembers the record's position and, when it has one, its date.
+    void AddEvent(const TEvLogRec& ARec);
+
+    int32_t LastEvPos() const { return m_nLastEvPos; }
+    TDateTime LastDate() const { return m_dtLastDate; }
+
+protected:
+    int32_t m_nLastEvPos = -1;
+    TDateTime m_dtLastDate = 0;
+};
+
+// An archive file, which carries the day or month it holds.
+class TArchiveEvLogFile : public TEvLogFile
+{
+public:
+    TDateTime ArhDate() const { return m_dtDate; }
+    void SetArhDate(TDateTime dt) { m_dtDate = dt; }
+
+protected:
+    TDateTime m_dtDate = 0;
+};
+
+// "VN" + "%.2d%.4d.csv" (month, year) by month, else "VN" + "%.2d%.2d%.4d.csv" (day, month, year).
+QString FormatArchEvLogFileName(int AYear, int AMonth, int ADay, TEvLogSplitMode ASplitMode);
+QString GetArchEvLogFileName(TDateTime ADate, TEvLogSplitMode ASplitMode);

@@ -1,0 +1,479 @@
+#include "foundation/uCtrEventLog.h"
+#include "foundation/uException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& sPath)
+{
+    QFile f(sPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void WriteBytes(const QString& sPath, const QByteArray& a, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile f(sPath);
+    ASSERT_TRUE(f.open(mode));
+    ASSERT_EQ(f.write(a), a.size());
+}
+
+TEvLogParsOrder Order(std::initializer_list<int> ids)
+{
+    TEvLogParsOrder order;
+    order.fill(TEvLogParam::EvLogParamUndef);
+    int i = 0;
+    for (int n : ids)
+        order[i++] = static_cast<TEvLogParam>(n);
+    return order;
+}
+
+TEvLogParams Values(std::initializer_list<int> ids)
+{
+    TEvLogParams v;
+    for (int n : ids)
+        v.Include(static_cast<TEvLogParam>(n));
+    return v;
+}
+
+const TEvLogParsOrder AllOrder = Order({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+const TEvLogParams AllValues = Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+
+TEvLogRec FullRecord()
+{
+    TEvLogRec r;
+    r.m_nEvPos = 17;
+    r.m_nTypeId = 3;
+    r.m_dtDate = EncodeDateTime(2024, 3, 5, 9, 5, 7, 0);
+    r.m_nDirect = TPassageDirection::pdIn;
+    r.m_sKeyNum = "00AB12";
+    r.m_sUserName = "Doe; \"J\"";
+    r.m_nRaw = 0x0807060504030201ull;
+    r.m_nSubTypeId = 4;
+    r.m_nEvFlags = 1;
+    r.m_nMode = 2;
+    r.m_nKeyBankN = 0;
+    r.m_nKeyPos = 12;
+    r.m_nKeyType = 1;
+    r.m_nKeyFlags = 0x80;
+    r.m_nKeyAccess = 255;
+    r.m_sKeyDescription = "line\nbreak";
+    return r;
+}
+
+void ExpectSameRecord(const TEvLogRec& a, const TEvLogRec& b)
+{
+    EXPECT_EQ(a.m_nEvPos, b.m_nEvPos);
+    EXPECT_EQ(a.m_nTypeId, b.m_nTypeId);
+    EXPECT_DOUBLE_EQ(a.m_dtDate, b.m_dtDate);
+    EXPECT_EQ(a.m_nDirect, b.m_nDirect);
+    EXPECT_EQ(a.m_sKeyNum, b.m_sKeyNum);
+    EXPECT_EQ(a.m_sUserName, b.m_sUserName);
+    EXPECT_EQ(a.m_nRaw, b.m_nRaw);
+    EXPECT_EQ(a.m_nSubTypeId, b.m_nSubTypeId);
+    EXPECT_EQ(a.m_nEvFlags, b.m_nEvFlags);
+    EXPECT_EQ(a.m_nMode, b.m_nMode);
+    EXPECT_EQ(a.m_nKeyBankN, b.m_nKeyBankN);
+    EXPECT_EQ(a.m_nKeyPos, b.m_nKeyPos);
+    EXPECT_EQ(a.m_nKeyType, b.m_nKeyType);
+    EXPECT_EQ(a.m_nKeyFlags, b.m_nKeyFlags);
+    EXPECT_EQ(a.m_nKeyAccess, b.m_nKeyAccess);
+    EXPECT_EQ(a.m_sKeyDescription, b.m_sKeyDescription);
+}
+
+class EvLogFiles : public ::testing::Test
+{
+protected:
+    QString Path(const QString& sName) const { return QDir(m_dir.path()).filePath(sName); }
+    void Configure(TEvLogFile& f, const QString& sName, TEvLogParams values, const TEvLogParsOrder& order,
+                   QChar chSep = u';')
+    {
+        f.SetFileName(Path(sName));
+        f.SetCsvSep(chSep);
+        f.SetEvLogSValues(values);
+        f.SetParsOrder(order);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(EvLogFiles, NewFileGetsTheHeaderOfItsConfiguration)
+{
+    struct
+    {
+        TEvLogParams values;
+        TEvLogParsOrder order;
+        QChar chSep;
+        QByteArray aHeader;
+    } aCases[] = {
+        {TEvLogParams::FromBits(DefaultEvLogSValues), AllOrder, u';',
+         "Position;Event;Date;Direct;Key number;Username;\r\n"},
+        // Position is always written; a column must be both in the order and enabled.
+        {Values({3, 6, 7}), Order({6, 3}), u',', "Position,Username,Date,\r\n"},
+        {Values({}), AllOrder, u'\t', "Position\t\r\n"},
+    };
+    for (const auto& c : aCases) {
+        QFile::remove(Path("ZOZI.csv"));
+        TEvLogFile f;
+        Configure(f, "ZOZI.csv", c.values, c.order, c.chSep);
+        f.OpenToWrite(false);
+        EXPECT_TRUE(f.Opened());
+        EXPECT_EQ(f.EventCount(), 0);
+        EXPECT_EQ(f.FirstEventOffset(), c.aHeader.size());
+        f.Close();
+        EXPECT_EQ(ReadBytes(Path("ZOZI.csv")), c.aHeader);
+    }
+}
+
+TEST_F(EvLogFiles, EventLineWithEveryColumn)
+{
+    TEvLogFile f;
+    Configure(f, "a.csv", AllValues, AllOrder);
+    f.OpenToWrite(false);
+    f.AddEvent(FullRecord());
+    TEvLogRec r;
+    r.m_nEvPos = 18;
+    r.m_nDirect = TPassageDirection::pdOut;
+    r.m_nEvFlags = -1;
+    r.m_sKeyDescription = "a;b";
+    f.AddEvent(r);
+    EXPECT_EQ(f.EventCount(), 2);
+    f.Close();
+    EXPECT_EQ(ReadBytes(Path("a.csv")),
+              QByteArray("Position;Event;Date;Direct;Key number;Username;Raw;Subtype;Flags;Mode;Key Bank;Key "
+                         "Position;Key Type;Key Flags;Key Access;Key Comment;\r\n"
+                         "17;3;05.03.2024 09:05:07;1;00AB12;\"Doe; \"\"J\"\"\";0102030405060708;4;0x01;2;0;12;1;0x80;"
+                         "0xFF;line break;\r\n"
+                         "18;0;;0;;;0000000000000000;0;0xFFFFFFFF;0;-1;-1;0;0x00;0x00;\"a;b\";\r\n"));
+}
+
+TEST_F(EvLogFiles, RecordsRoundTrip)
+{
+    std::vector<TEvLogRec> recs;
+    recs.push_back(FullRecord());
+    recs[0].m_sKeyDescription = "comment, \"q\"";
+    TEvLogRec r;
+    r.m_nEvPos = 0;
+    r.m_nEvFlags = -1;
+    r.m_nKeyAccess = -7;
+    r.m_sUserName = u"\u00C9mile \"x\""_qs;
+    r.m_sKeyDescription = "a;b";
+    r.m_dtDate = EncodeDateTime(1999, 12, 31, 23, 59, 59, 0);
+    recs.push_back(r);
+    {
+        TEvLogFile w;
+        Configure(w, "rt.csv", AllValues, AllOrder);
+        w.OpenToWrite(false);
+        for (const auto& x : recs)
+            w.AddEvent(x);
+    }
+    TEvLogFile f;
+    f.SetFileName(Path("rt.csv"));
+    f.OpenToRead();
+    ASSERT_EQ(f.EventCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TEvLogRec got;
+        ASSERT_TRUE(f.GetEvent(i, got));
+        ExpectSameRecord(got, recs[i]);
+    }
+}
+
+TEST_F(EvLogFiles, LineBreaksInTextsBecomeBlanksSoEveryEventIsOneLine)
+{
+    struct
+    {
+        QString sIn, sOut;
+    } aCases[] = {
+        {"a\r\nb", "a b"},
+        {"a\nb", "a b"},
+        {"a\rb", "a b"},
+        {"a\r\n\r\nb;\"c\"", "a  b;\"c\""},
+    };
+    {
+        TEvLogFile w;
+        Configure(w, "n.csv", AllValues, AllOrder);
+        w.OpenToWrite(false);
+        for (const auto& c : aCases) {
+            TEvLogRec r;
+            r.m_sKeyNum = c.sIn;
+            r.m_sUserName = c.sIn;
+            r.m_sKeyDescription = c.sIn;
+            w.AddEvent(r);
+        }
+    }
+    TEvLogFile f;
+    f.SetFileName(Path("n.csv"));
+    f.OpenToRead();
+    ASSERT_EQ(f.EventCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        TEvLogRec r;
+        ASSERT_TRUE(f.GetEvent(i, r));
+        EXPECT_EQ(r.m_sKeyNum, aCases[i].sOut);
+        EXPECT_EQ(r.m_sUserName, aCases[i].sOut);
+        EXPECT_EQ(r.m_sKeyDescription, aCases[i].sOut);
+    }
+}
+
+TEST_F(EvLogFiles, ReadingFieldsAndDefaults)
+{
+    // Columns: Position, Direct, Date, Flags, Raw, Mode.
+    WriteBytes(Path("r.csv"), "Position;Direct;Date;Flags;Raw;Mode;\r\n"
+                              "5;1;01.02.2023 04:05:06;0x1F;0A0B;3;\r\n"
+                              "6;0;;$10;zz;x;\r\n"
+                              "7;yes;31.02.2023 00:00:00;;;\r\n"
+                              "x;;\r\n"
+                              "\r\n"
+                              "9\r\n");
+    TEvLogFile f;
+    f.SetFileName(Path("r.csv"));
+    f.OpenToRead();
+    ASSERT_EQ(f.EventCount(), 6);
+    EXPECT_EQ(f.ParsOrder(), Order({4, 3, 9, 7, 10}));
+    EXPECT_EQ(f.EvLogSValues(), Values({1, 4, 3, 9, 7, 10}));
+    struct
+    {
+        int32_t nPos;
+        TPassageDirection dir;
+        TDateTime dt;
+        int32_t nFlags;
+        uint64_t nRaw;
+        int32_t nMode;
+    } aExpected[] = {
+        {5, TPassageDirection::pdIn, EncodeDateTime(2023, 2, 1, 4, 5, 6, 0), 0x1F, 0x0B0A, 3},
+        {6, TPassageDirection::pdOut, 0, 16, 0, -1},
+        {7, TPassageDirection::pdOut, 0, -1, 0, -1}, // 31 February is no date
+        {-1, TPassageDirection::pdUndef, 0, -1, 0, -1},
+        {-1, TPassageDirection::pdUndef, 0, -1, 0, -1}, // an empty line: defaults, still true
+        {9, TPassageDirection::pdUndef, 0, -1, 0, -1},  // fewer fields than columns
+    };
+    for (int i = 0; i < 6; ++i) {
+        TEvLogRec r;
+        ASSERT_TRUE(f.GetEvent(i, r)) << i;
+        EXPECT_EQ(r.m_nEvPos, aExpected[i].nPos) << i;
+        EXPECT_EQ(r.m_nDirect, aExpected[i].dir) << i;
+        EXPECT_DOUBLE_EQ(r.m_dtDate, aExpected[i].dt) << i;
+        EXPECT_EQ(r.m_nEvFlags, aExpected[i].nFlags) << i;
+        EXPECT_EQ(r.m_nRaw, aExpected[i].nRaw) << i;
+        EXPECT_EQ(r.m_nMode, aExpected[i].nMode) << i;
+        EXPECT_EQ(r.m_nKeyBankN, -1);
+        EXPECT_EQ(r.m_nTypeId, 0);
+    }
+    TEvLogRec r;
+    EXPECT_FALSE(f.GetEvent(6, r));
+    EXPECT_FALSE(f.GetEvent(-1, r));
+}
+
+TEST_F(EvLogFiles, FileKeepsItsOwnHeaderLayout)
+{
+    WriteBytes(Path("ZOZI.csv"), "Position,Username,Event,\r\n1,Ann,2,\r\n");
+    TEvLogFile f;
+    Configure(f, "ZOZI.csv", AllValues, AllOrder, u';');
+    f.OpenToWrite(true);
+    EXPECT_EQ(f.CsvSep(), u',');
+    EXPECT_EQ(f.EvLogSValues(), Values({1, 6, 2}));
+    EXPECT_EQ(f.ParsOrder(), Order({6, 2}));
+    EXPECT_EQ(f.EventCount(), 1);
+    TEvLogRec r = FullRecord();
+    f.AddEvent(r);
+    EXPECT_EQ(f.EventCount(), 2);
+    f.Close();
+    EXPECT_EQ(ReadBytes(Path("ZOZI.csv")),
+              QByteArray("Position,Username,Event,\r\n1,Ann,2,\r\n17,\"Doe; \"\"J\"\"\",3,\r\n"));
+}
+
+TEST_F(EvLogFiles, ForeignTitlesLeaveEmptyPlaces)
+{
+    WriteBytes(Path("f.csv"), "Position;Ereignis;Date;Datum;\r\n4;x;01.01.2020 00:00:00;y;\r\n");
+    TEvLogFile f;
+    f.SetFileName(Path("f.csv"));
+    f.OpenToRead();
+    EXPECT_EQ(f.ParsOrder(), Order({0, 3, 0}));
+    EXPECT_EQ(f.EvLogSValues(), Values({1, 3}));
+}
+
+TEST_F(EvLogFiles, LineCutShortIsSkippedAndNothingBeforeItIsLost)
+{
+    const QByteArray aGood = "Position;Event;\r\n1;2;\r\n";
+    WriteBytes(Path("c.csv"), aGood + "2;3");
+    {
+        TEvLogFile r;
+        r.SetFileName(Path("c.csv"));
+        r.OpenToRead();
+        EXPECT_EQ(r.EventCount(), 1);
+        EXPECT_EQ(r.LinePositions().back(), aGood.size());
+    }
+    TCurrEvLogFile w;
+    Configure(w, "c.csv", AllValues, AllOrder);
+    w.Open(false);
+    EXPECT_EQ(w.EventCount(), 1);
+    EXPECT_EQ(w.LastEvPos(), 1);
+    TEvLogRec rec;
+    rec.m_nEvPos = 2;
+    rec.m_nTypeId = 5;
+    w.AddEvent(rec);
+    w.Close();
+    EXPECT_EQ(ReadBytes(Path("c.csv")), aGood + "2;5;\r\n");
+}
+
+TEST_F(EvLogFiles, FollowsAGrowingFile)
+{
+    TEvLogFile w;
+    Configure(w, "g.csv", Values({1, 2}), Order({2}));
+    w.OpenToWrite(true);
+    TEvLogFile r;
+    r.SetFileName(Path("g.csv"));
+    r.OpenToRead();
+    EXPECT_EQ(r.EventCount(), 0);
+    EXPECT_FALSE(r.CheckAndUpate());
+
+    TEvLogRec rec;
+    for (int i = 0; i < 3; ++i) {
+        rec.m_nEvPos = i;
+        w.AddEvent(rec);
+    }
+    EXPECT_TRUE(r.CheckAndUpate());
+    EXPECT_EQ(r.EventCount(), 3);
+    EXPECT_FALSE(r.CheckAndUpate());
+    TEvLogRec got;
+    ASSERT_TRUE(r.GetEvent(2, got));
+    EXPECT_EQ(got.m_nEvPos, 2);
+
+    // An unfinished line waits until it is finished.
+    WriteBytes(Path("g.csv"), "7;1", QIODevice::Append);
+    EXPECT_TRUE(r.CheckAndUpate());
+    EXPECT_EQ(r.EventCount(), 3);
+    WriteBytes(Path("g.csv"), "2;\r\n", QIODevice::Append);
+    EXPECT_TRUE(r.CheckAndUpate());
+    EXPECT_EQ(r.EventCount(), 4);
+    ASSERT_TRUE(r.GetEvent(3, got));
+    EXPECT_EQ(got.m_nEvPos, 7);
+    EXPECT_EQ(got.m_nTypeId, 12);
+
+    // Cleared by its writer: indexed again from the start.
+    w.Clear();
+    EXPECT_TRUE(r.CheckAndUpate());
+    EXPECT_EQ(r.EventCount(), 0);
+    EXPECT_EQ(r.LinePositions().size(), 1u);
+}
+
+TEST_F(EvLogFiles, CopiesEventsIntoArchiveAndBackup)
+{
+    TCurrEvLogFile cur;
+    Configure(cur, "ZOZI.csv", Values({1, 2}), Order({2}));
+    cur.Open(false);
+    TEvLogRec rec;
+    for (int i = 0; i < 3; ++i) {
+        rec.m_nEvPos = i;
+        rec.m_nTypeId = 10 + i;
+        cur.AddEvent(rec);
+    }
+    WriteBytes(Path("ZOZI.csv.old"), "Position;Event;\r\n9;9;\r\n");
+    for (const char* pName : {"VN05032024.csv", "ZOZI.csv.old"}) {
+        TArchiveEvLogFile arch;
+        Configure(arch, pName, cur.EvLogSValues(), cur.ParsOrder(), cur.CsvSep());
+        arch.OpenToWrite(false);
+        int nBefore = arch.EventCount();
+        arch.AddEvents(cur);
+        EXPECT_EQ(arch.EventCount(), nBefore + 3);
+    }
+    EXPECT_EQ(ReadBytes(Path("VN05032024.csv")), QByteArray("Position;Event;\r\n0;10;\r\n1;11;\r\n2;12;\r\n"));
+    EXPECT_EQ(ReadBytes(Path("ZOZI.csv.old")), QByteArray("Position;Event;\r\n9;9;\r\n0;10;\r\n1;11;\r\n2;12;\r\n"));
+    cur.Clear();
+    EXPECT_EQ(cur.EventCount(), 0);
+    EXPECT_EQ(cur.LastEvPos(), -1);
+    EXPECT_EQ(ReadBytes(Path("ZOZI.csv")), QByteArray("Position;Event;\r\n"));
+}
+
+TEST_F(EvLogFiles, LastEventPositionAndDate)
+{
+    const TDateTime dt1 = EncodeDateTime(2024, 1, 31, 23, 0, 0, 0);
+    struct
+    {
+        QByteArray aFile;
+        int32_t nPos;
+        TDateTime dt;
+    } aCases[] = {
+        {"Position;Event;Date;\r\n", -1, 0},
+        {"Position;Event;Date;\r\n3;1;31.01.2024 23:00:00;\r\n\r\n", 3, dt1},
+        {"Position;Event;\r\n3;1;\r\n4;1;\r\n", 4, 0},
+        {"Position;Date;\r\n8;;\r\n", 8, 0},
+        {"Position;Event;Date;\r\n5;1;" + QByteArray(1100, 'x') + ";\r\n", -1, 0}, // does not fit in 1023 bytes
+    };
+    for (const auto& c : aCases) {
+        QFile::remove(Path("ZOZI.csv"));
+        WriteBytes(Path("ZOZI.csv"), c.aFile);
+        TCurrEvLogFile f;
+        f.SetFileName(Path("ZOZI.csv"));
+        f.Open(false);
+        EXPECT_EQ(f.LastEvPos(), c.nPos) << c.aFile.left(60).toStdString();
+        EXPECT_DOUBLE_EQ(f.LastDate(), c.dt) << c.aFile.left(60).toStdString();
+    }
+}
+
+TEST_F(EvLogFiles, CurrentFileRemembersLastPositionAndDate)
+{
+    TCurrEvLogFile f;
+    Configure(f, "ZOZI.csv", TEvLogParams::FromBits(DefaultEvLogSValues), AllOrder);
+    f.Open(false);
+    EXPECT_EQ(f.LastEvPos(), -1);
+    EXPECT_EQ(f.LastDate(), 0);
+    TEvLogRec r;
+    r.m_nEvPos = 4;
+    r.m_dtDate = EncodeDateTime(2024, 3, 5, 1, 2, 3, 0);
+    f.AddEvent(r);
+    r.m_nEvPos = 5;
+    r.m_dtDate = 0;
+    f.AddEvent(r);
+    EXPECT_EQ(f.LastEvPos(), 5);
+    EXPECT_DOUBLE_EQ(f.LastDate(), EncodeDateTime(2024, 3, 5, 1, 2, 3, 0));
+    f.Close();
+    TCurrEvLogFile g;
+    g.SetFileName(Path("ZOZI.csv"));
+    g.Open(false);
+    EXPECT_EQ(g.EventCount(), 2);
+    EXPECT_EQ(g.LastEvPos(), 5);
+    EXPECT_EQ(g.LastDate(), 0); // the last line has no date
+}
+
+TEST_F(EvLogFiles, OperatingSystemErrorsRaise)
+{
+    TEvLogFile f;
+    f.SetFileName(Path("no/dir/ZOZI.csv"));
+    EXPECT_THROW(f.OpenToWrite(false), EOSError);
+    EXPECT_FALSE(f.Opened());
+    f.SetFileName(Path("absent.csv"));
+    try {
+        f.OpenToRead();
+        FAIL() << "no exception";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.ErrorCode(), ENOENT);
+    }
+    EXPECT_THROW(f.AddEvent(TEvLogRec()), EOSError);
+}
+
+TEST(EvLogNames, ArchiveFileNames)
+{
+    const TDateTime dt = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(GetArchEvLogFileName(dt, TEvLogSplitMode::elsByDay), "VN05032024.csv");
+    EXPECT_EQ(GetArchEvLogFileName(dt, TEvLogSplitMode::elsByMonth), "VN032024.csv");
+    EXPECT_EQ(GetArchEvLogFileName(dt, TEvLogSplitMode::elsNone), "VN05032024.csv");
+    EXPECT_EQ(FormatArchEvLogFileName(987, 12, 31, TEvLogSplitMode::elsByDay), "VN31120987.csv");
+    EXPECT_EQ(QString(CurrEvLogFileName), "ZOZI.csv");
+}
+
+TEST(EvLogRec, ClearGivesTheRecordDefaults)
+{
+    TEvLogRec r = FullRecord();
+    r.Clear();
+    ExpectSameRecord(r, TEvLogRec());
+    EXPECT_EQ(r.m_nKeyBankN, -1);
+    EXPECT_EQ(r.m_nKeyPos, -1);
+    EXPECT_EQ(r.m_nEvFlags, 0);
+    EXPECT_TRUE(r.m_sKeyNum.isEmpty());
+}
+
+} // namespace

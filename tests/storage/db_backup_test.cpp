@@ -1,0 +1,231 @@
+// Backups of the open database, their names and listing, and the file steps of a restore.
+
+#include "storage/DbTestUtil.h"
+#include "storage/uDbBackup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class DbBackupTest : public DbFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DbFileTest::SetUp();
+        m_sDbFile = MakeCurrentDb(QStringLiteral("Brelvapp_2.db"));
+        m_sBakDir = Path(QStringLiteral("backup"));
+        ASSERT_TRUE(QDir().mkpath(m_sBakDir));
+    }
+
+    void AddFacs(const QString& sFile, std::initializer_list<const char*> aTitles)
+    {
+        TTestDb db;
+        db.SetFileName(sFile);
+        db.Open();
+        db.Prepare();
+        for (const char* s : aTitles)
+            db.ExecSql(QStringLiteral("INSERT INTO fac (title, list_order) VALUES (:p0, 0)"), {QString::fromUtf8(s)});
+        db.Close();
+    }
+    static QString Titles(const QString& sFile)
+    {
+        return Sqlite(sFile, QStringLiteral("SELECT group_concat(title) FROM (SELECT title FROM fac ORDER BY 1)"));
+    }
+    void Touch(const QString& sName, const QDateTime& dt = QDateTime())
+    {
+        QFile f(QDir(m_sBakDir).filePath(sName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (dt.isValid()) {
+            ASSERT_TRUE(f.setFileTime(dt, QFileDevice::FileModificationTime));
+        }
+    }
+    QStringList BakFiles() const
+    {
+        return QDir(m_sBakDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QString m_sDbFile;
+    QString m_sBakDir;
+};
+
+TEST_F(DbBackupTest, ABackupIsACompleteDatabaseUnderTheNextNumber)
+{
+    AddFacs(m_sDbFile, {"one", "two"});
+    TTestDb db;
+    db.SetFileName(m_sDbFile);
+    db.Open();
+    db.Prepare();
+    const QString sFirst = NextDbBackupPath(m_sBakDir, m_sDbFile);
+    EXPECT_EQ(QFileInfo(sFirst).fileName(), QStringLiteral("Brelvapp_2.db_1.bak"));
+    db.CreateBackup(sFirst);
+    // A change made while the database stays open reaches the next backup.
+    db.ExecSql(QStringLiteral("INSERT INTO fac (title, list_order) VALUES ('three', 0)"));
+    const QString sSecond = NextDbBackupPath(m_sBakDir, m_sDbFile);
+    db.CreateBackup(sSecond);
+    EXPECT_TRUE(db.Opened());
+    db.Close();
+
+    EXPECT_EQ(BakFiles(), QStringList({QStringLiteral("Brelvapp_2.db_1.bak"), QStringLiteral("Brelvapp_2.db_2.bak")}));
+    EXPECT_EQ(Sqlite(sFirst, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Sqlite(sFirst, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    EXPECT_EQ(Titles(sFirst), QStringLiteral("one,two"));
+    EXPECT_EQ(Titles(sSecond), QStringLiteral("one,three,two"));
+    EXPECT_EQ(Sqlite(sSecond, QStringLiteral("SELECT count(*) FROM keyfmt")), QStringLiteral("6"));
+}
+
+TEST_F(DbBackupTest, ABackupOntoAnExistingFileFailsAndLeavesItAsItWas)
+{
+    const QString sTarget = QDir(m_sBakDir).filePath(QStringLiteral("Brelvapp_2.db_1.bak"));
+    QFile f(sTarget);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not to be overwritten");
+    f.close();
+    const QByteArray aHash = FileHash(sTarget);
+
+    TDb db;
+    db.SetFileName(m_sDbFile);
+    db.Open();
+    db.Prepare();
+    EXPECT_THROW(db.CreateBackup(sTarget), EDbError);
+    // A target folder that does not exist fails too, leaving nothing behind.
+    EXPECT_THROW(db.CreateBackup(Path(QStringLiteral("missing/x.bak"))), EDbError);
+    db.Close();
+    EXPECT_EQ(FileHash(sTarget), aHash);
+    EXPECT_EQ(BakFiles(), QStringList({QStringLiteral("Brelvapp_2.db_1.bak")}));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing"))));
+}
+
+TEST_F(DbBackupTest, NumberingSkipsNamesThatAreNoDecimalNumbers)
+{
+    EXPECT_EQ(GetHighestDbBackupNumber(m_sBakDir, m_sDbFile), 0);
+    for (const char* s : {"Brelvapp_2.db_1.bak", "Brelvapp_2.db_3.bak", "Brelvapp_2.db_x.bak", "Brelvapp_2.db_.bak",
+                          "Brelvapp_2.db_0x10.bak", "Brelvapp_2.db_-9.bak", "Brelvapp_2.db_12.bak.part",
+                          "Brelvapp_2.db_99.tmp", "Other_2.db_50.bak", "Brelvapp_2.db_99999999999999999999.bak"})
+        Touch(QString::fromLatin1(s));
+    ASSERT_TRUE(QDir(m_sBakDir).mkdir(QStringLiteral("Brelvapp_2.db_7.bak")));
+    EXPECT_EQ(GetHighestDbBackupNumber(m_sBakDir, m_sDbFile), 3);
+    EXPECT_EQ(NextDbBackupPath(m_sBakDir, m_sDbFile), QDir(m_sBakDir).filePath(QStringLiteral("Brelvapp_2.db_4.bak")));
+    // Names are matched without regard to case.
+    Touch(QStringLiteral("BRELVAPP_2.DB_5.BAK"));
+    EXPECT_EQ(GetHighestDbBackupNumber(m_sBakDir, m_sDbFile), 5);
+    // A missing folder has no backups.
+    EXPECT_EQ(GetHighestDbBackupNumber(Path(QStringLiteral("none")), m_sDbFile), 0);
+}
+
+TEST_F(DbBackupTest, TheListHoldsTheNewestBackupsNewestFirst)
+{
+    // Sixty backups whose dates do not follow their names, so neither name nor folder order helps.
+    std::vector<int> aNumbers(60);
+    for (int i = 0; i < 60; ++i)
+        aNumbers[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(aNumbers.begin(), aNumbers.end(), std::mt19937(7));
+    const QDateTime dtBase(QDate(2024, 1, 1), QTime(12, 0));
+    for (int i = 0; i < 60; ++i)
+        Touch(QStringLiteral("Brelvapp_2.db_%1.bak").arg(aNumbers[static_cast<size_t>(i)]), dtBase.addSecs(60 * i));
+    Touch(QStringLiteral("Brelvapp_2.db_zz.bak"), dtBase.addDays(10));
+
+    std::vector<TDbBackupInfo> aList;
+    ListDbBackups(m_sBakDir, m_sDbFile, aList, 50);
+    ASSERT_EQ(aList.size(), 50u);
+    for (size_t i = 0; i < aList.size(); ++i) {
+        SCOPED_TRACE(i);
+        const size_t nAge = 59 - i; // index into the order of dates
+        EXPECT_EQ(aList[i].m_sFileName, QStringLiteral("Brelvapp_2.db_%1.bak").arg(aNumbers[nAge]));
+        EXPECT_NEAR(aList[i].m_dtFileDate,
+                    QDateTimeToDateTime(dtBase.addSecs(60 * static_cast<int>(nAge))), 1.0 / SecsPerDay);
+    }
+
+    std::vector<TDbBackupInfo> aLatest;
+    ListDbBackups(m_sBakDir, m_sDbFile, aLatest, 1);
+    ASSERT_EQ(aLatest.size(), 1u);
+    EXPECT_EQ(aLatest[0].m_sFileName, aList[0].m_sFileName);
+
+    std::vector<TDbBackupInfo> aNone;
+    ListDbBackups(Path(QStringLiteral("none")), m_sDbFile, aNone, 1);
+    EXPECT_TRUE(aNone.empty());
+}
+
+TEST_F(DbBackupTest, RestoreStepsReplaceTheFileAndCanPutTheOldOneBack)
+{
+    AddFacs(m_sDbFile, {"current"});
+    const QString sBackup = Path(QStringLiteral("other.bak"));
+    AddFacs(MakeCurrentDb(QStringLiteral("other_2.db")), {"restored"});
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("other_2.db")), sBackup));
+
+    SaveDbTempCopy(m_sDbFile);
+    EXPECT_EQ(Titles(DbTempCopyPath(m_sDbFile)), QStringLiteral("current"));
+    ReplaceDbFile(m_sDbFile, sBackup);
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("restored"));
+
+    // The restored file did not load after all: the old one comes back and no copy is left.
+    EXPECT_TRUE(PutBackDbTempCopy(m_sDbFile));
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("current"));
+    EXPECT_FALSE(QFileInfo::exists(DbTempCopyPath(m_sDbFile)));
+    EXPECT_FALSE(PutBackDbTempCopy(Path(QStringLiteral("never_2.db"))));
+
+    // A source that cannot be read leaves the database file as it was.
+    const QByteArray aHash = FileHash(m_sDbFile);
+    EXPECT_THROW(ReplaceDbFile(m_sDbFile, Path(QStringLiteral("missing.bak"))), EOSError);
+    EXPECT_EQ(FileHash(m_sDbFile), aHash);
+}
+
+// Leaves committed rows in the write-ahead log, as a program that was killed would.
+void WriteAndDie(const QString& sFile, const char* sTitle)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        TTestDb db;
+        db.SetFileName(sFile);
+        db.Open();
+        db.Prepare();
+        db.ExecSql(QStringLiteral("INSERT INTO fac (title, list_order) VALUES (:p0, 0)"), {QString::fromUtf8(sTitle)});
+        _exit(0);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+}
+
+TEST_F(DbBackupTest, ACrashLeftLogIsKeptInTheCopyAndNeverReplayedOverARestoredFile)
+{
+    AddFacs(m_sDbFile, {"a"});
+    WriteAndDie(m_sDbFile, "in the log");
+    ASSERT_TRUE(QFileInfo::exists(m_sDbFile + QStringLiteral("-wal")));
+
+    SaveDbTempCopy(m_sDbFile);
+    // The copy holds the logged row (its log was folded into the file or copied along).
+    EXPECT_EQ(Titles(DbTempCopyPath(m_sDbFile)), QStringLiteral("a,in the log"));
+
+    const QString sBackup = MakeCurrentDb(QStringLiteral("b_2.db"));
+    AddFacs(sBackup, {"backup"});
+    WriteAndDie(m_sDbFile, "again in the log");
+    ReplaceDbFile(m_sDbFile, sBackup);
+    EXPECT_FALSE(QFileInfo::exists(m_sDbFile + QStringLiteral("-wal")));
+    EXPECT_EQ(Sqlite(m_sDbFile, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("backup"));
+
+    EXPECT_TRUE(PutBackDbTempCopy(m_sDbFile));
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("a,in the log"));
+}
+
+TEST_F(DbBackupTest, TheBrokenFileIsSetAsideReplacingAnOlderOne)
+{
+    AddFacs(m_sDbFile, {"broken"});
+    const QString sOld = DbSetAsidePath(m_sDbFile);
+    QFile f(sOld);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("older");
+    f.close();
+    SetDbFileAside(m_sDbFile);
+    EXPECT_FALSE(QFileInfo::exists(m_sDbFile));
+    EXPECT_EQ(QFileInfo(sOld).fileName(), QStringLiteral("Brelvapp_2.db.old"));
+    EXPECT_EQ(Titles(sOld), QStringLiteral("broken"));
+}
+
+} // namespace

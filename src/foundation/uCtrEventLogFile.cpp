@@ -3,6 +3,7 @@
 
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
+#include "foundation/uShellUtils.h"
 
 #include <QFile>
 #include <algorithm>
@@ -21,14 +22,12 @@ constexpr qint64 cbBlock = 65536;
 
 [[noreturn]] void RaiseLastOSError(int nErr)
 {
-    throw EOSError(
-        QStringLiteral("System Error.  Code: %1.\n%2").arg(nErr).arg(QString::fromLocal8Bit(std::strerror(nErr))),
-        nErr);
+    RaiseOSError(nErr);
 }
 
 [[noreturn]] void RaiseLastOSError()
 {
-    RaiseLastOSError(errno);
+    RaiseOSError(errno);
 }
 
 // Holds an exclusive lock on the whole file (an open-file-description lock, so two objects of one

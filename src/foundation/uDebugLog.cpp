@@ -2,9 +2,9 @@
 
 #include "foundation/uCodePage.h"
 #include "foundation/uDateTime.h"
+#include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSysInfo>
@@ -115,8 +115,7 @@ bool IsSameFile(int fd, const QByteArray& aPath, struct stat& st)
 
 QString AppVersionText()
 {
-    QString s = QCoreApplication::applicationVersion();
-    return s.isEmpty() ? QStringLiteral("0") : s;
+    return VersionToStr(GetAppVersion());
 }
 
 // The operating system's version as the header writes it: major, minor, build, and a text.

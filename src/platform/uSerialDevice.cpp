@@ -31,7 +31,8 @@ int TSerialDevice::Open(const char* sPath)
         ::close(hFd);
         return nErr;
     }
-    if (ioctl(hFd, TIOCEXCL) < 0) {
+    // A descriptor that is no terminal fails its configuration, with the error of that step.
+    if (ioctl(hFd, TIOCEXCL) < 0 && errno != ENOTTY) {
         const int nErr = errno;
         ::close(hFd);
         return nErr;

@@ -111,7 +111,10 @@ void TMyActionHdbk::LoadFromJson(const QByteArray& AJson)
     if (!root.is_object())
         return;
     WalkGroups(
-        root, "actions", [this](const QString& name) { m_oGroups.push_back(TMahGroup{name, {}}); },
+        root, "actions",
+        [this](const QString& name) {
+            m_oGroups.push_back(TMahGroup{name, {}});
+        },
         [this](const json& e) {
             const std::optional<int64_t> cmd = IntValue(e, "command", 0, 65535);
             if (!cmd || *cmd < 1 || *cmd > MyActionKindCount)
@@ -158,7 +161,10 @@ void TMyToolHdBk::LoadFromJson(const QByteArray& AJson)
         return;
     m_aToolMap.fill(-1);
     WalkGroups(
-        root, "tools", [this](const QString& name) { m_oGroups.push_back(TMthGroup{name, {}}); },
+        root, "tools",
+        [this](const QString& name) {
+            m_oGroups.push_back(TMthGroup{name, {}});
+        },
         [this](const json& e) {
             const std::optional<int64_t> type = IntValue(e, "type", INT32_MIN, INT32_MAX);
             if (!type || *type < 1 || *type > MyToolTypeCount)

@@ -148,8 +148,8 @@ TWinStateFlags IntToWinState(uint32_t AValue)
 namespace {
 // Stored bit n holds the flag at index n.
 constexpr TConfirmFlag kConfirmFileOrder[] = {
-    TConfirmFlag::cfAppExit,        TConfirmFlag::cfSaveClosing,      TConfirmFlag::cfDeleteItem,
-    TConfirmFlag::cfRebootCvt,      TConfirmFlag::cfShortenKeyNum,    TConfirmFlag::cfNotShortenKeyNum,
+    TConfirmFlag::cfAppExit,         TConfirmFlag::cfSaveClosing,     TConfirmFlag::cfDeleteItem,
+    TConfirmFlag::cfRebootCvt,       TConfirmFlag::cfShortenKeyNum,   TConfirmFlag::cfNotShortenKeyNum,
     TConfirmFlag::cfAutoUpdateCvtFw, TConfirmFlag::cfAutoUpdateCtrFw, TConfirmFlag::cfReplaceItem,
 };
 } // namespace

@@ -790,8 +790,7 @@ using TColor = int32_t;
 constexpr TColor clNone = 0x1FFFFFFF;
 
 // Enumerations as their ordinal, and back.
-template <typename E>
-constexpr auto Ord(E e)
+template <typename E> constexpr auto Ord(E e)
 {
     return static_cast<std::underlying_type_t<E>>(e);
 }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -453,6 +456,54 @@ TEST_F(EvLogFiles, OperatingSystemErrorsRaise)
         EXPECT_EQ(e.ErrorCode(), ENOENT);
     }
     EXPECT_THROW(f.AddEvent(TEvLogRec()), EOSError);
+}
+
+TEST_F(EvLogFiles, TwoProcessesAppendingLoseNoLine)
+{
+    constexpr int nLines = 400;
+    const TEvLogParams values = Values({1, 2, 5, 6});
+    const TEvLogParsOrder order = Order({2, 5, 6});
+    auto Append = [&](int nBase) {
+        TCurrEvLogFile f;
+        Configure(f, "ZOZI.csv", values, order);
+        f.Open(true);
+        TEvLogRec r;
+        r.m_sUserName = QString(300, u'x');
+        for (int i = 0; i < nLines; ++i) {
+            r.m_nEvPos = nBase + i;
+            f.AddEvent(r);
+        }
+    };
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            Append(10000);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    Append(0);
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    ASSERT_EQ(WEXITSTATUS(nStatus), 0);
+
+    TEvLogFile f;
+    f.SetFileName(Path("ZOZI.csv"));
+    f.OpenToRead();
+    ASSERT_EQ(f.EventCount(), 2 * nLines);
+    std::set<int32_t> positions;
+    for (int i = 0; i < f.EventCount(); ++i) {
+        TEvLogRec r;
+        ASSERT_TRUE(f.GetEvent(i, r));
+        EXPECT_EQ(r.m_sUserName.size(), 300);
+        positions.insert(r.m_nEvPos);
+    }
+    EXPECT_EQ(positions.size(), 2u * nLines);
+    EXPECT_EQ(*positions.begin(), 0);
+    EXPECT_EQ(*positions.rbegin(), 10000 + nLines - 1);
 }
 
 TEST(EvLogNames, ArchiveFileNames)

@@ -192,6 +192,24 @@ TEST(Json, WritersProduceTheExactCompactText)
     EXPECT_EQ(u, 0x8000000000000000ull);
 }
 
+TEST(Json, FloatsAreWrittenWithFifteenSignificantDigits)
+{
+    const struct
+    {
+        double v;
+        const char* text;
+    } cases[] = {
+        {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1.23456789012346E15"},
+        {1e15, "1E15"},                         {0.0001234, "0.0001234"},
+        {9.99999999999999e-6, "9.99999999999999E-6"}, {-0.5, "-0.5"},
+        {2.0 / 3, "0.666666666666667"},         {-1234.5678, "-1234.5678"},
+        {0.0, "0"},                             {1.7976931348623157e308, "1.79769313486232E308"},
+        {5e-324, "4.94065645841247E-324"},      {std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonFloatToText(c.v).toStdString(), c.text) << c.v;
+}
+
 TEST(Json, StringsEscapeTheFourCharactersAndStayValid)
 {
     const QString path = QStringLiteral("C:\\Temp\n");

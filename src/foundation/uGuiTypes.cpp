@@ -171,3 +171,41 @@ TConfirmFlags IntToConfirmFlags(uint32_t AValue)
             flags.Include(kConfirmFileOrder[bit]);
     return flags;
 }
+
+TMyTableId TzListToTableId(TTzListId AListId)
+{
+    return static_cast<TMyTableId>(Ord(TMyTableId::mtiTZsIn) + Ord(AListId));
+}
+
+uint8_t CtrEventTypeToImage(TCtrEventType AType, TPassageDirection ADirect, int AState)
+{
+    using enum TCtrEventType;
+    auto byDirect = [ADirect](uint8_t in, uint8_t out) -> uint8_t {
+        return ADirect == TPassageDirection::pdIn ? in : ADirect == TPassageDirection::pdOut ? out : 255;
+    };
+    switch (AType) {
+    case ceButtonOpen:
+        return 9;
+    case ceKeyNotFound:
+        return byDirect(1, 4);
+    case ceKeyOpen:
+        return byDirect(0, 3);
+    case ceKeyAccess:
+        return byDirect(2, 5);
+    case ceRemoteOpen:
+        return 8;
+    case ceKeyDoorBlock:
+    case ceButtonDoorBlock:
+        return 10;
+    case ceNoOpen:
+        return 6;
+    case ceNoClose:
+        return 7;
+    case ceElectroState:
+        if (AState == -1)
+            return 255;
+        return (AState % 2) != 0 ? 11 : 12;
+    default:
+        return 255;
+    }
+}

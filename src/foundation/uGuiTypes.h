@@ -4,6 +4,7 @@
 // tool-bar button kinds, tool-bar, column, hot-key, theme and window records, table and column ids,
 // and the small routines that copy, compare and apply these records.
 
+#include "foundation/uAppTypes.h"
 #include "foundation/uSet.h"
 
 #include <QString>
@@ -980,3 +981,10 @@ TWinStateFlags IntToWinState(uint32_t AValue);
 // The settings file keeps the confirmation flags in an order of its own.
 uint32_t ConfirmFlagsToInt(TConfirmFlags AFlags);
 TConfirmFlags IntToConfirmFlags(uint32_t AValue);
+
+// mtiTZsIn plus the list's ordinal.
+TMyTableId TzListToTableId(TTzListId AListId);
+
+// The image of an event in the event tables; 255 for none. AState is the electro-control state
+// (-1 when not known).
+uint8_t CtrEventTypeToImage(TCtrEventType AType, TPassageDirection ADirect, int AState);

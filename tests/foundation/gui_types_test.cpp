@@ -235,3 +235,37 @@ TEST(ListColumns, SaveStoresWidthButNeverTheFirstColumnsAlignment)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GuiTypes, TimeZoneListTables)
+{
+    EXPECT_EQ(TzListToTableId(TTzListId::TzListIdInOut), TMyTableId::mtiTZsIn);
+    EXPECT_EQ(TzListToTableId(TTzListId::TzListIdOut), TMyTableId::mtiTZsOut);
+    EXPECT_EQ(TzListToTableId(TTzListId::TzListIdMode), TMyTableId::mtiTZsMode);
+}
+
+TEST(GuiTypes, EventImages)
+{
+    using enum TCtrEventType;
+    using enum TPassageDirection;
+    struct
+    {
+        TCtrEventType type;
+        TPassageDirection dir;
+        int state;
+        int image;
+    } cases[] = {
+        {ceButtonOpen, pdUndef, 0, 9},    {ceKeyNotFound, pdIn, 0, 1},      {ceKeyNotFound, pdOut, 0, 4},
+        {ceKeyNotFound, pdUndef, 0, 255}, {ceKeyOpen, pdIn, 0, 0},          {ceKeyOpen, pdOut, 0, 3},
+        {ceKeyOpen, pdUndef, 0, 255},     {ceKeyAccess, pdIn, 0, 2},        {ceKeyAccess, pdOut, 0, 5},
+        {ceRemoteOpen, pdIn, 0, 8},       {ceKeyDoorBlock, pdIn, 0, 10},    {ceButtonDoorBlock, pdOut, 0, 10},
+        {ceNoOpen, pdIn, 0, 6},           {ceNoClose, pdIn, 0, 7},          {ceElectroState, pdUndef, -1, 255},
+        {ceElectroState, pdUndef, 3, 11}, {ceElectroState, pdUndef, 0, 12}, {ceElectroState, pdUndef, -3, 11},
+        {ceUndef, pdIn, 0, 255},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CtrEventTypeToImage(c.type, c.dir, c.state), c.image) << Ord(c.type) << " " << Ord(c.dir);
+}
+
+} // namespace

@@ -126,7 +126,7 @@ TEST(CvtModels, NamesAndLookups)
     EXPECT_TRUE(CvtModeToStr(TCvtMode::CvtModeUndef).isEmpty());
 }
 
-TEST(Vocabulary, OtherDisplayNames)
+TEST(AppTypesVocabulary, OtherDisplayNames)
 {
     EXPECT_EQ(CtrModeToStr(TCtrMode::cmInactive), QStringLiteral("Inactive"));
     EXPECT_EQ(ConnectionStatusToStr(TConnectionStatus::csConnecting), QStringLiteral("Connecting..."));
@@ -150,7 +150,7 @@ TEST(Vocabulary, OtherDisplayNames)
     EXPECT_FALSE(TryStrToCtrMode(QStringLiteral("wait"), mode));
 }
 
-TEST(Vocabulary, EventCodes)
+TEST(AppTypesVocabulary, EventCodes)
 {
     struct TCase
     {
@@ -174,7 +174,7 @@ TEST(Vocabulary, EventCodes)
     EXPECT_EQ(int(TCtrEventType::ceKeyNumber), 31);
 }
 
-TEST(Vocabulary, OrdinalsOfStoredEnumerations)
+TEST(AppTypesVocabulary, OrdinalsOfStoredEnumerations)
 {
     EXPECT_EQ(int(TPortType::ptCCID), 5);
     EXPECT_EQ(int(TCtrModel::ctrmQ7tNet8k), 23);
@@ -185,7 +185,7 @@ TEST(Vocabulary, OrdinalsOfStoredEnumerations)
     EXPECT_EQ(int(TCardType::cMifareProX), 21);
 }
 
-TEST(Vocabulary, SetsAndFlagsText)
+TEST(AppTypesVocabulary, SetsAndFlagsText)
 {
     const TCtrFlags flags{TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfX2, TCtrFlag::ctrfElectro};
     EXPECT_EQ(CtrFlagsToStr(flags), QStringLiteral("X2, Electro"));
@@ -199,7 +199,7 @@ TEST(Vocabulary, SetsAndFlagsText)
     EXPECT_EQ(HistoryFlagsToInt(IntToHistoryFlags(0xFFFF)), 0x3FFu);
 }
 
-TEST(PortKinds, GuessFromName)
+TEST(AppTypesPortKinds, GuessFromName)
 {
     struct TCase
     {
@@ -226,7 +226,7 @@ TEST(PortKinds, GuessFromName)
     }
 }
 
-TEST(Records, RdInfoClear)
+TEST(AppTypesRecords, RdInfoClear)
 {
     TRdInfo info;
     info.m_nDbRecId = 5;

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST(CommandLine, SplitsByWindowsRules)
+TEST(AppUtilsCommandLine, SplitsByWindowsRules)
 {
     struct TCase
     {
@@ -55,7 +55,7 @@ TEST(CommandLine, SplitsByWindowsRules)
     EXPECT_TRUE(tokens.isEmpty());
 }
 
-TEST(CommandLine, ParseCommandLineMarksFlagsAndLast)
+TEST(AppUtilsCommandLine, ParseCommandLineMarksFlagsAndLast)
 {
     TRecordingCmdLine cmd;
     cmd.ParseCommandLine(QStringLiteral("-autorun /ctr \"z1.25 x\" file"));
@@ -68,7 +68,7 @@ TEST(CommandLine, ParseCommandLineMarksFlagsAndLast)
     EXPECT_TRUE(empty.calls.empty());
 }
 
-TEST(CommandLine, SkipFirstCmdToken)
+TEST(AppUtilsCommandLine, SkipFirstCmdToken)
 {
     struct TCase
     {
@@ -85,7 +85,7 @@ TEST(CommandLine, SkipFirstCmdToken)
         EXPECT_EQ(SkipFirstCmdToken(QString::fromLatin1(c.pszIn)), QString::fromLatin1(c.pszOut)) << c.pszIn;
 }
 
-TEST(Bits, SetAndTest)
+TEST(AppUtilsBits, SetAndTest)
 {
     uint8_t b = 0;
     SetByteBit(b, 3, true);
@@ -118,7 +118,7 @@ TEST(Bits, SetAndTest)
     EXPECT_EQ(d, 0u);
 }
 
-TEST(Bits, TBitsStoresBytes)
+TEST(AppUtilsBits, TBitsStoresBytes)
 {
     TBits bits;
     bits.SetSize(10);
@@ -139,7 +139,7 @@ TEST(Bits, TBitsStoresBytes)
     EXPECT_TRUE(bits.Bit(20));
 }
 
-TEST(Time, TickDiffAcrossTheWrap)
+TEST(AppUtilsTime, TickDiffAcrossTheWrap)
 {
     EXPECT_EQ(TickDiff(5, 10), 5u);
     EXPECT_EQ(TickDiff(10, 5), 4294967290u);
@@ -147,7 +147,7 @@ TEST(Time, TickDiffAcrossTheWrap)
     EXPECT_EQ(TickDiff(7, 7), 0u);
 }
 
-TEST(Time, ParseCompileDate)
+TEST(AppUtilsTime, ParseCompileDate)
 {
     TDateTime dt = 0;
     ASSERT_TRUE(ParseCompileDate(QStringLiteral("Mar  5 2021 14:07:09"), dt));
@@ -164,14 +164,14 @@ TEST(Time, ParseCompileDate)
     }
 }
 
-TEST(Time, CombineDateTime)
+TEST(AppUtilsTime, CombineDateTime)
 {
     const TDateTime dtDate = EncodeDateTime(2024, 2, 29, 23, 0, 0, 0);
     const TDateTime dtTime = EncodeDateTime(2000, 1, 1, 6, 30, 0, 0);
     EXPECT_NEAR(CombineDateTime(dtDate, dtTime), EncodeDateTime(2024, 2, 29, 6, 30, 0, 0), 1e-9);
 }
 
-TEST(Time, ModuleBuildTimeIsTheExecutablesTime)
+TEST(AppUtilsTime, ModuleBuildTimeIsTheExecutablesTime)
 {
     const TDateTime dt = GetModuleBuildTime();
     const QFileInfo fi(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
@@ -180,7 +180,7 @@ TEST(Time, ModuleBuildTimeIsTheExecutablesTime)
     EXPECT_LE(dt, Now() + 1.0 / 86400);
 }
 
-TEST(Strings, ExtractFileTitleAndEscapes)
+TEST(AppUtilsStrings, ExtractFileTitleAndEscapes)
 {
     EXPECT_EQ(ExtractFileTitle(QStringLiteral("C:\\dir.x\\name")), QStringLiteral("name"));
     EXPECT_EQ(ExtractFileTitle(QStringLiteral("C:\\dir\\name.tar.gz")), QStringLiteral("name.tar"));
@@ -191,7 +191,7 @@ TEST(Strings, ExtractFileTitleAndEscapes)
     EXPECT_EQ(EscapeCStr(sIn), QStringLiteral("\\x01a\\\"b\\\\\\t\\r\\n\\a\\x1b"));
 }
 
-TEST(Strings, StringArrays)
+TEST(AppUtilsStrings, StringArrays)
 {
     QStringList a;
     StrArrayFromOpenArray({QStringLiteral("x"), QStringLiteral("y")}, a);
@@ -201,7 +201,7 @@ TEST(Strings, StringArrays)
     EXPECT_FALSE(SameStrArray({QStringLiteral("x")}, a));
 }
 
-TEST(Environment, ExpandAndRead)
+TEST(AppUtilsEnvironment, ExpandAndRead)
 {
     ::setenv("BRELV_TEST_VAR", "/opt/v", 1);
     ::unsetenv("BRELV_TEST_UNSET");
@@ -227,13 +227,13 @@ TEST(Environment, ExpandAndRead)
     EXPECT_TRUE(env.contains(QStringLiteral("BRELV_TEST_VAR=/opt/v")));
 }
 
-TEST(System, ComputerNameAndProgIds)
+TEST(AppUtilsSystem, ComputerNameAndProgIds)
 {
     EXPECT_FALSE(GetComputerNameStr().isEmpty());
     EXPECT_FALSE(ProgIdExists(QStringLiteral("No.Such.ProgId")));
 }
 
-TEST(System, IdleTimeWithoutDisplayIsNotIdle)
+TEST(AppUtilsSystem, IdleTimeWithoutDisplayIsNotIdle)
 {
     const char* pszOld = std::getenv("DISPLAY");
     const std::string sOld = pszOld ? pszOld : "";

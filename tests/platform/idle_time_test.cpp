@@ -8,7 +8,7 @@
 namespace {
 
 // Restores DISPLAY when a test changed it.
-class DisplayEnv : public ::testing::Test
+class IdleTimeDisplay : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -29,7 +29,7 @@ protected:
     std::string m_sOld;
 };
 
-TEST_F(DisplayEnv, UnknownWithoutDisplay)
+TEST_F(IdleTimeDisplay, UnknownWithoutDisplay)
 {
     ::unsetenv("DISPLAY");
     uint32_t nIdle = 12345;
@@ -37,7 +37,7 @@ TEST_F(DisplayEnv, UnknownWithoutDisplay)
     EXPECT_EQ(nIdle, 12345u);
 }
 
-TEST_F(DisplayEnv, UnknownWhenTheDisplayCannotBeOpened)
+TEST_F(IdleTimeDisplay, UnknownWhenTheDisplayCannotBeOpened)
 {
     ::setenv("DISPLAY", "unix:/nonexistent-brelv-display:97", 1);
     uint32_t nIdle = 12345;

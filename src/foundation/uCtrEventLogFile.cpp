@@ -370,11 +370,12 @@ void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)
     QList<QByteArray> lines = a.split('\r');
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         QByteArray l = lines[i];
-        if (l.startsWith('\n'))
+        bool fAfterLineEnd = l.startsWith('\n');
+        if (fAfterLineEnd)
             l.remove(0, 1);
         if (l.isEmpty())
             continue;
-        if (i == 0 && nFrom > 0)
+        if (i == 0 && nFrom > 0 && !fAfterLineEnd)
             return; // the line starts before the bytes read
         TEvLogRec r;
         r.m_nEvPos = -1;

@@ -405,6 +405,8 @@ TEST_F(EvLogFiles, LastEventPositionAndDate)
         {"Position;Event;\r\n3;1;\r\n4;1;\r\n", 4, 0},
         {"Position;Date;\r\n8;;\r\n", 8, 0},
         {"Position;Event;Date;\r\n5;1;" + QByteArray(1100, 'x') + ";\r\n", -1, 0}, // does not fit in 1023 bytes
+        // The last line starts exactly where the 1023 bytes begin.
+        {"Position;Event;\r\n5;" + QByteArray(1100, 'x') + "\r\n6;" + QByteArray(1017, 'y') + ";\r\n", 6, 0},
     };
     for (const auto& c : aCases) {
         QFile::remove(Path("ZOZI.csv"));

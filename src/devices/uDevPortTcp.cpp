@@ -63,6 +63,11 @@ bool TDevTcpPort::SplitPortName(const QString& AName, QString& AHost, QString& A
         return false;
     AHost = AName.left(nColon);
     AService = AName.mid(nColon + 1);
+    // The resolver would wrap a numeric port beyond 65535 round to another one.
+    bool fNumeric = false;
+    const uint nPort = AService.toUInt(&fNumeric);
+    if (fNumeric && nPort > 65535)
+        return false;
     if (AHost.size() > 2 && AHost.startsWith(u'[') && AHost.endsWith(u']'))
         AHost = AHost.mid(1, AHost.size() - 2);
     return true;

@@ -48,7 +48,8 @@ public:
     void PrepareSocket();
 
     // Host and service of a port name split at its last ":" (brackets around an IPv6 literal are
-    // removed); false for a name without ":" or with nothing before it.
+    // removed); false for a name without ":", with nothing before or after it, or with a port
+    // number above 65535.
     static bool SplitPortName(const QString& AName, QString& AHost, QString& AService);
     // The RFC 2217 SET-BAUDRATE request for a rate: FF FA 2C 01, the rate big-endian, FF F0, with
     // every 0xFF among the option, command and rate bytes doubled.

@@ -182,9 +182,10 @@ QByteArray JsonToText(const TJSONValue& AValue)
 // (the first "]" clears it), and an empty object keeps the blanks of the indent it opened.
 QByteArray JsonPrettyPrint(const QByteArray& ACompact, int ANIndent)
 {
-    QByteArray out;
-    out.reserve(ACompact.size() * 2);
-    QByteArray indent;
+    std::string out;
+    out.reserve(size_t(ACompact.size()) * 2);
+    std::string indent;
+    const std::string sStep(size_t(std::clamp(ANIndent, 0, 64)), ' ');
     bool bInStr = false, bEscape = false, bInArray = false, bLastBraceOpen = false, bNothingWritten = false;
     for (const char c : ACompact) {
         if (bInStr) {
@@ -199,25 +200,28 @@ QByteArray JsonPrettyPrint(const QByteArray& ACompact, int ANIndent)
         }
         switch (c) {
         case ',':
-            if (!bInArray || bLastBraceOpen)
-                out += ",\r\n" + indent;
-            else
+            if (!bInArray || bLastBraceOpen) {
+                out += ",\r\n";
+                out += indent;
+            } else {
                 out += ", ";
+            }
             bNothingWritten = false;
             break;
         case ':': out += ": "; break;
         case '{':
             out += "{\r\n";
-            indent += QByteArray(ANIndent, ' ');
+            indent += sStep;
             out += indent;
             bLastBraceOpen = true;
             bNothingWritten = true;
             break;
         case '}':
-            indent.chop(std::min<qsizetype>(ANIndent, indent.size()));
+            indent.resize(indent.size() - std::min(sStep.size(), indent.size()));
             if (!bNothingWritten)
                 out += "\r\n";
-            out += indent + '}';
+            out += indent;
+            out += '}';
             bLastBraceOpen = false;
             break;
         default:
@@ -231,7 +235,7 @@ QByteArray JsonPrettyPrint(const QByteArray& ACompact, int ANIndent)
             bNothingWritten = false;
         }
     }
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 QByteArray JsonPrettyPrint(const TJSONValue& AValue, int ANIndent)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -237,6 +239,39 @@ TEST_F(CsvFiles, OpenInMissingFolderRaisesCreateError)
     TCsvTableExport exp;
     EXPECT_THROW(exp.Open(1, 1, Path("no/such/dir/x.csv")), EFCreateError);
     EXPECT_FALSE(exp.NextRow());
+}
+
+TEST_F(CsvFiles, AnotherCsvReaderReadsTheExport)
+{
+    const QString sPython = QStandardPaths::findExecutable("python3");
+    if (sPython.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QStringList values = {"plain", "semi;colon", "say \"hi\"", "two\r\nlines", u"\u0416\u00E9"_qs, ""};
+    {
+        TCsvTableExport exp;
+        exp.m_fUtf8 = true;
+        exp.Open(static_cast<int32_t>(values.size()), 1, Path("p.csv"));
+        for (const QString& v : values)
+            exp.SetValue(v);
+        exp.NextRow();
+        exp.Close(false);
+    }
+    // Python's csv module, reading with the separator ";": every value and then the empty field
+    // that the trailing separator leaves.
+    QProcess p;
+    p.start(sPython, {"-c",
+                      "import csv,sys\n"
+                      "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                      "    for row in csv.reader(f, delimiter=';'):\n"
+                      "        print(' '.join(v.encode().hex() for v in row))",
+                      Path("p.csv")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QByteArrayList hex;
+    for (const QString& v : values)
+        hex.append(v.toUtf8().toHex());
+    hex.append(QByteArray()); // the trailing separator
+    EXPECT_EQ(p.readAllStandardOutput(), hex.join(' ') + "\n");
 }
 
 TEST_F(CsvFiles, ImportReadsBackWhatExportWrote)

@@ -400,6 +400,12 @@ int64_t TDb::ExecSql(const QString& sText, std::initializer_list<TDbValue> aValu
     return q.ExecSQL();
 }
 
+int64_t TDb::InsertSql(const QString& sText, std::initializer_list<TDbValue> aValues)
+{
+    ExecSql(sText, aValues);
+    return LastInsertRowId();
+}
+
 TDbQuery& TDb::OpenSql(const QString& sText, std::initializer_list<TDbValue> aValues)
 {
     TDbQuery& q = *SQLDataSet1;

@@ -114,6 +114,8 @@ protected:
     // Sets the text of the shared statement, binds the values in order and executes it; returns
     // the number of rows changed.
     int64_t ExecSql(const QString& sText, std::initializer_list<TDbValue> aValues = {});
+    // ExecSql for an INSERT; returns the new row's id (the engine's last inserted row id).
+    int64_t InsertSql(const QString& sText, std::initializer_list<TDbValue> aValues);
     // Sets the text and values of the shared statement and opens it on its first row; the caller
     // walks it and closes it before the next statement.
     TDbQuery& OpenSql(const QString& sText, std::initializer_list<TDbValue> aValues = {});

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +145,38 @@ void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vecto
                                          [](TDateTime d, const TDbBackupInfo& b) { return d > b.m_dtFileDate; });
         aList.insert(it, TDbBackupInfo{fi.fileName(), dt});
     });
+}
+
+QString EarlierDbFileName(const QString& sDbFile)
+{
+    const qsizetype nPos = std::max({sDbFile.lastIndexOf(QLatin1Char('_')), sDbFile.lastIndexOf(QLatin1Char('/')),
+                                     sDbFile.lastIndexOf(QLatin1Char(':'))});
+    if (nPos < 0)
+        return QString();
+    const QString sSuffix = QFileInfo(sDbFile).suffix();
+    return sDbFile.left(nPos) + (sSuffix.isEmpty() ? QString() : QLatin1Char('.') + sSuffix);
+}
+
+bool CopyEarlierDbFile(const QString& sDbFile) noexcept
+{
+    try {
+        const QString sEarlier = EarlierDbFileName(sDbFile);
+        if (sEarlier.isEmpty() || sEarlier == sDbFile || !QFileInfo(sEarlier).isFile() || QFileInfo::exists(sDbFile))
+            return false;
+        if (QFileInfo::exists(WalPath(sEarlier)))
+            TDb::CheckpointFile(sEarlier);
+        // Written completely under a temporary name, then linked to the target name, which fails when
+        // the target has appeared meanwhile: an existing file is never overwritten.
+        const QString sPart = sDbFile + QStringLiteral(".part");
+        RemoveFile(sPart);
+        CopyFileAtomic(sEarlier, sPart);
+        const bool fLinked =
+            ::link(QFile::encodeName(sPart).constData(), QFile::encodeName(sDbFile).constData()) == 0;
+        QFile::remove(sPart);
+        return fLinked;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString DbTempCopyPath(const QString& sDbFile)

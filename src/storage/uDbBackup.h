@@ -31,6 +31,13 @@ QString NextDbBackupPath(const QString& sBackupDir, const QString& sDbFile);
 void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vector<TDbBackupInfo>& aList,
                    int nMaxCount);
 
+// Opening a database file that does not exist yet: the earlier file name is the text before the
+// last "_", "/" or ":" of sDbFile followed by sDbFile's extension ("X_2.db" -> "X.db"). When that
+// file exists it is copied to sDbFile, never overwriting: the copy fails when sDbFile exists.
+// Returns whether the copy was made; failures are reported by the result only.
+QString EarlierDbFileName(const QString& sDbFile);
+bool CopyEarlierDbFile(const QString& sDbFile) noexcept;
+
 // Restoring, with the database closed:
 // The temporary copy is the database file name followed by ".tmp"; the set-aside file ".old".
 QString DbTempCopyPath(const QString& sDbFile);

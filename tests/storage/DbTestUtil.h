@@ -25,6 +25,7 @@ class TTestDb : public TDb
 {
 public:
     using TDb::ExecSql;
+    using TDb::InsertSql;
     using TDb::LastInsertRowId;
     using TDb::NewQuery;
     using TDb::OpenSql;

@@ -228,4 +228,31 @@ TEST_F(DbBackupTest, TheBrokenFileIsSetAsideReplacingAnOlderOne)
     EXPECT_EQ(Titles(sOld), QStringLiteral("broken"));
 }
 
+TEST(DbEarlierFile, NameIsTheTextBeforeTheLastSeparatorWithTheExtension)
+{
+    EXPECT_EQ(EarlierDbFileName(QStringLiteral("/data/Brelvapp_2.db")), QStringLiteral("/data/Brelvapp.db"));
+    EXPECT_EQ(EarlierDbFileName(QStringLiteral("/data/my_app_2.db")), QStringLiteral("/data/my_app.db"));
+    EXPECT_EQ(EarlierDbFileName(QStringLiteral("/some_dir/app.db")), QStringLiteral("/some_dir.db"));
+    EXPECT_EQ(EarlierDbFileName(QStringLiteral("app.db")), QString());
+}
+
+TEST_F(DbBackupTest, AnEarlierFileIsCopiedButNeverOverAnExistingOne)
+{
+    const QString sEarlier = Path(QStringLiteral("Brelvapp.db"));
+    AddFacs(MakeCurrentDb(QStringLiteral("Brelvapp.db")), {"earlier"});
+    // The target exists: nothing happens.
+    const QByteArray aHash = FileHash(m_sDbFile);
+    EXPECT_FALSE(CopyEarlierDbFile(m_sDbFile));
+    EXPECT_EQ(FileHash(m_sDbFile), aHash);
+
+    ASSERT_TRUE(QFile::remove(m_sDbFile));
+    EXPECT_TRUE(CopyEarlierDbFile(m_sDbFile));
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("earlier"));
+    EXPECT_EQ(Titles(sEarlier), QStringLiteral("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(m_sDbFile + QStringLiteral(".part")));
+    // No earlier file: nothing to copy.
+    EXPECT_FALSE(CopyEarlierDbFile(Path(QStringLiteral("Other_2.db"))));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Other_2.db"))));
+}
+
 } // namespace

@@ -182,6 +182,16 @@ TEST_F(DbGenericTest, OptionalReferences)
     q->Close();
 }
 
+TEST_F(DbGenericTest, AnInsertGivesTheNewRowId)
+{
+    const int64_t nId = m_oDb.InsertSql(QStringLiteral("INSERT INTO post (title, fac_id) VALUES (:p0, :p1)"),
+                                        {QStringLiteral("Guard"), 1});
+    EXPECT_EQ(Scalar("SELECT post_id FROM post WHERE title = 'Guard'"), QString::number(nId));
+    const int64_t nNext = m_oDb.InsertSql(QStringLiteral("INSERT INTO post (title, fac_id) VALUES (:p0, :p1)"),
+                                          {QStringLiteral("Clerk"), 1});
+    EXPECT_EQ(nNext, nId + 1);
+}
+
 TEST_F(DbGenericTest, ASecondStatementWalksChildRowsInsideAWalk)
 {
     Exec("INSERT INTO area (area_id, title, fac_id) VALUES (1, 'a1', 1)");

@@ -8,7 +8,10 @@
 
 namespace {
 
-[[noreturn]] void RangeError() { throw ERangeError(QStringLiteral("Range check error")); }
+[[noreturn]] void RangeError()
+{
+    throw ERangeError(QStringLiteral("Range check error"));
+}
 
 void CheckCount(int32_t n)
 {
@@ -18,9 +21,15 @@ void CheckCount(int32_t n)
 
 } // namespace
 
-TByteBuffer::TByteBuffer(int32_t ASize) { SetSize(ASize); }
+TByteBuffer::TByteBuffer(int32_t ASize)
+{
+    SetSize(ASize);
+}
 
-TByteBuffer::TByteBuffer(const void* ABuffer, int32_t ASize) { SetData(ABuffer, ASize); }
+TByteBuffer::TByteBuffer(const void* ABuffer, int32_t ASize)
+{
+    SetData(ABuffer, ASize);
+}
 
 TByteBuffer::TByteBuffer(const void* ABuffer, int32_t AStartIdx, int32_t ACount)
 {
@@ -28,7 +37,10 @@ TByteBuffer::TByteBuffer(const void* ABuffer, int32_t AStartIdx, int32_t ACount)
     SetData(static_cast<const uint8_t*>(ABuffer) + AStartIdx, ACount);
 }
 
-TByteBuffer::TByteBuffer(const QByteArray& ABytes) { SetData(ABytes); }
+TByteBuffer::TByteBuffer(const QByteArray& ABytes)
+{
+    SetData(ABytes);
+}
 
 TByteBuffer::TByteBuffer(const QByteArray& ABytes, int32_t AStartIdx, int32_t ACount)
 {
@@ -107,7 +119,10 @@ QByteArray TByteBuffer::Copy(int32_t AStartIdx, int32_t ACount) const
     return QByteArray(reinterpret_cast<const char*>(m_aBytes.data()) + AStartIdx, nCount);
 }
 
-QString TByteBuffer::ToString() const { return ToString(0, m_nSize); }
+QString TByteBuffer::ToString() const
+{
+    return ToString(0, m_nSize);
+}
 
 QString TByteBuffer::ToString(int32_t AStartIdx, int32_t ACount) const
 {
@@ -198,7 +213,10 @@ bool TByteBuffer::Equals(const void* ABuffer, int32_t ASize) const
     return m_nSize == 0 || std::memcmp(m_aBytes.data(), ABuffer, size_t(m_nSize)) == 0;
 }
 
-QByteArray TByteBuffer::ToBytes() const { return Copy(0, m_nSize); }
+QByteArray TByteBuffer::ToBytes() const
+{
+    return Copy(0, m_nSize);
+}
 
 TByteBuffer operator+(const TByteBuffer& A, const TByteBuffer& B)
 {

@@ -97,7 +97,13 @@ private:
     void Grow(int32_t n);
 };
 
-inline bool operator==(const TByteBuffer& A, const TByteBuffer& B) { return A.Equals(B); }
-inline bool operator!=(const TByteBuffer& A, const TByteBuffer& B) { return !A.Equals(B); }
+inline bool operator==(const TByteBuffer& A, const TByteBuffer& B)
+{
+    return A.Equals(B);
+}
+inline bool operator!=(const TByteBuffer& A, const TByteBuffer& B)
+{
+    return !A.Equals(B);
+}
 TByteBuffer operator+(const TByteBuffer& A, const TByteBuffer& B);
 TByteBuffer operator+(const TByteBuffer& A, uint8_t B);

@@ -14,15 +14,31 @@
 
 namespace {
 
-bool IsPlain(uint32_t v) { return (v & 0xFF) == 0xFF; }
+bool IsPlain(uint32_t v)
+{
+    return (v & 0xFF) == 0xFF;
+}
 
-uint32_t Part(uint32_t v, int i) { return (v >> (8 * i)) & 0xFF; }
+uint32_t Part(uint32_t v, int i)
+{
+    return (v >> (8 * i)) & 0xFF;
+}
 
 bool IsInvalidFileNameChar(QChar c)
 {
     switch (c.unicode()) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': return true;
-    default: return c.unicode() < 32;
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
+        return true;
+    default:
+        return c.unicode() < 32;
     }
 }
 
@@ -73,7 +89,10 @@ bool TryStrToVersion(const QString& AText, uint32_t& AVersion)
     return true;
 }
 
-uint32_t GetVersionMajor(uint32_t AVersion) { return IsPlain(AVersion) ? AVersion >> 8 : AVersion & 0xFF; }
+uint32_t GetVersionMajor(uint32_t AVersion)
+{
+    return IsPlain(AVersion) ? AVersion >> 8 : AVersion & 0xFF;
+}
 
 int CompareVersions(uint32_t A, uint32_t B)
 {
@@ -109,8 +128,8 @@ QString MakeSafeFileName(const QString& AName, int AMaxLength)
     // Whether the name has an extension is decided on the given name, as the last of ".", "\" and
     // ":" being a point; its text is taken from the safe name so that it holds no invalid character.
     const qsizetype nDot = AName.lastIndexOf(QLatin1Char('.'));
-    const bool bHasExt = nDot >= 0 && nDot > AName.lastIndexOf(QLatin1Char('\\')) &&
-                         nDot > AName.lastIndexOf(QLatin1Char(':'));
+    const bool bHasExt =
+        nDot >= 0 && nDot > AName.lastIndexOf(QLatin1Char('\\')) && nDot > AName.lastIndexOf(QLatin1Char(':'));
     QString sExt;
     if (bHasExt) {
         const qsizetype nExt = r.lastIndexOf(QLatin1Char('.'));

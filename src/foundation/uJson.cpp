@@ -11,7 +11,10 @@ TJSONValue& Member(TJSONValue& AObj, std::string_view AName)
     return AObj[std::string(AName)];
 }
 
-std::string ToUtf8(const QString& s) { return s.toStdString(); }
+std::string ToUtf8(const QString& s)
+{
+    return s.toStdString();
+}
 
 // A JSON integer as a signed 64-bit number; unsigned values above the signed range do not fit.
 bool GetInt64(const TJSONValue* v, int64_t& n)
@@ -41,8 +44,7 @@ bool GetBits64(const TJSONValue* v, uint64_t& n)
     return true;
 }
 
-template <typename T>
-bool GetRanged(const TJSONValue* v, T& AOut)
+template <typename T> bool GetRanged(const TJSONValue* v, T& AOut)
 {
     int64_t n = 0;
     if (!GetInt64(v, n) || n < int64_t(std::numeric_limits<T>::min()) || n > int64_t(std::numeric_limits<T>::max()))
@@ -62,17 +64,32 @@ void JsonAddDateTime(TJSONValue& AObj, std::string_view AName, TDateTime AValue)
     Member(AObj, AName) = (DateTimeToMilliseconds(AValue) - nEpochMs) / 1000;
 }
 
-void JsonAddBool(TJSONValue& AObj, std::string_view AName, bool AValue) { Member(AObj, AName) = AValue; }
-void JsonAddInt(TJSONValue& AObj, std::string_view AName, int32_t AValue) { Member(AObj, AName) = AValue; }
-void JsonAddUInt(TJSONValue& AObj, std::string_view AName, uint32_t AValue) { Member(AObj, AName) = AValue; }
-void JsonAddInt64(TJSONValue& AObj, std::string_view AName, int64_t AValue) { Member(AObj, AName) = AValue; }
+void JsonAddBool(TJSONValue& AObj, std::string_view AName, bool AValue)
+{
+    Member(AObj, AName) = AValue;
+}
+void JsonAddInt(TJSONValue& AObj, std::string_view AName, int32_t AValue)
+{
+    Member(AObj, AName) = AValue;
+}
+void JsonAddUInt(TJSONValue& AObj, std::string_view AName, uint32_t AValue)
+{
+    Member(AObj, AName) = AValue;
+}
+void JsonAddInt64(TJSONValue& AObj, std::string_view AName, int64_t AValue)
+{
+    Member(AObj, AName) = AValue;
+}
 
 void JsonAddUInt64(TJSONValue& AObj, std::string_view AName, uint64_t AValue)
 {
     Member(AObj, AName) = int64_t(AValue);
 }
 
-void JsonAddFloat(TJSONValue& AObj, std::string_view AName, double AValue) { Member(AObj, AName) = AValue; }
+void JsonAddFloat(TJSONValue& AObj, std::string_view AName, double AValue)
+{
+    Member(AObj, AName) = AValue;
+}
 
 void JsonAddStr(TJSONValue& AObj, std::string_view AName, const QString& AValue, bool /*AEscape*/)
 {
@@ -92,11 +109,20 @@ QString JsonEscapeStr(const QString& AText)
     r.reserve(AText.size());
     for (const QChar c : AText) {
         switch (c.unicode()) {
-        case '\t': r += QLatin1String("\\t"); break;
-        case '\n': r += QLatin1String("\\n"); break;
-        case '\r': r += QLatin1String("\\r"); break;
-        case '\\': r += QLatin1String("\\\\"); break;
-        default: r += c;
+        case '\t':
+            r += QLatin1String("\\t");
+            break;
+        case '\n':
+            r += QLatin1String("\\n");
+            break;
+        case '\r':
+            r += QLatin1String("\\r");
+            break;
+        case '\\':
+            r += QLatin1String("\\\\");
+            break;
+        default:
+            r += c;
         }
     }
     return r;
@@ -123,22 +149,51 @@ bool JsonTryGetStr(const TJSONValue* AValue, QString& AOut)
     if (AValue == nullptr)
         return false;
     switch (AValue->type()) {
-    case TJSONValue::value_t::string: AOut = QString::fromStdString(AValue->get_ref<const std::string&>()); break;
-    case TJSONValue::value_t::number_integer: AOut = QString::number(AValue->get<int64_t>()); break;
-    case TJSONValue::value_t::number_unsigned: AOut = QString::number(AValue->get<uint64_t>()); break;
-    case TJSONValue::value_t::number_float: AOut = QString::fromLatin1(JsonFloatToText(AValue->get<double>())); break;
-    case TJSONValue::value_t::boolean: AOut = AValue->get<bool>() ? QStringLiteral("true") : QStringLiteral("false"); break;
-    case TJSONValue::value_t::null: AOut = QStringLiteral("null"); break;
-    default: AOut.clear(); break;
+    case TJSONValue::value_t::string:
+        AOut = QString::fromStdString(AValue->get_ref<const std::string&>());
+        break;
+    case TJSONValue::value_t::number_integer:
+        AOut = QString::number(AValue->get<int64_t>());
+        break;
+    case TJSONValue::value_t::number_unsigned:
+        AOut = QString::number(AValue->get<uint64_t>());
+        break;
+    case TJSONValue::value_t::number_float:
+        AOut = QString::fromLatin1(JsonFloatToText(AValue->get<double>()));
+        break;
+    case TJSONValue::value_t::boolean:
+        AOut = AValue->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case TJSONValue::value_t::null:
+        AOut = QStringLiteral("null");
+        break;
+    default:
+        AOut.clear();
+        break;
     }
     return true;
 }
 
-bool JsonTryGetInt(const TJSONValue* AValue, int32_t& AOut) { return GetRanged(AValue, AOut); }
-bool JsonTryGetWord(const TJSONValue* AValue, uint16_t& AOut) { return GetRanged(AValue, AOut); }
-bool JsonTryGetByte(const TJSONValue* AValue, uint8_t& AOut) { return GetRanged(AValue, AOut); }
-bool JsonTryGetInt64(const TJSONValue* AValue, int64_t& AOut) { return GetInt64(AValue, AOut); }
-bool JsonTryGetUInt64(const TJSONValue* AValue, uint64_t& AOut) { return GetBits64(AValue, AOut); }
+bool JsonTryGetInt(const TJSONValue* AValue, int32_t& AOut)
+{
+    return GetRanged(AValue, AOut);
+}
+bool JsonTryGetWord(const TJSONValue* AValue, uint16_t& AOut)
+{
+    return GetRanged(AValue, AOut);
+}
+bool JsonTryGetByte(const TJSONValue* AValue, uint8_t& AOut)
+{
+    return GetRanged(AValue, AOut);
+}
+bool JsonTryGetInt64(const TJSONValue* AValue, int64_t& AOut)
+{
+    return GetInt64(AValue, AOut);
+}
+bool JsonTryGetUInt64(const TJSONValue* AValue, uint64_t& AOut)
+{
+    return GetBits64(AValue, AOut);
+}
 
 bool JsonTryGetUInt(const TJSONValue* AValue, uint32_t& AOut)
 {
@@ -206,8 +261,11 @@ bool JsonTryGetArray(TJSONValue* AValue, TJSONValue*& AOut)
     return true;
 }
 
-#define BRELV_JSON_MEMBER_READER(Name, Type)                                                                          \
-    bool Name(const TJSONValue& AObj, std::string_view AName, Type& AOut) { return Name(JsonGetValue(AObj, AName), AOut); }
+#define BRELV_JSON_MEMBER_READER(Name, Type)                                                                           \
+    bool Name(const TJSONValue& AObj, std::string_view AName, Type& AOut)                                              \
+    {                                                                                                                  \
+        return Name(JsonGetValue(AObj, AName), AOut);                                                                  \
+    }
 
 BRELV_JSON_MEMBER_READER(JsonTryGetStr, QString)
 BRELV_JSON_MEMBER_READER(JsonTryGetInt, int32_t)
@@ -233,4 +291,7 @@ bool JsonTryGetArray(TJSONValue& AObj, std::string_view AName, TJSONValue*& AOut
     return JsonTryGetArray(JsonGetValue(AObj, AName), AOut);
 }
 
-int JsonArrayCount(const TJSONValue& AArr) { return AArr.is_array() ? int(AArr.size()) : 0; }
+int JsonArrayCount(const TJSONValue& AArr)
+{
+    return AArr.is_array() ? int(AArr.size()) : 0;
+}

@@ -19,13 +19,27 @@ void AppendString(std::string& out, const std::string& s)
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";
@@ -68,12 +82,24 @@ void AppendValue(std::string& out, const TJSONValue& v)
         out += ']';
         break;
     }
-    case TJSONValue::value_t::string: AppendString(out, v.get_ref<const std::string&>()); break;
-    case TJSONValue::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    case TJSONValue::value_t::number_integer: out += std::to_string(v.get<int64_t>()); break;
-    case TJSONValue::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); break;
-    case TJSONValue::value_t::number_float: out += JsonFloatToText(v.get<double>()).toStdString(); break;
-    default: out += "null"; break;
+    case TJSONValue::value_t::string:
+        AppendString(out, v.get_ref<const std::string&>());
+        break;
+    case TJSONValue::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        break;
+    case TJSONValue::value_t::number_integer:
+        out += std::to_string(v.get<int64_t>());
+        break;
+    case TJSONValue::value_t::number_unsigned:
+        out += std::to_string(v.get<uint64_t>());
+        break;
+    case TJSONValue::value_t::number_float:
+        out += JsonFloatToText(v.get<double>()).toStdString();
+        break;
+    default:
+        out += "null";
+        break;
     }
 }
 
@@ -208,7 +234,9 @@ QByteArray JsonPrettyPrint(const QByteArray& ACompact, int ANIndent)
             }
             bNothingWritten = false;
             break;
-        case ':': out += ": "; break;
+        case ':':
+            out += ": ";
+            break;
         case '{':
             out += "{\r\n";
             indent += sStep;

@@ -76,10 +76,13 @@ QString SockAddrToStr(const sockaddr* AAddr, int ALen)
     return a.bV6 ? QLatin1Char('[') + a.sIp + QLatin1String("]:") + sPort : a.sIp + QLatin1Char(':') + sPort;
 }
 
-QString SockAddrToIpStr(const sockaddr* AAddr, int ALen) { return SplitSockAddr(AAddr, ALen).sIp; }
+QString SockAddrToIpStr(const sockaddr* AAddr, int ALen)
+{
+    return SplitSockAddr(AAddr, ALen).sIp;
+}
 
-void CrackUrl(const QString& AUrl, QString* AScheme, QString* AHost, QString* AUser, QString* APassword,
-              QString* APath, QString* AExtra, uint16_t* APort)
+void CrackUrl(const QString& AUrl, QString* AScheme, QString* AHost, QString* AUser, QString* APassword, QString* APath,
+              QString* AExtra, uint16_t* APort)
 {
     const QUrl url(AUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -138,7 +141,8 @@ QString GetLocalIpAddr(int /*AVersion*/)
         return {};
     char buf[INET_ADDRSTRLEN] = {};
     const auto* p = reinterpret_cast<const sockaddr_in*>(pList->ai_addr);
-    const QString s = inet_ntop(AF_INET, &p->sin_addr, buf, sizeof buf) != nullptr ? QString::fromLatin1(buf) : QString();
+    const QString s =
+        inet_ntop(AF_INET, &p->sin_addr, buf, sizeof buf) != nullptr ? QString::fromLatin1(buf) : QString();
     freeaddrinfo(pList);
     return s;
 }

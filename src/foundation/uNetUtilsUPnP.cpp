@@ -46,8 +46,7 @@ struct TMiniUpnpc
     }
 
 private:
-    template <typename T>
-    static bool Sym(void* h, const char* name, T& p)
+    template <typename T> static bool Sym(void* h, const char* name, T& p)
     {
         p = reinterpret_cast<T>(dlsym(h, name));
         return p != nullptr;

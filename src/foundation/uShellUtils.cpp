@@ -17,7 +17,14 @@
 
 namespace {
 
-enum class TTargetKind { Missing, Url, Folder, Document, Program };
+enum class TTargetKind
+{
+    Missing,
+    Url,
+    Folder,
+    Document,
+    Program
+};
 
 struct TShellTarget
 {
@@ -80,10 +87,12 @@ bool ShellOpenEx(const QString& AFile, const QString& AParameters, const QString
         *AProcess = 0;
     const TShellTarget t = ResolveTarget(AFile, ADirectory);
     switch (t.kind) {
-    case TTargetKind::Missing: return SetErr(ENOENT, AErrno);
+    case TTargetKind::Missing:
+        return SetErr(ENOENT, AErrno);
     case TTargetKind::Program:
         return DesktopStartProcess(t.sPath, SplitParameters(AParameters), ADirectory, AProcess, AErrno);
-    default: return DesktopOpen(t.sPath, AProcess, AErrno);
+    default:
+        return DesktopOpen(t.sPath, AProcess, AErrno);
     }
 }
 
@@ -194,6 +203,7 @@ bool FindAppPath(const QString& AExeName, QString& APath)
 
 void RaiseOSError(int AErrno)
 {
-    throw EOSError(QStringLiteral("System Error.  Code: %1.\n%2").arg(AErrno).arg(QString::fromLocal8Bit(std::strerror(AErrno))),
-                   AErrno);
+    throw EOSError(
+        QStringLiteral("System Error.  Code: %1.\n%2").arg(AErrno).arg(QString::fromLocal8Bit(std::strerror(AErrno))),
+        AErrno);
 }

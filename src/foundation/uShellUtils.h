@@ -54,8 +54,8 @@ QString BuildProcessCmdLine(const QString& AFile, const QString& AParameters);
 bool TryCreateProcess(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                       TProcessHandle* AProcess = nullptr, int* AErrno = nullptr);
 // TryCreateProcess raising EOSError on failure.
-void CreateProcessChecked(const QString& AFile, const QString& AParameters, const QString& ADirectory,
-                          int AShowCmd, TProcessHandle* AProcess = nullptr);
+void CreateProcessChecked(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
+                          TProcessHandle* AProcess = nullptr);
 
 // A file found by name: AFileName itself when it holds a "/" and exists; else the first existing
 // file of that name in the program's folder, the current folder and the folders of PATH.

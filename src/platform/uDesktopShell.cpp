@@ -101,12 +101,12 @@ bool DesktopShowItem(const QString& APath, int* AErrno)
         QString sUrl = QString::fromUtf8(QUrl::fromLocalFile(sItem).toEncoded());
         sUrl.replace(QLatin1Char(','), QLatin1String("%2C"));
         QProcess proc;
-        proc.start(sDbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                               QStringLiteral("--reply-timeout=3000"),
-                               QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                               QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                               QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                               QStringLiteral("array:string:") + sUrl, QStringLiteral("string:")});
+        proc.start(sDbusSend,
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--reply-timeout=3000"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                    QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
+                    QStringLiteral("org.freedesktop.FileManager1.ShowItems"), QStringLiteral("array:string:") + sUrl,
+                    QStringLiteral("string:")});
         if (proc.waitForFinished(5000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0)
             return true;
         if (proc.state() != QProcess::NotRunning) {
@@ -117,7 +117,10 @@ bool DesktopShowItem(const QString& APath, int* AErrno)
     return DesktopOpen(fi.isDir() ? sItem : fi.absolutePath(), nullptr, AErrno);
 }
 
-bool DesktopIsElevated() { return geteuid() == 0; }
+bool DesktopIsElevated()
+{
+    return geteuid() == 0;
+}
 
 int64_t DesktopElevatingUid()
 {

@@ -58,9 +58,8 @@ TEST(ByteBuffer, RemoveCases)
 {
     const QByteArray src = Bytes({1, 2, 3});
     const RemoveCase cases[] = {
-        {1, 10, Bytes({1})},     {0, 1, Bytes({2, 3})}, {1, 1, Bytes({1, 3})}, {3, 1, src},
-        {1, 0, src},             {1, -5, src},          {0, 3, QByteArray()},  {2, -1, Bytes({1, 2})},
-        {3, -1, src},            {0, -1, QByteArray()},
+        {1, 10, Bytes({1})}, {0, 1, Bytes({2, 3})}, {1, 1, Bytes({1, 3})},  {3, 1, src},  {1, 0, src},
+        {1, -5, src},        {0, 3, QByteArray()},  {2, -1, Bytes({1, 2})}, {3, -1, src}, {0, -1, QByteArray()},
     };
     for (const auto& c : cases) {
         TByteBuffer buf(src);

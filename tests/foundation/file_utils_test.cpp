@@ -14,9 +14,9 @@ TEST(Versions, ToStr)
         uint32_t v;
         const char* text;
     } cases[] = {
-        {0x04030C01, "1.12.3.4"}, {0x0000000A, "10"},  {0x00012CFF, "300"}, {0, ""},
-        {0x00000A02, "2.10"},     {0x00000003, "3"},   {0x01000000, "0.0.0.1"},
-        {0x00010000, "0.0.1"},    {0xFFFFFFFF, "16777215"},
+        {0x04030C01, "1.12.3.4"}, {0x0000000A, "10"}, {0x00012CFF, "300"},     {0, ""},
+        {0x00000A02, "2.10"},     {0x00000003, "3"},  {0x01000000, "0.0.0.1"}, {0x00010000, "0.0.1"},
+        {0xFFFFFFFF, "16777215"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VersionToStr(c.v).toStdString(), c.text) << std::hex << c.v;
@@ -29,9 +29,9 @@ TEST(Versions, FromStr)
         const char* text;
         uint32_t v;
     } cases[] = {
-        {"1.12.3.4", 0x04030C01}, {"300", 0x00012CFF}, {"7", 7},          {"254", 254},
-        {"255", 0x0000FFFF},      {"1.300", 0x00012C01}, {"abc", 0},      {"", 0},
-        {"2.10", 0x00000A02},     {"1.13", 0x00000D01},  {"$10", 16},     {"1.2.3.4.5", 0x04030201},
+        {"1.12.3.4", 0x04030C01}, {"300", 0x00012CFF},   {"7", 7},    {"254", 254},
+        {"255", 0x0000FFFF},      {"1.300", 0x00012C01}, {"abc", 0},  {"", 0},
+        {"2.10", 0x00000A02},     {"1.13", 0x00000D01},  {"$10", 16}, {"1.2.3.4.5", 0x04030201},
     };
     for (const auto& c : cases) {
         uint32_t v = 0xDEADBEEF;
@@ -39,8 +39,7 @@ TEST(Versions, FromStr)
         EXPECT_EQ(v, c.v) << c.text;
     }
     // Round trip of every form VersionToStr writes.
-    for (uint32_t v : {0x04030C01u, 0x00000A02u, 0x00012CFFu, 0x01000000u})
-    {
+    for (uint32_t v : {0x04030C01u, 0x00000A02u, 0x00012CFFu, 0x01000000u}) {
         uint32_t back = 0;
         TryStrToVersion(VersionToStr(v), back);
         EXPECT_EQ(back, v);
@@ -60,9 +59,9 @@ TEST(Versions, Compare)
         const char* b;
         int sign;
     } cases[] = {
-        {"2.10", "2.9", 1},         {"2.10.0.0", "2.10.0.1", -1}, {"1.12.3.4", "1.12.3.4", 0},
-        {"3", "2.200.200.200", 1},  {"1.0.200", "1.0.100", 1},    {"300", "301", -1},
-        {"300", "300", 0},          {"1.128", "1.127", 1}, // bytes compare unsigned
+        {"2.10", "2.9", 1},        {"2.10.0.0", "2.10.0.1", -1}, {"1.12.3.4", "1.12.3.4", 0},
+        {"3", "2.200.200.200", 1}, {"1.0.200", "1.0.100", 1},    {"300", "301", -1},
+        {"300", "300", 0},         {"1.128", "1.127", 1}, // bytes compare unsigned
     };
     for (const auto& c : cases) {
         const int r = CompareVersions(V(c.a), V(c.b));

@@ -20,7 +20,10 @@ TJSONValue Parsed(const char* text)
     return v.value_or(TJSONValue());
 }
 
-std::string Text(const TJSONValue& v) { return JsonToText(v).toStdString(); }
+std::string Text(const TJSONValue& v)
+{
+    return JsonToText(v).toStdString();
+}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -64,7 +67,18 @@ TEST(Json, DatesAreWholeLocalSecondsSince1970)
 }
 
 // One reader over one JSON value: whether it succeeds and the value it gives as text.
-enum class Reader { Int, UInt, Int64, UInt64, Word, Byte, Float, Bool, Str };
+enum class Reader
+{
+    Int,
+    UInt,
+    Int64,
+    UInt64,
+    Word,
+    Byte,
+    Float,
+    Bool,
+    Str
+};
 
 struct ReadCase
 {
@@ -78,15 +92,51 @@ std::string RunReader(const TJSONValue& obj, Reader r, bool& ok)
 {
     // Every out value starts at a sentinel, so a failing reader shows it left the value alone.
     switch (r) {
-    case Reader::Int: { int32_t v = 77; ok = JsonTryGetInt(obj, "v", v); return std::to_string(v); }
-    case Reader::UInt: { uint32_t v = 77; ok = JsonTryGetUInt(obj, "v", v); return std::to_string(v); }
-    case Reader::Int64: { int64_t v = 77; ok = JsonTryGetInt64(obj, "v", v); return std::to_string(v); }
-    case Reader::UInt64: { uint64_t v = 77; ok = JsonTryGetUInt64(obj, "v", v); return std::to_string(v); }
-    case Reader::Word: { uint16_t v = 77; ok = JsonTryGetWord(obj, "v", v); return std::to_string(v); }
-    case Reader::Byte: { uint8_t v = 77; ok = JsonTryGetByte(obj, "v", v); return std::to_string(v); }
-    case Reader::Float: { double v = 77; ok = JsonTryGetFloat(obj, "v", v); return JsonFloatToText(v).toStdString(); }
-    case Reader::Bool: { bool v = false; ok = JsonTryGetBool(obj, "v", v); return v ? "true" : "false"; }
-    case Reader::Str: { QString v = "77"; ok = JsonTryGetStr(obj, "v", v); return v.toStdString(); }
+    case Reader::Int: {
+        int32_t v = 77;
+        ok = JsonTryGetInt(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::UInt: {
+        uint32_t v = 77;
+        ok = JsonTryGetUInt(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::Int64: {
+        int64_t v = 77;
+        ok = JsonTryGetInt64(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::UInt64: {
+        uint64_t v = 77;
+        ok = JsonTryGetUInt64(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::Word: {
+        uint16_t v = 77;
+        ok = JsonTryGetWord(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::Byte: {
+        uint8_t v = 77;
+        ok = JsonTryGetByte(obj, "v", v);
+        return std::to_string(v);
+    }
+    case Reader::Float: {
+        double v = 77;
+        ok = JsonTryGetFloat(obj, "v", v);
+        return JsonFloatToText(v).toStdString();
+    }
+    case Reader::Bool: {
+        bool v = false;
+        ok = JsonTryGetBool(obj, "v", v);
+        return v ? "true" : "false";
+    }
+    case Reader::Str: {
+        QString v = "77";
+        ok = JsonTryGetStr(obj, "v", v);
+        return v.toStdString();
+    }
     }
     return {};
 }
@@ -199,12 +249,18 @@ TEST(Json, FloatsAreWrittenWithFifteenSignificantDigits)
         double v;
         const char* text;
     } cases[] = {
-        {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1.23456789012346E15"},
-        {1e15, "1E15"},                         {0.0001234, "0.0001234"},
-        {9.99999999999999e-6, "9.99999999999999E-6"}, {-0.5, "-0.5"},
-        {2.0 / 3, "0.666666666666667"},         {-1234.5678, "-1234.5678"},
-        {0.0, "0"},                             {1.7976931348623157e308, "1.79769313486232E308"},
-        {5e-324, "4.94065645841247E-324"},      {std::numeric_limits<double>::infinity(), "null"},
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1.23456789012346E15"},
+        {1e15, "1E15"},
+        {0.0001234, "0.0001234"},
+        {9.99999999999999e-6, "9.99999999999999E-6"},
+        {-0.5, "-0.5"},
+        {2.0 / 3, "0.666666666666667"},
+        {-1234.5678, "-1234.5678"},
+        {0.0, "0"},
+        {1.7976931348623157e308, "1.79769313486232E308"},
+        {5e-324, "4.94065645841247E-324"},
+        {std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JsonFloatToText(c.v).toStdString(), c.text) << c.v;
@@ -249,11 +305,9 @@ TEST(Json, PrettyPrintFollowsTheLineRules)
         // An array is split after its first element unless a closing brace came before it.
         {R"({"n":1,"a":[1,2],"o":{"s":"x,y"}})",
          "{\r\n  \"n\": 1,\r\n  \"a\": [1,\r\n  2],\r\n  \"o\": {\r\n    \"s\": \"x,y\"\r\n  }\r\n}"},
-        {R"({"o":{"k":true},"a":[1,2,3]})",
-         "{\r\n  \"o\": {\r\n    \"k\": true\r\n  },\r\n  \"a\": [1, 2, 3]\r\n}"},
+        {R"({"o":{"k":true},"a":[1,2,3]})", "{\r\n  \"o\": {\r\n    \"k\": true\r\n  },\r\n  \"a\": [1, 2, 3]\r\n}"},
         // Objects in an array are joined on the line of the closing brace.
-        {R"({"l":[{"a":1},{"b":2}]})",
-         "{\r\n  \"l\": [{\r\n    \"a\": 1\r\n  }, {\r\n    \"b\": 2\r\n  }]\r\n}"},
+        {R"({"l":[{"a":1},{"b":2}]})", "{\r\n  \"l\": [{\r\n    \"a\": 1\r\n  }, {\r\n    \"b\": 2\r\n  }]\r\n}"},
         // An empty object keeps the indent it opened; the brace after it gets no line break.
         {R"({"e":{}})", "{\r\n  \"e\": {\r\n      }}"},
         {"{}", "{\r\n  }"},
@@ -332,8 +386,9 @@ TEST_F(JsonFile, AnotherReaderAcceptsTheText)
     JsonSaveToFile(obj, Path("x.json"), true);
 
     QProcess p;
-    p.start(python, {"-c", "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8'));"
-                           "print(ascii(d['s']), d['u'], d['f'])",
+    p.start(python, {"-c",
+                     "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8'));"
+                     "print(ascii(d['s']), d['u'], d['f'])",
                      Path("x.json")});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -101,8 +101,8 @@ TEST(NetUtils, CrackUrl)
 {
     QString scheme, host, user, pass, path, extra;
     uint16_t port = 0;
-    CrackUrl("https://bob:s%40cret@updates.example.org:8443/files/Brelv%20app.txt?x=1&y=%32#top", &scheme, &host,
-             &user, &pass, &path, &extra, &port);
+    CrackUrl("https://bob:s%40cret@updates.example.org:8443/files/Brelv%20app.txt?x=1&y=%32#top", &scheme, &host, &user,
+             &pass, &path, &extra, &port);
     EXPECT_EQ(scheme, "https");
     EXPECT_EQ(host, "updates.example.org");
     EXPECT_EQ(user, "bob");
@@ -115,8 +115,11 @@ TEST(NetUtils, CrackUrl)
     {
         const char* url;
         uint16_t port;
-    } ports[] = {{"https://a.example/", 443}, {"http://a.example", 80}, {"ftp://a.example/f", 21},
-                 {"HTTPS://a.example/", 443}, {"gopher://a.example/", 0}};
+    } ports[] = {{"https://a.example/", 443},
+                 {"http://a.example", 80},
+                 {"ftp://a.example/f", 21},
+                 {"HTTPS://a.example/", 443},
+                 {"gopher://a.example/", 0}};
     for (const auto& c : ports) {
         uint16_t p = 1;
         QString h;
@@ -205,10 +208,11 @@ private:
                    std::to_string(m_nErrorCode) +
                    "</errorCode><errorDescription>Refused</errorDescription></UPnPError></detail></s:Fault>"
                    "</s:Body></s:Envelope>";
-        const std::string action = body.find("DeletePortMapping") != std::string::npos ? "DeletePortMapping"
-                                                                                         : "AddPortMapping";
+        const std::string action =
+            body.find("DeletePortMapping") != std::string::npos ? "DeletePortMapping" : "AddPortMapping";
         return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-               "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\"></u:" + action +
+               "<u:" +
+               action + "Response xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\"></u:" + action +
                "Response></s:Body></s:Envelope>";
     }
 
@@ -249,15 +253,19 @@ private:
             } else {
                 status = "404 Not Found";
             }
-            const std::string resp = "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            const std::string resp = "HTTP/1.1 " + status +
+                                     "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + body;
             send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
             close(c);
         }
     }
 };
 
-bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string& s, const std::string& part)
+{
+    return s.find(part) != std::string::npos;
+}
 
 class UPnP : public ::testing::Test
 {

@@ -18,11 +18,12 @@ namespace {
 
 // Each started program writes its arguments, one per line, then "cwd=" and "uid=" lines into
 // <log dir>/<name>.log (through a temporary name, so a file that exists is complete).
-const char* kRecorder = "#!/bin/sh\n"
-                        "out=\"$FAKE_LOG_DIR/$(basename \"$0\").log\"\n"
-                        "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"cwd=$(pwd)\"; echo \"uid=$(id -u)\"; }"
-                        " > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n"
-                        "exit ${FAKE_EXIT:-0}\n";
+const char* kRecorder =
+    "#!/bin/sh\n"
+    "out=\"$FAKE_LOG_DIR/$(basename \"$0\").log\"\n"
+    "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"cwd=$(pwd)\"; echo \"uid=$(id -u)\"; }"
+    " > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n"
+    "exit ${FAKE_EXIT:-0}\n";
 
 class Shell : public ::testing::Test
 {
@@ -104,8 +105,8 @@ TEST(ShellCmdLine, BuildProcessCmdLine)
 TEST_F(Shell, TryCreateProcessPassesArgumentsWithoutAShell)
 {
     TProcessHandle pid = 0;
-    ASSERT_TRUE(TryCreateProcess(Path("dir with blank/prog.sh"), "-x \"a b\" $HOME;ls", Path("work"), SW_SHOWNORMAL,
-                                 &pid));
+    ASSERT_TRUE(
+        TryCreateProcess(Path("dir with blank/prog.sh"), "-x \"a b\" $HOME;ls", Path("work"), SW_SHOWNORMAL, &pid));
     EXPECT_GT(pid, 0);
     const QStringList lines = WaitForLog("prog.sh");
     EXPECT_EQ(lines, QStringList({"-x", "a b", "$HOME;ls", "cwd=" + Path("work"), QString("uid=%1").arg(geteuid())}));
@@ -148,8 +149,7 @@ TEST_F(Shell, ShellOpenHandsDocumentsFoldersAndUrlsToTheDesktop)
 
     // A program is started with its parameters.
     ShellOpen("prog.sh", "one \"two three\"", Path("dir with blank"), SW_SHOWNORMAL);
-    EXPECT_EQ(WaitForLog("prog.sh").mid(0, 3),
-              QStringList({"one", "two three", "cwd=" + Path("dir with blank")}));
+    EXPECT_EQ(WaitForLog("prog.sh").mid(0, 3), QStringList({"one", "two three", "cwd=" + Path("dir with blank")}));
 
     int nErr = 0;
     EXPECT_FALSE(ShellOpenEx(Path("work/missing.txt"), "", "", SW_SHOWNORMAL, nullptr, &nErr));
@@ -192,8 +192,7 @@ TEST_F(Shell, UnelevatedStartDropsToTheElevatingUser)
 
     qputenv("SUDO_UID", QByteArray::number(pw->pw_uid));
     ShellExecUnelevated(Path("dir with blank/prog.sh"), "-a", Path("work"), "open", SW_SHOWNORMAL);
-    EXPECT_EQ(WaitForLog("prog.sh"),
-              QStringList({"-a", "cwd=" + Path("work"), QString("uid=%1").arg(pw->pw_uid)}));
+    EXPECT_EQ(WaitForLog("prog.sh"), QStringList({"-a", "cwd=" + Path("work"), QString("uid=%1").arg(pw->pw_uid)}));
 
     qunsetenv("SUDO_UID");
     ShellExecUnelevated(Path("dir with blank/prog.sh"), "", "", "", SW_SHOWNORMAL);

@@ -53,10 +53,10 @@ TEST(TextUtils, PackZeroRuns)
     {
         QString plain, packed;
     } cases[] = {
-        {QString(8, '0'), "M"},        {"0", "0"},
-        {QString(23, '0'), "ZG"},      {QString(22, '0'), "Z0"},
-        {QString(21, '0'), "Z"},       {QString(43, '0'), "ZZ0"},
-        {"A00B000C0", "AGBHC0"},       {"", ""},
+        {QString(8, '0'), "M"},    {"0", "0"},
+        {QString(23, '0'), "ZG"},  {QString(22, '0'), "Z0"},
+        {QString(21, '0'), "Z"},   {QString(43, '0'), "ZZ0"},
+        {"A00B000C0", "AGBHC0"},   {"", ""},
         {"FF0010000000", "FFG1L"},
     };
     for (const auto& c : cases) {
@@ -194,7 +194,9 @@ TEST_F(Clipboard, BracketKeepsEveryFormatWritten)
     EXPECT_FALSE(pMime->hasText()); // the first write emptied the clipboard
 
     // A bracket without writes leaves the clipboard alone.
-    { TClipboardBracket bracket; }
+    {
+        TClipboardBracket bracket;
+    }
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/x-a"), "header");
 }
 

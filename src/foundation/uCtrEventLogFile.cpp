@@ -44,11 +44,15 @@ public:
         do
             r = fcntl(m_fd, F_OFD_SETLKW, &fl);
         while (r != 0 && errno == EINTR);
-        if (r != 0)
+        m_fLocked = r == 0;
+        // A file system without record locks is written unlocked rather than not at all.
+        if (!m_fLocked && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
             RaiseLastOSError();
     }
     ~TWriteLock()
     {
+        if (!m_fLocked)
+            return;
         struct flock fl = {};
         fl.l_type = F_UNLCK;
         fl.l_whence = SEEK_SET;
@@ -59,6 +63,7 @@ public:
 
 private:
     int m_fd;
+    bool m_fLocked = false;
 };
 
 int64_t FileSize(int fd)

@@ -33,9 +33,12 @@ public:
             r = fcntl(m_fd, F_OFD_SETLKW, &fl);
         while (r != 0 && errno == EINTR);
         m_fLocked = r == 0;
+        // A file system without record locks still takes whole lines: each is one append write.
+        m_fOk = m_fLocked || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
     }
     ~TFileLock() { Unlock(); }
-    bool Locked() const { return m_fLocked; }
+    // True when the lock is held or the file system offers none.
+    bool Locked() const { return m_fOk; }
     bool Unlock()
     {
         if (!m_fLocked)
@@ -50,6 +53,7 @@ public:
 private:
     int m_fd;
     bool m_fLocked = false;
+    bool m_fOk = false;
 };
 
 // Closes a descriptor on every path.

@@ -17,7 +17,7 @@ TAppSettingsFields::TAppSettingsFields(bool APortable)
     GetDefaultThemeSettings(m_oThemes);
     m_aExtTools = GetDefaultExtTools();
     GetDefaultShortcuts(m_rShortcuts);
-    m_aListenItems = {TListenItem{true, 25000}};
+    m_aListenItems = GetDefaultListenPorts();
 }
 
 TAppSettings::TAppSettings(bool APortable) : TAppSettingsFields(APortable), m_fPortable(APortable) {}

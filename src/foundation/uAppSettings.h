@@ -14,6 +14,7 @@
 
 class IWinStateForm;
 class IScreenAreas;
+class IDialogFontForm;
 
 class TAppSettings : public TSimpleNotifier, public TAppSettingsFields
 {
@@ -101,6 +102,9 @@ public:
     // The configured font of an element: its own entry in the current theme, else the nearest
     // parent's; with AAllowDefault what is still missing comes from the element's default font.
     void GetElementFont(TAppFontElementId AId, TAppThemeFont& VFont, bool AAllowDefault) const;
+    // Gives a dialog the configured dialogs' font; a new size first scales the dialog by the ratio
+    // of the new font's pixel height to the current one.
+    void UpdateDialogFont(IDialogFontForm& AForm) const;
     bool GetToolbarVisible(TMyToolbarId ATbId) const;
     bool GetDLogCompoment(TLogComponent AComp) const;
     // Binary searches (ordinal, case-sensitive) of the sorted port lists.
@@ -244,6 +248,8 @@ public:
     void SaveWinState(const IWinStateForm& AForm, TSavePosWin AWin, const IWinStateForm* AMainForm);
     void RestoreWinState(IWinStateForm& AForm, TSavePosWin AWin, const IWinStateForm* AMainForm,
                          const IScreenAreas* AScreens = nullptr) const;
+    // A window whose stored place lies on no monitor any more (one that was unplugged) is moved into
+    // the work area of the nearest one.
     // Switches dialog positions between absolute and relative to the main form, converting the stored
     // positions of every window but the main one.
     void SetDlgRelativePos(bool Value, const IWinStateForm* AMainForm);

@@ -643,3 +643,8 @@ TExternalTools GetDefaultExtTools()
     tool.m_sCommand = QStringLiteral("NelTRAC.exe");
     return {tool};
 }
+
+std::vector<TListenItem> GetDefaultListenPorts()
+{
+    return {TListenItem{true, 25000}};
+}

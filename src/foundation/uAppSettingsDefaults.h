@@ -45,3 +45,5 @@ void GetDefaultWinState(TWinStateArray& V);
 // "Documents" in portable mode, else empty.
 QString GetDefaultDocDir(bool APortable);
 TExternalTools GetDefaultExtTools();
+// One enabled listening port, 25000.
+std::vector<TListenItem> GetDefaultListenPorts();

@@ -49,18 +49,22 @@ bool Unknown(int32_t v)
     return v == WinPosUnknown;
 }
 
-// Centres an extent of length ALen over [ARefLo, ARefHi) and keeps it inside [AAreaLo, AAreaHi)
-// when there is an area; the far edge first, so a window larger than the area shows its near edge.
+// Moves an extent [AValue, AValue + ALen) inside [AAreaLo, AAreaHi): the far edge first, so an
+// extent larger than the area shows its near edge.
+int32_t ClampCoord(int32_t AValue, int32_t ALen, int32_t AAreaLo, int32_t AAreaHi)
+{
+    if (AValue + ALen > AAreaHi)
+        AValue = AAreaHi - ALen;
+    if (AValue < AAreaLo)
+        AValue = AAreaLo;
+    return AValue;
+}
+
+// Centres an extent of length ALen over [ARefLo, ARefHi), kept inside the area when there is one.
 int32_t CentreCoord(int32_t ARefLo, int32_t ARefHi, int32_t ALen, const std::optional<std::pair<int, int>>& AArea)
 {
-    int32_t v = (ARefLo + ARefHi) / 2 - ALen / 2;
-    if (AArea) {
-        if (v + ALen > AArea->second)
-            v = AArea->second - ALen;
-        if (v < AArea->first)
-            v = AArea->first;
-    }
-    return v;
+    const int32_t v = (ARefLo + ARefHi) / 2 - ALen / 2;
+    return AArea ? ClampCoord(v, ALen, AArea->first, AArea->second) : v;
 }
 
 } // namespace
@@ -163,6 +167,13 @@ void TAppSettings::RestoreWinState(IWinStateForm& AForm, TSavePosWin AWin, const
         top += origin.y();
     }
 
+    // A place on a monitor that is gone would leave the window out of sight.
+    if (const std::optional<QRect> area = screens.WorkAreaOf(QRect(left, top, width, height));
+        area && !area->intersects(QRect(left, top, width, height))) {
+        left = ClampCoord(left, width, area->x(), area->x() + area->width());
+        top = ClampCoord(top, height, area->y(), area->y() + area->height());
+    }
+
     TWinPlacement np = p;
     np.m_rNormal = QRect(left, top, width, height);
     if (main) {
@@ -201,4 +212,21 @@ void TAppSettings::SetDlgRelativePos(bool Value, const IWinStateForm* AMainForm)
     }
     m_fDlgRelativePos = Value;
     m_fModified = true;
+}
+
+void TAppSettings::UpdateDialogFont(IDialogFontForm& AForm) const
+{
+    TAppThemeFont font;
+    GetElementFont(TAppFontElementId::afeDialogs, font, true);
+    if (!font.m_sFontName.isEmpty())
+        AForm.SetFontName(font.m_sFontName);
+    if (font.m_nFontSize > 0 && font.m_nFontSize != AForm.FontSize()) {
+        // Rounded as the system's multiply-divide: to the nearest, halves away from zero.
+        const int64_t num = int64_t(font.m_nFontSize) * AForm.PixelsPerInch();
+        const int newHeight = static_cast<int>((num + 36) / 72);
+        const int oldHeight = AForm.FontPixelHeight();
+        if (oldHeight > 0 && newHeight != oldHeight)
+            AForm.ScaleBy(newHeight, oldHeight);
+        AForm.SetFontSize(font.m_nFontSize);
+    }
 }

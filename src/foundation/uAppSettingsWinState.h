@@ -6,6 +6,7 @@
 // the window's rectangle when neither minimized nor maximized.
 
 #include <QRect>
+#include <QString>
 #include <optional>
 
 enum class TShowCmd : uint8_t
@@ -39,6 +40,21 @@ public:
     virtual bool IsMinimized() const = 0;
     // The window's current outer rectangle on the screen.
     virtual QRect GetWindowRect() const = 0;
+};
+
+// The font of a dialog, for UpdateDialogFont.
+class IDialogFontForm
+{
+public:
+    virtual ~IDialogFontForm() = default;
+    virtual QString FontName() const = 0;
+    virtual void SetFontName(const QString& AName) = 0;
+    virtual int FontSize() const = 0; // points
+    virtual void SetFontSize(int ASize) = 0;
+    virtual int FontPixelHeight() const = 0; // the current font's height in pixels
+    virtual int PixelsPerInch() const = 0;
+    // Scales the dialog's layout by ANum / ADen.
+    virtual void ScaleBy(int ANum, int ADen) = 0;
 };
 
 // Work areas (the screen minus panels and docks) of the monitors.

@@ -85,8 +85,21 @@ void WalkGroups(const json& ARoot, const char* AEntries, FGroup&& AGroup, FEntry
 
 } // namespace
 
+namespace {
+THandbookSource g_fnLanguageSource;
+} // namespace
+
+void SetHandbookLanguageSource(THandbookSource ASource)
+{
+    g_fnLanguageSource = std::move(ASource);
+}
+
 QByteArray LoadHandbookResource(const QString& AName)
 {
+    if (g_fnLanguageSource) {
+        if (std::optional<QByteArray> text = g_fnLanguageSource(AName))
+            return *text;
+    }
     InitHandbookResources();
     const QDir dir(QStringLiteral(":/handbooks"));
     for (const QString& entry : dir.entryList(QDir::Files)) {

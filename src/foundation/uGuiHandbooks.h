@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct TMahAction
@@ -72,6 +74,11 @@ public:
     static TMyToolHdBk* Open();
     static void Close();
 };
+
+// A source of handbooks in the interface language (installed by the application core when a
+// language is loaded): it gives the text of the named handbook, or nothing to use the built-in one.
+using THandbookSource = std::function<std::optional<QByteArray>(const QString& AName)>;
+void SetHandbookLanguageSource(THandbookSource ASource);
 
 // The raw text of a handbook resource ("RACTIONS" or "RTOOLS", matched without regard to case).
 // Raises Exception when there is no such resource.

@@ -264,6 +264,57 @@ TEST(WinState, SwitchingRelativePositionsOnAndOffRestoresThem)
     EXPECT_FALSE(s.Modified());
 }
 
+TEST(WinState, APlaceOnAMonitorThatIsGoneIsMovedOntoTheNearestOne)
+{
+    TAppSettings s(false);
+    TFakeScreens screens;
+    s.m_aWinPos[4] = QPoint(5000, 5000);
+    TFakeForm dlg;
+    s.RestoreWinState(dlg, TSavePosWin::spwCtrKeyDlg, nullptr, &screens);
+    EXPECT_EQ(dlg.m_rPlacement.m_rNormal, QRect(3200 - 300, 1024 - 200, 300, 200));
+
+    // Partly visible is left alone.
+    s.m_aWinPos[4] = QPoint(1800, -50);
+    s.RestoreWinState(dlg, TSavePosWin::spwCtrKeyDlg, nullptr, &screens);
+    EXPECT_EQ(dlg.m_rPlacement.m_rNormal.topLeft(), QPoint(1800, -50));
+}
+
+class TFakeDialogFont : public IDialogFontForm
+{
+public:
+    QString FontName() const override { return m_sName; }
+    void SetFontName(const QString& AName) override { m_sName = AName; }
+    int FontSize() const override { return m_nSize; }
+    void SetFontSize(int ASize) override { m_nSize = ASize; }
+    int FontPixelHeight() const override { return (m_nSize * m_nPpi + 36) / 72; }
+    int PixelsPerInch() const override { return m_nPpi; }
+    void ScaleBy(int ANum, int ADen) override { m_aScales.emplace_back(ANum, ADen); }
+
+    QString m_sName = "Sans";
+    int m_nSize = 8;
+    int m_nPpi = 96;
+    std::vector<std::pair<int, int>> m_aScales;
+};
+
+TEST(DialogFont, NameAndScaledSizeFromTheTheme)
+{
+    TAppSettings s(false);
+    TFakeDialogFont form;
+    s.UpdateDialogFont(form); // the default: Tahoma 8
+    EXPECT_EQ(form.m_sName, "Tahoma");
+    EXPECT_EQ(form.m_nSize, 8);
+    EXPECT_TRUE(form.m_aScales.empty());
+
+    TAppThemeFonts fonts;
+    fonts[TAppFontElementId::afeDialogs] = {"Serif", 12};
+    s.SetFonts(fonts);
+    s.UpdateDialogFont(form);
+    EXPECT_EQ(form.m_sName, "Serif");
+    EXPECT_EQ(form.m_nSize, 12);
+    ASSERT_EQ(form.m_aScales.size(), 1u);
+    EXPECT_EQ(form.m_aScales[0], std::make_pair(16, 11)); // 12 pt and 8 pt at 96 pixels per inch
+}
+
 TEST(WinState, CentredOnThePrimaryScreenOfARealGuiApplication)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -167,3 +167,24 @@ TEST(Handbooks, ResourceNamesIgnoreCaseAndMissingOnesRaise)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Handbooks, LanguageSourceComesFirst)
+{
+    SetHandbookLanguageSource([](const QString& AName) -> std::optional<QByteArray> {
+        if (AName.compare("rTools", Qt::CaseInsensitive) == 0)
+            return QByteArray(R"({"groups": [{"name": "[Allgemein]", "tools": [{"type": 1, "name": "<Trenner>"}]}]})");
+        return std::nullopt;
+    });
+    TMyToolHdBk tools;
+    tools.Init();
+    TMyActionHdbk actions;
+    actions.Init();
+    SetHandbookLanguageSource(nullptr);
+    ASSERT_EQ(tools.m_oGroups.size(), 1u);
+    EXPECT_EQ(tools.m_oGroups[0].m_oTools[0].m_sName, "<Trenner>");
+    EXPECT_EQ(actions.m_oGroups.size(), 10u); // not supplied: the built-in one
+}
+
+} // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -323,6 +325,56 @@ TEST(Json, PrettyPrintFollowsTheLineRules)
         const auto back = JsonParse(JsonPrettyPrint(QByteArray(c.compact), 2));
         ASSERT_TRUE(back.has_value()) << c.compact;
         EXPECT_EQ(Text(*back), c.compact);
+    }
+}
+
+// Random documents with the characters the writer and the pretty printer must treat with care.
+TJSONValue RandomValue(std::mt19937& rng, int depth)
+{
+    static const char16_t pool[] = u"a\"\\/\t\n\r\b\f\x01\x1f{}[],: \u00e9\u20ac";
+    const int kind = depth > 3 ? int(rng() % 4) : int(rng() % 6);
+    switch (kind) {
+    case 0: {
+        QString s;
+        const int len = int(rng() % 8);
+        for (int i = 0; i < len; ++i)
+            s += QChar(pool[rng() % (std::size(pool) - 1)]);
+        return s.toStdString();
+    }
+    case 1:
+        return int64_t(rng()) - int64_t(rng());
+    case 2:
+        return rng() % 2 == 0;
+    case 3:
+        return double(int(rng() % 100000)) / 64;
+    case 4: {
+        TJSONValue a = TJSONValue::array();
+        for (int i = int(rng() % 4); i > 0; --i)
+            a.push_back(RandomValue(rng, depth + 1));
+        return a;
+    }
+    default: {
+        TJSONValue o = TJSONValue::object();
+        for (int i = int(rng() % 4); i > 0; --i)
+            o["k" + std::to_string(i) + (rng() % 2 ? "\"," : "")] = RandomValue(rng, depth + 1);
+        return o;
+    }
+    }
+}
+
+TEST(Json, RandomDocumentsSurviveWritingAndPrettyPrinting)
+{
+    std::mt19937 rng(20261214);
+    for (int i = 0; i < 300; ++i) {
+        TJSONValue doc = TJSONValue::object();
+        doc["v"] = RandomValue(rng, 0);
+        const QByteArray compact = JsonToText(doc);
+        const auto back = JsonParse(compact);
+        ASSERT_TRUE(back.has_value()) << compact.toStdString();
+        EXPECT_EQ(*back, doc) << compact.toStdString();
+        const auto pretty = JsonParse(JsonPrettyPrint(compact, 2));
+        ASSERT_TRUE(pretty.has_value()) << JsonPrettyPrint(compact, 2).toStdString();
+        EXPECT_EQ(*pretty, doc) << compact.toStdString();
     }
 }
 

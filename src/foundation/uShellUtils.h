@@ -11,7 +11,8 @@
 // Windows quoting (blanks separate, double quotes group); they are split into an argument list,
 // never handed to a shell. Call from the main thread.
 
-// A started process: its process id, 0 for none. Nothing needs to be closed.
+// A started process: its process id, 0 for none. Nothing needs to be closed. Programs start
+// detached (not as our children), so a watcher waits for the end through pidfd_open and poll.
 using TProcessHandle = int64_t;
 
 // Show commands of the callers' settings. Linux windows open as their program decides, so the

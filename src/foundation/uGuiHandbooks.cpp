@@ -1,12 +1,12 @@
 #include "foundation/uGuiHandbooks.h"
 
 #include "foundation/uException.h"
+#include "foundation/uJson.h"
 
 #include <QDir>
 #include <QFile>
 #include <QObject>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 static void InitHandbookResources()
@@ -14,51 +14,17 @@ static void InitHandbookResources()
     Q_INIT_RESOURCE(uGuiHandbooks);
 }
 
-using json = nlohmann::ordered_json;
-
 namespace {
 
-json ParseHandbook(const QByteArray& AJson)
+std::optional<TJSONValue> ParseHandbook(const QByteArray& AJson)
 {
     QByteArray text = AJson;
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
-    return json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    return JsonParse(text);
 }
 
-// The text of a value of any kind: a string its text, a number its digits, a literal its word.
-std::optional<QString> ValueText(const json& AObj, const char* AKey)
-{
-    auto it = AObj.find(AKey);
-    if (it == AObj.end())
-        return std::nullopt;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_discarded() || it->is_structured() || it->is_null())
-        return std::nullopt;
-    return QString::fromStdString(it->dump());
-}
-
-std::optional<int64_t> IntValue(const json& AObj, const char* AKey, int64_t AMin, int64_t AMax)
-{
-    auto it = AObj.find(AKey);
-    if (it == AObj.end() || !it->is_number_integer())
-        return std::nullopt;
-    int64_t n = 0;
-    if (it->is_number_unsigned()) {
-        const uint64_t u = it->get<uint64_t>();
-        if (u > static_cast<uint64_t>(AMax))
-            return std::nullopt;
-        n = static_cast<int64_t>(u);
-    } else {
-        n = it->get<int64_t>();
-    }
-    if (n < AMin || n > AMax)
-        return std::nullopt;
-    return n;
-}
-
-const json& RequireObject(const json& AValue)
+const TJSONValue& RequireObject(const TJSONValue& AValue)
 {
     if (!AValue.is_object())
         throw Exception(QObject::tr("The handbook holds an entry that is not an object."));
@@ -67,18 +33,20 @@ const json& RequireObject(const json& AValue)
 
 // Calls AGroup for each group object and AEntry for each element of its AEntries array.
 template <typename FGroup, typename FEntry>
-void WalkGroups(const json& ARoot, const char* AEntries, FGroup&& AGroup, FEntry&& AEntry)
+void WalkGroups(const TJSONValue& ARoot, const char* AEntries, FGroup&& AGroup, FEntry&& AEntry)
 {
-    auto groups = ARoot.find("groups");
-    if (groups == ARoot.end() || !groups->is_array())
+    const TJSONValue* groups = nullptr;
+    if (!JsonTryGetArray(ARoot, "groups", groups))
         return;
-    for (const json& g : *groups) {
+    for (const TJSONValue& g : *groups) {
         RequireObject(g);
-        AGroup(ValueText(g, "name").value_or(QString()));
-        auto entries = g.find(AEntries);
-        if (entries == g.end() || !entries->is_array())
+        QString name;
+        JsonTryGetStr(g, "name", name);
+        AGroup(name);
+        const TJSONValue* entries = nullptr;
+        if (!JsonTryGetArray(g, AEntries, entries))
             continue;
-        for (const json& e : *entries)
+        for (const TJSONValue& e : *entries)
             AEntry(RequireObject(e));
     }
 }
@@ -120,21 +88,21 @@ void TMyActionHdbk::Init()
 void TMyActionHdbk::LoadFromJson(const QByteArray& AJson)
 {
     m_oGroups.clear();
-    const json root = ParseHandbook(AJson);
-    if (!root.is_object())
+    const std::optional<TJSONValue> root = ParseHandbook(AJson);
+    if (!root || !root->is_object())
         return;
     WalkGroups(
-        root, "actions",
+        *root, "actions",
         [this](const QString& name) {
             m_oGroups.push_back(TMahGroup{name, {}});
         },
-        [this](const json& e) {
-            const std::optional<int64_t> cmd = IntValue(e, "command", 0, 65535);
-            if (!cmd || *cmd < 1 || *cmd > MyActionKindCount)
+        [this](const TJSONValue& e) {
+            uint16_t cmd = 0;
+            if (!JsonTryGetWord(e, "command", cmd) || cmd < 1 || cmd > MyActionKindCount)
                 return;
             TMahAction a;
-            a.m_nAction = static_cast<TMyActionKind>(*cmd - 1);
-            a.m_sName = ValueText(e, "name").value_or(QString());
+            a.m_nAction = static_cast<TMyActionKind>(cmd - 1);
+            JsonTryGetStr(e, "name", a.m_sName);
             m_oGroups.back().m_oActions.push_back(std::move(a));
         });
 }
@@ -169,26 +137,26 @@ void TMyToolHdBk::Init()
 void TMyToolHdBk::LoadFromJson(const QByteArray& AJson)
 {
     m_oGroups.clear();
-    const json root = ParseHandbook(AJson);
-    if (!root.is_object())
+    const std::optional<TJSONValue> root = ParseHandbook(AJson);
+    if (!root || !root->is_object())
         return;
     m_aToolMap.fill(-1);
     WalkGroups(
-        root, "tools",
+        *root, "tools",
         [this](const QString& name) {
             m_oGroups.push_back(TMthGroup{name, {}});
         },
-        [this](const json& e) {
-            const std::optional<int64_t> type = IntValue(e, "type", INT32_MIN, INT32_MAX);
-            if (!type || *type < 1 || *type > MyToolTypeCount)
+        [this](const TJSONValue& e) {
+            int32_t type = 0;
+            if (!JsonTryGetInt(e, "type", type) || type < 1 || type > MyToolTypeCount)
                 return;
             TMthGroup& group = m_oGroups.back();
             TMthTool t;
-            t.m_nType = static_cast<TMyToolType>(*type - 1);
-            t.m_sName = ValueText(e, "name").value_or(QString());
+            t.m_nType = static_cast<TMyToolType>(type - 1);
+            JsonTryGetStr(e, "name", t.m_sName);
             group.m_oTools.push_back(std::move(t));
             const int32_t groupIdx = static_cast<int32_t>(m_oGroups.size() - 1);
-            m_aToolMap[*type - 1] = (groupIdx << 24) | static_cast<int32_t>(group.m_oTools.size());
+            m_aToolMap[type - 1] = (groupIdx << 24) | static_cast<int32_t>(group.m_oTools.size());
         });
 }
 

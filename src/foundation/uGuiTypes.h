@@ -5,6 +5,7 @@
 // and the small routines that copy, compare and apply these records.
 
 #include "foundation/uAppTypes.h"
+#include "foundation/uDateTime.h"
 #include "foundation/uSet.h"
 
 #include <QString>
@@ -945,6 +946,15 @@ struct TExternalTool
     bool operator==(const TExternalTool& o) const = default;
 };
 using TExternalTools = std::vector<TExternalTool>;
+
+// A program message, as the messages panel lists it.
+struct TAppCmdMsg
+{
+    TDateTime m_dtDate = 0;
+    TLogMsgType m_nType = TLogMsgType::lmUndef;
+    QString m_sSource;
+    QString m_sText;
+};
 
 struct TPVPanelSettings
 {

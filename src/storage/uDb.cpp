@@ -40,8 +40,10 @@ QString MakeDbFileName(const QString& sExeName)
 
 TDbTransaction::~TDbTransaction()
 {
-    if (m_pDb != nullptr)
+    if (m_pDb != nullptr) {
+        m_pDb->ForgetHandle(this);
         m_pDb->RollbackLevel(m_nNumber);
+    }
 }
 
 // ---- TDb: lifecycle ----
@@ -53,6 +55,8 @@ TDb::TDb() : SQLConnection1(std::make_unique<TDbConnection>())
 
 TDb::~TDb()
 {
+    for (TDbTransaction* p : m_aHandles)
+        p->m_pDb = nullptr;
     SQLDataSet1.reset();
     SQLConnection1.reset();
 }
@@ -165,7 +169,14 @@ TDbTransactionPtr TDb::BeginTransaction()
     const uint32_t nNumber = ++m_nLastTrans;
     ExecSql(QStringLiteral("SAVEPOINT ") + TransName(nNumber));
     m_aTransLevels.push_back(nNumber);
-    return TDbTransactionPtr(new TDbTransaction(this, nNumber));
+    TDbTransactionPtr pTrans(new TDbTransaction(this, nNumber));
+    m_aHandles.push_back(pTrans.get());
+    return pTrans;
+}
+
+void TDb::ForgetHandle(TDbTransaction* pTrans)
+{
+    m_aHandles.erase(std::remove(m_aHandles.begin(), m_aHandles.end(), pTrans), m_aHandles.end());
 }
 
 void TDb::EndTransaction(TDbTransactionPtr& pTrans, bool fCommit)
@@ -173,6 +184,11 @@ void TDb::EndTransaction(TDbTransactionPtr& pTrans, bool fCommit)
     if (!pTrans)
         return;
     const uint32_t nNumber = pTrans->m_nNumber;
+    if (pTrans->m_pDb != this) {
+        pTrans.reset(); // ended by a TDb that no longer exists, or by another one
+        return;
+    }
+    ForgetHandle(pTrans.get());
     pTrans->m_pDb = nullptr;
     pTrans.reset();
     EndLevel(nNumber, fCommit);

@@ -23,7 +23,7 @@ QString MakeDbFileName(const QString& sExeName);
 
 // One level of a nested transaction (a savepoint). Obtained from TDb::BeginTransaction and ended
 // with TDb::EndTransaction; a handle destroyed without being ended rolls its level back, so an
-// exception cannot leave a transaction open.
+// exception cannot leave a transaction open. A handle that outlives its TDb does nothing.
 class TDbTransaction
 {
 public:
@@ -141,6 +141,7 @@ private:
     void CheckTag(const QString& sTag) const;
     void RollbackLevel(uint32_t nNumber) noexcept;
     void EndLevel(uint32_t nNumber, bool fCommit);
+    void ForgetHandle(TDbTransaction* pTrans);
 
     std::unique_ptr<TDbConnection> SQLConnection1;
     std::unique_ptr<TDbQuery> SQLDataSet1;
@@ -150,4 +151,6 @@ private:
     // Numbers of the open transaction levels, outermost first, and the last number given.
     std::vector<uint32_t> m_aTransLevels;
     uint32_t m_nLastTrans = 0;
+    // Handles not ended yet; the destructor detaches them.
+    std::vector<TDbTransaction*> m_aHandles;
 };

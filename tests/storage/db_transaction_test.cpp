@@ -164,4 +164,20 @@ TEST_F(DbTransactionTest, ClosingDropsOpenLevels)
     EXPECT_EQ(Titles(), QString());
 }
 
+TEST_F(DbTransactionTest, AHandleThatOutlivesItsDatabaseObjectDoesNothing)
+{
+    TDbTransactionPtr pTrans;
+    {
+        TTestDb db;
+        db.SetFileName(m_sFile);
+        db.Open();
+        db.Prepare();
+        pTrans = db.BeginTransaction();
+        db.ExecSql(QStringLiteral("INSERT INTO fac (title, list_order) VALUES ('gone', 0)"));
+        db.Close();
+    }
+    pTrans.reset();
+    EXPECT_EQ(CommittedTitles(), QString());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uShellUtils.h"
+#include "platform/uFileLock.h"
 
 #include <QFile>
 #include <algorithm>
@@ -30,40 +31,18 @@ constexpr qint64 cbBlock = 65536;
     RaiseOSError(errno);
 }
 
-// Holds an exclusive lock on the whole file (an open-file-description lock, so two objects of one
-// process on one file exclude each other as two processes do).
+// Holds the whole file's lock while lines are appended or the file is cut.
 class TWriteLock
 {
 public:
-    explicit TWriteLock(int fd) : m_fd(fd)
+    explicit TWriteLock(int fd) : m_oLock(fd)
     {
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int r;
-        do
-            r = fcntl(m_fd, F_OFD_SETLKW, &fl);
-        while (r != 0 && errno == EINTR);
-        m_fLocked = r == 0;
-        // A file system without record locks is written unlocked rather than not at all.
-        if (!m_fLocked && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
-            RaiseLastOSError();
+        if (!m_oLock.Locked())
+            RaiseOSError(m_oLock.Error());
     }
-    ~TWriteLock()
-    {
-        if (!m_fLocked)
-            return;
-        struct flock fl = {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fcntl(m_fd, F_OFD_SETLK, &fl);
-    }
-    TWriteLock(const TWriteLock&) = delete;
-    TWriteLock& operator=(const TWriteLock&) = delete;
 
 private:
-    int m_fd;
-    bool m_fLocked = false;
+    TFileLock m_oLock;
 };
 
 int64_t FileSize(int fd)

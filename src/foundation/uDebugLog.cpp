@@ -4,6 +4,7 @@
 #include "foundation/uDateTime.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
+#include "platform/uFileLock.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -17,44 +18,6 @@
 namespace {
 
 constexpr qint64 cbMiB = 1048576;
-
-// Holds an exclusive lock on a whole file; other writers that lock the same file wait. An open file
-// description lock, so threads of one process exclude each other as processes do.
-class TFileLock
-{
-public:
-    explicit TFileLock(int fd) : m_fd(fd)
-    {
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int r;
-        do
-            r = fcntl(m_fd, F_OFD_SETLKW, &fl);
-        while (r != 0 && errno == EINTR);
-        m_fLocked = r == 0;
-        // A file system without record locks still takes whole lines: each is one append write.
-        m_fOk = m_fLocked || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
-    }
-    ~TFileLock() { Unlock(); }
-    // True when the lock is held or the file system offers none.
-    bool Locked() const { return m_fOk; }
-    bool Unlock()
-    {
-        if (!m_fLocked)
-            return true;
-        m_fLocked = false;
-        struct flock fl = {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        return fcntl(m_fd, F_OFD_SETLK, &fl) == 0;
-    }
-
-private:
-    int m_fd;
-    bool m_fLocked = false;
-    bool m_fOk = false;
-};
 
 // Closes a descriptor on every path.
 class TFd

@@ -303,7 +303,7 @@ enum class TPVTblParam : uint8_t
     pvtpAccess,
     pvtpController
 };
-using TPVTblParams = TSet<TPVTblParam, 16>;
+using TPVTblParams = TSet<TPVTblParam, 32>;
 constexpr int PVTblParamCount = 9;
 using TPVTblParsOrder = std::array<uint8_t, PVTblParamCount>;
 

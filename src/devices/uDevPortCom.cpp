@@ -87,6 +87,9 @@ void TDevComPort::SetEvents(TEvent* AEvent, TEvent* ASendEvent, TEvent* AReceive
     m_hReceiveEvent = AReceiveEvent;
     if (IsOpened() && FEvent != nullptr)
         ProcessEvents();
+    // Output cut short by the hand-over goes on under the new owner's events.
+    if (IsOpened() && !m_rOut.IsEmpty())
+        _DoSend();
 }
 
 bool TDevComPort::TryOpen()

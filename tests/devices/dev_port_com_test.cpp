@@ -183,17 +183,18 @@ TEST_F(DevComPort, UnpluggingDuringAReadRaises)
 TEST_F(DevComPort, PendingWriteGoesOnInOrderAndSurvivesClearingTheInput)
 {
     ASSERT_TRUE(m_oPort.TryOpen());
+    // Input first: while the far end does not read, socat cannot pass anything the other way.
+    m_oPair.WriteFar("in");
+    bool fGot = false;
+    for (int i = 0; i < 100 && !fGot; ++i)
+        fGot = m_oPort.Receive() || (m_eRx.Wait(30) && m_oPort.Receive());
+    ASSERT_TRUE(fGot);
     // More than the pseudo-terminals buffer while nobody reads the far end.
     QByteArray aBig(256 * 1024, '\0');
     for (int i = 0; i < aBig.size(); ++i)
         aBig[i] = char(i * 7 + i / 256);
     m_oPort.Send(aBig.constData(), aBig.size());
     ASSERT_TRUE(m_oPort.IsSending());
-    m_oPair.WriteFar("in");
-    bool fGot = false;
-    for (int i = 0; i < 100 && !fGot; ++i)
-        fGot = m_oPort.Receive() || (m_eRx.Wait(30) && m_oPort.Receive());
-    ASSERT_TRUE(fGot);
     m_oPort.Clear(true, false);
     EXPECT_TRUE(m_oLog.Contains("Port cleared (in)"));
     EXPECT_TRUE(m_oPort.m_rIn.IsEmpty());
@@ -201,7 +202,7 @@ TEST_F(DevComPort, PendingWriteGoesOnInOrderAndSurvivesClearingTheInput)
     m_oPort.Send("tail", 4);          // queued behind the pending bytes
 
     QByteArray aGot;
-    while (aGot.size() < aBig.size() + 4) {
+    for (int nRound = 0; aGot.size() < aBig.size() + 4 && nRound < 400; ++nRound) {
         const QByteArray a = m_oPair.ReadFar(aBig.size() + 4 - aGot.size(), 50);
         aGot += a;
         while (m_oPort.IsSending() && Wait(0) == 1)

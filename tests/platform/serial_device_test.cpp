@@ -151,7 +151,10 @@ TEST_F(SerialDevice, DeviceLockedByAnotherProgramIsBusy)
     EXPECT_EQ(nErr, EBUSY);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    EXPECT_EQ(d.Open(m_sSlave.c_str()), 0);
+    // flock's command may hold the descriptor a moment longer, between its fork and closing it.
+    for (int i = 0; i < 100 && (nErr = d.Open(m_sSlave.c_str())) == EBUSY; ++i)
+        usleep(20000);
+    EXPECT_EQ(nErr, 0);
 }
 
 TEST_F(SerialDevice, ExclusiveModeRefusesOtherUsers)

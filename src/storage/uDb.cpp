@@ -96,7 +96,7 @@ void TDb::Open()
         if (SQLConnection1->IsReadOnly("main"))
             throw eNotWritable;
     } catch (...) {
-        SQLDataSet1->Close();
+        SQLDataSet1->Unprepare();
         SQLConnection1->Close();
         throw;
     }
@@ -139,11 +139,11 @@ void TDb::Close()
             ExecSql(QStringLiteral("PRAGMA optimize"));
         }
     } catch (...) {
-        SQLDataSet1->Close();
+        SQLDataSet1->Unprepare();
         SQLConnection1->Close();
         throw;
     }
-    SQLDataSet1->Close();
+    SQLDataSet1->Unprepare();
     SQLConnection1->Close();
 }
 
@@ -272,7 +272,7 @@ bool TDb::CheckpointFile(const QString& sFileName) noexcept
         q.SetText(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         q.ExecSQL();
         // Closing the last connection folds the rest in and removes the log.
-        q.Close();
+        q.Unprepare();
         oConn.Close();
         return true;
     } catch (...) {

@@ -92,30 +92,51 @@ void TDbConnection::Check(int nCode) const
 
 TDbQuery::~TDbQuery()
 {
-    Close();
+    Unprepare();
 }
 
 void TDbQuery::SetText(const QString& sSql)
 {
-    Close();
-    m_sText = sSql;
+    if (sSql != m_sText) {
+        Unprepare();
+        m_sText = sSql;
+    } else {
+        Close();
+    }
 }
 
 void TDbQuery::Close() noexcept
 {
+    // A reset statement holds no lock and no read snapshot.
+    if (m_pStmt != nullptr)
+        sqlite3_reset(m_pStmt);
+    m_fActive = false;
+    m_fEof = true;
+}
+
+void TDbQuery::Unprepare() noexcept
+{
+    Close();
     if (m_pStmt != nullptr) {
         sqlite3_finalize(m_pStmt);
         m_pStmt = nullptr;
     }
-    m_fEof = true;
 }
 
 void TDbQuery::Prepare()
 {
     Close();
     sqlite3* pDb = m_oConn.Handle();
-    if (pDb == nullptr)
+    if (pDb == nullptr) {
+        Unprepare();
         throw EDbError(QCoreApplication::translate("TDb", "The database is not open."));
+    }
+    if (m_pStmt != nullptr && sqlite3_db_handle(m_pStmt) == pDb) {
+        sqlite3_clear_bindings(m_pStmt);
+        Bind();
+        return;
+    }
+    Unprepare();
     const QByteArray aSql = m_sText.toUtf8();
     const char* pTail = nullptr;
     sqlite3_stmt* pStmt = nullptr;
@@ -129,10 +150,14 @@ void TDbQuery::Prepare()
         throw EDbError(QStringLiteral("Expected exactly one SQL statement: %1").arg(m_sText));
     }
     m_pStmt = pStmt;
+    Bind();
+}
 
+void TDbQuery::Bind()
+{
     const int nCount = sqlite3_bind_parameter_count(m_pStmt);
     if (nCount != ParamCount()) {
-        Close();
+        Unprepare();
         throw EDbError(QStringLiteral("The statement has %1 placeholders but %2 values were given: %3")
                            .arg(nCount)
                            .arg(ParamCount())
@@ -169,8 +194,9 @@ void TDbQuery::Prepare()
         }
         }
         if (nBind != SQLITE_OK) {
-            Close();
-            m_oConn.Check(nBind);
+            const QString sMsg = EngineMessage(m_oConn.Handle(), nBind);
+            Unprepare();
+            throw EDbError(sMsg, nBind);
         }
     }
 }
@@ -186,7 +212,7 @@ void TDbQuery::Step()
     if (nRes != SQLITE_DONE) {
         // Take the message before finalising clears it.
         const QString sMsg = EngineMessage(m_oConn.Handle(), nRes);
-        Close();
+        Unprepare();
         throw EDbError(sMsg, nRes);
     }
 }
@@ -205,19 +231,20 @@ int64_t TDbQuery::ExecSQL()
 void TDbQuery::Open()
 {
     Prepare();
+    m_fActive = true;
     Step();
 }
 
 void TDbQuery::Next()
 {
-    if (m_pStmt == nullptr || m_fEof)
+    if (!m_fActive || m_fEof)
         return;
     Step();
 }
 
 int TDbQuery::FieldCount() const
 {
-    return m_pStmt != nullptr ? sqlite3_column_count(m_pStmt) : 0;
+    return m_fActive ? sqlite3_column_count(m_pStmt) : 0;
 }
 
 int TDbQuery::FindField(const QString& sName) const
@@ -239,7 +266,7 @@ int TDbQuery::FieldIndex(const QString& sName) const
 
 void TDbQuery::CheckField(int nField) const
 {
-    if (m_pStmt == nullptr || m_fEof || nField < 0 || nField >= FieldCount())
+    if (!m_fActive || m_fEof || nField < 0 || nField >= FieldCount())
         throw EDbError(QStringLiteral("No value for column %1").arg(nField));
 }
 

@@ -106,6 +106,8 @@ private:
 // then execute (ExecSQL) or open and walk the rows (Open, Eof, Next, Close).
 // The n-th value appended is bound to the n-th placeholder of the text, whatever its name; the
 // number of values must equal the number of placeholders. One SQL statement per text.
+// The compiled statement is kept while the text stays the same, so a statement repeated with new
+// values is compiled once; Unprepare drops it (done before the connection closes).
 class TDbQuery
 {
 public:
@@ -114,7 +116,7 @@ public:
     TDbQuery(const TDbQuery&) = delete;
     TDbQuery& operator=(const TDbQuery&) = delete;
 
-    // Sets a new text; an open query is closed first.
+    // Sets the text; an open query is closed first.
     void SetText(const QString& sSql);
     const QString& Text() const { return m_sText; }
     void ClearParams() { m_aParams.clear(); }
@@ -125,10 +127,12 @@ public:
     int64_t ExecSQL();
     // Executes and positions on the first row (Eof when there is none).
     void Open();
-    bool Active() const { return m_pStmt != nullptr; }
+    bool Active() const { return m_fActive; }
     bool Eof() const { return m_fEof; }
     void Next();
+    // Ends the walk (the statement stays compiled for the next use of the same text).
     void Close() noexcept;
+    void Unprepare() noexcept;
 
     // Columns of the current row, 0-based. Reading a column past the row count raises EDbError.
     int FieldCount() const;
@@ -147,6 +151,7 @@ public:
 
 private:
     void Prepare();
+    void Bind();
     void Step();
     void CheckField(int nField) const;
 
@@ -154,5 +159,6 @@ private:
     QString m_sText;
     std::vector<TDbValue> m_aParams;
     sqlite3_stmt* m_pStmt = nullptr;
+    bool m_fActive = false;
     bool m_fEof = true;
 };

@@ -143,4 +143,63 @@ TEST_F(DbAccessTest, AStatementOnAClosedConnectionFails)
     EXPECT_THROW(q.Open(), EDbError);
 }
 
+TEST_F(DbAccessTest, ARepeatedTextTakesNewValuesEachTime)
+{
+    TDbQuery q(m_oConn);
+    for (int i = 1; i <= 3; ++i) {
+        q.SetText(QStringLiteral("INSERT INTO t (a) VALUES (:p0)"));
+        q.ClearParams();
+        q.AddParam(i * 10);
+        q.ExecSQL();
+    }
+    q.SetText(QStringLiteral("SELECT group_concat(a) FROM t WHERE a > :p0"));
+    q.ClearParams();
+    q.AddParam(10);
+    q.Open();
+    EXPECT_EQ(q.AsString(0), QStringLiteral("20,30"));
+    // The same text again, opened before the first walk ended.
+    q.SetText(QStringLiteral("SELECT group_concat(a) FROM t WHERE a > :p0"));
+    q.ClearParams();
+    q.AddParam(20);
+    q.Open();
+    EXPECT_EQ(q.AsString(0), QStringLiteral("30"));
+    q.Close();
+    // A failing run does not spoil the next one.
+    q.SetText(QStringLiteral("INSERT INTO t (id, a) VALUES (:p0, :p1)"));
+    q.ClearParams();
+    q.AddParam(100);
+    q.AddParam(1);
+    q.ExecSQL();
+    EXPECT_THROW(q.ExecSQL(), EDbError); // the id is taken
+    q.ClearParams();
+    q.AddParam(101);
+    q.AddParam(2);
+    EXPECT_EQ(q.ExecSQL(), 1);
+}
+
+TEST_F(DbAccessTest, AKeptStatementFollowsSchemaChangesAndNewConnections)
+{
+    TDbQuery q(m_oConn);
+    q.SetText(QStringLiteral("SELECT count(*) FROM t"));
+    q.Open();
+    EXPECT_EQ(q.AsInt64(0), 0);
+    q.Close();
+    Exec(QStringLiteral("DROP TABLE t"));
+    Exec(QStringLiteral("CREATE TABLE t (x, y)"));
+    Exec(QStringLiteral("INSERT INTO t VALUES (1, 2)"));
+    q.SetText(QStringLiteral("SELECT count(*) FROM t"));
+    q.Open();
+    EXPECT_EQ(q.AsInt64(0), 1);
+    q.Unprepare();
+
+    q.SetText(QStringLiteral("SELECT count(*) FROM t"));
+    q.Open();
+    q.Close();
+    m_oConn.Close();
+    m_oConn.Open();
+    q.SetText(QStringLiteral("SELECT count(*) FROM t"));
+    q.Open();
+    EXPECT_EQ(q.AsInt64(0), 1);
+}
+
 } // namespace

@@ -141,6 +141,8 @@ TEST_F(DbSchemaTest, AReadOnlyFileIsRefused)
     const QByteArray aHash = FileHash(sFile);
 
     const int nResult = RunUnprivileged([&]() -> int {
+        if (!QFileInfo(sFile).isReadable())
+            return 91; // the temporary folder lies where an unprivileged user cannot reach
         TDb db;
         db.SetFileName(sFile);
         try {
@@ -152,6 +154,8 @@ TEST_F(DbSchemaTest, AReadOnlyFileIsRefused)
         }
         return db.Opened() ? 3 : 0;
     });
+    if (nResult == 90 || nResult == 91)
+        GTEST_SKIP() << "no unprivileged user to open the file as (" << nResult << ")";
     EXPECT_EQ(nResult, 0) << "1: opened, 2: other message, 3: left open";
     EXPECT_EQ(FileHash(sFile), aHash);
 }

@@ -185,7 +185,7 @@ void TDb::EndTransaction(TDbTransactionPtr& pTrans, bool fCommit)
         return;
     const uint32_t nNumber = pTrans->m_nNumber;
     if (pTrans->m_pDb != this) {
-        pTrans.reset(); // ended by a TDb that no longer exists, or by another one
+        pTrans.reset(); // a handle of a TDb that no longer exists (or of another one, which rolls it back)
         return;
     }
     ForgetHandle(pTrans.get());

@@ -80,6 +80,28 @@ TEST_F(DbBackupTest, ABackupIsACompleteDatabaseUnderTheNextNumber)
     EXPECT_EQ(Sqlite(sSecond, QStringLiteral("SELECT count(*) FROM keyfmt")), QStringLiteral("6"));
 }
 
+TEST_F(DbBackupTest, AFileIsBackedUpBeforeItsSchemaIsCreatedOrUpgraded)
+{
+    // Between Open and Prepare: a brand-new empty file, and a file of the previous version.
+    const QString sNew = Path(QStringLiteral("New_2.db"));
+    const QString sOld = Path(QStringLiteral("Old_2.db"));
+    ASSERT_EQ(RunSqlite(sOld, QString(), TestDataPath(QStringLiteral("schema_v1.sql"))).nExitCode, 0);
+    ASSERT_EQ(RunSqlite(sOld, QString(), TestDataPath(QStringLiteral("data_v1.sql"))).nExitCode, 0);
+    for (const QString& sFile : {sNew, sOld}) {
+        TDb db;
+        db.SetFileName(sFile);
+        db.Open();
+        const uint32_t nVersion = db.Version();
+        const QString sBackup = NextDbBackupPath(m_sBakDir, sFile);
+        db.CreateBackup(sBackup);
+        db.Prepare();
+        db.Close();
+        EXPECT_EQ(Sqlite(sBackup, QStringLiteral("PRAGMA user_version")), QString::number(nVersion));
+        EXPECT_EQ(Sqlite(sBackup, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    EXPECT_EQ(Titles(DbBackupPath(m_sBakDir, sOld, 1)), QStringLiteral("Main site,Second"));
+}
+
 TEST_F(DbBackupTest, ABackupOntoAnExistingFileFailsAndLeavesItAsItWas)
 {
     const QString sTarget = QDir(m_sBakDir).filePath(QStringLiteral("Brelvapp_2.db_1.bak"));

@@ -3,8 +3,8 @@
 #include "foundation/uFormat.h"
 
 EDevPortError::EDevPortError(HRESULT AErrorCode, int ASysError)
-    : Exception(Format("Port error (code 0x%.8x, system error %d).", {AErrorCode, ASysError})),
-      m_nError(AErrorCode), m_nSysError(ASysError)
+    : Exception(Format("Port error (code 0x%.8x, system error %d).", {AErrorCode, ASysError})), m_nError(AErrorCode),
+      m_nSysError(ASysError)
 {
 }
 

@@ -201,6 +201,5 @@ int WaitForEvents(std::span<TEvent* const> aEvents, uint32_t nTimeoutMs)
 
 int WaitForEvents(std::initializer_list<TEvent*> aEvents, uint32_t nTimeoutMs)
 {
-    return WaitForEvents(std::span<TEvent* const>(aEvents.begin(), aEvents.size()), std::span<TWaitFd>(),
-                         nTimeoutMs);
+    return WaitForEvents(std::span<TEvent* const>(aEvents.begin(), aEvents.size()), std::span<TWaitFd>(), nTimeoutMs);
 }

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // A serial port on one end of a socat pseudo-terminal pair, with the three events its owner
@@ -280,21 +285,56 @@ TEST_F(DevComPort, AttachAndDetach)
     EXPECT_TRUE(SameBytes("ok\r", oOther.m_rIn.ToBytes()));
 }
 
+TEST_F(DevComPort, HandedToAnotherThreadThePortNoLongerWakesTheFirst)
+{
+    // The opening thread waits on its own event set, as the device search does; the port then
+    // passes to a second owner, which gives it its events before anything else.
+    TEvent eSearch, eStop(true);
+    std::atomic<int> nSearchWakes{0};
+    m_oPort.SetEvents(&eSearch, nullptr, nullptr);
+    ASSERT_TRUE(m_oPort.TryOpen());
+    std::thread oSearch([&] {
+        for (;;) {
+            const int i = WaitForEvents({&eStop, &eSearch}, INFINITE);
+            if (i == 0)
+                break;
+            ++nSearchWakes;
+        }
+    });
+    m_oPair.WriteFar("a");
+    for (int i = 0; i < 300 && nSearchWakes == 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(nSearchWakes.load(), 1);
+
+    m_oPort.SetEvents(&m_eRx, &m_eSend, &m_eReceive);
+    m_oPair.WriteFar("b");
+    ASSERT_EQ(Wait(3000), 0);
+    EXPECT_TRUE(m_oPort.Receive());
+    EXPECT_TRUE(SameBytes("ab", In()));
+    usleep(50000);
+    eStop.Set();
+    oSearch.join();
+    EXPECT_EQ(nSearchWakes.load(), 1);
+}
+
 TEST(DevComPortNames, ComNamesOpenTheMatchingDevice)
 {
     const struct
     {
         const char* sName;
         const char* sPath;
-    } aCases[] = {{"COM1", "/dev/ttyS0"},       {"com12", "/dev/ttyS11"}, {"COM0", "COM0"},
-                  {"COM", "COM"},               {"COM3x", "COM3x"},       {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+    } aCases[] = {{"COM1", "/dev/ttyS0"},
+                  {"com12", "/dev/ttyS11"},
+                  {"COM0", "COM0"},
+                  {"COM", "COM"},
+                  {"COM3x", "COM3x"},
+                  {"/dev/ttyUSB0", "/dev/ttyUSB0"},
                   {"/dev/ttyACM1", "/dev/ttyACM1"}};
     for (const auto& c : aCases)
         EXPECT_EQ(TDevComPort::DevicePath(c.sName), QString::fromLatin1(c.sPath)) << c.sName;
 
-    TDevComPort::SetDeviceNameMap([](const QString& s) {
-        return s == QStringLiteral("COM3") ? QStringLiteral("/dev/ttyUSB0") : QString();
-    });
+    TDevComPort::SetDeviceNameMap(
+        [](const QString& s) { return s == QStringLiteral("COM3") ? QStringLiteral("/dev/ttyUSB0") : QString(); });
     EXPECT_EQ(TDevComPort::DevicePath("COM3"), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(TDevComPort::DevicePath("COM4"), QStringLiteral("/dev/ttyS3"));
     TDevComPort::SetDeviceNameMap(nullptr);

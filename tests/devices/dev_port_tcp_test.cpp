@@ -145,14 +145,21 @@ TEST(DevTcpPortNvt, TelnetCommandsAreStrippedWhole)
         EXPECT_TRUE(SameBytes(Hex(c.sOut), oPort.Feed(Hex(c.sIn)))) << c.sIn;
     }
     // Sequences split between two receives.
-    const char* aSplits[][2] = {{"41 FF", "FF 42"}, {"41 FF", "FB 2C 42"}, {"41 FF FB", "2C 42"},
-                                {"41 FF FA 2C", "65 FF F0 42"}, {"41 FF FA 2C 65 FF", "F0 42"}};
-    for (const auto& s : aSplits) {
+    const struct
+    {
+        const char* sFirst;
+        const char* sSecond;
+        const char* sOut;
+    } aSplits[] = {
+        {"41 FF", "FF 42", "41 FF 42"},          {"41 FF", "FB 2C 42", "41 42"},
+        {"41 FF FB", "2C 42", "41 42"},          {"41 FF FA 2C", "65 FF F0 42", "41 42"},
+        {"41 FF FA 2C 65 FF", "F0 42", "41 42"},
+    };
+    for (const auto& c : aSplits) {
         TNvtProbe oPort;
-        const QByteArray a = oPort.Feed(Hex(s[0]));
-        const QByteArray b = oPort.Feed(Hex(s[1]));
-        EXPECT_TRUE(SameBytes(Hex("41") + (QByteArray(s[1]) == "FF 42" ? Hex("FF 42") : Hex("42")), a + b))
-            << s[0] << " | " << s[1];
+        const QByteArray a = oPort.Feed(Hex(c.sFirst));
+        const QByteArray b = oPort.Feed(Hex(c.sSecond));
+        EXPECT_TRUE(SameBytes(Hex(c.sOut), a + b)) << c.sFirst << " | " << c.sSecond;
     }
     // Without Telnet framing every byte is data.
     TNvtProbe oRaw(nullptr, false);
@@ -349,7 +356,8 @@ TEST_F(DevTcpPort, SendingBacksUpAndResumesInOrder)
     ASSERT_TRUE(oPort.IsSending());
     oPort.Send("tail", 4);
     oPeer.SetReading(true);
-    ASSERT_TRUE(Pump(oPort, m_e, [&] { return !oPort.IsSending(); }, 10000));
+    ASSERT_TRUE(Pump(
+        oPort, m_e, [&] { return !oPort.IsSending(); }, 10000));
     ASSERT_TRUE(oPeer.WaitData(aBig.size() + 4, 10000));
     const QByteArray aGot = oPeer.Data();
     EXPECT_EQ(aGot.size(), aBig.size() + 4);
@@ -425,7 +433,8 @@ TEST_F(DevTcpPort, ConnectionThatNeverCompletesStaysConnecting)
     ASSERT_TRUE(oPort.TryOpen());
     EXPECT_TRUE(oPort.IsConnecting());
     oPort.Send("early", 5); // held until connected
-    EXPECT_FALSE(Pump(oPort, m_e, [&] { return !oPort.IsConnecting(); }, 300));
+    EXPECT_FALSE(Pump(
+        oPort, m_e, [&] { return !oPort.IsConnecting(); }, 300));
     EXPECT_TRUE(oPort.IsConnecting());
     const auto t = std::chrono::steady_clock::now();
     oPort.Close();

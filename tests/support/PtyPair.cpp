@@ -32,8 +32,8 @@ bool WaitUntil(int nMs, const std::function<bool()>& f)
 TSocatPtyPair::TSocatPtyPair()
 {
     m_oSocat.setProgram(QStringLiteral("socat"));
-    m_oSocat.setArguments({QStringLiteral("pty,raw,echo=0,link=") + Near(),
-                           QStringLiteral("pty,raw,echo=0,link=") + Far()});
+    m_oSocat.setArguments(
+        {QStringLiteral("pty,raw,echo=0,link=") + Near(), QStringLiteral("pty,raw,echo=0,link=") + Far()});
     m_oSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_oSocat.start();
     m_fReady = m_oSocat.waitForStarted(3000) &&
@@ -141,8 +141,8 @@ TSer2net::TSer2net(const QString& sDevice, uint32_t nBaud)
                 .toUtf8());
     f.close();
     m_oProc.setProgram(QStringLiteral("ser2net"));
-    m_oProc.setArguments({QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), sConfig, QStringLiteral("-P"),
-                          m_oDir.filePath(QStringLiteral("ser2net.pid"))});
+    m_oProc.setArguments({QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), sConfig,
+                          QStringLiteral("-P"), m_oDir.filePath(QStringLiteral("ser2net.pid"))});
     m_oProc.setProcessChannelMode(QProcess::MergedChannels);
     m_oProc.start();
     if (!m_oProc.waitForStarted(3000))

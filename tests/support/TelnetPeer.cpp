@@ -174,8 +174,7 @@ void TTelnetPeer::OnSubnegotiation(const QByteArray& a)
 }
 
 namespace {
-template <typename F>
-bool WaitFor(std::mutex& m, std::condition_variable& c, int nMs, F f)
+template <typename F> bool WaitFor(std::mutex& m, std::condition_variable& c, int nMs, F f)
 {
     std::unique_lock g(m);
     return c.wait_for(g, std::chrono::milliseconds(nMs), f);

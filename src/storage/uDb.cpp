@@ -1,5 +1,6 @@
 #include "storage/uDb.h"
 
+#include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,15 @@ void TDb::SetPragmas()
 {
     ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
     // A journal on disk, so that a crash or a power loss at any moment leaves the last committed state.
-    ExecSql(QStringLiteral("PRAGMA journal_mode = WAL"));
+    TDbQuery& q = OpenSql(QStringLiteral("PRAGMA journal_mode = WAL"));
+    const QString sMode = q.Eof() ? QString() : q.AsString(0);
+    q.Close();
+    // Where the folder cannot hold the write-ahead log's shared memory, the engine keeps its rollback
+    // journal, which is on disk as well.
+    if (sMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 &&
+        DebugLog().IsLoggable(TLogLevel::llWarning, TLogComponent::lcUndef))
+        DebugLog().AddMsg(TLogMsgType::lmWarning, QStringLiteral("Db"),
+                          QStringLiteral("Journal mode \"%1\" kept for %2").arg(sMode, GetFileName()));
     ExecSql(QStringLiteral("PRAGMA synchronous = FULL"));
     ExecSql(QStringLiteral("PRAGMA temp_store = 2"));
 }

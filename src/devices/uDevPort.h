@@ -12,7 +12,8 @@
 
 class TEvent;
 
-// A port failure: the result code (0x800402xx) and the system error number (errno, 0 when none).
+// A port failure: the result code (0x800402xx) and the system error number: errno, the resolver's
+// EAI_* code for a failed host name look-up, 0 when none.
 class EDevPortError : public Exception
 {
 public:

@@ -70,6 +70,9 @@ private:
 // signals; the handler is called by the waiting thread with the poll() result bits and returns true
 // when the wait should count the event as signalled. The handler runs under the event's lock, so
 // a selection can be changed or destroyed from another thread only between handler calls.
+// A handler must take away the condition it was called for (read the data) or narrow the mask
+// (SetMask) before it returns, since poll() reports a condition for as long as it lasts; otherwise
+// every wait on the event returns at once.
 class TEventSelection
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,21 @@ TEST(Event, WaitReturnsLowestSignalledIndexAndConsumesOnlyIt)
     // Null slots are skipped but keep their index.
     e2.Set();
     EXPECT_EQ(WaitForEvents({nullptr, nullptr, &e2}, 0), 2);
+}
+
+TEST(Event, SixtyFourEventsAsTheDeviceSearchHolds)
+{
+    std::vector<std::unique_ptr<TEvent>> aOwned;
+    std::vector<TEvent*> aEvents;
+    for (int i = 0; i < 64; ++i) {
+        aOwned.push_back(std::make_unique<TEvent>());
+        aEvents.push_back(aOwned.back().get());
+    }
+    aEvents[63]->Set();
+    aEvents[40]->Set();
+    EXPECT_EQ(WaitForEvents(aEvents, 0), 40);
+    EXPECT_EQ(WaitForEvents(aEvents, 0), 63);
+    EXPECT_EQ(WaitForEvents(aEvents, 0), WAIT_TIMEOUT_INDEX);
 }
 
 TEST(Event, SetFromAnotherThreadWakesAnInfiniteWait)

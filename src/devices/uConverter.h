@@ -1,0 +1,434 @@
+#pragma once
+
+// One converter connection is one worker thread, TCvtThread: it owns the converter's port, its
+// protocol object and a queue of device commands, keeps the table of controllers found on the
+// converter's bus and steps the controller objects attached to it.
+//
+// Threads. Other threads never touch the port: they queue commands, attach and detach controllers
+// and change parameters under the thread's lock (Lock/Unlock), then wake the thread. The thread
+// reports through FOnNotify, called on the thread that raised the notification and outside the
+// lock; the owner takes the raised set with GetNotifications (MakePostNotify posts a message to a
+// window on the main thread, so that the owner's handling runs there). The lock is never held
+// while the thread waits on a port or an event, nor while it notifies; the thread never waits for
+// the main thread, and no exception leaves it.
+
+#include "devices/uConverterCmd.h"
+#include "devices/uConverterScanInfo.h"
+#include "devices/uCvtProto.h"
+#include "devices/uDevPort.h"
+#include "foundation/uAppTypes.h"
+#include "foundation/uSet.h"
+#include "platform/uCriticalSection.h"
+#include "platform/uEvent.h"
+#include "platform/uMessageWindow.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class IDevPortOpener;
+class TAdvancedProto;
+class TPortanProto;
+
+// The part of a controller that its converter thread drives. Its fields are guarded by the
+// converter's lock; the virtual operations run on the converter thread.
+class TBController
+{
+public:
+    explicit TBController(TCvtThread* ACvt);
+    virtual ~TBController() = default;
+    TBController(const TBController&) = delete;
+    TBController& operator=(const TBController&) = delete;
+
+    // Called on every attached controller when the converter's connection status changes.
+    virtual void DoConnect() = 0;
+    // The converter's scan record for this controller was created or changed (the base takes its
+    // address); the record stays valid until ClearScanCtrInfo.
+    virtual void SetScanCtrInfo(TScanCtrInfo* AInfo, bool ANew);
+    virtual void ClearScanCtrInfo() = 0;
+    virtual void ProcessStep() = 0;
+    // False when unchanged; else stores it and, for an address id, rebuilds the id with it.
+    virtual bool SetAddress(int32_t AAddress);
+    // Runs the thread's current command, which belongs to this controller, and ends it.
+    virtual void ExecuteCmd() = 0;
+    virtual QString GetCmdTitle(const TCvtCmd* ACmd) const = 0;
+    virtual void Disconnect(bool AAfterError) = 0;
+
+    void Setup(uint32_t ACtrId, TCtrModel AModel);
+    void Lock();
+    void Unlock();
+    // Wakes the converter thread.
+    void UpdateThread();
+    // Marks the controller for detaching (TCvtThread::DetachCtrWithFlag finishes it).
+    void SetDetachFlag();
+
+    TCvtThread* Cvt() const { return m_pCvt; }
+    uint32_t CtrId() const;
+    TCtrModel Model() const;
+    int32_t Address() const;
+    bool DetachFlag() const;
+
+    TCvtThread* const m_pCvt;
+    uint32_t m_nCtrId = 0;
+    TCtrModel m_nModel = TCtrModel::ctrModelUndef;
+    int32_t m_nAddress = 0;
+    bool m_fDetach = false;
+    bool m_fEnabled = false;
+    QString m_sLogObjName;
+    TConnectionStatus m_nConnectStatus = TConnectionStatus::csDisconnected;
+    uint32_t m_nConnectTick = 0;
+    uint32_t m_nRtcAskTick = 0;
+    uint32_t m_nExtAskTick = 0;
+};
+
+class TCvtThread
+{
+public:
+    enum class TThreadMsg : uint8_t
+    {
+        tmAddCtrs,
+        tmDetachCtrs,
+        tmExecuteCmd,
+        tmReconnect,
+        tmScanCtrs
+    };
+    using TThreadMsgs = TSet<TThreadMsg, 8>;
+
+    enum class TThreadFlag : uint8_t
+    {
+        tfConnectInit,
+        tfNeedReconnect,
+        tfAfterConnectError,
+        ftNeedScanCtrs,
+        tfFullScanCtrs,
+        tfScanCtrsInit,
+        tfNeedCtrAsk,
+        tfExecuteCmd,
+        tfDetachCtrs
+    };
+    using TThreadFlags = TSet<TThreadFlag, 16>;
+
+    enum class TCvtNotification : uint8_t
+    {
+        cvtnConnectChanged,
+        cvtnCmdDone,
+        cvtnCtrNotify,
+        cvtnCvtInfoChanged,
+        cvtnScanCtrsChanged,
+        cvtnScanCtrsInit,
+        cvtnScanCtrsBegin,
+        cvtnScanCtrsEnd,
+        cvtnCtrIdChanged
+    };
+    using TCvtNotifs = TSet<TCvtNotification, 16>;
+
+    enum class TEventKind : uint8_t
+    {
+        eUpdate,
+        eSend,
+        eReceive,
+        eRx
+    };
+
+    using TScanCtrInfo = ::TScanCtrInfo;
+    using TNotifyEvent = std::function<void(TCvtThread* ASender)>;
+    // True when the port's input holds a complete answer.
+    using TReceivePortCallback = std::function<bool()>;
+
+    struct TCvtInfoRec
+    {
+        TCvtModel nModel = TCvtModel::CvtModelUndef;
+        int32_t nSn = -1;
+        uint32_t nFwVersion = 0;
+        TDateTime dtFwBuild = 0;
+        TCvtMode nMode = TCvtMode::CvtModeUndef;
+        int64_t nAuthKey = -1;
+        QString sLines;
+        bool operator==(const TCvtInfoRec&) const = default;
+    };
+
+    TCvtThread();
+    virtual ~TCvtThread();
+    TCvtThread(const TCvtThread&) = delete;
+    TCvtThread& operator=(const TCvtThread&) = delete;
+
+    // Owner's thread ------------------------------------------------------------------------------
+    void Setup(TPortType APortType, const QString& APortName, TNotifyEvent AOnNotify, TCvtModel AForceModel);
+    // The opener of ports (default: the program's DevPortOpener()); set before Start.
+    void SetPortOpener(IDevPortOpener* AOpener) { m_pPortOpener = AOpener; }
+    // Starts the thread; when enabled a connection is made at once.
+    void Start();
+    void SetEnabled(bool AValue);
+    void SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAuthKey, bool AUseNormalMode, uint32_t ARequestTO,
+                   uint32_t ACheckPortPeriod);
+    // The periods taken from the settings, in ms (0xFFFFFFFF: never).
+    void SetPeriods(uint32_t ACvtConnectPeriod, uint32_t ACtrScanPeriod);
+    void SetRequestTries(int32_t ATries);
+    void SetCtrScanParam(TCtrScanMethod AMethod, TCvtScanDevices ADevs);
+    void SetCtrSearch(bool AValue);
+    void StartRescanCtrs() { PostThreadMsg(TThreadMsg::tmScanCtrs); }
+    void StartReconnect() { PostThreadMsg(TThreadMsg::tmReconnect); }
+
+    void Lock() { m_oCS.Enter(); }
+    void Unlock() { m_oCS.Leave(); }
+    void UpdateThread() { m_aEvents[0].Set(); }
+
+    // The command's status must be E_PENDING; the queue takes it over.
+    void AddCmd(std::unique_ptr<TCvtCmd> ACmd);
+    void BreakCmd(TCvtCmd* ACmd);
+    void BreakAllCmds();
+    QString GetCmdStatusText(const TCvtCmd* ACmd);
+    // The first finished command that is not running, taken out of the queue; null when none.
+    std::unique_ptr<TCvtCmd> ExtractDoneCmd();
+
+    void AttachCtr(TBController* ACtr);
+    // Blocks until the thread no longer refers to controllers whose detach flag is set.
+    void DetachCtrWithFlag();
+
+    TConnectionStatus GetConnectionStatus(bool* VAfterError = nullptr);
+    TCvtInfoRec GetCvtInfo();
+    TCvtNotifs GetNotifications();
+    int32_t AttachCtrCount();
+    bool ScanCtrsInit();
+    bool GetCtrSearchState(int32_t& VCurrAddr, int32_t& VEndAddr);
+    bool GetNextChgAddrMsg(TChangeCtrIdMsg& VMsg);
+    // Scan records, read under the lock (the caller holds it while it uses the record).
+    TScanCtrInfo* GetScanCtrInfoByAddr(int32_t AAddress);
+    TScanCtrInfo* GetScanCtrInfoByCtrId(uint32_t ACtrId);
+
+    // Sets the terminated flag and wakes the thread; with ATimeOut waits for it to end; then breaks
+    // every pending command.
+    void Stop(bool ATimeOut);
+
+    bool IsLoggable(TLogLevel ALevel) const;
+    void AddLog(TLogMsgType AMsgType, const QString& AText) const;
+
+    // Parameters (read with the lock).
+    TPortType PortType() const { return m_nPortType; }
+    const QString& PortName() const { return m_sPortName; }
+    bool Enabled();
+    bool CtrSearch();
+    bool Connected();
+    bool AdvancedMode();
+    bool ConnectInit();
+    TCvtModel Model();
+    int32_t Sn();
+    bool Terminated() const { return m_fTerminated.load(); }
+
+    // Any thread.
+    void PostThreadMsg(TThreadMsg AMsg);
+    void Notify(TCvtNotification AKind);
+
+    // A notification callback that posts ANotifyMsg to the window.
+    static TNotifyEvent MakePostNotify(const THWnd& hWnd, uint32_t ANotifyMsg, uintptr_t wParam = 0);
+
+protected:
+    // The thread's body; every operation below runs on the converter thread.
+    void Execute();
+    void RunPass();
+    void ProcessEvent(int AIdx);
+    void ProcessThreadMsgs();
+    void StartDelay(uint32_t AMs);
+    void _Delay(uint32_t AMs);
+    void DetachCtrs();
+    bool AbortCtrCmds(TBController* ACtr);
+    void AddNewCtrs();
+    void SetCurrCmdStatusText(const QString& AText);
+    void StopCurrCmd(HRESULT AResult);
+    void HandleCmdException(std::exception_ptr AException);
+    void HandleLoopException(std::exception_ptr AException);
+    TCvtCmd* GetNextPendingCmd();
+    void ExecuteNextCmd();
+    void DoCmdConnect();
+    void ExecuteCvtCmd(TCvtCmd* ACmd);
+    TThreadFlags Flags();
+    void SetFlag(TThreadFlag AFlag, bool AOn);
+    bool HasFlag(TThreadFlag AFlag);
+
+    // Connection (uConverterConnect.cpp)
+    bool Connect(bool AForceFrameProto);
+    bool CheckConnect();
+    void Reconnect();
+    void DoDisconnect(bool AAfterError);
+    void SetConnectStatus(TConnectionStatus AStatus);
+    void SetCvtInfo(const TCvtInfoRec& AInfo);
+    void OpenPort(uint32_t ASpeed, uint8_t AStopBits, TCvtModel AForceModel, uint32_t AProxyAuthKey);
+    void _ClosePort();
+    void SendPort(const void* AData, int32_t ACount, uint32_t ARequestTO, bool ALogHex);
+    bool ReceivePort(const TReceivePortCallback& ACb, uint32_t ARequestTO, bool ALogHex);
+    // Waits on the four events until the deadline measured from m_nRequestTick; false on time-out.
+    bool WaitEventsUntil(uint32_t ARequestTO);
+    void SendGetInfo(TCvtInfoRec& VInfo);
+    // The controller scan hooks of the main loop and of an advanced connection.
+    void ScanStep();
+    void AskCtrs();
+    void _AdvScanCtrs();
+
+public:
+    // Requests (uConverterRequests.cpp); on the converter thread, also for controller objects.
+    bool SendRequest();
+    bool SendRequest(uint32_t ATimeOut, int32_t ATries, bool AResponse);
+    bool TrySendGetCtrVersion(uint8_t AAddress, uint32_t ATimeOut, int32_t ATries, uint32_t& VBankSize,
+                              TCtrFlags& VCtrFlags, TPassPointType& VPassPoint);
+    bool TrySendGetCtrInfoByTivrelAddr(uint16_t ATivrelAddr, bool AELock, uint8_t& VModelCode, uint8_t& VAddress,
+                                       uint16_t& VFwVersion, uint8_t& VInfoLines, bool& VBootMode, int32_t ATries);
+    void SendGetCtrInfoLine(uint16_t ATivrelAddr, bool AELock, uint8_t ALineN, QString& VLine);
+    void SendSetCtrAddrByTivrelAddr(uint16_t ATivrelAddr, bool AELock, uint8_t ANewAddress);
+    void SendSetCtrAddr(uint8_t AAddress, uint8_t ANewAddress, uint8_t AModelCode);
+    void SendCtrReset(uint8_t AAddress);
+    void SendGetCtrMode(uint8_t AAddress, TCtrMode& VCtrMode, uint8_t& VActFlags);
+    void SendSetCtrMode(uint8_t AAddress, TCtrMode ACtrMode);
+    void SendOpenDoor(uint8_t AAddress, bool AExit);
+    void SendGetFireParams(uint8_t AAddress, uint8_t& VSrcFlags, uint8_t& VLimitTemp, uint8_t& VState,
+                           uint8_t& VTemperature);
+    void SendSetFireParams(uint8_t AAddress, uint8_t ASrcFlags, uint8_t ALimitTemp, uint8_t& VState,
+                           uint8_t& VTemperature);
+    void SendSetFireMode(uint8_t AAddress, bool AOn);
+    void SendGetSecurityParams(uint8_t AAddress, uint8_t& VSrcFlags, uint8_t& VAlarmTime, uint8_t& VState);
+    void SendSetSecurityParams(uint8_t AAddress, uint8_t ASrcFlags, uint8_t AAlarmTime, uint8_t& VState);
+    void SendSetSecurityMode(uint8_t AAddress, bool AOn);
+    void SendSetAlarmMode(uint8_t AAddress, bool AOn);
+    void SendSetEcPower(uint8_t AAddress, bool AOn);
+    void SendGetEcState(uint8_t AAddress, uint8_t& VState, uint8_t& VConfig, uint8_t& VDelaySec);
+    void SendGetCtrConfig(uint8_t AAddress, QByteArray& VData);
+    void SendSetCtrConfig(uint8_t AAddress, const uint8_t* AData, int32_t ASize);
+    // VData points into the protocol's answer body, valid until the next request.
+    bool TrySendCtrRead(uint8_t AAddress, uint8_t AReadCmd, uint8_t ABank, uint8_t AArea, uint16_t AOffset,
+                        uint8_t ACount, const uint8_t*& VData);
+    void SendCtrRead(uint8_t AAddress, uint8_t AReadCmd, uint8_t ABank, uint8_t AArea, uint16_t AOffset, uint8_t ACount,
+                     const uint8_t*& VData);
+    void SendCtrWrite(uint8_t AAddress, uint8_t AWriteCmd, uint8_t ABank, uint8_t AArea, uint16_t AOffset,
+                      const uint8_t* AData, uint8_t ACount);
+    void SendSetOldEmergOpen(uint8_t AAddress, uint8_t AWriteCmd, bool AOn);
+    bool TrySendReadRtcParameters(uint8_t AAddress, uint8_t AReadCmd, TCtrFlags ACtrFlags, TCtrClock& VTime,
+                                  bool& VClockStopped, uint16_t& VEvWrAddr, uint16_t& VEvRdAddr, TKeyNum& VLastNum,
+                                  bool* VOldEmergOpen = nullptr);
+    void SendWriteClock(uint8_t AAddress, uint8_t AWriteCmd, const QDateTime& ATime, bool AStopped);
+    void SendWriteEventAddrs(uint8_t AAddress, uint8_t AWriteCmd, uint16_t AWriteAddr, uint16_t AReadAddr);
+    void SendReadKeyTopAddr(uint8_t AAddress, uint8_t AReadCmd, uint8_t ABankN, uint16_t& VAddr);
+    void SendReadLockTimes(uint8_t AAddress, uint8_t AReadCmd, uint8_t ABankN, TCtrFlags ACtrFlags, uint16_t& VOpen,
+                           uint16_t& VControlClose, uint16_t& VControlOpen, bool& VBigTime);
+    void SendWriteLockTimes(uint8_t AAddress, uint8_t AWriteCmd, uint8_t ABankN, uint16_t AOpen, uint16_t AControlClose,
+                            uint16_t AControlOpen, bool ABigTime);
+    bool TrySendAdvExtAsk(uint8_t AAddress, TCtrMode& VCtrMode, uint8_t& VClockSecond, uint8_t& V12V,
+                          uint8_t& VTemperature, uint8_t& VCR2032V, uint8_t& VState);
+    void SendAdvGetCtrs(std::array<uint8_t, 13>& VCtrBits);
+    bool TrySendNormGetCtrInfo(uint8_t AAddress, bool AELock, uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion,
+                               uint8_t& VLineCount, bool& VBootMode);
+    bool SendScanRange(uint16_t ABegSn, uint16_t AEndSn, bool AELock, uint32_t AScanRangeTO);
+    void SendScanVoskNetCtrs(uint16_t ASn, bool& VBusy, uint8_t& VCtrCount);
+    void SendGetVoskNetCtrSn(uint16_t AVoskNetSn, uint8_t ACtrIdx, uint16_t& VCtrSn);
+
+    TBController* GetControllerByAddr(int32_t AAddress);
+    // The protocol object; raises 0x80040229 when there is none (never connected).
+    TCvtProto& Prot();
+    TCvtProto* Proto() { return m_oProt.get(); }
+    TDevPort* Port() { return m_oPort.get(); }
+    HRESULT LastError() const { return m_nLastError; }
+
+    // Scan records (uConverterScanInfo.cpp). Changed on the converter thread only (or before Start);
+    // values are written under the lock.
+    TScanCtrInfo* AddScanCtrInfo(uint32_t ACtrId, TCtrModel AModel, uint8_t AModelCode, uint8_t AAddress, int32_t ASn,
+                                 uint16_t AFwVersion, uint32_t ABankSize, TPassPointType APassPoint,
+                                 TCtrFlags AInitCtrFlags, TCtrFlags ACtrFlags, bool ANotify);
+    bool SetScanCtrLockDoorInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrOldEmergOpenInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrFireModeInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrSecurityModeInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrAlarmModeInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrEcPowerInfo(TScanCtrInfo* AInfo, bool AOn, bool ANotify);
+    bool SetScanCtrModeInfo(TScanCtrInfo* AInfo, TCtrMode AMode, bool ANotify);
+    bool SetCtrAddressInfo(uint32_t ACtrId, uint8_t ANewAddress, bool ANotify);
+    void SendCtrIdChangedMsg(uint32_t AOldId, uint32_t ANewId);
+    // Notifies cvtnScanCtrsChanged.
+    void NotifyScanCtrInfoChanged(TScanCtrInfo* AInfo, bool ANew);
+    // Passes a changed record to the attached controller of its id.
+    void PassScanCtrInfoToCtr(TScanCtrInfo* AInfo, bool ANew);
+
+protected:
+    // Converter-level commands of kinds 8 to 18 (uConverterCtrCmds.cpp).
+    void DoCmdSetCtrAddr(TCvtCmd* ACmd);
+    void DoCmdOpenDoor(TCvtCmd* ACmd);
+    void DoCmdCtrState(TCvtCmd* ACmd);
+    void RunCtrStateCmd(TCvtCmd* ACmd, TScanCtrInfo* AInfo);
+    bool SetScanCtrFlag(TScanCtrInfo* AInfo, TSCIFlag AValid, TSCIFlag AValue, bool AOn, bool ANotify);
+    void ReindexScanCtrs();
+    TBController* FindAttachedCtr(uint32_t ACtrId);
+
+    // Parameters
+    TPortType m_nPortType = TPortType::ptPortUndef;
+    QString m_sPortName;
+    TCvtModel m_nForceModel = TCvtModel::CvtModelUndef;
+    bool m_fEnabled = false;
+    bool m_fCtrSearch = true;
+    TCtrScanMethod m_nCtrScanMethod = TCtrScanMethod::ctrsmAuto;
+    TCvtScanDevices m_nScanDevs{TCvtScanDevice::csdNetController, TCvtScanDevice::csdELock};
+    uint32_t m_nProxyAuthKey = 0;
+    bool m_fUseNormalMode = false;
+    uint32_t m_nSpeed = 19200;
+    uint8_t m_nStopBits = 0;
+    int32_t m_nRequestTries = 3;
+    uint32_t m_nRequestTO = 5000;
+    uint32_t m_nCheckPortPeriod = 0;
+    uint32_t m_nCvtConnectPeriod = 10000;
+    uint32_t m_nCtrScanPeriod = 3000;
+    TNotifyEvent FOnNotify;
+    IDevPortOpener* m_pPortOpener = nullptr;
+
+    // Synchronisation
+    mutable TCriticalSection m_oCS;
+    TEvent m_aEvents[4];
+    uint32_t m_nWait = INFINITE;
+    TThreadMsgs m_nTMsgs;
+    std::atomic<bool> m_fTerminated{false};
+    std::thread m_oThread;
+
+    // Connection
+    std::unique_ptr<TDevPort> m_oPort;
+    HRESULT m_nLastError = S_OK;
+    TConnectionStatus m_nConnectStatus = TConnectionStatus::csDisconnected;
+    uint32_t m_nConnectTick = 0;
+    TThreadFlags m_nFlags;
+    std::unique_ptr<TCvtProto> m_oProt;
+    uint32_t m_nRequestTick = 0;
+    QString m_sLogObjName;
+
+    // Converter information
+    TCvtInfoRec m_rCvtInfo;
+
+    // Controller scan
+    TScanCtrsMode m_nScanCtrsMode = TScanCtrsMode::scmIdle;
+    uint32_t m_nScanCtrsTick = 0;
+    int32_t m_nScanCtrAddr = 0;
+    int32_t m_nScanMinAddr = 1;
+    int32_t m_nScanEndAddr = 31;
+    uint8_t m_nAdv00EvValid = 0;
+    TScanCtrInfo* m_pReassignSCI = nullptr;
+    std::map<uint32_t, std::unique_ptr<TScanCtrInfo>> m_oScanCtrMap;
+    std::vector<TScanCtrInfo*> m_aScanCtrs;
+
+    // Notifications
+    TCvtNotifs m_nNMsgs;
+    std::vector<TChangeCtrIdMsg> m_oChgAdrMsgs;
+
+    // Commands
+    std::vector<std::unique_ptr<TCvtCmd>> m_oCmds;
+    size_t m_nNextCmdIdx = 0;
+    TCvtCmd* m_pCurrCmd = nullptr;
+    QString m_sCmdStatus;
+    uint32_t m_nCmdStatusChgId = 0;
+
+    // Controllers
+    std::map<uint32_t, TBController*> m_oCtrMap;
+    bool m_fCtrWorking = false;
+    std::vector<TBController*> m_oNewCtrs;
+    std::vector<TEvent*> m_oWaits;
+
+    friend class TBController;
+};

@@ -1,0 +1,110 @@
+#include "devices/uConverterPortOpener.h"
+
+#include "devices/uDevPortCom.h"
+#include "devices/uDevPortTcp.h"
+#include "foundation/Zyb.Application.h"
+#include "platform/uEvent.h"
+#include "platform/uTick.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<IDevPortOpener*> g_pOpener{nullptr};
+
+HRESULT ErrorOf(const std::exception_ptr& p)
+{
+    try {
+        std::rethrow_exception(p);
+    } catch (const EDevPortError& e) {
+        return e.m_nError;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Waits for a TCP connection to be made; the port signals its own event meanwhile.
+HRESULT WaitConnected(TDevPort& oPort, TEvent& oEvent, uint32_t nTimeout)
+{
+    const uint32_t nStart = GetTickCount();
+    while (oPort.IsConnecting()) {
+        const uint32_t nPassed = TickDiff(nStart, GetTickCount());
+        if (nTimeout != INFINITE && nPassed >= nTimeout)
+            return ZR_E_CVTNOTCONNECTED;
+        oEvent.Wait(nTimeout == INFINITE ? INFINITE : nTimeout - nPassed);
+        oPort.ProcessEvents();
+    }
+    return S_OK;
+}
+
+} // namespace
+
+TPortOpenCmd* TDirectPortOpener::OpenPortAsync(TPortType APortType, const QString& APortName, uint32_t, TEvent* hEvent)
+{
+    auto oCmd = std::make_unique<TPortOpenCmd>();
+    HRESULT hr = S_OK;
+    try {
+        std::unique_ptr<TDevPort> oPort;
+        if (APortType == TPortType::ptComPort)
+            oPort = std::make_unique<TDevComPort>();
+        else if (APortType == TPortType::ptServer || APortType == TPortType::ptClient)
+            oPort = std::make_unique<TDevTcpPort>(nullptr, UseNvt.load());
+        if (!oPort) {
+            hr = E_NOTIMPL;
+        } else {
+            oPort->FPortName = APortName;
+            if (!oPort->TryOpen()) {
+                hr = ZR_E_PORTACCESSDENIED;
+            } else if (oPort->IsConnecting()) {
+                TEvent oEvent;
+                oPort->SetEvents(&oEvent, &oEvent, &oEvent);
+                hr = WaitConnected(*oPort, oEvent, ConnectTimeout.load());
+                oPort->SetEvents(nullptr, nullptr, nullptr);
+            }
+            if (Succeeded(hr))
+                oCmd->m_oPort = std::move(oPort);
+        }
+    } catch (...) {
+        hr = ErrorOf(std::current_exception());
+    }
+    oCmd->m_nStatus = hr;
+    if (hEvent != nullptr)
+        hEvent->Set();
+    return oCmd.release();
+}
+
+TPortOpenCmd* TDirectPortOpener::ClosePortAsync(TPortType, const QString&, std::unique_ptr<TDevPort> APort,
+                                                TEvent* hEvent)
+{
+    auto oCmd = std::make_unique<TPortOpenCmd>();
+    HRESULT hr = S_OK;
+    if (APort) {
+        try {
+            APort->SetEvents(nullptr, nullptr, nullptr);
+            APort->Close();
+        } catch (...) {
+            hr = ErrorOf(std::current_exception());
+        }
+    }
+    oCmd->m_nStatus = hr;
+    if (hEvent != nullptr)
+        hEvent->Set();
+    return oCmd.release();
+}
+
+void TDirectPortOpener::RemoveAsyncCmd(TPortOpenCmd* ACmd)
+{
+    delete ACmd;
+}
+
+IDevPortOpener& DevPortOpener()
+{
+    static TDirectPortOpener oDirect;
+    IDevPortOpener* p = g_pOpener.load();
+    return p != nullptr ? *p : oDirect;
+}
+
+void SetDevPortOpener(IDevPortOpener* AOpener)
+{
+    g_pOpener.store(AOpener);
+}

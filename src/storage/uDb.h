@@ -3,16 +3,20 @@
 // TDb: the program's only access to its SQLite database. Every SQL text of the program lives in
 // this class; the statements of each family of rows are defined in their own uDb*.cpp files.
 
+#include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
+#include "foundation/uKeyNum.h"
 #include "storage/uDbAccess.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 class TDb;
+class TKeyFormat;
 
 // The schema version this program writes and reads ("PRAGMA User_version").
 constexpr uint32_t DbSchemaVersion = 2;
@@ -93,6 +97,56 @@ public:
     void SetCollapsed(const QString& sTag, int64_t nId, bool fCollapsed);
     // nArId 0 stores NULL (no access right).
     void SetAccessRight(const QString& sTag, int64_t nId, int64_t nArId);
+
+    // ---- Controller rows (table ctr) and their doors (io) and time zones (tz); uDbCtr.cpp ----
+    // Each updates the named columns of one row by record id; area, port and key-format ids of 0
+    // (or no format) are stored as NULL. Errors raise EDbError.
+    void SetCtrName(int64_t nId, const QString& sName) { SetTitle(QStringLiteral("ctr"), nId, sName); }
+    void SetCtrDescription(int64_t nId, const QString& sText) { SetDescription(QStringLiteral("ctr"), nId, sText); }
+    void SetCtrProperties(int64_t nId, const QString& sName, const QString& sDescription, int64_t nInAreaId,
+                          int64_t nOutAreaId, bool fHidden, bool fAlwaysPresent, bool fEventLog, bool fQuickEvent,
+                          TCtrFwType nFwType);
+    void SetCtrAreas(int64_t nId, int64_t nInAreaId, int64_t nOutAreaId);
+    void SetCtrPort(int64_t nId, int64_t nPortId);
+    // Moves every controller of one port to another.
+    void MoveCtrs(int64_t nFromPortId, int64_t nToPortId);
+    void SetCtrMode(int64_t nId, TCtrMode nMode);
+    void SetCtrFwType(int64_t nId, TCtrFwType nFwType);
+    void SetCtrConnectDate(int64_t nId, TDateTime dtDate);
+    void SetCtrRestoreConnectFlag(int64_t nId, bool fValue);
+    void SetCtrAutoConnectFlag(int64_t nId, bool fValue);
+    void SetCtrAutoSyncClock(int64_t nId, bool fValue);
+    void SetCtrQuickEventPolling(int64_t nId, bool fValue);
+    void SetCtrEventMonitor(int64_t nId, bool fValue);
+    void SetEventLog(int64_t nId, bool fValue);
+    void SetCtrShowCells(int64_t nId, bool fValue);
+    void SetCtrCardsUpdated(int64_t nId, bool fValue);
+    void SetCtrReaderOptions(int64_t nId, bool fOneReader, bool fInvertReaders);
+    void SetCtrCurrPageN(int64_t nId, int8_t nPage);
+    void SetCtrKeyViewFmt(int64_t nId, const TKeyFormat* pFmt);
+    // Stores the low three bits of the key-number flags.
+    void SetCtrKeyEditFmt(int64_t nId, const TKeyFormat* pFmt, TKeyNumFlags nNumFlags);
+    // The values the controller reported; the information lines only when given.
+    void SetCtrDeviceInfo(int64_t nId, int32_t nAddress, TCtrFlags nFlags, uint32_t nFwVersion, TDateTime dtFwBuild,
+                          TCtrFwType nFwType, uint32_t nBankSize, TPassPointType nPassPoint, TCtrMode nMode,
+                          const QString* pInfoLines);
+    void SetCtrFireParams(int64_t nId, uint8_t nSrcFlags, uint8_t nTemp, bool fSync);
+    void SetCtrSecurityParams(int64_t nId, uint8_t nSrcFlags, uint8_t nAlarmTime, bool fSync);
+    void SetCtrApbTime(int64_t nId, bool fEnable, uint16_t nTime, bool fSync);
+    void SetCtrEcParams(int64_t nId, uint8_t nFlags, uint8_t nDelay, bool fSync);
+    // The eight occupancy limits as text, each followed by ";", negated where its enable bit is clear.
+    void SetCtrMaxCvds(int64_t nId, uint8_t nEnables, const std::array<uint16_t, 8>& aLimits, uint8_t nSync);
+    static QString MaxCvdsToStr(uint8_t nEnables, const std::array<uint16_t, 8>& aLimits);
+    void SetCtrEvLogParams(int64_t nId, bool fEnabled, bool fIndividual, const QString& sDir, int32_t nMin,
+                           TEvLogSplitMode nSplit, const TKeyFormat* pFmt, int32_t nReadIdx);
+    void SetCtrEvLogIdx(int64_t nId, int32_t nIdx);
+    // Not shown: 0; shown without a date: 2000-01-01 00:00; else the date.
+    void SetCtrEvLogShow(int64_t nId, bool fShow, TDateTime dtDate);
+    void RemoveCtr(int64_t nId) { DeleteRecord(QStringLiteral("ctr"), nId); }
+    void ClearCtrs() { DeleteAllRecords(QStringLiteral("ctr")); }
+    void RemoveCtrIO(int64_t nIoId);
+    void SetCtrLockTimes(int64_t nIoId, bool fBigTime, uint16_t nOpen, uint16_t nLet, uint16_t nMax, uint8_t nSync);
+    void SetCtrTzEnableFlag(int64_t nTzId, bool fEnabled, bool fSync);
 
     // Value helpers shared by every statement.
     // A date-time as signed whole seconds from 1970-01-01 00:00 (no time-zone conversion); 0 stays 0.

@@ -182,6 +182,7 @@ protected:
 
 private:
     friend class TDbTransaction;
+    friend class TDbPlumbing;
 
     // Schema helpers, called only from Open and Prepare.
     void ReadVersion();
@@ -207,4 +208,25 @@ private:
     uint32_t m_nLastTrans = 0;
     // Handles not ended yet; the destructor detaches them.
     std::vector<TDbTransaction*> m_aHandles;
+};
+
+// The statement plumbing of TDb for the row families that live in their own units of the storage
+// folder (facility, device, task rows as free functions over a TDb&). Nothing outside storage/ uses it.
+class TDbPlumbing
+{
+public:
+    static int64_t Exec(TDb& ADb, const QString& sText, std::initializer_list<TDbValue> aValues = {})
+    {
+        return ADb.ExecSql(sText, aValues);
+    }
+    static int64_t Insert(TDb& ADb, const QString& sText, std::initializer_list<TDbValue> aValues)
+    {
+        return ADb.InsertSql(sText, aValues);
+    }
+    static TDbQuery& Open(TDb& ADb, const QString& sText, std::initializer_list<TDbValue> aValues = {})
+    {
+        return ADb.OpenSql(sText, aValues);
+    }
+    static std::unique_ptr<TDbQuery> Query(TDb& ADb) { return ADb.NewQuery(); }
+    static int64_t LastInsertRowId(const TDb& ADb) { return ADb.LastInsertRowId(); }
 };

@@ -192,6 +192,22 @@ TEST_F(DbGenericTest, AnInsertGivesTheNewRowId)
     EXPECT_EQ(nNext, nId + 1);
 }
 
+TEST_F(DbGenericTest, RowFamiliesReachThePlumbingThroughAPlainReference)
+{
+    TDb& db = m_oDb;
+    const int64_t nId =
+        TDbPlumbing::Insert(db, QStringLiteral("INSERT INTO post (title, fac_id) VALUES (:p0, :p1)"), {"P", 2});
+    EXPECT_EQ(TDbPlumbing::LastInsertRowId(db), nId);
+    EXPECT_EQ(TDbPlumbing::Exec(db, QStringLiteral("UPDATE post SET title=:p0 WHERE post_id=:p1"), {"Q", nId}), 1);
+    TDbQuery& q = TDbPlumbing::Open(db, QStringLiteral("SELECT title FROM post WHERE post_id=:p0"), {nId});
+    EXPECT_EQ(q.AsString(0), QStringLiteral("Q"));
+    q.Close();
+    std::unique_ptr<TDbQuery> p = TDbPlumbing::Query(db);
+    p->SetText(QStringLiteral("SELECT count(*) FROM post"));
+    p->Open();
+    EXPECT_EQ(p->AsInt64(0), 1);
+}
+
 TEST_F(DbGenericTest, ASecondStatementWalksChildRowsInsideAWalk)
 {
     Exec("INSERT INTO area (area_id, title, fac_id) VALUES (1, 'a1', 1)");

@@ -37,6 +37,9 @@ void TDbConnection::Open()
 {
     if (m_pDb != nullptr)
         return;
+    // The engine would open a private temporary database for an empty name, and lose it on closing.
+    if (m_sDatabase.isEmpty())
+        throw EDbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
     sqlite3* pDb = nullptr;
     // No URI names: the file name is taken literally.
     const int nRes = sqlite3_open_v2(m_sDatabase.toUtf8().constData(), &pDb,

@@ -174,6 +174,13 @@ TEST_F(DbSchemaTest, AFileThatIsNoDatabaseFailsAndStaysClosed)
     EXPECT_THROW(db.Prepare(), EDbError);
 }
 
+TEST_F(DbSchemaTest, AnEmptyFileNameIsRefused)
+{
+    TDb db;
+    EXPECT_THROW(db.Open(), EDbError);
+    EXPECT_FALSE(db.Opened());
+}
+
 TEST_F(DbSchemaTest, CloseTwiceOrBeforeOpenDoesNothing)
 {
     TDb db;

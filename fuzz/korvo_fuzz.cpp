@@ -1,0 +1,2 @@
+#define FUZZ_KORVO 1
+#include "portan_fuzz.cpp"

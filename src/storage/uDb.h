@@ -108,8 +108,6 @@ public:
                           TCtrFwType nFwType);
     void SetCtrAreas(int64_t nId, int64_t nInAreaId, int64_t nOutAreaId);
     void SetCtrPort(int64_t nId, int64_t nPortId);
-    // Moves every controller of one port to another.
-    void MoveCtrs(int64_t nFromPortId, int64_t nToPortId);
     void SetCtrMode(int64_t nId, TCtrMode nMode);
     void SetCtrFwType(int64_t nId, TCtrFwType nFwType);
     void SetCtrConnectDate(int64_t nId, TDateTime dtDate);

@@ -34,11 +34,6 @@ void TDb::SetCtrPort(int64_t nId, int64_t nPortId)
     ExecSql(QStringLiteral("UPDATE ctr SET port_id=:p1 WHERE ctr_id=:p2"), {nPortId, nId});
 }
 
-void TDb::MoveCtrs(int64_t nFromPortId, int64_t nToPortId)
-{
-    ExecSql(QStringLiteral("UPDATE ctr SET port_id=:p1 WHERE port_id=:p2"), {nToPortId, nFromPortId});
-}
-
 void TDb::SetCtrMode(int64_t nId, TCtrMode nMode)
 {
     ExecSql(QStringLiteral("UPDATE ctr SET ctr_mode=:p1 WHERE ctr_id=:p2"), {nMode, nId});

@@ -157,10 +157,8 @@ TEST_F(DbCtrRowsTest, KeyFormatReferences)
     EXPECT_EQ(Ctr("key_edit_fmt_id, keynum_flags"), QStringLiteral("NULL|0"));
 }
 
-TEST_F(DbCtrRowsTest, MovingAndRemovingControllers)
+TEST_F(DbCtrRowsTest, RemovingControllers)
 {
-    m_oDb.MoveCtrs(1, 2);
-    EXPECT_EQ(m_oDb.Scalar(QStringLiteral("SELECT group_concat(port_id) FROM ctr")), QStringLiteral("2,2"));
     m_oDb.RemoveCtr(10);
     // The door and its time zone went with the controller.
     EXPECT_EQ(m_oDb.Scalar(QStringLiteral("SELECT (SELECT count(*) FROM io) + (SELECT count(*) FROM tz)")),

@@ -1,0 +1,136 @@
+// The desktop's secret store through QtKeychain: without a session bus it reports itself unavailable
+// (and the settings keep their secrets in the file); with a real Secret Service (gnome-keyring on a
+// private session bus started by the test) secrets are written, read and removed, and the settings
+// file leaves them there.
+
+#include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsFile.h"
+#include "platform/uSecretStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const ChildVar = "BRELV_SECRET_STORE_CHILD";
+
+bool IsChild()
+{
+    return qEnvironmentVariableIsSet(ChildVar);
+}
+
+TEST(KeychainSecretStore, WithoutASessionBusItIsUnavailable)
+{
+    if (IsChild())
+        GTEST_SKIP() << "runs outside the private session bus";
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brelv-test-bus");
+    TKeychainSecretStore store(QStringLiteral("BrelvappTest"), 2000);
+    QString value = QStringLiteral("unchanged");
+    const TSecretResult r = store.Read(QStringLiteral("key"), value);
+    EXPECT_EQ(r, TSecretResult::srUnavailable);
+    EXPECT_EQ(value, QStringLiteral("unchanged"));
+    EXPECT_FALSE(store.IsAvailable());
+    EXPECT_EQ(store.Write(QStringLiteral("key"), QStringLiteral("v")), TSecretResult::srUnavailable);
+    if (saved.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+TEST(KeychainSecretStore, TheNullStoreNeverAnswers)
+{
+    TNoSecretStore none;
+    QString v;
+    EXPECT_FALSE(none.IsAvailable());
+    EXPECT_EQ(none.Read(QStringLiteral("k"), v), TSecretResult::srUnavailable);
+}
+
+// Runs the child tests below on a private session bus with an unlocked gnome-keyring.
+TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
+{
+    if (IsChild())
+        GTEST_SKIP() << "this is the child";
+    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (runSession.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildVar), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(runSession, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("printf brelv | \"$1\" --unlock --components=secrets >/dev/null && "
+                                        "exec \"$2\" --gtest_filter='KeychainChild.*'"),
+                         QStringLiteral("sh"), keyring, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << out.toStdString();
+}
+
+TEST(KeychainChild, WriteReadRemove)
+{
+    if (!IsChild())
+        GTEST_SKIP() << "runs on the private session bus only";
+    TKeychainSecretStore store(QStringLiteral("BrelvappTest"));
+    ASSERT_TRUE(store.IsAvailable());
+    const QString key = QStringLiteral("/some/file.json:email.password");
+    QString value;
+    EXPECT_EQ(store.Read(key, value), TSecretResult::srNotFound);
+    ASSERT_EQ(store.Write(key, QStringLiteral("s\u00e9cret")), TSecretResult::srOk);
+    ASSERT_EQ(store.Read(key, value), TSecretResult::srOk);
+    EXPECT_EQ(value, QStringLiteral("s\u00e9cret"));
+    EXPECT_EQ(store.Remove(key), TSecretResult::srOk);
+    EXPECT_EQ(store.Read(key, value), TSecretResult::srNotFound);
+    EXPECT_EQ(store.Remove(key), TSecretResult::srOk);
+    EXPECT_TRUE(store.IsAvailable());
+}
+
+TEST(KeychainChild, SettingsFileLeavesTheSecretsInTheStore)
+{
+    if (!IsChild())
+        GTEST_SKIP() << "runs on the private session bus only";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetSecretStore(nullptr); // the program's own store
+    TAppSettings s(false);
+    s.SetFileName(dir.filePath(QStringLiteral("Brelvapp.json")));
+    s.m_sEMailPassword = QStringLiteral("mail-pw");
+    s.m_sTgToken = QStringLiteral("12345:bot");
+    SaveAppSettings(s);
+    QFile f(s.FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("\"password\""));
+    EXPECT_FALSE(text.contains("\"token\""));
+
+    TAppSettings back(false);
+    back.SetFileName(s.FileName());
+    LoadAppSettings(back);
+    EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("mail-pw"));
+    EXPECT_EQ(back.m_sTgToken, QStringLiteral("12345:bot"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

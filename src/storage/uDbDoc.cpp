@@ -1,0 +1,72 @@
+#include "storage/uDbDoc.h"
+
+#include "model/uDbTypesCtrInfo.h"
+#include "storage/uDb.h"
+
+TDbDoc* g_pDbDoc = nullptr;
+
+TDbDoc::TDbDoc() : m_oDb(std::make_unique<TDb>()) {}
+
+TDbDoc::~TDbDoc() = default;
+
+void TDbDoc::EndUpdate()
+{
+    if (m_nUpdate <= 0)
+        return;
+    if (--m_nUpdate == 0)
+        DoNotifyAll();
+}
+
+void TDbDoc::AddUpdateFlag(int AFlag)
+{
+    if (AFlag >= 0 && AFlag < 32)
+        m_rChangeInfo.m_nFlags.Include(static_cast<TDbDocUFlag>(AFlag));
+}
+
+void TDbDoc::AddCvtInfoUpdateFlag(TCvtIUFlag AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufCvtInfo);
+    m_rChangeInfo.m_nCvtInfo.Include(AFlag);
+}
+
+void TDbDoc::AddPortInfoUpdateFlag(TPortIUFlag AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufPortInfo);
+    m_rChangeInfo.m_nPortInfo.Include(AFlag);
+}
+
+void TDbDoc::AddCtrInfoUpdateFlag(TCtrIUFlag AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufCtrInfo);
+    m_rChangeInfo.m_nCtrInfo.Include(AFlag);
+}
+
+void TDbDoc::_ResetKeyLinks()
+{
+    m_fResetKeyLinks = false;
+    for (TCtrInfo* pCtrI : m_oCtrs) {
+        if (!pCtrI->m_oCardsDump)
+            continue;
+        for (const auto& pKey : pCtrI->m_oCardsDump->m_oKeys) {
+            pKey->m_pKey = nullptr;
+            pKey->m_nFlags &= ~dkmFacKeyKnown;
+        }
+    }
+}
+
+void TDbDoc::DoNotifyAll()
+{
+    if (m_fResetKeyLinks)
+        _ResetKeyLinks();
+    const TUpdateInfo rInfo = m_rChangeInfo;
+    m_rChangeInfo = TUpdateInfo();
+    const TUpdateInfo* pOld = m_pU;
+    m_pU = &rInfo;
+    struct TRestore
+    {
+        TDbDoc& doc;
+        const TUpdateInfo* p;
+        ~TRestore() { doc.m_pU = p; }
+    } restore{*this, pOld};
+    TSimpleNotifier::DoNotifyAll();
+}

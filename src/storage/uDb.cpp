@@ -294,11 +294,11 @@ bool TDb::CheckpointFile(const QString& sFileName) noexcept
 const std::vector<QString>& TDb::TableTags()
 {
     static const std::vector<QString> aTags = {
-        QStringLiteral("keyfmt"),    QStringLiteral("rd"),     QStringLiteral("fac"),   QStringLiteral("area"),
-        QStringLiteral("cvt"),       QStringLiteral("port"),   QStringLiteral("ctr"),   QStringLiteral("io"),
-        QStringLiteral("tz"),        QStringLiteral("dep"),    QStringLiteral("post"),  QStringLiteral("emp"),
-        QStringLiteral("card"),      QStringLiteral("ar"),     QStringLiteral("ar_ctr"), QStringLiteral("cvtgr"),
-        QStringLiteral("cvt_cvtgr"), QStringLiteral("ctrgr"),  QStringLiteral("ctr_ctrgr"), QStringLiteral("task"),
+        QStringLiteral("keyfmt"),    QStringLiteral("rd"),    QStringLiteral("fac"),       QStringLiteral("area"),
+        QStringLiteral("cvt"),       QStringLiteral("port"),  QStringLiteral("ctr"),       QStringLiteral("io"),
+        QStringLiteral("tz"),        QStringLiteral("dep"),   QStringLiteral("post"),      QStringLiteral("emp"),
+        QStringLiteral("card"),      QStringLiteral("ar"),    QStringLiteral("ar_ctr"),    QStringLiteral("cvtgr"),
+        QStringLiteral("cvt_cvtgr"), QStringLiteral("ctrgr"), QStringLiteral("ctr_ctrgr"), QStringLiteral("task"),
         QStringLiteral("trig"),      QStringLiteral("act")};
     return aTags;
 }

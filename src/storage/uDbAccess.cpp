@@ -313,6 +313,5 @@ QByteArray TDbQuery::AsBlob(int nField) const
 {
     CheckField(nField);
     const void* p = sqlite3_column_blob(m_pStmt, nField);
-    return p != nullptr ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_pStmt, nField))
-                        : QByteArray();
+    return p != nullptr ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_pStmt, nField)) : QByteArray();
 }

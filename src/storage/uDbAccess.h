@@ -31,7 +31,14 @@ private:
 class TDbValue
 {
 public:
-    enum class TKind : uint8_t { Null, Int, Float, Text, Blob };
+    enum class TKind : uint8_t
+    {
+        Null,
+        Int,
+        Float,
+        Text,
+        Blob
+    };
 
     TDbValue() = default;
     TDbValue(std::nullptr_t) {}

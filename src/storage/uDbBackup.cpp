@@ -94,8 +94,7 @@ QString BackupPrefix(const QString& sDbFile)
 }
 
 // The backups of the database in the folder, with their numbers.
-template <typename F>
-void ForEachBackup(const QString& sBackupDir, const QString& sDbFile, F&& f)
+template <typename F> void ForEachBackup(const QString& sBackupDir, const QString& sDbFile, F&& f)
 {
     const QString sPrefix = BackupPrefix(sDbFile);
     const QFileInfoList aEntries =
@@ -128,8 +127,7 @@ QString NextDbBackupPath(const QString& sBackupDir, const QString& sDbFile)
     return DbBackupPath(sBackupDir, sDbFile, GetHighestDbBackupNumber(sBackupDir, sDbFile) + 1);
 }
 
-void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vector<TDbBackupInfo>& aList,
-                   int nMaxCount)
+void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vector<TDbBackupInfo>& aList, int nMaxCount)
 {
     if (nMaxCount <= 0)
         return;
@@ -170,8 +168,7 @@ bool CopyEarlierDbFile(const QString& sDbFile) noexcept
         const QString sPart = sDbFile + QStringLiteral(".part");
         RemoveFile(sPart);
         CopyFileAtomic(sEarlier, sPart);
-        const bool fLinked =
-            ::link(QFile::encodeName(sPart).constData(), QFile::encodeName(sDbFile).constData()) == 0;
+        const bool fLinked = ::link(QFile::encodeName(sPart).constData(), QFile::encodeName(sDbFile).constData()) == 0;
         QFile::remove(sPart);
         return fLinked;
     } catch (...) {

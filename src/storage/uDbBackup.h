@@ -12,8 +12,8 @@
 // One listed backup.
 struct TDbBackupInfo
 {
-    QString m_sFileName;     // name without folder
-    TDateTime m_dtFileDate;  // last-write time, local
+    QString m_sFileName;    // name without folder
+    TDateTime m_dtFileDate; // last-write time, local
 };
 
 // "<folder>/<database file name>_<n>.bak" (the database name keeps its ".db").
@@ -28,8 +28,7 @@ QString NextDbBackupPath(const QString& sBackupDir, const QString& sDbFile);
 
 // Adds to aList (normally empty) the nMaxCount newest backups of the database, newest first,
 // whatever order the folder lists them in. A missing folder lists nothing.
-void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vector<TDbBackupInfo>& aList,
-                   int nMaxCount);
+void ListDbBackups(const QString& sBackupDir, const QString& sDbFile, std::vector<TDbBackupInfo>& aList, int nMaxCount);
 
 // Opening a database file that does not exist yet: the earlier file name is the text before the
 // last "_", "/" or ":" of sDbFile followed by sDbFile's extension ("X_2.db" -> "X.db"). When that

@@ -46,10 +46,7 @@ protected:
             ASSERT_TRUE(f.setFileTime(dt, QFileDevice::FileModificationTime));
         }
     }
-    QStringList BakFiles() const
-    {
-        return QDir(m_sBakDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList BakFiles() const { return QDir(m_sBakDir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QString m_sDbFile;
     QString m_sBakDir;
@@ -160,8 +157,8 @@ TEST_F(DbBackupTest, TheListHoldsTheNewestBackupsNewestFirst)
         SCOPED_TRACE(i);
         const size_t nAge = 59 - i; // index into the order of dates
         EXPECT_EQ(aList[i].m_sFileName, QStringLiteral("Brelvapp_2.db_%1.bak").arg(aNumbers[nAge]));
-        EXPECT_NEAR(aList[i].m_dtFileDate,
-                    QDateTimeToDateTime(dtBase.addSecs(60 * static_cast<int>(nAge))), 1.0 / SecsPerDay);
+        EXPECT_NEAR(aList[i].m_dtFileDate, QDateTimeToDateTime(dtBase.addSecs(60 * static_cast<int>(nAge))),
+                    1.0 / SecsPerDay);
     }
 
     std::vector<TDbBackupInfo> aLatest;

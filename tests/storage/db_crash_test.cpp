@@ -31,8 +31,9 @@ QString Description(int64_t k)
     for (;;) {
         ++k;
         TDbTransactionPtr pTrans = db.BeginTransaction();
-        db.ExecSql(QStringLiteral("INSERT INTO fac (fac_id, title, description, list_order) VALUES (:p0, :p1, :p2, :p3)"),
-                   {k, QStringLiteral("row %1").arg(k), Description(k), k});
+        db.ExecSql(
+            QStringLiteral("INSERT INTO fac (fac_id, title, description, list_order) VALUES (:p0, :p1, :p2, :p3)"),
+            {k, QStringLiteral("row %1").arg(k), Description(k), k});
         TDbTransactionPtr pAreas = db.BeginTransaction();
         for (int i = 0; i < 3; ++i)
             db.ExecSql(QStringLiteral("INSERT INTO area (title, description, fac_id) VALUES (:p0, :p1, :p2)"),
@@ -103,13 +104,13 @@ TEST_F(DbCrashTest, KilledWritersLeaveASoundFileWithExactlyTheCommittedRows)
         ASSERT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA foreign_key_check")), QString());
         // Rows 1..n, each whole, with its three areas and no trace of the rolled-back levels.
         const QStringList aState =
-            Sqlite(sFile,
-                   QStringLiteral("SELECT count(*), ifnull(max(list_order), 0), ifnull(sum(title = 'row ' || list_order "
-                                  "AND fac_id = list_order AND description = replace(hex(zeroblob(2000 + list_order "
-                                  "% 100)), '00', char(97 + list_order % 26))), 0), (SELECT count(*) FROM area), "
-                                  "(SELECT count(*) FROM area WHERE title <> 'area'), "
-                                  "(SELECT count(*) FROM fac WHERE area_sort <> (SELECT max(list_order) FROM fac)) "
-                                  "FROM fac"))
+            Sqlite(sFile, QStringLiteral(
+                              "SELECT count(*), ifnull(max(list_order), 0), ifnull(sum(title = 'row ' || list_order "
+                              "AND fac_id = list_order AND description = replace(hex(zeroblob(2000 + list_order "
+                              "% 100)), '00', char(97 + list_order % 26))), 0), (SELECT count(*) FROM area), "
+                              "(SELECT count(*) FROM area WHERE title <> 'area'), "
+                              "(SELECT count(*) FROM fac WHERE area_sort <> (SELECT max(list_order) FROM fac)) "
+                              "FROM fac"))
                 .split(QLatin1Char('|'));
         ASSERT_EQ(aState.size(), 6);
         const int64_t nRows = aState[0].toLongLong();

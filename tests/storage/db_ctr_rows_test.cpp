@@ -107,7 +107,9 @@ TEST_F(DbCtrRowsTest, SettersWriteTheirColumnsOfTheOneRow)
         {"electro", [](TDb& db) { db.SetCtrEcParams(10, 6, 200, true); }, "electro_flags, electro_delay, electro_sync",
          "6|200|1"},
         {"occupancy limits",
-         [](TDb& db) { db.SetCtrMaxCvds(10, 0b10000101, {1, 2, 3, 4, 5, 6, 7, 65535}, 0x81); },
+         [](TDb& db) {
+             db.SetCtrMaxCvds(10, 0b10000101, {1, 2, 3, 4, 5, 6, 7, 65535}, 0x81);
+         },
          "maxcvd_config, maxcvd_sync", "'1;-2;3;-4;-5;-6;-7;65535;'|129"},
         {"event log",
          [](TDb& db) {

@@ -154,8 +154,13 @@ TEST_F(DbGenericTest, OptionalReferences)
         int64_t nId;
     };
     const TCase aCases[] = {
-        {"NULL", false, 0},       {"12", true, 12},       {"'12'", true, 12},        {"'-7'", true, -7},
-        {"'12x'", false, 0},      {"'abc'", false, 0},    {"''", false, 0},
+        {"NULL", false, 0},
+        {"12", true, 12},
+        {"'12'", true, 12},
+        {"'-7'", true, -7},
+        {"'12x'", false, 0},
+        {"'abc'", false, 0},
+        {"''", false, 0},
         {"'9223372036854775807'", true, 9223372036854775807LL},
         {"'9223372036854775808'", false, 0},
         {"X'3132'", false, 0},

@@ -4,9 +4,9 @@
 
 namespace {
 
-const QString ColumnsQuery = QStringLiteral(
-    "SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
-    "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid");
+const QString ColumnsQuery =
+    QStringLiteral("SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
+                   "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid");
 const QString ForeignKeysQuery = QStringLiteral(
     "SELECT m.name, f.\"from\", f.\"table\", f.\"to\", f.on_update, f.on_delete "
     "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY m.name, f.\"from\"");
@@ -62,14 +62,15 @@ TEST_F(DbUpgradeTest, AVersion1FileBecomesTheCurrentSchemaWithItsRowsAndIds)
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT * FROM port ORDER BY port_id")),
               QStringLiteral("20|1|COM3|19200|1|0|1|0|1650000000|7|-1|PC-1|1\n"
                              "21|2|10.0.0.5:1000|57600|0|1|0|0|0|8|77||0"));
-    EXPECT_EQ(Sqlite(sFile, QStringLiteral(
-                                "SELECT ctr_id, model_code, sn, addr, title, description, fw_version, fw_build, fw_type, "
-                                "bank_size, ctr_flags, pass_point, info_lines, ctr_mode, port_id, in_area_id, "
-                                "out_area_id, always_present, restore_connect, auto_connect, connect_date, hidden, "
-                                "auto_sync_clock, one_reader, invert_readers, quick_event, evmon_enable, evlog_enable "
-                                "FROM ctr WHERE ctr_id = 30")),
-              QStringLiteral("30|17|4321|-1|Door|main door|259|1500000000|0|2048|37|1|info|2|20|10|11|1|1|0|"
-                             "1650000001|0|1|1|1|1|1|1"));
+    EXPECT_EQ(
+        Sqlite(sFile,
+               QStringLiteral("SELECT ctr_id, model_code, sn, addr, title, description, fw_version, fw_build, fw_type, "
+                              "bank_size, ctr_flags, pass_point, info_lines, ctr_mode, port_id, in_area_id, "
+                              "out_area_id, always_present, restore_connect, auto_connect, connect_date, hidden, "
+                              "auto_sync_clock, one_reader, invert_readers, quick_event, evmon_enable, evlog_enable "
+                              "FROM ctr WHERE ctr_id = 30")),
+        QStringLiteral("30|17|4321|-1|Door|main door|259|1500000000|0|2048|37|1|info|2|20|10|11|1|1|0|"
+                       "1650000001|0|1|1|1|1|1|1"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral(
                                 "SELECT evlog_individual, evlog_dir, evlog_min, evlog_split, "
                                 "quote(evlog_keyfmt_id), evlog_Idx, evlog_showdate, fire_flags, fire_temp, fire_sync, "

@@ -4,6 +4,7 @@
 
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsFile.h"
+#include "foundation/uDebugLog.h"
 #include "foundation/uException.h"
 #include "platform/uSecretStore.h"
 
@@ -661,8 +662,12 @@ TEST_F(AppSettingsFile, UnreadableFileIsKeptAsideInsteadOfOverwritten)
     WriteAll(s.FileName(), broken);
     LoadAppSettings(s);
     EXPECT_EQ(s.m_nAutoExitSec, 5u);
+    const QString log = Path(QStringLiteral("debug.log"));
+    DebugLog().Setup(log, TLogLevel::llInfo, TLogComponents(), TDebugLog::NoSizeLimit, true);
     SaveAppSettings(s);
+    DebugLog().Setup(QString(), TLogLevel::llDisabled, TLogComponents(), TDebugLog::NoSizeLimit, false);
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), broken);
+    EXPECT_TRUE(ReadAll(log).contains("it is kept as")) << ReadAll(log).toStdString();
 
     WriteAll(s.FileName(), newer);
     SaveAppSettings(s);

@@ -273,7 +273,8 @@ QString DecodePassword(const QString& AStr, const QString& AKey)
     }
     const QByteArray stream = KeyStream(AKey, data.size());
     for (qsizetype i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(static_cast<uint8_t>((static_cast<uint8_t>(data[i]) ^ static_cast<uint8_t>(stream[i])) + 1));
+        data[i] = static_cast<char>(
+            static_cast<uint8_t>((static_cast<uint8_t>(data[i]) ^ static_cast<uint8_t>(stream[i])) + 1));
     return AnsiToStr(data);
 }
 

@@ -24,6 +24,20 @@ void ReadGeneralAreas(TAppSettings& s, const TJSONValue& ARoot, TSettingsReadCtx
 // "ui"
 void WriteUiArea(const TAppSettingsFields& s, TJSONValue& ARoot);
 void ReadUiArea(TAppSettings& s, const TJSONValue& ARoot, const TSettingsReadCtx& ACtx);
+// The lists inside "ui": "formPos", "toolbars", "tables", "themes".
+TJSONValue WriteFormPos(const TAppSettingsFields& s);
+void ReadFormPos(TAppSettings& s, const TJSONValue& AArr);
+TJSONValue WriteToolbars(const TAppSettingsFields& s);
+void ReadToolbars(TAppSettings& s, const TJSONValue& AArr, uint32_t AVersion);
+TJSONValue WriteTables(const TAppSettingsFields& s);
+void ReadTables(TAppSettings& s, const TJSONValue& AArr);
+TJSONValue WriteThemes(const TAppSettingsFields& s);
+void ReadThemes(TAppSettings& s, const TJSONValue& AArr);
+// "photoVerification" and "eventLog", called by the device areas in the file's order.
+void WritePhotoVerification(const TAppSettingsFields& s, TJSONValue& ARoot);
+void ReadPhotoVerification(TAppSettings& s, const TJSONValue& APv);
+void WriteEventLog(const TAppSettingsFields& s, TJSONValue& ARoot);
+void ReadEventLog(TAppSettings& s, const TJSONValue& ALog, uint32_t AVersion);
 // "externalTools" .. "eventLog"
 void WriteDeviceAreas(const TAppSettingsFields& s, TJSONValue& ARoot);
 void ReadDeviceAreas(TAppSettings& s, const TJSONValue& ARoot, const TSettingsReadCtx& ACtx);
@@ -79,7 +93,8 @@ inline bool ReadIntAsUInt(const TJSONValue& AObj, std::string_view AName, uint32
     return true;
 }
 // A bool that sets or clears one member of a set.
-template <class E, std::size_t N> bool ReadSetBit(const TJSONValue& AObj, std::string_view AName, TSet<E, N>& VSet, E AMember)
+template <class E, std::size_t N>
+bool ReadSetBit(const TJSONValue& AObj, std::string_view AName, TSet<E, N>& VSet, E AMember)
 {
     bool f = false;
     if (!JsonTryGetBool(AObj, AName, f))

@@ -143,8 +143,8 @@ TEST(AppSettingsFileAreas, TableColumnsOnlyWhenTheCountFits)
             a += R"(,{"order":)" + std::to_string(i) + R"(,"size":)" + std::to_string(10 * i) + "}";
         return a + "]";
     };
-    const std::string doc = R"("ui":{"tables":[{"id":4,"columns":)" + columns(n + 1, "{}") +
-                            R"(},{"id":5,"columns":)" + columns(n - 1, "{}") + "}]}";
+    const std::string doc = R"("ui":{"tables":[{"id":4,"columns":)" + columns(n + 1, "{}") + R"(},{"id":5,"columns":)" +
+                            columns(n - 1, "{}") + "}]}";
     ReadDoc(s, doc.c_str());
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(s.m_aTables[TMyTableId::mtiTasks].m_aColumns[i].m_nWidth, defaults[i].m_nWidth);
@@ -327,11 +327,11 @@ TEST(AppSettingsFileAreas, EventFilterAndEventLog)
     EXPECT_EQ(s.m_nEvLogSplit, TEvLogSplitMode::elsByDay);
     EXPECT_TRUE(s.m_sEvLogKeyFmt.isEmpty());
     const TEvLogParsOrder expected = {
-        TEvLogParam::elpEventFlags,   TEvLogParam::elpEventType, TEvLogParam::elpEventDate,
-        TEvLogParam::elpDirection,    TEvLogParam::elpKeyNumber, TEvLogParam::elpEmployeeName,
-        TEvLogParam::elpEventRaw,     TEvLogParam::elpEventSubType, TEvLogParam::elpMode,
-        TEvLogParam::elpKeyBankN,     TEvLogParam::elpKeyIdx,    TEvLogParam::elpKeyType,
-        TEvLogParam::elpKeyFlags,     TEvLogParam::elpKeyAccess, TEvLogParam::elpKeyDescription};
+        TEvLogParam::elpEventFlags, TEvLogParam::elpEventType,    TEvLogParam::elpEventDate,
+        TEvLogParam::elpDirection,  TEvLogParam::elpKeyNumber,    TEvLogParam::elpEmployeeName,
+        TEvLogParam::elpEventRaw,   TEvLogParam::elpEventSubType, TEvLogParam::elpMode,
+        TEvLogParam::elpKeyBankN,   TEvLogParam::elpKeyIdx,       TEvLogParam::elpKeyType,
+        TEvLogParam::elpKeyFlags,   TEvLogParam::elpKeyAccess,    TEvLogParam::elpKeyDescription};
     EXPECT_EQ(s.m_aEvLogOrder, expected);
     EXPECT_EQ(s.m_nEvLogSValues.ToBits(), 638u);
 
@@ -344,7 +344,7 @@ TEST(AppSettingsFileAreas, EventFilterAndEventLog)
     const TCase cases[] = {
         {"1.11", "3", QStringLiteral("Facility + Em-Marine")},
         {"1.11", "1", QStringLiteral("Dallas")},
-        {"1.11", "8", QStringLiteral("Dallas")},       // out of range: unchanged
+        {"1.11", "8", QStringLiteral("Dallas")},          // out of range: unchanged
         {"1.11", "\"Custom\"", QStringLiteral("Dallas")}, // a name needs a newer file
         {"1.12", "\"Custom\"", QStringLiteral("Custom")},
         {"1.12", "2", QStringLiteral("2")},

@@ -248,7 +248,7 @@ void FillNonDefaults(TAppSettingsFields& s)
     s.m_fPvShowPhoto = false;
     s.m_fPVTblHeader = true;
     // Reversed order; every display position shows the opposite of what it shows by default.
-    s.m_nPVTblHidePars = {TPVTblParam::pvtpTime, TPVTblParam::pvtpEvent, TPVTblParam::pvtpPhoto,
+    s.m_nPVTblHidePars = {TPVTblParam::pvtpTime,   TPVTblParam::pvtpEvent,  TPVTblParam::pvtpPhoto,
                           TPVTblParam::pvtpDirect, TPVTblParam::pvtpAccess, TPVTblParam::pvtpController};
     s.m_aPVTblParsOrder = {8, 7, 6, 5, 4, 3, 2, 1, 0};
     s.m_aPVPanels[0] = TPVPanelSettings{0x8000000000000001ull, 2};
@@ -338,7 +338,10 @@ protected:
         f.write(AData);
     }
     // The saved fields as one document (secrets in the clear key-less form, for comparison).
-    static TJSONValue Doc(const TAppSettingsFields& s) { return AppSettingsToJson(s, TSettingsSecretsOut{true, QString()}); }
+    static TJSONValue Doc(const TAppSettingsFields& s)
+    {
+        return AppSettingsToJson(s, TSettingsSecretsOut{true, QString()});
+    }
 
     QTemporaryDir m_oDir;
     TFakeSecretStore m_oStore;
@@ -406,8 +409,10 @@ TEST_F(AppSettingsFile, WrittenTextIsValidJsonForOtherReadersPrettyOrCompact)
         EXPECT_EQ(back.m_sDocDir, s.m_sDocDir);
     }
     const QByteArray pretty = ReadAll(Path(QStringLiteral("pretty.json")));
-    EXPECT_TRUE(pretty.startsWith("{\r\n  \"info\": {\r\n    \"name\": \"Brelvapp\",\r\n    \"version\": \"1.13\"\r\n  }"));
-    EXPECT_TRUE(ReadAll(Path(QStringLiteral("compact.json"))).startsWith(R"({"info":{"name":"Brelvapp","version":"1.13"},"history":{)"));
+    EXPECT_TRUE(
+        pretty.startsWith("{\r\n  \"info\": {\r\n    \"name\": \"Brelvapp\",\r\n    \"version\": \"1.13\"\r\n  }"));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("compact.json")))
+                    .startsWith(R"({"info":{"name":"Brelvapp","version":"1.13"},"history":{)"));
 }
 
 TEST_F(AppSettingsFile, RootMembersInTheFileOrder)
@@ -417,11 +422,18 @@ TEST_F(AppSettingsFile, RootMembersInTheFileOrder)
     std::vector<std::string> keys;
     for (auto it = doc.begin(); it != doc.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected = {
-        "info",        "history",     "main",       "debugLog",          "Backup", "checkForUpdates",
-        "email",       "telegram",    "popupMsg",   "ui",                "externalTools", "hotkeys",
-        "csv",         "deskReader",  "readerMode", "photoVerification", "webCam", "eventMonitor",
-        "converter",   "controller",  "notCvtPorts", "events",           "eventLog"};
+    const std::vector<std::string> expected = {"info",          "history",
+                                               "main",          "debugLog",
+                                               "Backup",        "checkForUpdates",
+                                               "email",         "telegram",
+                                               "popupMsg",      "ui",
+                                               "externalTools", "hotkeys",
+                                               "csv",           "deskReader",
+                                               "readerMode",    "photoVerification",
+                                               "webCam",        "eventMonitor",
+                                               "converter",     "controller",
+                                               "notCvtPorts",   "events",
+                                               "eventLog"};
     EXPECT_EQ(keys, expected);
 }
 
@@ -501,8 +513,8 @@ TEST_F(AppSettingsFile, LoadNotifiesOnceWithTheFlagsOfTheAreasRead)
     s.RemoveNotifyHandler(&obs);
     ASSERT_EQ(seen.size(), 1u);
     using enum TAppSetUFlag;
-    const TAppSettings::TAppSetUFlags expected = {asufDocDir, asufDebugLog, asufGui,   asufTableHint,
-                                                  asufKeyFormat, asufTbHint, asufOther, asufEventLog};
+    const TAppSettings::TAppSetUFlags expected = {asufDocDir,    asufDebugLog, asufGui,   asufTableHint,
+                                                  asufKeyFormat, asufTbHint,   asufOther, asufEventLog};
     EXPECT_EQ(seen[0].m_nFlags, expected);
     EXPECT_EQ(seen[0].m_nTables, TMyTableIds({TMyTableId::mtiTasks}));
     EXPECT_TRUE(seen[0].m_nTBs.IsEmpty());
@@ -643,7 +655,9 @@ TEST_F(AppSettingsFile, FileIsReadableByItsOwnerOnlyAndReplacedWhole)
     QFile::setPermissions(s.FileName(), QFileDevice::Permissions(0x6644));
     s.m_nAutoExitSec = 31;
     SaveAppSettings(s);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(QFile::encodeName(s.FileName()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(m_oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Brelvapp.json")});

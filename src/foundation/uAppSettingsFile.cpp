@@ -204,6 +204,7 @@ void SaveAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
     if (AUse == TSettingsFileUse::sfuProgram) {
         KeepUnreadableFile(sFile);
         secrets.m_fInFile = !StoreSecrets(ASettings, sFile);
+        secrets.m_fSkipEmpty = true;
     }
     if (secrets.m_fInFile)
         secrets.m_sKey = NewSecretKey();

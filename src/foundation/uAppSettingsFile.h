@@ -69,6 +69,9 @@ struct TSettingsSecretsOut
 {
     bool m_fInFile = true; // written scrambled with m_sKey; else left out (they are in the secret store)
     QString m_sKey;        // the scrambling key written as "main"."secretKey"
+    // An empty secret is left out rather than written empty, so that a run without the secret store
+    // (which could not read the secrets) does not override the ones the store keeps.
+    bool m_fSkipEmpty = false;
 };
 // The document of every saved field, members in the file's order.
 TJSONValue AppSettingsToJson(const TAppSettingsFields& ASettings, const TSettingsSecretsOut& ASecrets);

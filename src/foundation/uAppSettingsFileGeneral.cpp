@@ -11,7 +11,7 @@ constexpr uint32_t HistoryFlagsMask = 0x3FF; // the ten THistoryFlag bits
 
 void WriteSecret(TJSONValue& AObj, std::string_view AName, const QString& AValue, const TSettingsSecretsOut& ASecrets)
 {
-    if (ASecrets.m_fInFile)
+    if (ASecrets.m_fInFile && !(ASecrets.m_fSkipEmpty && AValue.isEmpty()))
         JsonAddStr(AObj, AName, EncodePassword(AValue, ASecrets.m_sKey));
 }
 

@@ -608,6 +608,39 @@ TEST_F(AppSettingsFile, WithoutASecretStoreSecretsAreScrambledInTheFile)
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("bot-secret"));
 }
 
+TEST_F(AppSettingsFile, ARunWithoutTheSecretStoreDoesNotLoseTheSecretsItKeeps)
+{
+    TAppSettings s(false);
+    s.SetFileName(Path(QStringLiteral("Brelvapp.json")));
+    s.m_sEMailPassword = QStringLiteral("kept");
+    s.m_sTgToken = QStringLiteral("token");
+    SaveAppSettings(s);
+
+    // A session without the Secret Service: the secrets cannot be read, and saving must not write
+    // them as empty into the file.
+    m_oStore.m_fAvailable = false;
+    TAppSettings offline(false);
+    offline.SetFileName(s.FileName());
+    LoadAppSettings(offline);
+    EXPECT_TRUE(offline.m_sEMailPassword.isEmpty());
+    offline.m_sTgToken = QStringLiteral("changed offline");
+    SaveAppSettings(offline);
+    const TJSONValue doc = *JsonParse(ReadAll(s.FileName()));
+    EXPECT_FALSE(doc["email"].contains("password"));
+    EXPECT_TRUE(doc["telegram"].contains("token"));
+
+    m_oStore.m_fAvailable = true;
+    TAppSettings back(false);
+    back.SetFileName(s.FileName());
+    LoadAppSettings(back);
+    EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("kept"));
+    EXPECT_EQ(back.m_sTgToken, QStringLiteral("changed offline"));
+    SaveAppSettings(back);
+    const QString abs = QFileInfo(s.FileName()).absoluteFilePath();
+    EXPECT_EQ(m_oStore.m_oValues[TgTokenSecretKey(abs)], QStringLiteral("changed offline"));
+    EXPECT_FALSE(ReadAll(s.FileName()).contains("\"token\""));
+}
+
 TEST_F(AppSettingsFile, ExportAlwaysHoldsTheSecretsScrambledAndImportReadsThem)
 {
     TAppSettings s(false);

@@ -228,6 +228,17 @@ public:
     // A notification callback that posts ANotifyMsg to the window.
     static TNotifyEvent MakePostNotify(const THWnd& hWnd, uint32_t ANotifyMsg, uintptr_t wParam = 0);
 
+    // On the converter thread, for the controller objects' commands ---------------------------------
+    // The running command (null between commands).
+    TCvtCmd* CurrCmd() const { return m_pCurrCmd; }
+    // Ends the running command with AResult unless it was broken (then it keeps E_ABORT).
+    void StopCurrCmd(HRESULT AResult);
+    void SetCurrCmdStatusText(const QString& AText);
+    // True when connected, connecting first when not; raises when the attempt fails.
+    bool CheckConnect();
+    // A pause that still serves wake-ups (a break or the end of the thread raises EAbort).
+    void _Delay(uint32_t AMs);
+
 protected:
     // The thread's body; every operation below runs on the converter thread.
     void Execute();
@@ -235,12 +246,9 @@ protected:
     void ProcessEvent(int AIdx);
     void ProcessThreadMsgs();
     void StartDelay(uint32_t AMs);
-    void _Delay(uint32_t AMs);
     void DetachCtrs();
     bool AbortCtrCmds(TBController* ACtr);
     void AddNewCtrs();
-    void SetCurrCmdStatusText(const QString& AText);
-    void StopCurrCmd(HRESULT AResult);
     void HandleCmdException(std::exception_ptr AException);
     void HandleLoopException(std::exception_ptr AException);
     TCvtCmd* GetNextPendingCmd();
@@ -253,7 +261,6 @@ protected:
 
     // Connection (uConverterConnect.cpp)
     bool Connect(bool AForceFrameProto);
-    bool CheckConnect();
     void Reconnect();
     void DoDisconnect(bool AAfterError);
     void SetConnectStatus(TConnectionStatus AStatus);

@@ -283,12 +283,9 @@ bool TCvtThread::TrySendCtrRead(uint8_t AAddress, uint8_t AReadCmd, uint8_t ABan
                                 uint8_t ACount, const uint8_t*& VData)
 {
     Prot().CtrRead(AAddress, AReadCmd, ABank, AArea, AOffset, ACount);
+    // A refusal fails the request already; in advanced mode it is a body too short for the data.
     if (!SendRequest())
         return false;
-    if (Prot().CheckNack()) {
-        m_nLastError = ZR_E_CTRNACK;
-        return false;
-    }
     if (Prot().m_rInBody.Size() < ACount) {
         m_nLastError = ZR_E_BADANSWER;
         return false;

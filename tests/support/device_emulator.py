@@ -15,7 +15,14 @@ standard input closes or it receives SIGTERM, and logs what it receives to stand
 
 Faults: --no-answer (never reply to controller requests), --bad-checksum (spoil every reply's
 check byte), --nack (refuse every controller command), --split (send each reply in pieces with a
-pause between them), --stale (send a reply to an earlier request before each reply).
+pause between them), --stale (send a reply to an earlier request before each reply), --late-once MS
+(hold back the first controller reply for MS milliseconds), --info-broken (the information text
+lacks the carriage return after "Current mode"). --telnet speaks Telnet framing on the TCP port
+(commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies).
+
+Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
+controller commands set and read back, and counts door openings; every executed controller command
+is logged to standard error as "ctr-cmd <command> <data in hex>".
 """
 
 import argparse
@@ -62,6 +69,13 @@ class Controller:
         self.memory[(0, AREA_LIMITS)] = bytearray(32)
         # Lock times: open time 3 s in tenths, then the two control times.
         self.memory[(0, AREA_BANK)][0:8] = bytes([30, 0, 0, 0, 0, 0, 0, 0])
+        self.memory[(1, AREA_BANK)][0:8] = bytes([40, 7, 5, 0, 0, 0, 0, 0])
+        self.mode = 0  # controller mode number: cmNormal - 1
+        self.fire = 0
+        self.security = 0
+        self.alarm = 0
+        self.power = 0
+        self.door_opens = 0
 
     def area(self, bank, area):
         return self.memory.get((bank, area))
@@ -98,13 +112,48 @@ class Converter:
         self.last_reply = None
 
     def info_text(self, mode):
-        return ("%s S/N:%d\r\nVersion %s build 17 Jan 10 2024\r\nCurrent mode %s\r\n"
-                % (self.options.model_name, self.options.cvt_serial, self.options.cvt_version, mode)).encode()
+        end = "" if self.options.info_broken else "\r\n"
+        return ("%s S/N:%d\r\nVersion %s build 17 Jan 10 2024\r\nCurrent mode %s%s"
+                % (self.options.model_name, self.options.cvt_serial, self.options.cvt_version, mode, end)).encode()
+
+    # Commands that only acknowledge (the advanced family answers them with 0x55).
+    ACK_ONLY = (3, 5, 7, 11, 16, 18, 20)
 
     # Executes a controller command; returns (reply body, refused).
     def execute(self, cmd, data):
+        log("ctr-cmd", cmd, bytes(data).hex())
         if self.options.nack:
             return b"", True
+        ctr = self.ctr
+        if cmd == 7:
+            ctr.door_opens += 1
+            return b"", False
+        if cmd == 11:
+            return b"", False
+        if cmd == 16 and data:
+            ctr.power = data[0] & 1
+            return b"", False
+        if cmd == 17:
+            return bytes([ctr.power, 0x01, 0x05]), False
+        if cmd == 18 and data:
+            ctr.fire = data[0] & 1
+            return b"", False
+        if cmd == 19:
+            return bytes([ctr.fire, 25, 0x03, 60]), False
+        if cmd == 20 and data:
+            if data[0] in (2, 3):
+                ctr.alarm = data[0] & 1
+            else:
+                ctr.security = data[0] & 1
+            return b"", False
+        if cmd == 21:
+            return bytes([ctr.security | (ctr.alarm << 1), 0x01, 10]), False
+        if cmd == 22:
+            if data:
+                if data[0] > 3:
+                    return b"", True
+                ctr.mode = data[0]
+            return bytes([ctr.mode]), False
         if cmd in (2, 4):
             if len(data) < 5:
                 return b"", True
@@ -412,10 +461,50 @@ class AdvancedConverter(Converter):
             elif (params & 0xFF) != self.ctr.address:
                 return b"\x02HC\r"
             result, refused = self.execute(cmd, data)
-            if cmd in (3, 5, 7) or refused:
+            if cmd in self.ACK_ONLY or refused:
                 result = b"\xAA" if refused else b"\x55"
             return self.line(31, packet_id, cmd, params & 0x7F7F7F, result)
         return b"\x02HJ\r"
+
+
+class Telnet:
+    """Telnet framing of a TCP connection: strips commands from input, doubles 0xFF in output."""
+
+    IAC, SB, SE = 0xFF, 0xFA, 0xF0
+
+    def __init__(self):
+        self.state = "data"
+
+    def strip(self, data):
+        out = bytearray()
+        for b in data:
+            if self.state == "data":
+                if b == self.IAC:
+                    self.state = "iac"
+                else:
+                    out.append(b)
+            elif self.state == "iac":
+                if b == self.IAC:
+                    out.append(b)
+                    self.state = "data"
+                elif b == self.SB:
+                    self.state = "sb"
+                elif b in (0xFB, 0xFC, 0xFD, 0xFE):
+                    self.state = "option"
+                else:
+                    self.state = "data"
+            elif self.state == "option":
+                self.state = "data"
+            elif self.state == "sb":
+                if b == self.IAC:
+                    self.state = "sb-iac"
+            elif self.state == "sb-iac":
+                self.state = "data" if b == self.SE else "sb"
+        return bytes(out)
+
+    @staticmethod
+    def escape(data):
+        return data.replace(b"\xff", b"\xff\xff")
 
 
 class Endpoint:
@@ -423,6 +512,8 @@ class Endpoint:
 
     def __init__(self, args):
         self.listener = None
+        self.telnet = None
+        self.use_telnet = args.telnet
         if args.tcp is not None:
             self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -448,18 +539,29 @@ class Endpoint:
             conn, _ = self.listener.accept()
             self.conn = conn
             self.fd = conn.fileno()
+            self.telnet = Telnet() if self.use_telnet else None
             return b""
         try:
             data = os.read(fd, 4096)
         except OSError:
             data = b""
         if not data and self.listener is not None:
+            # The program shut its side down: close ours so that its close does not wait.
+            self.conn.close()
             self.fd = None
+        if self.telnet is not None:
+            data = self.telnet.strip(data)
         return data
 
     def write(self, data):
-        if self.fd is not None:
+        if self.fd is None:
+            return
+        if self.telnet is not None:
+            data = Telnet.escape(data)
+        try:
             os.write(self.fd, data)
+        except OSError:
+            pass
 
 
 def main():
@@ -481,6 +583,9 @@ def main():
     parser.add_argument("--nack", action="store_true")
     parser.add_argument("--split", action="store_true")
     parser.add_argument("--stale", action="store_true")
+    parser.add_argument("--late-once", type=int, default=0, metavar="MS")
+    parser.add_argument("--info-broken", action="store_true")
+    parser.add_argument("--telnet", action="store_true")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
@@ -493,8 +598,24 @@ def main():
     print("READY", endpoint.name, flush=True)
 
     previous = None
+    held = []  # (due time, reply) held back by --late-once
+    late_once = args.late_once
+
+    def send(reply):
+        if args.split:
+            for i in range(0, len(reply), 3):
+                endpoint.write(reply[i:i + 3])
+                time.sleep(0.02)
+        else:
+            endpoint.write(reply)
+
     while True:
-        ready, _, _ = select.select(endpoint.inputs(), [], [])
+        timeout = None
+        if held:
+            timeout = max(0.0, held[0][0] - time.monotonic())
+        ready, _, _ = select.select(endpoint.inputs(), [], [], timeout)
+        while held and held[0][0] <= time.monotonic():
+            send(held.pop(0)[1])
         for fd in ready:
             if fd == sys.stdin.fileno():
                 if not os.read(fd, 1024):
@@ -504,12 +625,11 @@ def main():
                 if args.stale and previous is not None:
                     endpoint.write(previous)
                 previous = reply
-                if args.split:
-                    for i in range(0, len(reply), 3):
-                        endpoint.write(reply[i:i + 3])
-                        time.sleep(0.02)
-                else:
-                    endpoint.write(reply)
+                if late_once and b"S/N:" not in reply:
+                    held.append((time.monotonic() + late_once / 1000.0, reply))
+                    late_once = 0
+                    continue
+                send(reply)
 
 
 if __name__ == "__main__":

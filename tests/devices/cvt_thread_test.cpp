@@ -1,0 +1,366 @@
+// The converter thread end to end against the device emulator, over a pseudo-terminal and over
+// loopback TCP: connecting in each mode, the command queue and its statuses, breaking a command,
+// losing the port, detaching controllers, and completion handled on the Qt main thread.
+
+#include "CvtThreadTestUtil.h"
+
+#include "devices/uPortanProto.h"
+#include "platform/uMessageWindow.h"
+#include "support/LogCapture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+using TN = TCvtThread::TCvtNotification;
+
+// Reads the controller's clock block through whatever protocol the thread chose.
+HRESULT ReadClock(TCvtThread& t)
+{
+    const uint8_t* p = nullptr;
+    t.SendCtrRead(3, TCvtProto::ReadCmdFromModelCode(0x24), 0, CtrMem::AreaClock, 0, 7, p);
+    return p != nullptr ? S_OK : E_FAIL;
+}
+
+struct TConnectCase
+{
+    const char* sName;
+    const char* sFamily;
+    bool fTcp;
+    TCvtModel nForce;
+    bool fUseNormalMode;
+    TCvtMode nMode;
+    TCvtModel nModel;
+    int32_t nSn;
+    bool fReadAfter; // the emulator understands the frames the thread then speaks
+};
+
+class CvtConnect : public ::testing::TestWithParam<TConnectCase>
+{
+};
+
+TEST_P(CvtConnect, DetectsModeAndSpeaksItsFrames)
+{
+    const TConnectCase& c = GetParam();
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.sFamily = QString::fromLatin1(c.sFamily);
+    o.fTcp = c.fTcp;
+    o.nForceModel = c.nForce;
+    o.fUseNormalMode = c.fUseNormalMode;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected()) << oRig.Emu().Log().toStdString();
+    const TCvtThread::TCvtInfoRec r = oRig.Cvt().GetCvtInfo();
+    EXPECT_EQ(r.nMode, c.nMode);
+    EXPECT_EQ(r.nModel, c.nModel);
+    EXPECT_EQ(r.nSn, c.nSn);
+    EXPECT_EQ(oRig.Cvt().AdvancedMode(), c.nMode == TCvtMode::CvtModeAdvanced);
+    EXPECT_TRUE(oRig.Cvt().ConnectInit());
+    const TCvtThread::TCvtNotifs n = oRig.Cvt().GetNotifications();
+    EXPECT_TRUE(n.Contains(TN::cvtnConnectChanged));
+    EXPECT_TRUE(n.Contains(TN::cvtnCvtInfoChanged));
+    if (c.nSn >= 0) {
+        EXPECT_EQ(r.nFwVersion, 0x0201u); // "Version 1.2"
+        EXPECT_TRUE(r.sLines.isEmpty() || r.sLines.contains(QStringLiteral("Version")));
+    }
+    if (c.fReadAfter) {
+        EXPECT_EQ(oRig.RunFn(ReadClock), S_OK) << oRig.Emu().Log().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CvtConnect,
+    ::testing::Values(TConnectCase{"PortanPty", "portan", false, TCvtModel::CvtModelUndef, false,
+                                   TCvtMode::CvtModeNormal, TCvtModel::CvtModelQ814Vosk, 12345, true},
+                      TConnectCase{"AdvancedPty", "advanced", false, TCvtModel::CvtModelUndef, false,
+                                   TCvtMode::CvtModeAdvanced, TCvtModel::CvtModelQ814Vosk, 12345, true},
+                      TConnectCase{"PortanTcp", "portan", true, TCvtModel::CvtModelUndef, false,
+                                   TCvtMode::CvtModeNormal, TCvtModel::CvtModelQ814Vosk, 12345, true},
+                      TConnectCase{"AdvancedTcp", "advanced", true, TCvtModel::CvtModelUndef, false,
+                                   TCvtMode::CvtModeAdvanced, TCvtModel::CvtModelQ814Vosk, 12345, true},
+                      // Normal mode is asked for only where the converter is reached over the network.
+                      TConnectCase{"UseNormalModeTcp", "advanced", true, TCvtModel::CvtModelUndef, true,
+                                   TCvtMode::CvtModeNormal, TCvtModel::CvtModelQ814Vosk, 12345, false},
+                      TConnectCase{"UseNormalModePty", "advanced", false, TCvtModel::CvtModelUndef, true,
+                                   TCvtMode::CvtModeAdvanced, TCvtModel::CvtModelQ814Vosk, 12345, true},
+                      // Forced models are never asked who they are.
+                      TConnectCase{"ForcedKorvo", "korvo", false, TCvtModel::CvtModelKorvo, false,
+                                   TCvtMode::CvtModeNormal, TCvtModel::CvtModelKorvo, -1, true},
+                      TConnectCase{"ForcedQ814", "portan", false, TCvtModel::CvtModelQ814, false,
+                                   TCvtMode::CvtModeNormal, TCvtModel::CvtModelQ814, -1, true}),
+    [](const ::testing::TestParamInfo<TConnectCase>& i) { return std::string(i.param.sName); });
+
+TEST(CvtThread, InfoTextWithoutLineEndFailsWithNoAnswerAndLeavesNoPort)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.aArgs << QStringLiteral("--info-broken");
+    o.nRequestTO = 300;
+    o.fEnabled = false;
+    oRig.Prepare(o);
+    oRig.Run();
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::Connect)), ZR_E_NOANSWER);
+    bool fAfterError = false;
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(&fAfterError), TConnectionStatus::csDisconnected);
+    // The port was closed: a second attempt opens it again and fails the same way, not "busy".
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::Connect)), ZR_E_NOANSWER);
+}
+
+TEST(CvtThread, QueuedCommandsArePendingThenEndWithTheirResults)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fEnabled = false;
+    oRig.Prepare(o);
+    TCvtCmd* pConnect = oRig.Add(CvtCmdKind::Connect);
+    TCvtCmd* pUnknown = oRig.Add(99);
+    TCvtCmd* pFirmware = oRig.Add(CvtCmdKind::UpdateCvtFw);
+    EXPECT_EQ(pConnect->Status(), E_PENDING);
+    EXPECT_TRUE(pUnknown->Pending());
+    EXPECT_EQ(oRig.Cvt().ExtractDoneCmd(), nullptr);
+    EXPECT_EQ(pConnect->GetCmdPendingStr(),
+              QStringLiteral("Executing \"Connection to the converter \"%1\"\"...").arg(oRig.Cvt().PortName()));
+    oRig.Run();
+    auto oConnect = oRig.Take(pConnect);
+    auto oUnknown = oRig.Take(pUnknown);
+    auto oFirmware = oRig.Take(pFirmware);
+    ASSERT_TRUE(oConnect && oUnknown && oFirmware);
+    EXPECT_EQ(oConnect->Status(), S_OK);
+    EXPECT_EQ(oUnknown->Status(), E_NOTIMPL);
+    EXPECT_TRUE(oUnknown->GetCmdTitle().isEmpty());
+    EXPECT_EQ(oFirmware->Status(), E_NOTIMPL);
+    // A converter-level command connects even while the thread is disabled.
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csConnected);
+    EXPECT_EQ(oUnknown->GetCmdFailedStr(false),
+              QStringLiteral("Failed to execute \"\": ") + ReturnCodeToText(E_NOTIMPL));
+    EXPECT_EQ(oConnect->GetCmdSuccessStr(),
+              QStringLiteral("Connection to the converter \"%1\" completed successfully.").arg(oRig.Cvt().PortName()));
+}
+
+TEST(CvtThread, BreakingARunningCommandAbandonsItsRequest)
+{
+    TLogCapture oLog;
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.aArgs << QStringLiteral("--no-answer");
+    o.nRequestTO = 3000;
+    o.nTries = 3;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    TCvtCmd* pLong = oRig.AddFn([](TCvtThread& t) {
+        t.SetCurrCmdStatusText(QStringLiteral("reading"));
+        return ReadClock(t);
+    });
+    TCvtCmd* pNext = oRig.Add(CvtCmdKind::Connect);
+    ASSERT_TRUE(WaitFor([&] { return oRig.Cvt().GetCmdStatusText(pLong) == QLatin1String("reading"); }));
+    EXPECT_EQ(pLong->GetCmdStatusText(), QStringLiteral("reading"));
+    const int nBefore = oRig.m_nNotifies.load();
+    oRig.Cvt().GetNotifications();
+    pLong->BreakCmd();
+    EXPECT_EQ(pLong->Status(), E_ABORT);
+    EXPECT_GT(oRig.m_nNotifies.load(), nBefore);
+    // The request would go on for 9 s; the break ends it at its next wait.
+    auto oLong = oRig.Take(pLong, 5000);
+    ASSERT_TRUE(oLong);
+    EXPECT_EQ(oLong->Status(), E_ABORT);
+    EXPECT_EQ(oRig.Result(pNext, 5000), S_OK);
+    EXPECT_FALSE(oLog.Contains(QStringLiteral("Command execution error")));
+    // Breaking a finished command changes nothing and notifies nothing.
+    oRig.Cvt().GetNotifications();
+    const int nAfter = oRig.m_nNotifies.load();
+    oLong->m_pCvt->BreakCmd(oLong.get());
+    EXPECT_EQ(oLong->Status(), E_ABORT);
+    EXPECT_EQ(oRig.m_nNotifies.load(), nAfter);
+}
+
+struct TPullCase
+{
+    const char* sName;
+    bool fTcp;
+    HRESULT nReopen; // what the next connection attempt ends with
+};
+
+class CvtPortPulled : public ::testing::TestWithParam<TPullCase>
+{
+};
+
+TEST_P(CvtPortPulled, DisconnectsAfterAnErrorAndCommandsFail)
+{
+    const TPullCase& c = GetParam();
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fTcp = c.fTcp;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    oRig.Emu().Stop();
+    bool fAfterError = false;
+    EXPECT_TRUE(
+        WaitFor([&] { return oRig.Cvt().GetConnectionStatus(&fAfterError) == TConnectionStatus::csDisconnected; }));
+    EXPECT_TRUE(fAfterError);
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::SyncClock, {3, MakeCtrId(0x24, -1, 3)})), c.nReopen);
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csDisconnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CvtPortPulled,
+                         ::testing::Values(TPullCase{"Pty", false, ZR_E_PORTNOTFOUND},
+                                           TPullCase{"Tcp", true, ZR_E_CONNREFUSED}),
+                         [](const ::testing::TestParamInfo<TPullCase>& i) { return std::string(i.param.sName); });
+
+TEST(CvtThread, DetachingAControllerBreaksItsLongCommand)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.aArgs << QStringLiteral("--no-answer");
+    o.nRequestTO = 3000;
+    o.nTries = 3;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    oRig.Cvt().AttachCtr(oRig.m_oCtr.get());
+    ASSERT_TRUE(WaitFor([&] { return oRig.m_oCtr->m_nSteps.load() > 0; }));
+    EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 1);
+    TCvtCmd* pLong = oRig.AddFn([](TCvtThread& t) {
+        t.SetCurrCmdStatusText(QStringLiteral("reading"));
+        return ReadClock(t);
+    });
+    ASSERT_TRUE(WaitFor([&] { return oRig.Cvt().GetCmdStatusText(pLong) == QLatin1String("reading"); }));
+    const auto t0 = std::chrono::steady_clock::now();
+    oRig.m_oCtr->SetDetachFlag();
+    oRig.Cvt().DetachCtrWithFlag();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 0);
+    EXPECT_EQ(oRig.m_oCtr->m_nDisconnects.load(), 1);
+    EXPECT_EQ(oRig.Result(pLong), E_ABORT);
+    // The thread steps it no more.
+    const int nSteps = oRig.m_oCtr->m_nSteps.load();
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::Connect)), S_OK);
+    EXPECT_EQ(oRig.m_oCtr->m_nSteps.load(), nSteps);
+}
+
+TEST(CvtThread, DetachWhileStepping)
+{
+    TCvtRig oRig;
+    oRig.Prepare({});
+    std::atomic<bool> fInStep{false};
+    std::atomic<bool> fRelease{false};
+    oRig.m_oCtr->m_fnStep = [&] {
+        fInStep = true;
+        while (!fRelease.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    oRig.Cvt().AttachCtr(oRig.m_oCtr.get());
+    ASSERT_TRUE(WaitFor([&] { return fInStep.load(); }));
+    oRig.m_oCtr->SetDetachFlag();
+    std::atomic<bool> fReturned{false};
+    std::thread oCaller([&] {
+        oRig.Cvt().DetachCtrWithFlag();
+        fReturned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The step is still running: the detach waits for the next pass of the loop.
+    EXPECT_FALSE(fReturned.load());
+    oRig.m_oCtr->m_fnStep = nullptr;
+    fRelease = true;
+    oCaller.join();
+    EXPECT_TRUE(fReturned.load());
+    EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 0);
+}
+
+TEST(CvtThread, StopBreaksEveryPendingCommand)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.aArgs << QStringLiteral("--no-answer");
+    o.nRequestTO = 3000;
+    o.nTries = 3;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    TCvtCmd* p1 = oRig.AddFn(ReadClock);
+    TCvtCmd* p2 = oRig.AddFn(ReadClock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t0 = std::chrono::steady_clock::now();
+    oRig.Cvt().Stop(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(p1->Status(), E_ABORT);
+    EXPECT_EQ(p2->Status(), E_ABORT);
+    EXPECT_EQ(oRig.Take(p1, 1000)->Status(), E_ABORT);
+}
+
+TEST(CvtThread, NotificationsAreCoalescedUntilTaken)
+{
+    TCvtThread oCvt;
+    int nCalls = 0;
+    oCvt.Setup(
+        TPortType::ptComPort, QStringLiteral("/dev/null"), [&](TCvtThread*) { ++nCalls; }, TCvtModel::CvtModelUndef);
+    oCvt.Notify(TN::cvtnCmdDone);
+    oCvt.Notify(TN::cvtnCmdDone);
+    oCvt.Notify(TN::cvtnCmdDone);
+    EXPECT_EQ(nCalls, 1);
+    oCvt.Notify(TN::cvtnConnectChanged);
+    EXPECT_EQ(nCalls, 2);
+    const TCvtThread::TCvtNotifs n = oCvt.GetNotifications();
+    EXPECT_TRUE(n.Contains(TN::cvtnCmdDone));
+    EXPECT_TRUE(n.Contains(TN::cvtnConnectChanged));
+    EXPECT_TRUE(oCvt.GetNotifications().IsEmpty());
+    oCvt.Notify(TN::cvtnCmdDone);
+    EXPECT_EQ(nCalls, 3);
+    // Breaking every command of an empty queue notifies nothing.
+    oCvt.GetNotifications();
+    oCvt.BreakAllCmds();
+    EXPECT_EQ(nCalls, 3);
+}
+
+// The dispatcher's road: the thread posts to a window on the main thread, where the finished
+// commands are taken out and their results handled.
+TEST(CvtThread, CommandsCompleteOnTheMainThread)
+{
+    int argc = 1;
+    char sArg0[] = "test";
+    char* argv[] = {sArg0, nullptr};
+    QCoreApplication oApp(argc, argv);
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fTcp = true;
+    oRig.Prepare(o);
+
+    const std::thread::id nMainId = std::this_thread::get_id();
+    std::vector<HRESULT> aResults;
+    bool fAllOnMain = true;
+    int nMessages = 0;
+    QEventLoop oLoop;
+    TMessageWindow oWnd([&](TMessage& m) {
+        if (m.Msg != WM_USER + 1)
+            return;
+        ++nMessages;
+        fAllOnMain = fAllOnMain && std::this_thread::get_id() == nMainId;
+        if (!oRig.Cvt().GetNotifications().Contains(TN::cvtnCmdDone))
+            return;
+        while (auto oCmd = oRig.Cvt().ExtractDoneCmd())
+            aResults.push_back(oCmd->Status());
+        if (aResults.size() == 6)
+            oLoop.quit();
+    });
+    oRig.Cvt().Setup(TPortType::ptServer, oRig.Cvt().PortName(), TCvtThread::MakePostNotify(oWnd.Handle(), WM_USER + 1),
+                     TCvtModel::CvtModelUndef);
+    oRig.Run();
+    for (int i = 0; i < 5; ++i)
+        oRig.Add(CvtCmdKind::SyncClock, {3, MakeCtrId(0x24, -1, 3)});
+    oRig.Add(42);
+    QTimer::singleShot(15000, &oLoop, &QEventLoop::quit);
+    oLoop.exec();
+    ASSERT_EQ(aResults.size(), 6u) << oRig.Emu().Log().toStdString();
+    EXPECT_TRUE(fAllOnMain);
+    EXPECT_EQ(std::count(aResults.begin(), aResults.end(), S_OK), 5);
+    EXPECT_EQ(std::count(aResults.begin(), aResults.end(), E_NOTIMPL), 1);
+    EXPECT_GE(nMessages, 1);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The controller record without a database: identity, limits from the bank size, doors, update brackets
+// and observers, key attributes and lookups, time zones and the reported states.
+
+#include "devices/uCtrTypes.h"
+#include "model/uDbTypesFacTrees.h"
+#include "support/CtrTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using F = TCtrFlag;
+using U = TCtrIUFlag;
+
+class CtrInfo : public CtrDocFixture
+{
+};
+
+TEST_F(CtrInfo, NewRecordDefaults)
+{
+    TCtrInfo c(&m_oPort);
+    EXPECT_EQ(c.m_nSn, -1);
+    EXPECT_EQ(c.m_nAddress, -1);
+    EXPECT_EQ(c.m_nEvRdIdx, -1);
+    EXPECT_EQ(c.m_nConnectStatus, TConnectionStatus::csDisconnected);
+    EXPECT_EQ(c.IOCount(), 1);
+    const TCtrIO& io = *c.m_aIOs[0];
+    EXPECT_EQ(io.m_aLTimes, (std::array<uint16_t, 3>{30, 0, 0}));
+    EXPECT_EQ(io.m_nLTimeSync, 0);
+    for (const TDbTimeZone& z : io.m_aTimeZones) {
+        EXPECT_FALSE(z.m_fEnabled);
+        EXPECT_EQ(z.m_nEndHour, 23);
+        EXPECT_EQ(z.m_nEndMinute, 59);
+        EXPECT_EQ(z.m_nCtrMode, TCtrMode::cmNormal);
+    }
+    EXPECT_EQ(io.m_rNeverTimeZone.m_nIdx, -2);
+    EXPECT_EQ(io.m_rEverTimeZone.m_nEndHour, 23);
+    EXPECT_EQ(c.m_aModeTzs[0].m_nIdx, 7);
+    EXPECT_EQ(c.m_aModeTzs[1].m_nIdx, 8);
+    EXPECT_TRUE(c.GetCtrModeName().isEmpty());
+    EXPECT_TRUE(c.GetPassagePointName().isEmpty());
+}
+
+TEST_F(CtrInfo, SetIdTakesModelCodeSerialNumberAndAddress)
+{
+    TCtrInfo c(&m_oPort);
+    c.SetId(MakeCtrId(0x25, -1, 7), 8192); // address form
+    EXPECT_EQ(c.m_nModelCode, 0x25);
+    EXPECT_EQ(c.m_nSn, -1);
+    EXPECT_EQ(c.m_nAddress, 7);
+    c.SetId(MakeCtrId(0x25, 1234, 0), 8192); // short serial number: the address stays
+    EXPECT_EQ(c.m_nSn, 1234);
+    EXPECT_EQ(c.m_nAddress, 7);
+    c.SetId(MakeCtrId(0, 12345678, 0), 8192); // long form: the model code is the top byte
+    EXPECT_EQ(c.m_nModelCode, 12);
+    EXPECT_EQ(c.m_nSn, 12345678);
+}
+
+struct TLimitCase
+{
+    uint32_t nBankSize;
+    TCtrFlags nFlags;
+    int32_t nBankKeys, nMaxKeys, nEvents;
+};
+
+TEST_F(CtrInfo, LimitsFollowTheBankSize)
+{
+    const TLimitCase aCases[] = {
+        {100, {}, 0, 0, 12},
+        {192, {}, 0, 0, 24},
+        {200, {}, 1, 1, 25},
+        {200, {F::ctrfX2}, 2, 2, 25},
+        {8192, {}, 1000, 1000, 1024},
+        {8192, {F::ctrfTwoBanks, F::ctrfJoin}, 1000, 2000, 1024},
+        {8192, {F::ctrfTwoBanks}, 1000, 1000, 1024},
+    };
+    for (const TLimitCase& tc : aCases) {
+        TCtrInfo c(&m_oPort);
+        EXPECT_TRUE(c.SetBankSizeAndFlags(tc.nBankSize, tc.nFlags));
+        EXPECT_EQ(c.MaxBankKeys(), tc.nBankKeys) << tc.nBankSize;
+        EXPECT_EQ(c.MaxKeys(), tc.nMaxKeys) << tc.nBankSize;
+        EXPECT_EQ(c.MaxEvents(), tc.nEvents) << tc.nBankSize;
+        EXPECT_FALSE(c.SetBankSizeAndFlags(tc.nBankSize, tc.nFlags));
+    }
+}
+
+TEST_F(CtrInfo, DualZoneCreatesAndRemovesTheSecondDoor)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    EXPECT_TRUE(c.SetDeviceInfo(-1, {F::ctrfDualZone}, 0, 0, BankSizeForCells(4), TPassPointType::pptUndef,
+                                TCtrMode::cmInactive, nullptr));
+    EXPECT_EQ(c.IOCount(), 2);
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(U::ciufCtrFlags));
+    EXPECT_FALSE(obs.m_aCtrCalls[0].Contains(U::ciufBankSize));
+    EXPECT_EQ(c.m_aIOs[1]->m_aTimeZones[3].m_nBank, 1);
+    c.SetDeviceInfo(-1, {}, 0, 0, BankSizeForCells(4), TPassPointType::pptUndef, TCtrMode::cmInactive, nullptr);
+    EXPECT_EQ(c.IOCount(), 1);
+    EXPECT_EQ(c.m_aIOs[1], nullptr);
+}
+
+TEST_F(CtrInfo, ObserversAreCalledOncePerOutermostBracketDocumentFirst)
+{
+    TCtrInfo& c = NewCtr();
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    m_oDoc.AddNotifyHandler<&TCtrObserver::OnDoc>(&obs);
+    {
+        TCtrUpdateGuard upd(c);
+        EXPECT_TRUE(c.SetCtrName(QStringLiteral("Gate")));
+        EXPECT_TRUE(c.SetDescription(QStringLiteral("North")));
+        EXPECT_FALSE(c.SetCtrName(QStringLiteral("Gate")));
+        EXPECT_TRUE(obs.m_aCtrCalls.empty());
+        EXPECT_TRUE(obs.m_aDocCalls.empty());
+    }
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aCtrCalls[0], (TCtrIUFlags{U::ciufName, U::ciufDescription}));
+    ASSERT_EQ(obs.m_aDocCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aDocCalls[0], (TCtrIUFlags{U::ciufName, U::ciufDescription}));
+    EXPECT_EQ(obs.m_aOrder, (std::vector<char>{'d', 'c'}));
+    // The document notifies at every outermost close; the record only when a flag was raised.
+    { TCtrUpdateGuard upd(c); }
+    EXPECT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aDocCalls.size(), 2u);
+    c.RemoveNotifyHandler(&obs);
+    m_oDoc.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrInfo, FlagsRaisedWithoutObserversWaitForTheFirstOne)
+{
+    TCtrInfo& c = NewCtr();
+    EXPECT_TRUE(c.EnableAutoSyncClock(true));
+    EXPECT_TRUE(c.m_nUpdates.Contains(U::ciufOptions));
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    c.SetPresentFlag(true, true);
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aCtrCalls[0], (TCtrIUFlags{U::ciufOptions, U::ciufPresent}));
+    EXPECT_TRUE(c.m_nUpdates.IsEmpty());
+}
+
+TEST_F(CtrInfo, ColumnsAffectedByFlags)
+{
+    EXPECT_TRUE(TCtrInfo::IsDevColumnChanged(TDevColumnId::dciFwBuild, {U::ciufFwInfo}));
+    EXPECT_FALSE(TCtrInfo::IsDevColumnChanged(TDevColumnId::dciModel, {U::ciufFwInfo, U::ciufName}));
+    EXPECT_TRUE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciMaxKeys, {U::ciufBankSize}));
+    EXPECT_TRUE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciMaxKeys, {U::ciufCtrFlags}));
+    EXPECT_TRUE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciTemperature, {U::ciufExtAsk}));
+    EXPECT_FALSE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciKeyBanks, {U::ciufCtrFlags, U::ciufBankSize}));
+}
+
+TEST_F(CtrInfo, PropertiesCountAreasAndDropKeyLinks)
+{
+    TCtrInfo& c = NewCtr();
+    c.OpenCardsDump();
+    TDKey* k = c.m_oCardsDump->m_oKeys[c.AddKey(TKeyNum(0x55ull), TKeyType::ktSimple, 0, 0)];
+    k->m_nFlags |= dkmFacKeyKnown;
+    TArea aIn, aOut;
+    EXPECT_FALSE(c.SetProperties(QString(), QString(), nullptr, nullptr, false, false, false, false,
+                                 TCtrFwType::ctrfwUnknown));
+    c.SetState(TCtrIStateFlag::ctrisAutoConnectOk, true);
+    EXPECT_TRUE(c.SetProperties(QStringLiteral("A"), QString(), &aIn, &aOut, false, true, false, false,
+                                TCtrFwType::ctrfwUnknown));
+    EXPECT_EQ(aIn.m_nControllers, 1);
+    EXPECT_EQ(aOut.m_nControllers, 1);
+    EXPECT_EQ(k->m_nFlags & dkmFacKeyKnown, 0u); // the facility may be another one now
+    EXPECT_FALSE(m_oDoc.m_fResetKeyLinks);
+    EXPECT_FALSE(c.AutoConnectOk());
+    EXPECT_EQ(m_oPort.m_nPresentCtrs, 1); // always present, not found: counted now
+    EXPECT_TRUE(c.SetAreas(nullptr, &aOut, false));
+    EXPECT_EQ(aIn.m_nControllers, 0);
+    EXPECT_EQ(c.m_pInArea, nullptr);
+}
+
+TEST_F(CtrInfo, KeyAttributesAndLookups)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    c.OpenCardsDump();
+    TDateTime dtNow = EncodeDateTime(2026, 5, 1, 10, 0, 0, 0);
+    const TNowProvider old = SetNowProvider([dtNow] { return dtNow; });
+    TKeyNum n6(0x0000123456ABCDEFull);
+    const int i0 = c.AddKey(n6, TKeyType::ktSimple, 0, 0);
+    const int i1 = c.InsertKey(TKeyNum(0x777777ull), TKeyType::ktMaster, 0, 0, 0);
+    SetNowProvider(old);
+    TCardsDump& d = *c.m_oCardsDump;
+    EXPECT_EQ(i1, 0);
+    TDKey* k6 = c.GetKeyByNum(n6, true, 0);
+    ASSERT_NE(k6, nullptr);
+    EXPECT_EQ(k6->m_dtCreateDate, 0);                // AddKey keeps 0
+    EXPECT_EQ(d.m_oKeys[0]->m_dtCreateDate, dtNow);  // InsertKey takes now
+    EXPECT_EQ(d.m_oKeys[i0 + 1], k6);
+
+    // A short flag on a 6-byte simple number cuts it to 3 bytes.
+    c.SetKey(k6, ckmShort, nullptr, TKeyType::ktSimple, dkfShort);
+    EXPECT_EQ(k6->m_rKeyNum.GetLength(), 3);
+    EXPECT_EQ(k6->m_rKeyNum.GetAsUInt64(), 0xABCDEFull);
+    // Not exact: a number whose low three bytes match finds it, whatever its flags.
+    TKeyNum nSearch(0x0000999999ABCDEFull);
+    nSearch.SetLength(3);
+    nSearch.nNumFlags = 4;
+    EXPECT_EQ(c.GetKeyByNum(nSearch, false, 0), k6);
+    EXPECT_EQ(c.GetKeyByNum(nSearch, true, 0), nullptr);
+
+    // A keypad-code flag alone keeps the sync bits; the dual flag clears them.
+    c.DoAutoSetKeyCell();
+    const int32_t nCell = k6->m_aBanks[0].m_nCell;
+    c.SetKeyCellSyncFlag(0, nCell, true);
+    TKeyNum nFlag = k6->m_rKeyNum;
+    nFlag.nNumFlags = 2;
+    EXPECT_TRUE(c.SetKeyNum(k6, nFlag));
+    EXPECT_TRUE(c.GetKeyCellSyncFlag(0, nCell));
+    nFlag.nNumFlags = 3;
+    EXPECT_TRUE(c.SetKeyNum(k6, nFlag));
+    EXPECT_FALSE(c.GetKeyCellSyncFlag(0, nCell));
+
+    EXPECT_EQ(c.GetKeyByCell(0, nCell), k6);
+    EXPECT_EQ(c.GetKeyByCell(0, -1), nullptr);
+    EXPECT_EQ(c.GetKeyByCell(2, 0), nullptr);
+    EXPECT_EQ(c.GetKeyByCellAndNum(0, nCell, TKeyNum(0x1ull)), nullptr);
+}
+
+TEST_F(CtrInfo, SortingByColumns)
+{
+    TCtrInfo& c = NewCtr({}, 8);
+    c.OpenCardsDump();
+    c.AddKey(TKeyNum(0x30ull), TKeyType::ktSimple, 0, 0);
+    c.AddKey(TKeyNum(0x10ull), TKeyType::ktMaster, 0, 0);
+    c.AddKey(TKeyNum(0x20ull), TKeyType::ktBlocking, 0, 0);
+    TCardsDump& d = *c.m_oCardsDump;
+    auto Nums = [&d] {
+        std::vector<uint64_t> a;
+        for (const auto& p : d.m_oKeys)
+            a.push_back(p->m_rKeyNum.GetAsUInt64());
+        return a;
+    };
+    EXPECT_TRUE(c.SetKeysSort(static_cast<int32_t>(TCtrKeyColumnId::ckciNumber)));
+    c.UpdateKeysSort();
+    EXPECT_EQ(Nums(), (std::vector<uint64_t>{0x10, 0x20, 0x30}));
+    EXPECT_TRUE(c.SetKeysSort(-static_cast<int32_t>(TCtrKeyColumnId::ckciNumber)));
+    EXPECT_TRUE(c.SetKeysSortCol(TCtrKeyColumnId::ckciType)); // keeps the direction
+    EXPECT_EQ(d.m_nKeySort, -static_cast<int32_t>(TCtrKeyColumnId::ckciType));
+    c.UpdateKeysSort();
+    EXPECT_EQ(Nums(), (std::vector<uint64_t>{0x10, 0x20, 0x30})); // master, blocking, simple
+    // Outside joined mode the bank column gives no order.
+    EXPECT_FALSE(c.GetKeysComparer(TCtrKeyColumnId::ckciBank, true));
+    // The exit-bank access orders by the blocked flag first.
+    TDKey* a = d.m_oKeys[0];
+    TDKey* b = d.m_oKeys[1];
+    a->m_aBanks[1] = TDKeyBankParams{-1, true, 1};
+    b->m_aBanks[1] = TDKeyBankParams{-1, false, 1};
+    const auto cmp = c.GetKeysComparer(TCtrKeyColumnId::ckciAccessOut, true);
+    EXPECT_GT(cmp(a, b), 0);
+}
+
+TEST_F(CtrInfo, LockTimesAndTimeZones)
+{
+    TCtrInfo& c = NewCtr();
+    TCtrIO& io = *c.m_aIOs[0];
+    EXPECT_FALSE(c.SetLockTimes(0, false, 30, 0, 0, 0, true));
+    EXPECT_TRUE(c.SetLockTimes(0, false, 30, 0, 0, 7, true)); // only the sync bits
+    EXPECT_EQ(io.m_nLTimeSync, 7);
+    EXPECT_TRUE(c.SetLockTimes(0, true, 30, 0, 0, 7, true)); // big time: all three out of sync
+    EXPECT_EQ(io.m_nLTimeSync, 0);
+    EXPECT_TRUE(c.SetLockTimes(0, true, 30, 5, 0, 7, true));
+    EXPECT_EQ(io.m_nLTimeSync, 5);
+
+    EXPECT_TRUE(c.SetTz(0, 2, true, 8, 0, 18, 30, 0x1F, false, true));
+    EXPECT_EQ(io.m_nTzSync, 0x04);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    // With the automatic flag an unchanged zone keeps its bit, but still counts as a change.
+    EXPECT_TRUE(c.SetTz(0, 2, true, 8, 0, 18, 30, 0x1F, true, false));
+    EXPECT_EQ(io.m_nTzSync, 0x04);
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(U::ciufTimeZone));
+    EXPECT_FALSE(c.SetTz(0, 2, true, 8, 0, 18, 30, 0x1F, false, true));
+    EXPECT_TRUE(c.SetTz(0, 2, true, 9, 0, 18, 30, 0x1F, true, false));
+    EXPECT_EQ(io.m_nTzSync, 0);
+
+    TCtrTimeZone r;
+    r.m_nDows = 0x55;
+    io.m_aTimeZones[5].CopyTo(r); // disabled: only the flag
+    EXPECT_FALSE(r.m_fEnabled);
+    EXPECT_EQ(r.m_nDows, 0x55);
+    TCtrTimeZone r2;
+    EXPECT_TRUE(io.m_aTimeZones[5].SameTimeZone(r2, true));
+    io.m_aTimeZones[2].CopyTo(r);
+    EXPECT_TRUE(io.m_aTimeZones[2].SameTimeZone(r, true));
+    EXPECT_EQ(r.m_nBegHour, 9);
+
+    EXPECT_TRUE(c.EnableAllTz(0, true, true));
+    EXPECT_FALSE(c.EnableAllTz(0, true, true));
+    EXPECT_TRUE(c.SetModeTz(1, true, 1, 2, 3, 4, 0x7F, TCtrMode::cmBlock, false, true));
+    EXPECT_EQ(c.m_nModeTzSync, 0x02);
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrInfo, ReportedStates)
+{
+    TCtrInfo& c = NewCtr();
+    EXPECT_FALSE(c.SetFireMode(false, true));
+    EXPECT_TRUE(c.SetFireMode(true, true));
+    EXPECT_TRUE(c.SetFireMode(false, false));
+    EXPECT_TRUE(c.HasState(TCtrIStateFlag::ctrisFireMode));
+    EXPECT_FALSE(c.HasState(TCtrIStateFlag::ctrisFireValid));
+
+    EXPECT_TRUE(c.SetExtAskInfo(1, 120, 150, 90));
+    EXPECT_FALSE(c.SetExtAskInfo(1, 120, 150, 90));
+    EXPECT_TRUE(c.ResetSensorsValidFlag());
+    EXPECT_TRUE(c.SetExtAskInfo(1, 120, 150, 90));
+    EXPECT_DOUBLE_EQ(c.Get12VValue(), 12.0);
+    EXPECT_DOUBLE_EQ(c.GetCR2032Value(), 3.0);
+    EXPECT_EQ(c.GetTemperature(), 26);
+
+    TCtrInfo r(&m_oPort);
+    r.SetBankSizeAndFlags(8192, {});
+    EXPECT_EQ(r.GetEventCount(), -1);
+    r.SetEventIdxs(1000, 10);
+    EXPECT_EQ(r.GetEventCount(), 34);
+
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    c.SetClockSync(true, true);
+    c.SetConnectionStatus(TConnectionStatus::csConnected);
+    EXPECT_NE(c.m_dtConnectDate, 0);
+    c.SetConnectionStatus(TConnectionStatus::csDisconnected);
+    ASSERT_FALSE(obs.m_aCtrCalls.empty());
+    EXPECT_EQ(obs.m_aCtrCalls.back(), (TCtrIUFlags{U::ciufConnect, U::ciufClockSync}));
+
+    EXPECT_TRUE(c.SetMaxCvd(3, true, 25, false));
+    EXPECT_EQ(c.m_nMaxCvdEnables, 0x08);
+    EXPECT_EQ(c.m_aMaxCvds[3], 25);
+    TMaxCvdArray a = c.m_aMaxCvds;
+    EXPECT_TRUE(c.SetMaxCvds(0x09, a, c.m_nMaxCvdSync));
+    EXPECT_FALSE(c.SetMaxCvds(0x09, a, c.m_nMaxCvdSync));
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrInfo, ActivationAndPresenceKeepThePortCounts)
+{
+    TCtrInfo& c = NewCtr();
+    c.SetActivateFlag(true);
+    EXPECT_EQ(m_oPort.m_nConnectCtrs, 1);
+    c.SetActivateFlag(false);
+    EXPECT_EQ(m_oPort.m_nConnectCtrs, 0);
+    c.SetState(TCtrIStateFlag::ctrisAutoConnectOk, true);
+    EXPECT_TRUE(c.SetPresentFlag(true, true));
+    EXPECT_EQ(m_oPort.m_nPresentCtrs, 1);
+    EXPECT_FALSE(c.AutoConnectOk());
+    EXPECT_FALSE(c.SetPresentFlag(true, true));
+    c.SetPresentFlag(true, false);
+    EXPECT_EQ(m_oPort.m_nPresentCtrs, 0);
+}
+
+} // namespace

@@ -60,7 +60,7 @@ class Controller:
         self.memory = {}
         for bank in (0, 1, 2):
             self.memory[(bank, AREA_BANK)] = bytearray(b"\x55" * bank_size)
-        clock = bytearray(22)
+        clock = bytearray(64)  # clock, event pointers, emergency-open flag, bus address at 0x20
         now = time.localtime()
         clock[0:7] = bytes([bcd(now.tm_sec), bcd(now.tm_min), bcd(now.tm_hour), now.tm_wday + 1,
                             bcd(now.tm_mday), bcd(now.tm_mon), bcd(now.tm_year % 100)])

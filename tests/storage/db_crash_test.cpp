@@ -95,7 +95,7 @@ TEST_F(DbCrashTest, KilledWritersLeaveASoundFileWithExactlyTheCommittedRows)
         kill(pid, SIGKILL);
         int nStatus = 0;
         waitpid(pid, &nStatus, 0);
-        ASSERT_TRUE(WIFSIGNALED(nStatus)) << "the writer ended by itself: " << nStatus;
+        ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << "the writer ended by itself: " << nStatus;
         // What was reported before the kill is still in the pipe.
         nReported = ReadReports(fds[0], nReported, 0);
         close(fds[0]);

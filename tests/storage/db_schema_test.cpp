@@ -10,12 +10,14 @@
 
 namespace {
 
-const QString ColumnsQuery =
-    QStringLiteral("SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
-                   "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid");
-const QString ForeignKeysQuery = QStringLiteral(
-    "SELECT m.name, f.\"from\", f.\"table\", f.\"to\", f.on_update, f.on_delete "
-    "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY m.name, f.\"from\"");
+const QString ColumnsQuery = QStringLiteral(
+    "SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
+    "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' "
+    "ORDER BY m.name, p.cid");
+const QString ForeignKeysQuery =
+    QStringLiteral("SELECT m.name, f.\"from\", f.\"table\", f.\"to\", f.on_update, f.on_delete "
+                   "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
+                   "ORDER BY m.name, f.\"from\"");
 
 using DbSchemaTest = DbFileTest;
 
@@ -37,10 +39,13 @@ TEST_F(DbSchemaTest, AMissingFileIsCreatedWithTheWholeSchema)
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA encoding")), QStringLiteral("UTF-8"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     // The tables in their creation order, and nothing else: no index, view or trigger.
-    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(name, ' ') FROM "
-                                           "(SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid)")),
-              QStringLiteral("keyfmt rd fac area cvt port ctr io tz dep post emp card ar ar_ctr cvtgr cvt_cvtgr "
-                             "ctrgr ctr_ctrgr task trig act"));
+    EXPECT_EQ(
+        Sqlite(sFile,
+               QStringLiteral(
+                   "SELECT group_concat(name, ' ') FROM "
+                   "(SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid)")),
+        QStringLiteral("keyfmt rd fac area cvt port ctr io tz dep post emp card ar ar_ctr cvtgr cvt_cvtgr "
+                       "ctrgr ctr_ctrgr task trig act"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type <> 'table' "
                                            "AND name NOT LIKE 'sqlite_stat%'")),
               QStringLiteral("0"));

@@ -1,7 +1,9 @@
 #pragma once
 
-// TDb: the program's only access to its SQLite database. Every SQL text of the program lives in
-// this class; the statements of each family of rows are defined in their own uDb*.cpp files.
+// TDb: the program's only access to its SQLite database. Every SQL text of the program lives in the
+// storage folder: in this class (connection, schema, transactions, backups, generic statements by
+// table tag, controller rows in uDbCtr.cpp) and in the row families that reach its statement
+// plumbing through TDbPlumbing.
 
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"

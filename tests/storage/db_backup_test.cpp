@@ -195,6 +195,46 @@ TEST_F(DbBackupTest, RestoreStepsReplaceTheFileAndCanPutTheOldOneBack)
     EXPECT_EQ(FileHash(m_sDbFile), aHash);
 }
 
+TEST_F(DbBackupTest, ARestoredOldBackupIsUpgradedInPlaceAndABrokenOneIsUndone)
+{
+    AddFacs(m_sDbFile, {"current"});
+    const QString sOldBackup = Path(QStringLiteral("old.bak"));
+    ASSERT_EQ(RunSqlite(sOldBackup, QString(), TestDataPath(QStringLiteral("schema_v1.sql"))).nExitCode, 0);
+    ASSERT_EQ(RunSqlite(sOldBackup, QString(), TestDataPath(QStringLiteral("data_v1.sql"))).nExitCode, 0);
+    const QString sBroken = Path(QStringLiteral("broken.bak"));
+    QFile f(sBroken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x5A'));
+    f.close();
+
+    // A backup of the previous schema: restored, then opened and upgraded where it lies.
+    SaveDbTempCopy(m_sDbFile);
+    ReplaceDbFile(m_sDbFile, sOldBackup);
+    {
+        TDb db;
+        db.SetFileName(m_sDbFile);
+        db.Open();
+        EXPECT_EQ(db.Version(), 1u);
+        db.Prepare();
+        db.Close();
+    }
+    EXPECT_EQ(Sqlite(m_sDbFile, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("Main site,Second"));
+
+    // A file that is no database: opening fails, and the file before the restore comes back.
+    SaveDbTempCopy(m_sDbFile);
+    ReplaceDbFile(m_sDbFile, sBroken);
+    TDb db;
+    db.SetFileName(m_sDbFile);
+    EXPECT_THROW(db.Open(), EDbError);
+    EXPECT_TRUE(PutBackDbTempCopy(m_sDbFile));
+    db.Open();
+    db.Prepare();
+    db.Close();
+    EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("Main site,Second"));
+    EXPECT_FALSE(QFileInfo::exists(DbTempCopyPath(m_sDbFile)));
+}
+
 // Leaves committed rows in the write-ahead log, as a program that was killed would.
 void WriteAndDie(const QString& sFile, const char* sTitle)
 {

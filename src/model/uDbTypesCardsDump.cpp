@@ -158,7 +158,8 @@ void TCardsDump::_SetKeySyncFlag(const TDKey* AKey, bool AValue)
 {
     for (std::size_t b = 0; b < 2; ++b) {
         const int32_t nCell = AKey->m_aBanks[b].m_nCell;
-        if (nCell >= 0 && nCell < m_aBanks[b].CellCount() && m_aBanks[b].m_aKeyCells[static_cast<std::size_t>(nCell)] == AKey)
+        if (nCell >= 0 && nCell < m_aBanks[b].CellCount() &&
+            m_aBanks[b].m_aKeyCells[static_cast<std::size_t>(nCell)] == AKey)
             m_aBanks[b].m_oKeySync.Set(nCell, AValue);
     }
 }

@@ -20,7 +20,7 @@ class TFacKey;
 // A key's entry in one bank.
 struct TDKeyBankParams
 {
-    int32_t m_nCell = -1;  // -1: no cell, chosen automatically; other negative values: no cell wanted
+    int32_t m_nCell = -1; // -1: no cell, chosen automatically; other negative values: no cell wanted
     bool m_fBlocked = false;
     uint8_t m_nAccess = 255; // bit n: schedule zone n of the bank's door; 255 always, 0 never
 };

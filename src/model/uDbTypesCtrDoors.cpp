@@ -128,8 +128,8 @@ bool TCtrInfo::SetLockTimeSync(uint8_t ABank, int AIdx, bool ASync)
     return true;
 }
 
-bool TCtrInfo::SetTz(uint8_t ABank, int AIdx, bool AEnable, uint8_t ABeginHour, uint8_t ABeginMinute,
-                     uint8_t AEndHour, uint8_t AEndMinute, uint8_t ADows, bool AAutoSetSync, bool ASync)
+bool TCtrInfo::SetTz(uint8_t ABank, int AIdx, bool AEnable, uint8_t ABeginHour, uint8_t ABeginMinute, uint8_t AEndHour,
+                     uint8_t AEndMinute, uint8_t ADows, bool AAutoSetSync, bool ASync)
 {
     if (ABank > 1 || !m_aIOs[ABank] || AIdx < 0 || AIdx >= TCtrIO::TzCount)
         return false;
@@ -205,8 +205,8 @@ bool TCtrInfo::SetModeTzDescription(int AIdx, const QString& ADescription)
 namespace {
 
 // Enables or disables a run of zones inside one database transaction (when the database is open).
-template <class FBit> bool EnableZones(TCtrInfo& ACtrI, TDbTimeZone* AZones, int ACount, bool AEnable,
-                                       bool AAutoResetSync, FBit&& ASyncBit)
+template <class FBit>
+bool EnableZones(TCtrInfo& ACtrI, TDbTimeZone* AZones, int ACount, bool AEnable, bool AAutoResetSync, FBit&& ASyncBit)
 {
     TCtrUpdateGuard upd(ACtrI);
     TDb* pDb = TCtrInfo::OpenedDb();

@@ -344,9 +344,9 @@ bool TCtrInfo::SetDeviceInfo(int32_t AAddress, TCtrFlags ACtrFlags, uint32_t AFw
                              uint32_t ABankSize, TPassPointType APassPoint, TCtrMode ACtrMode,
                              const QString* AInfoLines)
 {
-    if (AAddress == m_nAddress && ACtrFlags == m_nCtrFlags && AFwVersion == m_nFwVersion &&
-        AFwBuild == m_dtFwBuild && ABankSize == m_nBankSize && APassPoint == m_nPassPoint &&
-        ACtrMode == m_nCtrMode && (!AInfoLines || *AInfoLines == m_sInfoLines))
+    if (AAddress == m_nAddress && ACtrFlags == m_nCtrFlags && AFwVersion == m_nFwVersion && AFwBuild == m_dtFwBuild &&
+        ABankSize == m_nBankSize && APassPoint == m_nPassPoint && ACtrMode == m_nCtrMode &&
+        (!AInfoLines || *AInfoLines == m_sInfoLines))
         return false;
     TCtrUpdateGuard upd(*this);
     if (AAddress != m_nAddress) {

@@ -217,8 +217,8 @@ public:
     // ---- general properties (write-through) ---------------------------------------------------
     bool SetCtrName(const QString& Value);
     bool SetDescription(const QString& Value);
-    bool SetProperties(const QString& AName, const QString& ADescription, TArea* AInArea, TArea* AOutArea,
-                       bool AHidden, bool AAlwaysPresent, bool AEventLog, bool AQuickEvent, TCtrFwType AFwType);
+    bool SetProperties(const QString& AName, const QString& ADescription, TArea* AInArea, TArea* AOutArea, bool AHidden,
+                       bool AAlwaysPresent, bool AEventLog, bool AQuickEvent, TCtrFwType AFwType);
     bool SetAreas(TArea* AInArea, TArea* AOutArea, bool ASaveDb);
     // Writes the database after the change.
     bool SetPort(TCvtPortInfo* APortI);
@@ -259,8 +259,7 @@ public:
 
     // ---- key attributes, lookups, sorting -----------------------------------------------------
     int32_t AddKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate);
-    int32_t InsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate,
-                      int32_t AIdx);
+    int32_t InsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate, int32_t AIdx);
     void SetKey(TDKey* AKey, uint32_t AMask, const TKeyNum* ANum, TKeyType AKeyType, uint8_t AKeyFlags);
     bool SetKeyNum(TDKey* AKey, const TKeyNum& ANewKeyNum);
     bool SetKeyCreateDate(TDKey* AKey, TDateTime ADate);
@@ -326,8 +325,8 @@ public:
     static TDb* OpenedDb();
 
 private:
-    int32_t DoInsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate,
-                        int32_t AIdx, bool AZeroIsNow);
+    int32_t DoInsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate, int32_t AIdx,
+                        bool AZeroIsNow);
     bool SetStatePair(TCtrIStateFlag AValidBit, TCtrIStateFlag AOnBit, bool AValid, bool AOn, TCtrIUFlag AFlag);
     // The controller's document bracket and the door's database row.
     void EnsureIORow(TDb& ADb, uint8_t ABank);

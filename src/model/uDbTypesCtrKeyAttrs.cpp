@@ -256,8 +256,8 @@ void TCtrInfo::UpdateKeysSort()
     rDump.m_fNeedSortKeys = false;
     if (rDump.m_nKeySort == 0 || rDump.m_oKeys.Count() < 2)
         return;
-    const TKeysComparer cmp = GetKeysComparer(static_cast<TCtrKeyColumnId>(std::abs(rDump.m_nKeySort)),
-                                              rDump.m_nKeySort > 0);
+    const TKeysComparer cmp =
+        GetKeysComparer(static_cast<TCtrKeyColumnId>(std::abs(rDump.m_nKeySort)), rDump.m_nKeySort > 0);
     if (cmp)
         rDump.m_oKeys.Sort(cmp);
 }
@@ -307,9 +307,7 @@ TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool A
         cmp = [OwnBank](const TDKey* l, const TDKey* r) { return Cmp(OwnBank(l).m_nCell, OwnBank(r).m_nCell); };
         break;
     case C::ckciBlocked:
-        cmp = [OwnBank](const TDKey* l, const TDKey* r) {
-            return Cmp(OwnBank(l).m_fBlocked, OwnBank(r).m_fBlocked);
-        };
+        cmp = [OwnBank](const TDKey* l, const TDKey* r) { return Cmp(OwnBank(l).m_fBlocked, OwnBank(r).m_fBlocked); };
         break;
     case C::ckciAccess:
         cmp = [OwnBank](const TDKey* l, const TDKey* r) { return Cmp(OwnBank(l).m_nAccess, OwnBank(r).m_nAccess); };
@@ -318,9 +316,7 @@ TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool A
         cmp = [](const TDKey* l, const TDKey* r) { return Cmp(l->m_aBanks[1].m_nCell, r->m_aBanks[1].m_nCell); };
         break;
     case C::ckciBlockedOut:
-        cmp = [](const TDKey* l, const TDKey* r) {
-            return Cmp(l->m_aBanks[1].m_fBlocked, r->m_aBanks[1].m_fBlocked);
-        };
+        cmp = [](const TDKey* l, const TDKey* r) { return Cmp(l->m_aBanks[1].m_fBlocked, r->m_aBanks[1].m_fBlocked); };
         break;
     case C::ckciAccessOut:
         cmp = [](const TDKey* l, const TDKey* r) {

@@ -62,9 +62,9 @@ void TCtrInfo::CloseCardsDump(bool ASave)
         return;
     if (ASave && m_oCardsDump->m_fModified) {
         if (m_fCardsDumpLoadFailed) {
-            LogCardsDump(TLogMsgType::lmWarning,
-                         Format(QStringLiteral("Key memory of controller %d not saved: it failed to load"),
-                                {m_nDbRecId}));
+            LogCardsDump(
+                TLogMsgType::lmWarning,
+                Format(QStringLiteral("Key memory of controller %d not saved: it failed to load"), {m_nDbRecId}));
         } else if (TDb* pDb = OpenedDb()) {
             TDbCtrRows::SaveCardsDump(*pDb, m_nDbRecId, *m_oCardsDump, m_fCardsSync);
         }

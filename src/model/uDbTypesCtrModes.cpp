@@ -213,7 +213,8 @@ bool TCtrInfo::SetActivateFlag(bool Value)
 
 bool TCtrInfo::SetPresentFlag(bool APresentInit, bool APresent)
 {
-    if (APresentInit == HasState(TCtrIStateFlag::ctrisPresentInit) && APresent == HasState(TCtrIStateFlag::ctrisPresent))
+    if (APresentInit == HasState(TCtrIStateFlag::ctrisPresentInit) &&
+        APresent == HasState(TCtrIStateFlag::ctrisPresent))
         return false;
     TCtrUpdateGuard upd(*this);
     const TCtrInfoState nOld = m_nState;
@@ -307,8 +308,8 @@ bool TCtrInfo::SetMaxCvd(int ATzIdx, bool AEnable, uint16_t AMax, bool ASync)
         ((m_nMaxCvdSync & nBit) != 0) == ASync)
         return false;
     TCtrUpdateGuard upd(*this);
-    m_nMaxCvdEnables = AEnable ? static_cast<uint8_t>(m_nMaxCvdEnables | nBit)
-                               : static_cast<uint8_t>(m_nMaxCvdEnables & ~nBit);
+    m_nMaxCvdEnables =
+        AEnable ? static_cast<uint8_t>(m_nMaxCvdEnables | nBit) : static_cast<uint8_t>(m_nMaxCvdEnables & ~nBit);
     m_aMaxCvds[static_cast<std::size_t>(ATzIdx)] = AMax;
     m_nMaxCvdSync = ASync ? static_cast<uint8_t>(m_nMaxCvdSync | nBit) : static_cast<uint8_t>(m_nMaxCvdSync & ~nBit);
     AddUpdateFlag(TCtrIUFlag::ciufMaxCvds);

@@ -63,8 +63,8 @@ void TCvtPortInfo::CallCtrPresentFlagChanged(TCtrInfo* ACtrI, TCtrInfoState AOld
 {
     if (ACtrI->AlwaysPresent())
         return;
-    const bool fOld = AOldState.Contains(TCtrIStateFlag::ctrisPresentInit) &&
-                      AOldState.Contains(TCtrIStateFlag::ctrisPresent);
+    const bool fOld =
+        AOldState.Contains(TCtrIStateFlag::ctrisPresentInit) && AOldState.Contains(TCtrIStateFlag::ctrisPresent);
     if (fOld == ACtrI->IsPresent())
         return;
     TUpdateGuard<TCvtPortInfo> upd(*this);

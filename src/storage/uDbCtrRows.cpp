@@ -13,8 +13,7 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace TDbCtrRows
-{
+namespace TDbCtrRows {
 
 namespace {
 
@@ -92,7 +91,8 @@ TBlobLoadResult BlobToCardsDump(const QByteArray& ABlob, bool AIsNull, TCardsDum
                              {static_cast<int64_t>(nLen)}));
     const char* p = ABlob.constData();
     if (static_cast<uint8_t>(p[0]) != 1)
-        return Refuse(Format(QStringLiteral("stored key memory has the unknown format %d"), {static_cast<uint8_t>(p[0])}));
+        return Refuse(
+            Format(QStringLiteral("stored key memory has the unknown format %d"), {static_cast<uint8_t>(p[0])}));
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(GetLE(p + 2, 4)));
     if (n < 0 || static_cast<int64_t>(n) * CardsDumpRecordSize > nLen - CardsDumpHeaderSize)
         return Refuse(Format(QStringLiteral("stored key memory announces %d keys but holds %d bytes"),
@@ -176,11 +176,11 @@ void UpdateCtrIO(TDb& ADb, int64_t ACtrId, int AIdx, TCtrIO& AIO)
                  AIO.m_nDbRecId});
         return;
     }
-    AIO.m_nDbRecId = P::Insert(ADb,
-                               QStringLiteral("INSERT INTO io(ctr_id, idx, big_time, open_time, let_time, max_time, "
-                                              "lock_times_sync) VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6)"),
-                               {ACtrId, AIdx, AIO.m_fBigTime, AIO.m_aLTimes[0], AIO.m_aLTimes[1], AIO.m_aLTimes[2],
-                                AIO.m_nLTimeSync});
+    AIO.m_nDbRecId = P::Insert(
+        ADb,
+        QStringLiteral("INSERT INTO io(ctr_id, idx, big_time, open_time, let_time, max_time, "
+                       "lock_times_sync) VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6)"),
+        {ACtrId, AIdx, AIO.m_fBigTime, AIO.m_aLTimes[0], AIO.m_aLTimes[1], AIO.m_aLTimes[2], AIO.m_nLTimeSync});
 }
 
 void UpdateCtrTz(TDb& ADb, TDbTimeZone& ATz)
@@ -237,18 +237,18 @@ void AddCtr(TDb& ADb, TCtrInfo& ACtrI, bool ASaveConnectDate)
     const QString sVals = QStringLiteral(") VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, "
                                          ":p12, :p13, :p14");
     if (ASaveConnectDate)
-        ACtrI.m_nDbRecId = P::Insert(
-            ADb, sCols + QStringLiteral(", connect_date") + sVals + QStringLiteral(", :p15)"),
-            {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName, ACtrI.m_sDescription, ACtrI.m_nFwVersion,
-             TDb::DateTimeValue(ACtrI.m_dtFwBuild), CtrFlagsToInt(ACtrI.m_nCtrFlags), ACtrI.m_nBankSize,
-             ACtrI.m_nPassPoint, nPortId, vIn, vOut, ACtrI.RestoreConnect(), ACtrI.m_fCardsSync,
-             TDb::DateTimeValue(ACtrI.m_dtConnectDate)});
+        ACtrI.m_nDbRecId =
+            P::Insert(ADb, sCols + QStringLiteral(", connect_date") + sVals + QStringLiteral(", :p15)"),
+                      {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName, ACtrI.m_sDescription,
+                       ACtrI.m_nFwVersion, TDb::DateTimeValue(ACtrI.m_dtFwBuild), CtrFlagsToInt(ACtrI.m_nCtrFlags),
+                       ACtrI.m_nBankSize, ACtrI.m_nPassPoint, nPortId, vIn, vOut, ACtrI.RestoreConnect(),
+                       ACtrI.m_fCardsSync, TDb::DateTimeValue(ACtrI.m_dtConnectDate)});
     else
-        ACtrI.m_nDbRecId = P::Insert(
-            ADb, sCols + sVals + QStringLiteral(")"),
-            {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName, ACtrI.m_sDescription, ACtrI.m_nFwVersion,
-             TDb::DateTimeValue(ACtrI.m_dtFwBuild), CtrFlagsToInt(ACtrI.m_nCtrFlags), ACtrI.m_nBankSize,
-             ACtrI.m_nPassPoint, nPortId, vIn, vOut, ACtrI.RestoreConnect(), ACtrI.m_fCardsSync});
+        ACtrI.m_nDbRecId = P::Insert(ADb, sCols + sVals + QStringLiteral(")"),
+                                     {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName,
+                                      ACtrI.m_sDescription, ACtrI.m_nFwVersion, TDb::DateTimeValue(ACtrI.m_dtFwBuild),
+                                      CtrFlagsToInt(ACtrI.m_nCtrFlags), ACtrI.m_nBankSize, ACtrI.m_nPassPoint, nPortId,
+                                      vIn, vOut, ACtrI.RestoreConnect(), ACtrI.m_fCardsSync});
 }
 
 namespace {
@@ -321,8 +321,8 @@ void LoadDoorsAndZones(TDb& ADb, TCtrInfo& ACtrI)
             const bool fSync = q->AsBoolean(9);
             const uint8_t nBit = static_cast<uint8_t>(1u << (nIdx >= 0 && nIdx < TCtrIO::TzCount ? nIdx : nIdx - 7));
             if (nIdx >= 0 && nIdx < TCtrIO::TzCount)
-                pIO->m_nTzSync = fSync ? static_cast<uint8_t>(pIO->m_nTzSync | nBit)
-                                       : static_cast<uint8_t>(pIO->m_nTzSync & ~nBit);
+                pIO->m_nTzSync =
+                    fSync ? static_cast<uint8_t>(pIO->m_nTzSync | nBit) : static_cast<uint8_t>(pIO->m_nTzSync & ~nBit);
             else if (nIdx == 7 || nIdx == 8)
                 ACtrI.m_nModeTzSync = fSync ? static_cast<uint8_t>(ACtrI.m_nModeTzSync | nBit)
                                             : static_cast<uint8_t>(ACtrI.m_nModeTzSync & ~nBit);

@@ -22,8 +22,7 @@ class TDb;
 class TKeyFormat;
 struct TDbTimeZone;
 
-namespace TDbCtrRows
-{
+namespace TDbCtrRows {
 
 // ---- the stored key memory ----
 // Layout (little-endian): format number 1, the low byte of the key sort, the key count N (signed 32-bit),

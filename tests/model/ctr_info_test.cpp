@@ -121,7 +121,9 @@ TEST_F(CtrInfo, ObserversAreCalledOncePerOutermostBracketDocumentFirst)
     EXPECT_EQ(obs.m_aDocCalls[0], (TCtrIUFlags{U::ciufName, U::ciufDescription}));
     EXPECT_EQ(obs.m_aOrder, (std::vector<char>{'d', 'c'}));
     // The document notifies at every outermost close; the record only when a flag was raised.
-    { TCtrUpdateGuard upd(c); }
+    {
+        TCtrUpdateGuard upd(c);
+    }
     EXPECT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_EQ(obs.m_aDocCalls.size(), 2u);
     c.RemoveNotifyHandler(&obs);
@@ -158,8 +160,8 @@ TEST_F(CtrInfo, PropertiesCountAreasAndDropKeyLinks)
     TDKey* k = c.m_oCardsDump->m_oKeys[c.AddKey(TKeyNum(0x55ull), TKeyType::ktSimple, 0, 0)];
     k->m_nFlags |= dkmFacKeyKnown;
     TArea aIn, aOut;
-    EXPECT_FALSE(c.SetProperties(QString(), QString(), nullptr, nullptr, false, false, false, false,
-                                 TCtrFwType::ctrfwUnknown));
+    EXPECT_FALSE(
+        c.SetProperties(QString(), QString(), nullptr, nullptr, false, false, false, false, TCtrFwType::ctrfwUnknown));
     c.SetState(TCtrIStateFlag::ctrisAutoConnectOk, true);
     EXPECT_TRUE(c.SetProperties(QStringLiteral("A"), QString(), &aIn, &aOut, false, true, false, false,
                                 TCtrFwType::ctrfwUnknown));
@@ -188,8 +190,8 @@ TEST_F(CtrInfo, KeyAttributesAndLookups)
     EXPECT_EQ(i1, 0);
     TDKey* k6 = c.GetKeyByNum(n6, true, 0);
     ASSERT_NE(k6, nullptr);
-    EXPECT_EQ(k6->m_dtCreateDate, 0);                // AddKey keeps 0
-    EXPECT_EQ(d.m_oKeys[0]->m_dtCreateDate, dtNow);  // InsertKey takes now
+    EXPECT_EQ(k6->m_dtCreateDate, 0);               // AddKey keeps 0
+    EXPECT_EQ(d.m_oKeys[0]->m_dtCreateDate, dtNow); // InsertKey takes now
     EXPECT_EQ(d.m_oKeys[i0 + 1], k6);
 
     // A short flag on a 6-byte simple number cuts it to 3 bytes.

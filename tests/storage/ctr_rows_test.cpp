@@ -29,8 +29,8 @@ protected:
         OpenDoc();
         TDb& db = m_oDoc->Db();
         const int64_t nCvt = P::Insert(db, QStringLiteral("INSERT INTO cvt(model, sn) VALUES(:p0, :p1)"), {1, 55});
-        m_nPortId = P::Insert(db, QStringLiteral("INSERT INTO port(port_type, port_name, cvt_id) VALUES(2, 'x:1', :p0)"),
-                              {nCvt});
+        m_nPortId = P::Insert(
+            db, QStringLiteral("INSERT INTO port(port_type, port_name, cvt_id) VALUES(2, 'x:1', :p0)"), {nCvt});
         m_oPort = std::make_unique<TCvtPortInfo>();
         m_oPort->m_nDbRecId = m_nPortId;
     }
@@ -98,14 +98,13 @@ QString StoredState(const TCtrInfo& c)
     QStringList a;
     a << QString::number(c.m_nId, 16) << QString::number(c.m_nSn) << QString::number(c.m_nAddress) << c.m_sName
       << c.m_sDescription << QString::number(CtrFlagsToInt(c.m_nCtrFlags)) << QString::number(c.m_nBankSize)
-      << QString::number(c.m_nFwVersion) << QString::number(c.m_dtFwBuild, 'f', 6)
-      << QString::number(int(c.m_nFwType)) << QString::number(int(c.m_nPassPoint)) << c.m_sInfoLines
-      << QString::number(int(c.m_nCtrMode)) << QString::number(c.m_nOptions.ToBits())
-      << QString::number(c.m_nFireSrcFlags) << QString::number(c.m_nFireTemp) << QString::number(c.m_fFireSync)
-      << QString::number(c.m_nSecSrcFlags) << QString::number(c.m_nSecAlarmTime) << QString::number(c.m_fSecSync)
-      << QString::number(c.m_fApbEnable) << QString::number(c.m_nApbTime) << QString::number(c.m_fApbSync)
-      << QString::number(c.m_nEcFlags) << QString::number(c.m_nEcDelay) << QString::number(c.m_fEcSync)
-      << QString::number(c.m_nMaxCvdEnables) << QString::number(c.m_nMaxCvdSync)
+      << QString::number(c.m_nFwVersion) << QString::number(c.m_dtFwBuild, 'f', 6) << QString::number(int(c.m_nFwType))
+      << QString::number(int(c.m_nPassPoint)) << c.m_sInfoLines << QString::number(int(c.m_nCtrMode))
+      << QString::number(c.m_nOptions.ToBits()) << QString::number(c.m_nFireSrcFlags) << QString::number(c.m_nFireTemp)
+      << QString::number(c.m_fFireSync) << QString::number(c.m_nSecSrcFlags) << QString::number(c.m_nSecAlarmTime)
+      << QString::number(c.m_fSecSync) << QString::number(c.m_fApbEnable) << QString::number(c.m_nApbTime)
+      << QString::number(c.m_fApbSync) << QString::number(c.m_nEcFlags) << QString::number(c.m_nEcDelay)
+      << QString::number(c.m_fEcSync) << QString::number(c.m_nMaxCvdEnables) << QString::number(c.m_nMaxCvdSync)
       << QString::number(c.m_fCardsUpdated) << QString::number(c.m_nKeyNumFlags.ToBits());
     for (uint16_t n : c.m_aMaxCvds)
         a << QString::number(n);
@@ -172,8 +171,8 @@ TEST_F(CtrRows, EveryWriteThroughSurvivesAReload)
     TCtrInfo& c = NewStoredCtr({F::ctrfTwoBanks, F::ctrfBigTime}, BankSizeForCells(6));
     EXPECT_TRUE(c.SetCtrName(QStringLiteral("Front")));
     EXPECT_TRUE(c.SetDescription(QStringLiteral("Main door")));
-    EXPECT_TRUE(c.SetProperties(QStringLiteral("Front door"), QStringLiteral("Main\tdoor"), nullptr, nullptr, true, true,
-                                true, true, TCtrFwType::ctrfwFire));
+    EXPECT_TRUE(c.SetProperties(QStringLiteral("Front door"), QStringLiteral("Main\tdoor"), nullptr, nullptr, true,
+                                true, true, true, TCtrFwType::ctrfwFire));
     EXPECT_TRUE(c.EnableAutoSyncClock(true));
     EXPECT_TRUE(c.SetReaderOptions(true, false));
     EXPECT_TRUE(c.EnableEventMonitor(true));
@@ -238,7 +237,9 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
         {"SetCtrName", [&] { c.SetCtrName(QStringLiteral("x")); }},
         {"SetDescription", [&] { c.SetDescription(QStringLiteral("x")); }},
         {"SetProperties",
-         [&] { c.SetProperties(QStringLiteral("x"), {}, nullptr, nullptr, true, true, true, true, TCtrFwType::ctrfwBlk); }},
+         [&] {
+             c.SetProperties(QStringLiteral("x"), {}, nullptr, nullptr, true, true, true, true, TCtrFwType::ctrfwBlk);
+         }},
         {"EnableAutoSyncClock", [&] { c.EnableAutoSyncClock(true); }},
         {"SetReaderOptions", [&] { c.SetReaderOptions(true, true); }},
         {"SetQuickEventPolling", [&] { c.SetQuickEventPolling(true); }},
@@ -252,7 +253,10 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
         {"SetSecurityParams", [&] { c.SetSecurityParams(1, 2, true); }},
         {"SetApbTime", [&] { c.SetApbTime(true, 2, true); }},
         {"SetEcParams", [&] { c.SetEcParams(1, 2, true); }},
-        {"SetMaxCvds", [&] { c.SetMaxCvds(1, {1, 2, 3, 4, 5, 6, 7, 8}, 1); }},
+        {"SetMaxCvds",
+         [&] {
+             c.SetMaxCvds(1, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
+         }},
     };
     const QString sBefore = StoredState(c);
     for (const auto& [sName, fnWrite] : aWrites) {

@@ -20,6 +20,9 @@ template <class TNode, class FInsert>
 TNode* AddNode(TFacility& AFac, std::unique_ptr<TNode> ANode, TNode* AParent, int AInsertIdx,
                QHash<int64_t, TNode*>* AMap, FInsert&& AInsertRow)
 {
+    if (AParent && AParent->m_pFacility != &AFac)
+        throw Exception(
+            QStringLiteral("\"%1\" cannot be placed below a node of another facility.").arg(ANode->m_sName));
     TNode* pNode = ANode.get();
     pNode->m_pFacility = &AFac;
     pNode->m_pParent = AParent;

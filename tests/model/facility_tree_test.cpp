@@ -304,6 +304,29 @@ TEST_F(FacilityTreeTest, EmployeesWithoutADepartmentStayLastInBothDirections)
     EXPECT_EQ(order(), QStringLiteral("23514"));
 }
 
+TEST_F(FacilityTreeTest, RemovingFlaggedNodesTakesTheirSubtrees)
+{
+    TFacility& f = NewFacility();
+    TAccessRight* a = f.NewAccessRight(QStringLiteral("A"), QString(), false, nullptr, -1);
+    TAccessRight* b = a->NewAccessRight(QStringLiteral("B"), QString(), false, -1);
+    b->NewAccessRight(QStringLiteral("B1"), QString(), false, -1);
+    TAccessRight* c = a->NewAccessRight(QStringLiteral("C"), QString(), false, -1);
+    TAccessRight* c1 = c->NewAccessRight(QStringLiteral("C1"), QString(), false, -1);
+    c1->NewAccessRight(QStringLiteral("C11"), QString(), false, -1);
+    c->NewAccessRight(QStringLiteral("C2"), QString(), false, -1);
+    b->SetStateBit(1, true);
+    c1->SetStateBit(1, true);
+    a->RemoveAccessRightsWFlag(8);
+    EXPECT_EQ(TAccessRight::CountAll(f.m_oARs), 7);
+    a->RemoveAccessRightsWFlag(1);
+    EXPECT_EQ(Paths(f.m_oARs), QStringList({QStringLiteral("A"), QStringLiteral("A\\C"), QStringLiteral("A\\C\\C2")}));
+
+    // A new node below a node of another facility is refused.
+    TFacility other;
+    EXPECT_THROW(other.NewAccessRight(QStringLiteral("X"), QString(), false, a, -1), Exception);
+    EXPECT_EQ(TAccessRight::CountAll(f.m_oARs), 3);
+}
+
 TEST_F(FacilityTreeTest, CollapseAndExpand)
 {
     TFacility& f = NewFacility();

@@ -198,8 +198,9 @@ TEST_P(FacilityAccessTest, KeyAccessPerController)
         TArCtrPermsList l;
         for (const auto& a : r.aPerms)
             l.Insert(TArCtrPerms{aCtrs[a[0]], {a[1], a[2]}});
-        if (!r.aPerms.empty())
+        if (!r.aPerms.empty()) {
             ASSERT_TRUE(p->SetCtrPerms(l));
+        }
         oRights[r.sName] = p;
     }
     auto right = [&](const char* s) { return s ? oRights.at(s) : nullptr; };

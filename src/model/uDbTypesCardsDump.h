@@ -96,6 +96,32 @@ private:
     std::vector<std::unique_ptr<TDKey>> m_oItems;
 };
 
+// The key of a number in a key index: with AExact the first key equal in all 8 bytes that APass accepts;
+// otherwise, among the keys whose low three number bytes match, the key at the found position when it
+// is equal in all 8 bytes and accepted, else the first similar one (flags ignored) that is accepted.
+template <class TKey, class FPass>
+TKey* FindKeyByNum(const TNumToKeyMap<TKey>& AMap, const TKeyNum& AKeyNum, bool AExact, FPass&& APass)
+{
+    if (AExact) {
+        int nLo, nHi;
+        if (!AMap.FindRange(AKeyNum, nLo, nHi))
+            return nullptr;
+        for (int i = nLo; i <= nHi; ++i)
+            if (APass(AMap[i]))
+                return AMap[i];
+        return nullptr;
+    }
+    int nFound, nLo, nHi;
+    if (!AMap.FindSimilarRange(AKeyNum, nFound, nLo, nHi))
+        return nullptr;
+    if (nFound >= nLo && nFound <= nHi && AMap[nFound]->m_rKeyNum == AKeyNum && APass(AMap[nFound]))
+        return AMap[nFound];
+    for (int i = nLo; i <= nHi; ++i)
+        if (AMap[i]->m_rKeyNum.Similar(AKeyNum) && APass(AMap[i]))
+            return AMap[i];
+    return nullptr;
+}
+
 // One bank of cells.
 struct TDBank
 {

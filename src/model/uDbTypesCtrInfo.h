@@ -30,6 +30,9 @@ class TCvtPortInfo;
 class TCurrEvLogFile;
 class TDb;
 class TDbDoc;
+class TEmployee;
+class TFacKey;
+class TFacility;
 class TKeyFormat;
 
 class TCtrInfo
@@ -272,8 +275,25 @@ public:
     bool SetKeysSortCol(TCtrKeyColumnId AColId);
     void UpdateKeysSort();
     using TKeysComparer = std::function<int(const TDKey*, const TDKey*)>;
-    // Empty for a column that gives no order (and for the facility columns until facilities exist).
-    TKeysComparer GetKeysComparer(TCtrKeyColumnId AColId, bool AAscending) const;
+    // Empty for a column that gives no order. The holder and facility-key columns look the links up.
+    TKeysComparer GetKeysComparer(TCtrKeyColumnId AColId, bool AAscending);
+
+    // ---- links to the facility ----------------------------------------------------------------
+    // The facility of the inner area, else of the outer area, else the document's default facility
+    // (created when there is none).
+    TFacility* GetFacility() const;
+    // The facility key of the key's number, looked up once and remembered in the key.
+    TFacKey* GetFacKey(TDKey* AKey);
+    TFacKey* GetFacKey(const TKeyNum& ANum, bool AExact) const;
+    TEmployee* GetEmployee(TDKey* AKey);
+    TEmployee* GetEmployee(const TKeyNum& ANum, bool AExact) const;
+    // Sets holder (ckmEmployee), description (ckmDescription) and photo (ckmPhoto) through the facility,
+    // creating the facility key and the employee when needed, in one transaction. True when the
+    // description changed.
+    bool SetKeyEmployee(TDKey* Key, uint32_t AMask, const QString& AName, const QString& ADescription,
+                        const QString& APhoto);
+    // Sets the holder by three names; none when all three are empty.
+    bool SetKeyEmployee2(TDKey* AKey, const QString& AFirstName, const QString& ALastName, const QString& ASecondName);
 
     // ---- doors, lock times, time zones (write the database after the change) ------------------
     bool SetLockTimes(uint8_t ABank, bool ABigTime, uint16_t AOpen, uint16_t ALet, uint16_t AMax, uint8_t ASync,
@@ -335,6 +355,11 @@ private:
     void MarkKeysChanged();
     void ResortMarkIf(TCtrKeyColumnId AColId);
     void ChangeAreaCount(TArea* AOld, TArea* ANew);
+    template <class FText> TKeysComparer HolderComparer(bool AAscending, FText AText);
+    // The facility key of the key, created in the controller's facility when there is none.
+    TFacKey* GetOrNewFacKey(TDKey* AKey, const QString& ADescription);
+    TEmployee* FindOrNewEmployee(TFacility& AFac, const QString& AFirstName, const QString& ALastName,
+                                 const QString& ASecondName, const QString& APhoto);
 
     bool m_fCardsDumpLoadFailed = false;
 };

@@ -6,6 +6,8 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
 #include "foundation/uKeyFormat.h"
+#include "foundation/uStrUtils.h"
+#include "model/uDbTypesFacPeople.h"
 
 #include <cmath>
 
@@ -153,26 +155,8 @@ TDKey* TCtrInfo::GetKeyByNum(const TKeyNum& AKeyNum, bool AExact, uint32_t AWith
 {
     if (!m_oCardsDump)
         return nullptr;
-    const TNumToKeyMap<TDKey>& rMap = m_oCardsDump->m_oKeyMap;
-    auto Pass = [AWithFlag](const TDKey* p) { return AWithFlag == 0 || (p->m_nFlags & AWithFlag) != 0; };
-    if (AExact) {
-        int nLo, nHi;
-        if (!rMap.FindRange(AKeyNum, nLo, nHi))
-            return nullptr;
-        for (int i = nLo; i <= nHi; ++i)
-            if (Pass(rMap[i]))
-                return rMap[i];
-        return nullptr;
-    }
-    int nFound, nLo, nHi;
-    if (!rMap.FindSimilarRange(AKeyNum, nFound, nLo, nHi))
-        return nullptr;
-    if (nFound >= nLo && nFound <= nHi && rMap[nFound]->m_rKeyNum == AKeyNum && Pass(rMap[nFound]))
-        return rMap[nFound];
-    for (int i = nLo; i <= nHi; ++i)
-        if (rMap[i]->m_rKeyNum.Similar(AKeyNum) && Pass(rMap[i]))
-            return rMap[i];
-    return nullptr;
+    return FindKeyByNum(m_oCardsDump->m_oKeyMap, AKeyNum, AExact,
+                        [AWithFlag](const TDKey* p) { return AWithFlag == 0 || (p->m_nFlags & AWithFlag) != 0; });
 }
 
 TDKey* TCtrInfo::GetKeyByCell(uint8_t ABank, int32_t ACell) const
@@ -262,7 +246,19 @@ void TCtrInfo::UpdateKeysSort()
         rDump.m_oKeys.Sort(cmp);
 }
 
-TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool AAscending) const
+template <class FText> TCtrInfo::TKeysComparer TCtrInfo::HolderComparer(bool AAscending, FText AText)
+{
+    return [this, AAscending, AText](const TDKey* l, const TDKey* r) {
+        const TEmployee* el = GetEmployee(const_cast<TDKey*>(l));
+        const TEmployee* er = GetEmployee(const_cast<TDKey*>(r));
+        if (!el || !er)
+            return el ? -1 : (er ? 1 : 0); // keys without a holder last in both directions
+        const int n = AnsiCompareText(AText(el), AText(er));
+        return AAscending ? n : -n;
+    };
+}
+
+TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool AAscending)
 {
     using C = TCtrKeyColumnId;
     const bool fJoin = JoinMode();
@@ -329,8 +325,26 @@ TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool A
             return SameDate(l->m_dtCreateDate, r->m_dtCreateDate) ? 0 : Cmp(l->m_dtCreateDate, r->m_dtCreateDate);
         };
         break;
+    case C::ckciEmployee:
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->GetFullName(); });
+    case C::ckciLastName:
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sLastName; });
+    case C::ckciFirstName:
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sFirstName; });
+    case C::ckciSecondName:
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sSecondName; });
+    case C::ckciPhoto:
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sPhoto; });
+    case C::ckciDescription:
+        return [this, AAscending](const TDKey* l, const TDKey* r) {
+            const TFacKey* fl = GetFacKey(const_cast<TDKey*>(l));
+            const TFacKey* fr = GetFacKey(const_cast<TDKey*>(r));
+            if (!fl || !fr)
+                return fl ? -1 : (fr ? 1 : 0); // keys without a facility key last in both directions
+            const int n = AnsiCompareText(fl->m_sDescription, fr->m_sDescription);
+            return AAscending ? n : -n;
+        };
     default:
-        // The holder and facility-key columns order by the facility's records (see GetFacKey).
         break;
     }
     if (!cmp || AAscending)

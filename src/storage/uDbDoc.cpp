@@ -1,7 +1,13 @@
 #include "storage/uDbDoc.h"
 
+#include "foundation/uUpdateBracket.h"
+
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesFacility.h"
 #include "storage/uDb.h"
+#include "storage/uDbFacRows.h"
+
+#include <QCoreApplication>
 
 TDbDoc* g_pDbDoc = nullptr;
 
@@ -69,4 +75,27 @@ void TDbDoc::DoNotifyAll()
         ~TRestore() { doc.m_pU = p; }
     } restore{*this, pOld};
     TSimpleNotifier::DoNotifyAll();
+}
+
+QString TDbDoc::DefFacilityName()
+{
+    return QCoreApplication::translate("TDbDoc", "Facility");
+}
+
+TFacility* TDbDoc::GetDefFacility(bool ACanCreate)
+{
+    const QString sName = DefFacilityName();
+    for (const auto& pFac : m_oFacs)
+        if (pFac->m_sName == sName)
+            return pFac.get();
+    if (!ACanCreate)
+        return nullptr;
+    TUpdateGuard<TDbDoc> upd(*this);
+    auto pFac = std::make_unique<TFacility>();
+    pFac->m_sName = sName;
+    if (m_oDb->GetOpened())
+        TDbFacRows::AddFacility(*m_oDb, *pFac, static_cast<int32_t>(m_oFacs.size()));
+    m_oFacs.push_back(std::move(pFac));
+    AddUpdateFlag(TDbDocUFlag::ddufFacList);
+    return m_oFacs.back().get();
 }

@@ -17,6 +17,7 @@
 
 class TDb;
 class TCtrInfo;
+class TFacility;
 class TKeyFormat;
 
 class TDbDoc : public TSimpleNotifier
@@ -89,6 +90,11 @@ public:
     // Drops the cached facility-key link of every key of every open key memory.
     void _ResetKeyLinks();
 
+    // The facility named with the text "Facility"; when there is none and ACanCreate is set, it is
+    // created with that name (and stored when the database is open); null otherwise.
+    TFacility* GetDefFacility(bool ACanCreate);
+    static QString DefFacilityName();
+
     bool m_fModified = false;
     bool m_fResetKeyLinks = false;
     bool m_fSortDevs = false;
@@ -97,6 +103,8 @@ public:
     TKeyFormat* m_pKeyViewFmt = nullptr;
     TKeyFormat* m_pKeyEditFmt = nullptr;
     TKeyFormat* m_pEvLogKeyFmt = nullptr;
+    // The facilities, owned; a facility's position is its list order.
+    std::vector<std::unique_ptr<TFacility>> m_oFacs;
     // Every controller (owned by their ports), and the controllers by 32-bit controller id.
     std::vector<TCtrInfo*> m_oCtrs;
     QHash<uint32_t, TCtrInfo*> m_oCtrMap;

@@ -57,6 +57,12 @@ template <class TNode> void RemoveFromMap(QHash<int64_t, TNode*>* AMap, TNode* A
     });
 }
 
+template <class TNode> void CheckIndex(const TFacOwnList<TNode>& AList, int AIdx)
+{
+    if (AIdx < 0 || AIdx >= AList.Count())
+        throw ERangeError(QStringLiteral("List index out of bounds (%1)").arg(AIdx));
+}
+
 // Steps 3 to 5 of a delete: the row, the map entries, the node with its subtree.
 template <class TNode, class FRemove>
 void DropNode(TFacility& AFac, TFacOwnList<TNode>& AList, int AIdx, QHash<int64_t, TNode*>* AMap, FRemove&& ARemoveRow)
@@ -143,6 +149,7 @@ TAccessRight* TAccessRight::NewAccessRight(const QString& AName, const QString& 
 namespace {
 void DeleteAreaAt(TFacility& AFac, TArea* AParent, TFacOwnList<TArea>& AList, int AIdx)
 {
+    CheckIndex(AList, AIdx);
     TUpdateGuard<TFacility> upd(AFac);
     TArea* pArea = AList[AIdx];
     if (g_pDbDoc) {
@@ -159,6 +166,7 @@ void DeleteAreaAt(TFacility& AFac, TArea* AParent, TFacOwnList<TArea>& AList, in
 
 void DeleteDepartmentAt(TFacility& AFac, TDepartment* AParent, TFacOwnList<TDepartment>& AList, int AIdx)
 {
+    CheckIndex(AList, AIdx);
     TUpdateGuard<TFacility> upd(AFac);
     TDepartment* pDep = AList[AIdx];
     for (TEmployee* pEmp : AFac.m_oEmps)
@@ -170,6 +178,7 @@ void DeleteDepartmentAt(TFacility& AFac, TDepartment* AParent, TFacOwnList<TDepa
 
 void DeleteAccessRightAt(TFacility& AFac, TAccessRight* AParent, TFacOwnList<TAccessRight>& AList, int AIdx)
 {
+    CheckIndex(AList, AIdx);
     TUpdateGuard<TFacility> upd(AFac);
     TAccessRight* pRight = AList[AIdx];
     // Every department of the tree, not only the stored ones of the id map: a department added while the
@@ -281,6 +290,8 @@ bool TAccessRight::SetCtrPerms(const TArCtrPermsList& AList)
 
 void TAccessRight::DeleteCtrPerms(int AIdx)
 {
+    if (AIdx < 0 || AIdx >= m_oCtrPerms.Count())
+        throw ERangeError(QStringLiteral("List index out of bounds (%1)").arg(AIdx));
     TUpdateGuard<TFacility> upd(*m_pFacility);
     if (TDb* pDb = m_pFacility->OpenDb())
         TDbFacRows::RemoveArCtrPerms(*pDb, m_nDbRecId, m_oCtrPerms[AIdx].m_pCtrInfo->m_nDbRecId);

@@ -7,6 +7,8 @@
 #include "storage/uDbAccess.h"
 #include "storage/uDbFacPlumbing.h"
 
+#include <functional>
+
 namespace {
 
 class DbFacRowsTest : public FacDocTest
@@ -154,6 +156,91 @@ TEST_F(DbFacRowsTest, AFacilitySurvivesAReloadOfTheFile)
     EXPECT_EQ(m_oLoaded[0]->m_oDepMap.size(), 4);
     EXPECT_EQ(m_oLoaded[0]->m_oKeyMap->Count(), 4);
     EXPECT_EQ(m_oLoaded[0]->m_nDbCurrPageN, 3);
+}
+
+// Every setter and delete of the model, each followed by a reload that must give what memory holds.
+TEST_F(DbFacRowsTest, EverySetterAndDeleteSurvivesAReload)
+{
+    TFacility& f = NewFacility();
+    f.SetEmpSort(static_cast<int>(TFacEmpColumnId::feciFirstName));
+    TArea* a = f.NewArea(QStringLiteral("A"), QString(), false, nullptr, -1);
+    TArea* a2 = a->NewArea(QStringLiteral("A2"), QString(), false, -1);
+    TAccessRight* r1 = f.NewAccessRight(QStringLiteral("R1"), QString(), false, nullptr, -1);
+    TAccessRight* r2 = r1->NewAccessRight(QStringLiteral("R2"), QString(), false, -1);
+    TAccessRight* r3 = r1->NewAccessRight(QStringLiteral("R3"), QString(), false, -1);
+    TDepartment* d1 = f.NewDepartment(QStringLiteral("D1"), QString(), false, nullptr, nullptr, -1);
+    TDepartment* d2 = d1->NewDepartment(QStringLiteral("D2"), QString(), false, nullptr, -1);
+    TPost* p1 = f.NewPost(QStringLiteral("P1"));
+    TEmployee* e1 = f.NewEmployee(QStringLiteral("E1"), QString(), QString(), 0, nullptr, d2, nullptr, false, QString(),
+                                  QString(), QString(), QString());
+    TEmployee* e2 = f.NewEmployee(QStringLiteral("E2"), QString(), QString(), 0, nullptr, nullptr, nullptr, false,
+                                  QString(), QString(), QString(), QString());
+    TFacKey* k1 = f.NewKey(TKeyNum(1), false, TKeyType::ktSimple, e1, nullptr, false, QString(), Day(2020, 1, 1), -1);
+    TFacKey* k2 = f.NewKey(TKeyNum(2), false, TKeyType::ktSimple, e2, r2, false, QString(), Day(2020, 1, 1), -1);
+
+    struct TStep
+    {
+        const char* sName;
+        std::function<void()> fDo;
+    };
+    const TStep aSteps[] = {
+        {"area description", [&] { a2->SetDescription(QStringLiteral("a2 text")); }},
+        {"department description and right",
+         [&] {
+             d1->SetDescription(QStringLiteral("d1 text"));
+             d2->SetAccessRight(r2, true);
+         }},
+        {"access right move and description",
+         [&] {
+             r2->SetProperties(QStringLiteral("R2b"), nullptr, QStringLiteral("r2"));
+             r1->SetDescription(QStringLiteral("r1"));
+         }},
+        {"employee setters",
+         [&] {
+             e1->SetDescription(QStringLiteral("e1"));
+             e1->SetArIndividual(true);
+             e1->SetPost(p1, true);
+             e1->SetAccessRight(r1, true);
+             e2->SetDepartment(d1, true);
+         }},
+        {"employee properties",
+         [&] {
+             e2->SetProperties(QStringLiteral("E2b"), QStringLiteral("L"), QStringLiteral("S"), Day(1999, 9, 9), p1, d2,
+                               r2, true, QStringLiteral("ph"), QStringLiteral("m@x"), QStringLiteral("p.png"),
+                               QStringLiteral("d"));
+         }},
+        {"key setters",
+         [&] {
+             k1->SetDescription(QStringLiteral("k1"));
+             k1->SetFunctional(true);
+             k1->SetArIndividual(true);
+             k1->SetAccessRight(r3, true);
+             k2->SetEmployee(nullptr, true);
+         }},
+        {"key properties",
+         [&] {
+             k2->SetProperties(TKeyNum(0x77), false, TKeyType::ktBlocking, e1, nullptr, true, QStringLiteral("k2"));
+         }},
+        {"deletes",
+         [&] {
+             EXPECT_THROW(r3->DeleteAccessRight(0), ERangeError);
+             r1->DeleteAccessRight(0);
+             d1->DeleteDepartment(0);
+             a->DeleteArea(0);
+         }},
+        {"top-level deletes",
+         [&] {
+             f.DeleteAccessRight(f.FindAccessRightByName(QStringLiteral("R2b")));
+             f.DeleteDepartment(0);
+         }},
+    };
+    for (const TStep& s : aSteps) {
+        s.fDo();
+        const QString sMemory = DumpFacility(f);
+        Reload();
+        ASSERT_EQ(m_oLoaded.Count(), 1);
+        EXPECT_EQ(DumpFacility(*m_oLoaded[0]), sMemory) << s.sName;
+    }
 }
 
 TEST_F(DbFacRowsTest, LoadersKeepTheirLimitsAndDefaults)

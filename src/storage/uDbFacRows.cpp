@@ -108,6 +108,15 @@ void GetFacilities(TDb& ADb, TFacOwnList<TFacility>& VList)
     }
 }
 
+void GetFacilities(TDb& ADb, std::vector<std::unique_ptr<TFacility>>& VList)
+{
+    TFacOwnList<TFacility> oList;
+    GetFacilities(ADb, oList);
+    VList.clear();
+    while (!oList.IsEmpty())
+        VList.push_back(oList.Extract(0));
+}
+
 void GetAreas(TDb& ADb, TFacility& AFac, QHash<int64_t, TArea*>& AAreaMap)
 {
     TArea::EnumAll(AFac.m_oAreas, [&](TArea* p) {

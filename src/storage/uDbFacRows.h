@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TDb;
 class TFacility;
@@ -32,6 +34,7 @@ constexpr int TreeDepthLimit = 8;
 // ---- loaders (each empties its targets first) ----
 // All facilities in list order.
 void GetFacilities(TDb& ADb, TFacOwnList<TFacility>& VList);
+void GetFacilities(TDb& ADb, std::vector<std::unique_ptr<TFacility>>& VList);
 // The facility's area tree; every area also goes into AAreaMap (shared by all facilities).
 void GetAreas(TDb& ADb, TFacility& AFac, QHash<int64_t, TArea*>& AAreaMap);
 // The access-right tree with the permissions; permissions of controllers missing from ACtrMap (by record

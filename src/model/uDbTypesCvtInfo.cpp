@@ -1,0 +1,527 @@
+#include "model/uDbTypesCvtInfo.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "storage/uDb.h"
+#include "storage/uDbDevRows.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace {
+// The converter's notifier knows its converter, so that observers can tell which one called.
+class TCvtNotifier : public TSimpleNotifier
+{
+public:
+    explicit TCvtNotifier(TCvtInfo* AOwner) : m_pOwner(AOwner) {}
+    TCvtInfo* m_pOwner;
+};
+
+const QString CvtTag = QStringLiteral("cvt");
+
+template <class S, class E> void SetBit(S& ASet, E AMember, bool AValue)
+{
+    AValue ? ASet.Include(AMember) : ASet.Exclude(AMember);
+}
+} // namespace
+
+TCvtInfo::TCvtInfo() = default;
+
+TCvtInfo::~TCvtInfo()
+{
+    m_pCurrentPort = nullptr;
+    m_pDefaultPort = nullptr;
+    m_oPorts.clear();
+}
+
+// ---- observers and brackets ----
+
+void TCvtInfo::AddNotifyHandler(const TNotifyEvent& AHandler)
+{
+    if (!m_oNotifier)
+        m_oNotifier = std::make_unique<TCvtNotifier>(this);
+    m_oNotifier->AddNotifyHandler(AHandler);
+}
+
+void TCvtInfo::RemoveNotifyHandler(const void* AObject)
+{
+    if (m_oNotifier)
+        m_oNotifier->RemoveNotifyHandler(AObject);
+}
+
+TCvtInfo* TCvtInfo::FromSender(TSimpleNotifier* ASender)
+{
+    auto* p = dynamic_cast<TCvtNotifier*>(ASender);
+    return p ? p->m_pOwner : nullptr;
+}
+
+void TCvtInfo::BeginUpdate()
+{
+    if (g_pDbDoc)
+        g_pDbDoc->BeginUpdate();
+    ++m_nUpdate;
+}
+
+void TCvtInfo::EndUpdate()
+{
+    // The document's bracket is closed whatever the observers do.
+    struct TCloseDoc
+    {
+        ~TCloseDoc() noexcept(false)
+        {
+            if (g_pDbDoc)
+                g_pDbDoc->EndUpdate();
+        }
+    } closeDoc;
+    if (m_nUpdate <= 0)
+        return;
+    if (--m_nUpdate == 0 && m_oNotifier) {
+        m_nU = m_nUpdates;
+        m_nPU = m_nPortUpdates;
+        m_nUpdates.Clear();
+        m_nPortUpdates.Clear();
+        m_oNotifier->DoNotifyAll();
+    }
+}
+
+void TCvtInfo::AddUpdateFlag(TCvtIUFlag AFlag)
+{
+    m_nUpdates.Include(AFlag);
+    if (g_pDbDoc)
+        g_pDbDoc->AddCvtInfoUpdateFlag(AFlag);
+}
+
+void TCvtInfo::AddCurrPortUpdateFlag(TPortIUFlag AFlag)
+{
+    m_nPortUpdates.Include(AFlag);
+    AddUpdateFlag(TCvtIUFlag::cviufCurrPortParam);
+}
+
+// ---- options and state ----
+
+void TCvtInfo::SetState(TCvtInfoState AFlag, bool AValue)
+{
+    SetBit(m_nState, AFlag, AValue);
+}
+
+void TCvtInfo::SetOption(TCvtInfoOption AOpt, bool AValue)
+{
+    SetBit(m_nOptions, AOpt, AValue);
+}
+
+int TCvtInfo::IndexOfPort(const TCvtPortInfo* APortI) const
+{
+    for (std::size_t i = 0; i < m_oPorts.size(); ++i)
+        if (m_oPorts[i].get() == APortI)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- write-through setters ----
+
+bool TCvtInfo::SetCvtName(const QString& AName)
+{
+    if (AName == m_sName)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb())
+        pDb->SetTitle(CvtTag, m_nDbRecId, AName);
+    m_sName = AName;
+    AddUpdateFlag(TCvtIUFlag::cviufName);
+    return true;
+}
+
+bool TCvtInfo::SetDescription(const QString& AText)
+{
+    if (AText == m_sDescription)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb())
+        pDb->SetDescription(CvtTag, m_nDbRecId, AText);
+    m_sDescription = AText;
+    AddUpdateFlag(TCvtIUFlag::cviufDescription);
+    return true;
+}
+
+namespace {
+// The newest supplied firmware of the model for a firmware version and type; settles an unknown type.
+uint32_t LookupNewFw(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType)
+{
+    return g_pApp ? g_pApp->GetNewCvtFwVersion(AModel, AVersion, VType) : 0;
+}
+} // namespace
+
+bool TCvtInfo::SetDeviceInfo(uint32_t AFwVersion, TDateTime AFwBuild, int64_t AAuthKey, TCvtMode ACvtMode,
+                             const QString& AInfoLines)
+{
+    if (AFwVersion == m_nFwVersion && AFwBuild == m_dtFwBuild && AAuthKey == m_nAuthKey && ACvtMode == m_nCvtMode &&
+        AInfoLines == m_sInfoLines)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (AFwVersion != m_nFwVersion) {
+        m_nFwVersion = AFwVersion;
+        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
+        SetState(TCvtInfoState::cvisNewFwVersion, false);
+    }
+    if (AFwBuild != m_dtFwBuild) {
+        m_dtFwBuild = AFwBuild;
+        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+    }
+    if (AInfoLines != m_sInfoLines) {
+        m_sInfoLines = AInfoLines;
+        AddUpdateFlag(TCvtIUFlag::cviufInfoLines);
+    }
+    m_nAuthKey = AAuthKey;
+    AddUpdateFlag(TCvtIUFlag::cviufXParam);
+    if (ACvtMode != m_nCvtMode) {
+        m_nCvtMode = ACvtMode;
+        AddUpdateFlag(TCvtIUFlag::cviufCvtMode);
+    }
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtDeviceInfo(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nAuthKey, m_nCvtMode,
+                                     m_sInfoLines);
+    return true;
+}
+
+bool TCvtInfo::SetFwVersion(uint32_t AFwVersion)
+{
+    if (AFwVersion == m_nFwVersion)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    m_nFwVersion = AFwVersion;
+    m_dtFwBuild = 0;
+    AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+    m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
+    SetState(TCvtInfoState::cvisNewFwVersion, false);
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtFwVersionAndLockState(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nLock);
+    return true;
+}
+
+bool TCvtInfo::SetFwVersionAndLockState(uint32_t AFwVersion, int8_t ALockState)
+{
+    if (AFwVersion == m_nFwVersion && ALockState == m_nLock)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (AFwVersion != m_nFwVersion) {
+        m_nFwVersion = AFwVersion;
+        m_dtFwBuild = 0;
+        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
+        SetState(TCvtInfoState::cvisNewFwVersion, false);
+    }
+    if (ALockState != m_nLock) {
+        m_nLock = ALockState;
+        AddUpdateFlag(TCvtIUFlag::cviufLockState);
+    }
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtFwVersionAndLockState(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nLock);
+    return true;
+}
+
+bool TCvtInfo::SetProperties(const QString& AName, const QString& ADescription, bool AHidden, bool AUseNormalMode,
+                             TCvtFwType AFwType, int64_t AAuthKey, TCtrScanMethod AScanMethod,
+                             TCvtScanDevices ADevTypes)
+{
+    const bool fName = AName != m_sName;
+    const bool fDescr = ADescription != m_sDescription;
+    const bool fHidden = AHidden != Hidden();
+    const bool fXParam = AUseNormalMode != UseNormalMode() || AAuthKey != m_nAuthKey;
+    const bool fScan = AScanMethod != m_nCtrScanMethod || !(ADevTypes == m_nCtrsScanTypes);
+    const bool fFwType = AFwType != m_nFwType;
+    if (!fName && !fDescr && !fHidden && !fXParam && !fScan && !fFwType)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    // The row is written first, so that a failed write leaves the record as it was.
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtProperties(*pDb, m_nDbRecId, AName, ADescription, AHidden, AUseNormalMode, AFwType, AAuthKey,
+                                     AScanMethod, ADevTypes);
+    if (fFwType) {
+        m_nFwType = AFwType;
+        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
+        SetState(TCvtInfoState::cvisNewFwVersion, false);
+    }
+    if (fName) {
+        m_sName = AName;
+        AddUpdateFlag(TCvtIUFlag::cviufName);
+    }
+    if (fDescr) {
+        m_sDescription = ADescription;
+        AddUpdateFlag(TCvtIUFlag::cviufDescription);
+    }
+    if (fHidden) {
+        SetHidden(AHidden);
+        AddUpdateFlag(TCvtIUFlag::cviufHidden);
+    }
+    if (fXParam) {
+        SetUseNormalMode(AUseNormalMode);
+        m_nAuthKey = AAuthKey;
+        AddUpdateFlag(TCvtIUFlag::cviufXParam);
+    }
+    if (fScan) {
+        m_nCtrScanMethod = AScanMethod;
+        m_nCtrsScanTypes = ADevTypes;
+        AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
+    }
+    return true;
+}
+
+void TCvtInfo::UpdateNewFwVersion()
+{
+    SetState(TCvtInfoState::cvisNewFwVersion, false);
+    TCvtFwType nType = m_nFwType;
+    const uint32_t nVersion = LookupNewFw(m_nModel, m_nFwVersion, nType);
+    const bool fTypeFound = m_nFwType == TCvtFwType::cvtfwUnknown && nType != TCvtFwType::cvtfwUnknown;
+    if (nVersion == m_nNewFwVersion && !fTypeFound)
+        return;
+    TCvtUpdateGuard upd(*this);
+    if (fTypeFound)
+        if (TDb* pDb = DocOpenedDb())
+            TDbDevRows::SetCvtFwType(*pDb, m_nDbRecId, nType);
+    m_nNewFwVersion = nVersion;
+    m_nFwType = nType;
+    AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+}
+
+bool TCvtInfo::SetDefaultPort(TCvtPortInfo* APortI, bool AUpdateCurrPort)
+{
+    if (APortI == m_pDefaultPort)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb()) {
+        TDbTransactionPtr pTrans = pDb->BeginTransaction();
+        if (m_pDefaultPort)
+            TDbDevRows::SetPortDefaultFlag(*pDb, m_pDefaultPort->m_nDbRecId, false);
+        if (APortI)
+            TDbDevRows::SetPortDefaultFlag(*pDb, APortI->m_nDbRecId, true);
+        pDb->EndTransaction(pTrans, true);
+    }
+    m_pDefaultPort = APortI;
+    AddUpdateFlag(TCvtIUFlag::cviufXParam);
+    if (g_pAppSettings && std::abs(g_pAppSettings->m_nDevSort) == 4 && g_pDocDevices)
+        g_pDocDevices->RequestDevSort();
+    if (AUpdateCurrPort)
+        UpdateCurrentPort();
+    return true;
+}
+
+bool TCvtInfo::SetScanParams(TCvtScanDevices ADevs, TCtrScanMethod AMethod)
+{
+    if (ADevs == m_nCtrsScanTypes && AMethod == m_nCtrScanMethod)
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtScanParams(*pDb, m_nDbRecId, ADevs, AMethod);
+    m_nCtrsScanTypes = ADevs;
+    m_nCtrScanMethod = AMethod;
+    AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
+    return true;
+}
+
+bool TCvtInfo::SetRestoreConnectFlag(bool Value)
+{
+    if (Value == RestoreConnect())
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtRestoreConnectFlag(*pDb, m_nDbRecId, Value);
+    SetRestoreConnect(Value);
+    AddUpdateFlag(TCvtIUFlag::cviufConnect);
+    return true;
+}
+
+bool TCvtInfo::SetAutoConnectFlag(bool Value)
+{
+    if (Value == AutoConnect())
+        return false;
+    TCvtUpdateGuard upd(*this);
+    if (TDb* pDb = DocOpenedDb())
+        TDbDevRows::SetCvtAutoConnectFlag(*pDb, m_nDbRecId, Value);
+    SetAutoConnect(Value);
+    if (Value)
+        SetAutoConnectOk(false);
+    AddUpdateFlag(TCvtIUFlag::cviufConnect);
+    return true;
+}
+
+bool TCvtInfo::SetActivateFlag(bool AActivated, bool AUpdateCurrentPort)
+{
+    if (AActivated == Activated())
+        return false;
+    TCvtUpdateGuard upd(*this);
+    SetState(TCvtInfoState::cvisActivated, AActivated);
+    AddUpdateFlag(TCvtIUFlag::cviufActivated);
+    if (AUpdateCurrentPort)
+        UpdateCurrentPort();
+    return true;
+}
+
+bool TCvtInfo::SetDevCollapseFlag(bool ACollapsed)
+{
+    if (ACollapsed == DevCollapsed())
+        return false;
+    TCvtUpdateGuard upd(*this);
+    SetDevCollapsed(ACollapsed);
+    AddUpdateFlag(TCvtIUFlag::cviufDevCollapsed);
+    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDoc)
+        g_pDbDoc->SetModified(true);
+    return true;
+}
+
+// ---- display ----
+
+bool TCvtInfo::IsDevColumnChanged(TDevColumnId AColId, TCvtIUFlags AUpdates)
+{
+    using F = TCvtIUFlag;
+    switch (AColId) {
+    case TDevColumnId::dciName:
+        return AUpdates.Contains(F::cviufName);
+    case TDevColumnId::dciAddress:
+        return AUpdates.Contains(F::cviufCurrPort);
+    case TDevColumnId::dciFwVersion:
+    case TDevColumnId::dciFwBuild:
+    case TDevColumnId::dciFwType:
+    case TDevColumnId::dciNewFwVersion:
+        return AUpdates.Contains(F::cviufFwInfo);
+    case TDevColumnId::dciMode:
+        return AUpdates.Contains(F::cviufCvtMode);
+    case TDevColumnId::dciMissingCtrs:
+        return AUpdates.Contains(F::cviufCtrCount) || AUpdates.Contains(F::cviufPresentCtrs);
+    case TDevColumnId::dciPresentCtrs:
+        return AUpdates.Contains(F::cviufPresentCtrs);
+    case TDevColumnId::dciConnectCtrs:
+        return AUpdates.Contains(F::cviufConnectCtrs);
+    case TDevColumnId::dciAutoConnect:
+    case TDevColumnId::dciStatus:
+    case TDevColumnId::dciConnectDate:
+        return AUpdates.Contains(F::cviufConnect);
+    case TDevColumnId::dciAlwaysPresent:
+        return AUpdates.Contains(F::cviufPresent);
+    case TDevColumnId::dciHidden:
+        return AUpdates.Contains(F::cviufHidden);
+    case TDevColumnId::dciDescription:
+        return AUpdates.Contains(F::cviufDescription);
+    default:
+        return false;
+    }
+}
+
+QString TCvtInfo::GetDisplayName() const
+{
+    if (m_nModel == TCvtModel::CvtModelUndef)
+        return QCoreApplication::translate("Converters", "Unknown converter");
+    if (!m_sName.isEmpty())
+        return m_sName;
+    if (m_nSn != -1)
+        return GetCvtDisplayName(m_nModel, m_nSn, QString());
+    if (m_pCurrentPort)
+        return GetModelName() + QLatin1Char(' ') + m_pCurrentPort->m_sPortName;
+    return GetModelName();
+}
+
+QString TCvtInfo::GetModelName() const
+{
+    return m_nModel == TCvtModel::CvtModelUndef ? QString() : CvtModelToStr(m_nModel);
+}
+
+QString TCvtInfo::GetCvtModeName() const
+{
+    switch (m_nCvtMode) {
+    case TCvtMode::CvtModeNormal:
+        return QStringLiteral("Normal");
+    case TCvtMode::CvtModeAdvanced:
+        return QStringLiteral("Advanced");
+    case TCvtMode::CvtModeTest:
+        return QStringLiteral("Test");
+    case TCvtMode::CvtModeAccept:
+        return QStringLiteral("Accept");
+    default:
+        return QString();
+    }
+}
+
+// ---- port index ----
+
+namespace {
+int ComparePortKey(TPortType AType1, const QString& AName1, TPortType AType2, const QString& AName2)
+{
+    if (AType1 != AType2)
+        return static_cast<int>(AType1) < static_cast<int>(AType2) ? -1 : 1;
+    return QString::compare(AName1, AName2, Qt::CaseSensitive);
+}
+} // namespace
+
+bool TCvtPortToInfoMap::SearchPort(TPortType APortType, const QString& APortName, int& VFoundIdx) const
+{
+    int nLo = 0;
+    int nHi = Count() - 1;
+    bool fFound = false;
+    while (nLo <= nHi) {
+        const int nMid = (nLo + nHi) / 2;
+        const TCvtPortInfo* p = m_aItems[static_cast<std::size_t>(nMid)];
+        const int c = ComparePortKey(p->m_nPortType, p->m_sPortName, APortType, APortName);
+        if (c < 0) {
+            nLo = nMid + 1;
+        } else {
+            if (c == 0)
+                fFound = true;
+            nHi = nMid - 1;
+        }
+    }
+    VFoundIdx = nLo;
+    return fFound;
+}
+
+bool TCvtPortToInfoMap::ContainsPort(TPortType APortType, const QString& APortName) const
+{
+    int n = 0;
+    return SearchPort(APortType, APortName, n);
+}
+
+bool TCvtPortToInfoMap::TryGetPort(TPortType APortType, const QString& APortName, TCvtPortInfo*& VPort) const
+{
+    int n = 0;
+    if (!SearchPort(APortType, APortName, n))
+        return false;
+    VPort = m_aItems[static_cast<std::size_t>(n)];
+    return true;
+}
+
+int TCvtPortToInfoMap::AddPort(TCvtPortInfo* APortI)
+{
+    int n = 0;
+    SearchPort(APortI->m_nPortType, APortI->m_sPortName, n);
+    m_aItems.insert(m_aItems.begin() + n, APortI);
+    return n;
+}
+
+int TCvtPortToInfoMap::RemovePort(TPortType APortType, const QString& APortName)
+{
+    int n = 0;
+    if (!SearchPort(APortType, APortName, n))
+        return -1;
+    m_aItems.erase(m_aItems.begin() + n);
+    return n;
+}
+
+int TCvtPortToInfoMap::RemovePortInfo(const TCvtPortInfo* APortI)
+{
+    int n = 0;
+    if (!SearchPort(APortI->m_nPortType, APortI->m_sPortName, n))
+        return -1;
+    for (; n < Count(); ++n) {
+        TCvtPortInfo* p = m_aItems[static_cast<std::size_t>(n)];
+        if (p == APortI) {
+            m_aItems.erase(m_aItems.begin() + n);
+            return n;
+        }
+        if (p->m_nPortType != APortI->m_nPortType || p->m_sPortName != APortI->m_sPortName)
+            break;
+    }
+    return -1;
+}

@@ -9,7 +9,9 @@
 #include "foundation/uStrUtils.h"
 #include "model/uDbTypesFacPeople.h"
 
+#include <QHash>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -269,15 +271,23 @@ TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool A
     switch (AColId) {
     case C::ckciNumber: {
         const TKeyFormat* pFmt = m_pKeyViewFmt;
-        if (pFmt)
-            cmp = [pFmt](const TDKey* l, const TDKey* r) {
-                return QString::compare(l->m_rKeyNum.FormatNumDef(pFmt, QString()),
-                                        r->m_rKeyNum.FormatNumDef(pFmt, QString()), Qt::CaseSensitive);
+        if (pFmt) {
+            // Formatting runs the format's expressions: each key's text is made once per comparer.
+            auto pTexts = std::make_shared<QHash<const TDKey*, QString>>();
+            cmp = [pFmt, pTexts](const TDKey* l, const TDKey* r) {
+                auto Text = [&](const TDKey* k) -> QString {
+                    auto it = pTexts->find(k);
+                    if (it == pTexts->end())
+                        it = pTexts->insert(k, k->m_rKeyNum.FormatNumDef(pFmt, QString()));
+                    return *it;
+                };
+                return QString::compare(Text(l), Text(r), Qt::CaseSensitive);
             };
-        else
+        } else {
             cmp = [](const TDKey* l, const TDKey* r) {
                 return Cmp(static_cast<int64_t>(l->m_rKeyNum.GetData()), static_cast<int64_t>(r->m_rKeyNum.GetData()));
             };
+        }
         break;
     }
     case C::ckciNumSize:

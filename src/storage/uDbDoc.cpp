@@ -1,5 +1,7 @@
 #include "storage/uDbDoc.h"
 
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 
 #include "model/uDbTypesCtrInfo.h"
@@ -64,6 +66,19 @@ void TDbDoc::DoNotifyAll()
 {
     if (m_fResetKeyLinks)
         _ResetKeyLinks();
+    // A sorted column whose values changed asks for a new order (the sorting itself is done where the
+    // device tree and the controller list are kept).
+    const TCtrIUFlags nCtrFlags = m_rChangeInfo.m_nCtrInfo;
+    if (!nCtrFlags.IsEmpty() && g_pAppSettings) {
+        const int32_t nDevSort = g_pAppSettings->m_nDevSort;
+        if (!m_fSortDevs && nDevSort != 0 &&
+            TCtrInfo::IsDevColumnChanged(static_cast<TDevColumnId>(std::abs(nDevSort)), nCtrFlags))
+            m_fSortDevs = true;
+        const int32_t nCtrSort = g_pAppSettings->m_nCtrSort;
+        if (!m_fSortCtrs && nCtrSort != 0 &&
+            TCtrInfo::IsCtrColumnChanged(static_cast<TCtrColumnId>(std::abs(nCtrSort)), nCtrFlags))
+            m_fSortCtrs = true;
+    }
     const TUpdateInfo rInfo = m_rChangeInfo;
     m_rChangeInfo = TUpdateInfo();
     const TUpdateInfo* pOld = m_pU;

@@ -1,7 +1,9 @@
 // The controller record without a database: identity, limits from the bank size, doors, update brackets
 // and observers, key attributes and lookups, time zones and the reported states.
 
+#include "app/uApp.h"
 #include "devices/uCtrTypes.h"
+#include "foundation/uAppSettings.h"
 #include "model/uDbTypesFacTrees.h"
 #include "support/CtrTestUtil.h"
 
@@ -151,6 +153,23 @@ TEST_F(CtrInfo, ColumnsAffectedByFlags)
     EXPECT_TRUE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciMaxKeys, {U::ciufCtrFlags}));
     EXPECT_TRUE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciTemperature, {U::ciufExtAsk}));
     EXPECT_FALSE(TCtrInfo::IsCtrColumnChanged(TCtrColumnId::cciKeyBanks, {U::ciufCtrFlags, U::ciufBankSize}));
+}
+
+TEST_F(CtrInfo, ASortedColumnThatChangedAsksTheDocumentForANewOrder)
+{
+    TAppSettings settings(false);
+    TAppSettings* pOld = g_pAppSettings;
+    g_pAppSettings = &settings;
+    settings.m_nCtrSort = -static_cast<int32_t>(TCtrColumnId::cciName);
+    settings.m_nDevSort = static_cast<int32_t>(TDevColumnId::dciHidden);
+    TCtrInfo& c = NewCtr();
+    c.SetDescription(QStringLiteral("not a sorted column"));
+    EXPECT_FALSE(m_oDoc.m_fSortCtrs);
+    EXPECT_FALSE(m_oDoc.m_fSortDevs);
+    c.SetCtrName(QStringLiteral("B"));
+    EXPECT_TRUE(m_oDoc.m_fSortCtrs);
+    EXPECT_FALSE(m_oDoc.m_fSortDevs);
+    g_pAppSettings = pOld;
 }
 
 TEST_F(CtrInfo, PropertiesCountAreasAndDropKeyLinks)

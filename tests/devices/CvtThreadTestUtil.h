@@ -2,22 +2,13 @@
 
 // A converter thread wired to the device emulator, for the converter thread's tests.
 
+#include "EmuProcess.h"
 #include "devices/uConverter.h"
 #include "platform/uTick.h"
-#include "support/DeviceEmulator.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,109 +65,6 @@ inline bool WaitFor(const std::function<bool()>& APred, int AMs = 5000)
     }
     return true;
 }
-
-// The device emulator started with posix_spawn. QProcess starts children in a way that leaves
-// ThreadSanitizer blind to the starting thread's later locks, which would hide real races behind
-// false ones in the sanitizer run of these tests.
-class TEmuProcess
-{
-public:
-    ~TEmuProcess() { Stop(); }
-
-    bool Start(const QString& AFamily, const QStringList& AArgs)
-    {
-        int aIn[2], aOut[2];
-        if (pipe2(aIn, O_CLOEXEC) != 0 || pipe2(aOut, O_CLOEXEC) != 0)
-            return Fail(QStringLiteral("pipe"));
-        const QByteArray sErr = QFile::encodeName(m_oDir.filePath(QStringLiteral("emulator.log")));
-        QList<QByteArray> aArgs{"python3", QFile::encodeName(TDeviceEmulator::ScriptPath()), "--family",
-                                AFamily.toUtf8()};
-        for (const QString& s : AArgs)
-            aArgs << s.toUtf8();
-        std::vector<char*> argv;
-        for (QByteArray& a : aArgs)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, aIn[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, aOut[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, sErr.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nRes = posix_spawnp(&m_nPid, "python3", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(aIn[0]);
-        ::close(aOut[1]);
-        m_hIn = aIn[1];
-        m_hOut = aOut[0];
-        if (nRes != 0) {
-            m_nPid = -1;
-            return Fail(QStringLiteral("spawn"));
-        }
-        QByteArray aLine;
-        while (!aLine.contains('\n')) {
-            pollfd p{m_hOut, POLLIN, 0};
-            char c[256];
-            if (::poll(&p, 1, 10000) <= 0)
-                return Fail(QStringLiteral("no READY line: ") + Log());
-            const ssize_t n = ::read(m_hOut, c, sizeof(c));
-            if (n <= 0)
-                return Fail(QStringLiteral("no READY line: ") + Log());
-            aLine.append(c, n);
-        }
-        const QString sLine = QString::fromUtf8(aLine).trimmed();
-        if (!sLine.startsWith(QStringLiteral("READY ")))
-            return Fail(QStringLiteral("unexpected first line: ") + sLine);
-        m_sEndpoint = sLine.mid(6);
-        return true;
-    }
-
-    // Closes the emulator's standard input, which ends it; kills it when it does not end.
-    void Stop()
-    {
-        if (m_hIn >= 0)
-            ::close(m_hIn);
-        m_hIn = -1;
-        if (m_nPid > 0) {
-            int nStatus = 0;
-            bool fEnded = false;
-            for (int i = 0; i < 300 && !fEnded; ++i) {
-                fEnded = waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid;
-                if (!fEnded)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!fEnded) {
-                ::kill(m_nPid, SIGKILL);
-                waitpid(m_nPid, &nStatus, 0);
-            }
-            m_nPid = -1;
-        }
-        if (m_hOut >= 0)
-            ::close(m_hOut);
-        m_hOut = -1;
-    }
-
-    const QString& Endpoint() const { return m_sEndpoint; }
-    const QString& Error() const { return m_sError; }
-    QString Log() const
-    {
-        QFile f(m_oDir.filePath(QStringLiteral("emulator.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    bool Fail(const QString& AError)
-    {
-        m_sError = AError;
-        return false;
-    }
-
-    QTemporaryDir m_oDir;
-    pid_t m_nPid = -1;
-    int m_hIn = -1;
-    int m_hOut = -1;
-    QString m_sEndpoint;
-    QString m_sError;
-};
 
 // The emulator, a converter thread on its pseudo-terminal or loopback TCP port, and a controller
 // object for function commands.

@@ -179,9 +179,14 @@ void TCvtThread::_Delay(uint32_t AMs)
 void TCvtThread::DetachCtrs()
 {
     bool fAborted = false;
+    std::vector<TBController*> aGone;
+    std::vector<TEvent*> aWaits;
     {
         TCSLock oLock(m_oCS);
         m_nFlags.Exclude(TThreadFlag::tfDetachCtrs);
+        // A caller sets its controllers' flags before it registers its event, so the callers
+        // registered now are served by this pass.
+        aWaits = m_oWaits;
         std::vector<TBController*> aCtrs;
         for (auto& [nId, pCtr] : m_oCtrMap)
             aCtrs.push_back(pCtr);
@@ -189,11 +194,7 @@ void TCvtThread::DetachCtrs()
             TBController* pCtr = *it;
             if (!pCtr->m_fDetach)
                 continue;
-            try {
-                pCtr->Disconnect(false);
-            } catch (...) {
-                // The controller goes whatever its disconnection says.
-            }
+            aGone.push_back(pCtr);
             fAborted = AbortCtrCmds(pCtr) || fAborted;
             for (auto m = m_oCtrMap.begin(); m != m_oCtrMap.end();) {
                 if (m->second == pCtr)
@@ -209,9 +210,21 @@ void TCvtThread::DetachCtrs()
             fAborted = AbortCtrCmds(pCtr) || fAborted;
             m_oNewCtrs.erase(m_oNewCtrs.begin() + ptrdiff_t(i));
         }
+    }
+    // Outside the lock: a controller's disconnection may notify its owner.
+    for (TBController* pCtr : aGone) {
+        try {
+            pCtr->Disconnect(false);
+        } catch (...) {
+            // The controller goes whatever its disconnection says.
+        }
+    }
+    {
         // Under the lock: a waiter removes its event under it too, so none is signalled after it went.
-        for (TEvent* pEvent : m_oWaits)
-            pEvent->Set();
+        TCSLock oLock(m_oCS);
+        for (TEvent* pEvent : aWaits)
+            if (std::find(m_oWaits.begin(), m_oWaits.end(), pEvent) != m_oWaits.end())
+                pEvent->Set();
     }
     if (fAborted)
         Notify(TCvtNotification::cvtnCmdDone);

@@ -1,10 +1,21 @@
 #pragma once
 
 #include "devices/uCvtProto.h"
+#include "foundation/uDebugLog.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+// With BRELV_FUZZ_LOG naming a file, every protocol line is formatted and logged there, so the
+// logging of damaged frames is fuzzed too (slower: the log reopens its file for every line).
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* sLog = std::getenv("BRELV_FUZZ_LOG"))
+        DebugLog().Setup(QString::fromLocal8Bit(sLog), TLogLevel::llVerbose,
+                         TLogComponents::FromBits(0x3F), 1, true);
+    return 0;
+}
 
 // Reading of a fuzzer's input: the first bytes steer the target, the rest is what a device sent.
 struct TFuzzInput

@@ -1,0 +1,377 @@
+#include "model/uDbTypesCtrEvLog.h"
+
+#include "app/uApp.h"
+#include "devices/uCtrTypes.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uCtrEventLog.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uFormat.h"
+#include "foundation/uTableExport.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesFacPeople.h"
+#include "storage/uDb.h"
+#include "storage/uDbDoc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const TAppSettings& Settings()
+{
+    static const TAppSettings s_oDefaults(false);
+    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
+}
+
+QChar CsvSep()
+{
+    return g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
+}
+
+QString DocDir()
+{
+    if (!g_pApp)
+        throw EEvLogDirError(QStringLiteral("There is no documents folder."));
+    return QDir::cleanPath(g_pApp->GetFullDocDirPath(false));
+}
+
+// The common enabled columns as a file's header reports them (Position always included).
+TEvLogParams CommonColumns()
+{
+    TEvLogParams v = Settings().m_nEvLogSValues;
+    v.Include(TEvLogParam::elpEventIdx);
+    return v;
+}
+
+void ConfigureAsSettings(TEvLogFile& AFile)
+{
+    AFile.SetCsvSep(CsvSep());
+    AFile.SetEvLogSValues(CommonColumns());
+    AFile.SetParsOrder(Settings().m_aEvLogOrder);
+}
+
+void ConfigureAs(TEvLogFile& AFile, const TEvLogFile& ASource)
+{
+    AFile.SetCsvSep(ASource.CsvSep());
+    AFile.SetEvLogSValues(ASource.EvLogSValues());
+    AFile.SetParsOrder(ASource.ParsOrder());
+}
+
+// The folder text before it is resolved against the documents folder.
+QString LogDirText(const TCtrInfo& ACtrI)
+{
+    if (ACtrI.EvLogIndividual())
+        return ACtrI.m_sEvLogDir;
+    const QString& sCommon = Settings().m_sEvLogDir;
+    return sCommon.isEmpty() ? CtrIdToStr(ACtrI.m_nId) : sCommon + QLatin1Char('/') + CtrIdToStr(ACtrI.m_nId);
+}
+
+QString ResolveLogDir(const QString& ADir, bool* VInside)
+{
+    const QString sDoc = DocDir();
+    if (QDir::isAbsolutePath(ADir)) {
+        const QString s = QDir::cleanPath(ADir);
+        if (VInside)
+            *VInside = s == sDoc || s.startsWith(sDoc + QLatin1Char('/'));
+        return s;
+    }
+    const QString s = ADir.isEmpty() ? sDoc : QDir::cleanPath(sDoc + QLatin1Char('/') + ADir);
+    const bool fInside = s == sDoc || s.startsWith(sDoc + QLatin1Char('/'));
+    if (VInside)
+        *VInside = fInside;
+    if (!fInside)
+        throw EEvLogDirError(
+            Format(QCoreApplication::translate("CtrEvLog", "The event-log folder \"%s\" lies outside the documents "
+                                                           "folder"),
+                   {ADir}));
+    return s;
+}
+
+bool SameEvLogPeriod(TDateTime A, TDateTime B, TEvLogSplitMode ASplit)
+{
+    int y1, m1, d1, y2, m2, d2;
+    DecodeDate(A, y1, m1, d1);
+    DecodeDate(B, y2, m2, d2);
+    if (ASplit == TEvLogSplitMode::elsByMonth)
+        return y1 == y2 && m1 == m2;
+    return y1 == y2 && m1 == m2 && d1 == d2;
+}
+
+// The mark of the event-log view: the page shows the current file or the archive of a date.
+void RaiseViewIfShowing(TCtrInfo& ACtrI, TDateTime AArchDate, TEvLogSplitMode ASplit)
+{
+    if (!ACtrI.EvLogShowEnabled())
+        return;
+    const bool fShows = AArchDate == 0 ? ACtrI.m_dtEvLogShow == 0
+                                       : ACtrI.m_dtEvLogShow != 0 &&
+                                             SameEvLogPeriod(ACtrI.m_dtEvLogShow, AArchDate, ASplit);
+    if (!fShows)
+        return;
+    TCtrUpdateGuard g(ACtrI);
+    ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogView);
+}
+
+// The event's 8 raw bytes, byte 0 in the low bits.
+uint64_t RawBits(const TCtrEvent& AEvent)
+{
+    uint64_t n = 0;
+    for (int i = 0; i < 8; ++i)
+        n |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
+    return n;
+}
+
+} // namespace
+
+uint8_t CtrEventTypeToCode(TCtrEventType AType)
+{
+    // The code table lives with the event names (CtrEventCodeToType); it is inverted once here.
+    static const std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1> s_aCodes = [] {
+        std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1> a{};
+        for (int nCode = 0; nCode < 64; ++nCode) {
+            const TCtrEventType t = CtrEventCodeToType(uint8_t(nCode));
+            if (t != TCtrEventType::ceUndef && a[size_t(t)] == 0)
+                a[size_t(t)] = uint8_t(nCode);
+        }
+        return a;
+    }();
+    const size_t i = size_t(AType);
+    return i < s_aCodes.size() ? s_aCodes[i] : 0;
+}
+
+uint64_t CtrEventTypeToBit(TCtrEventType AType)
+{
+    return uint64_t(1) << CtrEventTypeToCode(AType);
+}
+
+bool SetEvLogParams(TCtrInfo& ACtrI, bool AEnabled, bool AIndividual, const QString& ADir, int32_t AMin,
+                    TEvLogSplitMode ASplit, TKeyFormat* AKeyFmt, int32_t AReadIdx)
+{
+    const bool fEnableChanged = ACtrI.EventLog() != AEnabled;
+    const bool fSetsChanged = ACtrI.EvLogIndividual() != AIndividual || ACtrI.m_sEvLogDir != ADir ||
+                              ACtrI.m_nEvLogMin != AMin || ACtrI.m_nEvLogSplit != ASplit ||
+                              ACtrI.m_pEvLogKeyFmt != AKeyFmt;
+    const bool fIdxChanged = ACtrI.m_nEvLogIdx != AReadIdx;
+    if (!fEnableChanged && !fSetsChanged && !fIdxChanged)
+        return false;
+    TCtrUpdateGuard g(ACtrI);
+    if (TDb* pDb = TCtrInfo::OpenedDb())
+        pDb->SetCtrEvLogParams(ACtrI.m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx);
+    if (fEnableChanged) {
+        ACtrI.SetEventLog(AEnabled);
+        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
+    }
+    if (fSetsChanged) {
+        ACtrI.SetEvLogIndividual(AIndividual);
+        ACtrI.m_sEvLogDir = ADir;
+        ACtrI.m_nEvLogMin = AMin;
+        ACtrI.m_nEvLogSplit = ASplit;
+        ACtrI.m_pEvLogKeyFmt = AKeyFmt;
+        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogSets);
+    }
+    if (fIdxChanged) {
+        ACtrI.m_nEvLogIdx = AReadIdx;
+        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+    }
+    return true;
+}
+
+bool SetEvLogIdx(TCtrInfo& ACtrI, int32_t Value)
+{
+    if (ACtrI.m_nEvLogIdx == Value)
+        return false;
+    TCtrUpdateGuard g(ACtrI);
+    if (TDb* pDb = TCtrInfo::OpenedDb())
+        pDb->SetCtrEvLogIdx(ACtrI.m_nDbRecId, Value);
+    ACtrI.m_nEvLogIdx = Value;
+    ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+    return true;
+}
+
+bool SetEvLogShow(TCtrInfo& ACtrI, bool AShow, TDateTime ADate)
+{
+    if (ACtrI.EvLogShowEnabled() == AShow && ACtrI.m_dtEvLogShow == ADate)
+        return false;
+    TCtrUpdateGuard g(ACtrI);
+    ACtrI.SetEvLogShowEnabled(AShow);
+    ACtrI.m_dtEvLogShow = ADate;
+    ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+    if (Settings().m_nSaveParams.Contains(THistoryFlag::hfEventLogView))
+        if (TDb* pDb = TCtrInfo::OpenedDb())
+            pDb->SetCtrEvLogShow(ACtrI.m_nDbRecId, AShow, ADate);
+    return true;
+}
+
+TEvLogSplitMode EvLogSplitMode(const TCtrInfo& ACtrI)
+{
+    return ACtrI.EvLogIndividual() ? ACtrI.m_nEvLogSplit : Settings().m_nEvLogSplit;
+}
+
+int32_t EvLogMinCount(const TCtrInfo& ACtrI)
+{
+    return ACtrI.EvLogIndividual() ? ACtrI.m_nEvLogMin : Settings().m_nEvLogMin;
+}
+
+TKeyFormat* EvLogKeyFormat(const TCtrInfo& ACtrI)
+{
+    if (ACtrI.EvLogIndividual())
+        return ACtrI.m_pEvLogKeyFmt;
+    return g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr;
+}
+
+QString GetRealLogDirPath(const TCtrInfo& ACtrI, bool ACanCreate)
+{
+    const QString sDir = ResolveLogDir(LogDirText(ACtrI), nullptr);
+    if (ACanCreate && !QDir().mkpath(sDir))
+        throw EEvLogDirError(Format(QCoreApplication::translate("CtrEvLog", "Cannot create folder \"%s\""), {sDir}));
+    return sDir;
+}
+
+bool IsEvLogDirInsideDocDir(const QString& ADir)
+{
+    bool fInside = false;
+    try {
+        ResolveLogDir(ADir, &fInside);
+    } catch (const EEvLogDirError&) {
+        return false;
+    }
+    return fInside;
+}
+
+void InitCurrentEventLog(TCtrInfo& ACtrI)
+{
+    if (ACtrI.m_oCurrEvLog)
+        return;
+    ACtrI.m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
+    ConfigureAsSettings(*ACtrI.m_oCurrEvLog);
+    if (ACtrI.m_sEvLogDir.isEmpty()) {
+        TKeyFormat* pFmt = ACtrI.EvLogIndividual() ? ACtrI.m_pEvLogKeyFmt
+                                                   : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
+        SetEvLogParams(ACtrI, ACtrI.EventLog(), ACtrI.EvLogIndividual(), CtrIdToStr(ACtrI.m_nId), ACtrI.m_nEvLogMin,
+                       ACtrI.m_nEvLogSplit, pFmt, ACtrI.m_nEvLogIdx);
+    }
+    if (ACtrI.EventLog() && !ACtrI.m_oCurrEvLog->Opened())
+        OpenCurrEvLog(ACtrI);
+}
+
+void OpenCurrEvLog(TCtrInfo& ACtrI)
+{
+    if (!ACtrI.m_oCurrEvLog)
+        ACtrI.m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
+    TCurrEvLogFile& log = *ACtrI.m_oCurrEvLog;
+    const QString sDir = GetRealLogDirPath(ACtrI, true);
+    log.Close();
+    ConfigureAsSettings(log);
+    log.SetFileName(sDir + QLatin1Char('/') + QLatin1String(CurrEvLogFileName));
+    log.Open(Settings().m_fEvLogFullShare);
+    if (log.LastEvPos() >= 0 && ACtrI.m_nMaxEvents != 0)
+        SetEvLogIdx(ACtrI, (log.LastEvPos() + 1) % ACtrI.m_nMaxEvents);
+    if (log.CsvSep() != CsvSep() || log.EvLogSValues() != CommonColumns()) {
+        if (EvLogSplitMode(ACtrI) != TEvLogSplitMode::elsNone)
+            SaveCurrEvLogToArchive(ACtrI);
+        else
+            SaveCurrEvLogToBackup(ACtrI);
+    }
+}
+
+void CloseCurrEvLog(TCtrInfo& ACtrI)
+{
+    if (ACtrI.m_oCurrEvLog)
+        ACtrI.m_oCurrEvLog->Close();
+}
+
+void UpdateEvLogParams(TCtrInfo& ACtrI)
+{
+    CloseCurrEvLog(ACtrI);
+    if (ACtrI.EventLog())
+        OpenCurrEvLog(ACtrI);
+}
+
+void SaveCurrEvLogToArchive(TCtrInfo& ACtrI)
+{
+    if (!ACtrI.m_oCurrEvLog)
+        return;
+    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
+    const TDateTime dtLast = cur.LastDate();
+    if (dtLast != 0) {
+        const TEvLogSplitMode nSplit = EvLogSplitMode(ACtrI);
+        TArchiveEvLogFile arch;
+        ConfigureAs(arch, cur);
+        arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
+        arch.SetArhDate(dtLast);
+        arch.OpenToWrite(Settings().m_fEvLogFullShare);
+        arch.AddEvents(cur);
+        arch.Close();
+        RaiseViewIfShowing(ACtrI, dtLast, nSplit);
+    }
+    ConfigureAsSettings(cur);
+    cur.Clear();
+}
+
+void SaveCurrEvLogToBackup(TCtrInfo& ACtrI)
+{
+    if (!ACtrI.m_oCurrEvLog)
+        return;
+    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
+    TEvLogFile bak;
+    ConfigureAs(bak, cur);
+    bak.SetFileName(cur.FileName() + QLatin1String(EvLogBackupSuffix));
+    bak.OpenToWrite(Settings().m_fEvLogFullShare);
+    bak.AddEvents(cur);
+    bak.Close();
+    ConfigureAsSettings(cur);
+    cur.Clear();
+}
+
+void AddEvLog(TCtrInfo& ACtrI, int32_t AEvIdx, const TCtrEvent& AEvent)
+{
+    if (!ACtrI.m_oCurrEvLog)
+        return;
+    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
+    const TEvLogSplitMode nSplit = EvLogSplitMode(ACtrI);
+    const int32_t nMin = EvLogMinCount(ACtrI);
+    const TKeyFormat* pFmt = EvLogKeyFormat(ACtrI);
+    const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
+    const TAppSettings& s = Settings();
+    if (s.m_fCtrEventFilter && (s.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
+        return;
+
+    if (nSplit != TEvLogSplitMode::elsNone && cur.EventCount() >= nMin && cur.LastDate() != 0 &&
+        AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(cur.LastDate(), AEvent.m_dtDateTime, nSplit))
+        SaveCurrEvLogToArchive(ACtrI);
+
+    if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
+        DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
+                          Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
+
+    TEvLogRec rec;
+    rec.Clear();
+    rec.m_nEvPos = AEvIdx;
+    rec.m_nTypeId = nCode;
+    rec.m_dtDate = AEvent.m_dtDateTime;
+    rec.m_nDirect = AEvent.GetDirect();
+    const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
+    if (!num.IsEmpty()) {
+        rec.m_sKeyNum = num.FormatNumDef(pFmt, num.ToString(TKeyNumFormat::knfDallas));
+        if (const TFacKey* pFacKey = ACtrI.GetFacKey(num, false)) {
+            rec.m_sKeyDescription = pFacKey->m_sDescription;
+            if (pFacKey->m_pEmployee)
+                rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
+        }
+    }
+    rec.m_nRaw = RawBits(AEvent);
+    rec.m_nSubTypeId = AEvent.SubType();
+    rec.m_nEvFlags = AEvent.EvFlags();
+    rec.m_nMode = AEvent.GetMode();
+    rec.m_nKeyBankN = AEvent.m_nKeyBankN;
+    rec.m_nKeyPos = AEvent.m_nKeyIdx;
+    if (AEvent.m_nKeyIdx != -1) {
+        rec.m_nKeyType = int32_t(AEvent.m_rKey.m_nKeyType);
+        rec.m_nKeyFlags = AEvent.m_rKey.m_nKeyFlags;
+        rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
+    }
+    cur.AddEvent(rec);
+    RaiseViewIfShowing(ACtrI, 0, nSplit);
+}

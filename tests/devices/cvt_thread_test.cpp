@@ -364,3 +364,84 @@ TEST(CvtThread, CommandsCompleteOnTheMainThread)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CvtThread, RunningCommandIsNeverTakenOutEvenWhenBroken)
+{
+    TCvtRig oRig;
+    oRig.Prepare({});
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    std::atomic<bool> fRelease{false};
+    TCvtCmd* p = oRig.AddFn([&](TCvtThread& t) {
+        t.SetCurrCmdStatusText(QStringLiteral("busy"));
+        // Work that does not wait on the thread's events, so the break cannot cut it short.
+        while (!fRelease.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return S_OK;
+    });
+    ASSERT_TRUE(WaitFor([&] { return oRig.Cvt().GetCmdStatusText(p) == QLatin1String("busy"); }));
+    oRig.Cvt().BreakCmd(p);
+    EXPECT_EQ(p->Status(), E_ABORT);
+    EXPECT_EQ(oRig.Cvt().ExtractDoneCmd(), nullptr);
+    fRelease = true;
+    // A broken command keeps E_ABORT although its work succeeded.
+    EXPECT_EQ(oRig.Result(p), E_ABORT);
+}
+
+TEST(CvtThread, ReconnectsByItselfAfterTheConnectPeriod)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fTcp = true;
+    oRig.Prepare(o);
+    const QString sPort = oRig.Emu().Endpoint();
+    oRig.Cvt().SetPeriods(200, INFINITE);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    oRig.Emu().Stop();
+    bool fAfterError = false;
+    ASSERT_TRUE(
+        WaitFor([&] { return oRig.Cvt().GetConnectionStatus(&fAfterError) == TConnectionStatus::csDisconnected; }));
+    EXPECT_TRUE(fAfterError);
+    // The converter comes back on the same port; the thread finds it without being asked.
+    ASSERT_TRUE(
+        oRig.Emu().Start(QStringLiteral("portan"), {QStringLiteral("--tcp"), sPort, QStringLiteral("--telnet")}))
+        << oRig.Emu().Error().toStdString();
+    EXPECT_TRUE(oRig.WaitConnected());
+    // Switching the thread off disconnects it and forgets the error.
+    oRig.Cvt().SetEnabled(false);
+    EXPECT_TRUE(WaitFor([&] {
+        return oRig.Cvt().GetConnectionStatus(&fAfterError) == TConnectionStatus::csDisconnected && !fAfterError;
+    }));
+}
+
+TEST(CvtCmdTitles, ConverterLevelKinds)
+{
+    const uint32_t nId = MakeCtrId(0x24, -1, 3);
+    const struct
+    {
+        uint8_t nKind;
+        std::array<int64_t, 4> aArgs;
+        const char* sTitle;
+    } aCases[] = {
+        {CvtCmdKind::Connect, {}, "Connection to the converter \"COM3\""},
+        {CvtCmdKind::UpdateCvtFw, {}, "Update converter firmware"},
+        {CvtCmdKind::OpenDoor, {1, 5, 0, 0}, "Opening the door for exit (#5)"},
+        {CvtCmdKind::OpenDoor, {0, 5, 0, 0}, "Opening the door for entry (#5)"},
+        {CvtCmdKind::LockDoor, {4, nId, 0, 30}, "Activating the \"Door lock\" mode (#4)"},
+        {CvtCmdKind::LockDoor, {4, nId, 30, 0}, "Deactivating \"Door lock\" mode (#4)"},
+        {CvtCmdKind::FireMode, {2, nId, 1, 0}, "Activating the \"Fire\" mode (#2)"},
+        {CvtCmdKind::Evacuation, {2, nId, 0, 0}, "Deactivating the evacuation mode (#2)"},
+        {CvtCmdKind::EcPower, {2, nId, 0, 0}, "Turning off the power (#2)"},
+        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmFree), 0}, "Setting the controller's \"Free\" mode (#2)"},
+        {CvtCmdKind::SyncClock, {7, nId, 0, 0}, "Clock synchronization (#7)"},
+        {99, {}, ""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(TCvtCmd::CvtCmdTitle(c.nKind, c.aArgs, QStringLiteral("COM3")), QString::fromUtf8(c.sTitle))
+            << int(c.nKind);
+}
+
+} // namespace

@@ -60,6 +60,11 @@ public:
     TCtrInfo* SelCtr() const { return m_nSelType == TCtrSelType::cstCtr ? m_pSelCtr : nullptr; }
     // Sets the selection without storing it (the document's operations store it).
     void SetSelection(TCtrSelType AType, TCtrGroup* AGroup, TCtrInfo* ACtr);
+    // When the selection differs: inside a document update stores the new one in the open database (a
+    // stored trigger only), raises the document's task flag and asks for the task list to be sorted again.
+    // On a database error the selection stays as it was and the error passes on. AGroup counts for
+    // cstGroup only, ACtr for cstCtr only.
+    bool SetCtr(TCtrSelType AType, TCtrGroup* AGroup, TCtrInfo* ACtr);
 
     TCtrSelType m_nSelType = TCtrSelType::cstAllCtrs;
     TCtrGroup* m_pSelGroup = nullptr;

@@ -82,7 +82,8 @@ class TTask
 {
 public:
     TTask() = default;
-    virtual ~TTask() = default;
+    // With runs in progress, asks the scheduler to cancel them first (see TTaskRunHooks).
+    virtual ~TTask();
     TTask(const TTask&) = delete;
     TTask& operator=(const TTask&) = delete;
 
@@ -108,6 +109,33 @@ public:
     QString GetAutoTaskName() const;
     // Sets the result code to E_PENDING (no database write).
     void SetStatusPending() { m_hrResCode = E_PENDING; }
+
+    // ---- Write-through. Each change opens a document update, writes the open database first (only for a
+    // stored task), then changes the task, raises the document's task flag and asks the document to sort
+    // the task list again when its sort column is affected. A database error passes on, after the update
+    // is closed, with the task as it was. The Boolean setters return false, writing nothing, when the value
+    // is unchanged. ----
+    bool SetTaskName(const QString& Value);
+    bool SetDescription(const QString& Value);
+    bool EnableTask(bool Value);
+    bool SetProperties(bool AEnable, const QString& AName, const QString& ADescription, bool AStartWhenAvailable,
+                       bool ARunOnce);
+    // Stores the result code and error text; every code but E_PENDING stamps the current time as last time.
+    void SetStatus(HRESULT AStatus, const QString& AErrorText);
+    // For a pending task only: stores E_ABORT, then asks each of its running task commands to stop (also
+    // when storing the status failed; that error passes on afterwards).
+    void CancelTask();
+    // Inserts a copy of ASource at AInsertIdx (-1 or out of range: at the end) and stores it; the triggers
+    // behind it get their new list order in the same transaction. On a failure the list is as it was.
+    TTaskTrigger* NewTrigger(const TTaskTrigger& ASource, int AInsertIdx);
+    // Copies ASource's settings into the trigger at AIdx and stores it. A source of another class replaces
+    // the trigger by a copy of the source that keeps the record id.
+    void SetTrigger(int AIdx, const TTaskTrigger& ASource);
+    // Deletes the trigger's row (when stored) and frees it.
+    void DeleteTrigger(int Index);
+    TTaskAction* NewAction(const TTaskAction& ASource, int AInsertIdx);
+    void SetAction(int AIdx, const TTaskAction& ASource);
+    void DeleteAction(int Index);
 
     int64_t m_nDbRecId = 0;
     QString m_sName;
@@ -156,3 +184,22 @@ public:
 
 // Orders the trigger lists of two tasks as the trigger column does: <0, 0, >0.
 int CompareTaskTriggers(const TTask& A, const TTask& B, const TKeyNumComparer& AKeyCompare);
+
+// What the application core supplies to tasks; each is empty until the core installs it.
+struct TTaskRunHooks
+{
+    // Asks every running application command that is a task command of ATask to stop (BreakCmd),
+    // visiting the running commands from the last to the first.
+    std::function<void(TTask& ATask)> m_fnBreakTaskCmds;
+    // The scheduler's cancellation of the runs of ATask in progress; called by the task's destructor.
+    std::function<void(TTask& ATask)> m_fnCancelTaskRuns;
+};
+extern TTaskRunHooks g_rTaskRunHooks;
+
+// Inside a document update and one database transaction, every controller trigger of ATasks whose
+// selection is AGroup (RemoveCtrGroupFromTasks) or ACtrI (RemoveCtrFromTasks) gets no selection through
+// SetCtr. True when a trigger changed. On a database failure the transaction is rolled back, the triggers
+// keep their selections and the error passes on. The document calls them before it deletes a group (for
+// the group and each group below it) or a controller.
+bool RemoveCtrGroupFromTasks(TTaskList& ATasks, TCtrGroup* AGroup);
+bool RemoveCtrFromTasks(TTaskList& ATasks, TCtrInfo* ACtrI);

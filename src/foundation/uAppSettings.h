@@ -81,6 +81,12 @@ public:
     // no flag. FileName, Modified, the update state, portable and silent mode are not copied.
     void GetParams(TAppSettings& VDest) const;
 
+    // The settings file named by FileName (uAppSettingsFile.h): Load reads it inside an update bracket
+    // (a missing or unreadable file changes nothing) and clears Modified; Save writes every saved field,
+    // raises EFCreateError when it cannot, and clears Modified when it could.
+    void Load();
+    void Save();
+
     // Update brackets.
     void BeginUpdate() { ++m_nUpdate; }
     void EndUpdate();

@@ -175,7 +175,7 @@ struct TAppSettingsFields
     TTaskFilterFlags m_nTaskFiltFlags;
     TPortType m_nPortType = TPortType::ptServer;
     QString m_sPortName;
-    uint32_t m_nCvtAuthKey = 0;
+    int64_t m_nCvtAuthKey = 0; // a proxy port's authorisation key has 64 bits
     TCvtModel m_nCvtModel = static_cast<TCvtModel>(0);
     int32_t m_nPortSpeed = 57600;
     bool m_fCvtAlwaysPresent = true;

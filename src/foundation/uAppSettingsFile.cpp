@@ -212,6 +212,16 @@ void SaveAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
     ASettings.SetModifiedFlag(false);
 }
 
+void TAppSettings::Load()
+{
+    LoadAppSettings(*this);
+}
+
+void TAppSettings::Save()
+{
+    SaveAppSettings(*this);
+}
+
 void ExportAppSettings(TAppSettings& ASettings, const QString& AFileName)
 {
     ASettings.SetFileName(AFileName);

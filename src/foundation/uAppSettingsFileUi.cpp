@@ -161,7 +161,7 @@ void WriteUiArea(const TAppSettingsFields& s, TJSONValue& ARoot)
     JsonAddInt(newCvt, "portType", OrdInt(s.m_nPortType));
     JsonAddStr(newCvt, "portName", s.m_sPortName, true);
     // The whole key: a proxy's authorisation key has 64 bits.
-    JsonAddInt64(newCvt, "authKey", static_cast<int64_t>(s.m_nCvtAuthKey));
+    JsonAddInt64(newCvt, "authKey", s.m_nCvtAuthKey);
     JsonAddInt(newCvt, "model", OrdInt(s.m_nCvtModel));
     JsonAddInt(newCvt, "speed", s.m_nPortSpeed);
     JsonAddBool(newCvt, "alwaysPresent", s.m_fCvtAlwaysPresent);
@@ -322,9 +322,7 @@ void ReadUiArea(TAppSettings& s, const TJSONValue& ARoot, const TSettingsReadCtx
         if (!ReadInt(*o, "portType", s.m_nPortType, 0, 5))
             s.m_nPortType = TPortType::ptPortUndef;
         JsonTryGetStr(*o, "portName", s.m_sPortName);
-        int64_t nKey = 0;
-        if (JsonTryGetInt64(*o, "authKey", nKey))
-            s.m_nCvtAuthKey = static_cast<decltype(s.m_nCvtAuthKey)>(nKey);
+        JsonTryGetInt64(*o, "authKey", s.m_nCvtAuthKey);
         if (!ReadInt(*o, "model", s.m_nCvtModel, 0, 15))
             s.m_nCvtModel = TCvtModel::CvtModelUndef;
         ReadInt(*o, "speed", s.m_nPortSpeed);

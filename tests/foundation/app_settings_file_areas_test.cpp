@@ -187,8 +187,7 @@ TEST(AppSettingsFileAreas, SmallUiStateWithItsRules)
     EXPECT_EQ(s.m_nPortType, TPortType::ptPortUndef);
     EXPECT_EQ(s.m_sPortName, QStringLiteral("keep"));
     EXPECT_EQ(s.m_nCvtModel, TCvtModel::CvtModelUndef);
-    EXPECT_EQ(static_cast<uint64_t>(s.m_nCvtAuthKey),
-              sizeof(s.m_nCvtAuthKey) == 8 ? 4294967296ull : 0ull); // the whole key where the field holds it
+    EXPECT_EQ(s.m_nCvtAuthKey, 4294967296); // not cut to 32 bits
     EXPECT_EQ(s.m_nCtrCurrPage, 0);
     EXPECT_EQ(s.m_nFacCurrPage, 2); // hfFacCurrPage is not in the default load set
     EXPECT_EQ(s.m_aSAdvColls, (std::vector<uint16_t>{1, 0, 70000 & 0xFFFF}));

@@ -187,7 +187,7 @@ void FillNonDefaults(TAppSettingsFields& s)
     s.m_nTaskFiltFlags = {TTaskFilterFlag::tffEnabled, TTaskFilterFlag::tffShowDisabled};
     s.m_nPortType = TPortType::ptProxy;
     s.m_sPortName = QStringLiteral("123@host:25001");
-    s.m_nCvtAuthKey = static_cast<decltype(s.m_nCvtAuthKey)>(0x89ABCDEF12345678ull);
+    s.m_nCvtAuthKey = static_cast<int64_t>(0x89ABCDEF12345678ull);
     s.m_nCvtModel = TCvtModel::CvtModelKorvo115;
     s.m_nPortSpeed = 19200;
     s.m_fCvtAlwaysPresent = false;
@@ -381,7 +381,7 @@ TEST_F(AppSettingsFile, EveryFieldOfEveryAreaComesBackAsWritten)
         EXPECT_EQ(Doc(read), Doc(written));
         EXPECT_EQ(read.m_sEMailPassword, written.m_sEMailPassword);
         EXPECT_EQ(read.m_sTgToken, written.m_sTgToken);
-        EXPECT_EQ(static_cast<uint64_t>(read.m_nCvtAuthKey), static_cast<uint64_t>(written.m_nCvtAuthKey));
+        EXPECT_EQ(static_cast<uint64_t>(read.m_nCvtAuthKey), 0x89ABCDEF12345678ull);
         EXPECT_FALSE(read.Modified());
     }
 }
@@ -687,7 +687,7 @@ TEST_F(AppSettingsFile, FileIsReadableByItsOwnerOnlyAndReplacedWhole)
     WriteAll(s.FileName(), R"({"info":{"name":"Brelvapp","version":"1.13"}})");
     QFile::setPermissions(s.FileName(), QFileDevice::Permissions(0x6644));
     s.m_nAutoExitSec = 31;
-    SaveAppSettings(s);
+    s.Save();
     struct stat st
     {
     };
@@ -696,7 +696,7 @@ TEST_F(AppSettingsFile, FileIsReadableByItsOwnerOnlyAndReplacedWhole)
     EXPECT_EQ(QDir(m_oDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Brelvapp.json")});
     TAppSettings back(false);
     back.SetFileName(s.FileName());
-    LoadAppSettings(back);
+    back.Load();
     EXPECT_EQ(back.m_nAutoExitSec, 31u);
 }
 

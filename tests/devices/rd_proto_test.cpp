@@ -326,3 +326,22 @@ TEST(Rf73Frames, RequestAndReplies)
         EXPECT_TRUE(data.isEmpty()) << c.bytes;
     }
 }
+
+TEST(DeskReaderFrames, EveryCutFrameIsIncomplete)
+{
+    QByteArray mif;
+    EncodeMifFrame(9, 0x31, U(Hex("55 02 C0 DB 00")), 5, mif);
+    QByteArray rf73;
+    EncodeRf73Frame(0x61, U(Hex("AA C0 DB 01")), 4, rf73);
+    for (qsizetype n = 0; n < mif.size(); ++n) {
+        uint8_t id = 0, status = 0;
+        QByteArray data;
+        EXPECT_EQ(DecodeMifFrame(U(mif), int32_t(n), id, status, data), TFrameStatus::frNeedMore) << n;
+    }
+    for (qsizetype n = 0; n < rf73.size(); ++n) {
+        uint8_t cmd = 0;
+        bool ack = false;
+        QByteArray data;
+        EXPECT_EQ(DecodeRf73Frame(U(rf73), int32_t(n), cmd, ack, data), TFrameStatus::frNeedMore) << n;
+    }
+}

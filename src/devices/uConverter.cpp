@@ -383,6 +383,18 @@ void TCvtThread::AddLog(TLogMsgType AMsgType, const QString& AText) const
     DebugLog().AddMsg(AMsgType, sTag, AText);
 }
 
+uint32_t TCvtThread::RequestTO()
+{
+    TCSLock oLock(m_oCS);
+    return m_nRequestTO;
+}
+
+int32_t TCvtThread::RequestTries()
+{
+    TCSLock oLock(m_oCS);
+    return m_nRequestTries;
+}
+
 bool TCvtThread::Enabled()
 {
     TCSLock oLock(m_oCS);

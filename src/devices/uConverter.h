@@ -209,11 +209,13 @@ public:
     bool IsLoggable(TLogLevel ALevel) const;
     void AddLog(TLogMsgType AMsgType, const QString& AText) const;
 
-    // Parameters (read with the lock).
+    // Parameters (read with the lock). Port type and name are set by Setup before Start and stay.
     TPortType PortType() const { return m_nPortType; }
     const QString& PortName() const { return m_sPortName; }
     bool Enabled();
     bool CtrSearch();
+    uint32_t RequestTO();
+    int32_t RequestTries();
     bool Connected();
     bool AdvancedMode();
     bool ConnectInit();

@@ -94,7 +94,7 @@ bool TCvtThread::Connect(bool AForceFrameProto)
             if (fUseNormalMode && (m_nPortType == TPortType::ptServer || m_nPortType == TPortType::ptClient) &&
                 rInfo.nMode == TCvtMode::CvtModeAdvanced) {
                 _Delay(333);
-                SendPort(kLeaveAdvancedRequest, sizeof(kLeaveAdvancedRequest), m_nRequestTO, false);
+                SendPort(kLeaveAdvancedRequest, sizeof(kLeaveAdvancedRequest), RequestTO(), false);
                 rInfo.nMode = TCvtMode::CvtModeNormal;
             }
             SetCvtInfo(rInfo);
@@ -364,10 +364,11 @@ bool TCvtThread::ReceivePort(const TReceivePortCallback& ACb, uint32_t ARequestT
 
 void TCvtThread::SendGetInfo(TCvtInfoRec& VInfo)
 {
-    const int32_t nTries = std::max<int32_t>(1, m_nRequestTries);
+    const int32_t nTries = std::max<int32_t>(1, RequestTries());
+    const uint32_t nTimeOut = RequestTO();
     for (int32_t nTry = 0; nTry < nTries; ++nTry) {
-        SendPort(kInfoRequest, sizeof(kInfoRequest), m_nRequestTO, false);
-        const bool fAccepted = ReceivePort([this] { return CvtInfoTextComplete(m_oPort->m_rIn); }, m_nRequestTO, false);
+        SendPort(kInfoRequest, sizeof(kInfoRequest), nTimeOut, false);
+        const bool fAccepted = ReceivePort([this] { return CvtInfoTextComplete(m_oPort->m_rIn); }, nTimeOut, false);
         if (fAccepted) {
             const TByteBuffer& rIn = m_oPort->m_rIn;
             // One character per byte.

@@ -112,7 +112,7 @@ bool TCvtThread::TrySendGetCtrInfoByTivrelAddr(uint16_t ATivrelAddr, bool AELock
                                                bool& VBootMode, int32_t ATries)
 {
     Prot().GetCtrInfoByTivrelAddr(ATivrelAddr, AELock);
-    if (!SendRequest(m_nRequestTO, ATries, true)) {
+    if (!SendRequest(RequestTO(), ATries, true)) {
         if (m_nLastError == ZR_E_CTRNOTFOUND || m_nLastError == ZR_E_NOANSWER)
             return false;
         CVT_RAISE();
@@ -338,7 +338,7 @@ bool TCvtThread::TrySendReadRtcParameters(uint8_t AAddress, uint8_t AReadCmd, TC
 void TCvtThread::SendWriteClock(uint8_t AAddress, uint8_t AWriteCmd, const QDateTime& ATime, bool AStopped)
 {
     Prot().WriteClock(AAddress, AWriteCmd, ATime, AStopped);
-    if (!SendRequest(m_nRequestTO, 1, true))
+    if (!SendRequest(RequestTO(), 1, true))
         CVT_RAISE();
     CVT_CHECK_NACK();
 }
@@ -346,7 +346,7 @@ void TCvtThread::SendWriteClock(uint8_t AAddress, uint8_t AWriteCmd, const QDate
 void TCvtThread::SendWriteEventAddrs(uint8_t AAddress, uint8_t AWriteCmd, uint16_t AWriteAddr, uint16_t AReadAddr)
 {
     Prot().WriteEventAddrs(AAddress, AWriteCmd, AWriteAddr, AReadAddr);
-    if (!SendRequest(m_nRequestTO, 1, true))
+    if (!SendRequest(RequestTO(), 1, true))
         CVT_RAISE();
     CVT_CHECK_NACK();
 }

@@ -354,6 +354,9 @@ TEST(CvtThread, CommandsCompleteOnTheMainThread)
     for (int i = 0; i < 5; ++i)
         oRig.Add(CvtCmdKind::SyncClock, {3, MakeCtrId(0x24, -1, 3)});
     oRig.Add(42);
+    // Parameters may change while the thread works; the time-out alone asks for no reconnection.
+    oRig.Cvt().SetParams(19200, 0, 0, false, 1500, 0);
+    oRig.Cvt().SetRequestTries(3);
     QTimer::singleShot(15000, &oLoop, &QEventLoop::quit);
     oLoop.exec();
     ASSERT_EQ(aResults.size(), 6u) << oRig.Emu().Log().toStdString();

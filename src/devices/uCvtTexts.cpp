@@ -61,6 +61,17 @@ bool ReadDecimal(const QString& S, qsizetype& VPos, int32_t& VValue)
     return true;
 }
 
+// A text made only of decimal digits whose value is at most AMax.
+bool TryDigitsToInt(const QString& S, int64_t AMax, int64_t& VValue)
+{
+    qsizetype p = 0;
+    int32_t n = 0;
+    if (!ReadDecimal(S, p, n) || p != S.size() || n > AMax)
+        return false;
+    VValue = n;
+    return true;
+}
+
 // The index of the first character from APos that is a carriage return, or the text's end.
 qsizetype LineEnd(const QString& S, qsizetype APos)
 {
@@ -248,9 +259,9 @@ bool ParseUdpCvtAnswer(const QString& AText, TCvtModel& VModel, int32_t& VSn, ui
     const qsizetype nBlank = AText.indexOf(QLatin1Char(' '), nSn + 2);
     if (nBlank < 0)
         return false;
-    int32_t n = 0;
-    if (nBlank > nSn + 2 && TryStrToInt(AText.mid(nSn + 2, nBlank - nSn - 2), n))
-        VSn = n;
+    int64_t n = 0;
+    if (TryDigitsToInt(AText.mid(nSn + 2, nBlank - nSn - 2), INT32_MAX, n))
+        VSn = int32_t(n);
 
     const QStringList fields = AText.mid(nBlank + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& sField : fields) {
@@ -259,18 +270,17 @@ bool ParseUdpCvtAnswer(const QString& AText, TCvtModel& VModel, int32_t& VSn, ui
             continue;
         const QString sKey = sField.left(nColon);
         const QString sValue = sField.mid(nColon + 1);
-        uint32_t nPort = 0;
         if (sKey == QLatin1String("L1_Port") || sKey == QLatin1String("L2_Port")) {
             // A value that is not a port number leaves the port at 0.
-            if (TryStrToUInt32(sValue, nPort) && nPort <= 0xFFFF)
-                (sKey.at(1) == QLatin1Char('1') ? VPort1 : VPort2) = uint16_t(nPort);
+            if (TryDigitsToInt(sValue, 0xFFFF, n))
+                (sKey.at(1) == QLatin1Char('1') ? VPort1 : VPort2) = uint16_t(n);
         } else if (sKey == QLatin1String("L1_Conn")) {
             VPort1Conn = sValue;
         } else if (sKey == QLatin1String("L2_Conn")) {
             VPort2Conn = sValue;
         } else if (sKey == QLatin1String("Lock")) {
-            if (TryStrToInt(sValue, n))
-                VLockState = n;
+            if (TryDigitsToInt(sValue, INT32_MAX, n))
+                VLockState = int32_t(n);
         }
     }
     return true;

@@ -163,10 +163,11 @@ TEST(UdpCvtAnswer, FieldsAfterTheSerialNumber)
     EXPECT_EQ(lock, 1);
 
     ASSERT_TRUE(ParseUdpCvtAnswer(QStringLiteral("O_II_WF-SW:2 SN7  L2_Port:70000 L1_Conn:10.0.0.1:25 "
-                                                 "L2_Conn:none junk Other:1 Lock:x"),
+                                                 "L2_Conn:none junk Other:1 Lock:-1 L1_Port:$10"),
                                   model, sn, version, port1, port2, conn1, conn2, lock));
     EXPECT_EQ(model, TCvtModel::CvtModelOstrel2WiFi);
-    EXPECT_EQ(port2, 0); // not a port number
+    EXPECT_EQ(port1, 0);
+    EXPECT_EQ(port2, 0); // not port numbers
     EXPECT_EQ(conn1, QStringLiteral("10.0.0.1:25"));
     EXPECT_EQ(conn2, QStringLiteral("none"));
     EXPECT_EQ(lock, -1);
@@ -189,6 +190,10 @@ TEST(UdpCvtAnswer, ModelNameLookedUpAgainWithoutItsTail)
     ASSERT_TRUE(ParseUdpCvtAnswer(QStringLiteral("-SW:1 SN "), model, sn, version, port1, port2, conn1, conn2,
                                   lock));
     EXPECT_EQ(model, TCvtModel::CvtModelUndef);
+    EXPECT_EQ(sn, -1);
+    ASSERT_TRUE(ParseUdpCvtAnswer(QStringLiteral("Q7T_WF-SW:1 SN-5 "), model, sn, version, port1, port2, conn1, conn2,
+                                  lock));
+    EXPECT_EQ(model, TCvtModel::CvtModelQ7tWiFi);
     EXPECT_EQ(sn, -1);
 
     for (const char* text : {"Q7T-WEB SN5 ", "Q7T-WEB-SW:1", "Q7T-WEB-SW:1 SN5"})

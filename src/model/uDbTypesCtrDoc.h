@@ -1,0 +1,47 @@
+#pragma once
+
+// The controller document: a controller's whole configuration as JSON ("Brelvapp.Ctr", version "1.4"),
+// written from a record and applied to the same or another record through its write-through setters.
+// Also the key entry shared with the controller key list and key files. Main thread only.
+
+#include "foundation/uJson.h"
+
+#include <QString>
+#include <cstdint>
+
+class TCtrInfo;
+class TDKey;
+class TKeyFormatList;
+
+inline constexpr const char* CtrDocName = "Brelvapp.Ctr";
+inline constexpr const char* CtrDocVersion = "1.4";
+// The occupancy-limit array of "antiCovid": the first letter is the Cyrillic U+043C.
+inline constexpr const char* MaxCvdArrayKey = "\xD0\xBC"
+                                              "axCvd19";
+// The extension under which the key page also reads controller documents as a key source.
+inline constexpr const char* CtrDocKeySourceExt = ".bv2ctr";
+
+// One key as a JSON entry: "key", "numFlags", "createDate" (left out when 0), "type", "keyFlags",
+// "cell", "blocked", "access" and, with ATwoBanks, "out" holding the second bank's three.
+TJSONObject CtrKeyToJson(const TDKey& AKey, bool ATwoBanks);
+// Reads an entry into a work key (reset first to its defaults: no cells, not blocked, access 255).
+// False, the key left reset, when the entry is not an object with a readable "key". A cell below -2
+// or not below AMaxBankKeys becomes -1.
+bool JsonToCtrKey(const TJSONValue& AEntry, TDKey& VKey, int32_t AMaxBankKeys);
+
+// The document of a record. The key memory is opened for the time of the call when it is not open.
+TJSONObject CtrToJson(TCtrInfo& ACtrI);
+// Creates the folder when missing and writes the document (pretty as the settings say) through a
+// temporary file. Errors reach the caller.
+void ExportToJsonFile(TCtrInfo& ACtrI, const QString& AFilename);
+
+// Applies a document to a record (see ImportFromJsonFile); AKeyFormats names the formats a "keyFormat"
+// may name (none found: no format). Returns false when the root is not a JSON object (nothing applied).
+bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const TKeyFormatList* AKeyFormats);
+// Loads and applies a document. Settings change in one transaction; keys are merged (or, with AClear,
+// replace the key list). An event-log folder from the document is taken only when it is relative and
+// stays inside the documents folder, and a document without "antiCovid" leaves the occupancy limits
+// as they were. Raises EFOpenError for a missing file; a file that is not JSON changes nothing.
+// When the key memory is not open it is opened for the call and saved at its end.
+bool ImportFromJsonFile(TCtrInfo& ACtrI, const QString& AFilename, bool AClear,
+                        const TKeyFormatList* AKeyFormats = nullptr);

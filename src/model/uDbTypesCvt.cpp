@@ -2,9 +2,10 @@
 
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
 
-TCvtPortInfo::TCvtPortInfo() = default;
+TCvtPortInfo::TCvtPortInfo(TCvtInfo* ACvt) : m_pCvtInfo(ACvt) {}
 
 TCvtPortInfo::~TCvtPortInfo() = default;
 
@@ -22,6 +23,8 @@ void TCvtPortInfo::EndUpdate()
 
 void TCvtPortInfo::AddUpdateFlag(TPortIUFlag AFlag)
 {
+    if (m_pCvtInfo && m_pCvtInfo->m_pCurrentPort == this)
+        m_pCvtInfo->AddCurrPortUpdateFlag(AFlag);
     m_nUpdates.Include(AFlag);
     if (g_pDbDoc)
         g_pDbDoc->AddPortInfoUpdateFlag(AFlag);
@@ -38,8 +41,11 @@ int TCvtPortInfo::IndexOfCtr(const TCtrInfo* ACtrI) const
 void TCvtPortInfo::_AddCtr(std::unique_ptr<TCtrInfo> ACtrI)
 {
     TUpdateGuard<TCvtPortInfo> upd(*this);
+    TCtrInfo* pCtrI = ACtrI.get();
     m_oCtrs.push_back(std::move(ACtrI));
     AddUpdateFlag(TPortIUFlag::piufCtrList);
+    if (m_pCvtInfo)
+        m_pCvtInfo->CallPortAddCtr(this, pCtrI);
 }
 
 std::unique_ptr<TCtrInfo> TCvtPortInfo::_RemoveCtr(const TCtrInfo* ACtrI)
@@ -49,14 +55,22 @@ std::unique_ptr<TCtrInfo> TCvtPortInfo::_RemoveCtr(const TCtrInfo* ACtrI)
         return nullptr;
     std::unique_ptr<TCtrInfo> p = std::move(m_oCtrs[static_cast<std::size_t>(nIdx)]);
     m_oCtrs.erase(m_oCtrs.begin() + nIdx);
+    if (m_pCvtInfo) {
+        TCvtUpdateGuard upd(*m_pCvtInfo);
+        --m_pCvtInfo->m_nCtrCount;
+        m_pCvtInfo->AddUpdateFlag(TCvtIUFlag::cviufCtrCount);
+    }
     return p;
 }
 
 void TCvtPortInfo::CallCtrActivateFlagChanged(TCtrInfo* ACtrI)
 {
     TUpdateGuard<TCvtPortInfo> upd(*this);
+    const int32_t nOld = m_nConnectCtrs;
     m_nConnectCtrs += ACtrI->Activated() ? 1 : -1;
     AddUpdateFlag(TPortIUFlag::piufConnectCtrs);
+    if (m_pCvtInfo)
+        m_pCvtInfo->CallPortConnectCtrsChanged(this, nOld);
 }
 
 void TCvtPortInfo::CallCtrPresentFlagChanged(TCtrInfo* ACtrI, TCtrInfoState AOldState)
@@ -68,8 +82,11 @@ void TCvtPortInfo::CallCtrPresentFlagChanged(TCtrInfo* ACtrI, TCtrInfoState AOld
     if (fOld == ACtrI->IsPresent())
         return;
     TUpdateGuard<TCvtPortInfo> upd(*this);
+    const int32_t nOld = m_nPresentCtrs;
     m_nPresentCtrs += ACtrI->IsPresent() ? 1 : -1;
     AddUpdateFlag(TPortIUFlag::piufPresentCtrs);
+    if (m_pCvtInfo)
+        m_pCvtInfo->CallPortPresentCtrsChanged(this, nOld);
 }
 
 void TCvtPortInfo::CallCtrAlwaysPresentChanged(TCtrInfo* ACtrI)
@@ -77,6 +94,9 @@ void TCvtPortInfo::CallCtrAlwaysPresentChanged(TCtrInfo* ACtrI)
     if (ACtrI->IsPresent())
         return;
     TUpdateGuard<TCvtPortInfo> upd(*this);
+    const int32_t nOld = m_nPresentCtrs;
     m_nPresentCtrs += ACtrI->AlwaysPresent() ? 1 : -1;
     AddUpdateFlag(TPortIUFlag::piufPresentCtrs);
+    if (m_pCvtInfo)
+        m_pCvtInfo->CallPortPresentCtrsChanged(this, nOld);
 }

@@ -67,15 +67,6 @@ void TCvtInfo::BeginUpdate()
 
 void TCvtInfo::EndUpdate()
 {
-    // The document's bracket is closed whatever the observers do.
-    struct TCloseDoc
-    {
-        ~TCloseDoc() noexcept(false)
-        {
-            if (g_pDbDoc)
-                g_pDbDoc->EndUpdate();
-        }
-    } closeDoc;
     if (m_nUpdate <= 0)
         return;
     if (--m_nUpdate == 0 && m_oNotifier) {
@@ -83,8 +74,21 @@ void TCvtInfo::EndUpdate()
         m_nPU = m_nPortUpdates;
         m_nUpdates.Clear();
         m_nPortUpdates.Clear();
-        m_oNotifier->DoNotifyAll();
+        try {
+            m_oNotifier->DoNotifyAll();
+        } catch (...) {
+            // The document's bracket is closed whatever the observers do.
+            if (g_pDbDoc) {
+                try {
+                    g_pDbDoc->EndUpdate();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
     }
+    if (g_pDbDoc)
+        g_pDbDoc->EndUpdate();
 }
 
 void TCvtInfo::AddUpdateFlag(TCvtIUFlag AFlag)

@@ -17,6 +17,7 @@
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtFlags.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -153,6 +154,8 @@ public:
 using TCvtUpdateGuard = TUpdateGuard<TCvtInfo>;
 
 using TCvtList = std::vector<std::unique_ptr<TCvtInfo>>;
+// Converters by converter id (MakeCvtId); owns nothing.
+using TCvtIdToObjMap = QHash<uint64_t, TCvtInfo*>;
 
 // Sets and clears state bits over a list of converters, their ports and controllers. Ports are visited
 // only when a port or controller mask is not empty, controllers only when a controller mask is not.

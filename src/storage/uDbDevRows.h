@@ -7,6 +7,7 @@
 
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
+#include "model/uDbTypesCvtInfo.h"
 
 #include <QHash>
 #include <QString>
@@ -16,9 +17,6 @@
 #include <vector>
 
 class TDb;
-class TCvtInfo;
-class TCvtPortInfo;
-class TCvtPortToInfoMap;
 class TCtrGroup;
 class TCtrInfo;
 
@@ -27,7 +25,6 @@ namespace TDbDevRows {
 constexpr int CtrGroupDepthLimit = 8;
 
 using TCvtOwnList = std::vector<std::unique_ptr<TCvtInfo>>;
-using TCvtIdToObjMap = QHash<uint64_t, TCvtInfo*>;
 using TCtrGroupOwnList = std::vector<std::unique_ptr<TCtrGroup>>;
 
 // Loads the controllers of one port (the controller rows are kept by the controller record's unit).

@@ -231,7 +231,7 @@ void TFacility::DeleteAccessRight(int AIdx)
 
 void TArea::RemoveAreasWFlag(int ABit)
 {
-    TDocUpdateGuard upd;
+    TFacDocUpdateGuard upd;
     RemoveWithBit(
         m_oAreas, ABit, [&](int i) { DeleteArea(i); }, [&](TArea* p) { p->RemoveAreasWFlag(ABit); });
 }
@@ -245,7 +245,7 @@ void TDepartment::RemoveDepartmentsWFlag(int ABit)
 
 void TAccessRight::RemoveAccessRightsWFlag(int ABit)
 {
-    TDocUpdateGuard upd;
+    TFacDocUpdateGuard upd;
     RemoveWithBit(
         m_oARs, ABit, [&](int i) { DeleteAccessRight(i); }, [&](TAccessRight* p) { p->RemoveAccessRightsWFlag(ABit); });
 }

@@ -79,15 +79,15 @@ template <class TNode> void Reparent(TNode& ANode, TNode* AParent)
 }
 
 // The document's update bracket, when there is a document; closed also by an exception.
-class TDocUpdateGuard
+class TFacDocUpdateGuard
 {
 public:
-    TDocUpdateGuard()
+    TFacDocUpdateGuard()
     {
         if (g_pDbDoc)
             g_pDbDoc->BeginUpdate();
     }
-    ~TDocUpdateGuard() noexcept(false)
+    ~TFacDocUpdateGuard() noexcept(false)
     {
         if (!g_pDbDoc)
             return;
@@ -100,8 +100,8 @@ public:
             g_pDbDoc->EndUpdate();
         }
     }
-    TDocUpdateGuard(const TDocUpdateGuard&) = delete;
-    TDocUpdateGuard& operator=(const TDocUpdateGuard&) = delete;
+    TFacDocUpdateGuard(const TFacDocUpdateGuard&) = delete;
+    TFacDocUpdateGuard& operator=(const TFacDocUpdateGuard&) = delete;
 
 private:
     int m_nUncaught = std::uncaught_exceptions();

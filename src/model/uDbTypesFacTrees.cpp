@@ -101,7 +101,7 @@ template <class TNode> void ExpandSubtree(TNode& ANode)
 
 template <class TNode> void ExpandAncestors(TNode& ANode)
 {
-    TDocUpdateGuard upd;
+    TFacDocUpdateGuard upd;
     for (TNode* p = ANode.m_pParent; p; p = p->m_pParent)
         p->SetCollapseFlag(false);
 }
@@ -157,7 +157,7 @@ bool TArea::SetCollapseFlag(bool AValue)
 
 void TArea::ExpandBranch()
 {
-    TDocUpdateGuard upd;
+    TFacDocUpdateGuard upd;
     ExpandSubtree(*this);
 }
 
@@ -309,7 +309,7 @@ bool TAccessRight::SetCollapseFlag(bool AValue)
 
 void TAccessRight::ExpandBranch()
 {
-    TDocUpdateGuard upd;
+    TFacDocUpdateGuard upd;
     ExpandSubtree(*this);
 }
 

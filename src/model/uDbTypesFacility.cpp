@@ -70,23 +70,21 @@ void TFacility::AddUpdateFlag(int AFlag)
     if (AFlag >= 0 && AFlag <= 15)
         m_nUpdates.Include(static_cast<TFacUFlag>(AFlag));
     if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufFacility);
+        g_pDbDoc->AddFacUpdateFlag(AFlag);
 }
 
 void TFacility::AddEmpUpdateFlag(TEmpUFlag AFlag)
 {
     AddUpdateFlag(TFacUFlag::facufEmp);
-    (void)AFlag;
     if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufEmp);
+        g_pDbDoc->_SetEmpChanged(AFlag);
 }
 
 void TFacility::AddKeyUpdateFlag(TFacKeyUFlag AFlag)
 {
     AddUpdateFlag(TFacUFlag::facufFacKey);
-    (void)AFlag;
     if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufFacKey);
+        g_pDbDoc->_SetFacKeyChanged(AFlag);
 }
 
 // ---- document services ----
@@ -122,7 +120,7 @@ void TFacility::SetResetKeyLinks()
 
 QHash<int64_t, TArea*>* TFacility::DocAreaMap()
 {
-    return nullptr;
+    return g_pDbDoc ? &g_pDbDoc->m_oAreaMap : nullptr;
 }
 
 void TFacility::CollapseChanged()

@@ -5,17 +5,51 @@
 #include "foundation/uUpdateBracket.h"
 
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
+#include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDb.h"
+#include "storage/uDbBackup.h"
+#include "storage/uDbCtrRows.h"
+#include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
+#include "storage/uDbTaskRows.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <exception>
 
 TDbDoc* g_pDbDoc = nullptr;
 
-TDbDoc::TDbDoc() : m_oDb(std::make_unique<TDb>()) {}
+TDbDoc::TDbDoc() : m_oDb(std::make_unique<TDb>()), m_oDevs(std::make_unique<TDbDocDevices>())
+{
+    if (!g_pDocDevices)
+        g_pDocDevices = m_oDevs.get();
+}
 
-TDbDoc::~TDbDoc() = default;
+TDbDoc::~TDbDoc()
+{
+    // Tasks refer to controllers and groups, controllers to areas: free the referrers first.
+    m_oTasks.Clear();
+    m_oCtrs.clear();
+    m_oCtrMap.clear();
+    m_oDevs.reset();
+    m_oAreaMap.clear();
+    m_oFacs.clear();
+    m_pKeyViewFmt = m_pKeyEditFmt = m_pEvLogKeyFmt = nullptr;
+}
+
+QString TDbDoc::FileName() const
+{
+    return m_oDb->GetFileName();
+}
+
+void TDbDoc::SetFileName(const QString& AValue)
+{
+    m_oDb->SetFileName(AValue);
+}
 
 void TDbDoc::EndUpdate()
 {
@@ -49,6 +83,27 @@ void TDbDoc::AddCtrInfoUpdateFlag(TCtrIUFlag AFlag)
     m_rChangeInfo.m_nCtrInfo.Include(AFlag);
 }
 
+void TDbDoc::AddFacUpdateFlag(int AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufFacility);
+    if (AFlag >= 0 && AFlag <= 15)
+        m_rChangeInfo.m_nFacility.Include(static_cast<TFacUFlag>(AFlag));
+}
+
+void TDbDoc::_SetEmpChanged(TEmpUFlag AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufEmp);
+    if (static_cast<int>(AFlag) <= 7)
+        m_rChangeInfo.m_nEmp.Include(AFlag);
+}
+
+void TDbDoc::_SetFacKeyChanged(TFacKeyUFlag AFlag)
+{
+    AddUpdateFlag(TDbDocUFlag::ddufFacKey);
+    if (static_cast<int>(AFlag) <= 7)
+        m_rChangeInfo.m_nFacKey.Include(AFlag);
+}
+
 void TDbDoc::_ResetKeyLinks()
 {
     m_fResetKeyLinks = false;
@@ -64,8 +119,22 @@ void TDbDoc::_ResetKeyLinks()
 
 void TDbDoc::DoNotifyAll()
 {
+    if (g_pDocDevices && !g_pDocDevices->m_nCtrGrUpdates.IsEmpty()) {
+        m_rChangeInfo.m_nCtrGroup += g_pDocDevices->m_nCtrGrUpdates;
+        g_pDocDevices->m_nCtrGrUpdates = TCtrGrUFlags();
+    }
     if (m_fResetKeyLinks)
         _ResetKeyLinks();
+    if (m_fSortTasks) {
+        m_fSortTasks = false;
+        m_oTasks.Sort(g_pAppSettings ? g_pAppSettings->m_nTaskSort : 0);
+    }
+    if (g_pAppSettings && g_pAppSettings->m_nDevSort != 0 && !m_fSortDevs) {
+        const auto nCol = static_cast<TDevColumnId>(std::abs(g_pAppSettings->m_nDevSort));
+        if ((!m_rChangeInfo.m_nCvtInfo.IsEmpty() && TCvtInfo::IsDevColumnChanged(nCol, m_rChangeInfo.m_nCvtInfo)) ||
+            (!m_rChangeInfo.m_nPortInfo.IsEmpty() && TCvtPortInfo::IsDevColumnChanged(nCol, m_rChangeInfo.m_nPortInfo)))
+            m_fSortDevs = true;
+    }
     // A sorted column whose values changed asks for a new order (the sorting itself is done where the
     // device tree and the controller list are kept).
     const TCtrIUFlags nCtrFlags = m_rChangeInfo.m_nCtrInfo;
@@ -113,4 +182,132 @@ TFacility* TDbDoc::GetDefFacility(bool ACanCreate)
     m_oFacs.push_back(std::move(pFac));
     AddUpdateFlag(TDbDocUFlag::ddufFacList);
     return m_oFacs.back().get();
+}
+
+// ---- key formats ----
+
+bool TDbDoc::SearchKeyFormatByName(const QString& AName, TKeyFormat*& VFmt) const
+{
+    int nIdx = 0;
+    if (!m_oKeyFmts.SearchName(AName, nIdx))
+        return false;
+    VFmt = m_oKeyFmts[nIdx];
+    return true;
+}
+
+void TDbDoc::SetKeyViewFormat(TKeyFormat* Value)
+{
+    if (m_pKeyViewFmt == Value)
+        return;
+    m_pKeyViewFmt = Value;
+    if (g_pAppSettings)
+        g_pAppSettings->SetKeyViewFormat(Value ? Value->m_sName : QString());
+}
+
+void TDbDoc::SetKeyEditFormat(TKeyFormat* Value)
+{
+    if (m_pKeyEditFmt == Value)
+        return;
+    m_pKeyEditFmt = Value;
+    if (g_pAppSettings)
+        g_pAppSettings->SetKeyEditFormat(Value ? Value->m_sName : QString());
+}
+
+void TDbDoc::SetEvLogKeyFmt(TKeyFormat* Value)
+{
+    if (m_pEvLogKeyFmt == Value)
+        return;
+    m_pEvLogKeyFmt = Value;
+    if (g_pAppSettings)
+        g_pAppSettings->SetEvLogOptions(g_pAppSettings->m_sEvLogDir, g_pAppSettings->m_nEvLogSplit,
+                                        g_pAppSettings->m_nEvLogMin, Value ? Value->m_sName : QString());
+}
+
+namespace {
+
+void AssignKeyFormat(TKeyFormat& AFmt, const QString& AFPattern6, const QString& AFParams6, const QString& AFPattern3,
+                     const QString& AFParams3, const QString& APPattern6, const QString& APParams6,
+                     const QString& APPattern3, const QString& APParams3, const QString& AValidChars)
+{
+    AFmt.m_sFPattern6 = AFPattern6;
+    AFmt.m_sFParams6 = AFParams6;
+    AFmt.m_sFPattern3 = AFPattern3;
+    AFmt.m_sFParams3 = AFParams3;
+    AFmt.m_sPPattern6 = APPattern6;
+    AFmt.m_sPParams6 = APParams6;
+    AFmt.m_sPPattern3 = APPattern3;
+    AFmt.m_sPParams3 = APParams3;
+    AFmt.m_sValidChars = AValidChars;
+}
+
+} // namespace
+
+int TDbDoc::AddKeyFormat(const QString& AName, const QString& AFPattern6, const QString& AFParams6,
+                         const QString& AFPattern3, const QString& AFParams3, const QString& APPattern6,
+                         const QString& APParams6, const QString& APPattern3, const QString& APParams3,
+                         const QString& AValidChars)
+{
+    TUpdateGuard<TDbDoc> upd(*this);
+    auto pFmt = std::make_unique<TKeyFormat>();
+    pFmt->m_sName = AName;
+    AssignKeyFormat(*pFmt, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
+                    AValidChars);
+    // Stored before it joins the list, so a failed insert leaves the list as it was.
+    if (m_oDb->GetOpened())
+        TDbTaskRows::AddKeyFormat(*m_oDb, *pFmt);
+    const int nIdx = m_oKeyFmts.Insert(std::move(pFmt));
+    AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
+    return nIdx;
+}
+
+bool TDbDoc::SetKeyFormatParams(int32_t AIdx, const QString& AName, const QString& AFPattern6, const QString& AFParams6,
+                                const QString& AFPattern3, const QString& AFParams3, const QString& APPattern6,
+                                const QString& APParams6, const QString& APPattern3, const QString& APParams3,
+                                const QString& AValidChars)
+{
+    TKeyFormat* pFmt = m_oKeyFmts[AIdx];
+    if (pFmt->m_sName == AName && pFmt->m_sFPattern6 == AFPattern6 && pFmt->m_sFParams6 == AFParams6 &&
+        pFmt->m_sFPattern3 == AFPattern3 && pFmt->m_sFParams3 == AFParams3 && pFmt->m_sPPattern6 == APPattern6 &&
+        pFmt->m_sPParams6 == APParams6 && pFmt->m_sPPattern3 == APPattern3 && pFmt->m_sPParams3 == APParams3 &&
+        pFmt->m_sValidChars == AValidChars)
+        return false;
+    TUpdateGuard<TDbDoc> upd(*this);
+    // The row first: a refused write leaves the format as it was.
+    TKeyFormat oNew;
+    oNew.m_nDbRecId = pFmt->m_nDbRecId;
+    oNew.m_sName = AName;
+    AssignKeyFormat(oNew, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
+                    AValidChars);
+    if (m_oDb->GetOpened())
+        TDbTaskRows::SetKeyFormat(*m_oDb, oNew);
+    if (pFmt->m_sName != AName)
+        m_oKeyFmts.RenameFormat(AIdx, AName);
+    AssignKeyFormat(*pFmt, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
+                    AValidChars);
+    AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
+    return true;
+}
+
+void TDbDoc::DeleteKeyFormat(int32_t AIdx)
+{
+    TKeyFormat* pFmt = m_oKeyFmts[AIdx];
+    if (m_oDb->GetOpened())
+        m_oDb->DeleteRecord(QStringLiteral("keyfmt"), pFmt->m_nDbRecId);
+    ReplaceDeletedKeyFormat(pFmt);
+    m_oKeyFmts.Delete(AIdx);
+}
+
+void TDbDoc::ReplaceDeletedKeyFormat(TKeyFormat* AFmt)
+{
+    // A current format that goes away is replaced by the first one left, so no reference dangles.
+    TKeyFormat* pFirst = nullptr;
+    for (int i = 0; i < m_oKeyFmts.Count() && !pFirst; ++i)
+        if (m_oKeyFmts[i] != AFmt)
+            pFirst = m_oKeyFmts[i];
+    if (m_pKeyViewFmt == AFmt)
+        SetKeyViewFormat(pFirst);
+    if (m_pKeyEditFmt == AFmt)
+        SetKeyEditFormat(pFirst);
+    if (m_pEvLogKeyFmt == AFmt)
+        SetEvLogKeyFmt(pFirst);
 }

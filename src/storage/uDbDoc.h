@@ -1,21 +1,36 @@
 #pragma once
 
-// The one document: its database, its update bracket with the collected change information, and the
-// lists the data-model objects report to. Loading, saving, the device tree and the facility and task
-// lists are added to this class with the document; what is here is what the data model calls.
-// Main thread only.
+// The one document: it owns every data-model object the database holds, opens, loads, saves and closes
+// the database file, makes and restores backups, and collects change flags in nested update brackets
+// that call its observers once per outermost bracket. Main thread only.
+//
+// Units: uDbDoc.cpp (brackets, open, load, save, close, key formats), uDbDocBackup.cpp (backups,
+// restore, the database-open dialog's logic), uDbDocFacs.cpp (facility list, reader records),
+// uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp (device-tree operations).
 
+#include "foundation/uKeyFormat.h"
 #include "foundation/uNotifier.h"
 #include "foundation/uSet.h"
 #include "model/uDbTypesCtrFlags.h"
+#include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCvt.h"
+#include "model/uDbTypesFacFlags.h"
+#include "model/uTaskTypes.h"
 
 #include <QHash>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QObject;
+class TDbDocDevices;
+class TDbOpenErrorDlgLogic;
+struct TDbBackupInfo;
+
 class TDb;
+class TArea;
 class TCtrInfo;
 class TFacility;
 class TKeyFormat;
@@ -59,6 +74,10 @@ public:
         TCvtIUFlags m_nCvtInfo;
         TPortIUFlags m_nPortInfo;
         TCtrIUFlags m_nCtrInfo;
+        TCtrGrUFlags m_nCtrGroup;
+        TFacUFlags m_nFacility;
+        TFacKeyUFlags m_nFacKey;
+        TEmpUFlags m_nEmp;
     };
 
     TDbDoc();
@@ -67,6 +86,92 @@ public:
     TDb& Db() const { return *m_oDb; }
     bool Modified() const { return m_fModified; }
     void SetModified(bool Value) { m_fModified = Value; }
+    bool Opened() const { return m_fOpened; }
+    QString FileName() const;
+    void SetFileName(const QString& AValue);
+    // The device lists (converters, ports, controller groups); the document owns them.
+    TDbDocDevices& Devs() const { return *m_oDevs; }
+
+    // ---- lifecycle ----
+    // Shows the database-open dialog after a failed Open (see TDbOpenErrorDlgLogic). Returns true for
+    // OK (an action of the dialog succeeded), false when the user chose to exit.
+    using TDbOpenErrorDlgProc = std::function<bool(TDbOpenErrorDlgLogic& ADlg)>;
+    // Installed by the GUI; without it a failure to open is passed on to DoOpen's caller.
+    TDbOpenErrorDlgProc m_fnDbOpenErrorDlg;
+    // Shows an error message box (restore failures while the document stays open); may be unset.
+    std::function<void(const QString& AText)> m_fnErrorMsgBox;
+
+    // Opens the database at start-up, showing the database-open dialog after each failure. True when the
+    // document is open, false when the user chose to exit.
+    bool DoOpen(QObject* AParent = nullptr);
+    // Opens and loads; raises on failure (the database is then closed). AAfterError: the opening is
+    // retried after an error, so no backup is made before a schema change.
+    void Open(bool AAfterError);
+    // Reads everything from the open database (ALoadOldData has no effect).
+    void Load(bool ALoadOldData);
+    // Writes the state that Modified covers (collapsed nodes, current pages) in one transaction; only
+    // objects whose state differs from the stored one are written. Modified stays set on failure.
+    void Save();
+    // Closes the database, saving first when ASave and Modified. The objects stay in memory.
+    void Close(bool ASave);
+    // Empties the document of tasks, devices and facilities, in memory only (no row is deleted).
+    void Reset();
+
+    // ---- backups (uDbDocBackup.cpp) ----
+    // The next numbered backup of the open database in the backup folder (created when missing).
+    void CreateBackup();
+    // Restores the database file from APath and loads it; on a failed load the previous file is put back
+    // and reopened before the failure is passed on.
+    void RestoreBackup(const QString& APath);
+    void RestoreBackup(int32_t AId);
+    // RestoreBackup with error reporting (message box while open, the database-open dialog otherwise).
+    // Returns whether the document is open.
+    bool DoRestoreBackup(const QString& APath, QObject* AParent = nullptr);
+    bool DoRestoreBackup(int32_t AId, QObject* AParent = nullptr);
+    // The backup path of number AId (the folder is not created).
+    QString GetBackupPath(int32_t AId);
+    // Deletes old backups as the settings' keep mode says (all kept; by age in days; by count); deletion
+    // failures are ignored. ANow is the local time to measure ages from.
+    void CleanOldBackups(TBackupStorageMode AMode, int32_t ADuration, int32_t AMax, TDateTime ANow);
+
+    // ---- key formats ----
+    bool SearchKeyFormatByName(const QString& AName, TKeyFormat*& VFmt) const;
+    void SetKeyViewFormat(TKeyFormat* Value);
+    void SetKeyEditFormat(TKeyFormat* Value);
+    void SetEvLogKeyFmt(TKeyFormat* Value);
+    int AddKeyFormat(const QString& AName, const QString& AFPattern6, const QString& AFParams6,
+                     const QString& AFPattern3, const QString& AFParams3, const QString& APPattern6,
+                     const QString& APParams6, const QString& APPattern3, const QString& APParams3,
+                     const QString& AValidChars);
+    bool SetKeyFormatParams(int32_t AIdx, const QString& AName, const QString& AFPattern6, const QString& AFParams6,
+                            const QString& AFPattern3, const QString& AFParams3, const QString& APPattern6,
+                            const QString& APParams6, const QString& APPattern3, const QString& APParams3,
+                            const QString& AValidChars);
+    // A format that is current (view, edit, event log) is replaced by the first remaining one.
+    void DeleteKeyFormat(int32_t AIdx);
+
+    // ---- facility list (uDbDocFacs.cpp) ----
+    TFacility* NewFacility(const QString& AName, const QString& ADescription, int32_t AInsertIdx);
+    int FindFacilityByName(const QString& AName) const;
+    int FindFacilityById(int64_t AId) const;
+    void DeleteFacility(int AIdx);
+    bool ClearFacilities();
+    template <class TList> void _RemoveFromAreaMap(const TList& AList)
+    {
+        for (const auto& pArea : AList) {
+            m_oAreaMap.remove(pArea->m_nDbRecId);
+            _RemoveFromAreaMap(pArea->m_oAreas);
+        }
+    }
+
+    // ---- reader records (uDbDocFacs.cpp) ----
+    int FindRdInfoByPort(TPortType APortType, const QString& APortName) const;
+    void SetAlllRdInfoMark();
+    int AddOrUpdateRdInfo(TPortType APortType, const QString& APortName);
+    bool SetReaderInfo(TPortType APortType, const QString& APortName, TRdModel AModel, int32_t ASn, uint32_t AFwVersion,
+                       TDateTime AFwBuild);
+    bool SetReaderInfo(TRdInfo& ARdInfo, TRdModel AModel, int32_t ASn, uint32_t AFwVersion, TDateTime AFwBuild);
+    void ResetRdInfoPresetFlag(bool AClearNoPresent);
 
     // Nested brackets; the outermost EndUpdate always notifies, also when no flag was raised.
     void BeginUpdate() { ++m_nUpdate; }
@@ -80,6 +185,11 @@ public:
     void AddCvtInfoUpdateFlag(TCvtIUFlag AFlag);
     void AddPortInfoUpdateFlag(TPortIUFlag AFlag);
     void AddCtrInfoUpdateFlag(TCtrIUFlag AFlag);
+    // ddufFacility, and the facility flag for numbers 0..15.
+    void AddFacUpdateFlag(int AFlag);
+    // ddufEmp / ddufFacKey, and the flag for numbers 0..7.
+    void _SetEmpChanged(TEmpUFlag AFlag);
+    void _SetFacKeyChanged(TFacKeyUFlag AFlag);
 
     // While observers are called: the change information being announced; null otherwise.
     const TUpdateInfo* U() const { return m_pU; }
@@ -108,9 +218,27 @@ public:
     // Every controller (owned by their ports), and the controllers by 32-bit controller id.
     std::vector<TCtrInfo*> m_oCtrs;
     QHash<uint32_t, TCtrInfo*> m_oCtrMap;
+    // Every stored area of every facility by record id; owns nothing.
+    QHash<int64_t, TArea*> m_oAreaMap;
+    TTaskList m_oTasks;
+    // Sorted by name.
+    TKeyFormatList m_oKeyFmts;
+    // Ordered by port type, then port name (ordinal).
+    std::vector<TRdInfo> m_oReaders;
 
 private:
+    void _SaveCollapsedStates(std::vector<std::function<void()>>& VMirrors);
+    void _SaveCtrGroupsCollapsed(TCtrGroupList& AList, std::vector<std::function<void()>>& VMirrors);
+    void _SaveCtrCurrPages(std::vector<std::function<void()>>& VMirrors);
+    void _SaveFacCurrPages(std::vector<std::function<void()>>& VMirrors);
+    bool SearchRdInfo(TPortType APortType, const QString& APortName, int& VIdx) const;
+    void _InsertRdInfo(int AIdx, TPortType APortType, const QString& APortName, TRdModel AModel, int32_t ASn,
+                       uint32_t AFwVersion, TDateTime AFwBuild);
+    void ReplaceDeletedKeyFormat(TKeyFormat* AFmt);
+
+    bool m_fOpened = false;
     std::unique_ptr<TDb> m_oDb;
+    std::unique_ptr<TDbDocDevices> m_oDevs;
     int32_t m_nUpdate = 0;
     TUpdateInfo m_rChangeInfo;
     const TUpdateInfo* m_pU = nullptr;

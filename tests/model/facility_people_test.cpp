@@ -91,6 +91,38 @@ TEST_F(FacilityPeopleTest, NameAndPhotoCompareNamesWithoutCase)
     EXPECT_EQ(g.m_oEmps[0]->m_sPhoto, QStringLiteral("b.jpg"));
 }
 
+TEST_F(FacilityPeopleTest, TheDocumentLearnsWhatChanged)
+{
+    TFacility& f = NewFacility();
+    TEmployee* e = f.NewEmployee(QStringLiteral("A"), QString(), QString(), 0, nullptr, nullptr, nullptr, false,
+                                 QString(), QString(), QString(), QString());
+    TFacKey* k = f.NewKey(TKeyNum(1), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    struct TObs
+    {
+        TDbDoc::TUpdateInfo r;
+        int n = 0;
+        void OnChange(TSimpleNotifier* s)
+        {
+            ++n;
+            r = *static_cast<TDbDoc*>(s)->U();
+        }
+    } obs;
+    m_oDoc->AddNotifyHandler<&TObs::OnChange>(&obs);
+    f.BeginUpdate();
+    e->SetDescription(QStringLiteral("d"));
+    k->SetEmployee(e, true);
+    f.EndUpdate();
+    EXPECT_EQ(obs.n, 1);
+    using F = TDbDoc::TDbDocUFlag;
+    EXPECT_TRUE(obs.r.m_nFlags.Contains(F::ddufFacility));
+    EXPECT_TRUE(obs.r.m_nFlags.Contains(F::ddufEmp));
+    EXPECT_TRUE(obs.r.m_nFlags.Contains(F::ddufFacKey));
+    EXPECT_EQ(obs.r.m_nFacility, (TFacUFlags{TFacUFlag::facufEmp, TFacUFlag::facufFacKey}));
+    EXPECT_EQ(obs.r.m_nEmp, (TEmpUFlags{TEmpUFlag::empufDescription, TEmpUFlag::empufKeyList}));
+    EXPECT_EQ(obs.r.m_nFacKey, (TFacKeyUFlags{TFacKeyUFlag::fkufEmployee}));
+    m_oDoc->RemoveNotifyHandler(&obs);
+}
+
 TEST_F(FacilityPeopleTest, PropertiesCompareTheBirthDateByDay)
 {
     TFacility& f = NewFacility();

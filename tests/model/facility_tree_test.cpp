@@ -327,6 +327,26 @@ TEST_F(FacilityTreeTest, RemovingFlaggedNodesTakesTheirSubtrees)
     EXPECT_EQ(TAccessRight::CountAll(f.m_oARs), 3);
 }
 
+TEST_F(FacilityTreeTest, StoredAreasAreInTheDocumentsAreaMapUntilDeleted)
+{
+    TFacility& f0 = NewFacility();
+    TArea* pClosed = f0.NewArea(QStringLiteral("closed"), QString(), false, nullptr, -1);
+    EXPECT_EQ(pClosed->m_nDbRecId, 0);
+    EXPECT_TRUE(m_oDoc->m_oAreaMap.isEmpty());
+    OpenDb();
+    TFacility& f = NewFacility();
+    TArea* a = f.NewArea(QStringLiteral("A"), QString(), false, nullptr, -1);
+    TArea* b = a->NewArea(QStringLiteral("B"), QString(), false, -1);
+    TArea* c = b->NewArea(QStringLiteral("C"), QString(), false, -1);
+    TArea* d = f.NewArea(QStringLiteral("D"), QString(), false, nullptr, -1);
+    EXPECT_EQ(m_oDoc->m_oAreaMap.size(), 4);
+    EXPECT_EQ(m_oDoc->m_oAreaMap.value(c->m_nDbRecId), c);
+    a->DeleteArea(0);
+    EXPECT_EQ(m_oDoc->m_oAreaMap.size(), 2);
+    EXPECT_EQ(m_oDoc->m_oAreaMap.value(d->m_nDbRecId), d);
+    EXPECT_EQ(m_oDoc->m_oAreaMap.value(a->m_nDbRecId), a);
+}
+
 TEST_F(FacilityTreeTest, CollapseAndExpand)
 {
     TFacility& f = NewFacility();

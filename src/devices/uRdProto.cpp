@@ -401,7 +401,7 @@ void EncodeMifFrame(uint8_t APacketId, uint8_t ACommand, const uint8_t* AData, i
 TFrameStatus DecodeMifFrame(const uint8_t* AData, int32_t ACount, uint8_t& VPacketId, uint8_t& VStatus,
                             QByteArray& VData)
 {
-    VData.clear();
+    VData.resize(0);
     if (AData == nullptr || ACount < MifMinSize)
         return ACount > 0 && AData != nullptr && AData[0] != Stx ? TFrameStatus::frMalformed : TFrameStatus::frNeedMore;
     if (AData[0] != Stx)
@@ -422,47 +422,57 @@ TFrameStatus DecodeMifFrame(const uint8_t* AData, int32_t ACount, uint8_t& VPack
     if (L > MifMinSize)
         VStatus = AData[MifHeadSize];
     if (L > MifMinSize + 1)
-        VData = QByteArray(reinterpret_cast<const char*>(AData + MifHeadSize + 1), L - MifMinSize - 1);
+        VData.append(reinterpret_cast<const char*>(AData + MifHeadSize + 1), L - MifMinSize - 1);
     return TFrameStatus::frOk;
 }
 
 void Rf73Escape(const uint8_t* AData, int32_t ACount, QByteArray& VOut)
 {
+    if (ACount <= 0)
+        return;
+    const qsizetype nStart = VOut.size();
+    VOut.resize(nStart + 2 * qsizetype(ACount));
+    char* out = VOut.data() + nStart;
+    qsizetype n = 0;
     for (int32_t i = 0; i < ACount; ++i) {
         const uint8_t b = AData[i];
-        if (b == Rf73End) {
-            VOut.append(char(Rf73Esc));
-            VOut.append(char(Rf73EscEnd));
-        } else if (b == Rf73Esc) {
-            VOut.append(char(Rf73Esc));
-            VOut.append(char(Rf73EscEsc));
+        if (b == Rf73End || b == Rf73Esc) {
+            out[n++] = char(Rf73Esc);
+            out[n++] = char(b == Rf73End ? Rf73EscEnd : Rf73EscEsc);
         } else {
-            VOut.append(char(b));
+            out[n++] = char(b);
         }
     }
+    VOut.resize(nStart + n);
 }
 
 void Rf73Unescape(const uint8_t* AData, int32_t ACount, QByteArray& VOut)
 {
+    if (ACount <= 0)
+        return;
+    const qsizetype nStart = VOut.size();
+    VOut.resize(nStart + qsizetype(ACount));
+    char* out = VOut.data() + nStart;
+    qsizetype n = 0;
     for (int32_t i = 0; i < ACount; ++i) {
         const uint8_t b = AData[i];
         if (b != Rf73Esc) {
-            VOut.append(char(b));
+            out[n++] = char(b);
             continue;
         }
         if (++i >= ACount)
             break;
         if (AData[i] == Rf73EscEnd)
-            VOut.append(char(Rf73End));
+            out[n++] = char(Rf73End);
         else if (AData[i] == Rf73EscEsc)
-            VOut.append(char(Rf73Esc));
+            out[n++] = char(Rf73Esc);
     }
+    VOut.resize(nStart + n);
 }
 
 void EncodeRf73Frame(uint8_t ACommand, const uint8_t* AData, int32_t ACount, QByteArray& VFrame)
 {
-    VFrame.clear();
-    VFrame.reserve(2 * (std::max(ACount, 0) + 2) + 1);
+    VFrame.resize(0);
     uint8_t sum = ACommand;
     for (int32_t i = 0; i < ACount; ++i)
         sum = uint8_t(sum + AData[i]);
@@ -475,7 +485,7 @@ void EncodeRf73Frame(uint8_t ACommand, const uint8_t* AData, int32_t ACount, QBy
 
 TFrameStatus DecodeRf73Frame(const uint8_t* AData, int32_t ACount, uint8_t& VCommand, bool& VAck, QByteArray& VData)
 {
-    VData.clear();
+    VData.resize(0);
     if (AData == nullptr || ACount <= 0 || AData[ACount - 1] != Rf73End)
         return TFrameStatus::frNeedMore;
     if (ACount < 4)
@@ -486,12 +496,14 @@ TFrameStatus DecodeRf73Frame(const uint8_t* AData, int32_t ACount, uint8_t& VCom
     if (sum != 0)
         return TFrameStatus::frBadChecksum;
     // Command, acknowledge byte, data and check byte, each possibly escaped.
-    QByteArray plain;
-    Rf73Unescape(AData, ACount - 1, plain);
-    if (plain.size() < 3)
+    Rf73Unescape(AData, ACount - 1, VData);
+    if (VData.size() < 3) {
+        VData.clear();
         return TFrameStatus::frMalformed;
-    VCommand = uint8_t(plain.at(0));
-    VAck = uint8_t(plain.at(1)) == Rf73Ack;
-    VData = plain.mid(2, plain.size() - 3);
+    }
+    VCommand = uint8_t(VData.at(0));
+    VAck = uint8_t(VData.at(1)) == Rf73Ack;
+    VData.chop(1);
+    VData.remove(0, 2);
     return TFrameStatus::frOk;
 }

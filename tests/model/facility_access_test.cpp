@@ -46,6 +46,11 @@ struct TCase
     std::array<TAccess, 3> aOut;
 };
 
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 const TCase aCases[] = {
     {"own zones joined with the parent's",
      {{"P", "", {{0, 0x0010, 0}}}, {"A", "P", {{0, 0x0005, 0}}}},

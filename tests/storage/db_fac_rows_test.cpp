@@ -243,6 +243,25 @@ TEST_F(DbFacRowsTest, EverySetterAndDeleteSurvivesAReload)
     }
 }
 
+TEST_F(DbFacRowsTest, SortColumnsAndThePageAreStoredOnlyWhenTheyChange)
+{
+    TFacility& f = NewFacility();
+    f.SetDepSort(-4);
+    EXPECT_EQ(Scalar("SELECT dep_sort FROM fac"), QStringLiteral("-4"));
+    Exec("UPDATE fac SET dep_sort = 9");
+    f.SetDepSort(-4);
+    EXPECT_EQ(Scalar("SELECT dep_sort FROM fac"), QStringLiteral("9"));
+    f.SetDepSort(0);
+    EXPECT_EQ(Scalar("SELECT dep_sort FROM fac"), QStringLiteral("0"));
+    EXPECT_FALSE(f.m_fSortDeps);
+
+    m_oDoc->SetModified(false);
+    EXPECT_FALSE(f.SetCurrPageN(0));
+    EXPECT_TRUE(f.SetCurrPageN(2));
+    EXPECT_EQ(f.m_nCurrPageN, 2);
+    EXPECT_EQ(Scalar("SELECT current_page FROM fac"), QStringLiteral("0"));
+}
+
 TEST_F(DbFacRowsTest, LoadersKeepTheirLimitsAndDefaults)
 {
     Exec("INSERT INTO fac (fac_id, title, list_order, current_page) VALUES (1, 'second', 5, 6)");
@@ -327,6 +346,22 @@ TEST_F(DbFacRowsTest, AFailingWriteLeavesMemoryAsItWas)
 
     EXPECT_THROW(a->NewArea(QStringLiteral("child"), QString(), false, -1), EDbError);
     EXPECT_TRUE(a->m_oAreas.IsEmpty());
+
+    // Refused inserts of an employee and a key leave neither behind, nor the key in its holder or the index.
+    TDepartment* d = f.NewDepartment(QStringLiteral("D"), QString(), false, nullptr, nullptr, -1);
+    TEmployee* e = f.NewEmployee(QStringLiteral("E"), QString(), QString(), 0, nullptr, d, nullptr, false, QString(),
+                                 QString(), QString(), QString());
+    Exec("CREATE TRIGGER no_emp_insert BEFORE INSERT ON emp BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Exec("CREATE TRIGGER no_card_insert BEFORE INSERT ON card BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(f.NewEmployee(QStringLiteral("X"), QString(), QString(), 0, nullptr, d, nullptr, false, QString(),
+                               QString(), QString(), QString()),
+                 EDbError);
+    EXPECT_EQ(f.m_oEmps.Count(), 1);
+    EXPECT_EQ(d->m_nEmployees, 1);
+    EXPECT_THROW(f.NewKey(TKeyNum(5), false, TKeyType::ktSimple, e, nullptr, false, QString(), 0, -1), EDbError);
+    EXPECT_TRUE(f.m_oKeys.IsEmpty());
+    EXPECT_EQ(f.m_oKeyMap->Count(), 0);
+    EXPECT_TRUE(e->m_aKeys.empty());
 
     // The update of controller 10 is rolled back with the refused insert for controller 12.
     EXPECT_THROW(r->SetCtrPerms(Perms({{m_pC10, 2, 2}, {m_pC12, 3, 3}})), EDbError);

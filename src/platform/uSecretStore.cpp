@@ -48,6 +48,15 @@ TKeychainSecretStore::TKeychainSecretStore(const QString& AService, int ATimeout
 {
 }
 
+bool TKeychainSecretStore::IsBuiltIn()
+{
+#ifdef BRELV_HAVE_QTKEYCHAIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool TKeychainSecretStore::IsAvailable()
 {
 #ifdef BRELV_HAVE_QTKEYCHAIN

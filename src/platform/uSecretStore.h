@@ -47,6 +47,8 @@ class TKeychainSecretStore : public ISecretStore
 {
 public:
     explicit TKeychainSecretStore(const QString& AService, int ATimeoutMs = 5000);
+    // False when the program was built without QtKeychain.
+    static bool IsBuiltIn();
     bool IsAvailable() override;
     TSecretResult Read(const QString& AKey, QString& AValue) override;
     TSecretResult Write(const QString& AKey, const QString& AValue) override;

@@ -60,6 +60,8 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (runSession.isEmpty() || keyring.isEmpty())
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    if (!TKeychainSecretStore::IsBuiltIn())
+        GTEST_SKIP() << "built without QtKeychain";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

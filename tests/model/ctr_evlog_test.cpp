@@ -1,0 +1,254 @@
+// A controller's event log: event codes, settings, the log folder, the current file's life cycle with
+// archives by day and by month, layout changes and the read index, against real files.
+
+#include "CtrEvLogTestUtil.h"
+#include "foundation/uException.h"
+#include "model/uDbTypesCtrEvLog.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using E = TCtrEventType;
+
+class CtrEvLog : public CtrEvLogFixture
+{
+protected:
+    // A controller whose log is enabled with its own folder, split mode and minimum.
+    TCtrInfo& LogCtr(TEvLogSplitMode ASplit, int AMin, const QString& ADir = QStringLiteral("log"))
+    {
+        TCtrInfo& c = NewCtr({}, 4);
+        SetEvLogParams(c, true, true, ADir, AMin, ASplit, nullptr, -1);
+        InitCurrentEventLog(c);
+        return c;
+    }
+    QString LogPath(const QString& AName, const QString& ADir = QStringLiteral("log")) const
+    {
+        return DocDir() + QLatin1Char('/') + ADir + QLatin1Char('/') + AName;
+    }
+};
+
+TEST(CtrEventCodes, CodesFollowTheTableNotTheOrdinal)
+{
+    const std::pair<E, int> aCases[] = {
+        {E::ceUndef, 0},          {E::ceUnknown, 0},         {E::ceButtonOpen, 1},      {E::ceNoClose, 9},
+        {E::cePassage, 10},       {E::ceReboot, 13},         {E::cePowerAppered, 19},   {E::ceLockConnect, 23},
+        {E::ceLockDisconnect, 24}, {E::ceElectroState, 34},  {E::ceModeState, 25},      {E::ceAntiPassback, 31},
+        {E::ceHotel41, 33},       {E::ceKeyNumber, 22},
+    };
+    for (const auto& [t, n] : aCases) {
+        EXPECT_EQ(CtrEventTypeToCode(t), n) << int(t);
+        EXPECT_EQ(CtrEventTypeToBit(t), uint64_t(1) << n) << int(t);
+    }
+}
+
+TEST_F(CtrEvLog, FirstUseGivesTheCompactIdAsFolderUnderTheCommonOne)
+{
+    m_oSettings.m_sEvLogDir = QStringLiteral("EventLogs");
+    TCtrInfo& c = NewCtr({}, 4);
+    SetEvLogParams(c, true, false, QString(), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    InitCurrentEventLog(c);
+    EXPECT_EQ(c.m_sEvLogDir, QStringLiteral("z1234.25"));
+    ASSERT_FALSE(obs.m_aCtrCalls.empty());
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogSets));
+    const QString sFile = DocDir() + QStringLiteral("/EventLogs/z1234.25/ZOZI.csv");
+    EXPECT_TRUE(QFileInfo::exists(sFile));
+    EXPECT_EQ(Text(sFile), std::string("Position;Event;Date;Direct;Key number;Username;\r\n"));
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrEvLog, SettingsChangeOnlyWhenSomethingDiffers)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    EXPECT_TRUE(SetEvLogParams(c, true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
+    EXPECT_FALSE(SetEvLogParams(c, true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogEnable));
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogSets));
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufXParam));
+    EXPECT_TRUE(SetEvLogIdx(c, 4));
+    EXPECT_FALSE(SetEvLogIdx(c, 4));
+    EXPECT_TRUE(SetEvLogShow(c, true, 0));
+    EXPECT_FALSE(SetEvLogShow(c, true, 0));
+    EXPECT_EQ(obs.m_aCtrCalls.size(), 3u);
+    EXPECT_EQ(obs.m_aCtrCalls[1], TCtrIUFlags{TCtrIUFlag::ciufXParam});
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrEvLog, RelativeFoldersStayInsideTheDocumentsFolder)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    SetEvLogParams(c, false, true, QStringLiteral("a/../b"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_EQ(GetRealLogDirPath(c, false), DocDir() + QStringLiteral("/b"));
+    SetEvLogParams(c, false, true, QStringLiteral("../outside"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_THROW(GetRealLogDirPath(c, true), EEvLogDirError);
+    EXPECT_FALSE(QFileInfo::exists(m_oDir.path() + QStringLiteral("/outside")));
+    // An absolute folder the user chose is used as it is.
+    const QString sAbs = m_oDir.path() + QStringLiteral("/elsewhere");
+    SetEvLogParams(c, false, true, sAbs, 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_EQ(GetRealLogDirPath(c, true), sAbs);
+    EXPECT_TRUE(QFileInfo(sAbs).isDir());
+    EXPECT_FALSE(IsEvLogDirInsideDocDir(sAbs));
+    EXPECT_FALSE(IsEvLogDirInsideDocDir(QStringLiteral("../x")));
+    EXPECT_TRUE(IsEvLogDirInsideDocDir(QStringLiteral("x/y")));
+    EXPECT_TRUE(IsEvLogDirInsideDocDir(DocDir() + QStringLiteral("/x")));
+}
+
+TEST_F(CtrEvLog, AFolderThatCannotBeCreatedIsReported)
+{
+    QFile f(DocDir() + QStringLiteral("/blocker"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TCtrInfo& c = NewCtr({}, 4);
+    SetEvLogParams(c, true, true, QStringLiteral("blocker/log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    try {
+        InitCurrentEventLog(c);
+        FAIL() << "no exception";
+    } catch (const EEvLogDirError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create folder \""))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(c.m_sEvLogDir, QStringLiteral("blocker/log"));
+}
+
+TEST_F(CtrEvLog, SplitByDayArchivesThePreviousDayBeforeTheFirstEventOfANewDay)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceKeyOpen, EncodeDateTime(2024, 3, 9, 10, 0, 0, 0), 0x4F2A91));
+    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 23, 59, 59, 0)));
+    EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("VN09032024.csv"))));
+    AddEvLog(c, 2, MakeEvent(E::ceClose, EncodeDateTime(2024, 3, 10, 0, 0, 1, 0)));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN09032024.csv"))), 2);
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
+    EXPECT_EQ(Text(LogPath(QStringLiteral("VN09032024.csv"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
+                         "0;3;09.03.2024 10:00:00;;5188241;;\r\n"
+                         "1;16;09.03.2024 23:59:59;;;;\r\n"));
+    EXPECT_EQ(c.m_oCurrEvLog->LastEvPos(), 2);
+}
+
+TEST_F(CtrEvLog, SplitByMonthKeepsAMonthTogether)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByMonth, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 1, 8, 0, 0, 0)));
+    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 31, 8, 0, 0, 0)));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 2);
+    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 2, 1, 8, 0, 0, 0)));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN012024.csv"))), 2);
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
+    // An event without a date never starts a new archive.
+    AddEvLog(c, 3, MakeEvent(E::ceOpen, 0));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 2);
+}
+
+TEST_F(CtrEvLog, TheMinimumCountLetsDaysAccumulate)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 3);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 9, 0, 0, 0)));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 3);
+    AddEvLog(c, 3, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 3, 9, 0, 0, 0)));
+    // Named after the last logged date.
+    EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("VN01052024.csv"))));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN02052024.csv"))), 3);
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
+}
+
+TEST_F(CtrEvLog, TheGeneralFilterDropsEventsWhoseCodeBitIsClear)
+{
+    m_oSettings.m_fCtrEventFilter = true;
+    m_oSettings.m_nCtrEventMask = ~CtrEventTypeToBit(E::ceElectroState);
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceElectroState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    AddEvLog(c, 1, MakeEvent(E::ceModeState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n1;25;01.05.2024 08:00:00;;;;\r\n"));
+}
+
+TEST_F(CtrEvLog, ReadingContinuesAfterTheLastLoggedEventAroundTheRing)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
+    const int32_t nLast = c.MaxEvents() - 1;
+    AddEvLog(c, nLast - 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    AddEvLog(c, nLast, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    CloseCurrEvLog(c);
+    SetEvLogIdx(c, 7);
+    OpenCurrEvLog(c);
+    EXPECT_EQ(c.m_nEvLogIdx, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    UpdateEvLogParams(c);
+    EXPECT_EQ(c.m_nEvLogIdx, 1);
+}
+
+TEST_F(CtrEvLog, AnotherSeparatorMovesTheEventsToTheArchiveOfTheirLastDate)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    CloseCurrEvLog(c);
+    m_oSettings.m_chCsvSep = QLatin1Char(',');
+    OpenCurrEvLog(c);
+    EXPECT_EQ(Text(LogPath(QStringLiteral("VN01052024.csv"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
+                         "0;16;01.05.2024 08:00:00;;;;\r\n1;16;01.05.2024 09:00:00;;;;\r\n"));
+    EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv"))),
+              std::string("Position,Event,Date,Direct,Key number,Username,\r\n"));
+}
+
+TEST_F(CtrEvLog, AnotherColumnSetWithoutSplitAppendsToTheOldFile)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    CloseCurrEvLog(c);
+    m_oSettings.m_nEvLogSValues = TEvLogParams{TEvLogParam::elpEventIdx, TEvLogParam(2)};
+    OpenCurrEvLog(c);
+    AddEvLog(c, 1, MakeEvent(E::ceClose, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    CloseCurrEvLog(c);
+    m_oSettings.m_nEvLogSValues = TEvLogParams::FromBits(DefaultEvLogSValues);
+    OpenCurrEvLog(c);
+    // The earlier lines stay, each group under the header of its own layout.
+    EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv.old"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
+                         "0;16;01.05.2024 08:00:00;;;;\r\n"
+                         "1;17;\r\n"));
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 0);
+}
+
+TEST_F(CtrEvLog, AChangeOfColumnOrderAloneKeepsTheFile)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    CloseCurrEvLog(c);
+    std::swap(m_oSettings.m_aEvLogOrder[0], m_oSettings.m_aEvLogOrder[1]);
+    OpenCurrEvLog(c);
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
+    EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("ZOZI.csv.old"))));
+}
+
+TEST_F(CtrEvLog, TheViewIsToldWhenItShowsTheFileThatChanged)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    SetEvLogShow(c, true, 0);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
+    obs.m_aCtrCalls.clear();
+    SetEvLogShow(c, true, EncodeDate(2024, 4, 30));
+    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0))); // another day shown
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_FALSE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
+    SetEvLogShow(c, true, EncodeDate(2024, 5, 1));
+    obs.m_aCtrCalls.clear();
+    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 8, 0, 0, 0))); // archives 1 May
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
+    c.RemoveNotifyHandler(&obs);
+}
+
+} // namespace

@@ -87,12 +87,14 @@ TEST_F(CtrGroup, MembersAreWrittenThroughAndRemovingANonMemberWritesNothing)
     EXPECT_EQ(g->AddCtr(b), 1);
     g->InsertCtr(0, c);
     EXPECT_EQ(g->IndexOfCtr(a), 1);
-    m_pDevs->m_nCtrGrUpdates.Clear();
     TCtrInfo* pStranger = AddCtr(pPort, 4);
+    m_pDoc->BeginUpdate();
+    m_pDevs->m_nCtrGrUpdates.Clear();
     EXPECT_EQ(g->RemoveCtr(pStranger), -1);
     EXPECT_TRUE(m_pDevs->m_nCtrGrUpdates.IsEmpty());
     EXPECT_EQ(g->RemoveCtr(c), 0);
     EXPECT_TRUE(m_pDevs->m_nCtrGrUpdates.Contains(TCtrGrUFlag::ctrgrufCtrList));
+    m_pDoc->EndUpdate();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ctr_ctrgr")), QStringLiteral("2"));
     EXPECT_EQ(TCtrGroup::_FindCtrInGroupListRecursively(m_pDevs->m_oCtrGroups, b), 0);
     g->ClearCtrs();

@@ -37,9 +37,9 @@ protected:
     void OpenDoc()
     {
         m_pDoc = std::make_unique<TDbDoc>();
-        m_pDevs = std::make_unique<TDbDocDevices>();
+        m_pDevs = &m_pDoc->Devs();
         g_pDbDoc = m_pDoc.get();
-        g_pDocDevices = m_pDevs.get();
+        g_pDocDevices = m_pDevs;
         m_pDoc->Db().SetFileName(m_sFile);
         m_pDoc->Db().Open();
         m_pDoc->Db().Prepare();
@@ -48,7 +48,8 @@ protected:
     {
         if (!m_pDoc)
             return;
-        m_pDevs.reset();
+        m_pDevs->Clear();
+        m_pDevs = nullptr;
         m_pDoc->m_oCtrs.clear();
         m_pDoc->m_oCtrMap.clear();
         m_pDoc->Db().Close();
@@ -105,7 +106,7 @@ protected:
 
     QString m_sFile;
     std::unique_ptr<TDbDoc> m_pDoc;
-    std::unique_ptr<TDbDocDevices> m_pDevs;
+    TDbDocDevices* m_pDevs = nullptr;
     TDbDoc* m_pOldDoc = nullptr;
     TDbDocDevices* m_pOldDevs = nullptr;
 };

@@ -333,9 +333,11 @@ TEST_F(DevRowsFixtureFile, LoaderSkipsWhatItMustAndPicksDefaultPorts)
     RunScript(sFile, sScript);
 
     TDbDoc doc;
-    TDbDocDevices devs;
+    TDbDocDevices& devs = doc.Devs();
     TDbDoc* pOldDoc = g_pDbDoc;
+    TDbDocDevices* pOldDevs = g_pDocDevices;
     g_pDbDoc = &doc;
+    g_pDocDevices = &devs;
     doc.Db().SetFileName(sFile);
     doc.Db().Open();
     doc.Db().Prepare();
@@ -399,6 +401,7 @@ TEST_F(DevRowsFixtureFile, LoaderSkipsWhatItMustAndPicksDefaultPorts)
     devs.Clear();
     doc.Db().Close();
     g_pDbDoc = pOldDoc;
+    g_pDocDevices = pOldDevs;
 }
 
 } // namespace

@@ -37,6 +37,9 @@ void TFacility::BeginUpdate()
 
 void TFacility::EndUpdate()
 {
+    // An unpaired close must not close a bracket of the document that someone else opened.
+    if (m_nUpdate <= 0)
+        return;
     // The document's bracket is closed whatever the observers do.
     struct TDocClose
     {
@@ -55,8 +58,6 @@ void TFacility::EndUpdate()
             }
         }
     } docClose;
-    if (m_nUpdate <= 0)
-        return;
     if (--m_nUpdate == 0) {
         UpdateAutoParams();
         m_nU = m_nUpdates;

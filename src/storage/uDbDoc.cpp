@@ -168,20 +168,12 @@ QString TDbDoc::DefFacilityName()
 
 TFacility* TDbDoc::GetDefFacility(bool ACanCreate)
 {
-    const QString sName = DefFacilityName();
-    for (const auto& pFac : m_oFacs)
-        if (pFac->m_sName == sName)
-            return pFac.get();
+    const int nIdx = FindFacilityByName(DefFacilityName());
+    if (nIdx >= 0)
+        return m_oFacs[static_cast<std::size_t>(nIdx)].get();
     if (!ACanCreate)
         return nullptr;
-    TUpdateGuard<TDbDoc> upd(*this);
-    auto pFac = std::make_unique<TFacility>();
-    pFac->m_sName = sName;
-    if (m_oDb->GetOpened())
-        TDbFacRows::AddFacility(*m_oDb, *pFac, static_cast<int32_t>(m_oFacs.size()));
-    m_oFacs.push_back(std::move(pFac));
-    AddUpdateFlag(TDbDocUFlag::ddufFacList);
-    return m_oFacs.back().get();
+    return NewFacility(DefFacilityName(), QString(), -1);
 }
 
 // ---- key formats ----

@@ -7,8 +7,21 @@
 #include "platform/uTick.h"
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// A close handed to a thread of its own: a TCP port's close waits for the peer to finish (up to
+// 10 s), which must not hold a converter thread that is ending. The command lives until both the
+// close has ended and its caller has removed it.
+class TDirectCloseCmd : public TPortOpenCmd
+{
+public:
+    std::mutex m_oLock;
+    bool m_fRemoved = false;
+    TEvent* m_hEvent = nullptr;
+};
 
 std::atomic<IDevPortOpener*> g_pOpener{nullptr};
 
@@ -76,24 +89,59 @@ TPortOpenCmd* TDirectPortOpener::OpenPortAsync(TPortType APortType, const QStrin
 TPortOpenCmd* TDirectPortOpener::ClosePortAsync(TPortType, const QString&, std::unique_ptr<TDevPort> APort,
                                                 TEvent* hEvent)
 {
-    auto oCmd = std::make_unique<TPortOpenCmd>();
-    HRESULT hr = S_OK;
-    if (APort) {
-        try {
-            APort->SetEvents(nullptr, nullptr, nullptr);
-            APort->Close();
-        } catch (...) {
-            hr = ErrorOf(std::current_exception());
+    auto fnClose = [](TDevPort* pPort) {
+        HRESULT hr = S_OK;
+        if (pPort != nullptr) {
+            try {
+                pPort->SetEvents(nullptr, nullptr, nullptr);
+                pPort->Close();
+            } catch (...) {
+                hr = ErrorOf(std::current_exception());
+            }
         }
+        return hr;
+    };
+    if (dynamic_cast<TDevTcpPort*>(APort.get()) == nullptr) {
+        // A serial port closes at once, and must be closed before it can be opened again.
+        auto oCmd = std::make_unique<TPortOpenCmd>();
+        oCmd->m_nStatus = fnClose(APort.get());
+        APort.reset();
+        if (hEvent != nullptr)
+            hEvent->Set();
+        return oCmd.release();
     }
-    oCmd->m_nStatus = hr;
-    if (hEvent != nullptr)
-        hEvent->Set();
-    return oCmd.release();
+    auto* pCmd = new TDirectCloseCmd;
+    pCmd->m_hEvent = hEvent;
+    std::thread([pCmd, fnClose, oPort = std::move(APort)]() mutable {
+        const HRESULT hr = fnClose(oPort.get());
+        oPort.reset();
+        bool fDelete;
+        {
+            std::lock_guard<std::mutex> oLock(pCmd->m_oLock);
+            pCmd->m_nStatus = hr;
+            fDelete = pCmd->m_fRemoved;
+            if (!fDelete && pCmd->m_hEvent != nullptr)
+                pCmd->m_hEvent->Set();
+        }
+        if (fDelete)
+            delete pCmd;
+    }).detach();
+    return pCmd;
 }
 
 void TDirectPortOpener::RemoveAsyncCmd(TPortOpenCmd* ACmd)
 {
+    if (auto* pClose = dynamic_cast<TDirectCloseCmd*>(ACmd)) {
+        bool fDelete;
+        {
+            std::lock_guard<std::mutex> oLock(pClose->m_oLock);
+            pClose->m_fRemoved = true;
+            fDelete = !pClose->Pending();
+        }
+        if (fDelete)
+            delete pClose;
+        return;
+    }
     delete ACmd;
 }
 

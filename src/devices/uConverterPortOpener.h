@@ -42,9 +42,10 @@ public:
 
 // Opens serial and TCP ports at once, on the calling thread: a TDevComPort for ptComPort, a
 // TDevTcpPort (Telnet framing) for the network port types. A TCP connection is waited for up to
-// ConnectTimeout ms (then 0x80040229); a port held by another program ends with 0x80040202. The
-// command has ended when the call returns and hEvent has been signalled. Proxy channels are not
-// opened here.
+// ConnectTimeout ms (then 0x80040229); a port held by another program ends with 0x80040202. An
+// open has ended when the call returns, and hEvent has been signalled. A serial port is closed at
+// once; a TCP port, whose close waits for the peer, on a short-lived thread of its own that signals
+// hEvent unless the command was removed first. Proxy channels are not opened here.
 class TDirectPortOpener : public IDevPortOpener
 {
 public:

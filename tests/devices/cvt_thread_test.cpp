@@ -448,3 +448,22 @@ TEST(CvtCmdTitles, ConverterLevelKinds)
 }
 
 } // namespace
+
+namespace {
+
+// A TCP port's close waits up to 10 s for the peer to close too; an ending thread does not.
+TEST(CvtThread, StoppingDoesNotWaitForAPeerThatKeepsTheConnection)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fTcp = true;
+    o.aArgs << QStringLiteral("--keep-open");
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    const auto t0 = std::chrono::steady_clock::now();
+    oRig.Cvt().Stop(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+} // namespace

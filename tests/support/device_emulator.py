@@ -18,7 +18,8 @@ check byte), --nack (refuse every controller command), --split (send each reply 
 pause between them), --stale (send a reply to an earlier request before each reply), --late-once MS
 (hold back the first controller reply for MS milliseconds), --info-broken (the information text
 lacks the carriage return after "Current mode"). --telnet speaks Telnet framing on the TCP port
-(commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies).
+(commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies);
+--keep-open leaves a TCP connection open after the program has shut its side down.
 
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
 controller commands set and read back, and counts door openings; every executed controller command
@@ -514,6 +515,8 @@ class Endpoint:
         self.listener = None
         self.telnet = None
         self.use_telnet = args.telnet
+        self.keep_open = args.keep_open
+        self.kept = []
         if args.tcp is not None:
             self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -546,8 +549,12 @@ class Endpoint:
         except OSError:
             data = b""
         if not data and self.listener is not None:
-            # The program shut its side down: close ours so that its close does not wait.
-            self.conn.close()
+            # The program shut its side down: close ours so that its close does not wait
+            # (unless told to keep it open, as a peer that never answers the shutdown).
+            if self.keep_open:
+                self.kept.append(self.conn)
+            else:
+                self.conn.close()
             self.fd = None
         if self.telnet is not None:
             data = self.telnet.strip(data)
@@ -586,6 +593,7 @@ def main():
     parser.add_argument("--late-once", type=int, default=0, metavar="MS")
     parser.add_argument("--info-broken", action="store_true")
     parser.add_argument("--telnet", action="store_true")
+    parser.add_argument("--keep-open", action="store_true")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)

@@ -181,9 +181,12 @@ void GetDepartments(TDb& ADb, TFacility& AFac)
 
 void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
 {
-    for (TEmployee* pEmp : AFac.m_oEmps)
-        if (pEmp->m_pDepartment)
-            --pEmp->m_pDepartment->m_nEmployees;
+    // The departments count the employees loaded here (the old employees may refer to departments that a
+    // reload of the tree has already freed).
+    TDepartment::EnumAll(AFac.m_oDeps, [](TDepartment* p) {
+        p->m_nEmployees = 0;
+        return true;
+    });
     AFac.m_oKeyMap->Clear();
     AFac.m_oKeys.Clear();
     AFac.m_oEmps.Clear();

@@ -310,6 +310,15 @@ TEST_F(DbFacRowsTest, LoadersKeepTheirLimitsAndDefaults)
     EXPECT_EQ(f.m_oKeys[2]->m_pEmployee, nullptr);
     EXPECT_EQ(f.m_oKeys[0]->m_rKeyNum.GetData(), 259u);
 
+    // Loading the same facility again counts each employee once.
+    TDbFacRows::GetDepartments(Db(), f);
+    TDbFacRows::GetEmployeesAndKeys(Db(), f);
+    EXPECT_EQ(f.m_oDepMap.value(2)->m_nEmployees, 2);
+    TDbFacRows::GetEmployeesAndKeys(Db(), f);
+    EXPECT_EQ(f.m_oDepMap.value(2)->m_nEmployees, 2);
+    EXPECT_EQ(f.m_oKeys.Count(), 3);
+    EXPECT_EQ(f.m_oEmps[0]->m_aKeys.size(), 1u);
+
     // Detaching a key from its holder stores NULL, which the foreign key accepts.
     TFacKey* k = f.m_oKeys[1];
     EXPECT_TRUE(k->SetEmployee(nullptr, true));

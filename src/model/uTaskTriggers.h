@@ -13,7 +13,11 @@ class TCtrGroup;
 class TCtrInfo;
 
 // Work flags of triggers and actions in the task editor.
-enum class TTaskFlag : uint8_t { tfSelected, tfDeleted };
+enum class TTaskFlag : uint8_t
+{
+    tfSelected,
+    tfDeleted
+};
 using TTaskFlags = TSet<TTaskFlag, 8>;
 
 // When a task runs. The kind is set by whoever creates the trigger; the base class alone serves the
@@ -50,7 +54,13 @@ protected:
 class TCtrTaskTrigger : public TTaskTrigger
 {
 public:
-    enum class TCtrSelType : uint8_t { cstNone, cstAllCtrs, cstGroup, cstCtr };
+    enum class TCtrSelType : uint8_t
+    {
+        cstNone,
+        cstAllCtrs,
+        cstGroup,
+        cstCtr
+    };
 
     void Assign(const TTaskTrigger& ASource) override;
     bool SameTaskTrigger(const TTaskTrigger& ARight) const override;
@@ -86,24 +96,42 @@ public:
     void Assign(const TTaskTrigger& ASource) override;
     bool SameTaskTrigger(const TTaskTrigger& ARight) const override;
 
-    uint64_t m_nEvents = 0;      // bit n: events whose event-log code is n
-    uint8_t m_nDirectMask = 3;   // bit 0 entry, bit 1 exit
+    uint64_t m_nEvents = 0;    // bit n: events whose event-log code is n
+    uint8_t m_nDirectMask = 3; // bit 0 entry, bit 1 exit
     uint8_t m_nConditions = 0;
     TKeyNum m_rKeyNum;
     QString m_sUsername;
     QString m_sDescription;
 
 protected:
-    std::unique_ptr<TTaskTrigger> NewOfSameClass() const override
-    {
-        return std::make_unique<TCtrEventTaskTrigger>();
-    }
+    std::unique_ptr<TTaskTrigger> NewOfSameClass() const override { return std::make_unique<TCtrEventTaskTrigger>(); }
 };
 
-enum class TDtRepeatMode : uint8_t { dtrmNoRepeat, dtrmByDays, dtrmByWeeks, dtrmByMonths, dtrmByYears };
-enum class TByDaysMode : uint8_t { bdmInterval, bdmDaysOfWeek, bdmDaysOfMonth };
-enum class TByWeeksMode : uint8_t { bwmInterval, bwmWeeksOfMonth, bwmWeeksOfYear };
-enum class TByMonthsMode : uint8_t { bmmInterval, bmmMonthsOfYear };
+enum class TDtRepeatMode : uint8_t
+{
+    dtrmNoRepeat,
+    dtrmByDays,
+    dtrmByWeeks,
+    dtrmByMonths,
+    dtrmByYears
+};
+enum class TByDaysMode : uint8_t
+{
+    bdmInterval,
+    bdmDaysOfWeek,
+    bdmDaysOfMonth
+};
+enum class TByWeeksMode : uint8_t
+{
+    bwmInterval,
+    bwmWeeksOfMonth,
+    bwmWeeksOfYear
+};
+enum class TByMonthsMode : uint8_t
+{
+    bmmInterval,
+    bmmMonthsOfYear
+};
 enum class TDtDayMode : uint8_t
 {
     dtdmUndef,
@@ -144,10 +172,7 @@ public:
     TDateTime m_dtLastTime = 0;
 
 protected:
-    std::unique_ptr<TTaskTrigger> NewOfSameClass() const override
-    {
-        return std::make_unique<TDateTimeTaskTrigger>();
-    }
+    std::unique_ptr<TTaskTrigger> NewOfSameClass() const override { return std::make_unique<TDateTimeTaskTrigger>(); }
 };
 
 // The trigger class that holds a kind's settings.

@@ -9,14 +9,22 @@
 #include <memory>
 #include <vector>
 
-enum class TTaskOption : uint8_t { toEnabled, toStartWhenAvailable, toRunOnce };
+enum class TTaskOption : uint8_t
+{
+    toEnabled,
+    toStartWhenAvailable,
+    toRunOnce
+};
 using TTaskOptions = TSet<TTaskOption, 8>;
-enum class TTaskState : uint8_t { tsSelected, tsMark };
+enum class TTaskState : uint8_t
+{
+    tsSelected,
+    tsMark
+};
 using TTaskStates = TSet<TTaskState, 8>;
 
 // An owning, ordered list of triggers or actions of one task.
-template <typename TItem>
-class TTaskItemList
+template <typename TItem> class TTaskItemList
 {
 public:
     int Count() const { return int(m_aItems.size()); }
@@ -202,4 +210,7 @@ extern TTaskRunHooks g_rTaskRunHooks;
 // keep their selections and the error passes on. The document calls them before it deletes a group (for
 // the group and each group below it) or a controller.
 bool RemoveCtrGroupFromTasks(TTaskList& ATasks, TCtrGroup* AGroup);
+// The same for AGroup and every group below it, in one transaction: what deleting a group needs. Calling it
+// again for the groups below finds nothing left, so it can serve a hook that is called for each of them.
+bool RemoveCtrGroupTreeFromTasks(TTaskList& ATasks, TCtrGroup* AGroup);
 bool RemoveCtrFromTasks(TTaskList& ATasks, TCtrInfo* ACtrI);

@@ -6,6 +6,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbTypesCtrGroup.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbTaskRows.h"
@@ -337,6 +338,14 @@ bool RemoveCtrGroupFromTasks(TTaskList& ATasks, TCtrGroup* AGroup)
 {
     return ClearSelections(ATasks, [AGroup](const TCtrTaskTrigger& t) {
         return t.m_nSelType == TCtrTaskTrigger::TCtrSelType::cstGroup && t.SelGroup() == AGroup;
+    });
+}
+
+bool RemoveCtrGroupTreeFromTasks(TTaskList& ATasks, TCtrGroup* AGroup)
+{
+    return ClearSelections(ATasks, [AGroup](const TCtrTaskTrigger& t) {
+        const TCtrGroup* pSel = t.SelGroup();
+        return pSel && (pSel == AGroup || pSel->IsChildOf(AGroup));
     });
 }
 

@@ -152,9 +152,9 @@ void SetTaskDescription(TDb& ADb, int64_t AId, const QString& ADescription)
 
 void SetTaskStatus(TDb& ADb, int64_t AId, TDateTime ALastTime, HRESULT AResCode, const QString& AErrorText)
 {
-    TDbPlumbing::Exec(ADb,
-                      QStringLiteral("UPDATE task SET last_time=:p0, last_status=:p1, error_text=:p2 WHERE task_id=:p3"),
-                      {TDb::DateTimeValue(ALastTime), AResCode, AErrorText, AId});
+    TDbPlumbing::Exec(
+        ADb, QStringLiteral("UPDATE task SET last_time=:p0, last_status=:p1, error_text=:p2 WHERE task_id=:p3"),
+        {TDb::DateTimeValue(ALastTime), AResCode, AErrorText, AId});
 }
 
 void UpdateTaskTrigger(TDb& ADb, TTask& ATask, int AIdx)
@@ -162,9 +162,9 @@ void UpdateTaskTrigger(TDb& ADb, TTask& ATask, int AIdx)
     TTaskTrigger& t = *ATask.m_oTriggers[AIdx];
     const QString sParams = TaskTriggerParamsText(t);
     if (t.m_nDbRecId != 0)
-        TDbPlumbing::Exec(
-            ADb, QStringLiteral("UPDATE trig SET trig_type=:p0, list_order=:p1, params=:p2 WHERE trig_id=:p3"),
-            {t.m_nType, AIdx, sParams, t.m_nDbRecId});
+        TDbPlumbing::Exec(ADb,
+                          QStringLiteral("UPDATE trig SET trig_type=:p0, list_order=:p1, params=:p2 WHERE trig_id=:p3"),
+                          {t.m_nType, AIdx, sParams, t.m_nDbRecId});
     else
         t.m_nDbRecId = TDbPlumbing::Insert(
             ADb, QStringLiteral("INSERT INTO trig(trig_type, list_order, params, task_id) VALUES(:p0, :p1, :p2, :p3)"),

@@ -26,8 +26,7 @@ class TTaskAction;
 class TTaskList;
 class TTaskTrigger;
 
-namespace TDbTaskRows
-{
+namespace TDbTaskRows {
 using TCtrGroupIdMap = QHash<int64_t, TCtrGroup*>; // groups by record id
 using TCtrIdMap = QHash<uint32_t, TCtrInfo*>;      // controllers by 32-bit controller id
 

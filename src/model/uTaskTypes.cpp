@@ -6,6 +6,19 @@
 #include <algorithm>
 #include <cmath>
 
+TTaskRunHooks g_rTaskRunHooks;
+
+TTask::~TTask()
+{
+    if (m_nProcCount > 0 && g_rTaskRunHooks.m_fnCancelTaskRuns) {
+        try {
+            g_rTaskRunHooks.m_fnCancelTaskRuns(*this);
+        } catch (...) {
+            // A destructor cannot report it; the runs end with their own error.
+        }
+    }
+}
+
 void TTaskTriggerList::CopyTo(TTaskTriggerList& ADest) const
 {
     ADest.Clear();
@@ -131,8 +144,7 @@ QString TTaskList::GetNewTaskName() const
 
 namespace {
 
-template <typename T>
-int Cmp(const T& a, const T& b)
+template <typename T> int Cmp(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -208,9 +220,7 @@ void TTaskList::Sort(int ASortCol, const TKeyNumComparer& AKeyCompare)
         };
         break;
     case TaskSortCol::Comment:
-        compare = [](const TTask& a, const TTask& b) {
-            return QString::compare(a.m_sDescription, b.m_sDescription);
-        };
+        compare = [](const TTask& a, const TTask& b) { return QString::compare(a.m_sDescription, b.m_sDescription); };
         break;
     default:
         return;

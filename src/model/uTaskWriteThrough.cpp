@@ -16,8 +16,6 @@
 #include <optional>
 #include <typeinfo>
 
-TTaskRunHooks g_rTaskRunHooks;
-
 namespace {
 
 // The document's update bracket; nothing while there is no document.
@@ -140,17 +138,6 @@ template <class TList, class FDelete> void DeleteItem(TTask& ATask, TList& AList
 }
 
 } // namespace
-
-TTask::~TTask()
-{
-    if (m_nProcCount > 0 && g_rTaskRunHooks.m_fnCancelTaskRuns) {
-        try {
-            g_rTaskRunHooks.m_fnCancelTaskRuns(*this);
-        } catch (...) {
-            // A destructor cannot report it; the runs end with their own error.
-        }
-    }
-}
 
 bool TTask::SetTaskName(const QString& Value)
 {

@@ -6,6 +6,7 @@
 #include "model/TaskTestUtil.h"
 
 #include "foundation/uDateTime.h"
+#include "storage/uDbDocDevices.h"
 
 #include <functional>
 
@@ -306,6 +307,40 @@ TEST_F(TaskWriteThrough, DeletingAGroupTreeClearsTheTriggersNamingAnyOfItsGroups
     EXPECT_EQ(dynamic_cast<TCtrTaskTrigger*>(m_oLoaded[0]->m_oTriggers[1])->m_nSelType, TSel::cstNone);
     EXPECT_EQ(dynamic_cast<TCtrTaskTrigger*>(m_oLoaded[1]->m_oTriggers[1])->m_nSelType, TSel::cstNone);
     EXPECT_EQ(dynamic_cast<TCtrTaskTrigger*>(m_oLoaded[1]->m_oTriggers[2])->m_nSelType, TSel::cstNone);
+}
+
+TEST_F(TaskWriteThrough, TheDocumentsGroupDeletionClearsTheTriggersOfTheWholeSubtree)
+{
+    TDbDocDevices& devs = m_oDoc->Devs();
+    // The document hands its task list to the device lists' hook this way.
+    devs.m_fnRemoveCtrGroupFromTasks = [this](TCtrGroup* g) {
+        return RemoveCtrGroupTreeFromTasks(m_oDoc->m_oTasks, g);
+    };
+    TCtrGroup* top = devs.NewCtrGroup(QStringLiteral("Top"), {}, false, nullptr, -1);
+    TCtrGroup* leaf = top->NewGroup(QStringLiteral("Leaf"), {}, -1);
+    TCtrGroup* keep = devs.NewCtrGroup(QStringLiteral("Keep"), {}, false, nullptr, -1);
+    auto task = std::make_unique<TTask>();
+    for (TCtrGroup* g : {leaf, keep}) {
+        auto p = MakeTrigger<TCtrTaskTrigger>(TTaskTriggerType::tttCtrConnectLost);
+        p->SetSelection(TSel::cstGroup, g, nullptr);
+        task->m_oTriggers.Insert(-1, std::move(p));
+    }
+    TDbTaskRows::AddTask(Db(), *task);
+    TTask* t = m_oDoc->m_oTasks.Insert(-1, std::move(task));
+    auto sel = [t](int i) { return dynamic_cast<TCtrTaskTrigger*>(t->m_oTriggers[i]); };
+
+    Sqlite3(QStringLiteral("CREATE TRIGGER trig_refuse BEFORE UPDATE ON trig BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    EXPECT_THROW(devs.RemoveCtrGroup(top), EDbError);
+    EXPECT_EQ(sel(0)->SelGroup(), leaf) << "a refused write keeps the group and the selection";
+    EXPECT_EQ(devs.m_oCtrGroups.size(), 2u);
+    Sqlite3(QStringLiteral("DROP TRIGGER trig_refuse;"));
+
+    EXPECT_TRUE(devs.RemoveCtrGroup(top));
+    EXPECT_EQ(sel(0)->m_nSelType, TSel::cstNone);
+    EXPECT_EQ(sel(1)->SelGroup(), keep);
+    Reload();
+    EXPECT_EQ(dynamic_cast<TCtrTaskTrigger*>(m_oLoaded[0]->m_oTriggers[0])->m_nSelType, TSel::cstNone);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM trig WHERE params LIKE '%groupDbId%'")), QStringLiteral("1"));
 }
 
 } // namespace

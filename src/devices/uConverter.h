@@ -240,6 +240,14 @@ public:
     bool CheckConnect();
     // A pause that still serves wake-ups (a break or the end of the thread raises EAbort).
     void _Delay(uint32_t AMs);
+    // The next wait of the main loop lasts at most AMs.
+    void StartDelay(uint32_t AMs);
+    void SetLastError(HRESULT AError) { m_nLastError = AError; }
+    // Closes the port and sets csDisconnected; AAfterError raises tfAfterConnectError.
+    void DoDisconnect(bool AAfterError);
+
+    // The lock guarding the thread's state and its controller objects (see Lock/Unlock).
+    mutable TCriticalSection m_oCS;
 
 protected:
     // The thread's body; every operation below runs on the converter thread.
@@ -247,7 +255,6 @@ protected:
     void RunPass();
     void ProcessEvent(int AIdx);
     void ProcessThreadMsgs();
-    void StartDelay(uint32_t AMs);
     void DetachCtrs();
     bool AbortCtrCmds(TBController* ACtr);
     void AddNewCtrs();
@@ -264,7 +271,6 @@ protected:
     // Connection (uConverterConnect.cpp)
     bool Connect(bool AForceFrameProto);
     void Reconnect();
-    void DoDisconnect(bool AAfterError);
     void SetConnectStatus(TConnectionStatus AStatus);
     void SetCvtInfo(const TCvtInfoRec& AInfo);
     void OpenPort(uint32_t ASpeed, uint8_t AStopBits, TCvtModel AForceModel, uint32_t AProxyAuthKey);
@@ -390,8 +396,7 @@ protected:
     TNotifyEvent FOnNotify;
     IDevPortOpener* m_pPortOpener = nullptr;
 
-    // Synchronisation
-    mutable TCriticalSection m_oCS;
+    // Synchronisation (m_oCS above)
     TEvent m_aEvents[4];
     uint32_t m_nWait = INFINITE;
     TThreadMsgs m_nTMsgs;

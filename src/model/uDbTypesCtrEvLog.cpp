@@ -105,9 +105,9 @@ void RaiseViewIfShowing(TCtrInfo& ACtrI, TDateTime AArchDate, TEvLogSplitMode AS
 {
     if (!ACtrI.EvLogShowEnabled())
         return;
-    const bool fShows = AArchDate == 0 ? ACtrI.m_dtEvLogShow == 0
-                                       : ACtrI.m_dtEvLogShow != 0 &&
-                                             SameEvLogPeriod(ACtrI.m_dtEvLogShow, AArchDate, ASplit);
+    const bool fShows = AArchDate == 0
+                            ? ACtrI.m_dtEvLogShow == 0
+                            : ACtrI.m_dtEvLogShow != 0 && SameEvLogPeriod(ACtrI.m_dtEvLogShow, AArchDate, ASplit);
     if (!fShows)
         return;
     TCtrUpdateGuard g(ACtrI);
@@ -247,8 +247,8 @@ void InitCurrentEventLog(TCtrInfo& ACtrI)
     ACtrI.m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
     ConfigureAsSettings(*ACtrI.m_oCurrEvLog);
     if (ACtrI.m_sEvLogDir.isEmpty()) {
-        TKeyFormat* pFmt = ACtrI.EvLogIndividual() ? ACtrI.m_pEvLogKeyFmt
-                                                   : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
+        TKeyFormat* pFmt =
+            ACtrI.EvLogIndividual() ? ACtrI.m_pEvLogKeyFmt : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
         SetEvLogParams(ACtrI, ACtrI.EventLog(), ACtrI.EvLogIndividual(), CtrIdToStr(ACtrI.m_nId), ACtrI.m_nEvLogMin,
                        ACtrI.m_nEvLogSplit, pFmt, ACtrI.m_nEvLogIdx);
     }

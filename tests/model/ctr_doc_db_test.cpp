@@ -160,8 +160,10 @@ TEST_F(CtrDocDb, ADocumentThatFailsHalfWayLeavesTheDatabaseAsItWas)
         f.write(R"({"main":{"oneReader":true},"schedule":{"timeZones":[{"enabled":true}]}})");
     }
     // The zone rows cannot be written: the reader options written before them go back too.
-    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER no_tz BEFORE INSERT ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER no_tz2 BEFORE UPDATE ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    P::Exec(m_oDoc->Db(),
+            QStringLiteral("CREATE TRIGGER no_tz BEFORE INSERT ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    P::Exec(m_oDoc->Db(),
+            QStringLiteral("CREATE TRIGGER no_tz2 BEFORE UPDATE ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_ANY_THROW(ImportFromJsonFile(c, sFile, true));
     EXPECT_EQ(c.m_nUpdate, 0);
     ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);

@@ -118,7 +118,8 @@ TEST_F(CtrDoc, TheFileHasTheNamedBlocksInOrderAndTheCyrillicOccupancyKey)
         EXPECT_GT(n, nPos) << p;
         nPos = n;
     }
-    EXPECT_TRUE(s.contains("\"antiCovid\":{\"\xD0\xBC" "axCvd19\":[{\"enabled\":true,\"max\":1,\"sync\":true},"));
+    EXPECT_TRUE(s.contains("\"antiCovid\":{\"\xD0\xBC"
+                           "axCvd19\":[{\"enabled\":true,\"max\":1,\"sync\":true},"));
     EXPECT_FALSE(s.contains("\"maxCvd19\""));
     EXPECT_TRUE(s.contains("\"times\":{\"sync\":5,\"bigTime\":true,\"open\":30000,\"let\":1200,\"max\":700,"
                            "\"out\":{\"sync\":2,\"bigTime\":false,\"open\":4500,\"let\":0,\"max\":900}}"));
@@ -164,9 +165,10 @@ TEST_F(CtrDoc, ADocumentWithoutTheFeatureBlocksLeavesThoseSettingsAsTheyWere)
     EXPECT_EQ(c.m_nApbTime, 720);
     EXPECT_TRUE(c.OneReader());
     // A block that is present replaces all eight limits, starting from none.
-    ASSERT_TRUE(ApplyCtrJson(
-        c, Parse("{\"antiCovid\":{\"\xD0\xBC" "axCvd19\":[5,{\"enabled\":true,\"max\":70000,\"sync\":true}]}}"), false,
-        nullptr));
+    ASSERT_TRUE(ApplyCtrJson(c,
+                             Parse("{\"antiCovid\":{\"\xD0\xBC"
+                                   "axCvd19\":[5,{\"enabled\":true,\"max\":70000,\"sync\":true}]}}"),
+                             false, nullptr));
     EXPECT_EQ(c.m_nMaxCvdEnables, 0x01);
     EXPECT_EQ(c.m_nMaxCvdSync, 0x01);
     EXPECT_EQ(c.m_aMaxCvds, (TMaxCvdArray{70000 & 0xFFFF, 0, 0, 0, 0, 0, 0, 0}));

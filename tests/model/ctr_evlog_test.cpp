@@ -31,10 +31,10 @@ protected:
 TEST(CtrEventCodes, CodesFollowTheTableNotTheOrdinal)
 {
     const std::pair<E, int> aCases[] = {
-        {E::ceUndef, 0},          {E::ceUnknown, 0},         {E::ceButtonOpen, 1},      {E::ceNoClose, 9},
-        {E::cePassage, 10},       {E::ceReboot, 13},         {E::cePowerAppered, 19},   {E::ceLockConnect, 23},
-        {E::ceLockDisconnect, 24}, {E::ceElectroState, 34},  {E::ceModeState, 25},      {E::ceAntiPassback, 31},
-        {E::ceHotel41, 33},       {E::ceKeyNumber, 22},
+        {E::ceUndef, 0},           {E::ceUnknown, 0},       {E::ceButtonOpen, 1},    {E::ceNoClose, 9},
+        {E::cePassage, 10},        {E::ceReboot, 13},       {E::cePowerAppered, 19}, {E::ceLockConnect, 23},
+        {E::ceLockDisconnect, 24}, {E::ceElectroState, 34}, {E::ceModeState, 25},    {E::ceAntiPassback, 31},
+        {E::ceHotel41, 33},        {E::ceKeyNumber, 22},
     };
     for (const auto& [t, n] : aCases) {
         EXPECT_EQ(CtrEventTypeToCode(t), n) << int(t);
@@ -125,8 +125,8 @@ TEST_F(CtrEvLog, SplitByDayArchivesThePreviousDayBeforeTheFirstEventOfANewDay)
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
     EXPECT_EQ(Text(LogPath(QStringLiteral("VN09032024.csv"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
-                         "0;3;09.03.2024 10:00:00;;5188241;;\r\n"
-                         "1;16;09.03.2024 23:59:59;;;;\r\n"));
+                          "0;3;09.03.2024 10:00:00;;5188241;;\r\n"
+                          "1;16;09.03.2024 23:59:59;;;;\r\n"));
     EXPECT_EQ(c.m_oCurrEvLog->LastEvPos(), 2);
 }
 
@@ -194,7 +194,7 @@ TEST_F(CtrEvLog, AnotherSeparatorMovesTheEventsToTheArchiveOfTheirLastDate)
     OpenCurrEvLog(c);
     EXPECT_EQ(Text(LogPath(QStringLiteral("VN01052024.csv"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
-                         "0;16;01.05.2024 08:00:00;;;;\r\n1;16;01.05.2024 09:00:00;;;;\r\n"));
+                          "0;16;01.05.2024 08:00:00;;;;\r\n1;16;01.05.2024 09:00:00;;;;\r\n"));
     EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv"))),
               std::string("Position,Event,Date,Direct,Key number,Username,\r\n"));
 }
@@ -213,8 +213,8 @@ TEST_F(CtrEvLog, AnotherColumnSetWithoutSplitAppendsToTheOldFile)
     // The earlier lines stay, each group under the header of its own layout.
     EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv.old"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
-                         "0;16;01.05.2024 08:00:00;;;;\r\n"
-                         "1;17;\r\n"));
+                          "0;16;01.05.2024 08:00:00;;;;\r\n"
+                          "1;17;\r\n"));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 0);
 }
 

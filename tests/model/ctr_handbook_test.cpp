@@ -52,9 +52,9 @@ TEST_F(CtrHandBook, KeysWithAccessHoldersAndQuotedComments)
     TCtrInfo& c = FixtureCtr();
     RecreateKeysHandBook(c);
     EXPECT_EQ(Text(Path(KeysHandBookName)), "KeyNum;TimeZones;Username;Comment;Photo;\r\n"
-                                           "5188241;8;Lee Ann;\"Desk; front second line\";ann.jpg;\r\n"
-                                           "16;0000000;;;;\r\n"
-                                           "32;0101000;;;;\r\n");
+                                            "5188241;8;Lee Ann;\"Desk; front second line\";ann.jpg;\r\n"
+                                            "16;0000000;;;;\r\n"
+                                            "32;0101000;;;;\r\n");
     // Without the key memory the handbook holds its header alone.
     c.CloseCardsDump(false);
     RecreateKeysHandBook(c);

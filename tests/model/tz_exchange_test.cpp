@@ -7,7 +7,7 @@
 namespace {
 
 using C = TCtrTzColumnId;
-const std::vector<C> kAllCols = {C::ctzciIdx, C::ctzciEnabled, C::ctzciDayOfWeeks, C::ctzciFrom,
+const std::vector<C> kAllCols = {C::ctzciIdx, C::ctzciEnabled, C::ctzciDayOfWeeks,  C::ctzciFrom,
                                  C::ctzciTo,  C::ctzciMode,    C::ctzciDescription, C::ctzciEdit};
 
 TEST(TzTexts, DaysAndTimes)
@@ -32,8 +32,8 @@ TEST(TzTexts, DaysAndTimes)
         bool ok;
         int h, m;
     };
-    const TCase aTimes[] = {{"7:5", true, 7, 5}, {"25:61", true, 25, 61}, {" 08 : 30", true, 8, 30},
-                            {"8.30", false, 0, 0}, {"", false, 0, 0},   {"12", false, 0, 0}};
+    const TCase aTimes[] = {{"7:5", true, 7, 5},   {"25:61", true, 25, 61}, {" 08 : 30", true, 8, 30},
+                            {"8.30", false, 0, 0}, {"", false, 0, 0},       {"12", false, 0, 0}};
     for (const TCase& tc : aTimes) {
         int h = -1, m = -1;
         EXPECT_EQ(TryStrToTzTime(QString::fromLatin1(tc.s), h, m), tc.ok) << tc.s;

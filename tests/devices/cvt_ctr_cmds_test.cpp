@@ -192,6 +192,30 @@ TEST_F(CvtCtrCmds, NewAddressRekeysTheRecordAndQueuesAnIdChange)
     m_oRig.Cvt().Unlock();
 }
 
+TEST_F(CvtCtrCmds, NewAddressOfASerialNumberIdGoesByTheSerialNumber)
+{
+    Start(AllFeatures());
+    const uint32_t nSnId = MakeCtrId(kModelCode, 0x1234, 3); // the emulator's serial number
+    TScanCtrInfo* pSnInfo =
+        m_oRig.Cvt().AddScanCtrInfo(nSnId, TCtrModel::ctrmQ7tNet, kModelCode, 3, 0x1234, 0x0305, 16384,
+                                    TPassPointType::pptDoor, AllFeatures(), AllFeatures(), false);
+    EXPECT_EQ(Cmd(CvtCmdKind::SetCtrAddr, {nSnId, 6, int64_t(TCtrModel::ctrmQ7tNet), 0}), S_OK);
+    // The controller now answers at its new address.
+    const HRESULT hr = m_oRig.RunFn([](TCvtThread& t) {
+        const uint8_t* p = nullptr;
+        t.SendCtrRead(6, kRead, 0, CtrMem::AreaClock, 0, 7, p);
+        return S_OK;
+    });
+    EXPECT_EQ(hr, S_OK);
+    m_oRig.Cvt().Lock();
+    EXPECT_EQ(pSnInfo->m_nAddress, 6);
+    EXPECT_EQ(m_oRig.Cvt().GetScanCtrInfoByCtrId(nSnId), pSnInfo);
+    m_oRig.Cvt().Unlock();
+    // A serial-number id does not change with the address.
+    TChangeCtrIdMsg m;
+    EXPECT_FALSE(m_oRig.Cvt().GetNextChgAddrMsg(m));
+}
+
 TEST_F(CvtCtrCmds, AdvancedConverterCarriesTheSameCommands)
 {
     Start(AllFeatures(), QStringLiteral("advanced"));

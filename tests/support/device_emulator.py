@@ -173,6 +173,11 @@ class Converter:
             return b"", False
         if cmd == 9:
             return self.ctr.version_body(), False
+        if cmd == 0xF0 and data and data[0] == 0x01:
+            # Addressed by serial number: data 01 asks the bus address, 01 nn sets it.
+            if len(data) >= 2:
+                self.ctr.address = data[1]
+            return bytes([0x01, self.ctr.address]), False
         if cmd == 0xFD:
             return self.ctr.info_body_by_tivrel(), False
         return b"", True

@@ -285,6 +285,47 @@ TEST_F(CvtInfo, AFailedWriteLeavesTheConverterAsItWas)
     EXPECT_EQ(m_pDoc->UpdateCount(), 0);
 }
 
+TEST_F(CvtInfo, UnchangedValuesTouchNeitherTheDatabaseNorTheFlags)
+{
+    TCvtInfo* pCvt = NewCvt();
+    TCvtPortInfo* pPort = NewPort(pCvt, TPortType::ptServer, "a:1");
+    TCvtPortInfo* pOther = NewPort(pCvt, TPortType::ptServer, "b:1");
+    ASSERT_TRUE(pCvt->SetDefaultPort(pOther, true));
+    ASSERT_TRUE(pCvt->SetScanParams({TCvtScanDevice::csdELock}, TCtrScanMethod::ctrsmFast));
+    ASSERT_TRUE(pPort->SetSpeedAndAlwaysPresentFlag(9600, true));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(is_default) FROM port")), QStringLiteral("0,1"));
+    {
+        // From here on any write to these tables fails.
+        TTestDb db;
+        db.SetFileName(m_sFile);
+        db.Open();
+        for (const char* sTable : {"cvt", "port"})
+            db.ExecSql(QStringLiteral("CREATE TRIGGER no_%1 BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'written'); "
+                                      "END")
+                           .arg(QString::fromLatin1(sTable)));
+        db.Close();
+    }
+    m_pDoc->BeginUpdate();
+    EXPECT_FALSE(pCvt->SetDefaultPort(pOther, true));
+    EXPECT_FALSE(pCvt->SetScanParams({TCvtScanDevice::csdELock}, TCtrScanMethod::ctrsmFast));
+    EXPECT_FALSE(pCvt->SetCvtName(QString()));
+    EXPECT_FALSE(pCvt->SetRestoreConnectFlag(false));
+    EXPECT_FALSE(pCvt->SetAutoConnectFlag(false));
+    EXPECT_FALSE(pCvt->SetDeviceInfo(0, 0, -1, TCvtMode::CvtModeUndef, QString()));
+    EXPECT_FALSE(pCvt->SetFwVersionAndLockState(0, -1));
+    EXPECT_FALSE(pPort->SetSpeedAndAlwaysPresentFlag(9600, true));
+    EXPECT_FALSE(pPort->SetSpeedAndAuthKey(9600, -1));
+    EXPECT_FALSE(pPort->SetRestoreConnectFlag(false));
+    EXPECT_FALSE(pPort->SetConnectDate(0));
+    EXPECT_TRUE(m_pDoc->ChangeInfo().m_nCvtInfo.IsEmpty());
+    EXPECT_TRUE(m_pDoc->ChangeInfo().m_nPortInfo.IsEmpty());
+    m_pDoc->EndUpdate();
+    // A refused write of a new default port leaves the old one in memory and in the file.
+    EXPECT_THROW(pCvt->SetDefaultPort(pPort, true), EDbError);
+    EXPECT_EQ(pCvt->m_pDefaultPort, pOther);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(is_default) FROM port")), QStringLiteral("0,1"));
+}
+
 TEST_F(CvtInfo, ConnectingStampsPortAndConverterAndStoresTheDateOnlyWhenConfigured)
 {
     TAppSettings settings(false);

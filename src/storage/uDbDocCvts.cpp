@@ -168,26 +168,37 @@ void TDbDocDevices::DeleteCvtInfo(int ACvtIdx)
 {
     TCvtInfo* pCvt = m_oCvts[static_cast<std::size_t>(ACvtIdx)].get();
     TDocUpdateGuard upd;
-    // The database removes the ports and controllers of the converter by its foreign keys.
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::RemoveCvt(*pDb, pCvt->m_nDbRecId);
-    for (const auto& pPort : pCvt->m_oPorts) {
-        for (const auto& pCtrI : pPort->m_oCtrs) {
-            _RemoveCtrFromGroups(m_oCtrGroups, pCtrI.get());
-            if (m_fnRemoveCtrFromTasks)
-                m_fnRemoveCtrFromTasks(pCtrI.get());
-            if (g_pDbDoc) {
-                auto& oList = g_pDbDoc->m_oCtrs;
-                oList.erase(std::remove(oList.begin(), oList.end(), pCtrI.get()), oList.end());
-                if (g_pDbDoc->m_oCtrMap.value(pCtrI->m_nId) == pCtrI.get())
-                    g_pDbDoc->m_oCtrMap.remove(pCtrI->m_nId);
-            }
+    TDb* pDb = DocOpenedDb();
+    TDbTransactionPtr pTrans = pDb ? pDb->BeginTransaction() : nullptr;
+    // Controllers of a port of a defined kind move to the placeholder port; the placeholder port's own
+    // controllers are deleted, so it goes last.
+    for (bool fPlaceholders : {false, true})
+        for (int i = pCvt->PortCount() - 1; i >= 0; --i) {
+            TCvtPortInfo* pPort = pCvt->m_oPorts[static_cast<std::size_t>(i)].get();
+            if ((pPort->m_nPortType == TPortType::ptPortUndef) != fPlaceholders)
+                continue;
+            pPort->ClearCtrs(true);
+            if (pDb)
+                TDbDevRows::RemovePort(*pDb, pPort->m_nDbRecId);
+            m_oPortMap.RemovePortInfo(pPort);
+            if (pCvt->m_pCurrentPort == pPort)
+                pCvt->m_pCurrentPort = nullptr;
+            if (pCvt->m_pDefaultPort == pPort)
+                pCvt->m_pDefaultPort = nullptr;
+            pCvt->m_oPorts.erase(pCvt->m_oPorts.begin() + i);
         }
-        m_oPortMap.RemovePortInfo(pPort.get());
-    }
+    if (pDb)
+        TDbDevRows::RemoveCvt(*pDb, pCvt->m_nDbRecId);
+    if (pDb)
+        pDb->EndTransaction(pTrans, true);
     for (auto it = m_oCvtMap.begin(); it != m_oCvtMap.end();)
         it = it.value() == pCvt ? m_oCvtMap.erase(it) : std::next(it);
-    m_oCvts.erase(m_oCvts.begin() + ACvtIdx);
+    // The converter may have been found again by ClearCtrs above: look its place up once more.
+    for (std::size_t i = 0; i < m_oCvts.size(); ++i)
+        if (m_oCvts[i].get() == pCvt) {
+            m_oCvts.erase(m_oCvts.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
     RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufCvtList);
     RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufPortMap);
 }

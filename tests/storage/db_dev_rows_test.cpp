@@ -137,6 +137,40 @@ TEST_F(DevRows, MovingTheOnlyPortAwayRemovesTheEmptiedConverterFromMemoryAndFile
     EXPECT_EQ(m_pDevs->m_oCvts[0]->m_oPorts[0]->CtrCount(), 1);
 }
 
+TEST_F(DevRows, DeletingAConverterMovesItsControllersToThePlaceholderPort)
+{
+    TDbDocDevices& devs = *m_pDevs;
+    TCvtInfo* pCvt =
+        devs.NewCvtInfo(TCvtModel::CvtModelQ814IP, 8, {}, {}, false, false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0,
+                        0, TCvtMode::CvtModeUndef, {TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
+    TCvtPortInfo* a = devs.NewPortInfo(TPortType::ptServer, QStringLiteral("a:1"), -1, false, false, false, -1, pCvt);
+    TCvtPortInfo* b = devs.NewPortInfo(TPortType::ptServer, QStringLiteral("b:1"), -1, false, false, false, -1, pCvt);
+    TCtrInfo* pCtrA = AddCtr(a, 1);
+    AddCtr(b, 2);
+    TCtrGroup* g = devs.NewCtrGroup(QStringLiteral("G"), {}, false, nullptr, -1);
+    g->AddCtr(pCtrA);
+    ASSERT_TRUE(devs.RemoveCvtInfo(pCvt));
+    EXPECT_FALSE(devs.RemoveCvtInfo(pCvt));
+    ASSERT_EQ(devs.m_oCvts.size(), 1u);
+    TCvtPortInfo* pUnk = devs.GetUnknownPortInfo(false);
+    ASSERT_NE(pUnk, nullptr);
+    EXPECT_EQ(pUnk->CtrCount(), 2);
+    EXPECT_EQ(pCtrA->m_pPort, pUnk);
+    EXPECT_EQ(g->CtrCount(), 1);
+    EXPECT_EQ(devs.m_oPortMap.Count(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(model) FROM cvt")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ctr WHERE port_id=") + QString::number(pUnk->m_nDbRecId)),
+              QStringLiteral("2"));
+    // The placeholder converter goes with its controllers.
+    ASSERT_TRUE(devs.RemoveCvtInfo(pUnk->m_pCvtInfo));
+    EXPECT_TRUE(devs.m_oCvts.empty());
+    EXPECT_EQ(g->CtrCount(), 0);
+    EXPECT_TRUE(m_pDoc->m_oCtrs.empty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT (SELECT count(*) FROM cvt)+(SELECT count(*) FROM port)+(SELECT count(*) "
+                                    "FROM ctr)")),
+              QStringLiteral("0"));
+}
+
 TEST_F(DevRows, DeletingAControllerTakesItOutOfGroupsDocumentAndFile)
 {
     TDbDocDevices& devs = *m_pDevs;

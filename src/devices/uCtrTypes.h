@@ -198,10 +198,19 @@ struct TCtrEvent
     QString EventToLogStr() const;
 };
 
-// What the controller object keeps of one key bank.
+// One lock time of a door: the controller's 16-bit value times 100, with its sync state.
+struct TCtrLockTime
+{
+    uint32_t m_nValue = 0;
+    TCtrSyncMode m_nSyncMode = TCtrSyncMode::smNone;
+    TCtrSyncStatus m_nSyncStatus = TCtrSyncStatus::ssUndef;
+};
+
+// What the controller object keeps of one key bank: lock times in the order open, control-close,
+// control-open.
 struct TCtrBank
 {
-    std::array<uint16_t, 3> m_aLockTimes{};
+    std::array<TCtrLockTime, 3> m_aLockTimes{};
     bool m_fBigTime = false;
     std::array<TCtrTimeZone, 7> m_aTimeZones{};
     std::vector<TCtrKey> m_aKeys;

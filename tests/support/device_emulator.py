@@ -21,6 +21,12 @@ lacks the carriage return after "Current mode"). --telnet speaks Telnet framing 
 (commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies);
 --keep-open leaves a TCP connection open after the program has shut its side down.
 
+More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller on the bus. Each
+answers requests by its bus address or its serial number; a serial-number range question (command
+0xFC) is answered when any controller of the asked kind (e-lock or not) lies in the range, with
+garbage when several do; two controllers on one bus address answer together, which arrives as a
+damaged frame.
+
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
 controller commands set and read back, and counts door openings; every executed controller command
 is logged to standard error as "ctr-cmd <command> <data in hex>".
@@ -99,22 +105,27 @@ class Controller:
         return bytes([(self.bank_size // 8192) << 4, 0x00, 0x00, 0x00, 0x01])
 
     def info_body_by_tivrel(self):
-        # Byte 1 model, bytes 2-3 firmware, byte 4 line count, byte 5 bus address.
+        # Byte 1 model, bytes 2-3 firmware, byte 4 line count, byte 5 bus address, bytes 7-8 the
+        # serial number's low 16 bits.
         return bytes([0x00, self.model_code, self.fw_version & 0xFF, self.fw_version >> 8, 0x00,
-                      self.address])
+                      self.address, 0x00, self.serial & 0xFF, (self.serial >> 8) & 0xFF])
+
+    def elock(self):
+        return self.model_code in (0x30, 0x31)
 
 
 class Converter:
     """Answers what a converter and its controller answer; framing is left to the subclasses."""
 
-    def __init__(self, options, controller):
+    def __init__(self, options, controller, others=()):
         self.options = options
         self.ctr = controller
+        self.ctrs = [controller] + list(others)
         self.last_reply = None
 
     def info_text(self, mode):
         end = "" if self.options.info_broken else "\r\n"
-        return ("%s S/N:%d\r\nVersion %s build 17 Jan 10 2024\r\nCurrent mode %s%s"
+        return ("%s S/N:%d\r\nVersion %s build 17 Jan 10 2024 12:00:00\r\nCurrent mode %s%s"
                 % (self.options.model_name, self.options.cvt_serial, self.options.cvt_version, mode, end)).encode()
 
     # Commands that only acknowledge (the advanced family answers them with 0x55).
@@ -186,8 +197,8 @@ class Converter:
 class PortanConverter(Converter):
     START, END, ESC = 0xFA, 0xF5, 0xFF
 
-    def __init__(self, options, controller):
-        super().__init__(options, controller)
+    def __init__(self, options, controller, others=()):
+        super().__init__(options, controller, others)
         self.buffer = bytearray()
 
     def unstuff(self, content):
@@ -265,17 +276,38 @@ class PortanConverter(Converter):
                 replies.append(reply)
         return replies
 
-    def addressed(self, ptype, address):
+    def addressed_to(self, ctr, ptype, address):
         if ptype < 0x20:
-            return address == self.ctr.address
-        if address == 0xFF00 + self.ctr.address:
+            return address == ctr.address
+        if address == 0xFF00 + ctr.address:
             return True
-        return address == (self.ctr.serial & 0xFFFF)
+        return address == (ctr.serial & 0xFFFF)
 
     def answer(self, ptype, address, cmd, body):
-        if self.options.no_answer or not self.addressed(ptype, address):
+        if self.options.no_answer:
             return None
-        result, refused = self.execute(cmd, body)
+        if cmd == 0xFC and ptype in (0x20, 0x30) and address == 0 and len(body) >= 4:
+            # Who is in this serial-number range? Every controller in it answers at once.
+            first = body[0] | (body[1] << 8)
+            last = body[2] | (body[3] << 8)
+            found = [c for c in self.ctrs
+                     if c.elock() == (ptype == 0x30) and first <= (c.serial & 0xFFFF) <= last]
+            log("scan-range", "%04x-%04x" % (first, last), len(found))
+            if not found:
+                return None
+            return self.encode(ptype, address, cmd, b"\x00") if len(found) == 1 else b"\xFA\x13\x37"
+        targets = [c for c in self.ctrs if self.addressed_to(c, ptype, address)]
+        if not targets:
+            return None
+        if len(targets) > 1:
+            # Two controllers answer together: what arrives is a damaged frame.
+            log("collision at", hex(address))
+            return b"\xFA\x00\x00\x01" + bytes([address & 0xFF]) + b"\x5A\xF5"
+        self.ctr = targets[0]
+        try:
+            result, refused = self.execute(cmd, body)
+        finally:
+            self.ctr = self.ctrs[0]
         return self.encode(ptype, address, cmd, result, refused)
 
     def encode(self, ptype, address, cmd, body, refused=False):
@@ -365,8 +397,8 @@ class KorvoConverter(PortanConverter):
 
 
 class AdvancedConverter(Converter):
-    def __init__(self, options, controller):
-        super().__init__(options, controller)
+    def __init__(self, options, controller, others=()):
+        super().__init__(options, controller, others)
         self.buffer = bytearray()
 
     @staticmethod
@@ -599,11 +631,18 @@ def main():
     parser.add_argument("--info-broken", action="store_true")
     parser.add_argument("--telnet", action="store_true")
     parser.add_argument("--keep-open", action="store_true")
+    parser.add_argument("--ctr", action="append", default=[], metavar="ADDR:SERIAL[:MODEL]",
+                        help="one more controller on the bus (repeatable; two on one address collide)")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
+    others = []
+    for spec in args.ctr:
+        parts = [int(x, 0) for x in spec.split(":")]
+        others.append(Controller(parts[0], parts[1], parts[2] if len(parts) > 2 else args.model_code,
+                                 args.fw_version, args.bank_size))
     family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
-    cvt = family(args, ctr)
+    cvt = family(args, ctr, others)
     cvt.speed = 3
     cvt.selector = 0
     endpoint = Endpoint(args)

@@ -228,20 +228,3 @@ TBController* TCvtThread::FindAttachedCtr(uint32_t ACtrId)
     const auto it = m_oCtrMap.find(ACtrId);
     return it != m_oCtrMap.end() ? it->second : nullptr;
 }
-
-// The scan itself (polling, the advanced table, range scans) is carried out with the controller
-// objects; until then a due scan only restarts the period, and the table keeps what it holds.
-void TCvtThread::ScanStep()
-{
-    SetFlag(TThreadFlag::ftNeedScanCtrs, false);
-    SetFlag(TThreadFlag::tfNeedCtrAsk, false);
-    TCSLock oLock(m_oCS);
-    m_nScanCtrsTick = GetTickCount();
-}
-
-void TCvtThread::AskCtrs()
-{
-    SetFlag(TThreadFlag::tfNeedCtrAsk, false);
-}
-
-void TCvtThread::_AdvScanCtrs() {}

@@ -29,6 +29,11 @@ TJSONObject CtrKeyToJson(const TDKey& AKey, bool ATwoBanks);
 // or not below AMaxBankKeys becomes -1.
 bool JsonToCtrKey(const TJSONValue& AEntry, TDKey& VKey, int32_t AMaxBankKeys);
 
+// Applies a work key read by JsonToCtrKey: the key in its cell (first bank, else second) when that key
+// has a similar number, else a similar key still marked dkmDelete, is updated and unmarked; otherwise
+// the key is added. Then its entry in each bank of the controller is set. The key memory must be open.
+TDKey* ApplyCtrKey(TCtrInfo& ACtrI, const TDKey& AWork);
+
 // The document of a record. The key memory is opened for the time of the call when it is not open.
 TJSONObject CtrToJson(TCtrInfo& ACtrI);
 // Creates the folder when missing and writes the document (pretty as the settings say) through a

@@ -298,27 +298,32 @@ void ApplyKeys(TCtrInfo& ACtrI, const TJSONValue& AKeys)
     if (!JsonTryGetArray(AKeys, "keys", pArr))
         return;
     TDKey work;
-    const int nBanks = ACtrI.KeyBankCount();
     for (const TJSONValue& e : *pArr) {
         if (!JsonToCtrKey(e, work, ACtrI.m_nMaxBankKeys))
             continue;
-        TDKey* pKey =
-            ACtrI.GetKeyForUpdate(work.m_aBanks[0].m_nCell, work.m_aBanks[1].m_nCell, work.m_rKeyNum, dkmDelete);
-        if (pKey) {
-            ACtrI.SetKey(pKey, ~0u, &work.m_rKeyNum, work.m_nKeyType, work.m_nKeyFlags);
-            pKey->m_nFlags &= ~dkmDelete;
-        } else {
-            const int32_t nIdx = ACtrI.AddKey(work.m_rKeyNum, work.m_nKeyType, work.m_nKeyFlags, work.m_dtCreateDate);
-            pKey = dump.m_oKeys[nIdx];
-        }
-        for (int b = 0; b < nBanks; ++b) {
-            const TDKeyBankParams& bank = work.m_aBanks[size_t(b)];
-            ACtrI.SetKeyBankParams(pKey, uint8_t(b), ~0u, bank.m_nCell, bank.m_fBlocked, bank.m_nAccess);
-        }
+        ApplyCtrKey(ACtrI, work);
     }
 }
 
 } // namespace
+
+TDKey* ApplyCtrKey(TCtrInfo& ACtrI, const TDKey& AWork)
+{
+    TDKey* pKey =
+        ACtrI.GetKeyForUpdate(AWork.m_aBanks[0].m_nCell, AWork.m_aBanks[1].m_nCell, AWork.m_rKeyNum, dkmDelete);
+    if (pKey) {
+        ACtrI.SetKey(pKey, ~0u, &AWork.m_rKeyNum, AWork.m_nKeyType, AWork.m_nKeyFlags);
+        pKey->m_nFlags &= ~dkmDelete;
+    } else {
+        const int32_t nIdx = ACtrI.AddKey(AWork.m_rKeyNum, AWork.m_nKeyType, AWork.m_nKeyFlags, AWork.m_dtCreateDate);
+        pKey = ACtrI.m_oCardsDump->m_oKeys[nIdx];
+    }
+    for (int b = 0; b < ACtrI.KeyBankCount(); ++b) {
+        const TDKeyBankParams& bank = AWork.m_aBanks[size_t(b)];
+        ACtrI.SetKeyBankParams(pKey, uint8_t(b), ~0u, bank.m_nCell, bank.m_fBlocked, bank.m_nAccess);
+    }
+    return pKey;
+}
 
 bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const TKeyFormatList* AKeyFormats)
 {

@@ -1,0 +1,73 @@
+#include "app/uAppCmd.h"
+
+#include "foundation/uFormat.h"
+#include "platform/uTick.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+IZAppCmdHost* g_pHost = nullptr;
+
+QString Tr(const char* s)
+{
+    return QCoreApplication::translate("TZAppCmd", s);
+}
+
+} // namespace
+
+TZAppCmd::TZAppCmd() : m_nStartTick(GetTickCount()) {}
+
+int32_t TZAppCmd::ReleaseRef()
+{
+    const int32_t n = --m_nRefCount;
+    if (n == 0) {
+        if (g_pHost != nullptr)
+            g_pHost->_RemoveCmd(this);
+        else
+            delete this;
+    }
+    return n;
+}
+
+void TZAppCmd::CallAppCmdDone()
+{
+    if (g_pHost != nullptr)
+        g_pHost->CmdDone(this);
+}
+
+void TZAppCmd::SetHost(IZAppCmdHost* AHost)
+{
+    g_pHost = AHost;
+}
+
+IZAppCmdHost* TZAppCmd::Host()
+{
+    return g_pHost;
+}
+
+QString TZAppCmd::GetStatusText(bool AForMsgBox) const
+{
+    if (m_hrStatus >= 0) {
+        // The duration's text begins with a blank of its own.
+        return Format(Tr("%s completed successfully."), {m_sCmdName}) + QLatin1Char(' ') +
+               Tr(" (%1 sec)").arg(QLocale().toString(double(m_nTimeSpan) / 1000.0, 'f', 2));
+    }
+    if (m_hrStatus == E_PENDING)
+        return Format(Tr("Executing \"%s\"..."), {m_sCmdName});
+    QString s = Format(Tr("Failed to execute \"%s\"."), {m_sCmdName});
+    if (AForMsgBox) {
+        s += QStringLiteral("\r\n");
+    } else {
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+        s += QStringLiteral(": ");
+    }
+    return s + GetErrorText();
+}
+
+QString TZAppCmd::GetErrorText() const
+{
+    return ReturnCodeToText(m_hrStatus);
+}

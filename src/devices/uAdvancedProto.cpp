@@ -184,6 +184,9 @@ bool TAdvancedProto::GrabPack(TByteBuffer& VData, bool AResponse)
         } else if (m_nInChannel >= AdvChannel::Converter && m_nInChannel <= AdvChannel::CtrList) {
             uint8_t selector = 0;
             m_nCvtError = DecodeCvtPack(line, nLine, m_nInPackId, selector, m_nInCmd, m_nInParams, m_rInBody);
+            // A damaged packet still answers its request; its body must not be the previous reply's.
+            if (m_nCvtError != S_OK)
+                m_rInBody.Clear();
             if (m_nCvtError == S_OK && m_nInChannel >= AdvChannel::Controller && (m_nInParams & 0x80))
                 m_nCvtError = ZR_E_CTRNOTFOUND;
         } else if (m_nInChannel == AdvChannel::Text) {

@@ -166,10 +166,16 @@ bool TPortanProto::GrabPack(TByteBuffer& VData, bool AResponse)
         const int32_t end = VData.Pos(PortanEnd, s);
         if (end < 0)
             break;
-        const int32_t start = VData.Pos(PortanStart, s);
-        const int32_t from = s;
+        // The last start byte before the end byte begins the frame: a start byte never stands
+        // stuffed inside a frame, so one in line noise ahead of it cannot swallow a good reply.
+        int32_t start = -1;
+        for (int32_t i = end - 1; i >= s; --i)
+            if (VData[i] == PortanStart) {
+                start = i;
+                break;
+            }
         s = end + 1;
-        if (start < from || start >= end || end - start - 1 <= 0)
+        if (start < 0 || end - start - 1 <= 0)
             continue;
         if (DecodeFrame(VData.Data() + start + 1, end - start - 1) != TFrameStatus::frOk)
             continue;

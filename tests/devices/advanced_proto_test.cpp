@@ -122,14 +122,13 @@ TEST(AdvancedFrames, RepliesErrorsAndOtherChannels)
     for (const TCase& c : cases) {
         TAdvancedProto proto;
         proto.CtrCmd(5, 3, nullptr, 0);
+        proto.m_rInBody.SetData(Hex("99 99")); // a previous reply's body
         TByteBuffer in(c.line);
         EXPECT_EQ(proto.GrabPack(in, true), c.bGrabbed) << c.sName;
         if (!c.bGrabbed)
             continue;
         EXPECT_EQ(proto.m_nCvtError, c.nError) << c.sName;
-        if (c.nError != ZR_E_BADANSWER) {
-            EXPECT_TRUE(SameBytes(c.body, proto.m_rInBody.ToBytes())) << c.sName;
-        }
+        EXPECT_TRUE(SameBytes(c.body, proto.m_rInBody.ToBytes())) << c.sName;
     }
 }
 

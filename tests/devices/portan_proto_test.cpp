@@ -105,6 +105,7 @@ TEST(PortanFrames, DamagedAndPartialInput)
         {"FA 00 00 01 F5", false, ""},                                        // too short
         {"FA 00 00 20 03 23 F5", false, ""},                                  // header past the end (check ok)
         {"FA 00 00 01 03 09 08 F5 FA 00 00 01 03 09 0B F5 FA 00", true, "FA 00"}, // bad, good, partial
+        {"FA 77 FA 00 00 01 03 09 0B F5", true, ""}, // a stray start byte in noise ahead of a good reply
     };
     for (const TCase& c : cases) {
         TPortanProto proto;

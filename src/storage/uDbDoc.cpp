@@ -27,6 +27,16 @@ TDbDoc::TDbDoc() : m_oDb(std::make_unique<TDb>()), m_oDevs(std::make_unique<TDbD
 {
     if (!g_pDocDevices)
         g_pDocDevices = m_oDevs.get();
+    m_oDevs->m_fnRemoveCtrGroupFromTasks = [this](TCtrGroup* AGroup) { return RemoveCtrGroupFromTasks(AGroup); };
+    m_oDevs->m_fnRemoveCtrFromTasks = [this](TCtrInfo* ACtrI) { return RemoveCtrFromTasks(ACtrI); };
+    m_oDevs->m_fnRemoveCtrFromAccessRights = [this](TCtrInfo* ACtrI) {
+        for (const auto& pFac : m_oFacs)
+            for (TAccessRight* pAr : pFac->m_oARMap) {
+                const int nIdx = pAr->FindCtrPerms(ACtrI);
+                if (nIdx >= 0)
+                    pAr->DeleteCtrPerms(nIdx);
+            }
+    };
 }
 
 TDbDoc::~TDbDoc()

@@ -26,6 +26,9 @@
 
 class QObject;
 class TDbDocDevices;
+class TCvtInfo;
+class TCvtPortInfo;
+class TCtrTaskTrigger;
 class TDbOpenErrorDlgLogic;
 struct TDbBackupInfo;
 
@@ -164,6 +167,52 @@ public:
         }
     }
 
+    // ---- device tree (uDbDocTree.cpp); converters and ports are created through Devs() ----
+    TCvtInfo* GetCvtInfo(TCvtModel AModel, int32_t ASn) const;
+    TCvtInfo* GetCvtInfo(TPortType APortType, const QString& APortName) const;
+    TCvtPortInfo* GetPortInfo(TPortType APortType, const QString& APortName) const;
+    QString GetCvtName(TCvtModel AModel, int32_t ASn) const;
+    QString GetCvtName(TPortType APortType, const QString& APortName) const;
+    QString GetDisplayCvtName(TCvtModel AModel, int32_t ASn, TPortType APortType, const QString& APortName) const;
+    TCtrInfo* GetCtrInfo(uint32_t ACtrId) const { return m_oCtrMap.value(ACtrId); }
+    QString GetCtrName(uint32_t ACtrId) const;
+    bool SetCtrName(uint32_t ACtrId, const QString& Value);
+    QString GetDisplayCtrName(uint32_t ACtrId, uint32_t ABankSize) const;
+    // Top-level group named exactly AName, -1 when none.
+    int FindCtrGroupByName(const QString& AName) const;
+    // Names separated by "", top level first; null as soon as one is not found.
+    TCtrGroup* GetCtrGroupByPath(const QString& APath) const;
+    using TCtrGroupFunc = std::function<bool(TCtrGroup*)>;
+    // Every group depth first, parent before children; AFunc false skips the rest of that one list.
+    static void _EnumAllCtrGroups(const TCtrGroupList& AList, const TCtrGroupFunc& AFunc);
+
+    // APortI null puts the controller on the unknown port. A controller id already present fails.
+    TCtrInfo* NewCtrInfo(uint32_t ACtrId, int32_t AAddress, uint32_t ABankSize, TCtrFlags ACtrFlags,
+                         uint32_t AFwVersion, TDateTime AFwBuild, TPassPointType APassPoint, bool AAlwaysPresent,
+                         TCvtPortInfo* APortI, const QString& AName, const QString& ADescription);
+    // Registers a converter on a port as the user declared it; returns the port. ASpeed -1 is 57600.
+    TCvtPortInfo* AddOrUpdateCvt(TPortType APortType, const QString& APortName, TCvtModel AModel, int32_t ASpeed,
+                                 bool AAlwaysPresent, TCvtFwType AFwType, int64_t AAuthKey, bool AUseNormalMode);
+    // Deletes the port; its controllers move to the unknown port (those of the unknown port are deleted).
+    void DeletePortInfo(TCvtInfo* ACvtI, int APortIdx);
+    bool RemovePortInfo(TCvtPortInfo* APortI);
+    // Empty the controllers (groups stay, emptied) or the whole device tree; false when nothing was there.
+    bool ClearCtrs();
+    bool ClearDevices();
+    static void _ClearCtrInGroups(TCtrGroupList& AGroups);
+    bool DeleteMarkedDevices();
+    void ResetCvtsPresent(bool AResetCtrs);
+    void ResetCtrsPresent(TCvtPortInfo* APortI);
+    void SetAllCtrGroupAndCtrSelectFlag(bool ASelected);
+    void SetAllDevicesCollapseFlag(bool ACollapsed);
+    void SetSelDevicesCollapseFlag(bool ACollapsed);
+    void ExpandBranchSelDevices();
+    // Triggers that select the group, the controller, or a controller with that state flag are reset to
+    // no selection; true when a trigger changed.
+    bool RemoveCtrGroupFromTasks(TCtrGroup* AGroup);
+    bool RemoveCtrFromTasks(TCtrInfo* ACtrI);
+    bool RemoveCtrWithStateFromTasks(TCtrIStateFlag AFlag);
+
     // ---- reader records (uDbDocFacs.cpp) ----
     int FindRdInfoByPort(TPortType APortType, const QString& APortName) const;
     void SetAlllRdInfoMark();
@@ -235,6 +284,7 @@ private:
     void _InsertRdInfo(int AIdx, TPortType APortType, const QString& APortName, TRdModel AModel, int32_t ASn,
                        uint32_t AFwVersion, TDateTime AFwBuild);
     void ReplaceDeletedKeyFormat(TKeyFormat* AFmt);
+    bool ResetCtrTriggers(const std::function<bool(TCtrTaskTrigger&)>& AMatch);
 
     bool m_fOpened = false;
     std::unique_ptr<TDb> m_oDb;

@@ -275,3 +275,51 @@ bool TAdvancedProto::DecodeGetCtrs(TCtrBits& VCtrBits) const
         VCtrBits[size_t(i)] = m_rInBody[i];
     return true;
 }
+
+bool TAdvancedProto::DecodeCtrInfo(uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion, uint32_t& VBankSize,
+                                   TPassPointType& VPPT, TCtrFlags& VInitCtrFlags, TCtrFlags& VCtrFlags,
+                                   uint16_t& VWrEvAddr, uint16_t& VRdEvAddr) const
+{
+    const int32_t n = m_rInBody.Size();
+    if (n < 8)
+        return false;
+    const auto b = [this](int32_t i) { return m_rInBody[i]; };
+    const auto at = [&](int32_t i) -> uint8_t { return i < n ? b(i) : 0; };
+    VModelCode = b(0);
+    VSn = (m_nInParams >> 8) & 0xFFFF;
+    VBankSize = (uint32_t(1) << ((b(1) & 3) + 1)) * 8192;
+    VFwVersion = uint16_t(b(2) | (b(3) << 8));
+    VCtrFlags.Clear();
+    if (b(1) & 0x08)
+        VCtrFlags.Include(TCtrFlag::ctrfWiegand);
+    if ((b(1) & 0x40) || VModelCode == 0x2F)
+        VCtrFlags.Include(TCtrFlag::ctrfTwoBanks);
+    if (SupportCtrOldEmergOpen(VModelCode, VFwVersion))
+        VCtrFlags.Include(TCtrFlag::ctrfOldEmergOpen);
+    if (SupportCtrConfig(VModelCode))
+        VCtrFlags.Include(TCtrFlag::ctrfConfig);
+    if (SupportCtrElectro(VModelCode, VFwVersion))
+        VCtrFlags.Include(TCtrFlag::ctrfElectro);
+    VInitCtrFlags = TCtrFlags{TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfWiegand, TCtrFlag::ctrfElectro,
+                              TCtrFlag::ctrfOldEmergOpen, TCtrFlag::ctrfConfig};
+    // The event pointers are bytes 5-6 and 7-8: a body of exactly eight bytes lacks the last one.
+    VWrEvAddr = uint16_t((b(5) << 8) | b(6));
+    VRdEvAddr = uint16_t((b(7) << 8) | at(8));
+    VPPT = TPassPointType::pptDoor;
+    if (n >= 12) {
+        const TCtrFlag byBit[8] = {TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,       TCtrFlag::ctrfModes,
+                                   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfDualCard, TCtrFlag::ctrfExtAsk,
+                                   TCtrFlag::ctrfAPB,      TCtrFlag::ctrfBigTime};
+        for (int i = 0; i < 8; ++i) {
+            VInitCtrFlags.Include(byBit[i]);
+            if (b(10) & (1 << i))
+                VCtrFlags.Include(byBit[i]);
+        }
+    }
+    if (n >= 14) {
+        VPPT = GetCtrPassPointFromCode(b(12));
+        if ((b(11) & 0x08) && SupportLongSn(VModelCode) && n >= 15)
+            VSn += uint32_t(b(13)) * 65536 + uint32_t(VModelCode) * 1000000;
+    }
+    return true;
+}

@@ -36,6 +36,11 @@ public:
 
     void GetCtrs();
     bool DecodeGetCtrs(TCtrBits& VCtrBits) const;
+    // The reply to GetCtrInfo: identity, bank size, feature flags and event pointers of a controller
+    // the converter knows. VInitCtrFlags names the flags this reply speaks for.
+    bool DecodeCtrInfo(uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion, uint32_t& VBankSize,
+                       TPassPointType& VPPT, TCtrFlags& VInitCtrFlags, TCtrFlags& VCtrFlags, uint16_t& VWrEvAddr,
+                       uint16_t& VRdEvAddr) const;
     // Error report text (after the channel byte) to its result code.
     static HRESULT DecodeErrorPack(const uint8_t* AData, int32_t ACount);
 

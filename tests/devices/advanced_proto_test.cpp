@@ -162,3 +162,40 @@ TEST(AdvancedFrames, InformationLineText)
     EXPECT_TRUE(proto.DecodeCtrLine(line, TCvtModel::CvtModelQ814IP));
     EXPECT_EQ(line, QStringLiteral("Line 2"));
 }
+
+TEST(AdvancedFrames, ControllerInformation)
+{
+    TAdvancedProto proto;
+    uint8_t model = 0;
+    uint32_t sn = 0, bank = 0;
+    uint16_t fw = 0, wr = 0, rd = 0;
+    TPassPointType ppt = TPassPointType::pptUndef;
+    TCtrFlags init, flags;
+    proto.m_nInParams = 0x123405;
+    proto.m_rInBody.SetData(Hex("24 49 03 00 00 01 00 00 20"));
+    ASSERT_TRUE(proto.DecodeCtrInfo(model, sn, fw, bank, ppt, init, flags, wr, rd));
+    EXPECT_EQ(model, 0x24);
+    EXPECT_EQ(sn, 0x1234u);
+    EXPECT_EQ(bank, 32768u);
+    EXPECT_EQ(fw, 3);
+    EXPECT_EQ(wr, 0x0100);
+    EXPECT_EQ(rd, 0x0020);
+    EXPECT_EQ(ppt, TPassPointType::pptDoor);
+    EXPECT_EQ(flags, (TCtrFlags{TCtrFlag::ctrfWiegand, TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfOldEmergOpen,
+                                TCtrFlag::ctrfElectro}));
+    EXPECT_FALSE(init.Contains(TCtrFlag::ctrfJoin));
+
+    // Feature byte, pass point and the long serial number of a model that has one.
+    proto.m_rInBody.SetData(Hex("28 00 01 00 00 00 08 00 10 00 05 08 02 07 00"));
+    ASSERT_TRUE(proto.DecodeCtrInfo(model, sn, fw, bank, ppt, init, flags, wr, rd));
+    EXPECT_EQ(bank, 16384u);
+    EXPECT_TRUE(flags.Contains(TCtrFlag::ctrfJoin));
+    EXPECT_TRUE(flags.Contains(TCtrFlag::ctrfModes));
+    EXPECT_TRUE(flags.Contains(TCtrFlag::ctrfConfig));
+    EXPECT_TRUE(init.Contains(TCtrFlag::ctrfBigTime));
+    EXPECT_EQ(ppt, TPassPointType::pptTurnstile);
+    EXPECT_EQ(sn, 0x1234u + 7u * 65536u + 0x28u * 1000000u);
+
+    proto.m_rInBody.SetData(Hex("24 49 03 00 00 01 00"));
+    EXPECT_FALSE(proto.DecodeCtrInfo(model, sn, fw, bank, ppt, init, flags, wr, rd));
+}

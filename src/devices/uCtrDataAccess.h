@@ -12,6 +12,7 @@ struct TCtrDataAccess : TController
     using TController::UpdateCtrMode;
     using TController::UpdateEcState;
     using TController::UpdateLockDoor;
+    using TController::UpdateOldEmergOpen;
 };
 
 // Calls a member made reachable above on AObj, e.g. CtrCall(ctr, &TCtrDataAccess::UpdateLockDoor, true, true).

@@ -248,6 +248,12 @@ QString TCvtThread::GetCmdStatusText(const TCvtCmd* ACmd)
     return ACmd == m_pCurrCmd ? m_sCmdStatus : QString();
 }
 
+uint32_t TCvtThread::CmdStatusChgId()
+{
+    TCSLock oLock(m_oCS);
+    return m_nCmdStatusChgId;
+}
+
 std::unique_ptr<TCvtCmd> TCvtThread::ExtractDoneCmd()
 {
     TCSLock oLock(m_oCS);
@@ -273,7 +279,7 @@ void TCvtThread::AttachCtr(TBController* ACtr)
     PostThreadMsg(TThreadMsg::tmAddCtrs);
 }
 
-void TCvtThread::DetachCtrWithFlag()
+bool TCvtThread::DetachCtrWithFlag(uint32_t ATimeOut)
 {
     TEvent oEvent;
     bool fBroken = false;
@@ -298,14 +304,15 @@ void TCvtThread::DetachCtrWithFlag()
     if (fInline) {
         // No thread serves the message: nothing runs, so the detach is done here.
         DetachCtrs();
-        return;
+        return true;
     }
     if (fBroken)
         Notify(TCvtNotification::cvtnCmdDone);
     PostThreadMsg(TThreadMsg::tmDetachCtrs);
-    oEvent.Wait(INFINITE);
+    const bool fServed = oEvent.Wait(ATimeOut);
     TCSLock oLock(m_oCS);
     m_oWaits.erase(std::remove(m_oWaits.begin(), m_oWaits.end(), &oEvent), m_oWaits.end());
+    return fServed;
 }
 
 TConnectionStatus TCvtThread::GetConnectionStatus(bool* VAfterError)

@@ -184,12 +184,16 @@ public:
     void BreakCmd(TCvtCmd* ACmd);
     void BreakAllCmds();
     QString GetCmdStatusText(const TCvtCmd* ACmd);
+    // Changes whenever the running command's status text changes.
+    uint32_t CmdStatusChgId();
     // The first finished command that is not running, taken out of the queue; null when none.
     std::unique_ptr<TCvtCmd> ExtractDoneCmd();
 
     void AttachCtr(TBController* ACtr);
-    // Blocks until the thread no longer refers to controllers whose detach flag is set.
-    void DetachCtrWithFlag();
+    // Blocks until the thread no longer refers to controllers whose detach flag is set, at most
+    // ATimeOut ms; false when the thread did not serve the detach in time (it may still refer to
+    // them: the caller keeps them alive until the thread has ended).
+    bool DetachCtrWithFlag(uint32_t ATimeOut = INFINITE);
 
     TConnectionStatus GetConnectionStatus(bool* VAfterError = nullptr);
     TCvtInfoRec GetCvtInfo();
@@ -366,7 +370,44 @@ public:
     // Passes a changed record to the attached controller of its id.
     void PassScanCtrInfoToCtr(TScanCtrInfo* AInfo, bool ANew);
 
+    // Scan records and the controller scan (uConverterScan.cpp, uConverterScanRange.cpp).
+    // Adds the features that the model code and firmware imply, and their bits to the known mask.
+    static void _CorrectCtrFlags(uint8_t AModelCode, uint16_t AFwVersion, TCtrFlags& VInitFlags, TCtrFlags& VFlags);
+    bool SetScanCtrInfo(TScanCtrInfo* AInfo, TCtrModel AModel, uint8_t AModelCode, uint8_t AAddress, int32_t ASn,
+                        uint16_t AFwVersion, uint32_t ABankSize, TPassPointType APassPoint, TCtrFlags AInitCtrFlags,
+                        TCtrFlags ACtrFlags, bool ANotify);
+    // Updates the record of that id or adds one (VNew); true when something changed.
+    bool SetScanCtrInfoById(uint32_t ACtrId, TCtrModel AModel, uint8_t AModelCode, uint8_t AAddress, int32_t ASn,
+                            uint16_t AFwVersion, uint32_t ABankSize, TPassPointType APassPoint,
+                            TCtrFlags AInitCtrFlags, TCtrFlags ACtrFlags, TScanCtrInfo*& VInfo, bool& VNew);
+    bool SetScanCtrEventIdxs(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, bool ANotify);
+    // ASecDiff: controller clock minus the computer's, in seconds; INT64_MIN when it is no valid date.
+    bool SetScanCtrRtcInfo(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, int64_t ASecDiff, bool ANotify);
+    static int8_t ClockSecToDiff(uint8_t ACtrSec, int8_t APrevDiff);
+    // Called by a controller object when its connection status changed.
+    void OnCtrConnectChange(TBController* ACtr);
+
 protected:
+    // The controller scan.
+    struct TRangeScanState
+    {
+        std::vector<TScanCtrInfo*> aSnapshot;
+        std::array<bool, 256> aSeen{};
+        bool fFoundAny = false;
+        bool fAddrsFine = true;
+    };
+    void EndScan(bool AAfterError);
+    void PollScanStep();
+    void AdvScanStep();
+    void _DoRangeScanCtrs();
+    bool IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeScanState& VState, uint8_t& VModelCode);
+    // Reads the controller's clock and event pointers into its record; false when it did not answer.
+    bool ReadScanCtrRtc(TScanCtrInfo* AInfo, bool ANotify, bool& VChanged);
+    void RemoveLostCtrs();
+    void RemoveScanCtrs(bool ALog);
+    bool _ReassignScanCtrs();
+    void _ScanCtrEventWrIdxChanged(TScanCtrInfo* AInfo);
+
     // Converter-level commands of kinds 8 to 18 (uConverterCtrCmds.cpp).
     void DoCmdSetCtrAddr(TCvtCmd* ACmd);
     void DoCmdOpenDoor(TCvtCmd* ACmd);

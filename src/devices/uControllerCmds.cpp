@@ -1,0 +1,281 @@
+// The controller object's commands and their titles.
+
+#include "devices/uController.h"
+
+#include "devices/uCvtProto.h"
+#include "foundation/uFormat.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Tr(const char* s)
+{
+    return QCoreApplication::translate("TController", s);
+}
+
+constexpr uint8_t kAreaBank = 0xA0;
+constexpr uint32_t kMaxReadChunk = 48;
+constexpr uint32_t kConfigRestartMs = 3000;
+
+} // namespace
+
+void TController::ExecuteCmd()
+{
+    TCvtCmd* pCmd = m_pCvt->CurrCmd();
+    if (pCmd == nullptr)
+        return;
+    const auto nKind = TCmdKind(pCmd->m_nCmdKind);
+    if (nKind == TCmdKind::cConnect) {
+        bool fMsgs;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            fMsgs = !m_nTMsgs.IsEmpty();
+        }
+        if (fMsgs)
+            ProcessThreadMsgs();
+        m_pCvt->SetLastError(S_OK);
+        EnsureConnected();
+        m_pCvt->StopCurrCmd(m_pCvt->LastError());
+        return;
+    }
+    if (pCmd->m_nCmdKind > uint8_t(TCmdKind::cReadEvents)) {
+        m_pCvt->StopCurrCmd(E_NOTIMPL);
+        return;
+    }
+    if (!EnsureConnected()) {
+        m_pCvt->StopCurrCmd(m_pCvt->LastError());
+        return;
+    }
+    const uint8_t nAddr = uint8_t(m_nAddress);
+    const auto& a = pCmd->m_aArgs;
+    switch (nKind) {
+    case TCmdKind::cSetAddress:
+        DoCmdSetAddress(pCmd);
+        break;
+    case TCmdKind::cGetCtrMode:
+    case TCmdKind::cSetCtrMode: {
+        if (!m_nCtrFlags.Contains(TCtrFlag::ctrfModes)) {
+            m_pCvt->StopCurrCmd(ZR_E_CTRNOTSUPPORTED);
+            return;
+        }
+        TCtrMode nMode = TCtrMode(uint8_t(a[0]));
+        if (nKind == TCmdKind::cGetCtrMode) {
+            uint8_t nAct = 0;
+            m_pCvt->SendGetCtrMode(nAddr, nMode, nAct);
+            pCmd->m_aArgs[0] = int64_t(nMode);
+        } else {
+            m_pCvt->SendSetCtrMode(nAddr, nMode);
+        }
+        UpdateCtrMode(nMode, true);
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    }
+    case TCmdKind::cOpenDoor:
+        m_pCvt->SendOpenDoor(nAddr, a[0] != 0);
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    case TCmdKind::cSetOldEmergOpen:
+        m_pCvt->SendSetOldEmergOpen(nAddr, m_nWriteCmd, a[0] != 0);
+        UpdateOldEmergOpen(a[0] != 0, true);
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    case TCmdKind::cGetEcState: {
+        if (!m_nCtrFlags.Contains(TCtrFlag::ctrfElectro)) {
+            m_pCvt->StopCurrCmd(ZR_E_CTRNOTSUPPORTED);
+            return;
+        }
+        uint8_t nState = 0, nConfig = 0, nDelay = 0;
+        m_pCvt->SendGetEcState(nAddr, nState, nConfig, nDelay);
+        UpdateEcState(nState, nConfig, nDelay, true);
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    }
+    case TCmdKind::cSetEcPower: {
+        m_pCvt->SendSetEcPower(nAddr, a[0] != 0);
+        m_pCvt->StopCurrCmd(S_OK);
+        // The state read afterwards no longer changes the command's result.
+        try {
+            uint8_t nState = 0, nConfig = 0, nDelay = 0;
+            m_pCvt->SendGetEcState(nAddr, nState, nConfig, nDelay);
+            UpdateEcState(nState, nConfig, nDelay, true);
+        } catch (...) {
+            HandleError(std::current_exception());
+        }
+        break;
+    }
+    case TCmdKind::cGetCtrConfig:
+        pCmd->m_aData.clear();
+        m_pCvt->SendGetCtrConfig(nAddr, pCmd->m_aData);
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    case TCmdKind::cSetCtrConfig:
+        m_pCvt->SendSetCtrConfig(nAddr, reinterpret_cast<const uint8_t*>(pCmd->m_aData.constData()),
+                                 int32_t(pCmd->m_aData.size()));
+        m_pCvt->StopCurrCmd(S_OK);
+        // The controller restarts with its new configuration.
+        m_pCvt->_Delay(kConfigRestartMs);
+        Reconnect();
+        break;
+    case TCmdKind::cGetInfoLines:
+        ReadInfoLines();
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    case TCmdKind::cReadCtrMemory:
+        DoCmdReadCtrMemory(pCmd);
+        break;
+    default:
+        // Status queries, clock synchronisation, parameter groups and events are carried out by the
+        // units that keep those parts of the controller; until then the kind is not implemented.
+        m_pCvt->StopCurrCmd(E_NOTIMPL);
+        break;
+    }
+}
+
+void TController::DoCmdSetAddress(TCvtCmd* ACmd)
+{
+    const uint8_t nNew = uint8_t(ACmd->m_aArgs[0] & 0xFF);
+    if (nNew != m_nAddress) {
+        bool fBusy;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            fBusy = m_pCvt->GetScanCtrInfoByAddr(nNew) != nullptr || m_pCvt->GetControllerByAddr(nNew) != nullptr;
+        }
+        if (fBusy) {
+            m_pCvt->StopCurrCmd(ZR_E_CTRADDRBUSY);
+            return;
+        }
+        if (CtrIdToSn(m_nCtrId) == -1)
+            m_pCvt->SendSetCtrAddr(uint8_t(m_nAddress), nNew, m_nModelCode);
+        else
+            m_pCvt->SendSetCtrAddrByTivrelAddr(TCvtProto::TivrelAddressFromCtrId(m_nCtrId),
+                                               TCvtProto::ELockFromModelCode(CtrIdToModelCode(m_nCtrId)), nNew);
+        m_pCvt->SetCtrAddressInfo(m_nCtrId, nNew, true);
+    }
+    m_pCvt->StopCurrCmd(S_OK);
+}
+
+void TController::DoCmdReadCtrMemory(TCvtCmd* ACmd)
+{
+    uint32_t nMask = uint32_t(ACmd->m_aArgs[0]);
+    if (!m_nCtrFlags.Contains(TCtrFlag::ctrfTwoBanks))
+        nMask &= ~2u;
+    QByteArray aData;
+    int nBanks = 0;
+    for (int b = 0; b < 3; ++b)
+        nBanks += (nMask >> b) & 1;
+    aData.reserve(qsizetype(m_nBankSize) * nBanks);
+    uint32_t nDone = 0;
+    ACmd->m_nTotal = int32_t(m_nBankSize) * nBanks;
+    for (int b = 0; b < 3; ++b) {
+        if (((nMask >> b) & 1) == 0)
+            continue;
+        for (uint32_t nOfs = 0; nOfs < m_nBankSize;) {
+            const uint32_t n = std::min(m_nBankSize - nOfs, kMaxReadChunk);
+            const uint8_t* p = nullptr;
+            m_pCvt->SendCtrRead(uint8_t(m_nAddress), m_nReadCmd, uint8_t(b), kAreaBank, uint16_t(nOfs), uint8_t(n), p);
+            aData.append(reinterpret_cast<const char*>(p), qsizetype(n));
+            nOfs += n;
+            nDone += n;
+            ACmd->m_nCurrent = int32_t(nDone);
+        }
+    }
+    ACmd->m_aData = aData;
+    m_pCvt->StopCurrCmd(S_OK);
+}
+
+QString TController::GetCmdTitle(const TCvtCmd* ACmd) const
+{
+    uint32_t nId, nBankSize;
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        nId = m_nCtrId;
+        nBankSize = m_nBankSize;
+    }
+    return CmdTitle(TCmdKind(ACmd->m_nCmdKind), ACmd->m_aArgs, nId, nBankSize);
+}
+
+QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArgs, uint32_t ACtrId,
+                              uint32_t ABankSize)
+{
+    const int64_t a0 = AArgs[0];
+    switch (AKind) {
+    case TCmdKind::cConnect:
+        return Tr("Connection to the controler");
+    case TCmdKind::cSetAddress:
+        return Format(Tr("Setting the network address %d (%s)"),
+                      {int32_t(a0 & 0xFF), CtrIdToDisplayName(ACtrId, ABankSize)});
+    case TCmdKind::cGetCtrMode:
+        return Tr("Reading controller mode");
+    case TCmdKind::cSetCtrMode:
+        return Tr("Writing controller mode");
+    case TCmdKind::cOpenDoor:
+        return (a0 & 0xFF) != 0 ? Tr("Opening the door for exit") : Tr("Opening the door for entry");
+    case TCmdKind::cSetOldEmergOpen:
+        return a0 != 0 ? Tr("Activating the \"Emergency door release\" mode (old command)")
+                       : Tr("Deactivating the \"Emergency door release\" mode (old command)");
+    case TCmdKind::cGetEcState:
+        return Tr("Reading power status");
+    case TCmdKind::cSetEcPower:
+        return a0 != 0 ? Tr("Turning on the power") : Tr("Turning off the power");
+    case TCmdKind::cGetCtrConfig:
+        return Tr("Reading controller configuration");
+    case TCmdKind::cSetCtrConfig:
+        return Tr("Writing controller configuration");
+    case TCmdKind::cGetInfoLines:
+        return Tr("Reading information lines");
+    case TCmdKind::cExtAsk:
+        return Tr("Controller status query (ExtAsk)");
+    case TCmdKind::cSyncClock:
+        return Tr("Clock synchronization");
+    case TCmdKind::cReadCtrMemory:
+        return Tr("Reading controller memory");
+    case TCmdKind::cReadCtrParams:
+        switch (uint32_t(a0)) {
+        case 2:
+            return Tr("Reading information lines");
+        case 4:
+            return Tr("Reading lock times");
+        case 8:
+            return Tr("Reading time zones");
+        case 16:
+            return Tr("Reading keys");
+        case 32:
+            return Tr("Reading ElectroControl mode parameters");
+        case 64:
+            return Tr("Reading security mode parameters");
+        case 128:
+            return Tr("Reading fire mode parameters");
+        case 256:
+            return Tr("Reading antipassback time");
+        case 512:
+            return Tr("Reading AntiCovid parameters");
+        default:
+            return Tr("Reading controller parameters");
+        }
+    case TCmdKind::cWriteCtrParams:
+        switch (uint32_t(a0)) {
+        case 4:
+            return Tr("Writing lock times");
+        case 8:
+            return Tr("Writing time zones");
+        case 16:
+            return Tr("Writing keys");
+        case 32:
+            return Tr("Writing ElectroControl mode parameters");
+        case 64:
+            return Tr("Writing security mode parameters");
+        case 128:
+            return Tr("Writing fire mode parameters");
+        case 256:
+            return Tr("Writing antipassback time");
+        case 512:
+            return Tr("Writing AntiCovid parameters");
+        default:
+            return Tr("Writing controller parameters");
+        }
+    case TCmdKind::cReadEvents:
+        return Tr("Reading events");
+    }
+    return QString();
+}

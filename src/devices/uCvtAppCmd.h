@@ -1,0 +1,80 @@
+#pragma once
+
+// A device command run as an application command: one converter-level command on a converter
+// handle, or one controller command on a controller handle, queued through the dispatcher. Main
+// thread only. The caller creates the command, sets what it needs (initiator, background mode, its
+// own FOnCmdDone), calls exactly one starter and hands the command to the application object.
+
+#include "app/uAppCmd.h"
+#include "devices/uDevDispatcher.h"
+
+#include <functional>
+
+class TCvtAppCmd : public TZAppCmd
+{
+public:
+    using TAppCmdDoneEvent = std::function<void(TCvtAppCmd* ASender)>;
+
+    TCvtAppCmd() = default;
+    // A device command still attached is broken without a completion.
+    ~TCvtAppCmd() override;
+
+    void UpdateStatus() override;
+    // Breaks the device command (a queued one ends with E_ABORT) and completes at once; a later
+    // completion from the dispatcher does not arrive.
+    void BreakCmd() override;
+    QString GetStatusText(bool AForMsgBox) const override;
+
+    // Converter-handle starters.
+    void CvtOpen(TCvtHandle* ACvtH);
+    void StartCvtOpen(TCvtHandle* ACvtH);
+    void StartSetCvtFirmware(TCvtHandle* ACvtH, const uint8_t* AData, uint32_t ASize);
+    void StartSetCtrFirmware(TCvtHandle* ACvtH, uint32_t ACtrId, const uint8_t* AData, uint32_t ASize,
+                             const QByteArray& AInfoStr);
+    void StartSetCtrAddress(TCvtHandle* ACvtH, uint32_t ACtrId, uint8_t ANewAddress, TCtrModel AModel);
+    void StartOpenDoor(TCvtHandle* ACvtH, int32_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AModel);
+    void StartSetLockDoorMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1,
+                              uint16_t ASetTime2);
+    void CvtSetOldEmergOpenMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetFireMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetEvacuationMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetSecurityMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetAlarmMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetEcPower(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetCtrMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode);
+    void CvtSyncClock(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId);
+
+    // Controller-handle starters.
+    void CtrOpen(TCtrHandle* ACtrH);
+    void StartSetAddress(TCtrHandle* ACtrH, uint8_t ANewAddress);
+    void StartGetCtrMode(TCtrHandle* ACtrH);
+    void StartSetCtrMode(TCtrHandle* ACtrH, TCtrMode AMode);
+    void StartSetOldEmergOpen(TCtrHandle* ACtrH, bool AOn);
+    void StartGetEcState(TCtrHandle* ACtrH);
+    void StartGetCtrConfig(TCtrHandle* ACtrH);
+    void StartSetCtrConfig(TCtrHandle* ACtrH, const uint8_t* AData, uint32_t ASize);
+    void StartReadInfoLines(TCtrHandle* ACtrH);
+    void StartExtAsk(TCtrHandle* ACtrH);
+    void StartSyncClock(TCtrHandle* ACtrH);
+    void StartReadCtrMemory(TCtrHandle* ACtrH, uint32_t ABanks);
+    void StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AMask);
+    void StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AMask);
+    void StartReadEvents(TCtrHandle* ACtrH, int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx);
+
+    TAppCmdDoneEvent FOnCmdDone;
+    // The device command while it runs (the dispatcher owns it); null after completion.
+    TDDCvtCmd* m_oCvtCmd = nullptr;
+    TCvtHandle* m_pCvtH = nullptr;
+    bool m_fAutoCmd = false;
+    bool m_fOpenTab = false;
+    QString m_sStatus;
+
+protected:
+    void CmdDone(TDDCvtCmd* ASender);
+    void StartCvt(TCvtHandle* ACvtH, uint8_t AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0, int64_t A3 = 0,
+                  const uint8_t* AData = nullptr, uint32_t ASize = 0, const QByteArray& AText = QByteArray(),
+                  bool AKeepName = false);
+    void StartCtr(TCtrHandle* ACtrH, TController::TCmdKind AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0,
+                  const uint8_t* AData = nullptr, uint32_t ASize = 0);
+    TDDCmdDoneEvent DoneHandler();
+};

@@ -190,53 +190,14 @@ void SetDWordMask(uint32_t& v, uint32_t nMask, bool fSet)
     v = fSet ? (v | nMask) : (v & ~nMask);
 }
 
-void TBits::SetSize(int nSize)
-{
-    if (nSize < 0)
-        nSize = 0;
-    m_nSize = nSize;
-    m_aBytes.resize(static_cast<size_t>((nSize + 7) / 8), 0);
-    // Bits past the end read as clear when the array grows again.
-    if (nSize % 8 && !m_aBytes.empty())
-        m_aBytes.back() &= static_cast<uint8_t>((1u << (nSize % 8)) - 1);
-}
-
-bool TBits::Bit(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= m_nSize)
-        return false;
-    return (m_aBytes[static_cast<size_t>(nIndex / 8)] >> (nIndex % 8)) & 1u;
-}
-
-void TBits::SetBit(int nIndex, bool fValue)
-{
-    if (nIndex < 0)
-        return;
-    if (nIndex >= m_nSize)
-        SetSize(nIndex + 1);
-    SetByteBit(m_aBytes[static_cast<size_t>(nIndex / 8)], nIndex % 8, fValue);
-}
-
-int TBits::OpenBit() const
-{
-    for (int i = 0; i < m_nSize; ++i)
-        if (!Bit(i))
-            return i;
-    return m_nSize;
-}
-
 void TBitsHlpr::LoadFromBuf(TBits& bits, const uint8_t* pBuf, int nCount)
 {
-    const int nBytes = std::min(nCount, GetByteSize(bits));
-    for (int i = 0; i < nBytes; ++i)
-        bits.m_aBytes[static_cast<size_t>(i)] = pBuf[i];
-    if (nBytes > 0)
-        bits.SetSize(bits.m_nSize); // drops bits beyond the size from the last byte
+    bits.LoadFromBuf(pBuf, nCount);
 }
 
 void TBitsHlpr::ClearAll(TBits& bits)
 {
-    std::fill(bits.m_aBytes.begin(), bits.m_aBytes.end(), 0);
+    bits.ClearAll();
 }
 
 // ---- String arrays ---------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/uBits.h"
+
 // The shared utility layer: command-line splitting, the format-driven text scanner, integer text,
 // bit helpers, tick and date helpers, autostart, environment access and a few system queries.
 // Everything here is stateless and may be called from any thread unless a note says otherwise.
@@ -148,28 +150,12 @@ bool TestQWordBit(uint64_t v, int nBit);
 void SetByteMask(uint8_t& v, uint8_t nMask, bool fSet);
 void SetDWordMask(uint32_t& v, uint32_t nMask, bool fSet);
 
-// A resizable array of bits stored as bytes, bit 0 of byte 0 first.
-class TBits
-{
-public:
-    int Size() const { return m_nSize; }
-    void SetSize(int nSize);
-    bool Bit(int nIndex) const;
-    void SetBit(int nIndex, bool fValue); // grows the array when nIndex is beyond its end
-    // Index of the first clear bit, or Size() when all are set.
-    int OpenBit() const;
-
-private:
-    friend struct TBitsHlpr;
-    int m_nSize = 0;
-    std::vector<uint8_t> m_aBytes;
-};
-
+// Raw access to a TBits' stored bytes.
 struct TBitsHlpr
 {
-    static uint8_t* GetBitsPtr(TBits& bits) { return bits.m_aBytes.data(); }
-    static const uint8_t* GetBitsPtr(const TBits& bits) { return bits.m_aBytes.data(); }
-    static int GetByteSize(const TBits& bits) { return (bits.m_nSize + 7) / 8; }
+    static uint8_t* GetBitsPtr(TBits& bits) { return bits.Data(); }
+    static const uint8_t* GetBitsPtr(const TBits& bits) { return bits.Data(); }
+    static int GetByteSize(const TBits& bits) { return bits.ByteSize(); }
     // Copies min(nCount, byte size) bytes into the storage.
     static void LoadFromBuf(TBits& bits, const uint8_t* pBuf, int nCount);
     static void ClearAll(TBits& bits);

@@ -34,6 +34,24 @@ public:
         uint8_t& b = m_aBytes[static_cast<std::size_t>(AIdx / 8)];
         b = AValue ? static_cast<uint8_t>(b | (1u << (AIdx % 8))) : static_cast<uint8_t>(b & ~(1u << (AIdx % 8)));
     }
+    // Delphi-style access: Bit reads false outside the array; SetBit grows it to hold the index.
+    bool Bit(int AIdx) const { return Get(AIdx); }
+    void SetBit(int AIdx, bool AValue)
+    {
+        if (AIdx < 0)
+            return;
+        if (AIdx >= m_nSize)
+            SetSize(AIdx + 1);
+        Set(AIdx, AValue);
+    }
+    // The index of the first clear bit, or Size() when all are set.
+    int OpenBit() const
+    {
+        for (int i = 0; i < m_nSize; ++i)
+            if (!Get(i))
+                return i;
+        return m_nSize;
+    }
     void ClearAll() { std::fill(m_aBytes.begin(), m_aBytes.end(), uint8_t(0)); }
     // True when all bits are set (an empty array included).
     bool AllSet() const
@@ -50,6 +68,7 @@ public:
     static int ByteSizeOf(int ABits) { return (ABits + 7) / 8; }
     int ByteSize() const { return static_cast<int>(m_aBytes.size()); }
     const uint8_t* Data() const { return m_aBytes.data(); }
+    uint8_t* Data() { return m_aBytes.data(); }
     // Copies at most ByteSize() bytes of ABuf; bits beyond Size() stay clear. Returns the bytes taken.
     int LoadFromBuf(const uint8_t* ABuf, int ACount)
     {

@@ -8,6 +8,7 @@
 struct TCtrDataAccess : TController
 {
     using TController::EnsureConnected;
+    using TController::ReadInfoLines;
     using TController::SetCvd19Counts;
     using TController::UpdateCtrMode;
     using TController::UpdateEcState;

@@ -1,0 +1,424 @@
+// The parameter commands: reading and writing a selection of a controller's items by group mask,
+// and the controller commands that run here.
+
+#include "devices/uCtrData.h"
+#include "devices/uCtrDataAccess.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFirstGroup = int(TCtrParamKind::ctrpInfoLines);
+constexpr int kLastGroup = int(TCtrParamKind::ctrpCvd19Maxs);
+constexpr int kZoneWindow = 6;
+constexpr int kZones = 7;
+constexpr int kModeZones = 2;
+constexpr int kLimits = 8;
+
+template <typename T>
+bool Pending(const T& A, TCtrSyncMode AMode)
+{
+    return A.m_nSyncStatus == TCtrSyncStatus::ssPending && A.m_nSyncMode == AMode;
+}
+
+bool HasBit(uint32_t AMask, TCtrParamKind AKind)
+{
+    return (AMask >> int(AKind) & 1) != 0;
+}
+
+// The read block at AFirst (pending): to the last pending item within the window; VPending counts
+// the pending items in it.
+template <typename TItem>
+int ReadBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow, int& VPending)
+{
+    int nLast = AFirst;
+    VPending = 0;
+    for (int i = AFirst; i < std::min(AEnd, AFirst + AWindow); ++i)
+        if (Pending(AItems[i], TCtrSyncMode::smRead)) {
+            nLast = i;
+            ++VPending;
+        }
+    return nLast - AFirst + 1;
+}
+
+// The write block at AFirst: the run of consecutive pending items, at most AWindow long.
+template <typename TItem>
+int WriteBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow)
+{
+    int n = 0;
+    while (AFirst + n < std::min(AEnd, AFirst + AWindow) && Pending(AItems[AFirst + n], TCtrSyncMode::smWrite))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool TCtrData::ExecuteCmd()
+{
+    TCvtCmd* pCmd = m_pCvt->CurrCmd();
+    if (pCmd == nullptr)
+        return false;
+    using K = TController::TCmdKind;
+    const auto nKind = K(pCmd->m_nCmdKind);
+    if (nKind != K::cReadCtrParams && nKind != K::cWriteCtrParams && nKind != K::cReadEvents &&
+        nKind != K::cSyncClock && nKind != K::cExtAsk)
+        return false;
+    if (!CtrCall(m_oCtr, &TCtrDataAccess::EnsureConnected)) {
+        m_pCvt->StopCurrCmd(m_pCvt->LastError());
+        return true;
+    }
+    switch (nKind) {
+    case K::cReadCtrParams:
+        DoCmdReadCtrParams();
+        break;
+    case K::cWriteCtrParams:
+        DoCmdWriteCtrParams();
+        break;
+    case K::cReadEvents:
+        DoCmdReadEvents();
+        break;
+    case K::cSyncClock:
+        SyncClock();
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    default:
+        ExtAsk();
+        m_pCvt->StopCurrCmd(S_OK);
+        break;
+    }
+    return true;
+}
+
+uint32_t TCtrData::CountSyncItems(uint32_t AMask, TCtrSyncMode AMode)
+{
+    const bool fAdv = m_pCvt->AdvancedMode();
+    TCSLock oLock(m_pCvt->m_oCS);
+    uint32_t n = 0;
+    if (HasBit(AMask, TCtrParamKind::ctrpInfoLines))
+        ++n;
+    for (int b = 0; b < BankCount(); ++b) {
+        const TCtrBank& rBank = m_oCtr.m_aBanks[size_t(b)];
+        if (HasBit(AMask, TCtrParamKind::ctrpLockTimes) &&
+            std::any_of(rBank.m_aLockTimes.begin(), rBank.m_aLockTimes.end(),
+                        [AMode](const TCtrLockTime& t) { return Pending(t, AMode); }))
+            ++n;
+        if (HasBit(AMask, TCtrParamKind::ctrpKeys)) {
+            const size_t nMax = std::min<size_t>(m_oCtr.m_nBankMaxKeys, rBank.m_aKeys.size());
+            for (size_t k = 0; k < nMax; ++k)
+                n += Pending(rBank.m_aKeys[k], AMode) ? 1 : 0;
+        }
+    }
+    if (HasBit(AMask, TCtrParamKind::ctrpTimeZones)) {
+        for (int d = 0; d < DoorCount(); ++d)
+            for (const TCtrTimeZone& z : m_oCtr.m_aBanks[size_t(d)].m_aTimeZones)
+                n += Pending(z, AMode) ? 1 : 0;
+        if (HasFlag(TCtrFlag::ctrfModes))
+            for (const TCtrTimeZone& z : m_oCtr.m_aModeTZs)
+                n += Pending(z, AMode) ? 1 : 0;
+    }
+    if (HasBit(AMask, TCtrParamKind::ctrpEC) && HasFlag(TCtrFlag::ctrfElectro) && Pending(m_oCtr.m_rElConfig, AMode))
+        ++n;
+    if (HasFlag(TCtrFlag::ctrfExtAsk) && fAdv) {
+        if (HasBit(AMask, TCtrParamKind::ctrpSecurity) && Pending(m_oCtr.m_rSecurity, AMode))
+            ++n;
+        if (HasBit(AMask, TCtrParamKind::ctrpFire) && Pending(m_oCtr.m_rFire, AMode))
+            ++n;
+    }
+    if (HasBit(AMask, TCtrParamKind::ctrpApbTime) && HasFlag(TCtrFlag::ctrfAPB) && Pending(m_oCtr.m_rApbTime, AMode))
+        ++n;
+    if (HasBit(AMask, TCtrParamKind::ctrpCvd19Maxs) && HasFlag(TCtrFlag::ctrfAntiCovid))
+        for (const TCvd19Max& m : m_oCtr.m_aCvd19Maxs)
+            n += Pending(m, AMode) ? 1 : 0;
+    return n;
+}
+
+bool TCtrData::GroupServed(int ABit)
+{
+    // Served groups 5 to 8 need their item pending in the command's mode; the caller checks that.
+    switch (TCtrParamKind(ABit)) {
+    case TCtrParamKind::ctrpEC:
+        return HasFlag(TCtrFlag::ctrfElectro);
+    case TCtrParamKind::ctrpSecurity:
+    case TCtrParamKind::ctrpFire:
+        return HasFlag(TCtrFlag::ctrfExtAsk) && m_pCvt->AdvancedMode();
+    case TCtrParamKind::ctrpApbTime:
+        return HasFlag(TCtrFlag::ctrfAPB);
+    case TCtrParamKind::ctrpCvd19Maxs:
+        return HasFlag(TCtrFlag::ctrfAntiCovid);
+    default:
+        return true;
+    }
+}
+
+QString TCtrData::GroupStatusText(int ABit, bool AWrite) const
+{
+    std::array<int64_t, 4> aArgs{int64_t(1) << ABit, 0, 0, 0};
+    using K = TController::TCmdKind;
+    return TController::CmdTitle(AWrite ? K::cWriteCtrParams : K::cReadCtrParams, aArgs, m_oCtr.m_nCtrId,
+                                 m_oCtr.m_nBankSize) +
+           QStringLiteral("...");
+}
+
+void TCtrData::ReadKeyGroup(int ABank)
+{
+    const int W = KeyBlockRecords();
+    const int nMax = int(m_oCtr.m_nBankMaxKeys);
+    for (int k = 0; k < nMax; ++k) {
+        int nLen = 0, nPending = 0;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            const auto& aKeys = m_oCtr.m_aBanks[size_t(ABank)].m_aKeys;
+            if (size_t(k) >= aKeys.size() || !Pending(aKeys[size_t(k)], TCtrSyncMode::smRead))
+                continue;
+            nLen = ReadBlockLen(aKeys.data(), k, std::min<int>(nMax, int(aKeys.size())), W, nPending);
+        }
+        ReadKeys(ABank, k, nLen);
+        AddProgress(nPending);
+    }
+}
+
+void TCtrData::WriteKeyGroup(int ABank)
+{
+    const int W = KeyBlockRecords();
+    const int nMax = int(m_oCtr.m_nBankMaxKeys);
+    for (int k = 0; k < nMax; ++k) {
+        int nLen = 0;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            const auto& aKeys = m_oCtr.m_aBanks[size_t(ABank)].m_aKeys;
+            if (size_t(k) >= aKeys.size())
+                break;
+            nLen = WriteBlockLen(aKeys.data(), k, std::min<int>(nMax, int(aKeys.size())), W);
+        }
+        if (nLen == 0)
+            continue;
+        WriteKeys(ABank, k, nLen);
+        AddProgress(nLen);
+    }
+}
+
+void TCtrData::ReadZoneGroup(bool AModeZones, int ADoor)
+{
+    const int nEnd = AModeZones ? kModeZones : kZones;
+    for (int k = 0; k < nEnd; ++k) {
+        int nLen = 0, nPending = 0;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            const TCtrTimeZone* p =
+                AModeZones ? m_oCtr.m_aModeTZs.data() : m_oCtr.m_aBanks[size_t(ADoor)].m_aTimeZones.data();
+            if (!Pending(p[k], TCtrSyncMode::smRead))
+                continue;
+            nLen = ReadBlockLen(p, k, nEnd, kZoneWindow, nPending);
+        }
+        if (AModeZones)
+            ReadModeTimeZones(k, nLen);
+        else
+            ReadTimeZones(ADoor, k, nLen);
+        AddProgress(nPending);
+    }
+}
+
+void TCtrData::WriteZoneGroup(bool AModeZones, int ADoor)
+{
+    const int nEnd = AModeZones ? kModeZones : kZones;
+    for (int k = 0; k < nEnd; ++k) {
+        int nLen = 0;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            const TCtrTimeZone* p =
+                AModeZones ? m_oCtr.m_aModeTZs.data() : m_oCtr.m_aBanks[size_t(ADoor)].m_aTimeZones.data();
+            nLen = WriteBlockLen(p, k, nEnd, kZoneWindow);
+        }
+        if (nLen == 0)
+            continue;
+        if (AModeZones)
+            WriteModeTimeZones(k, nLen);
+        else
+            WriteTimeZones(ADoor, k, nLen);
+        AddProgress(nLen);
+    }
+}
+
+void TCtrData::DoCmdReadCtrParams()
+{
+    TCvtCmd* pCmd = m_pCvt->CurrCmd();
+    const auto nMask = uint32_t(pCmd->m_aArgs[0]);
+    pCmd->m_nCurrent = 0;
+    pCmd->m_nTotal = int32_t(CountSyncItems(nMask, TCtrSyncMode::smRead));
+    if (pCmd->m_nTotal == 0) {
+        m_pCvt->StopCurrCmd(S_OK);
+        return;
+    }
+    for (int nBit = kFirstGroup; nBit <= kLastGroup; ++nBit) {
+        if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
+            continue;
+        bool fPending = true;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            switch (TCtrParamKind(nBit)) {
+            case TCtrParamKind::ctrpEC:
+                fPending = Pending(m_oCtr.m_rElConfig, TCtrSyncMode::smRead);
+                break;
+            case TCtrParamKind::ctrpSecurity:
+                fPending = Pending(m_oCtr.m_rSecurity, TCtrSyncMode::smRead);
+                break;
+            case TCtrParamKind::ctrpFire:
+                fPending = Pending(m_oCtr.m_rFire, TCtrSyncMode::smRead);
+                break;
+            case TCtrParamKind::ctrpApbTime:
+                fPending = Pending(m_oCtr.m_rApbTime, TCtrSyncMode::smRead);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!fPending)
+            continue;
+        if (nMask != (1u << nBit))
+            m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, false));
+        switch (TCtrParamKind(nBit)) {
+        case TCtrParamKind::ctrpInfoLines:
+            CtrCall(m_oCtr, &TCtrDataAccess::ReadInfoLines);
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpLockTimes:
+            for (int b = 0; b < BankCount(); ++b) {
+                ReadLockTimes(b);
+                AddProgress(1);
+            }
+            break;
+        case TCtrParamKind::ctrpTimeZones:
+            for (int d = 0; d < DoorCount(); ++d)
+                ReadZoneGroup(false, d);
+            if (HasFlag(TCtrFlag::ctrfModes))
+                ReadZoneGroup(true, 0);
+            break;
+        case TCtrParamKind::ctrpKeys:
+            for (int b = 0; b < BankCount(); ++b)
+                ReadKeyGroup(b);
+            break;
+        case TCtrParamKind::ctrpEC:
+            ReadEcParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpSecurity:
+            ReadSecurityParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpFire:
+            ReadFireParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpApbTime:
+            ReadApbTime();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpCvd19Maxs: {
+            int n = 0;
+            {
+                TCSLock oLock(m_pCvt->m_oCS);
+                for (const TCvd19Max& m : m_oCtr.m_aCvd19Maxs)
+                    n += Pending(m, TCtrSyncMode::smRead) ? 1 : 0;
+            }
+            ReadCvd19Maxs();
+            AddProgress(n);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_pCvt->StopCurrCmd(S_OK);
+}
+
+void TCtrData::DoCmdWriteCtrParams()
+{
+    TCvtCmd* pCmd = m_pCvt->CurrCmd();
+    if (m_oCtr.m_rReadEvents.nCount != 0)
+        ContinueReadEvents(false);
+    const auto nMask = uint32_t(pCmd->m_aArgs[0]);
+    pCmd->m_nCurrent = 0;
+    pCmd->m_nTotal = int32_t(CountSyncItems(nMask, TCtrSyncMode::smWrite));
+    if (pCmd->m_nTotal == 0) {
+        m_pCvt->StopCurrCmd(S_OK);
+        return;
+    }
+    for (int nBit = int(TCtrParamKind::ctrpLockTimes); nBit <= kLastGroup; ++nBit) {
+        if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
+            continue;
+        bool fPending = true;
+        {
+            TCSLock oLock(m_pCvt->m_oCS);
+            switch (TCtrParamKind(nBit)) {
+            case TCtrParamKind::ctrpEC:
+                fPending = Pending(m_oCtr.m_rElConfig, TCtrSyncMode::smWrite);
+                break;
+            case TCtrParamKind::ctrpSecurity:
+                fPending = Pending(m_oCtr.m_rSecurity, TCtrSyncMode::smWrite);
+                break;
+            case TCtrParamKind::ctrpFire:
+                fPending = Pending(m_oCtr.m_rFire, TCtrSyncMode::smWrite);
+                break;
+            case TCtrParamKind::ctrpApbTime:
+                fPending = Pending(m_oCtr.m_rApbTime, TCtrSyncMode::smWrite);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!fPending)
+            continue;
+        if (nMask != (1u << nBit))
+            m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, true));
+        switch (TCtrParamKind(nBit)) {
+        case TCtrParamKind::ctrpLockTimes:
+            for (int b = 0; b < BankCount(); ++b) {
+                WriteLockTimes(b);
+                AddProgress(1);
+            }
+            break;
+        case TCtrParamKind::ctrpTimeZones:
+            for (int d = 0; d < DoorCount(); ++d)
+                WriteZoneGroup(false, d);
+            if (HasFlag(TCtrFlag::ctrfModes))
+                WriteZoneGroup(true, 0);
+            break;
+        case TCtrParamKind::ctrpKeys:
+            for (int b = 0; b < BankCount(); ++b)
+                WriteKeyGroup(b);
+            break;
+        case TCtrParamKind::ctrpEC:
+            WriteEcParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpSecurity:
+            WriteSecurityParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpFire:
+            WriteFireParams();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpApbTime:
+            WriteApbTime();
+            AddProgress(1);
+            break;
+        case TCtrParamKind::ctrpCvd19Maxs:
+            for (int i = 0; i < kLimits; ++i) {
+                int nLen;
+                {
+                    TCSLock oLock(m_pCvt->m_oCS);
+                    nLen = WriteBlockLen(m_oCtr.m_aCvd19Maxs.data(), i, kLimits, 6);
+                }
+                if (nLen == 0)
+                    continue;
+                WriteCvd19Maxs(i, nLen);
+                AddProgress(nLen);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    m_pCvt->StopCurrCmd(S_OK);
+}

@@ -1,0 +1,163 @@
+// The document's device-tree operations on a real database file: declaring converters on ports,
+// controllers that outlive their port, clearing devices, deleting marked devices, group paths and the
+// triggers of removed controllers.
+
+#include "storage/DocTestUtil.h"
+
+#include "model/uDbTypesCtrGroup.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
+#include "model/uDbTypesFacTrees.h"
+#include "model/uDbTypesFacility.h"
+
+namespace {
+
+constexpr TPortType Com = TPortType::ptComPort;
+
+class DocTreeTest : public DocFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DocFileTest::SetUp();
+        m_pDoc->Open(true);
+    }
+    TCvtPortInfo* Declare(const QString& sPort, TCvtModel nModel = TCvtModel::CvtModelQ814)
+    {
+        return m_pDoc->AddOrUpdateCvt(Com, sPort, nModel, -1, false, TCvtFwType::cvtfwUnknown, -1, false);
+    }
+    TCtrInfo* NewCtr(uint32_t nSn, TCvtPortInfo* pPort)
+    {
+        return m_pDoc->NewCtrInfo(MakeCtrId(0x25, static_cast<int32_t>(nSn), 0), 1, 1024, {}, 0, 0,
+                                  TPassPointType::pptUndef, false, pPort, QStringLiteral("c%1").arg(nSn), QString());
+    }
+    QString Count(const QString& sTable) { return Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM ") + sTable); }
+};
+
+TEST_F(DocTreeTest, DeclaringASerialConverterTwiceReplacesItsRecord)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCvtInfo* pFirst = pPort->m_pCvtInfo;
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->m_nModel, TCvtModel::CvtModelQ814);
+    EXPECT_EQ(pPort->m_nSpeed, 57600);
+    EXPECT_EQ(pFirst->DefaultPort(), pPort);
+    EXPECT_EQ(Declare(QStringLiteral("COM5")), pPort);
+    EXPECT_NE(pPort->m_pCvtInfo, pFirst);
+    std::size_t nSerialCvts = 0;
+    for (const auto& p : m_pDoc->Devs().m_oCvts)
+        if (p->m_nModel == TCvtModel::CvtModelQ814)
+            ++nSerialCvts;
+    EXPECT_EQ(nSerialCvts, 1u);
+    EXPECT_EQ(m_pDoc->GetCvtInfo(TCvtModel::CvtModelQ814, -1), nullptr);
+
+    // A second port: a second converter of the same model, both reached through their ports.
+    TCvtPortInfo* pOther = Declare(QStringLiteral("COM6"));
+    EXPECT_NE(pOther->m_pCvtInfo, pPort->m_pCvtInfo);
+    Reopen();
+    EXPECT_EQ(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM5"))->m_nModel, TCvtModel::CvtModelQ814);
+    EXPECT_NE(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM5")), m_pDoc->GetCvtInfo(Com, QStringLiteral("COM6")));
+    EXPECT_EQ(Count(QStringLiteral("cvt WHERE model=1")), QStringLiteral("2"));
+}
+
+TEST_F(DocTreeTest, ControllersOfADeletedPortMoveToTheUnknownPort)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCtrInfo* pCtr = NewCtr(11, pPort);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(pCtr->m_nId), pCtr);
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+    EXPECT_THROW(NewCtr(11, nullptr), std::exception);
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+
+    const uint32_t nId = pCtr->m_nId;
+    ASSERT_TRUE(m_pDoc->RemovePortInfo(pPort));
+    EXPECT_EQ(m_pDoc->GetPortInfo(Com, QStringLiteral("COM5")), nullptr);
+    TCvtPortInfo* pUnk = m_pDoc->Devs().GetUnknownPortInfo(false);
+    ASSERT_NE(pUnk, nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nId)->m_pPort, pUnk);
+    Reopen();
+    ASSERT_NE(m_pDoc->GetCtrInfo(nId), nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nId)->m_pPort->m_nPortType, TPortType::ptPortUndef);
+    EXPECT_EQ(m_pDoc->GetCtrName(nId), QStringLiteral("c11"));
+}
+
+TEST_F(DocTreeTest, ClearDevicesKeepsGroupsAndFacilitiesWithoutControllerReferences)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCtrInfo* pCtr = NewCtr(12, pPort);
+    TCtrGroup* pGroup = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Top"), QString(), false, nullptr, -1);
+    TCtrGroup* pChild = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Child"), QString(), false, pGroup, -1);
+    pChild->AddCtr(pCtr);
+    TFacility* pFac = m_pDoc->GetDefFacility(false);
+    TAccessRight* pAr = pFac->NewAccessRight(QStringLiteral("All"), QString(), false, nullptr, -1);
+    TArCtrPermsList oPerms;
+    oPerms.Insert(TArCtrPerms{pCtr, {1, 1}});
+    pAr->SetCtrPerms(oPerms);
+    EXPECT_EQ(Count(QStringLiteral("ar_ctr")), QStringLiteral("1"));
+
+    EXPECT_EQ(m_pDoc->GetCtrGroupByPath(QStringLiteral("Top\\Child")), pChild);
+    EXPECT_EQ(m_pDoc->GetCtrGroupByPath(QStringLiteral("Top\\None")), nullptr);
+    EXPECT_EQ(m_pDoc->FindCtrGroupByName(QStringLiteral("top")), -1);
+
+    EXPECT_TRUE(m_pDoc->ClearDevices());
+    EXPECT_TRUE(m_pDoc->m_oCtrs.empty());
+    EXPECT_TRUE(m_pDoc->Devs().m_oCvts.empty());
+    EXPECT_EQ(pChild->CtrCount(), 0);
+    EXPECT_EQ(pAr->FindCtrPerms(pCtr), -1);
+    EXPECT_FALSE(m_pDoc->ClearDevices());
+    Reopen();
+    EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("0"));
+    EXPECT_EQ(Count(QStringLiteral("ar_ctr")), QStringLiteral("0"));
+    EXPECT_NE(m_pDoc->GetCtrGroupByPath(QStringLiteral("Top\\Child")), nullptr);
+    EXPECT_EQ(m_pDoc->m_oFacs.size(), 1u);
+}
+
+TEST_F(DocTreeTest, AMarkedConverterThatLosesItsLastPortIsDeletedOnce)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCvtInfo* pCvt = pPort->m_pCvtInfo;
+    TCtrInfo* pCtr = NewCtr(13, pPort);
+    TCtrInfo* pKept = NewCtr(14, pPort);
+    pCtr->SetState(TCtrIStateFlag::ctrisMarked, true);
+    pPort->SetState(TPortInfoState::pisMarked, true);
+    pCvt->SetState(TCvtInfoState::cvisMarked, true);
+    Declare(QStringLiteral("COM6"));
+    EXPECT_TRUE(m_pDoc->DeleteMarkedDevices());
+    EXPECT_EQ(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM5")), nullptr);
+    EXPECT_NE(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM6")), nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 13, 0)), nullptr);
+    // The unmarked controller of the deleted port lives on under the unknown port.
+    ASSERT_EQ(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 14, 0)), pKept);
+    EXPECT_EQ(pKept->m_pPort->m_nPortType, TPortType::ptPortUndef);
+    EXPECT_FALSE(m_pDoc->DeleteMarkedDevices());
+}
+
+TEST_F(DocTreeTest, SelectionAndCollapseFlagsInBulk)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCtrInfo* pCtr = NewCtr(15, pPort);
+    TCtrGroup* pGroup = m_pDoc->Devs().NewCtrGroup(QStringLiteral("G"), QString(), false, nullptr, -1);
+    TCtrGroup* pChild = m_pDoc->Devs().NewCtrGroup(QStringLiteral("H"), QString(), false, pGroup, -1);
+    pChild->AddCtr(pCtr);
+    m_pDoc->SetAllCtrGroupAndCtrSelectFlag(true);
+    EXPECT_TRUE(pGroup->Selected());
+    EXPECT_TRUE(pChild->Selected());
+    EXPECT_TRUE(pChild->m_oCtrs[0].m_nState.Contains(TCGCtrState::cgcsCtrSelected));
+
+    m_pDoc->SetAllDevicesCollapseFlag(true);
+    EXPECT_TRUE(pPort->DevCollapsed());
+    EXPECT_TRUE(pPort->m_pCvtInfo->DevCollapsed());
+    EXPECT_TRUE(m_pDoc->Modified());
+    pPort->SetDevSelected(true);
+    m_pDoc->ExpandBranchSelDevices();
+    EXPECT_FALSE(pPort->DevCollapsed());
+    EXPECT_TRUE(pPort->m_pCvtInfo->DevCollapsed());
+    m_pDoc->Save();
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT collapsed FROM port WHERE port_name='COM5'")),
+              QStringLiteral("0"));
+    Reopen();
+    EXPECT_TRUE(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM5"))->DevCollapsed());
+    EXPECT_FALSE(m_pDoc->GetPortInfo(Com, QStringLiteral("COM5"))->DevCollapsed());
+}
+
+} // namespace

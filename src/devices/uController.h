@@ -90,8 +90,8 @@ public:
     };
 
     // Result codes of the controller's commands.
-    static constexpr HRESULT ZR_E_CTRADDRBUSY = HRESULT(0x80040327u);
-    static constexpr HRESULT ZR_E_CTRNOTSUPPORTED = HRESULT(0x80040328u);
+    static constexpr HRESULT ZR_E_CTRADDRBUSY = ::ZR_E_CTRADDRBUSY;
+    static constexpr HRESULT ZR_E_CTRNOTSUPPORTED = ::ZR_E_CTRUNSUPPORTED;
     // Known-flags mask of a controller identified without the advanced converter's help.
     static TCtrFlags DefaultInitCtrFlags();
 

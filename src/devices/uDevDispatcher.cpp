@@ -331,8 +331,10 @@ void TDevDispatcher::CompleteDoneCmds(TDispCvt* ACvt)
         std::unique_ptr<TCvtCmd> oCmd = ACvt->ExtractDoneCmd();
         if (!oCmd)
             return;
-        if (auto* p = dynamic_cast<TDDCvtCmd*>(oCmd.get()); p != nullptr && p->FOnCmdDone)
-            p->FOnCmdDone(p);
+        if (auto* p = dynamic_cast<TDDCvtCmd*>(oCmd.get()); p != nullptr && p->FOnCmdDone) {
+            const TDDCmdDoneEvent fn = p->FOnCmdDone;
+            fn(p);
+        }
     }
 }
 
@@ -372,15 +374,20 @@ void TDevDispatcher::ProcessCvtMsg(int32_t ASlot)
                 // Indexes stay valid: released handles are only blanked during the delivery.
                 for (size_t i = 0; i < pCtr->m_oHs.size(); ++i) {
                     TCtrHandle* pH = pCtr->m_oHs[i];
-                    if (pH != nullptr && pH->OnCtrMessage)
-                        pH->OnCtrMessage(pH, nCtrMsgs);
+                    if (pH != nullptr && pH->OnCtrMessage) {
+                        // A copy: the callback may release its own handle.
+                        const TCtrHandleMessageEvent fn = pH->OnCtrMessage;
+                        fn(pH, nCtrMsgs);
+                    }
                 }
             }
         }
         for (size_t i = 0; i < pCvt->m_oHs.size(); ++i) {
             TCvtHandle* pH = pCvt->m_oHs[i].get();
-            if (pH != nullptr && pH->OnCvtMessage)
-                pH->OnCvtMessage(pH, nMsgs);
+            if (pH != nullptr && pH->OnCvtMessage) {
+                const TCvtHandleMessageEvent fn = pH->OnCvtMessage;
+                fn(pH, nMsgs);
+            }
         }
     } catch (const Exception& e) {
         LogDeliveryError(e.Message());

@@ -21,11 +21,18 @@ lacks the carriage return after "Current mode"). --telnet speaks Telnet framing 
 (commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies);
 --keep-open leaves a TCP connection open after the program has shut its side down.
 
+Controller data: --events N records N events in the ring from ring index --events-at on (both
+event pointers start there, so all N are unread; they may run round the ring's end);
+--event-period MS records one more every MS milliseconds, moving the write pointer;
+--cut-after-writes N stores the key-bank write after the Nth and then ends without answering it,
+as a line cut in the middle of a write; --ignore-bank-writes answers key-bank writes without
+storing them.
+
 More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller on the bus. Each
 answers requests by its bus address or its serial number; a serial-number range question (command
 0xFC) is answered when any controller of the asked kind (e-lock or not) lies in the range, with
-garbage when several do; two controllers on one bus address answer together, which arrives as a
-damaged frame.
+garbage when several do; when two controllers share a bus address, both execute what is sent to
+that address and the first one's reply prevails on the line.
 
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
 controller commands set and read back, and counts door openings; every executed controller command
@@ -83,6 +90,31 @@ class Controller:
         self.alarm = 0
         self.power = 0
         self.door_opens = 0
+        self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
+
+    # The event ring (bank 2): 8-byte records; the write and read addresses are clock bytes 8-11.
+    def event_pointers(self):
+        clock = self.memory[(0, AREA_CLOCK)]
+        return clock[8] * 256 + clock[9], clock[10] * 256 + clock[11]
+
+    def set_event_pointers(self, write_addr, read_addr):
+        clock = self.memory[(0, AREA_CLOCK)]
+        clock[8:12] = bytes([write_addr >> 8, write_addr & 0xFF, read_addr >> 8, read_addr & 0xFF])
+
+    def add_event(self, serial):
+        """Records one event at the write address and moves it on (round the ring's end).
+
+        Events alternate between a key opening (entry) by key 0 to 3 of bank 0 and a passage."""
+        now = time.localtime()
+        stamp = bytes([bcd(now.tm_mon), bcd(now.tm_mday), bcd(now.tm_hour), bcd(now.tm_min), bcd(now.tm_sec)])
+        if serial % 2 == 0:
+            key_addr = 192 + 8 * ((serial // 2) % 4)
+            record = bytes([4, key_addr >> 8, key_addr & 0xFF]) + stamp
+        else:
+            record = bytes([16, 0, 0]) + stamp
+        write_addr, read_addr = self.event_pointers()
+        self.memory[(2, AREA_BANK)][write_addr:write_addr + 8] = record
+        self.set_event_pointers((write_addr + 8) % self.bank_size, read_addr)
 
     def area(self, bank, area):
         return self.memory.get((bank, area))
@@ -179,8 +211,17 @@ class Converter:
             bank, area, length = data[0], data[1], data[2]
             offset = data[3] * 256 + data[4]
             payload = data[5:5 + length]
+            if getattr(self.options, "ignore_bank_writes", False) and area == AREA_BANK and bank in (0, 1):
+                payload = self.ctr.read(bank, area, offset, length) or payload
             if len(payload) != length or not self.ctr.write(bank, area, offset, payload):
                 return b"", True
+            if area == AREA_BANK and bank in (0, 1):
+                self.ctr.bank_writes += 1
+                cut = getattr(self.options, "cut_after_writes", -1)
+                if 0 <= cut < self.ctr.bank_writes:
+                    # The write reached the memory; the line goes down before the answer.
+                    log("line cut after bank write", self.ctr.bank_writes)
+                    os._exit(0)
             return b"", False
         if cmd == 9:
             return self.ctr.version_body(), False
@@ -300,14 +341,16 @@ class PortanConverter(Converter):
         if not targets:
             return None
         if len(targets) > 1:
-            # Two controllers answer together: what arrives is a damaged frame.
+            # Two controllers answer together; the first one's reply prevails on the line.
             log("collision at", hex(address))
-            return b"\xFA\x00\x00\x01" + bytes([address & 0xFF]) + b"\x5A\xF5"
-        self.ctr = targets[0]
+        replies = []
         try:
-            result, refused = self.execute(cmd, body)
+            for target in targets:
+                self.ctr = target
+                replies.append(self.execute(cmd, body))
         finally:
             self.ctr = self.ctrs[0]
+        result, refused = replies[0]
         return self.encode(ptype, address, cmd, result, refused)
 
     def encode(self, ptype, address, cmd, body, refused=False):
@@ -633,6 +676,16 @@ def main():
     parser.add_argument("--keep-open", action="store_true")
     parser.add_argument("--ctr", action="append", default=[], metavar="ADDR:SERIAL[:MODEL]",
                         help="one more controller on the bus (repeatable; two on one address collide)")
+    parser.add_argument("--events", type=int, default=0, metavar="N",
+                        help="N events in the ring, unread, from --events-at on")
+    parser.add_argument("--events-at", type=int, default=0, metavar="INDEX",
+                        help="ring index of the first of them (the read and write pointers start there)")
+    parser.add_argument("--event-period", type=int, default=0, metavar="MS",
+                        help="record one more event every MS milliseconds")
+    parser.add_argument("--cut-after-writes", type=int, default=-1, metavar="N",
+                        help="after N answered key-bank writes, take the next one and end without answering")
+    parser.add_argument("--ignore-bank-writes", action="store_true",
+                        help="answer key-bank writes without storing them")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
@@ -643,6 +696,11 @@ def main():
                                  args.fw_version, args.bank_size))
     family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
     cvt = family(args, ctr, others)
+    ctr.set_event_pointers(args.events_at * 8, args.events_at * 8)
+    event_serial = 0
+    for event_serial in range(args.events):
+        ctr.add_event(event_serial)
+    next_event = time.monotonic() + args.event_period / 1000.0 if args.event_period > 0 else None
     cvt.speed = 3
     cvt.selector = 0
     endpoint = Endpoint(args)
@@ -665,6 +723,13 @@ def main():
         timeout = None
         if held:
             timeout = max(0.0, held[0][0] - time.monotonic())
+        if next_event is not None:
+            if next_event <= time.monotonic():
+                event_serial += 1
+                ctr.add_event(event_serial)
+                next_event += args.event_period / 1000.0
+            wait = max(0.0, next_event - time.monotonic())
+            timeout = wait if timeout is None else min(timeout, wait)
         ready, _, _ = select.select(endpoint.inputs(), [], [], timeout)
         while held and held[0][0] <= time.monotonic():
             send(held.pop(0)[1])

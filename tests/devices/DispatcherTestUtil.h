@@ -1,0 +1,124 @@
+#pragma once
+
+// The device dispatcher against the device emulator, with the Qt main loop driven by the test.
+
+#include "EmuProcess.h"
+#include "devices/uDevDispatcher.h"
+#include "devices/uDevSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+inline QCoreApplication& TestApp()
+{
+    static int argc = 1;
+    static char sArg0[] = "test";
+    static char* argv[] = {sArg0, nullptr};
+    static QCoreApplication* pApp = new QCoreApplication(argc, argv);
+    return *pApp;
+}
+
+// Runs the main loop until APred holds or AMs have passed; returns APred().
+inline bool PumpUntil(const std::function<bool()>& APred, int AMs = 15000)
+{
+    TestApp();
+    QElapsedTimer t;
+    t.start();
+    while (!APred()) {
+        if (t.elapsed() >= AMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Fast scans for the tests: short time-outs, scans only when asked.
+inline void UseFastDevSettings()
+{
+    TDevSettings r;
+    r.m_nCtrScanTO = 150;
+    r.m_nCtrScanTries = 1;
+    r.m_nCtrScanTries2 = 1;
+    r.m_nScanRangeTO = 60;
+    r.m_nRtcAskPeriod = 1000;
+    r.m_nCtrReconnectPeriod = 1000;
+    SetDevSettings(r);
+}
+
+class TDispRig
+{
+public:
+    struct TOptions
+    {
+        QString sFamily = QStringLiteral("portan");
+        bool fTcp = false;
+        QStringList aArgs;
+        bool fCtrSearch = true;
+        TCtrScanMethod nScanMethod = TCtrScanMethod::ctrsmPollAddrs;
+        TCvtScanDevices nScanDevs{TCvtScanDevice::csdNetController};
+        bool fEnabled = true;
+    };
+
+    TDispRig() { TestApp(); }
+    ~TDispRig()
+    {
+        m_oDisp.reset();
+        m_oEmu.Stop();
+    }
+
+    void Start(const TOptions& AOptions)
+    {
+        m_rOptions = AOptions;
+        UseFastDevSettings();
+        QStringList aArgs = AOptions.aArgs;
+        if (AOptions.fTcp)
+            aArgs << QStringLiteral("--tcp") << QStringLiteral("0") << QStringLiteral("--telnet");
+        ASSERT_TRUE(m_oEmu.Start(AOptions.sFamily, aArgs)) << m_oEmu.Error().toStdString();
+        m_oDisp = std::make_unique<TDevDispatcher>();
+        m_oDisp->m_fnPrepareCvt = [this](TDispCvt* ACvt) {
+            ACvt->SetParams(19200, 0, 0, false, 700, 0);
+            ACvt->SetRequestTries(2);
+            ACvt->SetPeriods(500, INFINITE);
+            ACvt->SetCtrSearch(m_rOptions.fCtrSearch);
+            ACvt->SetCtrScanParam(m_rOptions.nScanMethod, m_rOptions.nScanDevs);
+            ACvt->SetEnabled(m_rOptions.fEnabled);
+        };
+    }
+
+    TPortType PortType() const { return m_rOptions.fTcp ? TPortType::ptServer : TPortType::ptComPort; }
+    QString PortName() const
+    {
+        return m_rOptions.fTcp ? QStringLiteral("127.0.0.1:") + m_oEmu.Endpoint() : m_oEmu.Endpoint();
+    }
+
+    TCvtHandle* OpenCvt(TCvtHandleMessageEvent AOnMessage = nullptr)
+    {
+        return m_oDisp->CreateCvtHandle(PortType(), PortName(), std::move(AOnMessage));
+    }
+
+    // Runs the command to its end on the main loop; its status, or E_PENDING on time-out.
+    template <class F> HRESULT Run(F AStart, int AMs = 20000)
+    {
+        HRESULT nResult = E_PENDING;
+        bool fDone = false;
+        AStart([&](TDDCvtCmd* c) {
+            nResult = c->Status();
+            m_aLastData = c->m_aData;
+            m_aLastArgs = c->m_aArgs;
+            fDone = true;
+        });
+        PumpUntil([&] { return fDone; }, AMs);
+        return nResult;
+    }
+
+    TOptions m_rOptions;
+    TEmuProcess m_oEmu;
+    std::unique_ptr<TDevDispatcher> m_oDisp;
+    QByteArray m_aLastData;
+    std::array<int64_t, 4> m_aLastArgs{};
+};

@@ -1,0 +1,155 @@
+// The controller scan against the emulator with several controllers on one bus: polling the bus
+// addresses, serial-number range scans, the fallback from a range scan to polling, lost
+// controllers and readdressing.
+
+#include "DispatcherTestUtil.h"
+
+#include <map>
+
+namespace {
+
+using TN = TCvtThread::TCvtNotification;
+
+// Address -> serial number of every record in the converter's table.
+std::map<int, int> ScanTable(TDispCvt* ACvt)
+{
+    std::map<int, int> m;
+    TCSLock oLock(ACvt->m_oCS);
+    for (int a = 0; a < 256; ++a)
+        if (TScanCtrInfo* p = ACvt->GetScanCtrInfoByAddr(a))
+            m[a] = p->m_nSn;
+    return m;
+}
+
+// Starts a full scan and runs the main loop until it has ended.
+bool ScanOnce(TDispRig& ARig, TCvtHandle* AH, int AMs = 40000)
+{
+    bool fEnded = false;
+    AH->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs n) {
+        if (n.Contains(TN::cvtnScanCtrsEnd))
+            fEnded = true;
+    };
+    AH->m_pCvt->StartRescanCtrs();
+    const bool f = PumpUntil([&] { return fEnded; }, AMs);
+    AH->OnCvtMessage = nullptr;
+    (void)ARig;
+    return f;
+}
+
+const QStringList kFiveCtrs{QStringLiteral("--address"), QStringLiteral("3"),     QStringLiteral("--serial"),
+                            QStringLiteral("4097"),    QStringLiteral("--ctr"), QStringLiteral("7:0x1002"),
+                            QStringLiteral("--ctr"),     QStringLiteral("12:0x2003"), QStringLiteral("--ctr"),
+                            QStringLiteral("20:0x3004"), QStringLiteral("--ctr"), QStringLiteral("30:0x7005")};
+const std::map<int, int> kFiveTable{{3, 0x1001}, {7, 0x1002}, {12, 0x2003}, {20, 0x3004}, {30, 0x7005}};
+
+class CtrScan : public ::testing::TestWithParam<bool>
+{
+};
+
+// Polling the addresses 1 to 30 finds exactly the five controllers, with their serial numbers.
+TEST_P(CtrScan, PollingThirtyAddressesFindsTheFivePresent)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fTcp = GetParam();
+    o.aArgs = kFiveCtrs;
+    o.aArgs << QStringLiteral("--model-name") << QStringLiteral("Q814-IP");
+    oRig.Start(o);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    EXPECT_EQ(ScanTable(h->m_pCvt), kFiveTable);
+    EXPECT_TRUE(h->m_pCvt->ScanCtrsInit());
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+// The range scan of a Q814 converter finds the same controllers by their serial numbers.
+TEST_P(CtrScan, RangeScanFindsControllersBySerialNumber)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fTcp = GetParam();
+    o.aArgs = kFiveCtrs;
+    o.nScanMethod = TCtrScanMethod::ctrsmFast;
+    oRig.Start(o);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h, 90000));
+    EXPECT_EQ(ScanTable(h->m_pCvt), kFiveTable);
+    EXPECT_TRUE(oRig.m_oEmu.Log().contains(QStringLiteral("scan-range")));
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyAndTcp, CtrScan, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Tcp" : "Pty"; });
+
+// Only e-locks on the bus while network controllers are asked for: the range scan finds nothing;
+// the automatic method then polls the addresses within the same scan, the fast one ends.
+TEST(CtrScanFallback, AutoFallsBackToPollingFastDoesNot)
+{
+    for (const TCtrScanMethod nMethod : {TCtrScanMethod::ctrsmAuto, TCtrScanMethod::ctrsmFast}) {
+        TDispRig oRig;
+        TDispRig::TOptions o;
+        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("4"),  QStringLiteral("--model-code"),
+                              QStringLiteral("48"),        QStringLiteral("--ctr"), QStringLiteral("9:0x4444:0x30")};
+        o.nScanMethod = nMethod;
+        oRig.Start(o);
+        TCvtHandle* h = oRig.OpenCvt();
+        ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+        ASSERT_TRUE(ScanOnce(oRig, h, 90000));
+        const auto m = ScanTable(h->m_pCvt);
+        if (nMethod == TCtrScanMethod::ctrsmAuto)
+            EXPECT_EQ(m, (std::map<int, int>{{4, 0x1234}, {9, 0x4444}})) << "auto";
+        else
+            EXPECT_TRUE(m.empty()) << "fast";
+        oRig.m_oDisp->DestroyCvtHandle(h);
+    }
+}
+
+// Two controllers on one address: the range scan finds both by serial number; the second moves to
+// the lowest address from the minimum that no scanned controller holds.
+TEST(CtrScanReassign, TwoOnOneAddressGetFreeAddresses)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("1"),     QStringLiteral("--serial"),
+                          QStringLiteral("257"),    QStringLiteral("--ctr"), QStringLiteral("1:0x0202"),
+                          QStringLiteral("--ctr"),     QStringLiteral("2:0x0303")};
+    o.nScanMethod = TCtrScanMethod::ctrsmFast;
+    oRig.Start(o);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h, 90000));
+    const auto m = ScanTable(h->m_pCvt);
+    // Address 1 keeps its first holder, address 2 is taken: the second holder of 1 moves to 3.
+    EXPECT_EQ(m, (std::map<int, int>{{1, 0x0101}, {2, 0x0303}, {3, 0x0202}}));
+    // The move changed no address id (both have serial numbers): no id message.
+    TChangeCtrIdMsg r;
+    EXPECT_FALSE(h->m_pCvt->GetNextChgAddrMsg(r));
+    // A second scan finds them where they are now, all answering on their own.
+    ASSERT_TRUE(ScanOnce(oRig, h, 90000));
+    EXPECT_EQ(ScanTable(h->m_pCvt), m);
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+// A controller that disappears from the bus is lost at the end of the next scan.
+TEST(CtrScanLost, ControllerGoneIsRemoved)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.aArgs = QStringList{QStringLiteral("--ctr"), QStringLiteral("5:0x5555")};
+    oRig.Start(o);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    EXPECT_EQ(ScanTable(h->m_pCvt).size(), 2u);
+    // Move the controller at 5 away behind the program's back: 5 no longer answers.
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->SetCtrAddress(MakeCtrId(0x24, 0x5555, 5), TCtrModel::ctrmQ7tNet, 40, cb); }),
+              S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    const auto m = ScanTable(h->m_pCvt);
+    EXPECT_EQ(m.count(5), 0u);
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The device dispatcher end to end: converters and controllers opened through handles, commands
+// completed and notifications delivered on the main thread, events to the last listener first,
+// handles released during delivery, converters closed with their controllers open.
+
+#include "DispatcherTestUtil.h"
+
+#include <QElapsedTimer>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TN = TCvtThread::TCvtNotification;
+
+const QStringList kTwoCtrs{QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
+                           QStringLiteral("4097"),    QStringLiteral("--ctr"), QStringLiteral("6:0x1002"),
+                           QStringLiteral("--bank-size"), QStringLiteral("8192")};
+const uint32_t kCtrA = MakeCtrId(0x24, 0x1001, 3);
+const uint32_t kCtrB = MakeCtrId(0x24, 0x1002, 6);
+
+// Records the dispatcher's events as text, with the listener's name.
+class TRecorder : public TDevDispatcherEvents
+{
+public:
+    TRecorder(std::string AName, std::vector<std::string>& ALog) : m_sName(std::move(AName)), m_rLog(ALog)
+    {
+        OnOpenCvt = [this](TDevDispatcher*, TDispCvt*, TCvtNotifs) { Add("OpenCvt"); };
+        OnCloseCvt = [this](TDevDispatcher*, TDispCvt*, TCvtNotifs) { Add("CloseCvt"); };
+        OnOpenCtr = [this](TDevDispatcher*, TDispCtr* c, TCtrNotifs) { Add("OpenCtr " + Id(c)); };
+        OnCloseCtr = [this](TDevDispatcher*, TDispCtr* c, TCtrNotifs) { Add("CloseCtr " + Id(c)); };
+    }
+
+private:
+    static std::string Id(TDispCtr* c) { return std::to_string(c->m_nCtrId & 0xFFFF); }
+    void Add(const std::string& s) { m_rLog.push_back(m_sName + ":" + s); }
+    std::string m_sName;
+    std::vector<std::string>& m_rLog;
+};
+
+class DevDispatcher : public ::testing::TestWithParam<bool>
+{
+};
+
+// Two controllers behind one converter: connect, read memory, switch a mode and open a door
+// through controller handles; then the converter closes with both controllers open, telling each
+// controller's close before the converter's, to the last registered listener first.
+TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fTcp = GetParam();
+    o.fCtrSearch = false;
+    o.aArgs = kTwoCtrs;
+    oRig.Start(o);
+    std::vector<std::string> aLog;
+    TRecorder oA("A", aLog), oB("B", aLog);
+    oA.SetMultiCaster(oRig.m_oDisp.get());
+    oB.SetMultiCaster(oRig.m_oDisp.get());
+
+    TCvtHandle* hCvt = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
+    TCtrNotifs nSeenA;
+    int nCvtMsgsOnCtrH = 0;
+    TCtrHandle* hA = oRig.m_oDisp->CreateCtrHandle(
+        hCvt->m_pCvt, kCtrA, TCtrModel::ctrmQ7tNet, [&](TCtrHandle*, TCtrNotifs n) { nSeenA += n; },
+        [&](TCvtHandle*, TCvtNotifs) { ++nCvtMsgsOnCtrH; });
+    TCtrHandle* hB = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, kCtrB, TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+    EXPECT_TRUE(oRig.m_oDisp->IsCtrOpened(hCvt->m_pCvt, kCtrA));
+
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->Connect(cb); }), S_OK);
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hB->Connect(cb); }), S_OK);
+    EXPECT_TRUE(hA->m_pCtr->GetConnected());
+    {
+        TCSLock oLock(hA->m_pCvt->m_oCS);
+        EXPECT_EQ(hB->m_pCtr->m_nAddress, 6);
+        EXPECT_EQ(hA->m_pCtr->m_nBankSize, 8192u);
+        EXPECT_EQ(hA->m_pCtr->m_nModelCode, 0x24);
+        // The emulator answers the occupancy counters: the feature is found by the probe.
+        EXPECT_TRUE(hA->m_pCtr->m_nCtrFlags.Contains(TCtrFlag::ctrfAntiCovid));
+        EXPECT_TRUE(hA->m_pCtr->m_nInitCtrFlags.Contains(TCtrFlag::ctrfAntiCovid));
+    }
+    // Controller notifications reach its handle; so do the converter's.
+    EXPECT_TRUE(PumpUntil([&] { return nSeenA.Contains(TCtrNotification::ctrnConnectChanged); }));
+    EXPECT_TRUE(nSeenA.Contains(TCtrNotification::ctrnCtrInfoChanged));
+    EXPECT_GT(nCvtMsgsOnCtrH, 0);
+
+    // Bank 0 and the event memory; the second bank is ignored on a one-bank controller.
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hB->ReadCtrMemory(7, cb); }), S_OK);
+    ASSERT_EQ(oRig.m_aLastData.size(), 2 * 8192);
+    EXPECT_EQ(uint8_t(oRig.m_aLastData[0]), 30); // the open time of the lock
+    EXPECT_EQ(uint8_t(oRig.m_aLastData[100]), 0x55);
+    EXPECT_EQ(uint8_t(oRig.m_aLastData[8192 + 100]), 0x55);
+
+    // The emulated controllers report neither modes nor power control: those commands end at once.
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetCtrMode(TCtrMode::cmBlock, cb); }), TController::ZR_E_CTRNOTSUPPORTED);
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->GetCtrMode(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hB->OpenDoor(true, cb); }), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }, 3000));
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hB->GetEcState(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
+    // Another controller's address is busy.
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(6, cb); }), TController::ZR_E_CTRADDRBUSY);
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(3, cb); }), S_OK);
+
+    aLog.clear();
+    TCvtHandle* hCvtCopy = hCvt;
+    oRig.m_oDisp->DestroyCvtHandle(hCvt);
+    EXPECT_EQ(hCvt, nullptr);
+    EXPECT_TRUE(oRig.m_oDisp->IsCvtOpened(oRig.PortType(), oRig.PortName()));
+    (void)hCvtCopy;
+    oRig.m_oDisp->DestroyCtrHandle(hB);
+    // The converter stays while a controller handle holds it.
+    EXPECT_EQ(aLog, (std::vector<std::string>{"B:CloseCtr 4098", "A:CloseCtr 4098"}));
+    aLog.clear();
+    oRig.m_oDisp->DestroyCtrHandle(hA);
+    EXPECT_EQ(aLog, (std::vector<std::string>{"B:CloseCtr 4097", "A:CloseCtr 4097", "B:CloseCvt", "A:CloseCvt"}));
+    EXPECT_FALSE(oRig.m_oDisp->IsCvtOpened(oRig.PortType(), oRig.PortName()));
+    EXPECT_EQ(oRig.m_oDisp->CvtCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyAndTcp, DevDispatcher, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Tcp" : "Pty"; });
+
+// A command's completion runs before the handles' callbacks of the same delivery, and the command
+// is freed right after.
+TEST(DevDispatcherOrder, CompletionBeforeHandleCallbacks)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fCtrSearch = false;
+    oRig.Start(o);
+    std::vector<std::string> aOrder;
+    bool fDone = false;
+    TCvtHandle* h = oRig.OpenCvt([&](TCvtHandle*, TCvtNotifs n) {
+        if (n.Contains(TN::cvtnCmdDone))
+            aOrder.push_back("handle");
+    });
+    h->Connect([&](TDDCvtCmd*) {
+        aOrder.push_back("done");
+        fDone = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return fDone && aOrder.size() >= 2; }));
+    EXPECT_EQ(aOrder[0], "done");
+    EXPECT_EQ(aOrder[1], "handle");
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+// Releasing the last handle from inside its own callback frees it at once; the converter closes
+// when the delivery has ended.
+TEST(DevDispatcherRelease, LastHandleReleasedDuringDelivery)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fCtrSearch = false;
+    oRig.Start(o);
+    bool fOpenInside = false, fReleased = false;
+    TDevDispatcher& d = *oRig.m_oDisp;
+    TCvtHandle* h = nullptr;
+    h = oRig.OpenCvt([&](TCvtHandle* AH, TCvtNotifs) {
+        if (fReleased)
+            return;
+        TCvtHandle* p = AH;
+        d.DestroyCvtHandle(p);
+        fReleased = true;
+        fOpenInside = d.IsCvtOpened(oRig.PortType(), oRig.PortName());
+    });
+    h->Connect(nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return fReleased; }));
+    EXPECT_TRUE(fOpenInside);
+    EXPECT_FALSE(d.IsCvtOpened(oRig.PortType(), oRig.PortName()));
+}
+
+// Ports whose names differ in letter case are two converters; a closed converter's slot is reused
+// and the new converter posts with its message number.
+TEST(DevDispatcherSlots, CaseSensitiveNamesAndSlotReuse)
+{
+    TestApp();
+    TDevDispatcher d;
+    d.m_fnPrepareCvt = [](TDispCvt* c) { c->SetEnabled(false); };
+    TCvtHandle* a = d.CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUa"), nullptr);
+    TCvtHandle* b = d.CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUA"), nullptr);
+    TCvtHandle* a2 = d.CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUa"), nullptr);
+    EXPECT_EQ(d.CvtCount(), 2);
+    EXPECT_EQ(a->m_pCvt, a2->m_pCvt);
+    EXPECT_NE(a->m_pCvt, b->m_pCvt);
+    EXPECT_EQ(a->m_pCvt->m_nSlotIdx, 0);
+    EXPECT_EQ(b->m_pCvt->m_nSlotIdx, 1);
+    d.DestroyCvtHandle(a);
+    EXPECT_EQ(d.CvtCount(), 2);
+    d.DestroyCvtHandle(a2);
+    EXPECT_EQ(d.CvtCount(), 1);
+    TCvtHandle* c = d.CreateCvtHandle(TPortType::ptServer, QStringLiteral("127.0.0.1:1"), nullptr);
+    EXPECT_EQ(c->m_pCvt->m_nSlotIdx, 0);
+    // The new owner of slot 0 reports through message 1025.
+    int nMsgs = 0;
+    c->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs) { ++nMsgs; };
+    c->m_pCvt->Notify(TN::cvtnCvtInfoChanged);
+    EXPECT_TRUE(PumpUntil([&] { return nMsgs == 1; }, 3000));
+    d.DestroyCvtHandle(c);
+    d.DestroyCvtHandle(b);
+    TCvtHandle* pNone = nullptr;
+    d.DestroyCvtHandle(pNone);
+    EXPECT_EQ(d.CvtCount(), 0);
+}
+
+// Releasing a controller while a long command of it runs does not hold the main thread: the
+// command is broken and completes with E_ABORT.
+TEST(DevDispatcherDetach, ReleaseDuringLongCommandReturnsPromptly)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fCtrSearch = false;
+    o.aArgs = QStringList{QStringLiteral("--bank-size"), QStringLiteral("65536"), QStringLiteral("--split")};
+    oRig.Start(o);
+    TCvtHandle* hCvt = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
+    TCtrHandle* h =
+        oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }, 30000), S_OK);
+    HRESULT nResult = E_PENDING;
+    int nCalls = 0;
+    TDDCvtCmd* pCmd = h->ReadCtrMemory(7, [&](TDDCvtCmd* c) {
+        nResult = c->Status();
+        ++nCalls;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return pCmd->m_nCurrent.load() > 0; }));
+    QElapsedTimer t;
+    t.start();
+    oRig.m_oDisp->DestroyCtrHandle(h);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_EQ(nResult, E_ABORT);
+    EXPECT_FALSE(oRig.m_oDisp->IsCtrOpened(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3)));
+    oRig.m_oDisp->DestroyCvtHandle(hCvt);
+}
+
+} // namespace

@@ -1,0 +1,541 @@
+// Controller data against the device emulator over a pseudo-terminal: keys, time zones, lock times,
+// the clock, the event ring, modes and the parameter commands.
+
+#include "CvtThreadTestUtil.h"
+#include "devices/uController.h"
+#include "devices/uCtrData.h"
+#include "devices/uCvtProto.h"
+#include "devices/uDevSettings.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr uint32_t kBankSize = 16384;
+constexpr int kMaxKeys = (kBankSize - 192) / 8;
+constexpr int kRing = kBankSize / 8;
+
+// A controller object whose data commands run through TCtrData; function commands run as in the
+// converter thread's tests.
+class TDataCtr : public TController
+{
+public:
+    using TController::TController;
+
+    void ExecuteCmd() override
+    {
+        if (auto* p = dynamic_cast<TFnCmd*>(m_pCvt->CurrCmd())) {
+            m_pCvt->StopCurrCmd(p->fn(*m_pCvt));
+            return;
+        }
+        if (!TCtrData(*this).ExecuteCmd())
+            TController::ExecuteCmd();
+    }
+
+    // What a connect finds on the emulator's controller, set on the converter thread.
+    void Prime(TCtrFlags AFlags)
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        TCvtProto::RWCmdFromModelCode(0x24, m_nReadCmd, m_nWriteCmd);
+        m_nBankSize = kBankSize;
+        m_nCtrFlags = AFlags;
+        m_nKeySize = 8;
+        m_nBankMaxKeys = kMaxKeys;
+        m_aBanks[0].m_aKeys.assign(kMaxKeys, TCtrKey());
+        m_aBanks[1].m_aKeys.clear();
+        m_aEvents.assign(kRing, TCtrEvent());
+        m_nKeyNumFmt = TKeyNumFormat::knfDallas;
+        m_aKeyTopIdxs = {0, -1};
+        m_nConnectStatus = TConnectionStatus::csConnected;
+    }
+};
+
+TCtrKey MakeKey(int i)
+{
+    TCtrKey k;
+    k.m_fEnabled = true;
+    k.m_rKeyNum = TKeyNum(uint64_t(0x100000 + i) * 0x10001 + 7);
+    k.m_nKeyType = i % 5 == 0 ? TKeyType::ktMaster : TKeyType::ktSimple;
+    k.m_nAccess = uint8_t(i % 256);
+    return k;
+}
+
+// Restores the published device settings at the end of a test.
+struct TSettingsGuard
+{
+    TDevSettings saved = GetDevSettings();
+    ~TSettingsGuard() { SetDevSettings(saved); }
+};
+
+class CtrData : public ::testing::Test
+{
+protected:
+    void Start(QStringList AArgs = {}, TCtrFlags AFlags = {})
+    {
+        TCvtRig::TOptions o;
+        o.aArgs = AArgs;
+        o.nRequestTO = 700;
+        o.nTries = 2;
+        m_oRig.Prepare(o);
+        m_oRig.Run();
+        ASSERT_TRUE(m_oRig.WaitConnected()) << m_oRig.Emu().Log().toStdString();
+        m_oCtr = std::make_unique<TDataCtr>(&m_oRig.Cvt());
+        m_oCtr->Setup(MakeCtrId(0x24, -1, 3), TCtrModel::ctrmQ7tNet);
+        ASSERT_EQ(Fn([&](TCvtThread&) {
+                      m_oCtr->Prime(AFlags);
+                      return S_OK;
+                  }),
+                  S_OK);
+    }
+
+    void TearDown() override
+    {
+        if (m_oRig.m_oCvt)
+            m_oRig.m_oCvt->Stop(true);
+    }
+
+    TCvtCmd* Add(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {})
+    {
+        auto o = std::make_unique<TCvtCmd>();
+        o->m_pCtr = m_oCtr.get();
+        o->m_nCmdKind = uint8_t(AKind);
+        o->m_aArgs = AArgs;
+        TCvtCmd* p = o.get();
+        m_oRig.Cvt().AddCmd(std::move(o));
+        return p;
+    }
+
+    HRESULT Run(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {}, int AMs = 60000)
+    {
+        return m_oRig.Result(Add(AKind, AArgs), AMs);
+    }
+
+    HRESULT Fn(std::function<HRESULT(TCvtThread&)> AFn)
+    {
+        auto o = std::make_unique<TFnCmd>();
+        o->m_pCtr = m_oCtr.get();
+        o->fn = std::move(AFn);
+        TCvtCmd* p = o.get();
+        m_oRig.Cvt().AddCmd(std::move(o));
+        return m_oRig.Result(p, 30000);
+    }
+
+    // Memory of the emulator's controller, read by the program's own request.
+    QByteArray ReadMem(uint8_t ABank, uint8_t AArea, uint16_t AOffset, uint8_t ALen)
+    {
+        QByteArray a;
+        EXPECT_EQ(Fn([&](TCvtThread& c) {
+                      const uint8_t* p = nullptr;
+                      c.SendCtrRead(3, m_oCtr->m_nReadCmd, ABank, AArea, AOffset, ALen, p);
+                      a = QByteArray(reinterpret_cast<const char*>(p), ALen);
+                      return S_OK;
+                  }),
+                  S_OK);
+        return a;
+    }
+
+    void SetKeys(int AFirst, int ACount, TCtrSyncMode AMode, bool AFill)
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        for (int i = AFirst; i < AFirst + ACount; ++i) {
+            TCtrKey& k = m_oCtr->m_aBanks[0].m_aKeys[size_t(i)];
+            k = AFill ? MakeKey(i) : TCtrKey();
+            k.m_nSyncMode = AMode;
+            k.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        }
+    }
+
+    std::vector<TCtrKey> Keys()
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        return m_oCtr->m_aBanks[0].m_aKeys;
+    }
+
+    // The controller commands the emulator executed, as (command, data) pairs.
+    std::vector<std::pair<int, QByteArray>> EmuCmds()
+    {
+        std::vector<std::pair<int, QByteArray>> a;
+        static const QRegularExpression re(QStringLiteral("ctr-cmd (\\d+) ([0-9a-f]*)"));
+        auto it = re.globalMatch(m_oRig.Emu().Log());
+        while (it.hasNext()) {
+            const auto m = it.next();
+            a.emplace_back(m.captured(1).toInt(), QByteArray::fromHex(m.captured(2).toLatin1()));
+        }
+        return a;
+    }
+
+    TCvtRig m_oRig;
+    std::unique_ptr<TDataCtr> m_oCtr;
+};
+
+constexpr uint32_t kKeysMask = 1u << int(TCtrParamKind::ctrpKeys);
+
+} // namespace
+
+TEST_F(CtrData, TwoThousandKeysWrittenAndReadBack)
+{
+    Start();
+    constexpr int n = 2000;
+    SetKeys(0, n, TCtrSyncMode::smWrite, true);
+    TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {kKeysMask});
+    auto o = m_oRig.Take(p, 120000);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Status(), S_OK);
+    EXPECT_EQ(o->m_nTotal.load(), n);
+    EXPECT_EQ(o->m_nCurrent.load(), n);
+    EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], n);
+    for (const TCtrKey& k : Keys())
+        ASSERT_NE(k.m_nSyncStatus, TCtrSyncStatus::ssPending);
+
+    // Forget them, then read them back from the controller.
+    SetKeys(0, kMaxKeys, TCtrSyncMode::smRead, false);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {kKeysMask}, 120000), S_OK);
+    const auto aKeys = Keys();
+    for (int i = 0; i < kMaxKeys; ++i) {
+        const TCtrKey& k = aKeys[size_t(i)];
+        ASSERT_EQ(k.m_nSyncStatus, TCtrSyncStatus::ssSucc) << i;
+        if (i >= n) {
+            EXPECT_FALSE(k.m_fEnabled) << i;
+            continue;
+        }
+        const TCtrKey e = MakeKey(i);
+        ASSERT_TRUE(k.m_fEnabled) << i;
+        ASSERT_EQ(k.m_rKeyNum, e.m_rKeyNum) << i;
+        ASSERT_EQ(k.m_nKeyType, e.m_nKeyType) << i;
+        ASSERT_EQ(k.m_nAccess, e.m_nAccess) << i;
+    }
+    // Blocks of at most six records.
+    for (const auto& [nCmd, aData] : EmuCmds())
+        if ((nCmd == m_oCtr->m_nReadCmd || nCmd == m_oCtr->m_nWriteCmd) && aData.size() >= 5 &&
+            uint8_t(aData[1]) == 0xA0)
+            EXPECT_LE(uint8_t(aData[2]), 48);
+}
+
+TEST_F(CtrData, LineCutInTheMiddleOfAKeyWriteLeavesOnlyVerifiedCellsInSync)
+{
+    TSettingsGuard g;
+    TDevSettings s = g.saved;
+    s.m_fAdvCheckAtWrite = true;
+    SetDevSettings(s);
+    Start({QStringLiteral("--cut-after-writes"), QStringLiteral("5")});
+    SetKeys(0, 100, TCtrSyncMode::smWrite, true);
+    const HRESULT r = Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask});
+    EXPECT_NE(r, S_OK);
+    EXPECT_NE(r, E_PENDING);
+    const auto aKeys = Keys();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(aKeys[size_t(i)].m_nSyncStatus, i < 30 ? TCtrSyncStatus::ssSucc : TCtrSyncStatus::ssPending) << i;
+}
+
+TEST_F(CtrData, AWriteThatDoesNotReadBackFailsAndClaimsNothing)
+{
+    TSettingsGuard g;
+    TDevSettings s = g.saved;
+    s.m_fAdvCheckAtWrite = true;
+    SetDevSettings(s);
+    Start({QStringLiteral("--ignore-bank-writes")});
+    SetKeys(10, 3, TCtrSyncMode::smWrite, true);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), TCtrData::ZR_E_WRITEVALIDATION);
+    const auto aKeys = Keys();
+    for (int i = 10; i < 13; ++i)
+        EXPECT_EQ(aKeys[size_t(i)].m_nSyncStatus, TCtrSyncStatus::ssPending);
+    EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], 0);
+    // Each try wrote and read back once.
+    int nWrites = 0, nReads = 0;
+    for (const auto& [nCmd, aData] : EmuCmds()) {
+        nWrites += nCmd == m_oCtr->m_nWriteCmd ? 1 : 0;
+        nReads += nCmd == m_oCtr->m_nReadCmd && uint8_t(aData[1]) == 0xA0 ? 1 : 0;
+    }
+    EXPECT_EQ(nWrites, 2);
+    EXPECT_EQ(nReads, 2);
+}
+
+TEST_F(CtrData, WithoutTheCheckAWriteIsNeverReadBack)
+{
+    TSettingsGuard g;
+    TDevSettings s = g.saved;
+    s.m_fAdvCheckAtWrite = false;
+    SetDevSettings(s);
+    Start();
+    SetKeys(0, 6, TCtrSyncMode::smWrite, true);
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        m_oCtr->m_aBanks[0].m_aKeys[4].m_fEnabled = false;
+        m_oCtr->m_aBanks[0].m_aKeys[5].m_fEnabled = false;
+    }
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], 4);
+    for (const auto& [nCmd, aData] : EmuCmds())
+        EXPECT_NE(nCmd, m_oCtr->m_nReadCmd);
+    // Erasing records 2 and 3 brings the top down to 2.
+    SetKeys(2, 2, TCtrSyncMode::smWrite, false);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], 2);
+    EXPECT_EQ(ReadMem(0, 0xA0, 192 + 16, 16), QByteArray(16, '\x55'));
+}
+
+TEST_F(CtrData, EventsAcrossTheRingsEnd)
+{
+    Start({QStringLiteral("--events"), QStringLiteral("10"), QStringLiteral("--events-at"),
+           QString::number(kRing - 4)});
+    // The keys the events refer to.
+    SetKeys(0, 4, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        m_oCtr->m_nEvWrIdx = 6;
+        m_oCtr->m_nEvRdIdx = kRing - 4;
+    }
+    const size_t nBefore = EmuCmds().size();
+    EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, {kRing - 4, 10, 1}), S_OK);
+
+    std::vector<TCtrEvent> aEv;
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        aEv = m_oCtr->m_aEvents;
+        EXPECT_EQ(m_oCtr->m_nEvRdIdx, 6);
+        EXPECT_EQ(m_oCtr->m_rReadEvents.nCount, 0);
+    }
+    for (int k = 0; k < 10; ++k) {
+        const TCtrEvent& e = aEv[size_t((kRing - 4 + k) % kRing)];
+        ASSERT_TRUE(e.GetValid()) << k;
+        const TCtrKey rKey = MakeKey(k / 2);
+        if (k % 2 == 0) {
+            EXPECT_EQ(e.m_nEvType, TCtrEventType::ceKeyOpen) << k;
+            EXPECT_EQ(e.m_nKeyIdx, k / 2 % 4);
+        } else {
+            // A passage takes the key and the direction of the key event before it.
+            EXPECT_EQ(e.m_nEvType, TCtrEventType::cePassage) << k;
+            EXPECT_EQ(e.GetDirect(), TPassageDirection::pdIn);
+        }
+        EXPECT_EQ(e.m_rKey.m_nSyncStatus, TCtrSyncStatus::ssSucc) << k;
+        EXPECT_EQ(e.m_rKey.m_rKeyNum, MakeKey(k / 2 % 4).m_rKeyNum) << k;
+        (void)rKey;
+    }
+    EXPECT_FALSE(aEv[6].GetValid());
+    // Event blocks never wrap: one up to the ring's end, one from index 0; one key block serves all.
+    const auto aCmds = EmuCmds();
+    std::vector<std::pair<int, int>> aEvReads;
+    int nKeyReads = 0;
+    for (size_t i = nBefore; i < aCmds.size(); ++i) {
+        const auto& [nCmd, a] = aCmds[i];
+        if (nCmd != m_oCtr->m_nReadCmd || a.size() < 5)
+            continue;
+        const int nOfs = uint8_t(a[3]) * 256 + uint8_t(a[4]);
+        if (uint8_t(a[0]) == 2)
+            aEvReads.emplace_back(nOfs / 8, uint8_t(a[2]) / 8);
+        else if (uint8_t(a[1]) == 0xA0)
+            ++nKeyReads;
+    }
+    EXPECT_EQ(aEvReads, (std::vector<std::pair<int, int>>{{kRing - 4, 4}, {0, 6}}));
+    EXPECT_EQ(nKeyReads, 1);
+    // The read pointer went to the controller: address 6 x 8.
+    EXPECT_EQ(ReadMem(0, 0xD0, 10, 2), QByteArray::fromHex("0030"));
+}
+
+TEST_F(CtrData, EventsTheControllerWritesOverAreNoLongerValid)
+{
+    Start({QStringLiteral("--events"), QStringLiteral("14")});
+    SetKeys(0, 4, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        m_oCtr->m_nEvWrIdx = 14;
+        m_oCtr->m_nEvRdIdx = 0;
+    }
+    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, {0, 14, 0}), S_OK);
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  TCtrData d(*m_oCtr);
+                  // Pretend the ring stood at 10 and moved to 14.
+                  {
+                      TCSLock oLock(m_oRig.Cvt().m_oCS);
+                      m_oCtr->m_nEvWrIdx = 10;
+                  }
+                  EXPECT_TRUE(d.SetEventIdxs(14, 0, false));
+                  EXPECT_FALSE(d.SetEventIdxs(14, 0, false));
+                  // All valid: nothing is read and nothing notified.
+                  EXPECT_FALSE(d.StartReadEvents(0, 10, false));
+                  return S_OK;
+              }),
+              S_OK);
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(m_oCtr->m_aEvents[size_t(i)].GetValid(), i < 10) << i;
+}
+
+TEST_F(CtrData, ClockSetAndReadBack)
+{
+    Start();
+    EXPECT_EQ(Run(TController::TCmdKind::cSyncClock), S_OK);
+    EXPECT_TRUE(m_oCtr->GetNotifications().Contains(TCtrNotification::ctrnClockSynchronized));
+    ASSERT_EQ(Fn([&](TCvtThread& c) {
+                  TCtrClock t;
+                  bool fStopped = true;
+                  uint16_t w = 0, r = 0;
+                  TKeyNum n;
+                  EXPECT_TRUE(c.TrySendReadRtcParameters(3, m_oCtr->m_nReadCmd, {}, t, fStopped, w, r, n));
+                  EXPECT_FALSE(fStopped);
+                  TSystemTime st{uint16_t(t.nYear), uint16_t(t.nMonth), uint16_t(t.nDayOfWeek), uint16_t(t.nDay),
+                                 uint16_t(t.nHour), uint16_t(t.nMinute), uint16_t(t.nSecond), 0};
+                  TCtrData(*m_oCtr).SetClock(st, false, Now());
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_LE(m_oCtr->m_nClockDiff, 2);
+    EXPECT_GE(m_oCtr->m_nClockDiff, 0);
+}
+
+TEST_F(CtrData, ClockJudged)
+{
+    TSettingsGuard g;
+    TDevSettings s = g.saved;
+    s.m_nSyncClockSec = 60;
+    SetDevSettings(s);
+    Start();
+    m_oCtr->m_fAutoSyncClock = true;
+    TDateTime dtNow = 0;
+    ASSERT_TRUE(TryEncodeDateTime(2026, 3, 1, 12, 0, 0, 0, dtNow));
+    struct TCase
+    {
+        TSystemTime t;
+        bool fStopped;
+        int64_t nDiff;
+        bool fSync;
+    };
+    const TCase cases[] = {
+        {{2026, 3, 7, 1, 12, 0, 59, 0}, false, 59, false},
+        {{2026, 3, 7, 1, 12, 1, 0, 0}, false, 60, true},
+        {{2026, 3, 7, 1, 11, 59, 0, 0}, false, 60, true},
+        {{2026, 3, 7, 1, 13, 0, 0, 0}, true, 3600, false},
+        {{2026, 13, 7, 1, 12, 0, 0, 0}, false, TCtrData::UnknownClockDiff, false},
+    };
+    for (const TCase& c : cases) {
+        m_oCtr->m_nFlags.Exclude(TController::TThreadFlag::tfNeedSyncClock);
+        TCtrData(*m_oCtr).SetClock(c.t, c.fStopped, dtNow);
+        EXPECT_EQ(m_oCtr->m_nClockDiff, c.nDiff);
+        EXPECT_EQ(m_oCtr->m_nFlags.Contains(TController::TThreadFlag::tfNeedSyncClock), c.fSync) << c.nDiff;
+    }
+    // An invalid time notifies once per change into that state.
+    m_oCtr->GetNotifications();
+    TCtrData(*m_oCtr).SetClock(cases[4].t, false, dtNow);
+    EXPECT_FALSE(m_oCtr->GetNotifications().Contains(TCtrNotification::ctrnClockIncorrect));
+}
+
+TEST_F(CtrData, LockTimesAndTimeZones)
+{
+    Start({}, TCtrFlags{TCtrFlag::ctrfElectro});
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        auto& t = m_oCtr->m_aBanks[0].m_aLockTimes;
+        t[0] = {50, TCtrSyncMode::smWrite, TCtrSyncStatus::ssPending};
+        t[2] = {700, TCtrSyncMode::smWrite, TCtrSyncStatus::ssPending};
+        for (int z = 4; z < 7; ++z) {
+            TCtrTimeZone& r = m_oCtr->m_aBanks[0].m_aTimeZones[size_t(z)];
+            r = TCtrTimeZone();
+            r.m_fEnabled = true;
+            r.m_nDows = uint8_t(1 << z);
+            r.m_nBegHour = uint16_t(z);
+            r.m_nEndHour = 20;
+            r.m_nEndMin = 30;
+            r.m_nMode = TCtrMode::cmNormal;
+            r.m_nSyncMode = TCtrSyncMode::smWrite;
+            r.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        }
+    }
+    const uint32_t nMask = (1u << int(TCtrParamKind::ctrpLockTimes)) | (1u << int(TCtrParamKind::ctrpTimeZones));
+    TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {nMask});
+    auto o = m_oRig.Take(p, 30000);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Status(), S_OK);
+    EXPECT_EQ(o->m_nTotal.load(), 1 + 3);
+    // Lock times: 50 goes as 1 and stays pending; control-close keeps the controller's value.
+    EXPECT_EQ(ReadMem(0, 0xA0, 0, 6).left(6).at(0), char(1));
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        const auto& t = m_oCtr->m_aBanks[0].m_aLockTimes;
+        EXPECT_EQ(t[0].m_nSyncStatus, TCtrSyncStatus::ssPending);
+        EXPECT_EQ(t[2].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+        for (int z = 4; z < 7; ++z)
+            EXPECT_EQ(m_oCtr->m_aBanks[0].m_aTimeZones[size_t(z)].m_nSyncStatus, TCtrSyncStatus::ssSucc) << z;
+    }
+    // Zones 4 and 5 as time-zone records, zone 6 as the power-control record.
+    const QByteArray a = ReadMem(0, 0xA0, 120 + 32, 24);
+    EXPECT_EQ(a.left(8), QByteArray::fromHex("1004002030000000"));
+    EXPECT_EQ(a.mid(8, 8), QByteArray::fromHex("2005002030000000"));
+    TCtrTimeZone rZ;
+    uint8_t nCfg = 1, nDelay = 1;
+    DecodeEcRecord(reinterpret_cast<const uint8_t*>(a.constData()) + 16, rZ, nCfg, nDelay);
+    EXPECT_EQ(rZ.m_nDows, 0x40);
+    EXPECT_EQ(uint8_t(a[23]), Crc8Dallas(reinterpret_cast<const uint8_t*>(a.constData()) + 16));
+
+    // Read back: the zone written with cmNormal reads as inactive and still counts as equal.
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        for (int z = 4; z < 6; ++z) {
+            TCtrTimeZone& r = m_oCtr->m_aBanks[0].m_aTimeZones[size_t(z)];
+            r.m_nSyncMode = TCtrSyncMode::smRead;
+            r.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        }
+    }
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {1u << int(TCtrParamKind::ctrpTimeZones)}), S_OK);
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    EXPECT_EQ(m_oCtr->m_aBanks[0].m_aTimeZones[4].m_nMode, TCtrMode::cmInactive);
+    EXPECT_EQ(m_oCtr->m_aBanks[0].m_aTimeZones[5].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+}
+
+TEST_F(CtrData, MasksThatSelectNothingSendNothing)
+{
+    Start();
+    const size_t nBefore = EmuCmds().size();
+    for (int64_t nMask : {int64_t(0), int64_t(1), int64_t(1) << 10, int64_t(0xFFFFFC01u)}) {
+        EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {nMask}), S_OK);
+        EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {nMask}), S_OK);
+    }
+    // Lock times with nothing pending: total 0, nothing read.
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {1 << int(TCtrParamKind::ctrpLockTimes)}), S_OK);
+    EXPECT_EQ(EmuCmds().size(), nBefore);
+}
+
+TEST_F(CtrData, ModesAntiPassbackAndOccupancy)
+{
+    Start({}, TCtrFlags{TCtrFlag::ctrfAPB, TCtrFlag::ctrfAntiCovid});
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  TCtrData d(*m_oCtr);
+                  d.SetSecurityMode(true);
+                  EXPECT_TRUE(m_oCtr->m_fSecurityMode);
+                  EXPECT_EQ(m_oCtr->m_nCtrState & 0x08, 0x08);
+                  // Security state never read: an alarm switched on is not recorded.
+                  d.SetAlarmMode(true);
+                  EXPECT_FALSE(m_oCtr->m_fAlarmMode);
+                  m_oCtr->m_fAlarmMode = true;
+                  d.SetSecurityMode(false);
+                  EXPECT_FALSE(m_oCtr->m_fAlarmMode);
+                  d.SetFireMode(true);
+                  EXPECT_TRUE(m_oCtr->m_fFireMode);
+                  EXPECT_EQ(m_oCtr->m_nFireState & 1, 1);
+
+                  m_oCtr->m_rApbTime = TApbTimeConfig();
+                  m_oCtr->m_rApbTime.m_nSyncStatus = TCtrSyncStatus::ssPending;
+                  d.WriteApbTime();
+                  EXPECT_EQ(m_oCtr->m_rApbTime.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+
+                  for (size_t i = 0; i < 8; ++i)
+                      m_oCtr->m_aCvd19Maxs[i] = {true, uint16_t(100 + i), TCtrSyncMode::smWrite,
+                                                 i == 2 || i == 3 || i == 4 || i == 6 ? TCtrSyncStatus::ssPending
+                                                                                      : TCtrSyncStatus::ssUndef};
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_EQ(ReadMem(0, 0xA0, 176, 8), QByteArray(8, '\xFF'));
+    const size_t nBefore = EmuCmds().size();
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {1 << int(TCtrParamKind::ctrpCvd19Maxs)}), S_OK);
+    const auto aCmds = EmuCmds();
+    std::vector<QByteArray> aWrites;
+    for (size_t i = nBefore; i < aCmds.size(); ++i)
+        if (aCmds[i].first == m_oCtr->m_nWriteCmd)
+            aWrites.push_back(aCmds[i].second.left(5));
+    // Entries 2 to 4 in one request (6 bytes at offset 4), then entry 6.
+    EXPECT_EQ(aWrites, (std::vector<QByteArray>{QByteArray::fromHex("00d1060004"), QByteArray::fromHex("00d102000c")}));
+    EXPECT_EQ(ReadMem(0, 0xD1, 0, 16), QByteArray::fromHex("0000000066006700680000006a000000"));
+}

@@ -26,7 +26,7 @@ event pointers start there, so all N are unread; they may run round the ring's e
 --event-period MS records one more every MS milliseconds, moving the write pointer;
 --cut-after-writes N stores the key-bank write after the Nth and then ends without answering it,
 as a line cut in the middle of a write; --ignore-bank-writes answers key-bank writes without
-storing them.
+storing them. When it ends it logs the bytes the line carried: "line bytes in N out M".
 
 More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller on the bus. Each
 answers requests by its bus address or its serial number; a serial-number range question (command
@@ -597,6 +597,8 @@ class Endpoint:
         self.use_telnet = args.telnet
         self.keep_open = args.keep_open
         self.kept = []
+        self.bytes_in = 0  # bytes exchanged on the line, logged when the emulator ends
+        self.bytes_out = 0
         if args.tcp is not None:
             self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -628,6 +630,7 @@ class Endpoint:
             data = os.read(fd, 4096)
         except OSError:
             data = b""
+        self.bytes_in += len(data)
         if not data and self.listener is not None:
             # The program shut its side down: close ours so that its close does not wait
             # (unless told to keep it open, as a peer that never answers the shutdown).
@@ -647,6 +650,7 @@ class Endpoint:
             data = Telnet.escape(data)
         try:
             os.write(self.fd, data)
+            self.bytes_out += len(data)
         except OSError:
             pass
 
@@ -736,6 +740,7 @@ def main():
         for fd in ready:
             if fd == sys.stdin.fileno():
                 if not os.read(fd, 1024):
+                    log("line bytes in", endpoint.bytes_in, "out", endpoint.bytes_out)
                     return
                 continue
             for reply in cvt.handle(endpoint.read(fd)):

@@ -40,9 +40,9 @@ void BM_AppendEvents(benchmark::State& state)
         c.OpenCardsDump();
         for (int i = 0; i < 2000; ++i)
             c.AddKey(TKeyNum(0x100000ull + uint64_t(i)), TKeyType::ktSimple, 0, 0);
-        SetEvLogParams(c, true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
-        UpdateHandBook(c, true);
-        InitCurrentEventLog(c);
+        c.SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
+        c.UpdateHandBook(true);
+        c.InitCurrentEventLog();
         TCtrEvent ev;
         ev.m_nEvType = TCtrEventType::ceKeyOpen;
         ev.m_aRaw = {3, 1, 0, 0, 0, 0, 0, 0};
@@ -53,11 +53,11 @@ void BM_AppendEvents(benchmark::State& state)
             ev.m_dtDateTime = dtStart + double(i / EventsPerDay) + double(i % EventsPerDay) / (EventsPerDay + 1);
             ev.m_rKey.m_rKeyNum = TKeyNum(0x100000ull + uint64_t(i % 2000));
             ev.m_nKeyIdx = int16_t(i % 2000);
-            AddEvLog(c, i % c.MaxEvents(), ev);
+            c.AddEvLog(i % c.MaxEvents(), ev);
         }
 
         state.PauseTiming();
-        CloseCurrEvLog(c);
+        c.CloseCurrEvLog();
         c.CloseCardsDump(false);
         oPort.m_oCtrs.clear();
         g_pDbDoc = nullptr;

@@ -61,8 +61,8 @@ TJSONObject TzToJson(const TDbTimeZone& AZone, uint8_t ASyncByte, bool AMode)
     TJSONObject o = TJSONObject::object();
     JsonAddBool(o, "sync", (ASyncByte >> (AMode ? AZone.m_nIdx - 7 : AZone.m_nIdx) & 1) != 0);
     JsonAddBool(o, "enabled", AZone.m_fEnabled);
-    JsonAddStr(o, "from", TzTimeToStr(AZone.m_nBeginHour, AZone.m_nBeginMinute));
-    JsonAddStr(o, "to", TzTimeToStr(AZone.m_nEndHour, AZone.m_nEndMinute));
+    JsonAddStr(o, "from", TCtrInfo::TzTimeToStr(AZone.m_nBeginHour, AZone.m_nBeginMinute));
+    JsonAddStr(o, "to", TCtrInfo::TzTimeToStr(AZone.m_nEndHour, AZone.m_nEndMinute));
     JsonAddInt(o, "dows", AZone.m_nDows);
     if (AMode)
         JsonAddInt(o, "mode", int32_t(AZone.m_nCtrMode));
@@ -261,10 +261,10 @@ TJSONObject CtrToJson(TCtrInfo& ACtrI)
     return root;
 }
 
-void ExportToJsonFile(TCtrInfo& ACtrI, const QString& AFilename)
+void TCtrInfo::ExportToJsonFile(const QString& AFilename)
 {
     const QString sDir = QFileInfo(AFilename).absolutePath();
     if (!QDir().mkpath(sDir))
         throw EFCreateError(QStringLiteral("Cannot create folder \"%1\"").arg(sDir));
-    JsonSaveToFile(CtrToJson(ACtrI), AFilename, Settings().m_fPrettyJson);
+    JsonSaveToFile(CtrToJson(*this), AFilename, Settings().m_fPrettyJson);
 }

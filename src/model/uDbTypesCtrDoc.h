@@ -36,17 +36,14 @@ TDKey* ApplyCtrKey(TCtrInfo& ACtrI, const TDKey& AWork);
 
 // The document of a record. The key memory is opened for the time of the call when it is not open.
 TJSONObject CtrToJson(TCtrInfo& ACtrI);
-// Creates the folder when missing and writes the document (pretty as the settings say) through a
-// temporary file. Errors reach the caller.
-void ExportToJsonFile(TCtrInfo& ACtrI, const QString& AFilename);
+// TCtrInfo::ExportToJsonFile creates the folder when missing and writes CtrToJson (pretty as the settings
+// say) through a temporary file; errors reach the caller.
 
 // Applies a document to a record (see ImportFromJsonFile); AKeyFormats names the formats a "keyFormat"
 // may name (none found: no format). Returns false when the root is not a JSON object (nothing applied).
 bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const TKeyFormatList* AKeyFormats);
-// Loads and applies a document. Settings change in one transaction; keys are merged (or, with AClear,
-// replace the key list). An event-log folder from the document is taken only when it is relative and
-// stays inside the documents folder, and a document without "antiCovid" leaves the occupancy limits
-// as they were. Raises EFOpenError for a missing file; a file that is not JSON changes nothing.
-// When the key memory is not open it is opened for the call and saved at its end.
-bool ImportFromJsonFile(TCtrInfo& ACtrI, const QString& AFilename, bool AClear,
-                        const TKeyFormatList* AKeyFormats = nullptr);
+// TCtrInfo::ImportFromJsonFile loads and applies a document. Settings change in one transaction; keys are merged (or,
+// with AClear, replace the key list). An event-log folder from the document is taken only when it is relative and stays
+// inside the documents folder, and a document without "antiCovid" leaves the occupancy limits as they were. Raises
+// EFOpenError for a missing file; a file that is not JSON changes nothing. When the key memory is not open it is opened
+// for the call and saved at its end.

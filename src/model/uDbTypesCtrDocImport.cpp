@@ -72,11 +72,11 @@ TTzValues ReadTz(const TJSONValue& AObj, bool AMode)
     JsonTryGetBool(AObj, "enabled", v.fEnabled);
     QString s;
     int h, m;
-    if (JsonTryGetStr(AObj, "from", s) && TryStrToTzTime(s, h, m)) {
+    if (JsonTryGetStr(AObj, "from", s) && TCtrInfo::TryStrToTzTime(s, h, m)) {
         v.nBegH = h;
         v.nBegM = m;
     }
-    if (JsonTryGetStr(AObj, "to", s) && TryStrToTzTime(s, h, m)) {
+    if (JsonTryGetStr(AObj, "to", s) && TCtrInfo::TryStrToTzTime(s, h, m)) {
         v.nEndH = h;
         v.nEndM = m;
     }
@@ -245,12 +245,12 @@ void ApplyEvLog(TCtrInfo& ACtrI, const TJSONValue& AEvLog, uint32_t AVersion, co
         nSplit = TEvLogSplitMode(n);
     int32_t nReadIdx = -1;
     JsonTryGetInt(AEvLog, "readIdx", nReadIdx);
-    SetEvLogParams(ACtrI, fEnabled, fIndividual, sDir, nMin, nSplit, pFmt, nReadIdx);
+    ACtrI.SetEvLogParams(fEnabled, fIndividual, sDir, nMin, nSplit, pFmt, nReadIdx);
     bool fShow;
     TDateTime dtShow;
     if (Settings().m_nLoadParams.Contains(THistoryFlag::hfEventLogView) &&
         JsonTryGetBool(AEvLog, "showEnabled", fShow) && JsonTryGetDateTime(AEvLog, "showDate", dtShow))
-        SetEvLogShow(ACtrI, fShow, dtShow);
+        ACtrI.SetEvLogShow(fShow, dtShow);
 }
 
 void ApplySettings(TCtrInfo& ACtrI, const TJSONValue& ARoot, uint32_t AVersion, const TKeyFormatList* AKeyFormats)
@@ -365,20 +365,20 @@ bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const T
     return true;
 }
 
-bool ImportFromJsonFile(TCtrInfo& ACtrI, const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats)
+bool TCtrInfo::ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats)
 {
     const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename);
     if (!oRoot || !oRoot->is_object())
         return false;
-    const bool fOwnDump = !ACtrI.m_oCardsDump;
+    const bool fOwnDump = !m_oCardsDump;
     try {
-        const bool fRes = ApplyCtrJson(ACtrI, *oRoot, AClear, AKeyFormats);
+        const bool fRes = ApplyCtrJson(*this, *oRoot, AClear, AKeyFormats);
         if (fOwnDump)
-            ACtrI.CloseCardsDump(true);
+            CloseCardsDump(true);
         return fRes;
     } catch (...) {
-        if (fOwnDump && ACtrI.m_oCardsDump)
-            ACtrI.CloseCardsDump(true);
+        if (fOwnDump && m_oCardsDump)
+            CloseCardsDump(true);
         throw;
     }
 }

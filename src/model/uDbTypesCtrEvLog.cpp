@@ -146,84 +146,83 @@ uint64_t CtrEventTypeToBit(TCtrEventType AType)
     return uint64_t(1) << CtrEventTypeToCode(AType);
 }
 
-bool SetEvLogParams(TCtrInfo& ACtrI, bool AEnabled, bool AIndividual, const QString& ADir, int32_t AMin,
-                    TEvLogSplitMode ASplit, TKeyFormat* AKeyFmt, int32_t AReadIdx)
+bool TCtrInfo::SetEvLogParams(bool AEnabled, bool AIndividual, const QString& ADir, int32_t AMin,
+                              TEvLogSplitMode ASplit, TKeyFormat* AKeyFmt, int32_t AReadIdx)
 {
-    const bool fEnableChanged = ACtrI.EventLog() != AEnabled;
-    const bool fSetsChanged = ACtrI.EvLogIndividual() != AIndividual || ACtrI.m_sEvLogDir != ADir ||
-                              ACtrI.m_nEvLogMin != AMin || ACtrI.m_nEvLogSplit != ASplit ||
-                              ACtrI.m_pEvLogKeyFmt != AKeyFmt;
-    const bool fIdxChanged = ACtrI.m_nEvLogIdx != AReadIdx;
+    const bool fEnableChanged = EventLog() != AEnabled;
+    const bool fSetsChanged = EvLogIndividual() != AIndividual || m_sEvLogDir != ADir || m_nEvLogMin != AMin ||
+                              m_nEvLogSplit != ASplit || m_pEvLogKeyFmt != AKeyFmt;
+    const bool fIdxChanged = m_nEvLogIdx != AReadIdx;
     if (!fEnableChanged && !fSetsChanged && !fIdxChanged)
         return false;
-    TCtrUpdateGuard g(ACtrI);
+    TCtrUpdateGuard g(*this);
     if (TDb* pDb = TCtrInfo::OpenedDb())
-        pDb->SetCtrEvLogParams(ACtrI.m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx);
+        pDb->SetCtrEvLogParams(m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx);
     if (fEnableChanged) {
-        ACtrI.SetEventLog(AEnabled);
-        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
+        SetEventLog(AEnabled);
+        AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
     }
     if (fSetsChanged) {
-        ACtrI.SetEvLogIndividual(AIndividual);
-        ACtrI.m_sEvLogDir = ADir;
-        ACtrI.m_nEvLogMin = AMin;
-        ACtrI.m_nEvLogSplit = ASplit;
-        ACtrI.m_pEvLogKeyFmt = AKeyFmt;
-        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogSets);
+        SetEvLogIndividual(AIndividual);
+        m_sEvLogDir = ADir;
+        m_nEvLogMin = AMin;
+        m_nEvLogSplit = ASplit;
+        m_pEvLogKeyFmt = AKeyFmt;
+        AddUpdateFlag(TCtrIUFlag::ciufEvLogSets);
     }
     if (fIdxChanged) {
-        ACtrI.m_nEvLogIdx = AReadIdx;
-        ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+        m_nEvLogIdx = AReadIdx;
+        AddUpdateFlag(TCtrIUFlag::ciufXParam);
     }
     return true;
 }
 
-bool SetEvLogIdx(TCtrInfo& ACtrI, int32_t Value)
+bool TCtrInfo::SetEvLogIdx(int32_t Value)
 {
-    if (ACtrI.m_nEvLogIdx == Value)
+    if (m_nEvLogIdx == Value)
         return false;
-    TCtrUpdateGuard g(ACtrI);
+    TCtrUpdateGuard g(*this);
     if (TDb* pDb = TCtrInfo::OpenedDb())
-        pDb->SetCtrEvLogIdx(ACtrI.m_nDbRecId, Value);
-    ACtrI.m_nEvLogIdx = Value;
-    ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+        pDb->SetCtrEvLogIdx(m_nDbRecId, Value);
+    m_nEvLogIdx = Value;
+    AddUpdateFlag(TCtrIUFlag::ciufXParam);
     return true;
 }
 
-bool SetEvLogShow(TCtrInfo& ACtrI, bool AShow, TDateTime ADate)
+bool TCtrInfo::SetEvLogShow(bool AShow, TDateTime ADate)
 {
-    if (ACtrI.EvLogShowEnabled() == AShow && ACtrI.m_dtEvLogShow == ADate)
+    if (EvLogShowEnabled() == AShow && m_dtEvLogShow == ADate)
         return false;
-    TCtrUpdateGuard g(ACtrI);
-    ACtrI.SetEvLogShowEnabled(AShow);
-    ACtrI.m_dtEvLogShow = ADate;
-    ACtrI.AddUpdateFlag(TCtrIUFlag::ciufXParam);
+    TCtrUpdateGuard g(*this);
+    SetEvLogShowEnabled(AShow);
+    m_dtEvLogShow = ADate;
+    AddUpdateFlag(TCtrIUFlag::ciufXParam);
     if (Settings().m_nSaveParams.Contains(THistoryFlag::hfEventLogView))
         if (TDb* pDb = TCtrInfo::OpenedDb())
-            pDb->SetCtrEvLogShow(ACtrI.m_nDbRecId, AShow, ADate);
+            pDb->SetCtrEvLogShow(m_nDbRecId, AShow, ADate);
     return true;
 }
 
-TEvLogSplitMode EvLogSplitMode(const TCtrInfo& ACtrI)
+TEvLogSplitMode TCtrInfo::EvLogSplitMode() const
 {
-    return ACtrI.EvLogIndividual() ? ACtrI.m_nEvLogSplit : Settings().m_nEvLogSplit;
+    return EvLogIndividual() ? m_nEvLogSplit : Settings().m_nEvLogSplit;
 }
 
-int32_t EvLogMinCount(const TCtrInfo& ACtrI)
+int32_t TCtrInfo::EvLogMinCount() const
 {
-    return ACtrI.EvLogIndividual() ? ACtrI.m_nEvLogMin : Settings().m_nEvLogMin;
+    return EvLogIndividual() ? m_nEvLogMin : Settings().m_nEvLogMin;
 }
 
-TKeyFormat* EvLogKeyFormat(const TCtrInfo& ACtrI)
+TKeyFormat* TCtrInfo::EvLogKeyFormat() const
 {
-    if (ACtrI.EvLogIndividual())
-        return ACtrI.m_pEvLogKeyFmt;
+    if (EvLogIndividual())
+        return m_pEvLogKeyFmt;
     return g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr;
 }
 
-QString GetRealLogDirPath(const TCtrInfo& ACtrI, bool ACanCreate)
+QString TCtrInfo::GetRealLogDirPath(bool ACanCreate) const
 {
-    const QString sDir = ResolveLogDir(LogDirText(ACtrI), nullptr);
+    const QString sDir = ResolveLogDir(LogDirText(*this), nullptr);
     if (ACanCreate && !QDir().mkpath(sDir))
         throw EEvLogDirError(Format(QCoreApplication::translate("CtrEvLog", "Cannot create folder \"%s\""), {sDir}));
     return sDir;
@@ -240,63 +239,61 @@ bool IsEvLogDirInsideDocDir(const QString& ADir)
     return fInside;
 }
 
-void InitCurrentEventLog(TCtrInfo& ACtrI)
+void TCtrInfo::InitCurrentEventLog()
 {
-    if (ACtrI.m_oCurrEvLog)
+    if (m_oCurrEvLog)
         return;
-    ACtrI.m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
-    ConfigureAsSettings(*ACtrI.m_oCurrEvLog);
-    if (ACtrI.m_sEvLogDir.isEmpty()) {
-        TKeyFormat* pFmt =
-            ACtrI.EvLogIndividual() ? ACtrI.m_pEvLogKeyFmt : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
-        SetEvLogParams(ACtrI, ACtrI.EventLog(), ACtrI.EvLogIndividual(), CtrIdToStr(ACtrI.m_nId), ACtrI.m_nEvLogMin,
-                       ACtrI.m_nEvLogSplit, pFmt, ACtrI.m_nEvLogIdx);
+    m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
+    ConfigureAsSettings(*m_oCurrEvLog);
+    if (m_sEvLogDir.isEmpty()) {
+        TKeyFormat* pFmt = EvLogIndividual() ? m_pEvLogKeyFmt : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
+        SetEvLogParams(EventLog(), EvLogIndividual(), CtrIdToStr(m_nId), m_nEvLogMin, m_nEvLogSplit, pFmt, m_nEvLogIdx);
     }
-    if (ACtrI.EventLog() && !ACtrI.m_oCurrEvLog->Opened())
-        OpenCurrEvLog(ACtrI);
+    if (EventLog() && !m_oCurrEvLog->Opened())
+        OpenCurrEvLog();
 }
 
-void OpenCurrEvLog(TCtrInfo& ACtrI)
+void TCtrInfo::OpenCurrEvLog()
 {
-    if (!ACtrI.m_oCurrEvLog)
-        ACtrI.m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
-    TCurrEvLogFile& log = *ACtrI.m_oCurrEvLog;
-    const QString sDir = GetRealLogDirPath(ACtrI, true);
+    if (!m_oCurrEvLog)
+        m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
+    TCurrEvLogFile& log = *m_oCurrEvLog;
+    const QString sDir = GetRealLogDirPath(true);
     log.Close();
     ConfigureAsSettings(log);
     log.SetFileName(sDir + QLatin1Char('/') + QLatin1String(CurrEvLogFileName));
     log.Open(Settings().m_fEvLogFullShare);
-    if (log.LastEvPos() >= 0 && ACtrI.m_nMaxEvents != 0)
-        SetEvLogIdx(ACtrI, (log.LastEvPos() + 1) % ACtrI.m_nMaxEvents);
+    if (log.LastEvPos() >= 0 && m_nMaxEvents != 0)
+        SetEvLogIdx((log.LastEvPos() + 1) % m_nMaxEvents);
     if (log.CsvSep() != CsvSep() || log.EvLogSValues() != CommonColumns()) {
-        if (EvLogSplitMode(ACtrI) != TEvLogSplitMode::elsNone)
-            SaveCurrEvLogToArchive(ACtrI);
+        if (EvLogSplitMode() != TEvLogSplitMode::elsNone)
+            SaveCurrEvLogToArchive();
         else
-            SaveCurrEvLogToBackup(ACtrI);
+            SaveCurrEvLogToBackup();
     }
 }
 
-void CloseCurrEvLog(TCtrInfo& ACtrI)
+void TCtrInfo::CloseCurrEvLog()
 {
-    if (ACtrI.m_oCurrEvLog)
-        ACtrI.m_oCurrEvLog->Close();
+    if (m_oCurrEvLog)
+        m_oCurrEvLog->Close();
 }
 
-void UpdateEvLogParams(TCtrInfo& ACtrI)
+void TCtrInfo::UpdateEvLogParams()
 {
-    CloseCurrEvLog(ACtrI);
-    if (ACtrI.EventLog())
-        OpenCurrEvLog(ACtrI);
+    CloseCurrEvLog();
+    if (EventLog())
+        OpenCurrEvLog();
 }
 
-void SaveCurrEvLogToArchive(TCtrInfo& ACtrI)
+void TCtrInfo::SaveCurrEvLogToArchive()
 {
-    if (!ACtrI.m_oCurrEvLog)
+    if (!m_oCurrEvLog)
         return;
-    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
+    TCurrEvLogFile& cur = *m_oCurrEvLog;
     const TDateTime dtLast = cur.LastDate();
     if (dtLast != 0) {
-        const TEvLogSplitMode nSplit = EvLogSplitMode(ACtrI);
+        const TEvLogSplitMode nSplit = EvLogSplitMode();
         TArchiveEvLogFile arch;
         ConfigureAs(arch, cur);
         arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
@@ -304,17 +301,17 @@ void SaveCurrEvLogToArchive(TCtrInfo& ACtrI)
         arch.OpenToWrite(Settings().m_fEvLogFullShare);
         arch.AddEvents(cur);
         arch.Close();
-        RaiseViewIfShowing(ACtrI, dtLast, nSplit);
+        RaiseViewIfShowing(*this, dtLast, nSplit);
     }
     ConfigureAsSettings(cur);
     cur.Clear();
 }
 
-void SaveCurrEvLogToBackup(TCtrInfo& ACtrI)
+void TCtrInfo::SaveCurrEvLogToBackup()
 {
-    if (!ACtrI.m_oCurrEvLog)
+    if (!m_oCurrEvLog)
         return;
-    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
+    TCurrEvLogFile& cur = *m_oCurrEvLog;
     TEvLogFile bak;
     ConfigureAs(bak, cur);
     bak.SetFileName(cur.FileName() + QLatin1String(EvLogBackupSuffix));
@@ -325,14 +322,14 @@ void SaveCurrEvLogToBackup(TCtrInfo& ACtrI)
     cur.Clear();
 }
 
-void AddEvLog(TCtrInfo& ACtrI, int32_t AEvIdx, const TCtrEvent& AEvent)
+void TCtrInfo::AddEvLog(int32_t AEvIdx, const TCtrEvent& AEvent)
 {
-    if (!ACtrI.m_oCurrEvLog)
+    if (!m_oCurrEvLog)
         return;
-    TCurrEvLogFile& cur = *ACtrI.m_oCurrEvLog;
-    const TEvLogSplitMode nSplit = EvLogSplitMode(ACtrI);
-    const int32_t nMin = EvLogMinCount(ACtrI);
-    const TKeyFormat* pFmt = EvLogKeyFormat(ACtrI);
+    TCurrEvLogFile& cur = *m_oCurrEvLog;
+    const TEvLogSplitMode nSplit = EvLogSplitMode();
+    const int32_t nMin = EvLogMinCount();
+    const TKeyFormat* pFmt = EvLogKeyFormat();
     const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
     const TAppSettings& s = Settings();
     if (s.m_fCtrEventFilter && (s.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
@@ -340,7 +337,7 @@ void AddEvLog(TCtrInfo& ACtrI, int32_t AEvIdx, const TCtrEvent& AEvent)
 
     if (nSplit != TEvLogSplitMode::elsNone && cur.EventCount() >= nMin && cur.LastDate() != 0 &&
         AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(cur.LastDate(), AEvent.m_dtDateTime, nSplit))
-        SaveCurrEvLogToArchive(ACtrI);
+        SaveCurrEvLogToArchive();
 
     if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
         DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
@@ -355,7 +352,7 @@ void AddEvLog(TCtrInfo& ACtrI, int32_t AEvIdx, const TCtrEvent& AEvent)
     const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
     if (!num.IsEmpty()) {
         rec.m_sKeyNum = num.FormatNumDef(pFmt, num.ToString(TKeyNumFormat::knfDallas));
-        if (const TFacKey* pFacKey = ACtrI.GetFacKey(num, false)) {
+        if (const TFacKey* pFacKey = GetFacKey(num, false)) {
             rec.m_sKeyDescription = pFacKey->m_sDescription;
             if (pFacKey->m_pEmployee)
                 rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
@@ -373,5 +370,5 @@ void AddEvLog(TCtrInfo& ACtrI, int32_t AEvIdx, const TCtrEvent& AEvent)
         rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
     }
     cur.AddEvent(rec);
-    RaiseViewIfShowing(ACtrI, 0, nSplit);
+    RaiseViewIfShowing(*this, 0, nSplit);
 }

@@ -57,18 +57,18 @@ QString Bits7(uint8_t ABits)
 
 QString HandBookPath(TCtrInfo& ACtrI, const char* AName)
 {
-    return GetRealLogDirPath(ACtrI, true) + QLatin1Char('/') + QLatin1String(AName);
+    return ACtrI.GetRealLogDirPath(true) + QLatin1Char('/') + QLatin1String(AName);
 }
 
 } // namespace
 
-void CreateTzsHandBook(const TCtrInfo& ACtrI, const QString& Path)
+void TCtrInfo::CreateTzsHandBook(const QString& Path) const
 {
     THandBookText t;
     t.AddLine({QStringLiteral("#"), QStringLiteral("Days of Week"), QStringLiteral("Time Period")});
-    const int nDoors = ACtrI.NeedIOCount();
+    const int nDoors = NeedIOCount();
     for (int nDoor = 0; nDoor < nDoors; ++nDoor) {
-        const TCtrIO* pIO = ACtrI.m_aIOs[size_t(nDoor)].get();
+        const TCtrIO* pIO = m_aIOs[size_t(nDoor)].get();
         if (!pIO)
             continue;
         for (int i = 0; i < TCtrIO::TzCount; ++i) {
@@ -81,20 +81,20 @@ void CreateTzsHandBook(const TCtrInfo& ACtrI, const QString& Path)
     t.Save(Path);
 }
 
-void CreateKeysHandBook(TCtrInfo& ACtrI, const QString& APath)
+void TCtrInfo::CreateKeysHandBook(const QString& APath)
 {
     THandBookText t;
     t.AddLine({QStringLiteral("KeyNum"), QStringLiteral("TimeZones"), QStringLiteral("Username"),
                QStringLiteral("Comment"), QStringLiteral("Photo")});
-    if (ACtrI.m_oCardsDump) {
-        const TKeyFormat* pFmt = EvLogKeyFormat(ACtrI);
-        const bool fJoin = ACtrI.JoinMode();
-        for (const auto& p : ACtrI.m_oCardsDump->m_oKeys) {
+    if (m_oCardsDump) {
+        const TKeyFormat* pFmt = EvLogKeyFormat();
+        const bool fJoin = JoinMode();
+        for (const auto& p : m_oCardsDump->m_oKeys) {
             TDKey* pKey = p.get();
             const TDKeyBankParams& bank = pKey->m_aBanks[fJoin ? pKey->GetJoinBankN() : 0];
             const uint8_t nAccess = bank.m_fBlocked ? 0 : bank.m_nAccess;
             QString sUser, sComment, sPhoto;
-            if (const TFacKey* pFacKey = ACtrI.GetFacKey(pKey)) {
+            if (const TFacKey* pFacKey = GetFacKey(pKey)) {
                 sComment = pFacKey->m_sDescription;
                 sComment.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
                 if (const TEmployee* pEmp = pFacKey->m_pEmployee) {
@@ -109,7 +109,7 @@ void CreateKeysHandBook(TCtrInfo& ACtrI, const QString& APath)
     t.Save(APath);
 }
 
-void CreateEvMapHandBook(const QString& Path)
+void TCtrInfo::CreateEvMapHandBook(const QString& Path)
 {
     THandBookText t;
     t.AddLine({QStringLiteral("Index"), QStringLiteral("Description")});
@@ -120,28 +120,28 @@ void CreateEvMapHandBook(const QString& Path)
     t.Save(Path);
 }
 
-void RecreateTzsHandBook(TCtrInfo& ACtrI)
+void TCtrInfo::RecreateTzsHandBook()
 {
-    CreateTzsHandBook(ACtrI, HandBookPath(ACtrI, TzsHandBookName));
+    CreateTzsHandBook(HandBookPath(*this, TzsHandBookName));
 }
 
-void RecreateKeysHandBook(TCtrInfo& ACtrI)
+void TCtrInfo::RecreateKeysHandBook()
 {
-    CreateKeysHandBook(ACtrI, HandBookPath(ACtrI, KeysHandBookName));
+    CreateKeysHandBook(HandBookPath(*this, KeysHandBookName));
 }
 
-void RecreateEvMapHandBook(TCtrInfo& ACtrI)
+void TCtrInfo::RecreateEvMapHandBook()
 {
-    CreateEvMapHandBook(HandBookPath(ACtrI, EvMapHandBookName));
+    CreateEvMapHandBook(HandBookPath(*this, EvMapHandBookName));
 }
 
-void UpdateHandBook(TCtrInfo& ACtrI, bool AForce)
+void TCtrInfo::UpdateHandBook(bool AForce)
 {
-    const QString sDir = GetRealLogDirPath(ACtrI, true) + QLatin1Char('/');
+    const QString sDir = GetRealLogDirPath(true) + QLatin1Char('/');
     if (AForce || !QFileInfo::exists(sDir + QLatin1String(TzsHandBookName)))
-        CreateTzsHandBook(ACtrI, sDir + QLatin1String(TzsHandBookName));
+        CreateTzsHandBook(sDir + QLatin1String(TzsHandBookName));
     if (AForce || !QFileInfo::exists(sDir + QLatin1String(KeysHandBookName)))
-        CreateKeysHandBook(ACtrI, sDir + QLatin1String(KeysHandBookName));
+        CreateKeysHandBook(sDir + QLatin1String(KeysHandBookName));
     if (AForce || !QFileInfo::exists(sDir + QLatin1String(EvMapHandBookName)))
         CreateEvMapHandBook(sDir + QLatin1String(EvMapHandBookName));
 }

@@ -24,8 +24,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 class TArea;
+class TBTableExport;
+class TBTableImport;
 class TCvtPortInfo;
 class TCurrEvLogFile;
 class TDb;
@@ -34,6 +38,8 @@ class TEmployee;
 class TFacKey;
 class TFacility;
 class TKeyFormat;
+class TKeyFormatList;
+struct TCtrEvent;
 
 class TCtrInfo
 {
@@ -340,6 +346,47 @@ public:
     bool SetEcParams(uint8_t AFlags, uint8_t ADelay, bool ASync);
     bool SetMaxCvds(uint8_t AEnables, const TMaxCvdArray& AMaxCvds, uint8_t ASync);
     bool SetMaxCvd(int ATzIdx, bool AEnable, uint16_t AMax, bool ASync);
+
+    // ---- event log and handbooks (uDbTypesCtrEvLog.h) ------------------------------------------
+    bool SetEvLogParams(bool AEnabled, bool AIndividual, const QString& ADir, int32_t AMin, TEvLogSplitMode ASplit,
+                        TKeyFormat* AKeyFmt, int32_t AReadIdx);
+    bool SetEvLogIdx(int32_t Value);
+    bool SetEvLogShow(bool AShow, TDateTime ADate);
+    TEvLogSplitMode EvLogSplitMode() const;
+    int32_t EvLogMinCount() const;
+    TKeyFormat* EvLogKeyFormat() const;
+    QString GetRealLogDirPath(bool ACanCreate) const;
+    void InitCurrentEventLog();
+    void OpenCurrEvLog();
+    void CloseCurrEvLog();
+    void UpdateEvLogParams();
+    void SaveCurrEvLogToArchive();
+    void SaveCurrEvLogToBackup();
+    void AddEvLog(int32_t AEvIdx, const TCtrEvent& AEvent);
+    void UpdateHandBook(bool AForce);
+    void RecreateTzsHandBook();
+    void RecreateKeysHandBook();
+    void RecreateEvMapHandBook();
+    void CreateTzsHandBook(const QString& Path) const;
+    void CreateKeysHandBook(const QString& APath);
+    static void CreateEvMapHandBook(const QString& Path);
+
+    // ---- controller document (uDbTypesCtrDoc.h) -----------------------------------------------
+    void ExportToJsonFile(const QString& AFilename);
+    bool ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats = nullptr);
+
+    // ---- time-zone exchange (uDbTypesTzExchange.h) --------------------------------------------
+    static QString TzDowsToStr(uint8_t ADows);
+    static bool TryStrToTzDows(const QString& AText, uint8_t& VDows);
+    static QString TzTimeToStr(int AHour, int AMinute);
+    static bool TryStrToTzTime(const QString& AText, int& VHour, int& VMinute);
+    nlohmann::ordered_json ExportTZsToJson(TTzListId ASetKind, uint32_t ATZMask) const;
+    void ImportTZsFromJson(const nlohmann::ordered_json& AJson, TTzListId ASetKind, int AIdx);
+    void ExportTZs(TTzListId AListId, const QString& Filename, TBTableExport& Exporter,
+                   const std::vector<TCtrTzColumnId>& ACols) const;
+    void ExportTZsToCsv(TTzListId AListId, const QString& Filename, const std::vector<TCtrTzColumnId>& ACols) const;
+    void ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear);
+    void ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, bool AClear);
 
     // The document's open database, or null when there is none.
     static TDb* OpenedDb();

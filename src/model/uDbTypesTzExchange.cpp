@@ -105,11 +105,11 @@ QString CellText(const TDbTimeZone& AZone, int AIdx, TCtrTzColumnId ACol)
     case C::ctzciEnabled:
         return FlagStr(AZone.m_fEnabled);
     case C::ctzciDayOfWeeks:
-        return TzDowsToStr(AZone.m_nDows);
+        return TCtrInfo::TzDowsToStr(AZone.m_nDows);
     case C::ctzciFrom:
-        return TzTimeToStr(AZone.m_nBeginHour, AZone.m_nBeginMinute);
+        return TCtrInfo::TzTimeToStr(AZone.m_nBeginHour, AZone.m_nBeginMinute);
     case C::ctzciTo:
-        return TzTimeToStr(AZone.m_nEndHour, AZone.m_nEndMinute);
+        return TCtrInfo::TzTimeToStr(AZone.m_nEndHour, AZone.m_nEndMinute);
     case C::ctzciMode:
         return ModeCellText(AZone.m_nCtrMode);
     case C::ctzciDescription:
@@ -131,16 +131,16 @@ void ReadCell(TTzRow& r, TCtrTzColumnId ACol, const QString& AText)
         r.fEnabled = !AText.isEmpty() && AText != FlagStr(false);
         break;
     case C::ctzciDayOfWeeks:
-        TryStrToTzDows(AText, r.nDows);
+        TCtrInfo::TryStrToTzDows(AText, r.nDows);
         break;
     case C::ctzciFrom:
-        if (TryStrToTzTime(AText, h, m)) {
+        if (TCtrInfo::TryStrToTzTime(AText, h, m)) {
             r.nBegH = h;
             r.nBegM = m;
         }
         break;
     case C::ctzciTo:
-        if (TryStrToTzTime(AText, h, m)) {
+        if (TCtrInfo::TryStrToTzTime(AText, h, m)) {
             r.nEndH = h;
             r.nEndM = m;
         }
@@ -161,6 +161,37 @@ void ReadCell(TTzRow& r, TCtrTzColumnId ACol, const QString& AText)
 
 } // namespace
 
+QString TCtrInfo::TzDowsToStr(uint8_t ADows)
+{
+    QString s = LoadResString("MTWTFSS").left(7);
+    for (int i = 0; i < s.size(); ++i)
+        if (!(ADows & (1u << i)))
+            s[i] = QLatin1Char('-');
+    return s;
+}
+
+bool TCtrInfo::TryStrToTzDows(const QString& AText, uint8_t& VDows)
+{
+    if (AText.isEmpty())
+        return false;
+    uint8_t n = 0;
+    for (int i = 0; i < qMin<int>(7, int(AText.size())); ++i)
+        if (AText[i] != QLatin1Char('-'))
+            n |= uint8_t(1u << i);
+    VDows = n;
+    return true;
+}
+
+QString TCtrInfo::TzTimeToStr(int AHour, int AMinute)
+{
+    return Format(QStringLiteral("%.2d:%.2d"), {AHour, AMinute});
+}
+
+bool TCtrInfo::TryStrToTzTime(const QString& AText, int& VHour, int& VMinute)
+{
+    return ScanTzTime(AText, VHour, VMinute);
+}
+
 int TzListCount(TTzListId AListId)
 {
     switch (AListId) {
@@ -173,7 +204,7 @@ int TzListCount(TTzListId AListId)
     return 0;
 }
 
-TJSONObject ExportTZsToJson(const TCtrInfo& ACtrI, TTzListId ASetKind, uint32_t ATZMask)
+TJSONObject TCtrInfo::ExportTZsToJson(TTzListId ASetKind, uint32_t ATZMask) const
 {
     TJSONObject root = TJSONObject::object();
     TJSONObject info = TJSONObject::object();
@@ -181,11 +212,11 @@ TJSONObject ExportTZsToJson(const TCtrInfo& ACtrI, TTzListId ASetKind, uint32_t 
     JsonAddStr(info, "version", QStringLiteral("1"));
     root["info"] = std::move(info);
     TJSONArray a = TJSONArray::array();
-    const int nCount = ZoneCount(ACtrI, ASetKind);
+    const int nCount = ZoneCount(*this, ASetKind);
     for (int i = 0; i < nCount; ++i) {
         if (!(ATZMask & (1u << i)))
             continue;
-        const TDbTimeZone& z = *ListZone(ACtrI, ASetKind, i);
+        const TDbTimeZone& z = *ListZone(*this, ASetKind, i);
         TJSONObject e = TJSONObject::object();
         JsonAddBool(e, "enabled", z.m_fEnabled);
         JsonAddStr(e, "from", TzTimeToStr(z.m_nBeginHour, z.m_nBeginMinute));
@@ -201,22 +232,22 @@ TJSONObject ExportTZsToJson(const TCtrInfo& ACtrI, TTzListId ASetKind, uint32_t 
     return root;
 }
 
-void ImportTZsFromJson(TCtrInfo& ACtrI, const TJSONValue& AJson, TTzListId ASetKind, int AIdx)
+void TCtrInfo::ImportTZsFromJson(const TJSONValue& AJson, TTzListId ASetKind, int AIdx)
 {
-    const int nCount = ZoneCount(ACtrI, ASetKind);
+    const int nCount = ZoneCount(*this, ASetKind);
     if (AIdx < 0 || AIdx >= nCount)
         return;
     const TJSONValue* pSched;
     const TJSONValue* pArr;
     if (!JsonTryGetObject(AJson, "schedule", pSched) || !JsonTryGetArray(*pSched, "timeZones", pArr))
         return;
-    InTransaction(ACtrI, [&] {
+    InTransaction(*this, [&] {
         int nIdx = AIdx;
         for (const TJSONValue& e : *pArr) {
             if (nIdx >= nCount)
                 break;
             if (e.is_object()) {
-                TTzRow r = RowOf(*ListZone(ACtrI, ASetKind, nIdx));
+                TTzRow r = RowOf(*ListZone(*this, ASetKind, nIdx));
                 JsonTryGetBool(e, "enabled", r.fEnabled);
                 QString s;
                 int h, m;
@@ -234,7 +265,7 @@ void ImportTZsFromJson(TCtrInfo& ACtrI, const TJSONValue& AJson, TTzListId ASetK
                     r.nMode = TCtrMode(nMode);
                 r.sDescription.clear();
                 JsonTryGetStr(e, "comment", r.sDescription);
-                ApplyZone(ACtrI, ASetKind, nIdx, r);
+                ApplyZone(*this, ASetKind, nIdx, r);
             }
             ++nIdx;
         }
@@ -259,17 +290,17 @@ TCtrTzColumnId FindTzColumnId(const QString& ACaption)
     return TCtrTzColumnId::ctzciUndef;
 }
 
-void ExportTZs(const TCtrInfo& ACtrI, TTzListId AListId, const QString& Filename, TBTableExport& Exporter,
-               const std::vector<TCtrTzColumnId>& ACols)
+void TCtrInfo::ExportTZs(TTzListId AListId, const QString& Filename, TBTableExport& Exporter,
+                         const std::vector<TCtrTzColumnId>& ACols) const
 {
-    const int nCount = ZoneCount(ACtrI, AListId);
+    const int nCount = ZoneCount(*this, AListId);
     Exporter.Open(int32_t(ACols.size()), nCount + 1, Filename);
     try {
         for (TCtrTzColumnId c : ACols)
             Exporter.SetValue(TzColumnCaption(c));
         Exporter.NextRow();
         for (int i = 0; i < nCount; ++i) {
-            const TDbTimeZone& z = *ListZone(ACtrI, AListId, i);
+            const TDbTimeZone& z = *ListZone(*this, AListId, i);
             for (TCtrTzColumnId c : ACols)
                 Exporter.SetValue(CellText(z, i, c));
             Exporter.NextRow();
@@ -282,19 +313,19 @@ void ExportTZs(const TCtrInfo& ACtrI, TTzListId AListId, const QString& Filename
     Exporter.Close(false);
 }
 
-void ExportTZsToCsv(const TCtrInfo& ACtrI, TTzListId AListId, const QString& Filename,
-                    const std::vector<TCtrTzColumnId>& ACols)
+void TCtrInfo::ExportTZsToCsv(TTzListId AListId, const QString& Filename,
+                              const std::vector<TCtrTzColumnId>& ACols) const
 {
     TCsvTableExport csv;
     csv.m_sDelim = QString(g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator());
     csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
-    ExportTZs(ACtrI, AListId, Filename, csv, ACols);
+    ExportTZs(AListId, Filename, csv, ACols);
 }
 
-void ImportTZs(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear)
+void TCtrInfo::ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear)
 {
-    const int nCount = ZoneCount(ACtrI, AListId);
-    TCtrUpdateGuard upd(ACtrI);
+    const int nCount = ZoneCount(*this, AListId);
+    TCtrUpdateGuard upd(*this);
     Importer.Load(AFilename);
     if (nCount == 0)
         return;
@@ -319,7 +350,7 @@ void ImportTZs(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, TBT
             aMap.push_back(TCtrTzColumnId(n));
     }
 
-    InTransaction(ACtrI, [&] {
+    InTransaction(*this, [&] {
         int i = 0;
         for (;;) {
             TTzRow r;
@@ -330,21 +361,21 @@ void ImportTZs(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, TBT
                 if (!Importer.NextColumn(1))
                     break;
             }
-            ApplyZone(ACtrI, AListId, i, r);
+            ApplyZone(*this, AListId, i, r);
             ++i;
             if (i >= nCount || !Importer.NextRow())
                 break;
         }
         if (AClear)
             for (; i < nCount; ++i)
-                ApplyZone(ACtrI, AListId, i, TTzRow());
+                ApplyZone(*this, AListId, i, TTzRow());
     });
 }
 
-void ImportTZsFromCsv(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, bool AClear)
+void TCtrInfo::ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, bool AClear)
 {
     TCsvTableImport csv;
     csv.m_chDelim = g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
     csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
-    ImportTZs(ACtrI, AListId, AFilename, csv, AClear);
+    ImportTZs(AListId, AFilename, csv, AClear);
 }

@@ -18,31 +18,22 @@ class TCtrInfo;
 class TBTableExport;
 class TBTableImport;
 
-// "MTWTFSS" (localisable) with "-" for every clear bit; character i stands for bit i-1.
-QString TzDowsToStr(uint8_t ADows);
-// False for an empty text; else the bits of the first seven characters that are not "-".
-bool TryStrToTzDows(const QString& AText, uint8_t& VDows);
-QString TzTimeToStr(int AHour, int AMinute);
-// Two numbers separated by ":" (not range-checked); false otherwise.
-bool TryStrToTzTime(const QString& AText, int& VHour, int& VMinute);
+// Two numbers separated by ":" read by the program's scanner (TCtrInfo::TryStrToTzTime).
+bool ScanTzTime(const QString& AText, int& VHour, int& VMinute);
 
 // Zones of a list: 7 for the door lists, 2 for the mode list, 0 for any other id.
 int TzListCount(TTzListId AListId);
 
-// A new "Brelvapp.TimeZones" object with the zones of the list whose bit is set in ATZMask.
-TJSONObject ExportTZsToJson(const TCtrInfo& ACtrI, TTzListId ASetKind, uint32_t ATZMask);
-// Pastes the entries onto consecutive zones from AIdx; entries past the last zone are ignored.
-void ImportTZsFromJson(TCtrInfo& ACtrI, const TJSONValue& AJson, TTzListId ASetKind, int AIdx);
-
-// The list as a table: a title row of captions, then one row per zone.
-void ExportTZs(const TCtrInfo& ACtrI, TTzListId AListId, const QString& Filename, TBTableExport& Exporter,
-               const std::vector<TCtrTzColumnId>& ACols);
-void ExportTZsToCsv(const TCtrInfo& ACtrI, TTzListId AListId, const QString& Filename,
-                    const std::vector<TCtrTzColumnId>& ACols);
-// Reads the list from a table (title row by captions, else columns 1 to 8 in order); with AClear the
-// zones the table does not reach are reset.
-void ImportTZs(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear);
-void ImportTZsFromCsv(TCtrInfo& ACtrI, TTzListId AListId, const QString& AFilename, bool AClear);
+// The operations are members of TCtrInfo (defined in uDbTypesTzExchange.cpp):
+//   TzDowsToStr: "MTWTFSS" (localisable) with "-" for every clear bit, character i for bit i-1;
+//   TryStrToTzDows: false for an empty text, else the bits of the first seven characters not "-";
+//   TzTimeToStr: "%.2d:%.2d"; TryStrToTzTime: two numbers separated by ":" (not range-checked);
+//   ExportTZsToJson: a new "Brelvapp.TimeZones" object with the zones whose bit is set in the mask;
+//   ImportTZsFromJson: pastes the entries onto consecutive zones from an index (entries past the last
+//     zone are ignored; a value that changes a zone clears its sync bit);
+//   ExportTZs, ExportTZsToCsv: a title row of captions, then one row per zone;
+//   ImportTZs, ImportTZsFromCsv: the title row by captions, else columns 1 to 8 in order; with the
+//     clear option the zones the table does not reach are reset.
 
 // The column caption as tables show it ("#", "Enabled", "Days of week", ...), and the column of a
 // caption (exact, case-sensitive); ctzciUndef for none.

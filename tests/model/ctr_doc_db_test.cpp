@@ -99,9 +99,9 @@ protected:
 TEST_F(CtrDocDb, EventLogSettingsSurviveAReload)
 {
     TCtrInfo& c = NewStoredCtr({});
-    SetEvLogParams(c, true, true, QStringLiteral("logs/a"), 25, TEvLogSplitMode::elsByMonth, nullptr, 9);
-    SetEvLogIdx(c, 11);
-    SetEvLogShow(c, true, EncodeDate(2024, 6, 7));
+    c.SetEvLogParams(true, true, QStringLiteral("logs/a"), 25, TEvLogSplitMode::elsByMonth, nullptr, 9);
+    c.SetEvLogIdx(11);
+    c.SetEvLogShow(true, EncodeDate(2024, 6, 7));
     TCtrInfo& r = Reload();
     EXPECT_TRUE(r.EventLog());
     EXPECT_TRUE(r.EvLogIndividual());
@@ -114,7 +114,7 @@ TEST_F(CtrDocDb, EventLogSettingsSurviveAReload)
 
     // Without keeping the view between sessions the switch changes in memory only.
     m_oSettings.m_nSaveParams.Exclude(THistoryFlag::hfEventLogView);
-    SetEvLogShow(r, false, 0);
+    r.SetEvLogShow(false, 0);
     EXPECT_FALSE(r.EvLogShowEnabled());
     TCtrInfo& r2 = Reload();
     EXPECT_TRUE(r2.EvLogShowEnabled());
@@ -130,13 +130,13 @@ TEST_F(CtrDocDb, AnImportedDocumentReachesTheDatabaseWithItsKeys)
     a.OpenCardsDump();
     a.AddKey(TKeyNum(0x4F2A91), TKeyType::ktSimple, 0, 0);
     const QString sFile = m_oDir.filePath(QStringLiteral("c.json"));
-    ExportToJsonFile(a, sFile);
+    a.ExportToJsonFile(sFile);
     a.CloseCardsDump(false);
 
     TCtrInfo& b = Reload();
     b.SetReaderOptions(false, false);
     b.SetMaxCvds(0, TMaxCvdArray{}, 0);
-    ASSERT_TRUE(ImportFromJsonFile(b, sFile, true));
+    ASSERT_TRUE(b.ImportFromJsonFile(sFile, true));
     EXPECT_EQ(b.m_oCardsDump, nullptr); // opened for the import only, and saved
 
     TCtrInfo& r = Reload();
@@ -164,7 +164,7 @@ TEST_F(CtrDocDb, ADocumentThatFailsHalfWayLeavesTheDatabaseAsItWas)
             QStringLiteral("CREATE TRIGGER no_tz BEFORE INSERT ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
     P::Exec(m_oDoc->Db(),
             QStringLiteral("CREATE TRIGGER no_tz2 BEFORE UPDATE ON tz BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    EXPECT_ANY_THROW(ImportFromJsonFile(c, sFile, true));
+    EXPECT_ANY_THROW(c.ImportFromJsonFile(sFile, true));
     EXPECT_EQ(c.m_nUpdate, 0);
     ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);
     EXPECT_EQ(c.m_oCardsDump->m_oKeys[0]->m_nFlags & dkmDelete, 0u);

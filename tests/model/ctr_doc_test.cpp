@@ -59,8 +59,8 @@ protected:
         c.SetSecurityParams(5, 9, false);
         TMaxCvdArray a{1, 2, 3, 400, 0, 0, 7, 65535};
         c.SetMaxCvds(0xA5, a, 0x0F);
-        SetEvLogParams(c, true, true, QStringLiteral("logs/door"), 12, TEvLogSplitMode::elsByMonth, nullptr, 17);
-        SetEvLogShow(c, true, EncodeDate(2024, 2, 3));
+        c.SetEvLogParams(true, true, QStringLiteral("logs/door"), 12, TEvLogSplitMode::elsByMonth, nullptr, 17);
+        c.SetEvLogShow(true, EncodeDate(2024, 2, 3));
         c.OpenCardsDump();
         TDKey* k = AddKey(c, 0x4F2A91, 0, -1, 0x05, true);
         c.SetKeyCreateDate(k, EncodeDateTime(2023, 7, 1, 12, 0, 0, 0));
@@ -88,12 +88,12 @@ TEST_F(CtrDoc, AControllerWithEverySettingRoundTripsThroughItsFile)
     TCtrInfo& a = NewCtr(kAllFeatures, 4);
     Configure(a);
     const TJSONValue ja = CtrToJson(a);
-    ExportToJsonFile(a, File("sub/ctr.json"));
+    a.ExportToJsonFile(File("sub/ctr.json"));
 
     TCtrInfo& b = NewCtr(kAllFeatures, 4);
     b.OpenCardsDump();
     AddKey(b, 0x99, 3, -1); // not in the document: goes with the clear option
-    ASSERT_TRUE(ImportFromJsonFile(b, File("sub/ctr.json"), true));
+    ASSERT_TRUE(b.ImportFromJsonFile(File("sub/ctr.json"), true));
     EXPECT_EQ(JsonToText(WithoutIdentity(CtrToJson(b))).toStdString(), JsonToText(WithoutIdentity(ja)).toStdString());
     EXPECT_EQ(b.m_aIOs[0]->m_aLTimes, (std::array<uint16_t, 3>{300, 12, 7}));
     EXPECT_EQ(b.m_aMaxCvds[7], 65535);
@@ -106,7 +106,7 @@ TEST_F(CtrDoc, TheFileHasTheNamedBlocksInOrderAndTheCyrillicOccupancyKey)
 {
     TCtrInfo& a = NewCtr(kAllFeatures, 4);
     Configure(a);
-    ExportToJsonFile(a, File("ctr.json"));
+    a.ExportToJsonFile(File("ctr.json"));
     const QByteArray s = ReadAll(File("ctr.json"));
     EXPECT_TRUE(s.startsWith("{\"info\":{\"name\":\"Brelvapp.Ctr\",\"version\":\"1.4\"},\"main\":{\"oneReader\":true,"
                              "\"invertReaders\":true,\"quickEventPolling\":true},\"ctrInfo\":{\"id\":"))
@@ -131,11 +131,11 @@ TEST_F(CtrDoc, TheFileHasTheNamedBlocksInOrderAndTheCyrillicOccupancyKey)
     EXPECT_FALSE(s.contains('\n'));
 
     m_oSettings.m_fPrettyJson = true;
-    ExportToJsonFile(a, File("pretty.json"));
+    a.ExportToJsonFile(File("pretty.json"));
     const QByteArray p = ReadAll(File("pretty.json"));
     EXPECT_TRUE(p.startsWith("{\r\n  \"info\": {\r\n")) << p.left(40).toStdString();
     TCtrInfo& b = NewCtr(kAllFeatures, 4);
-    ASSERT_TRUE(ImportFromJsonFile(b, File("pretty.json"), false));
+    ASSERT_TRUE(b.ImportFromJsonFile(File("pretty.json"), false));
     EXPECT_EQ(b.m_nApbTime, 720);
 }
 
@@ -247,7 +247,7 @@ TEST_F(CtrDoc, EventLogSettingsFromADocumentStayInsideTheDocumentsFolder)
     fmts.AddFormat(QStringLiteral("Dallas"));
     fmts.AddFormat(QStringLiteral("Mine"));
     TCtrInfo& c = NewCtr({}, 4);
-    SetEvLogParams(c, false, true, QStringLiteral("own"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    c.SetEvLogParams(false, true, QStringLiteral("own"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
     ASSERT_TRUE(ApplyCtrJson(c, Parse(R"({"eventLog":{"enabled":true,"dir":"/etc/cron.d","keyFormat":"Mine",
                                           "splitMode":2,"readIdx":4}})"),
                              false, &fmts));
@@ -281,13 +281,13 @@ TEST_F(CtrDoc, FilesThatAreNotDocumentsChangeNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{\"keys\": [");
     f.close();
-    EXPECT_FALSE(ImportFromJsonFile(c, File("bad.json"), true));
+    EXPECT_FALSE(c.ImportFromJsonFile(File("bad.json"), true));
     QFile g(File("array.json"));
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
     g.write("[1,2]");
     g.close();
-    EXPECT_FALSE(ImportFromJsonFile(c, File("array.json"), true));
-    EXPECT_THROW(ImportFromJsonFile(c, File("missing.json"), true), EFOpenError);
+    EXPECT_FALSE(c.ImportFromJsonFile(File("array.json"), true));
+    EXPECT_THROW(c.ImportFromJsonFile(File("missing.json"), true), EFOpenError);
     ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);
     EXPECT_EQ(c.m_oCardsDump->m_oKeys[0]->m_nFlags & dkmDelete, 0u);
     EXPECT_FALSE(c.m_oCardsDump->m_fModified);

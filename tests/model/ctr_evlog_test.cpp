@@ -18,8 +18,8 @@ protected:
     TCtrInfo& LogCtr(TEvLogSplitMode ASplit, int AMin, const QString& ADir = QStringLiteral("log"))
     {
         TCtrInfo& c = NewCtr({}, 4);
-        SetEvLogParams(c, true, true, ADir, AMin, ASplit, nullptr, -1);
-        InitCurrentEventLog(c);
+        c.SetEvLogParams(true, true, ADir, AMin, ASplit, nullptr, -1);
+        c.InitCurrentEventLog();
         return c;
     }
     QString LogPath(const QString& AName, const QString& ADir = QStringLiteral("log")) const
@@ -46,10 +46,10 @@ TEST_F(CtrEvLog, FirstUseGivesTheCompactIdAsFolderUnderTheCommonOne)
 {
     m_oSettings.m_sEvLogDir = QStringLiteral("EventLogs");
     TCtrInfo& c = NewCtr({}, 4);
-    SetEvLogParams(c, true, false, QString(), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
+    c.SetEvLogParams(true, false, QString(), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
     TCtrObserver obs;
     c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
-    InitCurrentEventLog(c);
+    c.InitCurrentEventLog();
     EXPECT_EQ(c.m_sEvLogDir, QStringLiteral("z1234.25"));
     ASSERT_FALSE(obs.m_aCtrCalls.empty());
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogSets));
@@ -64,16 +64,16 @@ TEST_F(CtrEvLog, SettingsChangeOnlyWhenSomethingDiffers)
     TCtrInfo& c = NewCtr({}, 4);
     TCtrObserver obs;
     c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
-    EXPECT_TRUE(SetEvLogParams(c, true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
-    EXPECT_FALSE(SetEvLogParams(c, true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
+    EXPECT_TRUE(c.SetEvLogParams(true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
+    EXPECT_FALSE(c.SetEvLogParams(true, false, QStringLiteral("a"), 5, TEvLogSplitMode::elsByMonth, nullptr, 3));
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogEnable));
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogSets));
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufXParam));
-    EXPECT_TRUE(SetEvLogIdx(c, 4));
-    EXPECT_FALSE(SetEvLogIdx(c, 4));
-    EXPECT_TRUE(SetEvLogShow(c, true, 0));
-    EXPECT_FALSE(SetEvLogShow(c, true, 0));
+    EXPECT_TRUE(c.SetEvLogIdx(4));
+    EXPECT_FALSE(c.SetEvLogIdx(4));
+    EXPECT_TRUE(c.SetEvLogShow(true, 0));
+    EXPECT_FALSE(c.SetEvLogShow(true, 0));
     EXPECT_EQ(obs.m_aCtrCalls.size(), 3u);
     EXPECT_EQ(obs.m_aCtrCalls[1], TCtrIUFlags{TCtrIUFlag::ciufXParam});
     c.RemoveNotifyHandler(&obs);
@@ -82,15 +82,15 @@ TEST_F(CtrEvLog, SettingsChangeOnlyWhenSomethingDiffers)
 TEST_F(CtrEvLog, RelativeFoldersStayInsideTheDocumentsFolder)
 {
     TCtrInfo& c = NewCtr({}, 4);
-    SetEvLogParams(c, false, true, QStringLiteral("a/../b"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
-    EXPECT_EQ(GetRealLogDirPath(c, false), DocDir() + QStringLiteral("/b"));
-    SetEvLogParams(c, false, true, QStringLiteral("../outside"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
-    EXPECT_THROW(GetRealLogDirPath(c, true), EEvLogDirError);
+    c.SetEvLogParams(false, true, QStringLiteral("a/../b"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_EQ(c.GetRealLogDirPath(false), DocDir() + QStringLiteral("/b"));
+    c.SetEvLogParams(false, true, QStringLiteral("../outside"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_THROW(c.GetRealLogDirPath(true), EEvLogDirError);
     EXPECT_FALSE(QFileInfo::exists(m_oDir.path() + QStringLiteral("/outside")));
     // An absolute folder the user chose is used as it is.
     const QString sAbs = m_oDir.path() + QStringLiteral("/elsewhere");
-    SetEvLogParams(c, false, true, sAbs, 0, TEvLogSplitMode::elsNone, nullptr, -1);
-    EXPECT_EQ(GetRealLogDirPath(c, true), sAbs);
+    c.SetEvLogParams(false, true, sAbs, 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    EXPECT_EQ(c.GetRealLogDirPath(true), sAbs);
     EXPECT_TRUE(QFileInfo(sAbs).isDir());
     EXPECT_FALSE(IsEvLogDirInsideDocDir(sAbs));
     EXPECT_FALSE(IsEvLogDirInsideDocDir(QStringLiteral("../x")));
@@ -104,9 +104,9 @@ TEST_F(CtrEvLog, AFolderThatCannotBeCreatedIsReported)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     TCtrInfo& c = NewCtr({}, 4);
-    SetEvLogParams(c, true, true, QStringLiteral("blocker/log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+    c.SetEvLogParams(true, true, QStringLiteral("blocker/log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
     try {
-        InitCurrentEventLog(c);
+        c.InitCurrentEventLog();
         FAIL() << "no exception";
     } catch (const EEvLogDirError& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create folder \""))) << e.Message().toStdString();
@@ -117,10 +117,10 @@ TEST_F(CtrEvLog, AFolderThatCannotBeCreatedIsReported)
 TEST_F(CtrEvLog, SplitByDayArchivesThePreviousDayBeforeTheFirstEventOfANewDay)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceKeyOpen, EncodeDateTime(2024, 3, 9, 10, 0, 0, 0), 0x4F2A91));
-    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 23, 59, 59, 0)));
+    c.AddEvLog(0, MakeEvent(E::ceKeyOpen, EncodeDateTime(2024, 3, 9, 10, 0, 0, 0), 0x4F2A91));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 23, 59, 59, 0)));
     EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("VN09032024.csv"))));
-    AddEvLog(c, 2, MakeEvent(E::ceClose, EncodeDateTime(2024, 3, 10, 0, 0, 1, 0)));
+    c.AddEvLog(2, MakeEvent(E::ceClose, EncodeDateTime(2024, 3, 10, 0, 0, 1, 0)));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN09032024.csv"))), 2);
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
     EXPECT_EQ(Text(LogPath(QStringLiteral("VN09032024.csv"))),
@@ -133,25 +133,25 @@ TEST_F(CtrEvLog, SplitByDayArchivesThePreviousDayBeforeTheFirstEventOfANewDay)
 TEST_F(CtrEvLog, SplitByMonthKeepsAMonthTogether)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByMonth, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 1, 8, 0, 0, 0)));
-    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 31, 8, 0, 0, 0)));
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 1, 8, 0, 0, 0)));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 1, 31, 8, 0, 0, 0)));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 2);
-    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 2, 1, 8, 0, 0, 0)));
+    c.AddEvLog(2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 2, 1, 8, 0, 0, 0)));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN012024.csv"))), 2);
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
     // An event without a date never starts a new archive.
-    AddEvLog(c, 3, MakeEvent(E::ceOpen, 0));
+    c.AddEvLog(3, MakeEvent(E::ceOpen, 0));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 2);
 }
 
 TEST_F(CtrEvLog, TheMinimumCountLetsDaysAccumulate)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 3);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
-    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 9, 0, 0, 0)));
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    c.AddEvLog(2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 9, 0, 0, 0)));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 3);
-    AddEvLog(c, 3, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 3, 9, 0, 0, 0)));
+    c.AddEvLog(3, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 3, 9, 0, 0, 0)));
     // Named after the last logged date.
     EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("VN01052024.csv"))));
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("VN02052024.csv"))), 3);
@@ -163,8 +163,8 @@ TEST_F(CtrEvLog, TheGeneralFilterDropsEventsWhoseCodeBitIsClear)
     m_oSettings.m_fCtrEventFilter = true;
     m_oSettings.m_nCtrEventMask = ~CtrEventTypeToBit(E::ceElectroState);
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceElectroState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    AddEvLog(c, 1, MakeEvent(E::ceModeState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(0, MakeEvent(E::ceElectroState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(1, MakeEvent(E::ceModeState, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
     EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n1;25;01.05.2024 08:00:00;;;;\r\n"));
 }
@@ -173,25 +173,25 @@ TEST_F(CtrEvLog, ReadingContinuesAfterTheLastLoggedEventAroundTheRing)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
     const int32_t nLast = c.MaxEvents() - 1;
-    AddEvLog(c, nLast - 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    AddEvLog(c, nLast, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    CloseCurrEvLog(c);
-    SetEvLogIdx(c, 7);
-    OpenCurrEvLog(c);
+    c.AddEvLog(nLast - 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(nLast, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.CloseCurrEvLog();
+    c.SetEvLogIdx(7);
+    c.OpenCurrEvLog();
     EXPECT_EQ(c.m_nEvLogIdx, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
-    UpdateEvLogParams(c);
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    c.UpdateEvLogParams();
     EXPECT_EQ(c.m_nEvLogIdx, 1);
 }
 
 TEST_F(CtrEvLog, AnotherSeparatorMovesTheEventsToTheArchiveOfTheirLastDate)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
-    CloseCurrEvLog(c);
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    c.CloseCurrEvLog();
     m_oSettings.m_chCsvSep = QLatin1Char(',');
-    OpenCurrEvLog(c);
+    c.OpenCurrEvLog();
     EXPECT_EQ(Text(LogPath(QStringLiteral("VN01052024.csv"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
                           "0;16;01.05.2024 08:00:00;;;;\r\n1;16;01.05.2024 09:00:00;;;;\r\n"));
@@ -202,14 +202,14 @@ TEST_F(CtrEvLog, AnotherSeparatorMovesTheEventsToTheArchiveOfTheirLastDate)
 TEST_F(CtrEvLog, AnotherColumnSetWithoutSplitAppendsToTheOldFile)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    CloseCurrEvLog(c);
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.CloseCurrEvLog();
     m_oSettings.m_nEvLogSValues = TEvLogParams{TEvLogParam::elpEventIdx, TEvLogParam(2)};
-    OpenCurrEvLog(c);
-    AddEvLog(c, 1, MakeEvent(E::ceClose, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
-    CloseCurrEvLog(c);
+    c.OpenCurrEvLog();
+    c.AddEvLog(1, MakeEvent(E::ceClose, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0)));
+    c.CloseCurrEvLog();
     m_oSettings.m_nEvLogSValues = TEvLogParams::FromBits(DefaultEvLogSValues);
-    OpenCurrEvLog(c);
+    c.OpenCurrEvLog();
     // The earlier lines stay, each group under the header of its own layout.
     EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv.old"))),
               std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
@@ -221,10 +221,10 @@ TEST_F(CtrEvLog, AnotherColumnSetWithoutSplitAppendsToTheOldFile)
 TEST_F(CtrEvLog, AChangeOfColumnOrderAloneKeepsTheFile)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsNone, 0);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
-    CloseCurrEvLog(c);
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.CloseCurrEvLog();
     std::swap(m_oSettings.m_aEvLogOrder[0], m_oSettings.m_aEvLogOrder[1]);
-    OpenCurrEvLog(c);
+    c.OpenCurrEvLog();
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
     EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("ZOZI.csv.old"))));
 }
@@ -232,20 +232,20 @@ TEST_F(CtrEvLog, AChangeOfColumnOrderAloneKeepsTheFile)
 TEST_F(CtrEvLog, TheViewIsToldWhenItShowsTheFileThatChanged)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
-    SetEvLogShow(c, true, 0);
+    c.SetEvLogShow(true, 0);
     TCtrObserver obs;
     c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
-    AddEvLog(c, 0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
     obs.m_aCtrCalls.clear();
-    SetEvLogShow(c, true, EncodeDate(2024, 4, 30));
-    AddEvLog(c, 1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0))); // another day shown
+    c.SetEvLogShow(true, EncodeDate(2024, 4, 30));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 9, 0, 0, 0))); // another day shown
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_FALSE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
-    SetEvLogShow(c, true, EncodeDate(2024, 5, 1));
+    c.SetEvLogShow(true, EncodeDate(2024, 5, 1));
     obs.m_aCtrCalls.clear();
-    AddEvLog(c, 2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 8, 0, 0, 0))); // archives 1 May
+    c.AddEvLog(2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 2, 8, 0, 0, 0))); // archives 1 May
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
     c.RemoveNotifyHandler(&obs);

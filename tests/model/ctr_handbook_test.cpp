@@ -18,7 +18,7 @@ protected:
     TCtrInfo& FixtureCtr()
     {
         TCtrInfo& c = NewCtr(Flags({TCtrFlag::ctrfTwoBanks}), 4);
-        SetEvLogParams(c, false, true, QStringLiteral("hb"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+        c.SetEvLogParams(false, true, QStringLiteral("hb"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
         c.SetTz(0, 0, true, 8, 30, 17, 45, 0x1F, false, false);
         c.SetTz(1, 6, false, 0, 0, 23, 59, 0x40, false, false);
         c.OpenCardsDump();
@@ -36,7 +36,7 @@ protected:
 TEST_F(CtrHandBook, TimeZonesOfBothDoorsNumberedOneToSevenTwice)
 {
     TCtrInfo& c = FixtureCtr();
-    RecreateTzsHandBook(c);
+    c.RecreateTzsHandBook();
     std::string s = "#;Days of Week;Time Period;\r\n"
                     "1;1111100;08:30-17:45;\r\n";
     for (int i = 2; i <= 7; ++i)
@@ -50,21 +50,21 @@ TEST_F(CtrHandBook, TimeZonesOfBothDoorsNumberedOneToSevenTwice)
 TEST_F(CtrHandBook, KeysWithAccessHoldersAndQuotedComments)
 {
     TCtrInfo& c = FixtureCtr();
-    RecreateKeysHandBook(c);
+    c.RecreateKeysHandBook();
     EXPECT_EQ(Text(Path(KeysHandBookName)), "KeyNum;TimeZones;Username;Comment;Photo;\r\n"
                                             "5188241;8;Lee Ann;\"Desk; front second line\";ann.jpg;\r\n"
                                             "16;0000000;;;;\r\n"
                                             "32;0101000;;;;\r\n");
     // Without the key memory the handbook holds its header alone.
     c.CloseCardsDump(false);
-    RecreateKeysHandBook(c);
+    c.RecreateKeysHandBook();
     EXPECT_EQ(Text(Path(KeysHandBookName)), "KeyNum;TimeZones;Username;Comment;Photo;\r\n");
 }
 
 TEST_F(CtrHandBook, EventMapListsEveryTypeWithItsCode)
 {
     TCtrInfo& c = FixtureCtr();
-    RecreateEvMapHandBook(c);
+    c.RecreateEvMapHandBook();
     const std::string s = Text(Path(EvMapHandBookName));
     EXPECT_EQ(s.substr(0, 70), "Index;Description;\r\n0;Unknown event;\r\n1;Open button from the inside;\r\n");
     EXPECT_NE(s.find("\r\n34;\"The state of \"\"Electrical Control\"\" has been changed\";\r\n25;"), std::string::npos);
@@ -75,13 +75,13 @@ TEST_F(CtrHandBook, EventMapListsEveryTypeWithItsCode)
 TEST_F(CtrHandBook, OnlyMissingHandbooksAreWrittenUnlessForced)
 {
     TCtrInfo& c = FixtureCtr();
-    UpdateHandBook(c, false);
+    c.UpdateHandBook(false);
     for (const char* p : {TzsHandBookName, KeysHandBookName, EvMapHandBookName})
         EXPECT_TRUE(QFileInfo::exists(Path(p))) << p;
     c.SetTz(0, 1, true, 1, 2, 3, 4, 1, false, false);
-    UpdateHandBook(c, false);
+    c.UpdateHandBook(false);
     EXPECT_EQ(Text(Path(TzsHandBookName)).find("2;1000000;01:02-03:04"), std::string::npos);
-    UpdateHandBook(c, true);
+    c.UpdateHandBook(true);
     EXPECT_NE(Text(Path(TzsHandBookName)).find("2;1000000;01:02-03:04"), std::string::npos);
 }
 
@@ -91,7 +91,7 @@ TEST_F(CtrHandBook, TextOutsideTheCodePageBecomesAQuestionMark)
     c.SetTzDescription(0, 0, QStringLiteral("x"));
     TDKey* k = c.m_oCardsDump->m_oKeys[0];
     c.SetKeyEmployee(k, ckmDescription, QString(), QStringLiteral("Caf\u00E9 \u0416"), QString());
-    RecreateKeysHandBook(c);
+    c.RecreateKeysHandBook();
     EXPECT_NE(Text(Path(KeysHandBookName)).find(";Caf\xE9 ?;"), std::string::npos);
 }
 

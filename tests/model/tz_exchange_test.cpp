@@ -12,20 +12,20 @@ const std::vector<C> kAllCols = {C::ctzciIdx, C::ctzciEnabled, C::ctzciDayOfWeek
 
 TEST(TzTexts, DaysAndTimes)
 {
-    EXPECT_EQ(TzDowsToStr(0x1F), QStringLiteral("MTWTF--"));
-    EXPECT_EQ(TzDowsToStr(0x7F), QStringLiteral("MTWTFSS"));
-    EXPECT_EQ(TzDowsToStr(0), QStringLiteral("-------"));
+    EXPECT_EQ(TCtrInfo::TzDowsToStr(0x1F), QStringLiteral("MTWTF--"));
+    EXPECT_EQ(TCtrInfo::TzDowsToStr(0x7F), QStringLiteral("MTWTFSS"));
+    EXPECT_EQ(TCtrInfo::TzDowsToStr(0), QStringLiteral("-------"));
     const std::pair<const char*, int> aDows[] = {{"M-W", 0x05}, {"MTWTFSSX", 0x7F}, {"-------", 0}, {"x", 1}};
     for (const auto& [s, n] : aDows) {
         uint8_t d = 0xEE;
-        EXPECT_TRUE(TryStrToTzDows(QString::fromLatin1(s), d)) << s;
+        EXPECT_TRUE(TCtrInfo::TryStrToTzDows(QString::fromLatin1(s), d)) << s;
         EXPECT_EQ(d, n) << s;
     }
     uint8_t d = 9;
-    EXPECT_FALSE(TryStrToTzDows(QString(), d));
+    EXPECT_FALSE(TCtrInfo::TryStrToTzDows(QString(), d));
     EXPECT_EQ(d, 9);
 
-    EXPECT_EQ(TzTimeToStr(7, 5), QStringLiteral("07:05"));
+    EXPECT_EQ(TCtrInfo::TzTimeToStr(7, 5), QStringLiteral("07:05"));
     struct TCase
     {
         const char* s;
@@ -36,7 +36,7 @@ TEST(TzTexts, DaysAndTimes)
                             {"8.30", false, 0, 0}, {"", false, 0, 0},       {"12", false, 0, 0}};
     for (const TCase& tc : aTimes) {
         int h = -1, m = -1;
-        EXPECT_EQ(TryStrToTzTime(QString::fromLatin1(tc.s), h, m), tc.ok) << tc.s;
+        EXPECT_EQ(TCtrInfo::TryStrToTzTime(QString::fromLatin1(tc.s), h, m), tc.ok) << tc.s;
         if (tc.ok)
             EXPECT_EQ(std::make_pair(h, m), std::make_pair(tc.h, tc.m)) << tc.s;
         else
@@ -72,7 +72,7 @@ TEST_F(TzExchange, CopiedZonesPasteOntoConsecutiveZones)
     a.SetTz(0, 1, true, 8, 0, 12, 0, 0x1F, false, true);
     a.SetTzDescription(0, 1, QStringLiteral("Morning"));
     a.SetTz(0, 2, false, 1, 2, 3, 4, 0x40, false, false);
-    const TJSONObject j = ExportTZsToJson(a, TTzListId::TzListIdInOut, 0x0E);
+    const TJSONObject j = a.ExportTZsToJson(TTzListId::TzListIdInOut, 0x0E);
     EXPECT_EQ(JsonToText(j).toStdString(),
               R"({"info":{"name":"Brelvapp.TimeZones","version":"1"},"schedule":{"timeZones":[)"
               R"({"enabled":true,"from":"08:00","to":"12:00","dows":31,"mode":1,"comment":"Morning"},)"
@@ -82,7 +82,7 @@ TEST_F(TzExchange, CopiedZonesPasteOntoConsecutiveZones)
     TCtrInfo& b = NewCtr({}, 4);
     b.SetTz(0, 5, true, 9, 9, 10, 10, 0x03, false, true);
     b.SetTzDescription(0, 5, QStringLiteral("old"));
-    ImportTZsFromJson(b, j, TTzListId::TzListIdInOut, 5);
+    b.ImportTZsFromJson(j, TTzListId::TzListIdInOut, 5);
     EXPECT_EQ(Zone(b, 5).m_sDescription, QStringLiteral("Morning"));
     EXPECT_EQ(Zone(b, 5).m_nBeginHour, 8);
     EXPECT_FALSE(b.GetTzSync(Zone(b, 5))); // changed: no longer in sync
@@ -90,22 +90,22 @@ TEST_F(TzExchange, CopiedZonesPasteOntoConsecutiveZones)
     EXPECT_EQ(Zone(b, 4).m_nDows, 0); // untouched
 
     // A missing comment clears the description, missing days keep the target's.
-    ImportTZsFromJson(b, JsonParse(R"({"schedule":{"timeZones":[{"enabled":false}]}})").value(),
-                      TTzListId::TzListIdInOut, 5);
+    b.ImportTZsFromJson(JsonParse(R"({"schedule":{"timeZones":[{"enabled":false}]}})").value(),
+                        TTzListId::TzListIdInOut, 5);
     EXPECT_TRUE(Zone(b, 5).m_sDescription.isEmpty());
     EXPECT_EQ(Zone(b, 5).m_nDows, 0x1F);
     // An index past the list does nothing; a list the controller lacks is empty.
-    ImportTZsFromJson(b, j, TTzListId::TzListIdMode, 2);
+    b.ImportTZsFromJson(j, TTzListId::TzListIdMode, 2);
     EXPECT_EQ(b.m_aModeTzs[1].m_nDows, 0);
-    EXPECT_EQ(JsonToText(ExportTZsToJson(b, TTzListId::TzListIdOut, 0x7F)).toStdString(),
+    EXPECT_EQ(JsonToText(b.ExportTZsToJson(TTzListId::TzListIdOut, 0x7F)).toStdString(),
               R"({"info":{"name":"Brelvapp.TimeZones","version":"1"},"schedule":{"timeZones":[]}})");
 }
 
 TEST_F(TzExchange, ModeZonesPasteTheirMode)
 {
     TCtrInfo& c = NewCtr(Flags({TCtrFlag::ctrfModes}), 4);
-    ImportTZsFromJson(
-        c, JsonParse(R"({"schedule":{"timeZones":[1,{"mode":3,"from":"7:5","to":"bad"},{"mode":4}]}})").value(),
+    c.ImportTZsFromJson(
+        JsonParse(R"({"schedule":{"timeZones":[1,{"mode":3,"from":"7:5","to":"bad"},{"mode":4}]}})").value(),
         TTzListId::TzListIdMode, 0);
     EXPECT_EQ(c.m_aModeTzs[0].m_nCtrMode, TCtrMode::cmNormal); // the non-object still takes a zone
     EXPECT_EQ(c.m_aModeTzs[1].m_nCtrMode, TCtrMode::cmFree);
@@ -118,14 +118,14 @@ TEST_F(TzExchange, ATableIsWrittenWithCaptionsFlagsDaysAndModeTexts)
     TCtrInfo& c = NewCtr(Flags({TCtrFlag::ctrfModes}), 4);
     c.SetModeTz(0, true, 7, 0, 8, 30, 0x1F, TCtrMode::cmBlock, false, false);
     c.SetModeTzDescription(0, QStringLiteral("a;b"));
-    ExportTZsToCsv(c, TTzListId::TzListIdMode, File("m.csv"), kAllCols);
+    c.ExportTZsToCsv(TTzListId::TzListIdMode, File("m.csv"), kAllCols);
     EXPECT_EQ(Text(File("m.csv")), "#;Enabled;Days of week;From;To;Controller mode;Description;Edit;\r\n"
                                    "1;+;MTWTF--;07:00;08:30;Block;\"a;b\";;\r\n"
                                    "2;-;-------;00:00;23:59;Not active;;;\r\n");
     // Read back into another controller: "-" is disabled, "Not active" mode 0.
     TCtrInfo& d = NewCtr(Flags({TCtrFlag::ctrfModes}), 4);
     d.SetModeTz(1, true, 1, 1, 2, 2, 1, TCtrMode::cmWait, false, false);
-    ImportTZsFromCsv(d, TTzListId::TzListIdMode, File("m.csv"), false);
+    d.ImportTZsFromCsv(TTzListId::TzListIdMode, File("m.csv"), false);
     EXPECT_TRUE(d.m_aModeTzs[0].m_fEnabled);
     EXPECT_EQ(d.m_aModeTzs[0].m_nCtrMode, TCtrMode::cmBlock);
     EXPECT_EQ(d.m_aModeTzs[0].m_nDows, 0x1F);
@@ -142,7 +142,7 @@ TEST_F(TzExchange, TableRowsFillZonesFromTheFirstAndClearTheRestOnRequest)
         c.SetTz(0, i, true, 5, 5, 6, 6, 0x10, false, false);
     // No title row: the columns are taken in id order.
     WriteFile("t.csv", "1;x;M-W;8.30;9:15;Normal;first;\r\n2;;;7:00;;Inactive;second;\r\n3;+;S;;;;;\r\n");
-    ImportTZsFromCsv(c, TTzListId::TzListIdInOut, File("t.csv"), false);
+    c.ImportTZsFromCsv(TTzListId::TzListIdInOut, File("t.csv"), false);
     EXPECT_TRUE(Zone(c, 0).m_fEnabled);
     EXPECT_EQ(Zone(c, 0).m_nDows, 0x05);
     EXPECT_EQ(std::make_tuple(Zone(c, 0).m_nBeginHour, Zone(c, 0).m_nBeginMinute), std::make_tuple(0, 0));
@@ -152,7 +152,7 @@ TEST_F(TzExchange, TableRowsFillZonesFromTheFirstAndClearTheRestOnRequest)
     EXPECT_EQ(Zone(c, 1).m_sDescription, QStringLiteral("second"));
     EXPECT_EQ(Zone(c, 2).m_nDows, 1);
     EXPECT_EQ(Zone(c, 3).m_nBeginHour, 5); // kept without the clear option
-    ImportTZsFromCsv(c, TTzListId::TzListIdInOut, File("t.csv"), true);
+    c.ImportTZsFromCsv(TTzListId::TzListIdInOut, File("t.csv"), true);
     for (int i = 3; i < 7; ++i) {
         EXPECT_FALSE(Zone(c, i).m_fEnabled) << i;
         EXPECT_EQ(Zone(c, i).m_nBeginHour, 0) << i;
@@ -167,7 +167,7 @@ TEST_F(TzExchange, ATitleRowMapsColumnsAndExtraRowsAreIgnored)
     for (int i = 0; i < 9; ++i)
         a += "z" + QByteArray::number(i) + ";?;" + QByteArray::number(i + 1) + ":00;+\r\n";
     WriteFile("t.csv", a);
-    ImportTZsFromCsv(c, TTzListId::TzListIdInOut, File("t.csv"), true);
+    c.ImportTZsFromCsv(TTzListId::TzListIdInOut, File("t.csv"), true);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(Zone(c, i).m_sDescription, QStringLiteral("z%1").arg(i));
         EXPECT_EQ(Zone(c, i).m_nBeginHour, i + 1);
@@ -175,9 +175,9 @@ TEST_F(TzExchange, ATitleRowMapsColumnsAndExtraRowsAreIgnored)
     }
     // A table of its title row alone sets nothing, even with the clear option.
     WriteFile("title.csv", "#;Enabled;From\r\n");
-    ImportTZsFromCsv(c, TTzListId::TzListIdInOut, File("title.csv"), true);
+    c.ImportTZsFromCsv(TTzListId::TzListIdInOut, File("title.csv"), true);
     EXPECT_EQ(Zone(c, 6).m_sDescription, QStringLiteral("z6"));
-    EXPECT_THROW(ImportTZsFromCsv(c, TTzListId::TzListIdInOut, File("missing.csv"), true), Exception);
+    EXPECT_THROW(c.ImportTZsFromCsv(TTzListId::TzListIdInOut, File("missing.csv"), true), Exception);
     EXPECT_EQ(Zone(c, 0).m_sDescription, QStringLiteral("z0"));
 }
 

@@ -608,7 +608,9 @@ enum class TMyToolType : uint8_t
 };
 constexpr int MyToolTypeCount = 76; // ordinals 0 .. 75, the unused one included
 
-// Columns of the device table. Ordinals 15, 16 and 20 are not used.
+// Columns of the device table. Ordinal 15 is not used. dciMaxKeys and dciLock are sort columns of
+// the device tree (a controller's key capacity, a converter's lock state) that the default column
+// set neither shows nor offers.
 enum class TDevColumnId : uint8_t
 {
     dciUndef = 0,
@@ -626,9 +628,11 @@ enum class TDevColumnId : uint8_t
     dciMissingCtrs = 12,
     dciPresentCtrs = 13,
     dciConnectCtrs = 14,
+    dciMaxKeys = 16,
     dciAutoConnect = 17,
     dciStatus = 18,
     dciConnectDate = 19,
+    dciLock = 20,
     dciAlwaysPresent = 21,
     dciHidden = 22,
     dciDescription = 23

@@ -14,7 +14,9 @@ TEST(GuiTypes, OrdinalsKeepTheirGaps)
     EXPECT_EQ(Ord(TMyToolType::mtCtrSearch), 38);
     EXPECT_EQ(Ord(TMyToolType::mtMainMenu), 75);
     EXPECT_EQ(Ord(TDevColumnId::dciConnectCtrs), 14);
+    EXPECT_EQ(Ord(TDevColumnId::dciMaxKeys), 16);
     EXPECT_EQ(Ord(TDevColumnId::dciAutoConnect), 17);
+    EXPECT_EQ(Ord(TDevColumnId::dciLock), 20);
     EXPECT_EQ(Ord(TDevColumnId::dciAlwaysPresent), 21);
     EXPECT_EQ(Ord(TDevColumnId::dciDescription), 23);
     EXPECT_EQ(Ord(TCtrColumnId::cciDescription), 37);

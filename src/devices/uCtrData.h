@@ -18,7 +18,7 @@ class TCtrData
 {
 public:
     // A key write whose read-back differs after every try.
-    static constexpr HRESULT ZR_E_WRITEVALIDATION = HRESULT(0x80040324u);
+    static constexpr HRESULT ZR_E_WRITEVALIDATION = ::ZR_E_WRITEVERIFY;
     // The clock difference while the controller's time is not a valid date.
     static constexpr int64_t UnknownClockDiff = INT64_MIN;
 

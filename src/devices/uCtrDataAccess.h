@@ -17,8 +17,7 @@ struct TCtrDataAccess : TController
 };
 
 // Calls a member made reachable above on AObj, e.g. CtrCall(ctr, &TCtrDataAccess::UpdateLockDoor, true, true).
-template <typename TMember, typename... TArgs>
-auto CtrCall(TController& AObj, TMember AMember, TArgs&&... AArgs)
+template <typename TMember, typename... TArgs> auto CtrCall(TController& AObj, TMember AMember, TArgs&&... AArgs)
 {
     return (AObj.*AMember)(std::forward<TArgs>(AArgs)...);
 }

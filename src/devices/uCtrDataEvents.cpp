@@ -70,8 +70,7 @@ bool TCtrData::StartReadEvents(int16_t AFirst, int16_t ACount, bool AQuick)
     if (r.nCount == 0)
         return false;
     Log(TLogLevel::llDebug, TLogMsgType::lmInfo,
-        Format(QStringLiteral("Start reading events #%d-%d (%d)"),
-               {r.nIdx, (r.nIdx + r.nCount - 1) % nLen, r.nCount}));
+        Format(QStringLiteral("Start reading events #%d-%d (%d)"), {r.nIdx, (r.nIdx + r.nCount - 1) % nLen, r.nCount}));
     m_oCtr.m_nReadEvIt = uint16_t(r.nIdx);
     m_oCtr.m_nReadEvLeft = uint16_t(r.nCount);
     m_oCtr.m_fReadEvKeys = false;
@@ -124,8 +123,7 @@ void TCtrData::FetchEvents(bool AQuick, bool& VResult)
             m_oCtr.m_fReadEvKeys = true;
             m_oCtr.m_nReadEvIt = uint16_t(m_oCtr.m_rReadEvents.nIdx);
             if (TCvtCmd* pCmd = m_pCvt->CurrCmd()) {
-                m_pCvt->SetCurrCmdStatusText(
-                    QCoreApplication::translate("TController", "Reading keys for events..."));
+                m_pCvt->SetCurrCmdStatusText(QCoreApplication::translate("TController", "Reading keys for events..."));
                 pCmd->m_nCurrent = 0;
                 pCmd->m_nTotal = -1;
             }
@@ -303,7 +301,8 @@ bool TCtrData::SetEventIdxs(int16_t AWrIdx, int16_t ARdIdx, bool AUpdateSCI)
         Log(TLogLevel::llDebug, TLogMsgType::lmInfo,
             Format(QStringLiteral("! Event write pointer changed: %d -> %d"), {nOldWr, AWrIdx}));
     m_oCtr.Notify(TCtrNotification::ctrnEventIdxsChanged);
-    (void)AUpdateSCI; // the scan record keeps the indexes the poll reads
+    if (AUpdateSCI && m_oCtr.m_pSCI != nullptr && m_pCvt->SetScanCtrEventIdxs(m_oCtr.m_pSCI, AWrIdx, ARdIdx, false))
+        m_oCtr.m_fNotifySCI = true;
     return true;
 }
 

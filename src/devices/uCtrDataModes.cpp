@@ -180,18 +180,15 @@ void TCtrData::CheckFireSecurity()
 
 namespace {
 
-template <typename TConfig>
-void SettleRead(TConfig& V, uint8_t A, uint8_t B)
+template <typename TConfig> void SettleRead(TConfig& V, uint8_t A, uint8_t B)
 {
-    if (V.m_nSyncStatus == TCtrSyncStatus::ssPending &&
-        (V.m_nSyncMode == TCtrSyncMode::smRead || V.SameConfig(A, B))) {
+    if (V.m_nSyncStatus == TCtrSyncStatus::ssPending && (V.m_nSyncMode == TCtrSyncMode::smRead || V.SameConfig(A, B))) {
         V.Assign(A, B);
         V.m_nSyncStatus = TCtrSyncStatus::ssSucc;
     }
 }
 
-template <typename TConfig>
-void SettleWritten(TConfig& V, const TConfig& ACopy)
+template <typename TConfig> void SettleWritten(TConfig& V, const TConfig& ACopy)
 {
     if (V.m_nSyncStatus == TCtrSyncStatus::ssPending && V.SameConfig(ACopy))
         V.m_nSyncStatus = TCtrSyncStatus::ssSucc;

@@ -15,8 +15,7 @@ constexpr int kZones = 7;
 constexpr int kModeZones = 2;
 constexpr int kLimits = 8;
 
-template <typename T>
-bool Pending(const T& A, TCtrSyncMode AMode)
+template <typename T> bool Pending(const T& A, TCtrSyncMode AMode)
 {
     return A.m_nSyncStatus == TCtrSyncStatus::ssPending && A.m_nSyncMode == AMode;
 }
@@ -28,8 +27,7 @@ bool HasBit(uint32_t AMask, TCtrParamKind AKind)
 
 // The read block at AFirst (pending): to the last pending item within the window; VPending counts
 // the pending items in it.
-template <typename TItem>
-int ReadBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow, int& VPending)
+template <typename TItem> int ReadBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow, int& VPending)
 {
     int nLast = AFirst;
     VPending = 0;
@@ -42,8 +40,7 @@ int ReadBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow, int& VP
 }
 
 // The write block at AFirst: the run of consecutive pending items, at most AWindow long.
-template <typename TItem>
-int WriteBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow)
+template <typename TItem> int WriteBlockLen(const TItem* AItems, int AFirst, int AEnd, int AWindow)
 {
     int n = 0;
     while (AFirst + n < std::min(AEnd, AFirst + AWindow) && Pending(AItems[AFirst + n], TCtrSyncMode::smWrite))

@@ -179,8 +179,8 @@ void TCtrData::ReadLockTimes(int ABank)
 {
     uint16_t aVal[3] = {};
     bool fBig = false;
-    m_pCvt->SendReadLockTimes(Addr(), m_oCtr.m_nReadCmd, uint8_t(ABank), m_oCtr.m_nCtrFlags, aVal[0], aVal[1],
-                              aVal[2], fBig);
+    m_pCvt->SendReadLockTimes(Addr(), m_oCtr.m_nReadCmd, uint8_t(ABank), m_oCtr.m_nCtrFlags, aVal[0], aVal[1], aVal[2],
+                              fBig);
     Log(TLogLevel::llDebug, TLogMsgType::lmInfo,
         Format(QStringLiteral("Lock times read: #%d.0-2, %d, %d, %d, big=%s"),
                {ABank, aVal[0], aVal[1], aVal[2], QString::fromLatin1(BoolText(fBig))}));
@@ -284,8 +284,8 @@ void TCtrData::SyncClock()
     Log(TLogLevel::llDebug, TLogMsgType::lmInfo, QStringLiteral("Clock was synchronized"));
     const QDate d = tNow.date();
     const QTime t = tNow.time();
-    const TSystemTime r{uint16_t(d.year()),   uint16_t(d.month()),  uint16_t(d.dayOfWeek() % 7), uint16_t(d.day()),
-                        uint16_t(t.hour()),   uint16_t(t.minute()), uint16_t(t.second()),        uint16_t(t.msec())};
+    const TSystemTime r{uint16_t(d.year()), uint16_t(d.month()),  uint16_t(d.dayOfWeek() % 7), uint16_t(d.day()),
+                        uint16_t(t.hour()), uint16_t(t.minute()), uint16_t(t.second()),        uint16_t(t.msec())};
     SetClock(r, false, QDateTimeToDateTime(tNow));
     m_oCtr.Notify(TCtrNotification::ctrnClockSynchronized);
 }

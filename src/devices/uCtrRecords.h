@@ -15,7 +15,7 @@ constexpr int TimeZoneSize = 8;
 constexpr uint16_t EcRecordOffset = 168; // time zone 6 of bank 0
 constexpr uint16_t DualZoneOffset = 48;  // the second door's zones on a one-bank, two-door controller
 constexpr uint16_t ModeZoneOffset = 104;
-constexpr int MaxBlockBytes = 48;        // the most a block request carries
+constexpr int MaxBlockBytes = 48; // the most a block request carries
 constexpr uint8_t ApbDisabledByte = 0xFF;
 } // namespace CtrRec
 

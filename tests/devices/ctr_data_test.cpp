@@ -206,10 +206,12 @@ TEST_F(CtrData, TwoThousandKeysWrittenAndReadBack)
         ASSERT_EQ(k.m_nAccess, e.m_nAccess) << i;
     }
     // Blocks of at most six records.
-    for (const auto& [nCmd, aData] : EmuCmds())
+    for (const auto& [nCmd, aData] : EmuCmds()) {
         if ((nCmd == m_oCtr->m_nReadCmd || nCmd == m_oCtr->m_nWriteCmd) && aData.size() >= 5 &&
-            uint8_t(aData[1]) == 0xA0)
+            uint8_t(aData[1]) == 0xA0) {
             EXPECT_LE(uint8_t(aData[2]), 48);
+        }
+    }
 }
 
 TEST_F(CtrData, LineCutInTheMiddleOfAKeyWriteLeavesOnlyVerifiedCellsInSync)
@@ -277,8 +279,8 @@ TEST_F(CtrData, WithoutTheCheckAWriteIsNeverReadBack)
 
 TEST_F(CtrData, EventsAcrossTheRingsEnd)
 {
-    Start({QStringLiteral("--events"), QStringLiteral("10"), QStringLiteral("--events-at"),
-           QString::number(kRing - 4)});
+    Start(
+        {QStringLiteral("--events"), QStringLiteral("10"), QStringLiteral("--events-at"), QString::number(kRing - 4)});
     // The keys the events refer to.
     SetKeys(0, 4, TCtrSyncMode::smWrite, true);
     ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
@@ -376,8 +378,8 @@ TEST_F(CtrData, ClockSetAndReadBack)
                   TKeyNum n;
                   EXPECT_TRUE(c.TrySendReadRtcParameters(3, m_oCtr->m_nReadCmd, {}, t, fStopped, w, r, n));
                   EXPECT_FALSE(fStopped);
-                  TSystemTime st{uint16_t(t.nYear), uint16_t(t.nMonth), uint16_t(t.nDayOfWeek), uint16_t(t.nDay),
-                                 uint16_t(t.nHour), uint16_t(t.nMinute), uint16_t(t.nSecond), 0};
+                  TSystemTime st{uint16_t(t.nYear), uint16_t(t.nMonth),  uint16_t(t.nDayOfWeek), uint16_t(t.nDay),
+                                 uint16_t(t.nHour), uint16_t(t.nMinute), uint16_t(t.nSecond),    0};
                   TCtrData(*m_oCtr).SetClock(st, false, Now());
                   return S_OK;
               }),
@@ -538,4 +540,158 @@ TEST_F(CtrData, ModesAntiPassbackAndOccupancy)
     // Entries 2 to 4 in one request (6 bytes at offset 4), then entry 6.
     EXPECT_EQ(aWrites, (std::vector<QByteArray>{QByteArray::fromHex("00d1060004"), QByteArray::fromHex("00d102000c")}));
     EXPECT_EQ(ReadMem(0, 0xD1, 0, 16), QByteArray::fromHex("0000000066006700680000006a000000"));
+}
+
+namespace {
+
+// Month, day, hour, minute and second in BCD: 1 March, 10:00:ASec.
+QByteArray EvTime(int ASec)
+{
+    return QByteArray::fromHex("03011000") + QByteArray(1, char(ASec));
+}
+
+QByteArray KeyAddr(int AIdx)
+{
+    const int a = 192 + 8 * AIdx;
+    return QByteArray(1, char(a >> 8)) + QByteArray(1, char(a & 0xFF));
+}
+
+// Ring entries 10 to 19 (the write index is 20): key, door, button and key-number events.
+QByteArray TenEvents()
+{
+    QByteArray a;
+    auto add = [&a](int ACode, const QByteArray& AAddr, int ASec) {
+        a += QByteArray(1, char(ACode)) + AAddr + EvTime(ASec);
+    };
+    add(4, KeyAddr(0), 0);                        // 10 key opening, entry, key 0
+    add(16, QByteArray(2, 0), 1);                 // 11 passage: key 0 and entry
+    add(0, QByteArray(2, 0), 2);                  // 12 button opening
+    add(17, QByteArray(2, 0), 3);                 // 13 passage, exit: no key
+    a += QByteArray::fromHex("5500112233445566"); // 14 key number
+    add(3, QByteArray(2, 0), 5);                  // 15 key not found, exit: the number before it
+    add(4, KeyAddr(5000), 6);                     // 16 a key beyond the bank
+    add(6, KeyAddr(3000), 7);                     // 17 the newest key event, beyond the bank too
+    add(16, QByteArray(2, 0), 8);                 // 18 passage
+    add(34, QByteArray(2, 0), 9);                 // 19 door closed
+    return a;
+}
+
+} // namespace
+
+TEST_F(CtrData, EventsCompletedWithKeysDirectionsAndNumbers)
+{
+    Start();
+    SetKeys(0, 1, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    const QByteArray aRing = TenEvents();
+    ASSERT_EQ(aRing.size(), 80);
+    ASSERT_EQ(Fn([&](TCvtThread& c) {
+                  const auto* p = reinterpret_cast<const uint8_t*>(aRing.constData());
+                  c.SendCtrWrite(3, m_oCtr->m_nWriteCmd, 2, 0xA0, 80, p, 48);
+                  c.SendCtrWrite(3, m_oCtr->m_nWriteCmd, 2, 0xA0, 128, p + 48, 32);
+                  TCSLock oLock(c.m_oCS);
+                  m_oCtr->m_nEvWrIdx = 20;
+                  m_oCtr->m_nEvRdIdx = 10;
+                  m_oCtr->m_rLastKeyNum = TKeyNum(uint64_t(0xABCDEF));
+                  return S_OK;
+              }),
+              S_OK);
+    const size_t nBefore = EmuCmds().size();
+    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, {10, 10, 1}), S_OK);
+    EXPECT_TRUE(m_oCtr->GetNotifications().Contains(TCtrNotification::ctrnNewEvents));
+
+    std::vector<TCtrEvent> e;
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        e = m_oCtr->m_aEvents;
+    }
+    const TKeyNum rKey0 = MakeKey(0).m_rKeyNum;
+    const TKeyNum rNumber = TKeyNum(uint64_t(0x665544332211));
+    struct TCase
+    {
+        int nIdx;
+        TCtrEventType nType;
+        TPassageDirection nDir;
+        TCtrSyncStatus nStatus;
+        TKeyNum rNum;
+    };
+    using D = TPassageDirection;
+    using S = TCtrSyncStatus;
+    const TCase cases[] = {
+        {10, TCtrEventType::ceKeyOpen, D::pdIn, S::ssSucc, rKey0},
+        {11, TCtrEventType::cePassage, D::pdIn, S::ssSucc, rKey0},
+        {12, TCtrEventType::ceButtonOpen, D::pdIn, S::ssUndef, TKeyNum()},
+        {13, TCtrEventType::cePassage, D::pdOut, S::ssSucc, TKeyNum()},
+        {14, TCtrEventType::ceKeyNumber, D::pdOut, S::ssSucc, rNumber},
+        {15, TCtrEventType::ceKeyNotFound, D::pdOut, S::ssSucc, rNumber},
+        {16, TCtrEventType::ceKeyOpen, D::pdIn, S::ssFail, TKeyNum()},
+        {17, TCtrEventType::ceKeyAccess, D::pdIn, S::ssSucc, TKeyNum(uint64_t(0xABCDEF))},
+        {18, TCtrEventType::cePassage, D::pdIn, S::ssSucc, TKeyNum(uint64_t(0xABCDEF))},
+        {19, TCtrEventType::ceClose, D::pdIn, S::ssSucc, TKeyNum(uint64_t(0xABCDEF))},
+    };
+    for (const TCase& c : cases) {
+        const TCtrEvent& r = e[size_t(c.nIdx)];
+        EXPECT_TRUE(r.GetValid()) << c.nIdx;
+        EXPECT_EQ(r.m_nEvType, c.nType) << c.nIdx;
+        EXPECT_EQ(r.GetDirect(), c.nDir) << c.nIdx;
+        EXPECT_EQ(r.m_rKey.m_nSyncStatus, c.nStatus) << c.nIdx;
+        EXPECT_EQ(r.m_rKey.m_rKeyNum, c.rNum) << c.nIdx;
+    }
+    // The key-number entry is dated by the entry after it.
+    EXPECT_EQ(e[14].m_dtDateTime, e[15].m_dtDateTime);
+    EXPECT_NE(e[15].m_dtDateTime, 0);
+
+    // Two event blocks, one key block (keys beyond the bank cost no request), the read pointer.
+    int nEvReads = 0, nKeyReads = 0;
+    QByteArray aPointer;
+    const auto aCmds = EmuCmds();
+    for (size_t i = nBefore; i < aCmds.size(); ++i) {
+        const auto& [nCmd, a] = aCmds[i];
+        if (nCmd == m_oCtr->m_nReadCmd && uint8_t(a[1]) == 0xA0)
+            ++(uint8_t(a[0]) == 2 ? nEvReads : nKeyReads);
+        if (nCmd == m_oCtr->m_nWriteCmd && uint8_t(a[1]) == 0xD0)
+            aPointer = a;
+    }
+    EXPECT_EQ(nEvReads, 2);
+    EXPECT_EQ(nKeyReads, 1);
+    EXPECT_EQ(aPointer, QByteArray::fromHex("00d002000a00a0"));
+    EXPECT_EQ(ReadMem(0, 0xD0, 10, 2), QByteArray::fromHex("00a0"));
+}
+
+TEST_F(CtrData, TheEventLogIsFedInQuickStepsOfOneRequest)
+{
+    Start();
+    SetKeys(0, 1, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    const QByteArray aRing = TenEvents();
+    ASSERT_EQ(Fn([&](TCvtThread& c) {
+                  const auto* p = reinterpret_cast<const uint8_t*>(aRing.constData());
+                  c.SendCtrWrite(3, m_oCtr->m_nWriteCmd, 2, 0xA0, 80, p, 48);
+                  c.SendCtrWrite(3, m_oCtr->m_nWriteCmd, 2, 0xA0, 128, p + 48, 32);
+                  TCSLock oLock(c.m_oCS);
+                  m_oCtr->m_nEvWrIdx = 20;
+                  m_oCtr->m_nEvRdIdx = 10;
+                  m_oCtr->m_nEvReadIdx = 10;
+                  return S_OK;
+              }),
+              S_OK);
+    std::vector<size_t> aRequests;
+    for (int nStep = 0; nStep < 10; ++nStep) {
+        const size_t n0 = EmuCmds().size();
+        bool fMore = false;
+        ASSERT_EQ(Fn([&](TCvtThread&) {
+                      fMore = TCtrData(*m_oCtr).StepReadEvents();
+                      return S_OK;
+                  }),
+                  S_OK);
+        aRequests.push_back(EmuCmds().size() - n0);
+        if (!fMore)
+            break;
+    }
+    // Two event blocks, one key block, then the end of the range without a request.
+    EXPECT_EQ(aRequests, (std::vector<size_t>{1, 1, 1, 0}));
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    EXPECT_EQ(m_oCtr->m_nEvReadIdx, 20);
+    EXPECT_EQ(m_oCtr->m_rReadEvents.nCount, 0);
+    EXPECT_TRUE(m_oCtr->m_aEvents[19].GetValid());
 }

@@ -695,3 +695,64 @@ TEST_F(CtrData, TheEventLogIsFedInQuickStepsOfOneRequest)
     EXPECT_EQ(m_oCtr->m_rReadEvents.nCount, 0);
     EXPECT_TRUE(m_oCtr->m_aEvents[19].GetValid());
 }
+
+TEST_F(CtrData, GroupsServedAndCounted)
+{
+    Start({}, TCtrFlags{TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk, TCtrFlag::ctrfModes});
+    const uint32_t nInfo = 1u << int(TCtrParamKind::ctrpInfoLines);
+    const uint32_t nLock = 1u << int(TCtrParamKind::ctrpLockTimes);
+    const uint32_t nZones = 1u << int(TCtrParamKind::ctrpTimeZones);
+    const uint32_t nSec = (1u << int(TCtrParamKind::ctrpSecurity)) | (1u << int(TCtrParamKind::ctrpFire));
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        m_oCtr->m_rSecurity.m_nSyncMode = TCtrSyncMode::smRead;
+        m_oCtr->m_rSecurity.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        m_oCtr->m_rFire.m_nSyncMode = TCtrSyncMode::smWrite;
+        m_oCtr->m_rFire.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        // Zone 3 of the second door, a mode zone.
+        m_oCtr->m_aBanks[1].m_aTimeZones[3].m_nSyncMode = TCtrSyncMode::smRead;
+        m_oCtr->m_aBanks[1].m_aTimeZones[3].m_nSyncStatus = TCtrSyncStatus::ssPending;
+        m_oCtr->m_aModeTZs[1].m_nSyncMode = TCtrSyncMode::smRead;
+        m_oCtr->m_aModeTZs[1].m_nSyncStatus = TCtrSyncStatus::ssPending;
+    }
+    auto Counted = [&](TController::TCmdKind AKind, uint32_t AMask, int32_t& VCurrent) {
+        auto o = m_oRig.Take(Add(AKind, {AMask}), 30000);
+        EXPECT_TRUE(o);
+        if (!o)
+            return -1;
+        EXPECT_EQ(o->Status(), S_OK);
+        VCurrent = o->m_nCurrent;
+        return int(o->m_nTotal);
+    };
+    int32_t nCurrent = 0;
+    size_t n0 = EmuCmds().size();
+    // The converter is not in advanced mode: security and fire are passed over.
+    EXPECT_EQ(Counted(TController::TCmdKind::cReadCtrParams, nSec, nCurrent), 0);
+    EXPECT_EQ(Counted(TController::TCmdKind::cWriteCtrParams, nSec, nCurrent), 0);
+    EXPECT_EQ(EmuCmds().size(), n0);
+
+    // Information lines count one item: the lock times of both banks are then read.
+    EXPECT_EQ(Counted(TController::TCmdKind::cReadCtrParams, nInfo | nLock, nCurrent), 1);
+    EXPECT_EQ(nCurrent, 3);
+    int nLockReads = 0;
+    const auto aCmds = EmuCmds();
+    for (size_t i = n0; i < aCmds.size(); ++i)
+        if (aCmds[i].first == m_oCtr->m_nReadCmd && aCmds[i].second.mid(1, 4) == QByteArray::fromHex("a0080000"))
+            ++nLockReads;
+    EXPECT_EQ(nLockReads, 2);
+    // A write counts the information lines but never serves them.
+    n0 = EmuCmds().size();
+    EXPECT_EQ(Counted(TController::TCmdKind::cWriteCtrParams, nInfo, nCurrent), 1);
+    EXPECT_EQ(nCurrent, 0);
+    EXPECT_EQ(EmuCmds().size(), n0);
+
+    // Zones: the second door's zone 3 lies in bank 0 at 72; mode zone 1 at 112.
+    n0 = EmuCmds().size();
+    EXPECT_EQ(Counted(TController::TCmdKind::cReadCtrParams, nZones, nCurrent), 2);
+    EXPECT_EQ(nCurrent, 2);
+    std::vector<QByteArray> aReads;
+    const auto aZoneCmds = EmuCmds();
+    for (size_t i = n0; i < aZoneCmds.size(); ++i)
+        aReads.push_back(aZoneCmds[i].second.left(5));
+    EXPECT_EQ(aReads, (std::vector<QByteArray>{QByteArray::fromHex("00a0080048"), QByteArray::fromHex("00a0080070")}));
+}

@@ -756,3 +756,45 @@ TEST_F(CtrData, GroupsServedAndCounted)
         aReads.push_back(aZoneCmds[i].second.left(5));
     EXPECT_EQ(aReads, (std::vector<QByteArray>{QByteArray::fromHex("00a0080048"), QByteArray::fromHex("00a0080070")}));
 }
+
+TEST_F(CtrData, ExtendedStatusReadings)
+{
+    Start();
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  TCtrData d(*m_oCtr);
+                  // Mode, door lock and fire from the state byte.
+                  EXPECT_TRUE(d.ApplyExtAsk(TCtrMode::cmFree, 1, 120, 25, 30, 0x44, true));
+                  return S_OK;
+              }),
+              S_OK);
+    auto n = m_oCtr->GetNotifications();
+    EXPECT_TRUE(n.Contains(TCtrNotification::ctrnCtrModeChanged));
+    EXPECT_TRUE(n.Contains(TCtrNotification::ctrnLockDoorChanged));
+    EXPECT_TRUE(n.Contains(TCtrNotification::ctrnFireModeChanged));
+    EXPECT_TRUE(n.Contains(TCtrNotification::ctrnExtAskChanged));
+    EXPECT_TRUE(m_oCtr->m_fLockDoor);
+    EXPECT_TRUE(m_oCtr->m_fFireMode);
+    EXPECT_EQ(m_oCtr->m_nFireState & 1, 1);
+
+    // Only the temperature changes: the readings are notified, no mode.
+    bool fModes = true;
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  fModes = TCtrData(*m_oCtr).ApplyExtAsk(TCtrMode::cmFree, 1, 120, 26, 30, 0x44, true);
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_FALSE(fModes);
+    n = m_oCtr->GetNotifications();
+    EXPECT_TRUE(n.Contains(TCtrNotification::ctrnExtAskChanged));
+    EXPECT_FALSE(n.Contains(TCtrNotification::ctrnCtrModeChanged));
+    EXPECT_FALSE(n.Contains(TCtrNotification::ctrnFireModeChanged));
+    EXPECT_EQ(m_oCtr->m_nTemperature, 26);
+
+    // Nothing new: nothing notified.
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  TCtrData(*m_oCtr).ApplyExtAsk(TCtrMode::cmFree, 1, 120, 26, 30, 0x44, true);
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_TRUE(m_oCtr->GetNotifications().IsEmpty());
+}

@@ -1,6 +1,7 @@
 #include "model/uDbTypesTzExchange.h"
 
 #include "app/uApp.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "foundation/uFormat.h"
@@ -189,7 +190,12 @@ QString TCtrInfo::TzTimeToStr(int AHour, int AMinute)
 
 bool TCtrInfo::TryStrToTzTime(const QString& AText, int& VHour, int& VMinute)
 {
-    return ScanTzTime(AText, VHour, VMinute);
+    int h = 0, m = 0;
+    if (ScanStr(AText, QStringLiteral("%d:%d"), {&h, &m}) != 2)
+        return false;
+    VHour = h;
+    VMinute = m;
+    return true;
 }
 
 int TzListCount(TTzListId AListId)

@@ -18,9 +18,6 @@ class TCtrInfo;
 class TBTableExport;
 class TBTableImport;
 
-// Two numbers separated by ":" read by the program's scanner (TCtrInfo::TryStrToTzTime).
-bool ScanTzTime(const QString& AText, int& VHour, int& VMinute);
-
 // Zones of a list: 7 for the door lists, 2 for the mode list, 0 for any other id.
 int TzListCount(TTzListId AListId);
 

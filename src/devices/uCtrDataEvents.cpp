@@ -56,9 +56,9 @@ void TCtrData::ReadEventBlock(int AFirst, int ACount, TCtrEvent* VEvents)
 bool TCtrData::StartReadEvents(int16_t AFirst, int16_t ACount, bool AQuick)
 {
     const int16_t nLen = RingLen();
-    if (nLen <= 0)
+    if (nLen <= 0 || AFirst < 0 || AFirst >= nLen || ACount <= 0)
         return false;
-    TCtrEventRange r{AFirst, ACount};
+    TCtrEventRange r{AFirst, std::min(ACount, nLen)};
     {
         TCSLock oLock(m_pCvt->m_oCS);
         while (r.nCount != 0 && m_oCtr.m_aEvents[size_t(r.nIdx)].GetValid()) {
@@ -360,6 +360,11 @@ void TCtrData::DoCmdReadEvents()
             m_pCvt->StopCurrCmd(m_pCvt->LastError());
             return;
         }
+    }
+    // A range outside the ring is refused before anything is sent.
+    if (pCmd->m_aArgs[0] < 0 || pCmd->m_aArgs[0] >= RingLen() || pCmd->m_aArgs[1] < 0 || pCmd->m_aArgs[1] > RingLen()) {
+        m_pCvt->StopCurrCmd(E_INVALIDARG);
+        return;
     }
     const auto nFirst = int16_t(pCmd->m_aArgs[0]);
     const auto nCount = int16_t(pCmd->m_aArgs[1]);

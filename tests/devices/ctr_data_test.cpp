@@ -798,3 +798,13 @@ TEST_F(CtrData, ExtendedStatusReadings)
               S_OK);
     EXPECT_TRUE(m_oCtr->GetNotifications().IsEmpty());
 }
+
+TEST_F(CtrData, EventRangesOutsideTheRingAreRefused)
+{
+    Start();
+    const size_t n0 = EmuCmds().size();
+    for (auto a :
+         std::vector<std::array<int64_t, 4>>{{-1, 2, 0, 0}, {kRing, 1, 0, 0}, {0, kRing + 1, 0, 0}, {5, -3, 0, 0}})
+        EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, a), E_INVALIDARG) << a[0] << " " << a[1];
+    EXPECT_EQ(EmuCmds().size(), n0);
+}

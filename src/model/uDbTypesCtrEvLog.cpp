@@ -292,6 +292,11 @@ void TCtrInfo::SaveCurrEvLogToArchive()
         return;
     TCurrEvLogFile& cur = *m_oCurrEvLog;
     const TDateTime dtLast = cur.LastDate();
+    if (dtLast == 0 && cur.EventCount() > 0) {
+        // Events without a date to name an archive after are kept in the backup file, not dropped.
+        SaveCurrEvLogToBackup();
+        return;
+    }
     if (dtLast != 0) {
         const TEvLogSplitMode nSplit = EvLogSplitMode();
         TArchiveEvLogFile arch;

@@ -41,9 +41,9 @@ uint64_t CtrEventTypeToBit(TCtrEventType AType);
 //   OpenCurrEvLog: opens the current file for appending, continues the read index after the last logged
 //     event, and moves the events away when the file's separator or column set differs from the settings;
 //   CloseCurrEvLog; UpdateEvLogParams (close, and reopen when enabled);
-//   SaveCurrEvLogToArchive: appends the current file's events to the archive of its last date (nothing
-//     when it has no dated event) and only then starts the current file afresh; SaveCurrEvLogToBackup:
-//     the same with "ZOZI.csv.old";
+//   SaveCurrEvLogToArchive: appends the current file's events to the archive of its last date and only
+//     then starts the current file afresh; events without a last date go to the backup instead;
+//     SaveCurrEvLogToBackup: the same with "ZOZI.csv.old";
 //   AddEvLog: appends one event read from a ring position, archiving first when a day or month boundary
 //     is crossed and the file holds the minimum count; nothing while there is no current-file object,
 //     and a closed file raises;

@@ -158,6 +158,22 @@ TEST_F(CtrEvLog, TheMinimumCountLetsDaysAccumulate)
     EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 1);
 }
 
+TEST_F(CtrEvLog, EventsWithoutADateToNameAnArchiveGoToTheOldFile)
+{
+    TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    c.SaveCurrEvLogToArchive(); // empty: nothing to keep
+    EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("ZOZI.csv.old"))));
+    c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 5, 1, 8, 0, 0, 0)));
+    c.AddEvLog(1, MakeEvent(E::ceOpen, 0));
+    c.CloseCurrEvLog();
+    // Reopened, the file's last line has no date; a layout change must not drop its events.
+    m_oSettings.m_chCsvSep = QLatin1Char(',');
+    c.OpenCurrEvLog();
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv.old"))), 2);
+    EXPECT_EQ(EventLines(LogPath(QStringLiteral("ZOZI.csv"))), 0);
+    EXPECT_TRUE(QDir(DocDir() + QStringLiteral("/log")).entryList({QStringLiteral("VN*.csv")}).isEmpty());
+}
+
 TEST_F(CtrEvLog, TheGeneralFilterDropsEventsWhoseCodeBitIsClear)
 {
     m_oSettings.m_fCtrEventFilter = true;

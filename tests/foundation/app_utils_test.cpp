@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <cstdlib>
@@ -66,6 +67,29 @@ TEST(AppUtilsCommandLine, ParseCommandLineMarksFlagsAndLast)
     TRecordingCmdLine empty;
     empty.ParseCommandLine(QString());
     EXPECT_TRUE(empty.calls.empty());
+}
+
+// The start-up form reads the process's own arguments: the executable is not passed, and empty
+// arguments (an empty pair of quotes on the command line) are skipped.
+TEST(AppUtilsCommandLine, ParseCommandLineReadsTheProcessArguments)
+{
+    TRecordingCmdLine none;
+    none.ParseCommandLine(); // no application object: nothing to read
+    EXPECT_TRUE(none.calls.empty());
+
+    char sExe[] = "/opt/brelvapp/brelvapp";
+    char sAuto[] = "/autorun";
+    char sEmpty[] = "";
+    char sCtr[] = "-ctr";
+    char sId[] = "z12345.25";
+    char* argv[] = {sExe, sAuto, sEmpty, sCtr, sId, sEmpty, nullptr};
+    int argc = 6;
+    QCoreApplication app(argc, argv);
+    TRecordingCmdLine cmd;
+    cmd.ParseCommandLine();
+    const std::vector<TRecordingCmdLine::TCall> expected = {
+        {"autorun", true, false}, {"ctr", true, false}, {"z12345.25", false, true}};
+    EXPECT_EQ(cmd.calls, expected);
 }
 
 TEST(AppUtilsCommandLine, SkipFirstCmdToken)

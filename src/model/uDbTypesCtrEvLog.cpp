@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <array>
-#include <cmath>
 
 namespace {
 

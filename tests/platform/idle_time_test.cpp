@@ -1,9 +1,12 @@
 #include "platform/uIdleTime.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,38 @@ TEST_F(IdleTimeDisplay, UnknownWhenTheDisplayCannotBeOpened)
     uint32_t nIdle = 12345;
     EXPECT_FALSE(TryGetUserIdleMs(nIdle));
     EXPECT_EQ(nIdle, 12345u);
+}
+
+// A real X server: the idle time comes from its screen-saver extension and grows while nobody types.
+TEST_F(IdleTimeDisplay, ReadsTheIdleTimeOfARealDisplay)
+{
+    const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (sXvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess x;
+    // The server picks a free display and writes its number once it accepts clients.
+    x.start(sXvfb,
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24")});
+    ASSERT_TRUE(x.waitForStarted());
+    QByteArray aOut;
+    while (!aOut.contains('\n') && x.waitForReadyRead(10000))
+        aOut += x.readAllStandardOutput();
+    const QByteArray aDisplay = aOut.trimmed();
+    ASSERT_FALSE(aDisplay.isEmpty()) << x.readAllStandardError().toStdString();
+    ::setenv("DISPLAY", (":" + aDisplay).constData(), 1);
+
+    uint32_t nFirst = 0;
+    const bool fFirst = TryGetUserIdleMs(nFirst);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    uint32_t nSecond = 0;
+    const bool fSecond = TryGetUserIdleMs(nSecond);
+    x.terminate();
+    x.waitForFinished(5000);
+
+    ASSERT_TRUE(fFirst);
+    ASSERT_TRUE(fSecond);
+    EXPECT_GT(nSecond, nFirst);
 }
 
 } // namespace

@@ -808,3 +808,58 @@ TEST_F(CtrData, EventRangesOutsideTheRingAreRefused)
         EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, a), E_INVALIDARG) << a[0] << " " << a[1];
     EXPECT_EQ(EmuCmds().size(), n0);
 }
+
+TEST(CtrDataAdvanced, SecurityAndFireParametersWrittenAndReadBack)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.sFamily = QStringLiteral("advanced");
+    o.nRequestTO = 700;
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected()) << oRig.Emu().Log().toStdString();
+    ASSERT_TRUE(oRig.Cvt().AdvancedMode());
+    TDataCtr oCtr(&oRig.Cvt());
+    oCtr.Setup(MakeCtrId(0x24, -1, 3), TCtrModel::ctrmQ7tNet);
+    auto Run = [&](std::unique_ptr<TCvtCmd> ACmd) {
+        ACmd->m_pCtr = &oCtr;
+        TCvtCmd* p = ACmd.get();
+        oRig.Cvt().AddCmd(std::move(ACmd));
+        return oRig.Result(p, 30000);
+    };
+    auto Params = [&](TController::TCmdKind AKind, uint32_t AMask) {
+        auto c = std::make_unique<TCvtCmd>();
+        c->m_nCmdKind = uint8_t(AKind);
+        c->m_aArgs = {AMask, 0, 0, 0};
+        return Run(std::move(c));
+    };
+    auto f = std::make_unique<TFnCmd>();
+    f->fn = [&](TCvtThread&) {
+        oCtr.Prime(TCtrFlags{TCtrFlag::ctrfExtAsk});
+        TCSLock oLock(oRig.Cvt().m_oCS);
+        oCtr.m_rSecurity = {0x05, 30, TCtrSyncMode::smWrite, TCtrSyncStatus::ssPending};
+        oCtr.m_rFire = {0x02, 70, TCtrSyncMode::smWrite, TCtrSyncStatus::ssPending};
+        return S_OK;
+    };
+    ASSERT_EQ(Run(std::move(f)), S_OK);
+    const uint32_t nMask = (1u << int(TCtrParamKind::ctrpSecurity)) | (1u << int(TCtrParamKind::ctrpFire));
+    EXPECT_EQ(Params(TController::TCmdKind::cWriteCtrParams, nMask), S_OK);
+    {
+        TCSLock oLock(oRig.Cvt().m_oCS);
+        EXPECT_EQ(oCtr.m_rSecurity.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+        EXPECT_EQ(oCtr.m_rFire.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+        oCtr.m_rSecurity = {0, 0, TCtrSyncMode::smRead, TCtrSyncStatus::ssPending};
+        oCtr.m_rFire = {0, 0, TCtrSyncMode::smRead, TCtrSyncStatus::ssPending};
+    }
+    EXPECT_EQ(Params(TController::TCmdKind::cReadCtrParams, nMask), S_OK);
+    {
+        TCSLock oLock(oRig.Cvt().m_oCS);
+        EXPECT_EQ(oCtr.m_rSecurity.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+        EXPECT_EQ(oCtr.m_rSecurity.m_nSrcFlags, 0x05);
+        EXPECT_EQ(oCtr.m_rSecurity.m_nAlarmTime, 30);
+        EXPECT_EQ(oCtr.m_rFire.m_nSrcFlags, 0x02);
+        EXPECT_EQ(oCtr.m_rFire.m_nLimitTemp, 70);
+    }
+    // The thread ends before the controller object does.
+    oRig.m_oCvt->Stop(true);
+}

@@ -90,7 +90,11 @@ class Controller:
         self.alarm = 0
         self.power = 0
         self.door_opens = 0
+        self.features = 0  # join, x2, modes, dual zone, dual card, ext ask, APB, big time (bits 0-7)
+        self.two_banks = False
         self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
+        self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
+        self.security_params = bytes([0x01, 10])  # source flags, alarm time
 
     # The event ring (bank 2): 8-byte records; the write and read addresses are clock bytes 8-11.
     def event_pointers(self):
@@ -134,7 +138,7 @@ class Controller:
 
     def version_body(self):
         # Byte 0: bank size / 8192 in the high nibble; byte 2: feature bits; byte 4: pass point.
-        return bytes([(self.bank_size // 8192) << 4, 0x00, 0x00, 0x00, 0x01])
+        return bytes([(self.bank_size // 8192) << 4, 0x00, self.features, 0x00, 0x01])
 
     def info_body_by_tivrel(self):
         # Byte 1 model, bytes 2-3 firmware, byte 4 line count, byte 5 bus address, bytes 7-8 the
@@ -183,7 +187,9 @@ class Converter:
             ctr.fire = data[0] & 1
             return b"", False
         if cmd == 19:
-            return bytes([ctr.fire, 25, 0x03, 60]), False
+            if len(data) >= 2:
+                ctr.fire_params = bytes(data[0:2])
+            return bytes([ctr.fire, 25]) + ctr.fire_params, False
         if cmd == 20 and data:
             if data[0] in (2, 3):
                 ctr.alarm = data[0] & 1
@@ -191,7 +197,9 @@ class Converter:
                 ctr.security = data[0] & 1
             return b"", False
         if cmd == 21:
-            return bytes([ctr.security | (ctr.alarm << 1), 0x01, 10]), False
+            if len(data) >= 2:
+                ctr.security_params = bytes(data[0:2])
+            return bytes([ctr.security | (ctr.alarm << 1)]) + ctr.security_params, False
         if cmd == 22:
             if data:
                 if data[0] > 3:
@@ -530,9 +538,11 @@ class AdvancedConverter(Converter):
             if params != self.ctr.address:
                 return self.line(32, packet_id, 0, params | 0x80, b"")
             flags = (self.ctr.bank_size // 16384 - 1).bit_length() & 3
+            if self.ctr.two_banks:
+                flags |= 0x40
             ev = self.ctr.area(0, AREA_CLOCK)
             body = bytes([self.ctr.model_code, flags, self.ctr.fw_version & 0xFF, self.ctr.fw_version >> 8, 0,
-                          ev[8], ev[9], ev[10], ev[11], 0, 0, 0])
+                          ev[8], ev[9], ev[10], ev[11], 0, self.ctr.features, 0])
             return self.line(32, packet_id, 0, (self.ctr.serial & 0xFFFF) << 8 | self.ctr.address, body)
         if channel == 31:
             if cmd in (0xFD, 0xF0):
@@ -678,6 +688,9 @@ def main():
     parser.add_argument("--info-broken", action="store_true")
     parser.add_argument("--telnet", action="store_true")
     parser.add_argument("--keep-open", action="store_true")
+    parser.add_argument("--features", type=lambda x: int(x, 0), default=0,
+                        help="feature bits the controllers report (version reply byte 2, advanced info byte 10)")
+    parser.add_argument("--two-banks", action="store_true", help="the controllers report two key banks")
     parser.add_argument("--ctr", action="append", default=[], metavar="ADDR:SERIAL[:MODEL]",
                         help="one more controller on the bus (repeatable; two on one address collide)")
     parser.add_argument("--events", type=int, default=0, metavar="N",
@@ -693,11 +706,15 @@ def main():
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
+    ctr.features = args.features
+    ctr.two_banks = args.two_banks
     others = []
     for spec in args.ctr:
         parts = [int(x, 0) for x in spec.split(":")]
         others.append(Controller(parts[0], parts[1], parts[2] if len(parts) > 2 else args.model_code,
                                  args.fw_version, args.bank_size))
+        others[-1].features = args.features
+        others[-1].two_banks = args.two_banks
     family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
     cvt = family(args, ctr, others)
     ctr.set_event_pointers(args.events_at * 8, args.events_at * 8)

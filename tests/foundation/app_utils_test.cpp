@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 namespace {
@@ -255,6 +259,66 @@ TEST(AppUtilsSystem, ComputerNameAndProgIds)
 {
     EXPECT_FALSE(GetComputerNameStr().isEmpty());
     EXPECT_FALSE(ProgIdExists(QStringLiteral("No.Such.ProgId")));
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class TEnvGuard
+{
+public:
+    void Set(const char* pszName, const QByteArray& aValue)
+    {
+        m_aSaved.push_back({pszName, qgetenv(pszName), qEnvironmentVariableIsSet(pszName)});
+        qputenv(pszName, aValue);
+    }
+    ~TEnvGuard()
+    {
+        for (auto it = m_aSaved.rbegin(); it != m_aSaved.rend(); ++it)
+            if (it->fWasSet)
+                qputenv(it->pszName, it->aValue);
+            else
+                qunsetenv(it->pszName);
+    }
+
+private:
+    struct TSaved
+    {
+        const char* pszName;
+        QByteArray aValue;
+        bool fWasSet;
+    };
+    std::vector<TSaved> m_aSaved;
+};
+
+// A spreadsheet program counts as present when the desktop names a default application for its
+// document type; here a private desktop database offers one for workbooks and none for Calc files.
+TEST(AppUtilsSystem, ProgIdOfASpreadsheetProgramWithADefaultApplication)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QDir dir(tmp.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("config")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("data/applications")));
+    const auto write = [&](const QString& sName, const QByteArray& aText) {
+        QFile f(dir.filePath(sName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(aText), aText.size());
+    };
+    const QByteArray aXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    write(QStringLiteral("data/applications/sheets.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Sheets\nExec=true %f\nMimeType=" + aXlsx + ";\n");
+    write(QStringLiteral("config/mimeapps.list"), "[Default Applications]\n" + aXlsx + "=sheets.desktop\n");
+
+    TEnvGuard env;
+    env.Set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    env.Set("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    env.Set("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    env.Set("XDG_CURRENT_DESKTOP", QByteArray());
+    env.Set("DESKTOP_SESSION", QByteArray());
+    EXPECT_TRUE(ProgIdExists(QStringLiteral("Excel.Application")));
+    EXPECT_TRUE(ProgIdExists(QStringLiteral("excel.application")));
+    EXPECT_FALSE(ProgIdExists(QStringLiteral("com.sun.star.ServiceManager")));
 }
 
 TEST(AppUtilsSystem, IdleTimeWithoutDisplayIsNotIdle)

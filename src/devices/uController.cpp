@@ -2,6 +2,8 @@
 
 #include "devices/uController.h"
 
+#include "devices/uCtrData.h"
+
 #include "devices/uCvtProto.h"
 #include "devices/uCvtTexts.h"
 #include "devices/uDevPort.h"
@@ -247,13 +249,11 @@ bool TController::Connect()
             return false;
         nInfoLines = nLines;
         if (m_pCvt->AdvancedMode()) {
-            // The advanced converter reports the identity of the controller at that address.
-            // (Its decoding lives with the converter's requests; see TrySendAdvGetCtrInfo.)
-            nMask = DefaultInitCtrFlags();
-            if (!m_pCvt->TrySendGetCtrVersion(nAddress, m_pCvt->RequestTO(), m_pCvt->RequestTries(), nBankSize,
-                                              nFlags, nPassPoint))
+            uint32_t nSn = 0;
+            uint16_t nWr = 0, nRd = 0;
+            if (!m_pCvt->TrySendAdvGetCtrInfo(nAddress, nModelCode, nSn, nFw, nBankSize, nPassPoint, nMask, nFlags,
+                                              nWr, nRd))
                 return false;
-            TCvtThread::_CorrectCtrFlags(nModelCode, nFw, nMask, nFlags);
         } else {
             nMask = DefaultInitCtrFlags();
             if (!m_pCvt->TrySendGetCtrVersion(nAddress, m_pCvt->RequestTO(), m_pCvt->RequestTries(), nBankSize,
@@ -298,24 +298,12 @@ bool TController::Connect()
         m_aEvents.assign(size_t(RingLength()), TCtrEvent());
     }
 
-    std::array<int16_t, 2> aTops{-1, -1};
-    for (int b = 0; b < GetBankCount(); ++b) {
-        uint16_t nAddr = 0;
-        m_pCvt->SendReadKeyTopAddr(nAddress, m_nReadCmd, uint8_t(b), nAddr);
-        int32_t nIdx = -1;
-        if (TCvtProto::TryKeyAddrToIdx(nAddr, int32_t(m_nBankMaxKeys), m_nKeySize, nIdx))
-            aTops[size_t(b)] = int16_t(nIdx);
-    }
-    bool fTopChanged = false;
     {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (aTops != m_aKeyTopIdxs) {
-            m_aKeyTopIdxs = aTops;
-            fTopChanged = true;
-        }
+        TCtrData oData(*this);
+        const int16_t nTop0 = oData.ReadKeyTopIdx(0);
+        const int16_t nTop1 = GetBankCount() > 1 ? oData.ReadKeyTopIdx(1) : int16_t(-1);
+        oData.SetKeyTopIdxs(nTop0, nTop1);
     }
-    if (fTopChanged)
-        Notify(TCtrNotification::ctrnKeyTopIdxChanged);
 
     if (m_nCtrFlags.Contains(TCtrFlag::ctrfModes)) {
         TCtrMode nMode = TCtrMode::cmInactive;
@@ -426,6 +414,14 @@ void TController::SetScanCtrInfo(TScanCtrInfo* AInfo, bool AReconnect)
     }
     if (nAddr != m_nAddress)
         SetAddress(nAddr);
+    TScanCtrInfo r;
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        r = *AInfo;
+    }
+    if (r.m_nFlags.Contains(TSCIFlag::scifSensorsValid))
+        TCtrData(*this).ApplyExtAsk(r.m_nCtrMode, r.m_nSecDiff, r.m_n12V, r.m_nTemperature, r.m_nCR2032,
+                                    r.m_nExtAskState, false);
     SetEventIdxs(nWr, nRd, false);
 }
 
@@ -494,6 +490,11 @@ void TController::ProcessStep()
         const TDevSettings rSet = GetDevSettings();
         const uint32_t nNow = GetTickCount();
         if (m_nConnectStatus == TConnectionStatus::csConnected) {
+            TCtrData oData(*this);
+            if (oData.StepReadEvents()) {
+                LowerWait(0);
+                return;
+            }
             const uint32_t nRtcPeriod = m_fQuickEventPolling ? kQuickPollPeriod : rSet.m_nRtcAskPeriod;
             if (nRtcPeriod != INFINITE) {
                 const uint32_t e = TickDiff(m_nRtcAskTick, nNow);
@@ -506,6 +507,21 @@ void TController::ProcessStep()
             }
             if (m_nFlags.Contains(TThreadFlag::tfNeedRtcAsk))
                 RtcAsk();
+            if (m_nCtrFlags.Contains(TCtrFlag::ctrfExtAsk) && rSet.m_nExtAskPeriod != INFINITE) {
+                const uint32_t e = TickDiff(m_nExtAskTick, GetTickCount());
+                if (e < rSet.m_nExtAskPeriod) {
+                    LowerWait(rSet.m_nExtAskPeriod - e);
+                } else {
+                    m_nFlags.Include(TThreadFlag::tfNeedExtAsk);
+                    LowerWait(rSet.m_nExtAskPeriod);
+                }
+                if (m_nFlags.Contains(TThreadFlag::tfNeedExtAsk))
+                    oData.ExtAsk();
+            }
+            if (m_nFlags.Contains(TThreadFlag::tfNeedSyncClock))
+                oData.SyncClock();
+            if (m_nFlags.Contains(TThreadFlag::tfNeedCheckFS))
+                oData.CheckFireSecurity();
             if (m_pSCI != nullptr && m_fNotifySCI) {
                 m_fNotifySCI = false;
                 m_pCvt->Notify(TCvtThread::TCvtNotification::cvtnScanCtrsChanged);
@@ -542,35 +558,28 @@ void TController::ProcessThreadMsgs()
     // Requests that find the controller disconnected are dropped, not kept for later.
     if (m_nConnectStatus != TConnectionStatus::csConnected)
         return;
-    const uint8_t nAddr = uint8_t(m_nAddress);
+    TCtrData oData(*this);
     if (n.Contains(TThreadMsg::tmReadInfoLines))
         ReadInfoLines();
-    if (n.Contains(TThreadMsg::tmReadCntCvd19) && m_nCtrFlags.Contains(TCtrFlag::ctrfAntiCovid)) {
-        const uint8_t* p = nullptr;
-        if (m_pCvt->TrySendCtrRead(nAddr, m_nReadCmd, 0, 0xD1, 16, 16, p) && p != nullptr)
-            SetCvd19Counts(p);
-    }
+    if (n.Contains(TThreadMsg::tmReadCntCvd19))
+        oData.ReadCvd19Counts();
     if (n.Contains(TThreadMsg::tmOpenDoor))
-        m_pCvt->SendOpenDoor(nAddr, n.Contains(TThreadMsg::tmOpenDoorExit));
+        m_pCvt->SendOpenDoor(uint8_t(m_nAddress), n.Contains(TThreadMsg::tmOpenDoorExit));
     if (n.Contains(TThreadMsg::tmSetFireMode))
-        m_pCvt->SendSetFireMode(nAddr, n.Contains(TThreadMsg::tmSetFireModeOn));
+        oData.SetFireMode(n.Contains(TThreadMsg::tmSetFireModeOn));
     if (n.Contains(TThreadMsg::tmSetSecurityMode))
-        m_pCvt->SendSetSecurityMode(nAddr, n.Contains(TThreadMsg::tmSetSecurityModeOn));
+        oData.SetSecurityMode(n.Contains(TThreadMsg::tmSetSecurityModeOn));
     if (n.Contains(TThreadMsg::tmSetAlarmMode))
-        m_pCvt->SendSetAlarmMode(nAddr, n.Contains(TThreadMsg::tmSetAlarmModeOn));
+        oData.SetAlarmMode(n.Contains(TThreadMsg::tmSetAlarmModeOn));
     if (m_nCtrFlags.Contains(TCtrFlag::ctrfElectro)) {
+        // The power change reads the state afterwards.
         if (n.Contains(TThreadMsg::tmSetEcPower))
-            m_pCvt->SendSetEcPower(nAddr, n.Contains(TThreadMsg::tmSetEcPowerOn));
-        if (n.Contains(TThreadMsg::tmSetEcPower) || n.Contains(TThreadMsg::tmGetEcState)) {
-            uint8_t nState = 0, nConfig = 0, nDelay = 0;
-            m_pCvt->SendGetEcState(nAddr, nState, nConfig, nDelay);
-            UpdateEcState(nState, nConfig, nDelay, true);
-        }
+            oData.SetEcPower(n.Contains(TThreadMsg::tmSetEcPowerOn));
+        else if (n.Contains(TThreadMsg::tmGetEcState))
+            oData.GetEcState();
     }
-    if (n.Contains(TThreadMsg::tmSyncCtrClock)) {
-        m_pCvt->SendWriteClock(nAddr, m_nWriteCmd, QDateTime::currentDateTime(), false);
-        Notify(TCtrNotification::ctrnClockSynchronized);
-    }
+    if (n.Contains(TThreadMsg::tmSyncCtrClock))
+        oData.SyncClock();
 }
 
 // The clock-and-pointer poll ----------------------------------------------------------------------
@@ -601,21 +610,10 @@ void TController::ApplyRtc(const TCtrClock& ATime, bool AStopped, int16_t AWrIdx
 {
     m_nRtcAskTick = GetTickCount();
     m_nFlags.Exclude(TThreadFlag::tfNeedRtcAsk);
-    // The clock: the controller's time against the computer's.
-    TDateTime dt = 0;
-    const bool fValid =
-        TryEncodeDateTime(ATime.nYear, ATime.nMonth, ATime.nDay, ATime.nHour, ATime.nMinute, ATime.nSecond, 0, dt);
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        m_rClock = TSystemTime{uint16_t(ATime.nYear),   uint16_t(ATime.nMonth),  uint16_t(ATime.nDayOfWeek),
-                               uint16_t(ATime.nDay),    uint16_t(ATime.nHour),   uint16_t(ATime.nMinute),
-                               uint16_t(ATime.nSecond), 0};
-        m_fClockStopped = AStopped;
-        if (fValid)
-            m_nClockDiff = int64_t(std::llround((dt - QDateTimeToDateTime(QDateTime::currentDateTime())) * 86400.0));
-    }
-    if (!fValid)
-        Notify(TCtrNotification::ctrnClockIncorrect);
+    const TSystemTime rClock{uint16_t(ATime.nYear),   uint16_t(ATime.nMonth),  uint16_t(ATime.nDayOfWeek),
+                             uint16_t(ATime.nDay),    uint16_t(ATime.nHour),   uint16_t(ATime.nMinute),
+                             uint16_t(ATime.nSecond), 0};
+    TCtrData(*this).SetClock(rClock, AStopped, QDateTimeToDateTime(QDateTime::currentDateTime()));
     SetEventIdxs(AWrIdx, ARdIdx, true);
     SetLastKeyNum(ALastNum);
     UpdateOldEmergOpen(AEmergOpen, true);
@@ -632,6 +630,8 @@ void TController::RtcAsk()
     TKeyNum rLast;
     ReadRtc(rTime, fStopped, nWr, nRd, rLast, fEmerg);
     ApplyRtc(rTime, fStopped, nWr, nRd, rLast, fEmerg, true);
+    if ((m_nEvWrIdx == -1 || m_nEvRdIdx == -1) && GetDevSettings().m_fFixEventPtrs)
+        TCtrData(*this).CorrectEventIdxs();
     if (TScanCtrInfo* p = m_pCvt->GetScanCtrInfoByCtrId(m_nCtrId))
         m_pCvt->SetScanCtrRtcInfo(p, m_nEvWrIdx, m_nEvRdIdx, m_nClockDiff, true);
 }
@@ -652,14 +652,8 @@ bool TController::SetLastKeyNum(const TKeyNum& ANum)
 
 bool TController::SetEventIdxs(int16_t AWrIdx, int16_t ARdIdx, bool AUpdateSCI)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_nEvWrIdx == AWrIdx && m_nEvRdIdx == ARdIdx)
-            return false;
-        m_nEvWrIdx = AWrIdx;
-        m_nEvRdIdx = ARdIdx;
-    }
-    Notify(TCtrNotification::ctrnEventIdxsChanged);
+    if (!TCtrData(*this).SetEventIdxs(AWrIdx, ARdIdx, AUpdateSCI))
+        return false;
     if (AUpdateSCI && m_pSCI != nullptr && m_pCvt->SetScanCtrEventIdxs(m_pSCI, AWrIdx, ARdIdx, false))
         m_fNotifySCI = true;
     return true;

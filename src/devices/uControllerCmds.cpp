@@ -2,6 +2,7 @@
 
 #include "devices/uController.h"
 
+#include "devices/uCtrData.h"
 #include "devices/uCvtProto.h"
 #include "foundation/uFormat.h"
 
@@ -26,6 +27,9 @@ void TController::ExecuteCmd()
     if (pCmd == nullptr)
         return;
     const auto nKind = TCmdKind(pCmd->m_nCmdKind);
+    // Parameter groups, events, the clock and the status query are the controller data's.
+    if (TCtrData(*this).ExecuteCmd())
+        return;
     if (nKind == TCmdKind::cConnect) {
         bool fMsgs;
         {
@@ -125,8 +129,6 @@ void TController::ExecuteCmd()
         DoCmdReadCtrMemory(pCmd);
         break;
     default:
-        // Status queries, clock synchronisation, parameter groups and events are carried out by the
-        // units that keep those parts of the controller; until then the kind is not implemented.
         m_pCvt->StopCurrCmd(E_NOTIMPL);
         break;
     }

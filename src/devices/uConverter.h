@@ -338,6 +338,10 @@ public:
     bool TrySendAdvExtAsk(uint8_t AAddress, TCtrMode& VCtrMode, uint8_t& VClockSecond, uint8_t& V12V,
                           uint8_t& VTemperature, uint8_t& VCR2032V, uint8_t& VState);
     void SendAdvGetCtrs(std::array<uint8_t, 13>& VCtrBits);
+    // The advanced converter's record of the controller at a bus address; false when it knows none.
+    bool TrySendAdvGetCtrInfo(uint8_t AAddress, uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion,
+                              uint32_t& VBankSize, TPassPointType& VPassPoint, TCtrFlags& VInitCtrFlags,
+                              TCtrFlags& VCtrFlags, uint16_t& VWrEvAddr, uint16_t& VRdEvAddr);
     bool TrySendNormGetCtrInfo(uint8_t AAddress, bool AELock, uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion,
                                uint8_t& VLineCount, bool& VBootMode);
     bool SendScanRange(uint16_t ABegSn, uint16_t AEndSn, bool AELock, uint32_t AScanRangeTO);
@@ -399,6 +403,9 @@ protected:
     void EndScan(bool AAfterError);
     void PollScanStep();
     void AdvScanStep();
+    // Walks the advanced converter's controller list into the table; AFirst decides whether the
+    // event pointers it reports can be trusted.
+    void AdvWalkCtrs(bool AFirst);
     void _DoRangeScanCtrs();
     bool IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeScanState& VState, uint8_t& VModelCode);
     // Reads the controller's clock and event pointers into its record; false when it did not answer.

@@ -5,6 +5,8 @@
 
 #include "devices/uConverter.h"
 
+#include "devices/uAdvancedProto.h"
+
 #include "devices/uCvtProto.h"
 #include "devices/uDevSettings.h"
 #include "foundation/uDateTime.h"
@@ -468,21 +470,82 @@ void TCvtThread::PollScanStep()
     EndScan(false);
 }
 
-void TCvtThread::AdvScanStep()
+bool TCvtThread::TrySendAdvGetCtrInfo(uint8_t AAddress, uint8_t& VModelCode, uint32_t& VSn, uint16_t& VFwVersion,
+                                      uint32_t& VBankSize, TPassPointType& VPassPoint, TCtrFlags& VInitCtrFlags,
+                                      TCtrFlags& VCtrFlags, uint16_t& VWrEvAddr, uint16_t& VRdEvAddr)
 {
-    // The advanced converter's table of present controllers. Identifying each entry needs the
-    // advanced controller-information request; until the converter requests offer it, controllers
-    // behind an advanced converter are kept as found by earlier scans.
+    auto* pAdv = dynamic_cast<TAdvancedProto*>(m_oProt.get());
+    if (pAdv == nullptr) {
+        m_nLastError = ZR_E_CVTMODE;
+        throw ECvtError(m_nLastError);
+    }
+    pAdv->GetCtrInfo(AAddress, false);
+    if (!SendRequest()) {
+        if (m_nLastError == ZR_E_CTRNOTFOUND || m_nLastError == ZR_E_NOANSWER)
+            return false;
+        throw ECvtError(m_nLastError);
+    }
+    if (!pAdv->DecodeCtrInfo(VModelCode, VSn, VFwVersion, VBankSize, VPassPoint, VInitCtrFlags, VCtrFlags, VWrEvAddr,
+                             VRdEvAddr)) {
+        m_nLastError = ZR_E_BADANSWER;
+        throw ECvtError(m_nLastError);
+    }
+    return true;
+}
+
+void TCvtThread::AdvWalkCtrs(bool AFirst)
+{
     std::array<uint8_t, 13> aBits{};
     SendAdvGetCtrs(aBits);
-    {
-        TCSLock oLock(m_oCS);
-        for (TScanCtrInfo* p : m_aScanCtrs) {
-            const int nPos = p->m_nAddress - 2;
-            if (nPos >= 0 && nPos < 13 * 8 && (aBits[size_t(nPos / 8)] >> (nPos % 8) & 1) != 0)
-                p->m_fDeleted = false;
+    // Bit n of byte k stands for bus address 8 k + n.
+    for (int nAddr = 0; nAddr < 13 * 8; ++nAddr) {
+        if ((aBits[size_t(nAddr / 8)] >> (nAddr % 8) & 1) == 0)
+            continue;
+        uint8_t nModelCode = 0;
+        uint32_t nSn = 0, nBankSize = 0;
+        uint16_t nFw = 0, nWrAddr = 0, nRdAddr = 0;
+        TPassPointType nPassPoint = TPassPointType::pptUndef;
+        TCtrFlags nMask, nFlags;
+        if (!TrySendAdvGetCtrInfo(uint8_t(nAddr), nModelCode, nSn, nFw, nBankSize, nPassPoint, nMask, nFlags, nWrAddr,
+                                  nRdAddr))
+            continue;
+        uint32_t nId = 0;
+        if (!TryMakeCtrId(nModelCode, int32_t(nSn), uint8_t(nAddr), nId))
+            nId = MakeCtrId(nModelCode, -1, uint8_t(nAddr));
+        TScanCtrInfo* p = nullptr;
+        bool fNew = false;
+        bool fChanged = SetScanCtrInfoById(nId, CtrModelCodeToModel(nModelCode, nBankSize), nModelCode, uint8_t(nAddr),
+                                           int32_t(nSn), nFw, nBankSize, nPassPoint, nMask, nFlags, p, fNew);
+        if (AFirst && m_nAdv00EvValid == 0) {
+            if ((nWrAddr & 7) != 0 || (nRdAddr & 7) != 0) {
+                m_nAdv00EvValid = 255;
+            } else {
+                TCtrClock rTime;
+                bool fStopped = false;
+                uint16_t nWr2 = 0, nRd2 = 0;
+                TKeyNum rLast;
+                if (TrySendReadRtcParameters(uint8_t(nAddr), TCvtProto::ReadCmdFromModelCode(nModelCode), nFlags,
+                                             rTime, fStopped, nWr2, nRd2, rLast))
+                    m_nAdv00EvValid = nWr2 == nWrAddr && nRd2 == nRdAddr ? 1 : 255;
+            }
         }
+        if (m_nAdv00EvValid == 1) {
+            fChanged = SetScanCtrEventIdxs(p, int16_t(TCvtProto::EvAddrToIdxDef(nWrAddr, -1)),
+                                           int16_t(TCvtProto::EvAddrToIdxDef(nRdAddr, -1)), false) ||
+                       fChanged;
+        }
+        if (fChanged || fNew) {
+            Notify(TCvtNotification::cvtnScanCtrsChanged);
+            PassScanCtrInfoToCtr(p, fNew);
+        }
+        TCSLock oLock(m_oCS);
+        p->m_fDeleted = false;
     }
+}
+
+void TCvtThread::AdvScanStep()
+{
+    AdvWalkCtrs(false);
     RemoveLostCtrs();
     EndScan(false);
 }
@@ -494,17 +557,7 @@ void TCvtThread::_AdvScanCtrs()
         for (auto& [nId, oInfo] : m_oScanCtrMap)
             oInfo->m_fDeleted = true;
     }
-    std::array<uint8_t, 13> aBits{};
-    SendAdvGetCtrs(aBits);
-    std::vector<TScanCtrInfo*> aGone;
-    {
-        TCSLock oLock(m_oCS);
-        for (TScanCtrInfo* p : m_aScanCtrs) {
-            const int nPos = p->m_nAddress - 2;
-            if (nPos >= 0 && nPos < 13 * 8 && (aBits[size_t(nPos / 8)] >> (nPos % 8) & 1) != 0)
-                p->m_fDeleted = false;
-        }
-    }
+    AdvWalkCtrs(true);
     RemoveScanCtrs(false);
 }
 

@@ -153,3 +153,25 @@ TEST(CtrScanLost, ControllerGoneIsRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// With address 1 reserved, polling moves a controller found there to the first free address.
+TEST(CtrScanReassign, AddressOneMovesToAFreeAddressWhilePolling)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--ctr"),
+                          QStringLiteral("2:0x2222")};
+    oRig.Start(o);
+    TDevSettings r = GetDevSettings();
+    r.m_fReassignAddr1 = true;
+    SetDevSettings(r);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    EXPECT_EQ(ScanTable(h->m_pCvt), (std::map<int, int>{{2, 0x2222}, {3, 0x1234}}));
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+} // namespace

@@ -218,10 +218,14 @@ TEST_F(CvtCtrCmds, NewAddressOfASerialNumberIdGoesByTheSerialNumber)
 
 TEST_F(CvtCtrCmds, AdvancedConverterCarriesTheSameCommands)
 {
-    Start(AllFeatures(), QStringLiteral("advanced"));
-    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, kCtrId, 1, 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, {3, kCtrId, int64_t(TCtrMode::cmFree), 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, {3, kCtrId, 0, 0}), S_OK);
+    // The advanced connection takes the converter's own controller list (serial number 0x1234, with
+    // modes, the extended status and two banks) in place of the table's address record.
+    Start(AllFeatures(), QStringLiteral("advanced"),
+          {QStringLiteral("--features"), QStringLiteral("0x24"), QStringLiteral("--two-banks")});
+    const uint32_t nAdvId = MakeCtrId(kModelCode, 0x1234, 3);
+    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, nAdvId, 1, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, {3, nAdvId, int64_t(TCtrMode::cmFree), 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, {3, nAdvId, 0, 0}), S_OK);
     EXPECT_EQ(Read(1, CtrMem::AreaBank, 0, 3), QByteArray("\x00\x07\x05", 3));
     // A bus address nobody answers is refused by the converter itself.
     EXPECT_EQ(Cmd(CvtCmdKind::SyncClock, {9, MakeCtrId(kModelCode, -1, 9), 0, 0}), ZR_E_CTRNOTFOUND);

@@ -121,6 +121,9 @@ public:
     static uint32_t LogComponentsToUInt(TLogComponents AComps);
     static TLogComponents UIntToLogComponents(uint32_t AValue);
     static TCtrParamKinds OldBitsToCtrParams(uint32_t AOldBits);
+    // Key-number format numbers of files before 1.12 (1 to 7) to the format's name; false for 6 and
+    // numbers outside, leaving VName as it was.
+    static bool _TryOldKeyNumFormatToName(int32_t ANumber, QString& VName);
 
     // Setters without a change flag.
     bool SetLanguage(uint32_t Value);

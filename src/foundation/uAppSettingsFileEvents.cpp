@@ -60,33 +60,6 @@ uint64_t HexToMask(const QString& AText)
     return n;
 }
 
-// Key-number format numbers of files before 1.12.
-bool TryOldKeyNumFormatToName(int32_t ANumber, QString& VName)
-{
-    switch (ANumber) {
-    case 1:
-        VName = QStringLiteral("Dallas");
-        return true;
-    case 2:
-        VName = QStringLiteral("Em-Marine");
-        return true;
-    case 3:
-        VName = LoadResString("Facility + Em-Marine");
-        return true;
-    case 4:
-        VName = LoadResString("Decimal");
-        return true;
-    case 5:
-        VName = LoadResString("Decimal (R)");
-        return true;
-    case 7:
-        VName = LoadResString("Phone");
-        return true;
-    default:
-        return false;
-    }
-}
-
 void ReadPVTableParams(TAppSettings& s, const TJSONValue& AArr)
 {
     TPVTblParams hidden;
@@ -141,6 +114,32 @@ void ReadEvLogParams(TAppSettings& s, const TJSONValue& AArr)
 }
 
 } // namespace
+
+bool TAppSettings::_TryOldKeyNumFormatToName(int32_t ANumber, QString& VName)
+{
+    switch (ANumber) {
+    case 1:
+        VName = QStringLiteral("Dallas");
+        return true;
+    case 2:
+        VName = QStringLiteral("Em-Marine");
+        return true;
+    case 3:
+        VName = LoadResString("Facility + Em-Marine");
+        return true;
+    case 4:
+        VName = LoadResString("Decimal");
+        return true;
+    case 5:
+        VName = LoadResString("Decimal (R)");
+        return true;
+    case 7:
+        VName = LoadResString("Phone");
+        return true;
+    default:
+        return false;
+    }
+}
 
 void WritePhotoVerification(const TAppSettingsFields& s, TJSONValue& ARoot)
 {
@@ -233,7 +232,7 @@ void ReadEventLog(TAppSettings& s, const TJSONValue& ALog, uint32_t AVersion)
         int32_t n = 0;
         if (ReadInt(ALog, "keyFormat", n, 1, 7)) {
             s.m_sEvLogKeyFmt.clear();
-            TryOldKeyNumFormatToName(n, s.m_sEvLogKeyFmt);
+            TAppSettings::_TryOldKeyNumFormatToName(n, s.m_sEvLogKeyFmt);
         }
     }
     if (const TJSONValue* a = GetArray(ALog, "params"))

@@ -20,33 +20,6 @@ const TAppSettings& Settings()
     return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
 }
 
-// Key-format numbers that documents of before version 1.2 of the settings carried.
-bool OldKeyNumFormatToName(uint32_t ANumber, QString& VName)
-{
-    switch (ANumber) {
-    case 1:
-        VName = QStringLiteral("Dallas");
-        return true;
-    case 2:
-        VName = QStringLiteral("Em-Marine");
-        return true;
-    case 3:
-        VName = LoadResString("Facility + Em-Marine");
-        return true;
-    case 4:
-        VName = LoadResString("Decimal");
-        return true;
-    case 5:
-        VName = LoadResString("Decimal (R)");
-        return true;
-    case 7:
-        VName = LoadResString("Phone");
-        return true;
-    default:
-        return false;
-    }
-}
-
 TKeyFormat* SearchKeyFormatByName(const TKeyFormatList* AList, const QString& AName)
 {
     int i;
@@ -236,7 +209,8 @@ void ApplyEvLog(TCtrInfo& ACtrI, const TJSONValue& AEvLog, uint32_t AVersion, co
         pFmt = SearchKeyFormatByName(AKeyFormats, sFmt);
     } else {
         uint32_t nOld;
-        if (JsonTryGetUInt(pFmtVal, nOld) && pFmtVal->is_number_integer() && OldKeyNumFormatToName(nOld, sFmt))
+        if (JsonTryGetUInt(pFmtVal, nOld) && pFmtVal->is_number_integer() && nOld <= 7 &&
+            TAppSettings::_TryOldKeyNumFormatToName(static_cast<int32_t>(nOld), sFmt))
             pFmt = SearchKeyFormatByName(AKeyFormats, sFmt);
     }
     TEvLogSplitMode nSplit = TEvLogSplitMode::elsByDay;

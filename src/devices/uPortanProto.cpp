@@ -72,7 +72,7 @@ void TPortanProto::_EncodePack(uint8_t AType, uint16_t AAddress, uint8_t ACmd, c
     LogRequest(AType, AAddress, ACmd, AData, ACount);
 }
 
-TFrameStatus TPortanProto::ReadReply(const uint8_t* ARaw, int32_t ACount, uint8_t AType)
+TFrameStatus TPortanProto::ReadReply(const uint8_t* ARaw, int32_t ACount, uint8_t AType, int32_t ALead)
 {
     m_nInRcvr = AType;
     int32_t p = 1; // the address follows the type byte
@@ -106,7 +106,8 @@ TFrameStatus TPortanProto::ReadReply(const uint8_t* ARaw, int32_t ACount, uint8_
     }
     const int32_t nHeader = p + 1;
     if (nHeader > ACount) {
-        ProtoLog::Error(SourceName(), Format(QStringLiteral("Package size is too small (%d/%d)."), {ACount, nHeader}));
+        ProtoLog::Error(SourceName(), Format(QStringLiteral("Package size is too small (%d/%d)."),
+                                             {ACount + ALead, nHeader + ALead}));
         return TFrameStatus::frMalformed;
     }
     m_nInCmd = ARaw[p];
@@ -153,7 +154,7 @@ TFrameStatus TPortanProto::DecodeFrame(const uint8_t* AContent, int32_t ACount)
         return TFrameStatus::frBadChecksum;
     }
     // The two leading bytes carry nothing the program reads.
-    return ReadReply(raw + 2, n - 2, raw[2]);
+    return ReadReply(raw + 2, n - 2, raw[2], 2);
 }
 
 bool TPortanProto::GrabPack(TByteBuffer& VData, bool AResponse)
@@ -358,7 +359,7 @@ TFrameStatus TKorvoProto::DecodeFrame(const uint8_t* AContent, int32_t ACount)
     uint8_t type = raw[1] & 0x1F;
     if (type >= 0x10)
         type = uint8_t(type + 0x10);
-    return ReadReply(raw + 1, n - 1, type);
+    return ReadReply(raw + 1, n - 1, type, 1);
 }
 
 bool TKorvoProto::GrabPack(TByteBuffer& VData, bool)

@@ -52,8 +52,9 @@ protected:
     void _BuildCmd(uint8_t AType, uint16_t AAddress, uint8_t ACmd, const uint8_t* AData, int32_t ACount);
     virtual void _EncodePack(uint8_t AType, uint16_t AAddress, uint8_t ACmd, const uint8_t* AData, int32_t ACount);
     // Reads type, address, command (with the refusal prefix) and body from unstuffed bytes that
-    // begin at the type byte; returns frMalformed when the header runs past the end.
-    TFrameStatus ReadReply(const uint8_t* ARaw, int32_t ACount, uint8_t AType);
+    // begin at the type byte; returns frMalformed when the header runs past the end. ALead is the
+    // number of frame bytes ahead of the type byte, so that the log counts lengths from the frame's start.
+    TFrameStatus ReadReply(const uint8_t* ARaw, int32_t ACount, uint8_t AType, int32_t ALead);
     virtual const char* SourceName() const { return "Portan"; }
     // Whether a refusal carries a code byte (0xAA) that is checked and logged.
     virtual bool ReportsNackCode() const { return true; }

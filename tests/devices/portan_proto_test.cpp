@@ -1,7 +1,10 @@
 #include "devices/uPortanProto.h"
 #include "support/HexDump.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -186,4 +189,47 @@ TEST(KorvoFrames, RepliesDecodeTypeAddressAndRefusals)
         EXPECT_FALSE(proto.GrabPack(in, true));
         EXPECT_EQ(in.Size(), 4);
     }
+}
+
+// Each damaged frame is dropped with its own line in the debug log; good frames are logged both ways.
+TEST(PortanFrames, FaultsAndFramesReachTheLogWithTheirTexts)
+{
+    struct TCase
+    {
+        bool bKorvo;
+        const char* sInput;
+        const char* sLine;
+    };
+    const TCase cases[] = {
+        {false, "FA 00 00 01 03 09 08 F5", "Bad CS (08)."},
+        {false, "FA 00 00 01 03 FF F5", "Wrong package size."},
+        {false, "FA 00 00 01 03 FF 07 09 F5", "Bytestaffing error (07)."},
+        {false, "FA 00 00 01 F5", "Package size is too small (3 < 5)."},
+        {false, "FA 00 00 20 03 23 F5", "Package size is too small (5/6)."},
+        {true, "4A 70 34 12 55 01 C0", "Package size is too small (6/7)."},
+        {false, "FA 00 00 01 05 55 01 99 16 DF F5", "Ctr #5 Nack."},
+        {false, "FA 00 00 01 05 55 01 99 16 DF F5", "Incorrect Nack code (0x01, not 0xAA)."},
+        {false, "FA 00 00 01 03 09 0B F5", "> 01 #3 09 (1) "},
+        {true, "12 61 03 09 C0", "Package size is too small (4 < 6)."},
+        {true, "12 61 03 09 01 02 C0", "Bad CS (2C <> 0)"},
+        {true, "00 61 03 DB C0", "Wrong package size."},
+        {true, "00 61 03 DB 07 09 C0", "Bytestaffing error (07)."},
+    };
+    for (const TCase& c : cases) {
+        TLogCapture log;
+        std::unique_ptr<TPortanProto> proto =
+            c.bKorvo ? std::make_unique<TKorvoProto>() : std::make_unique<TPortanProto>();
+        proto->CtrCmd(c.bKorvo ? 3 : 5, c.bKorvo ? 9 : 0x16, nullptr, 0);
+        TByteBuffer in = Input(c.sInput);
+        proto->GrabPack(in, false);
+        EXPECT_TRUE(log.Contains(QString::fromLatin1(c.sLine))) << c.sInput << "\n" << log.Text().toStdString();
+    }
+    TLogCapture log;
+    TPortanProto portan;
+    const uint8_t data[2] = {0xF5, 0x01};
+    portan.CtrCmdByTivrelAddr(0x1234, 7, data, 2);
+    TKorvoProto korvo;
+    korvo.CtrCmd(3, 9, nullptr, 0);
+    EXPECT_TRUE(log.Contains(QStringLiteral("< 20 #4660 07 (2) "))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains(QStringLiteral("< 01 #3 09 (0) "))) << log.Text().toStdString();
 }

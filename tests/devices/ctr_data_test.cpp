@@ -863,3 +863,45 @@ TEST(CtrDataAdvanced, SecurityAndFireParametersWrittenAndReadBack)
     // The thread ends before the controller object does.
     oRig.m_oCvt->Stop(true);
 }
+
+TEST_F(CtrData, TheEventLogFollowsAMovingWritePointer)
+{
+    Start({QStringLiteral("--event-period"), QStringLiteral("40")});
+    SetKeys(0, 4, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    {
+        TCSLock oLock(m_oRig.Cvt().m_oCS);
+        m_oCtr->m_nEvReadIdx = 0;
+    }
+    int16_t nFed = 0;
+    std::vector<int16_t> aWrIdxs;
+    for (int nPoll = 0; nPoll < 100 && nFed < 12; ++nPoll) {
+        ASSERT_EQ(Fn([&](TCvtThread& c) {
+                      TCtrClock t;
+                      bool fStopped = false;
+                      uint16_t nWr = 0, nRd = 0;
+                      TKeyNum n;
+                      if (!c.TrySendReadRtcParameters(3, m_oCtr->m_nReadCmd, {}, t, fStopped, nWr, nRd, n))
+                          return E_FAIL;
+                      TCtrData d(*m_oCtr);
+                      d.SetEventIdxs(int16_t(nWr / 8), int16_t(nRd / 8), false);
+                      aWrIdxs.push_back(int16_t(nWr / 8));
+                      while (d.StepReadEvents()) {
+                      }
+                      nFed = m_oCtr->m_nEvReadIdx;
+                      return S_OK;
+                  }),
+                  S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ASSERT_GE(nFed, 12);
+    EXPECT_GT(aWrIdxs.back(), aWrIdxs.front());
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    for (int i = 0; i < nFed; ++i) {
+        const TCtrEvent& e = m_oCtr->m_aEvents[size_t(i)];
+        ASSERT_TRUE(e.GetValid()) << i;
+        // The emulator's first periodic event is a passage, then a key opening, and so on.
+        EXPECT_EQ(e.m_nEvType, i % 2 == 0 ? TCtrEventType::cePassage : TCtrEventType::ceKeyOpen) << i;
+        EXPECT_EQ(e.m_rKey.m_nSyncStatus, TCtrSyncStatus::ssSucc) << i;
+    }
+}

@@ -1,6 +1,7 @@
 #include "devices/uAdvancedProto.h"
 #include "foundation/uAppTypes.h"
 #include "support/HexDump.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,25 @@ TEST(AdvancedFrames, ControllerInformation)
 
     proto.m_rInBody.SetData(Hex("24 49 03 00 00 01 00"));
     EXPECT_FALSE(proto.DecodeCtrInfo(model, sn, fw, bank, ppt, init, flags, wr, rd));
+}
+
+TEST(AdvancedFrames, RequestsRepliesAndBadSumsReachTheLog)
+{
+    TLogCapture log;
+    TAdvancedProto proto;
+    const uint8_t data[3] = {0x0A, 0x0B, 0x0C};
+    proto.CtrCmd(5, 9, data, 3); // header size 8: all three data bytes follow the head
+    EXPECT_TRUE(log.Contains(QStringLiteral("< (12) 1F "))) << log.Text().toStdString();
+
+    QByteArray badSum = CvtPacket(31, 1, 9, 5, Hex("55"));
+    badSum[0] = char(uint8_t(badSum[0]) + 1); // the packet now sums to 0x00
+    TByteBuffer in(CvtLine(31, badSum));
+    ASSERT_TRUE(proto.GrabPack(in, true));
+    EXPECT_EQ(proto.m_nCvtError, ZR_E_BADANSWER);
+    EXPECT_TRUE(log.Contains(QStringLiteral("Bad CS (00 <> 0xff)."))) << log.Text().toStdString();
+
+    // A good reply: the unpacked length (three groups, 12 bytes) plus one, then the channel.
+    TByteBuffer good(CvtLine(31, CvtPacket(31, 1, 9, 5, Hex("55"))));
+    ASSERT_TRUE(proto.GrabPack(good, true));
+    EXPECT_TRUE(log.Contains(QStringLiteral("> (13) 1F "))) << log.Text().toStdString();
 }

@@ -905,3 +905,69 @@ TEST_F(CtrData, TheEventLogFollowsAMovingWritePointer)
         EXPECT_EQ(e.m_rKey.m_nSyncStatus, TCtrSyncStatus::ssSucc) << i;
     }
 }
+
+TEST_F(CtrData, OccupancyLimitsAndCounters)
+{
+    Start({}, TCtrFlags{TCtrFlag::ctrfAntiCovid});
+    const uint32_t nCvd = 1u << int(TCtrParamKind::ctrpCvd19Maxs);
+    const uint32_t nInfo = 1u << int(TCtrParamKind::ctrpInfoLines);
+    // Counters in the controller: bytes 16 to 31 of the area.
+    const QByteArray aCounts = QByteArray::fromHex("0100020003000400050006000700ff00");
+    ASSERT_EQ(
+        Fn([&](TCvtThread& c) {
+            c.SendCtrWrite(3, m_oCtr->m_nWriteCmd, 0, 0xD1, 16, reinterpret_cast<const uint8_t*>(aCounts.constData()),
+                           16);
+            TCSLock oLock(c.m_oCS);
+            for (size_t i = 0; i < 8; ++i)
+                m_oCtr->m_aCvd19Maxs[i] = {true, uint16_t(500 + i), TCtrSyncMode::smWrite, TCtrSyncStatus::ssPending};
+            return S_OK;
+        }),
+        S_OK);
+    size_t n0 = EmuCmds().size();
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {nCvd}), S_OK);
+    std::vector<QByteArray> aWrites;
+    auto aCmds = EmuCmds();
+    for (size_t i = n0; i < aCmds.size(); ++i)
+        aWrites.push_back(aCmds[i].second.left(5));
+    // Eight pending entries: 0 to 5, then 6 and 7.
+    EXPECT_EQ(aWrites, (std::vector<QByteArray>{QByteArray::fromHex("00d10c0000"), QByteArray::fromHex("00d104000c")}));
+
+    // The whole area is read even with no limit pending, once the total is not 0.
+    n0 = EmuCmds().size();
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {nInfo | nCvd}), S_OK);
+    aCmds = EmuCmds();
+    ASSERT_EQ(aCmds.size(), n0 + 1);
+    EXPECT_EQ(aCmds[n0].second.left(5), QByteArray::fromHex("00d1200000"));
+    EXPECT_TRUE(m_oCtr->GetNotifications().Contains(TCtrNotification::ctrnCntCvd19Changed));
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(m_oCtr->m_aCvd19Cnts.data()), 16), aCounts);
+    for (const TCvd19Max& m : m_oCtr->m_aCvd19Maxs)
+        EXPECT_EQ(m.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+}
+
+TEST_F(CtrData, AWriteFinishesTheEventReadUnderWayFirst)
+{
+    Start({QStringLiteral("--events"), QStringLiteral("12")});
+    SetKeys(0, 4, TCtrSyncMode::smWrite, true);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  {
+                      TCSLock oLock(m_oRig.Cvt().m_oCS);
+                      m_oCtr->m_nEvWrIdx = 12;
+                      m_oCtr->m_nEvRdIdx = 0;
+                      m_oCtr->m_nEvReadIdx = 0;
+                  }
+                  // One quick step: the first block only.
+                  EXPECT_TRUE(TCtrData(*m_oCtr).StepReadEvents());
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_NE(m_oCtr->m_rReadEvents.nCount, 0);
+    SetKeys(10, 1, TCtrSyncMode::smWrite, true);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    TCSLock oLock(m_oRig.Cvt().m_oCS);
+    EXPECT_EQ(m_oCtr->m_rReadEvents.nCount, 0);
+    EXPECT_EQ(m_oCtr->m_nEvReadIdx, 12);
+    EXPECT_TRUE(m_oCtr->m_aEvents[11].GetValid());
+    EXPECT_EQ(m_oCtr->m_aBanks[0].m_aKeys[10].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+}

@@ -218,7 +218,10 @@ bool TController::Connect()
     uint8_t nModelCode = CtrIdToModelCode(nId);
     const bool fELock = TCvtProto::ELockFromModelCode(nModelCode);
     const uint16_t nTivrel = TCvtProto::TivrelAddressFromCtrId(nId);
-    m_pSCI = m_pCvt->GetScanCtrInfoByCtrId(nId);
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        m_pSCI = m_pCvt->GetScanCtrInfoByCtrId(nId);
+    }
 
     uint8_t nAddress = uint8_t(m_nAddress);
     uint16_t nFw = 0;
@@ -427,7 +430,10 @@ void TController::SetScanCtrInfo(TScanCtrInfo* AInfo, bool AReconnect)
 
 void TController::ClearScanCtrInfo()
 {
-    m_pSCI = nullptr;
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        m_pSCI = nullptr;
+    }
     m_fNotifySCI = false;
     Disconnect(false);
 }

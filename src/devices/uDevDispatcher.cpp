@@ -37,6 +37,8 @@ void LogDeliveryError(const QString& AMessage)
 TDevDispatcher::TDevDispatcher()
     : m_oWindow(std::make_unique<TMessageWindow>([this](TMessage& AMsg) { WndProc(AMsg); }))
 {
+    if (g_pAppSettings != nullptr)
+        SetDevSettings(DevSettingsFrom(*g_pAppSettings));
 }
 
 TDevDispatcher::~TDevDispatcher()

@@ -1,6 +1,9 @@
 // Controller rows against a real database file: every write-through survives a close and a reload, a
 // refused write leaves the record as it was, and the stored key memory is read whole or not at all.
 
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDb.h"
@@ -431,6 +434,173 @@ TEST_F(CtrRows, ReloadReadsTheStoredKeysAgain)
     c.ReloadCardsDump();
     EXPECT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);
     EXPECT_FALSE(c.m_oCardsDump->m_fModified);
+    c.CloseCardsDump(false);
+}
+
+// Installs settings and an application object with a firmware catalogue for one test.
+class CtrRowsWithApp : public CtrRows
+{
+protected:
+    void SetUp() override
+    {
+        CtrRows::SetUp();
+        m_pOldSettings = g_pAppSettings;
+        m_pOldApp = g_pApp;
+        g_pAppSettings = &m_oSettings;
+        g_pApp = &m_oApp;
+    }
+    void TearDown() override
+    {
+        g_pApp = m_pOldApp;
+        g_pAppSettings = m_pOldSettings;
+        CtrRows::TearDown();
+    }
+    // Offers a standard and a fire firmware for the controller's model.
+    void SupplyFirmware(TCtrModel AModel, uint32_t AStandard, uint32_t AFire)
+    {
+        TApp::TCtrFwTypeToInfoMap slots{};
+        slots[0] = TCtrFwInfo{AStandard, 0, TCtrFwType::ctrfwStandard, QStringLiteral("std.rom")};
+        slots[2] = TCtrFwInfo{AFire, 0, TCtrFwType::ctrfwFire, QStringLiteral("fire.rom")};
+        m_oApp.m_oCtrFws.clear();
+        m_oApp.m_oCtrFwMap.clear();
+        m_oApp.m_oCtrFws.push_back(slots);
+        m_oApp.m_oCtrFwMap[AModel] = 0;
+    }
+
+    TAppSettings m_oSettings{false};
+    TApp m_oApp;
+    TAppSettings* m_pOldSettings = nullptr;
+    TApp* m_pOldApp = nullptr;
+};
+
+TEST_F(CtrRowsWithApp, TheConnectionDateReachesTheFileOnlyWhenTheSettingsKeepIt)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    const QString sStored = Scalar(QStringLiteral("SELECT quote(connect_date) FROM ctr"));
+    m_oSettings.m_fSaveConnectDate = false;
+    EXPECT_TRUE(c.SetConnectionStatus(TConnectionStatus::csConnected));
+    EXPECT_NE(c.m_dtConnectDate, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT quote(connect_date) FROM ctr")), sStored);
+    EXPECT_TRUE(c.SetConnectDate(EncodeDateTime(2024, 5, 6, 7, 8, 9, 0)));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT quote(connect_date) FROM ctr")), sStored);
+
+    m_oSettings.m_fSaveConnectDate = true;
+    EXPECT_TRUE(c.SetConnectionStatus(TConnectionStatus::csDisconnected));
+    EXPECT_FALSE(c.SetConnectionStatus(TConnectionStatus::csDisconnected));
+    EXPECT_TRUE(c.SetConnectionStatus(TConnectionStatus::csConnected));
+    const int64_t nConnected = DateTimeToUnix(c.m_dtConnectDate);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT connect_date FROM ctr")), QString::number(nConnected));
+}
+
+TEST_F(CtrRowsWithApp, TheCurrentPageMarksTheDocumentOnlyWhenPagesAreKept)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    m_oSettings.m_nSaveParams = {};
+    EXPECT_TRUE(c.SetCurrPageN(2));
+    EXPECT_FALSE(m_oDoc->Modified());
+    m_oSettings.m_nSaveParams = {THistoryFlag::hfCtrCurrPage};
+    EXPECT_FALSE(c.SetCurrPageN(2));
+    EXPECT_FALSE(m_oDoc->Modified());
+    EXPECT_TRUE(c.SetCurrPageN(3));
+    EXPECT_TRUE(m_oDoc->Modified());
+    EXPECT_EQ(c.m_nCurrPageN, 3);
+}
+
+TEST_F(CtrRowsWithApp, TheSuppliedFirmwareTeachesTheTypeWhichIsStored)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    SupplyFirmware(c.m_nModel, 0x0201, 0x0305);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+
+    // The controller runs the supplied fire firmware: its type is learnt and written.
+    c.m_nFwVersion = 0x0305;
+    c.SetState(TCtrIStateFlag::ctrisNewFwVersion, true);
+    c.UpdateAutoParams();
+    EXPECT_FALSE(c.HasState(TCtrIStateFlag::ctrisNewFwVersion));
+    EXPECT_EQ(c.m_nFwType, TCtrFwType::ctrfwFire);
+    EXPECT_EQ(c.m_nNewFwVersion, 0x0305u);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT fw_type FROM ctr")), QString::number(int(TCtrFwType::ctrfwFire)));
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aCtrCalls[0], TCtrIUFlags{TCtrIUFlag::ciufFwInfo});
+
+    // Nothing new: no notification.
+    c.UpdateNewFwVersion();
+    EXPECT_EQ(obs.m_aCtrCalls.size(), 1u);
+
+    // A newer fire firmware is supplied; the known type keeps its slot.
+    SupplyFirmware(c.m_nModel, 0x0201, 0x0306);
+    c.UpdateNewFwVersion();
+    EXPECT_EQ(c.m_nNewFwVersion, 0x0306u);
+    EXPECT_EQ(c.m_nFwType, TCtrFwType::ctrfwFire);
+
+    // A reported firmware version looks the supplied one up at once and clears the pending lookup.
+    c.SetState(TCtrIStateFlag::ctrisNewFwVersion, true);
+    EXPECT_TRUE(c.SetDeviceInfo(c.m_nAddress, c.m_nCtrFlags, 0x0300, c.m_dtFwBuild, c.m_nBankSize, c.m_nPassPoint,
+                                c.m_nCtrMode, nullptr));
+    EXPECT_FALSE(c.HasState(TCtrIStateFlag::ctrisNewFwVersion));
+    EXPECT_EQ(c.m_nNewFwVersion, 0x0306u);
+
+    // Choosing the standard type looks up its firmware too.
+    EXPECT_TRUE(c.SetProperties(c.m_sName, c.m_sDescription, nullptr, nullptr, false, false, c.EventLog(),
+                                c.QuickEvent(), TCtrFwType::ctrfwStandard));
+    EXPECT_EQ(c.m_nNewFwVersion, 0x0201u);
+    EXPECT_EQ(Reload().m_nFwType, TCtrFwType::ctrfwStandard);
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrRows, MovingToAnotherPortMovesTheRecordAndItsRow)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    TDb& db = m_oDoc->Db();
+    const int64_t nCvt = Scalar(QStringLiteral("SELECT cvt_id FROM port")).toLongLong();
+    TCvtPortInfo oOther;
+    oOther.m_nDbRecId =
+        P::Insert(db, QStringLiteral("INSERT INTO port(port_type, port_name, cvt_id) VALUES(2, 'y:1', :p0)"), {nCvt});
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    m_oDoc->m_fSortDevs = false;
+
+    EXPECT_FALSE(c.SetPort(m_oPort.get()));
+    EXPECT_TRUE(c.SetPort(&oOther));
+    EXPECT_EQ(c.m_pPort, &oOther);
+    EXPECT_TRUE(m_oPort->m_oCtrs.empty());
+    ASSERT_EQ(oOther.m_oCtrs.size(), 1u);
+    EXPECT_EQ(oOther.m_oCtrs[0].get(), &c);
+    EXPECT_TRUE(m_oDoc->m_fSortDevs);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT port_id FROM ctr")), QString::number(oOther.m_nDbRecId));
+    ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
+    EXPECT_EQ(obs.m_aCtrCalls[0], TCtrIUFlags{TCtrIUFlag::ciufPort});
+
+    // Back again, so that the fixture's port owns it when the test ends.
+    EXPECT_TRUE(c.SetPort(m_oPort.get()));
+    c.RemoveNotifyHandler(&obs);
+    EXPECT_EQ(m_oPort->m_oCtrs.size(), 1u);
+}
+
+TEST_F(CtrRows, AnotherViewFormatAsksANumberSortedKeyListForANewOrder)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    TKeyFormatList fmts;
+    TKeyFormat* pFmt = fmts.Items(fmts.AddFormat(QStringLiteral("Mine")));
+    c.OpenCardsDump();
+    c.SetKeysSort(static_cast<int32_t>(TCtrKeyColumnId::ckciType));
+    c.UpdateKeysSort();
+    EXPECT_FALSE(c.m_oCardsDump->m_fNeedSortKeys);
+    EXPECT_TRUE(c.SetKeyViewFmt(pFmt));
+    EXPECT_FALSE(c.m_oCardsDump->m_fNeedSortKeys);
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    c.SetKeysSort(-static_cast<int32_t>(TCtrKeyColumnId::ckciNumber));
+    c.UpdateKeysSort();
+    const std::size_t nCalls = obs.m_aCtrCalls.size();
+    EXPECT_FALSE(c.SetKeyViewFmt(pFmt));
+    EXPECT_TRUE(c.SetKeyViewFmt(nullptr));
+    EXPECT_TRUE(c.m_oCardsDump->m_fNeedSortKeys);
+    ASSERT_EQ(obs.m_aCtrCalls.size(), nCalls + 1);
+    EXPECT_EQ(obs.m_aCtrCalls.back(), (TCtrIUFlags{TCtrIUFlag::ciufKeyViewFmt, TCtrIUFlag::ciufKeys}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT quote(key_view_fmt_id) FROM ctr")), QStringLiteral("NULL"));
+    c.RemoveNotifyHandler(&obs);
     c.CloseCardsDump(false);
 }
 

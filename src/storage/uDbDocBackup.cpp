@@ -125,9 +125,8 @@ void TDbDoc::CleanOldBackups(TBackupStorageMode AMode, int32_t ADuration, int32_
         return;
     const QString sDir = g_pApp->GetFullBackupDirPath(false);
     const QString sPrefix = QFileInfo(FileName()).fileName() + QLatin1Char('_');
-    const QFileInfoList aFiles =
-        QDir(sDir).entryInfoList({sPrefix + QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden | QDir::System,
-                                 QDir::NoSort);
+    const QFileInfoList aFiles = QDir(sDir).entryInfoList({sPrefix + QStringLiteral("*.bak")},
+                                                          QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     if (AMode == TBackupStorageMode::bsmDuration) {
         const TDateTime dtLimit = ANow - ADuration;
         for (const QFileInfo& fi : aFiles)

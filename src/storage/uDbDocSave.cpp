@@ -15,8 +15,8 @@
 
 namespace {
 
-template <class TNode> void SaveNodeCollapsed(TDb& ADb, const QString& ATag, TNode* ANode,
-                                              std::vector<std::function<void()>>& VMirrors)
+template <class TNode>
+void SaveNodeCollapsed(TDb& ADb, const QString& ATag, TNode* ANode, std::vector<std::function<void()>>& VMirrors)
 {
     if (ANode->m_fCollapsed == ANode->m_fDbCollapsed)
         return;

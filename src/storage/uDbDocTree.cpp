@@ -44,11 +44,6 @@ private:
     TDbTransactionPtr m_pTrans;
 };
 
-bool DevSortOn()
-{
-    return g_pAppSettings && g_pAppSettings->m_nDevSort != 0;
-}
-
 } // namespace
 
 // ---- lookups ----
@@ -146,7 +141,8 @@ TCtrInfo* TDbDoc::NewCtrInfo(uint32_t ACtrId, int32_t AAddress, uint32_t ABankSi
                              TCvtPortInfo* APortI, const QString& AName, const QString& ADescription)
 {
     if (m_oCtrMap.contains(ACtrId))
-        throw Exception(QStringLiteral("The controller %1 is already in the document").arg(ACtrId, 8, 16, QLatin1Char('0')));
+        throw Exception(
+            QStringLiteral("The controller %1 is already in the document").arg(ACtrId, 8, 16, QLatin1Char('0')));
     TUpdateGuard<TDbDoc> upd(*this);
     TCvtPortInfo* pPort = APortI ? APortI : m_oDevs->GetUnknownPortInfo(true);
     auto pNew = std::make_unique<TCtrInfo>(pPort);
@@ -188,8 +184,8 @@ TCvtPortInfo* TDbDoc::AddOrUpdateCvt(TPortType APortType, const QString& APortNa
     TCvtInfo* pCvt = pPort->m_pCvtInfo;
     if (AModel == TCvtModel::CvtModelQ814 || AModel == TCvtModel::CvtModelKorvo ||
         AModel == TCvtModel::CvtModelKorvo115) {
-        pCvt = m_oDevs->NewCvtInfo(AModel, -1, QString(), QString(), AUseNormalMode, false, false, AFwType, AAuthKey, -1,
-                                   0, 0, TCvtMode::CvtModeUndef,
+        pCvt = m_oDevs->NewCvtInfo(AModel, -1, QString(), QString(), AUseNormalMode, false, false, AFwType, AAuthKey,
+                                   -1, 0, 0, TCvtMode::CvtModeUndef,
                                    TCvtScanDevices{TCvtScanDevice::csdNetController, TCvtScanDevice::csdELock},
                                    TCtrScanMethod::ctrsmFast);
         pPort->SetCvt(pCvt);

@@ -7,10 +7,10 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocBackup.h"
 #include "storage/uDbDocDevices.h"
-#include "model/uDbTypesFacility.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,10 +69,7 @@ protected:
     }
 
     QString BakDir() const { return Path(QStringLiteral("bak")); }
-    QStringList Backups() const
-    {
-        return QDir(BakDir()).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
-    }
+    QStringList Backups() const { return QDir(BakDir()).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name); }
     QStringList FacNames() const
     {
         QStringList a;

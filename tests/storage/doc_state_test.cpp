@@ -79,8 +79,8 @@ TEST_F(DocStateTest, KeyFormatParamsUnchangedDoNothingARenameMovesTheFormatAndIs
     const int nIdx = m_pDoc->AddKeyFormat(QStringLiteral("zz"), QStringLiteral("%d"), {}, {}, {}, {}, {}, {}, {}, {});
     EXPECT_EQ(m_pDoc->m_oKeyFmts[nIdx]->m_sName, QStringLiteral("zz"));
     Observe();
-    EXPECT_FALSE(m_pDoc->SetKeyFormatParams(nIdx, QStringLiteral("zz"), QStringLiteral("%d"), {}, {}, {}, {}, {}, {},
-                                            {}, {}));
+    EXPECT_FALSE(
+        m_pDoc->SetKeyFormatParams(nIdx, QStringLiteral("zz"), QStringLiteral("%d"), {}, {}, {}, {}, {}, {}, {}, {}));
     EXPECT_TRUE(m_oObs.aCalls.empty());
     EXPECT_TRUE(m_pDoc->SetKeyFormatParams(nIdx, QStringLiteral("0 first"), QStringLiteral("%d"), {}, {}, {}, {}, {},
                                            {}, {}, {}));
@@ -165,7 +165,8 @@ TEST_F(DocStateTest, SaveWritesOnlyChangedStatesAndAFailedSaveIsTriedAgainInFull
 
     // A failing write rolls everything back; the mirrors keep the stored state, so the next save
     // writes it all.
-    Sqlite(m_sFile, QStringLiteral("CREATE TRIGGER no_page BEFORE UPDATE ON fac BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Sqlite(m_sFile,
+           QStringLiteral("CREATE TRIGGER no_page BEFORE UPDATE ON fac BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     pArea->m_fCollapsed = true;
     pFac->m_nCurrPageN = 3;
     m_pDoc->SetModified(true);

@@ -9,6 +9,8 @@
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uTaskTypes.h"
+#include "storage/uDbTaskRows.h"
 
 namespace {
 
@@ -158,6 +160,70 @@ TEST_F(DocTreeTest, SelectionAndCollapseFlagsInBulk)
     Reopen();
     EXPECT_TRUE(m_pDoc->GetCvtInfo(Com, QStringLiteral("COM5"))->DevCollapsed());
     EXPECT_FALSE(m_pDoc->GetPortInfo(Com, QStringLiteral("COM5"))->DevCollapsed());
+}
+
+using TSel = TCtrTaskTrigger::TCtrSelType;
+
+TEST_F(DocTreeTest, TriggersOfDeletedControllersAndGroupsSelectNothingAfterwards)
+{
+    TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));
+    TCtrInfo* pGone = NewCtr(21, pPort);
+    TCtrInfo* pKept = NewCtr(22, pPort);
+    TCtrGroup* pTop = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Top"), QString(), false, nullptr, -1);
+    TCtrGroup* pChild = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Child"), QString(), false, pTop, -1);
+    auto pTask = std::make_unique<TTask>();
+    pTask->m_sName = QStringLiteral("t");
+    for (int i = 0; i < 3; ++i) {
+        auto pTrig = std::make_unique<TCtrTaskTrigger>();
+        pTrig->m_nType = TTaskTriggerType::tttCtrConnectLost;
+        pTask->m_oTriggers.Insert(-1, std::move(pTrig));
+    }
+    auto trig = [&](TTask* p, int i) { return static_cast<TCtrTaskTrigger*>(p->m_oTriggers[i]); };
+    trig(pTask.get(), 0)->SetCtr(TSel::cstCtr, nullptr, pGone);
+    trig(pTask.get(), 1)->SetCtr(TSel::cstGroup, pChild, nullptr);
+    trig(pTask.get(), 2)->SetCtr(TSel::cstCtr, nullptr, pKept);
+    TDbTaskRows::AddTask(m_pDoc->Db(), *pTask);
+    TTask* p = m_pDoc->m_oTasks.Insert(-1, std::move(pTask));
+
+    ASSERT_TRUE(m_pDoc->Devs().RemoveCtrGroup(pTop));
+    EXPECT_EQ(trig(p, 1)->m_nSelType, TSel::cstNone);
+    pPort->DeleteCtrInfo(pPort->IndexOfCtr(pGone));
+    EXPECT_EQ(trig(p, 0)->m_nSelType, TSel::cstNone);
+    EXPECT_EQ(trig(p, 2)->SelCtr(), pKept);
+
+    Reopen();
+    ASSERT_EQ(m_pDoc->m_oTasks.Count(), 1);
+    TTask* pLoaded = m_pDoc->m_oTasks[0];
+    EXPECT_EQ(trig(pLoaded, 0)->m_nSelType, TSel::cstNone);
+    EXPECT_EQ(trig(pLoaded, 1)->m_nSelType, TSel::cstNone);
+    ASSERT_NE(trig(pLoaded, 2)->SelCtr(), nullptr);
+    EXPECT_EQ(trig(pLoaded, 2)->SelCtr()->m_nId, MakeCtrId(0x25, 22, 0));
+
+    // Clearing the controllers leaves no trigger on a controller.
+    EXPECT_TRUE(m_pDoc->ClearCtrs());
+    EXPECT_EQ(trig(pLoaded, 2)->m_nSelType, TSel::cstNone);
+    EXPECT_TRUE(m_pDoc->GetPortInfo(Com, QStringLiteral("COM5"))->m_oCtrs.empty());
+    Reopen();
+    EXPECT_EQ(trig(m_pDoc->m_oTasks[0], 2)->m_nSelType, TSel::cstNone);
+    EXPECT_NE(m_pDoc->GetPortInfo(Com, QStringLiteral("COM5")), nullptr);
+}
+
+TEST_F(DocTreeTest, DeletingAFacilityClearsOnlyTheControllerAreasThatPointedIntoIt)
+{
+    TCtrInfo* pCtr = NewCtr(31, Declare(QStringLiteral("COM5")));
+    TFacility* pSite = m_pDoc->NewFacility(QStringLiteral("Site"), QString(), -1);
+    TArea* pIn = pSite->NewArea(QStringLiteral("In"), QString(), false, nullptr, -1);
+    TArea* pOut = m_pDoc->GetDefFacility(false)->NewArea(QStringLiteral("Out"), QString(), false, nullptr, -1);
+    ASSERT_TRUE(pCtr->SetAreas(pIn, pOut, true));
+    m_pDoc->DeleteFacility(m_pDoc->FindFacilityByName(QStringLiteral("Site")));
+    EXPECT_EQ(pCtr->m_pInArea, nullptr);
+    EXPECT_EQ(pCtr->m_pOutArea, pOut);
+    Reopen();
+    TCtrInfo* pLoaded = m_pDoc->GetCtrInfo(MakeCtrId(0x25, 31, 0));
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->m_pInArea, nullptr);
+    ASSERT_NE(pLoaded->m_pOutArea, nullptr);
+    EXPECT_EQ(pLoaded->m_pOutArea->m_sName, QStringLiteral("Out"));
 }
 
 } // namespace

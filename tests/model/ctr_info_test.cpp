@@ -7,6 +7,7 @@
 #include "model/uDbTypesFacTrees.h"
 #include "support/CtrTestUtil.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,6 +274,81 @@ TEST_F(CtrInfo, SortingByColumns)
     b->m_aBanks[1] = TDKeyBankParams{-1, false, 1};
     const auto cmp = c.GetKeysComparer(TCtrKeyColumnId::ckciAccessOut, true);
     EXPECT_GT(cmp(a, b), 0);
+}
+
+// One case per key-table column: the first key sorts before the second in ascending order.
+struct TKeyOrderCase
+{
+    TCtrKeyColumnId nCol;
+    bool fJoin;
+    std::function<void(TDKey&)> fnLo, fnHi;
+};
+
+TEST_F(CtrInfo, EveryKeyColumnOrdersTwoKeysThatDifferInIt)
+{
+    using C = TCtrKeyColumnId;
+    auto Bank = [](int b, int32_t nCell, bool fBlocked, uint8_t nAccess) {
+        return [=](TDKey& k) { k.m_aBanks[static_cast<std::size_t>(b)] = TDKeyBankParams{nCell, fBlocked, nAccess}; };
+    };
+    auto None = [](TDKey&) {};
+    const TKeyOrderCase aCases[] = {
+        {C::ckciNumber, false, [](TDKey& k) { k.m_rKeyNum = TKeyNum(0x10ull); },
+         [](TDKey& k) { k.m_rKeyNum = TKeyNum(0x20ull); }},
+        {C::ckciNumSize, false, [](TDKey& k) { k.m_rKeyNum.SetLength(3); }, [](TDKey& k) { k.m_rKeyNum.SetLength(6); }},
+        {C::ckciShort, false, None, [](TDKey& k) { k.m_rKeyNum.SetLength(3); }},
+        {C::ckciFunctional, false, None, [](TDKey& k) { k.m_nKeyFlags = 0x02; }},
+        {C::ckciDual, false, None, [](TDKey& k) { k.SetDual(true); }},
+        {C::ckciType, false, [](TDKey& k) { k.m_nKeyType = TKeyType::ktSimple; },
+         [](TDKey& k) { k.m_nKeyType = TKeyType::ktBlocking; }},
+        {C::ckciCell, false, Bank(0, 1, false, 0), Bank(0, 5, false, 0)},
+        {C::ckciBlocked, false, Bank(0, 1, false, 0), Bank(0, 1, true, 0)},
+        {C::ckciAccess, false, Bank(0, 1, false, 3), Bank(0, 1, false, 7)},
+        {C::ckciCellOut, false, Bank(1, 1, false, 0), Bank(1, 5, false, 0)},
+        {C::ckciBlockedOut, false, Bank(1, 1, false, 0), Bank(1, 1, true, 0)},
+        {C::ckciAccessOut, false, Bank(1, 1, false, 3), Bank(1, 1, false, 7)},
+        {C::ckciCreated, false, [](TDKey& k) { k.m_dtCreateDate = 1.0; }, [](TDKey& k) { k.m_dtCreateDate = 2.0; }},
+        // Joined banks: the bank a key lives in, and its cell and access there.
+        {C::ckciBank, true, Bank(1, -1, false, 0), Bank(1, 0, false, 0)},
+        {C::ckciCell, true,
+         [](TDKey& k) {
+             k.m_aBanks[0].m_nCell = -1;
+             k.m_aBanks[1].m_nCell = 2;
+         },
+         [](TDKey& k) { k.m_aBanks[0].m_nCell = 5; }},
+        {C::ckciAccess, true,
+         [](TDKey& k) {
+             k.m_aBanks[0] = TDKeyBankParams{-1, false, 200};
+             k.m_aBanks[1] = TDKeyBankParams{2, false, 1};
+         },
+         [](TDKey& k) {
+             k.m_aBanks[0] = TDKeyBankParams{5, false, 7};
+         }},
+    };
+    TCtrInfo& c = NewCtr({}, 8);
+    TCtrInfo& j = NewCtr({F::ctrfTwoBanks, F::ctrfJoin}, 8);
+    for (const TKeyOrderCase& t : aCases) {
+        TDKey lo, hi;
+        t.fnLo(lo);
+        t.fnHi(hi);
+        TCtrInfo& r = t.fJoin ? j : c;
+        const std::string sName = std::to_string(static_cast<int>(t.nCol)) + (t.fJoin ? " joined" : "");
+        const auto asc = r.GetKeysComparer(t.nCol, true);
+        const auto desc = r.GetKeysComparer(t.nCol, false);
+        ASSERT_TRUE(asc && desc) << sName;
+        EXPECT_LT(asc(&lo, &hi), 0) << sName;
+        EXPECT_GT(asc(&hi, &lo), 0) << sName;
+        EXPECT_EQ(asc(&lo, &lo), 0) << sName;
+        EXPECT_GT(desc(&lo, &hi), 0) << sName;
+    }
+    // Creation dates less than a millisecond apart are equal.
+    TDKey a, b;
+    a.m_dtCreateDate = 1.0;
+    b.m_dtCreateDate = 1.0 + 0.4 / MSecsPerDay;
+    EXPECT_EQ(c.GetKeysComparer(C::ckciCreated, true)(&a, &b), 0);
+    // No order by position or by bank outside joined mode.
+    EXPECT_FALSE(c.GetKeysComparer(C::ckciIdx, true));
+    EXPECT_FALSE(c.GetKeysComparer(C::ckciUndef, true));
+    EXPECT_FALSE(c.GetKeysComparer(C::ckciBank, false));
 }
 
 TEST_F(CtrInfo, LockTimesAndTimeZones)

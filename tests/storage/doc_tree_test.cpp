@@ -226,4 +226,26 @@ TEST_F(DocTreeTest, DeletingAFacilityClearsOnlyTheControllerAreasThatPointedInto
     EXPECT_EQ(pLoaded->m_pOutArea->m_sName, QStringLiteral("Out"));
 }
 
+TEST_F(DocTreeTest, DeletingTheDefaultPortMakesTheCurrentOneTheDefault)
+{
+    TCvtInfo* pCvt = m_pDoc->Devs().NewCvtInfo(TCvtModel::CvtModelQ814Vosk, 4321, QStringLiteral("Net"), QString(),
+                                               false, false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0,
+                                               TCvtMode::CvtModeUndef, {}, TCtrScanMethod::ctrsmAuto);
+    TCvtPortInfo* pFirst = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.1:1000"), -1, false,
+                                                      false, false, -1, pCvt);
+    TCvtPortInfo* pSecond = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.2:1000"), -1, false,
+                                                       false, false, -1, pCvt);
+    NewCtr(41, pFirst);
+    pCvt->SetDefaultPort(pFirst, true);
+    ASSERT_EQ(pCvt->DefaultPort(), pFirst);
+    ASSERT_TRUE(m_pDoc->RemovePortInfo(pFirst));
+    EXPECT_EQ(pCvt->PortCount(), 1);
+    EXPECT_EQ(pCvt->m_pCurrentPort, pSecond);
+    EXPECT_EQ(pCvt->DefaultPort(), pSecond);
+    Reopen();
+    EXPECT_EQ(m_pDoc->GetCvtInfo(TCvtModel::CvtModelQ814Vosk, 4321)->DefaultPort(),
+              m_pDoc->GetPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.2:1000")));
+    EXPECT_NE(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 41, 0)), nullptr);
+}
+
 } // namespace

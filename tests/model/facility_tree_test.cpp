@@ -366,4 +366,27 @@ TEST_F(FacilityTreeTest, CollapseAndExpand)
     EXPECT_FALSE(c->m_fCollapsed);
 }
 
+TEST_F(FacilityTreeTest, AWalkStoppedAtANodeSkipsItsSubtreeAndItsLaterSiblings)
+{
+    TFacility& f = NewFacility();
+    TArea* a = f.NewArea(QStringLiteral("A"), QString(), false, nullptr, -1);
+    TArea* a1 = a->NewArea(QStringLiteral("A1"), QString(), false, -1);
+    a1->NewArea(QStringLiteral("A11"), QString(), false, -1);
+    a->NewArea(QStringLiteral("A2"), QString(), false, -1);
+    TArea* b = f.NewArea(QStringLiteral("B"), QString(), false, nullptr, -1);
+    b->NewArea(QStringLiteral("B1"), QString(), false, -1);
+    QStringList aAll, aStopped;
+    f._EnumAllAreas(f.m_oAreas, [&](TArea* p) {
+        aAll << p->m_sName;
+        return true;
+    });
+    EXPECT_EQ(aAll.join(QLatin1Char(',')), QStringLiteral("A,A1,A11,A2,B,B1"));
+    f._EnumAllAreas(f.m_oAreas, [&](TArea* p) {
+        aStopped << p->m_sName;
+        return p != a1;
+    });
+    EXPECT_EQ(aStopped.join(QLatin1Char(',')), QStringLiteral("A,A1,B,B1"));
+    EXPECT_EQ(f.CalcAreaTotalCount(), 6);
+}
+
 } // namespace

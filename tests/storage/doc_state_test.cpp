@@ -265,4 +265,26 @@ TEST_F(DocStateTest, ReaderRecordsKeepPortOrderAndFollowTheSweeps)
     EXPECT_TRUE(m_pDoc->m_oReaders[1].m_fPresent);
 }
 
+TEST_F(DocStateTest, ARefusedReaderDeletionKeepsListAndRowsTogether)
+{
+    const TPortType pt = TPortType::ptComPort;
+    m_pDoc->AddOrUpdateRdInfo(pt, QStringLiteral("COM1"));
+    m_pDoc->AddOrUpdateRdInfo(pt, QStringLiteral("COM2"));
+    Sqlite(m_sFile,
+           QStringLiteral("CREATE TRIGGER keep_rd BEFORE DELETE ON rd BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    m_pDoc->SetAlllRdInfoMark();
+    EXPECT_THROW(m_pDoc->ResetRdInfoPresetFlag(true), std::exception);
+    EXPECT_EQ(m_pDoc->m_oReaders.size(), 2u);
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM rd")), QStringLiteral("2"));
+}
+
+TEST_F(DocStateTest, ARestoreFromAMissingFileLeavesTheDatabaseOpenAndWritable)
+{
+    EXPECT_THROW(m_pDoc->RestoreBackup(Path(QStringLiteral("missing.bak"))), std::exception);
+    EXPECT_TRUE(m_pDoc->Opened());
+    EXPECT_TRUE(m_pDoc->Db().GetOpened());
+    m_pDoc->NewFacility(QStringLiteral("Later"), QString(), -1);
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM fac WHERE title='Later'")), QStringLiteral("1"));
+}
+
 } // namespace

@@ -35,8 +35,9 @@ void TPortanProto::LogRequest(uint8_t AType, uint16_t AAddress, uint8_t ACmd, co
                               int32_t ACount) const
 {
     if (ProtoLog::TrafficWanted())
-        ProtoLog::Traffic(SourceName(), Format(QStringLiteral("< %.2X #%u %.2X (%d) "), {AType, AAddress, ACmd, ACount}),
-                          AData, ACount);
+        ProtoLog::Traffic(SourceName(),
+                          Format(QStringLiteral("< %.2X #%u %.2X (%d) "), {AType, AAddress, ACmd, ACount}), AData,
+                          ACount);
 }
 
 void TPortanProto::_EncodePack(uint8_t AType, uint16_t AAddress, uint8_t ACmd, const uint8_t* AData, int32_t ACount)
@@ -292,8 +293,8 @@ bool TPortanProto::DecodeGetVoskNetCtrSn(uint16_t& VCtrSn) const
 
 void TKorvoProto::_EncodePack(uint8_t AType, uint16_t AAddress, uint8_t ACmd, const uint8_t* AData, int32_t ACount)
 {
-    const uint8_t typeByte = HasTwoByteAddress(AType) ? uint8_t(AType + m_nEncodeSpeed * 32 - 16)
-                                                      : uint8_t(m_nEncodeSpeed * 32 + 1);
+    const uint8_t typeByte =
+        HasTwoByteAddress(AType) ? uint8_t(AType + m_nEncodeSpeed * 32 - 16) : uint8_t(m_nEncodeSpeed * 32 + 1);
     m_rOutData.SetSize((ACount + 5) * 2 + 1);
     uint8_t* out = m_rOutData.Data();
     int32_t n = 0;

@@ -80,7 +80,8 @@ TEST(AdvancedFrames, RequestsEncodeToTheKnownLines)
         const uint8_t* c = reinterpret_cast<const uint8_t*>(line.constData()) + 1 + g * 5;
         const uint8_t lead = c[0] ^ 0xCA;
         for (int i = 0; i < 4; ++i)
-            packet[g * 4 + i] = uint8_t((c[1 + i] > 0x7F ? c[1 + i] ^ 0xCA : c[1 + i]) | ((lead & (8 >> i)) ? 0x80 : 0));
+            packet[g * 4 + i] =
+                uint8_t((c[1 + i] > 0x7F ? c[1 + i] ^ 0xCA : c[1 + i]) | ((lead & (8 >> i)) ? 0x80 : 0));
     }
     EXPECT_EQ(packet[1], 8);
     EXPECT_EQ(packet[3], 2);

@@ -100,13 +100,13 @@ TEST(PortanFrames, DamagedAndPartialInput)
     };
     const TCase cases[] = {
         {"", false, ""},
-        {"FA 00 00 01 03 09", false, "FA 00 00 01 03 09"},                   // partial frame waits
-        {"11 22 FA 00 00 01 03 09 0B F5", true, ""},                          // garbage before the start
-        {"FA 00 00 01 03 09 08 F5", false, ""},                               // bad check byte
-        {"FA 00 00 01 03 FF F5", false, ""},                                  // escape at the end
-        {"FA 00 00 01 03 FF 07 09 F5", false, ""},                            // bad escape code
-        {"FA 00 00 01 F5", false, ""},                                        // too short
-        {"FA 00 00 20 03 23 F5", false, ""},                                  // header past the end (check ok)
+        {"FA 00 00 01 03 09", false, "FA 00 00 01 03 09"},                        // partial frame waits
+        {"11 22 FA 00 00 01 03 09 0B F5", true, ""},                              // garbage before the start
+        {"FA 00 00 01 03 09 08 F5", false, ""},                                   // bad check byte
+        {"FA 00 00 01 03 FF F5", false, ""},                                      // escape at the end
+        {"FA 00 00 01 03 FF 07 09 F5", false, ""},                                // bad escape code
+        {"FA 00 00 01 F5", false, ""},                                            // too short
+        {"FA 00 00 20 03 23 F5", false, ""},                                      // header past the end (check ok)
         {"FA 00 00 01 03 09 08 F5 FA 00 00 01 03 09 0B F5 FA 00", true, "FA 00"}, // bad, good, partial
         {"FA 77 FA 00 00 01 03 09 0B F5", true, ""}, // a stray start byte in noise ahead of a good reply
     };

@@ -111,8 +111,8 @@ TEST(DateTimeTrigger, NextRunTimes)
         // May 2024 has five weeks; the second-last is 20 to 26 May.
         {"second-last week of month", R::dtrmByWeeks, 1, 1, 0b10, true, D::dtdmDayInMonth, Dt(2024, 5, 1, 9), 0, 0,
          "2024-05-22 09:00"},
-        {"last and second-last day after a run", R::dtrmByDays, 2, 1, 0b11, true, D::dtdmDayInMonth,
-         Dt(2024, 4, 30, 7), Dt(2024, 4, 30, 7), 0, "2024-05-30 07:00"},
+        {"last and second-last day after a run", R::dtrmByDays, 2, 1, 0b11, true, D::dtdmDayInMonth, Dt(2024, 4, 30, 7),
+         Dt(2024, 4, 30, 7), 0, "2024-05-30 07:00"},
         {"Monday and Friday after a Friday", R::dtrmByDays, 1, 1, 0b10001, false, D::dtdmDayInMonth, Dt(2024, 5, 1, 9),
          Dt(2024, 5, 3, 9), 0, "2024-05-06 09:00"},
         {"daily, past runs skipped", R::dtrmByDays, 0, 1, 0, false, D::dtdmDayInMonth, Dt(2024, 5, 1, 9), 0,
@@ -120,8 +120,8 @@ TEST(DateTimeTrigger, NextRunTimes)
         // The 30th in February only: no year has it, so the search gives up at 9999.
         {"30 February never comes", R::dtrmByMonths, 1, 1, 0b10, false, D::dtdmDayInMonth, Dt(2024, 1, 30, 6), 0, 0,
          "none"},
-        {"yearly second-last day of year", R::dtrmByYears, 0, 1, 0, false, D::dtdmDayInYearR, Dt(2024, 12, 30, 8), 0,
-         0, "2025-12-30 08:00"},
+        {"yearly second-last day of year", R::dtrmByYears, 0, 1, 0, false, D::dtdmDayInYearR, Dt(2024, 12, 30, 8), 0, 0,
+         "2025-12-30 08:00"},
         {"yearly second Monday of year", R::dtrmByYears, 0, 1, 0, false, D::dtdmDowInYear, Dt(2024, 1, 8, 8), 0, 0,
          "2025-01-13 08:00"},
         {"once, in the past", R::dtrmNoRepeat, 0, 1, 0, false, D::dtdmDayInMonth, Dt(2024, 5, 1, 9), 0, Dt(2024, 5, 2),

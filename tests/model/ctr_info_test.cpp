@@ -243,6 +243,45 @@ TEST_F(CtrInfo, KeyAttributesAndLookups)
     EXPECT_EQ(c.GetKeyByCellAndNum(0, nCell, TKeyNum(0x1ull)), nullptr);
 }
 
+TEST_F(CtrInfo, KeysReadFromACellAndSecondPartsOfDualNumbers)
+{
+    TCtrInfo& c = NewCtr({F::ctrfTwoBanks}, 4);
+    c.OpenCardsDump();
+    const TKeyNum nA(0x111111ull), nB(0x222222ull);
+    c.AddKey(nA, TKeyType::ktSimple, 0, 0);
+    c.AddKey(nB, TKeyType::ktSimple, 0, 0);
+    c.DoAutoSetKeyCell();
+    TDKey* a = c.GetKeyByNum(nA, true, 0);
+    TDKey* b = c.GetKeyByNum(nB, true, 0);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->m_aBanks[0].m_nCell, 0);
+    ASSERT_EQ(b->m_aBanks[1].m_nCell, 1);
+
+    EXPECT_EQ(c.GetKeyForUpdate(1, -1, nB, 0), b);  // bank 0 cell
+    EXPECT_EQ(c.GetKeyForUpdate(-1, 0, nA, 0), a);  // bank 1 cell
+    EXPECT_EQ(c.GetKeyForUpdate(0, -1, nB, 0), b);  // the cell holds another number: found by number
+    EXPECT_EQ(c.GetKeyForUpdate(-1, -1, nA, 0), a); // no cell: by number
+    a->m_nFlags = 0x04;
+    EXPECT_EQ(c.GetKeyForUpdate(-1, -1, nA, 0x04), a);
+    EXPECT_EQ(c.GetKeyForUpdate(-1, -1, nA, 0x08), nullptr);
+    EXPECT_EQ(c.GetKeyForUpdate(0, -1, nA, 0x08), a); // a matching cell ignores the marks
+    EXPECT_EQ(c.GetKeyForUpdate(3, -1, TKeyNum(0x333333ull), 0), nullptr);
+
+    // Dual numbers carry a second number in their upper bytes.
+    TKeyNum nPlain(0x0000AAAAAA000001ull);
+    TKeyNum nDual(0x0000AAAAAA000002ull);
+    nDual.SetDual(true);
+    c.AddKey(nPlain, TKeyType::ktSimple, 0, 0);
+    const int iDual = c.AddKey(nDual, TKeyType::ktSimple, dkfDual, 0);
+    TKeyNum nHi(0xAAAAAAull);
+    nHi.SetLength(3);
+    EXPECT_EQ(c.FindDualHiNum(nHi, 0), iDual);
+    EXPECT_EQ(c.FindDualHiNum(nHi, iDual), iDual);
+    EXPECT_EQ(c.FindDualHiNum(nHi, iDual + 1), -1);
+    EXPECT_EQ(c.FindDualHiNum(TKeyNum(0xBBBBBBull), 0), -1);
+    c.CloseCardsDump(false);
+}
+
 TEST_F(CtrInfo, SortingByColumns)
 {
     TCtrInfo& c = NewCtr({}, 8);

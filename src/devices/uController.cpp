@@ -8,11 +8,11 @@
 #include "devices/uCvtTexts.h"
 #include "devices/uDevPort.h"
 #include "devices/uDevSettings.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
-#include "foundation/Zyb.Application.h"
 #include "platform/uTick.h"
 
 #include <QDateTime>
@@ -25,9 +25,9 @@ constexpr uint32_t kQuickPollPeriod = 500;
 
 TCtrFlags TController::DefaultInitCtrFlags()
 {
-    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,  TCtrFlag::ctrfX2,      TCtrFlag::ctrfModes,
-            TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk, TCtrFlag::ctrfAPB, TCtrFlag::ctrfBigTime,
-            TCtrFlag::ctrfDualCard};
+    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
+            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
+            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
 }
 
 TController::TController(TCvtThread* ACvt) : TBController(ACvt) {}
@@ -254,13 +254,13 @@ bool TController::Connect()
         if (m_pCvt->AdvancedMode()) {
             uint32_t nSn = 0;
             uint16_t nWr = 0, nRd = 0;
-            if (!m_pCvt->TrySendAdvGetCtrInfo(nAddress, nModelCode, nSn, nFw, nBankSize, nPassPoint, nMask, nFlags,
-                                              nWr, nRd))
+            if (!m_pCvt->TrySendAdvGetCtrInfo(nAddress, nModelCode, nSn, nFw, nBankSize, nPassPoint, nMask, nFlags, nWr,
+                                              nRd))
                 return false;
         } else {
             nMask = DefaultInitCtrFlags();
-            if (!m_pCvt->TrySendGetCtrVersion(nAddress, m_pCvt->RequestTO(), m_pCvt->RequestTries(), nBankSize,
-                                              nFlags, nPassPoint))
+            if (!m_pCvt->TrySendGetCtrVersion(nAddress, m_pCvt->RequestTO(), m_pCvt->RequestTries(), nBankSize, nFlags,
+                                              nPassPoint))
                 return false;
             TCvtThread::_CorrectCtrFlags(nModelCode, nFw, nMask, nFlags);
         }
@@ -368,9 +368,8 @@ bool TController::SetCtrInfo(uint8_t AAddress, uint8_t AModelCode, TCtrModel AMo
 {
     {
         TCSLock oLock(m_pCvt->m_oCS);
-        if (m_nAddress == AAddress && m_nModelCode == AModelCode && m_nModel == AModel &&
-            m_nFwVersion == AFwVersion && m_nBankSize == ABankSize && m_nInfoLines == AInfoLines &&
-            m_nCtrFlags == AFlags)
+        if (m_nAddress == AAddress && m_nModelCode == AModelCode && m_nModel == AModel && m_nFwVersion == AFwVersion &&
+            m_nBankSize == ABankSize && m_nInfoLines == AInfoLines && m_nCtrFlags == AFlags)
             return false;
         m_nAddress = AAddress;
         m_nModelCode = AModelCode;
@@ -616,9 +615,9 @@ void TController::ApplyRtc(const TCtrClock& ATime, bool AStopped, int16_t AWrIdx
 {
     m_nRtcAskTick = GetTickCount();
     m_nFlags.Exclude(TThreadFlag::tfNeedRtcAsk);
-    const TSystemTime rClock{uint16_t(ATime.nYear),   uint16_t(ATime.nMonth),  uint16_t(ATime.nDayOfWeek),
-                             uint16_t(ATime.nDay),    uint16_t(ATime.nHour),   uint16_t(ATime.nMinute),
-                             uint16_t(ATime.nSecond), 0};
+    const TSystemTime rClock{
+        uint16_t(ATime.nYear), uint16_t(ATime.nMonth),  uint16_t(ATime.nDayOfWeek), uint16_t(ATime.nDay),
+        uint16_t(ATime.nHour), uint16_t(ATime.nMinute), uint16_t(ATime.nSecond),    0};
     TCtrData(*this).SetClock(rClock, AStopped, QDateTimeToDateTime(QDateTime::currentDateTime()));
     SetEventIdxs(AWrIdx, ARdIdx, true);
     SetLastKeyNum(ALastNum);

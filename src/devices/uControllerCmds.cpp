@@ -197,8 +197,7 @@ QString TController::GetCmdTitle(const TCvtCmd* ACmd) const
     return CmdTitle(TCmdKind(ACmd->m_nCmdKind), ACmd->m_aArgs, nId, nBankSize);
 }
 
-QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArgs, uint32_t ACtrId,
-                              uint32_t ABankSize)
+QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArgs, uint32_t ACtrId, uint32_t ABankSize)
 {
     const int64_t a0 = AArgs[0];
     switch (AKind) {

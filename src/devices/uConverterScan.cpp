@@ -9,11 +9,11 @@
 
 #include "devices/uCvtProto.h"
 #include "devices/uDevSettings.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
-#include "foundation/Zyb.Application.h"
 #include "platform/uTick.h"
 
 #include <QDateTime>
@@ -33,9 +33,9 @@ constexpr uint8_t kVoskModelCode = 0x27;
 
 TCtrFlags DefaultInitFlags()
 {
-    return {TCtrFlag::ctrfWiegand,  TCtrFlag::ctrfJoin,   TCtrFlag::ctrfX2,  TCtrFlag::ctrfModes,
-            TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk, TCtrFlag::ctrfAPB, TCtrFlag::ctrfBigTime,
-            TCtrFlag::ctrfDualCard};
+    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
+            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
+            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
 }
 
 bool LogSearch(TLogLevel ALevel)
@@ -55,8 +55,8 @@ void TCvtThread::_CorrectCtrFlags(uint8_t AModelCode, uint16_t AFwVersion, TCtrF
         VFlags.Include(TCtrFlag::ctrfElectro);
     if (AModelCode == 0x2F)
         VFlags.Include(TCtrFlag::ctrfTwoBanks);
-    VInitFlags += TCtrFlags{TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfElectro, TCtrFlag::ctrfOldEmergOpen,
-                            TCtrFlag::ctrfConfig};
+    VInitFlags +=
+        TCtrFlags{TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfElectro, TCtrFlag::ctrfOldEmergOpen, TCtrFlag::ctrfConfig};
 }
 
 // Record setters ------------------------------------------------------------------------------------
@@ -161,8 +161,7 @@ bool TCvtThread::SetScanCtrEventIdxs(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_
     return true;
 }
 
-bool TCvtThread::SetScanCtrRtcInfo(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, int64_t ASecDiff,
-                                   bool ANotify)
+bool TCvtThread::SetScanCtrRtcInfo(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, int64_t ASecDiff, bool ANotify)
 {
     const int64_t nSync = GetDevSettings().m_nSyncClockSec;
     const bool fSynced = ASecDiff != kClockDiffInvalid && std::llabs(ASecDiff) <= nSync;
@@ -401,8 +400,8 @@ void TCvtThread::PollScanStep()
             nId = MakeCtrId(nModelCode, -1, nAddr);
         TScanCtrInfo* p = nullptr;
         bool fNew = false;
-        bool fChanged = SetScanCtrInfoById(nId, nModel, nModelCode, nAddr, nSn, nFw, nBankSize, nPassPoint, nMask,
-                                           nFlags, p, fNew);
+        bool fChanged =
+            SetScanCtrInfoById(nId, nModel, nModelCode, nAddr, nSn, nFw, nBankSize, nPassPoint, nMask, nFlags, p, fNew);
         if (rSet.m_nRtcAskPeriod != INFINITE) {
             SetFlag(TThreadFlag::tfNeedCtrAsk, true);
             uint32_t nTick;
@@ -524,8 +523,8 @@ void TCvtThread::AdvWalkCtrs(bool AFirst)
                 bool fStopped = false;
                 uint16_t nWr2 = 0, nRd2 = 0;
                 TKeyNum rLast;
-                if (TrySendReadRtcParameters(uint8_t(nAddr), TCvtProto::ReadCmdFromModelCode(nModelCode), nFlags,
-                                             rTime, fStopped, nWr2, nRd2, rLast))
+                if (TrySendReadRtcParameters(uint8_t(nAddr), TCvtProto::ReadCmdFromModelCode(nModelCode), nFlags, rTime,
+                                             fStopped, nWr2, nRd2, rLast))
                     m_nAdv00EvValid = nWr2 == nWrAddr && nRd2 == nRdAddr ? 1 : 255;
             }
         }
@@ -579,8 +578,9 @@ void TCvtThread::RemoveScanCtrs(bool ALog)
         return;
     for (auto& [nId, p] : aLost) {
         if (ALog && LogSearch(TLogLevel::llInfo))
-            AddLog(TLogMsgType::lmInfo, Format(QStringLiteral("Lost controller: #%d, %s, S/n %d"),
-                                               {p->m_nAddress, CtrModelToStrEx(p->m_nModel, p->m_nModelCode), p->m_nSn}));
+            AddLog(TLogMsgType::lmInfo,
+                   Format(QStringLiteral("Lost controller: #%d, %s, S/n %d"),
+                          {p->m_nAddress, CtrModelToStrEx(p->m_nModel, p->m_nModelCode), p->m_nSn}));
         // The attached controller lets go of the record before it is freed.
         if (TBController* pCtr = FindAttachedCtr(nId))
             pCtr->ClearScanCtrInfo();

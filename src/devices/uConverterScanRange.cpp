@@ -16,9 +16,9 @@ constexpr uint8_t kVoskModelCode = 0x27;
 
 TCtrFlags DefaultInitFlags()
 {
-    return {TCtrFlag::ctrfWiegand,  TCtrFlag::ctrfJoin,   TCtrFlag::ctrfX2,  TCtrFlag::ctrfModes,
-            TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk, TCtrFlag::ctrfAPB, TCtrFlag::ctrfBigTime,
-            TCtrFlag::ctrfDualCard};
+    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
+            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
+            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
 }
 
 } // namespace
@@ -93,8 +93,7 @@ void TCvtThread::_DoRangeScanCtrs()
     EndScan(false);
 }
 
-bool TCvtThread::IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeScanState& VState,
-                                 uint8_t& VModelCode)
+bool TCvtThread::IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeScanState& VState, uint8_t& VModelCode)
 {
     const bool fELock = TCvtProto::ELockFromModelCode(AProbeModelCode);
     const auto it = std::find_if(VState.aSnapshot.begin(), VState.aSnapshot.end(), [&](const TScanCtrInfo* p) {
@@ -126,8 +125,8 @@ bool TCvtThread::IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeSc
         if (!TryMakeCtrId(nModelCode, ASn, nAddr, nId))
             return false;
         bool fNew = false;
-        bool fChanged = SetScanCtrInfoById(nId, CtrModelCodeToModel(nModelCode, nBankSize), nModelCode, nAddr, ASn,
-                                           nFw, nBankSize, nPassPoint, nMask, nFlags, pInfo, fNew);
+        bool fChanged = SetScanCtrInfoById(nId, CtrModelCodeToModel(nModelCode, nBankSize), nModelCode, nAddr, ASn, nFw,
+                                           nBankSize, nPassPoint, nMask, nFlags, pInfo, fNew);
         bool fRtc = false;
         ReadScanCtrRtc(pInfo, false, fRtc);
         if (fChanged || fRtc || fNew) {

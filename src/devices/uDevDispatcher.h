@@ -82,9 +82,7 @@ public:
 class TCvtHandle
 {
 public:
-    TCvtHandle(TDispCvt* ACvt, TCvtHandleMessageEvent AOnMessage) : m_pCvt(ACvt), OnCvtMessage(std::move(AOnMessage))
-    {
-    }
+    TCvtHandle(TDispCvt* ACvt, TCvtHandleMessageEvent AOnMessage) : m_pCvt(ACvt), OnCvtMessage(std::move(AOnMessage)) {}
     virtual ~TCvtHandle() = default;
     TCvtHandle(const TCvtHandle&) = delete;
     TCvtHandle& operator=(const TCvtHandle&) = delete;

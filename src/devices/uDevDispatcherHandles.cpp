@@ -41,8 +41,8 @@ void TDispCvt::GetParams(uint32_t& VSpeed, uint32_t& VProxyAuthKey, bool& VUseNo
     VCheckPeriod = m_nCheckPortPeriod;
 }
 
-TDDCvtCmd* TDispCvt::StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, int64_t A0, int64_t A1, int64_t A2,
-                              int64_t A3, const uint8_t* AData, uint32_t ASize, const QByteArray& AText)
+TDDCvtCmd* TDispCvt::StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, int64_t A0, int64_t A1, int64_t A2, int64_t A3,
+                              const uint8_t* AData, uint32_t ASize, const QByteArray& AText)
 {
     auto oCmd = NewCmd(std::move(AOnCmdDone), AKind, A0, A1, A2, A3, AData, ASize, AText);
     TDDCvtCmd* p = oCmd.get();
@@ -88,8 +88,8 @@ TDDCvtCmd* TCvtHandle::SetCvtFirmware(const uint8_t* AData, uint32_t ASize, TDDC
     return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCvtFw, 0, 0, 0, 0, AData, ASize);
 }
 
-TDDCvtCmd* TCvtHandle::SetCtrFirmware(uint32_t ACtrId, const uint8_t* AData, uint32_t ASize,
-                                      const QByteArray& AInfoStr, TDDCmdDoneEvent AOnCmdDone)
+TDDCvtCmd* TCvtHandle::SetCtrFirmware(uint32_t ACtrId, const uint8_t* AData, uint32_t ASize, const QByteArray& AInfoStr,
+                                      TDDCmdDoneEvent AOnCmdDone)
 {
     return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCtrFw, ACtrId, 0, 0, 0, AData, ASize, AInfoStr);
 }
@@ -103,8 +103,7 @@ TDDCvtCmd* TCvtHandle::SetCtrAddress(uint32_t ACtrId, TCtrModel ACtrModel, uint8
 TDDCvtCmd* TCvtHandle::OpenDoor(uint8_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AAModel,
                                 TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OpenDoor, AExit, ACtrAddress, ACtrId,
-                            int64_t(AAModel));
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OpenDoor, AExit, ACtrAddress, ACtrId, int64_t(AAModel));
 }
 
 TDDCvtCmd* TCvtHandle::SetLockDoor(uint8_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1, uint16_t ASetTime2,

@@ -22,8 +22,8 @@ TEST(Controller, RequestsDroppedWhileDisconnectedAndCoalesced)
     oRig.Start(o);
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
-    TCtrHandle* h =
-        oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+    TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
+                                                  nullptr, nullptr);
     TDispCtr* c = h->m_pCtr;
     c->StartOpenDoor(true);
     c->StartSetFireMode(true);
@@ -70,9 +70,8 @@ TEST(Controller, NoReconnectWithoutScanRecordWhileSearching)
         // Enabling asks for a connection at once; nobody answers for this serial number.
         h->m_pCtr->SetEnabled(true);
         // Connecting, then disconnected again when the request times out.
-        ASSERT_TRUE(PumpUntil([&] {
-            return nChanges > 0 && h->m_pCtr->GetConnectionStatus() == TConnectionStatus::csDisconnected;
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return nChanges > 0 && h->m_pCtr->GetConnectionStatus() == TConnectionStatus::csDisconnected; }));
         PumpUntil([] { return false; }, 100);
         const int nAfterFirst = nChanges;
         // Three reconnect periods (1 s in these tests).
@@ -97,7 +96,7 @@ TEST(Controller, ScanHandsTheRecordToTheController)
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x2222, 9), TCtrModel::ctrmQ7tNet,
-                                                   nullptr, nullptr);
+                                                  nullptr, nullptr);
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     hCvt->m_pCvt->StartRescanCtrs();
     EXPECT_TRUE(PumpUntil([&] {

@@ -36,10 +36,10 @@ bool ScanOnce(TDispRig& ARig, TCvtHandle* AH, int AMs = 40000)
     return f;
 }
 
-const QStringList kFiveCtrs{QStringLiteral("--address"), QStringLiteral("3"),     QStringLiteral("--serial"),
-                            QStringLiteral("4097"),    QStringLiteral("--ctr"), QStringLiteral("7:0x1002"),
+const QStringList kFiveCtrs{QStringLiteral("--address"), QStringLiteral("3"),         QStringLiteral("--serial"),
+                            QStringLiteral("4097"),      QStringLiteral("--ctr"),     QStringLiteral("7:0x1002"),
                             QStringLiteral("--ctr"),     QStringLiteral("12:0x2003"), QStringLiteral("--ctr"),
-                            QStringLiteral("20:0x3004"), QStringLiteral("--ctr"), QStringLiteral("30:0x7005")};
+                            QStringLiteral("20:0x3004"), QStringLiteral("--ctr"),     QStringLiteral("30:0x7005")};
 const std::map<int, int> kFiveTable{{3, 0x1001}, {7, 0x1002}, {12, 0x2003}, {20, 0x3004}, {30, 0x7005}};
 
 class CtrScan : public ::testing::TestWithParam<bool>
@@ -90,7 +90,7 @@ TEST(CtrScanFallback, AutoFallsBackToPollingFastDoesNot)
     for (const TCtrScanMethod nMethod : {TCtrScanMethod::ctrsmAuto, TCtrScanMethod::ctrsmFast}) {
         TDispRig oRig;
         TDispRig::TOptions o;
-        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("4"),  QStringLiteral("--model-code"),
+        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("4"),     QStringLiteral("--model-code"),
                               QStringLiteral("48"),        QStringLiteral("--ctr"), QStringLiteral("9:0x4444:0x30")};
         o.nScanMethod = nMethod;
         oRig.Start(o);
@@ -112,8 +112,8 @@ TEST(CtrScanReassign, TwoOnOneAddressGetFreeAddresses)
 {
     TDispRig oRig;
     TDispRig::TOptions o;
-    o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("1"),     QStringLiteral("--serial"),
-                          QStringLiteral("257"),    QStringLiteral("--ctr"), QStringLiteral("1:0x0202"),
+    o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("1"),       QStringLiteral("--serial"),
+                          QStringLiteral("257"),       QStringLiteral("--ctr"),   QStringLiteral("1:0x0202"),
                           QStringLiteral("--ctr"),     QStringLiteral("2:0x0303")};
     o.nScanMethod = TCtrScanMethod::ctrsmFast;
     oRig.Start(o);
@@ -144,8 +144,9 @@ TEST(CtrScanLost, ControllerGoneIsRemoved)
     ASSERT_TRUE(ScanOnce(oRig, h));
     EXPECT_EQ(ScanTable(h->m_pCvt).size(), 2u);
     // Move the controller at 5 away behind the program's back: 5 no longer answers.
-    ASSERT_EQ(oRig.Run([&](auto cb) { return h->SetCtrAddress(MakeCtrId(0x24, 0x5555, 5), TCtrModel::ctrmQ7tNet, 40, cb); }),
-              S_OK);
+    ASSERT_EQ(
+        oRig.Run([&](auto cb) { return h->SetCtrAddress(MakeCtrId(0x24, 0x5555, 5), TCtrModel::ctrmQ7tNet, 40, cb); }),
+        S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h));
     const auto m = ScanTable(h->m_pCvt);
     EXPECT_EQ(m.count(5), 0u);
@@ -171,6 +172,36 @@ TEST(CtrScanReassign, AddressOneMovesToAFreeAddressWhilePolling)
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h));
     EXPECT_EQ(ScanTable(h->m_pCvt), (std::map<int, int>{{2, 0x2222}, {3, 0x1234}}));
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
+} // namespace
+
+namespace {
+
+// A known controller is not asked for its version again by the periodic scan; a full scan asks it.
+TEST(CtrScanFull, KnownControllerAskedAgainOnlyByAFullScan)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    oRig.Start(o);
+    TCvtHandle* h = oRig.OpenCvt();
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    const QString sVersion = QStringLiteral("ctr-cmd 9 ");
+    const int nAfterFull = int(oRig.m_oEmu.Log().count(sVersion));
+    EXPECT_EQ(nAfterFull, 1);
+    // Periodic scans from now on.
+    int nEnds = 0;
+    h->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs n) { nEnds += n.Contains(TN::cvtnScanCtrsEnd) ? 1 : 0; };
+    h->m_pCvt->SetPeriods(INFINITE, 300);
+    h->m_pCvt->UpdateThread();
+    ASSERT_TRUE(PumpUntil([&] { return nEnds >= 2; }, 30000));
+    h->OnCvtMessage = nullptr;
+    EXPECT_EQ(int(oRig.m_oEmu.Log().count(sVersion)), nAfterFull);
+    ASSERT_TRUE(ScanOnce(oRig, h));
+    EXPECT_EQ(int(oRig.m_oEmu.Log().count(sVersion)), nAfterFull + 1);
+    EXPECT_EQ(ScanTable(h->m_pCvt), (std::map<int, int>{{3, 0x1234}}));
     oRig.m_oDisp->DestroyCvtHandle(h);
 }
 

@@ -125,8 +125,8 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     oRig.Start(o);
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
-    TCtrHandle* h =
-        oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+    TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
+                                                  nullptr, nullptr);
     auto* pOpen = new TCvtAppCmd;
     pOpen->AddRef(); // the application's
     pOpen->AddRef(); // the page's
@@ -156,7 +156,8 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     EXPECT_EQ(pRead->m_hrStatus, S_OK);
     EXPECT_EQ(nCalls, 1);
     EXPECT_EQ(nSize, 8192);
-    EXPECT_TRUE(pRead->GetStatusText(false).startsWith(QStringLiteral("Reading controller memory completed successfully.")));
+    EXPECT_TRUE(
+        pRead->GetStatusText(false).startsWith(QStringLiteral("Reading controller memory completed successfully.")));
     pRead->ReleaseRef();
     oRig.m_oDisp->DestroyCtrHandle(h);
     oRig.m_oDisp->DestroyCvtHandle(hCvt);

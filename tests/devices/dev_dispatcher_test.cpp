@@ -13,8 +13,8 @@ namespace {
 
 using TN = TCvtThread::TCvtNotification;
 
-const QStringList kTwoCtrs{QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
-                           QStringLiteral("4097"),    QStringLiteral("--ctr"), QStringLiteral("6:0x1002"),
+const QStringList kTwoCtrs{QStringLiteral("--address"),   QStringLiteral("3"),     QStringLiteral("--serial"),
+                           QStringLiteral("4097"),        QStringLiteral("--ctr"), QStringLiteral("6:0x1002"),
                            QStringLiteral("--bank-size"), QStringLiteral("8192")};
 const uint32_t kCtrA = MakeCtrId(0x24, 0x1001, 3);
 const uint32_t kCtrB = MakeCtrId(0x24, 0x1002, 6);
@@ -93,7 +93,8 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
     EXPECT_EQ(uint8_t(oRig.m_aLastData[8192 + 100]), 0x55);
 
     // The emulated controllers report neither modes nor power control: those commands end at once.
-    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetCtrMode(TCtrMode::cmBlock, cb); }), TController::ZR_E_CTRNOTSUPPORTED);
+    EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetCtrMode(TCtrMode::cmBlock, cb); }),
+              TController::ZR_E_CTRNOTSUPPORTED);
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->GetCtrMode(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
     ASSERT_EQ(oRig.Run([&](auto cb) { return hB->OpenDoor(true, cb); }), S_OK);
     EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }, 3000));
@@ -214,8 +215,8 @@ TEST(DevDispatcherDetach, ReleaseDuringLongCommandReturnsPromptly)
     oRig.Start(o);
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
-    TCtrHandle* h =
-        oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+    TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
+                                                  nullptr, nullptr);
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }, 30000), S_OK);
     HRESULT nResult = E_PENDING;
     int nCalls = 0;

@@ -4,9 +4,11 @@
 // the database file, makes and restores backups, and collects change flags in nested update brackets
 // that call its observers once per outermost bracket. Main thread only.
 //
-// Units: uDbDoc.cpp (brackets, open, load, save, close, key formats), uDbDocBackup.cpp (backups,
+// Units: uDbDoc.cpp (brackets, key formats), uDbDocOpen.cpp (open, load, save, close, reset),
+// uDbDocBackup.cpp (backups,
 // restore, the database-open dialog's logic), uDbDocFacs.cpp (facility list, reader records),
-// uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp (device-tree operations).
+// uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp and uDbDocTreeFlags.cpp
+// (device-tree operations).
 
 #include "foundation/uKeyFormat.h"
 #include "foundation/uNotifier.h"

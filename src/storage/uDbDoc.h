@@ -5,10 +5,9 @@
 // that call its observers once per outermost bracket. Main thread only.
 //
 // Units: uDbDoc.cpp (brackets, key formats), uDbDocOpen.cpp (open, load, save, close, reset),
-// uDbDocBackup.cpp (backups,
-// restore, the database-open dialog's logic), uDbDocFacs.cpp (facility list, reader records),
-// uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp and uDbDocTreeFlags.cpp
-// (device-tree operations).
+// uDbDocBackup.cpp (backups, restore, the database-open dialog's logic), uDbDocFacs.cpp (facility
+// list, reader records), uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp and
+// uDbDocTreeFlags.cpp (device-tree operations).
 
 #include "foundation/uKeyFormat.h"
 #include "foundation/uNotifier.h"

@@ -433,6 +433,83 @@ TEST_F(CtrInfo, LockTimesAndTimeZones)
     c.RemoveNotifyHandler(&obs);
 }
 
+struct TStatePairCase
+{
+    const char* sName;
+    bool (TCtrInfo::*fnSet)(bool, bool);
+    TCtrIStateFlag nValid, nOn;
+    TCtrIUFlag nFlag;
+};
+
+TEST_F(CtrInfo, ReportedStatePairsKeepTheLastValueWhenTheyBecomeUnknown)
+{
+    using S = TCtrIStateFlag;
+    const TStatePairCase aCases[] = {
+        {"clock", &TCtrInfo::SetClockSync, S::ctrisClockSyncValid, S::ctrisClockSync, U::ciufClockSync},
+        {"lock door", &TCtrInfo::SetLockDoorMode, S::ctrisLockDoorValid, S::ctrisLockDoor, U::ciufLockDoor},
+        {"old emergency", &TCtrInfo::SetOldEmergOpenMode, S::ctrisOldEmergOpenValid, S::ctrisOldEmergOpen,
+         U::ciufEvacuation},
+        {"fire", &TCtrInfo::SetFireMode, S::ctrisFireValid, S::ctrisFireMode, U::ciufEvacuation},
+        {"security", &TCtrInfo::SetSecurityMode, S::ctrisSecurityValid, S::ctrisSecurityMode, U::ciufSecurityMode},
+        {"alarm", &TCtrInfo::SetAlarmMode, S::ctrisAlarmModeValid, S::ctrisAlarmMode, U::ciufAlarmMode},
+        {"power", &TCtrInfo::SetEcPower, S::ctrisEcPowerValid, S::ctrisEcPower, U::ciufEcState},
+    };
+    for (const TStatePairCase& t : aCases) {
+        TCtrInfo& c = NewCtr();
+        TCtrObserver obs;
+        c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+        EXPECT_FALSE((c.*t.fnSet)(false, true)) << t.sName; // unknown stays unknown
+        EXPECT_TRUE((c.*t.fnSet)(true, true)) << t.sName;
+        EXPECT_TRUE(c.HasState(t.nValid) && c.HasState(t.nOn)) << t.sName;
+        EXPECT_FALSE((c.*t.fnSet)(true, true)) << t.sName;
+        EXPECT_TRUE((c.*t.fnSet)(false, false)) << t.sName;
+        EXPECT_FALSE(c.HasState(t.nValid)) << t.sName;
+        EXPECT_TRUE(c.HasState(t.nOn)) << t.sName; // the last known value stays
+        EXPECT_TRUE((c.*t.fnSet)(true, false)) << t.sName;
+        EXPECT_FALSE(c.HasState(t.nOn)) << t.sName;
+        ASSERT_EQ(obs.m_aCtrCalls.size(), 3u) << t.sName;
+        for (const TCtrIUFlags& f : obs.m_aCtrCalls)
+            EXPECT_EQ(f, TCtrIUFlags{t.nFlag}) << t.sName;
+        c.RemoveNotifyHandler(&obs);
+    }
+
+    TCtrInfo& c = NewCtr();
+    EXPECT_FALSE(c.SetEcState(false, 5));
+    EXPECT_TRUE(c.SetEcState(true, 5));
+    EXPECT_EQ(c.m_nEcState, 5);
+    EXPECT_FALSE(c.SetEcState(true, 5));
+    EXPECT_TRUE(c.SetEcState(false, 9));
+    EXPECT_FALSE(c.HasState(TCtrIStateFlag::ctrisEcStateValid));
+    EXPECT_EQ(c.m_nEcState, 5);
+    EXPECT_TRUE(c.SetEcState(true, 5)); // known again
+}
+
+TEST_F(CtrInfo, LockTimeAndModeZoneSyncBits)
+{
+    TCtrInfo& c = NewCtr();
+    TCtrIO& io = *c.m_aIOs[0];
+    EXPECT_TRUE(c.SetLockTimeSync(0, 1, true));
+    EXPECT_FALSE(c.SetLockTimeSync(0, 1, true));
+    EXPECT_EQ(io.m_nLTimeSync, 0x02);
+    EXPECT_TRUE(c.SetLockTimeSync(0, 2, true));
+    EXPECT_FALSE(c.SetLockTime(0, 1, io.m_aLTimes[1], true));
+    EXPECT_TRUE(c.SetLockTime(0, 1, 40, true)); // a changed time is out of sync
+    EXPECT_EQ(io.m_nLTimeSync, 0x04);
+    EXPECT_TRUE(c.SetLockTime(0, 2, 50, false));
+    EXPECT_EQ(io.m_nLTimeSync, 0x04);
+
+    // Mode zones: both read in sync, then enabled by the user.
+    EXPECT_TRUE(c.SetModeTz(0, false, 0, 0, 23, 59, 0, TCtrMode::cmNormal, false, true));
+    EXPECT_TRUE(c.SetModeTz(1, true, 0, 0, 23, 59, 0, TCtrMode::cmNormal, false, true));
+    EXPECT_EQ(c.m_nModeTzSync, 0x03);
+    EXPECT_TRUE(c.EnableAllModeTz(true, true));
+    EXPECT_TRUE(c.m_aModeTzs[0].m_fEnabled);
+    EXPECT_EQ(c.m_nModeTzSync, 0x02); // only the changed zone lost its bit
+    EXPECT_FALSE(c.EnableAllModeTz(true, true));
+    EXPECT_TRUE(c.EnableAllModeTz(false, false));
+    EXPECT_EQ(c.m_nModeTzSync, 0x02);
+}
+
 TEST_F(CtrInfo, ReportedStates)
 {
     TCtrInfo& c = NewCtr();

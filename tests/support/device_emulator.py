@@ -93,6 +93,8 @@ class Controller:
         self.features = 0  # join, x2, modes, dual zone, dual card, ext ask, APB, big time (bits 0-7)
         self.two_banks = False
         self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
+        self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
+        self.security_params = bytes([0x01, 10])  # source flags, alarm time
 
     # The event ring (bank 2): 8-byte records; the write and read addresses are clock bytes 8-11.
     def event_pointers(self):
@@ -185,7 +187,9 @@ class Converter:
             ctr.fire = data[0] & 1
             return b"", False
         if cmd == 19:
-            return bytes([ctr.fire, 25, 0x03, 60]), False
+            if len(data) >= 2:
+                ctr.fire_params = bytes(data[0:2])
+            return bytes([ctr.fire, 25]) + ctr.fire_params, False
         if cmd == 20 and data:
             if data[0] in (2, 3):
                 ctr.alarm = data[0] & 1
@@ -193,7 +197,9 @@ class Converter:
                 ctr.security = data[0] & 1
             return b"", False
         if cmd == 21:
-            return bytes([ctr.security | (ctr.alarm << 1), 0x01, 10]), False
+            if len(data) >= 2:
+                ctr.security_params = bytes(data[0:2])
+            return bytes([ctr.security | (ctr.alarm << 1)]) + ctr.security_params, False
         if cmd == 22:
             if data:
                 if data[0] > 3:

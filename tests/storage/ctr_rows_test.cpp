@@ -423,6 +423,30 @@ TEST_F(CtrRows, AKeyMemoryThatFailedToLoadIsNeverSavedOverTheStoredKeys)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT length(cards_dump) FROM ctr")), QString::number(8 + 26 + 2 * 125));
 }
 
+TEST_F(CtrRows, EnablingAllZonesStoresZonesWithAndWithoutRowsInOneTransaction)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    // Mode zone 0 has a row, mode zone 1 has none yet.
+    EXPECT_TRUE(c.SetModeTzDescription(0, QStringLiteral("stored")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM tz")), QStringLiteral("1"));
+    EXPECT_TRUE(c.EnableAllModeTz(true, true));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(idx || ':' || enable, ',') FROM tz ORDER BY idx")),
+              QStringLiteral("7:1,8:1"));
+    TCtrInfo& r = Reload();
+    EXPECT_TRUE(r.m_aModeTzs[0].m_fEnabled);
+    EXPECT_TRUE(r.m_aModeTzs[1].m_fEnabled);
+    EXPECT_EQ(r.m_aModeTzs[0].m_sDescription, QStringLiteral("stored"));
+
+    // A refused insert of a later zone takes back the update of an earlier one.
+    EXPECT_TRUE(r.SetTzDescription(0, 0, QStringLiteral("first")));
+    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_tz BEFORE INSERT ON tz "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    EXPECT_THROW(r.EnableAllTz(0, true, true), EDbError);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT enable FROM tz WHERE idx = 0")), QStringLiteral("0"));
+    EXPECT_EQ(r.m_nUpdate, 0);
+    EXPECT_EQ(m_oDoc->UpdateCount(), 0);
+}
+
 TEST_F(CtrRows, ReloadReadsTheStoredKeysAgain)
 {
     TCtrInfo& c = NewStoredCtr({});

@@ -161,3 +161,44 @@ TEST(Controller, CommandTitles)
 }
 
 } // namespace
+
+namespace {
+
+// The clock-and-pointer poll: every 500 ms with quick event polling whatever the period says; never
+// with the period "never" and the option off.
+TEST(Controller, QuickEventPollingOverridesTheClockPeriod)
+{
+    for (const bool fQuick : {false, true}) {
+        TDispRig oRig;
+        TDispRig::TOptions o;
+        o.fCtrSearch = false;
+        oRig.Start(o);
+        TDevSettings r = GetDevSettings();
+        r.m_nRtcAskPeriod = INFINITE;
+        SetDevSettings(r);
+        TCvtHandle* hCvt = oRig.OpenCvt();
+        ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
+        TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
+                                                      nullptr, nullptr);
+        {
+            TCSLock oLock(h->m_pCvt->m_oCS);
+            h->m_pCtr->m_fQuickEventPolling = fQuick;
+        }
+        ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+        // Reads of the clock block: bank 0, area 0xD0.
+        const QString sClockRead = QStringLiteral(" 00d0");
+        const int nAtConnect = int(oRig.m_oEmu.Log().count(sClockRead));
+        PumpUntil([] { return false; }, 2300);
+        const int nPolls = int(oRig.m_oEmu.Log().count(sClockRead)) - nAtConnect;
+        if (fQuick) {
+            EXPECT_GE(nPolls, 3);
+            EXPECT_LE(nPolls, 6);
+        } else {
+            EXPECT_EQ(nPolls, 0);
+        }
+        oRig.m_oDisp->DestroyCtrHandle(h);
+        oRig.m_oDisp->DestroyCvtHandle(hCvt);
+    }
+}
+
+} // namespace

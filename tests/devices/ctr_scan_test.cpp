@@ -206,3 +206,31 @@ TEST(CtrScanFull, KnownControllerAskedAgainOnlyByAFullScan)
 }
 
 } // namespace
+
+namespace {
+
+// The range scan asks a Vosk concentrator for the controllers behind it; a busy concentrator adds
+// none of them.
+TEST(CtrScanVosk, ConcentratorListsItsControllersUnlessBusy)
+{
+    for (const bool fBusy : {false, true}) {
+        TDispRig oRig;
+        TDispRig::TOptions o;
+        o.aArgs = QStringList{QStringLiteral("--ctr"),    QStringLiteral("5:0x0500:0x27"), QStringLiteral("--vosk-ctr"),
+                              QStringLiteral("8:0x0801"), QStringLiteral("--vosk-ctr"),    QStringLiteral("9:0x0902")};
+        if (fBusy)
+            o.aArgs << QStringLiteral("--vosk-busy");
+        o.nScanMethod = TCtrScanMethod::ctrsmFast;
+        oRig.Start(o);
+        TCvtHandle* h = oRig.OpenCvt();
+        ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
+        ASSERT_TRUE(ScanOnce(oRig, h, 90000));
+        if (fBusy)
+            EXPECT_EQ(ScanTable(h->m_pCvt), (std::map<int, int>{{3, 0x1234}, {5, 0x0500}})) << "busy";
+        else
+            EXPECT_EQ(ScanTable(h->m_pCvt), (std::map<int, int>{{3, 0x1234}, {5, 0x0500}, {8, 0x0801}, {9, 0x0902}}));
+        oRig.m_oDisp->DestroyCvtHandle(h);
+    }
+}
+
+} // namespace

@@ -32,7 +32,9 @@ More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller
 answers requests by its bus address or its serial number; a serial-number range question (command
 0xFC) is answered when any controller of the asked kind (e-lock or not) lies in the range, with
 garbage when several do; when two controllers share a bus address, both execute what is sent to
-that address and the first one's reply prevails on the line.
+that address and the first one's reply prevails on the line. A --ctr of model code 0x27 is a Vosk
+concentrator: it lists the --vosk-ctr controllers, which answer requests by serial number but stay
+silent to range questions (--vosk-busy: the concentrator reports itself busy).
 
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
 controller commands set and read back, and counts door openings; every executed controller command
@@ -91,6 +93,7 @@ class Controller:
         self.power = 0
         self.door_opens = 0
         self.features = 0  # join, x2, modes, dual zone, dual card, ext ask, APB, big time (bits 0-7)
+        self.hidden = False  # behind a Vosk concentrator: silent to range questions
         self.two_banks = False
         self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
         self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
@@ -339,12 +342,25 @@ class PortanConverter(Converter):
             # Who is in this serial-number range? Every controller in it answers at once.
             first = body[0] | (body[1] << 8)
             last = body[2] | (body[3] << 8)
-            found = [c for c in self.ctrs
-                     if c.elock() == (ptype == 0x30) and first <= (c.serial & 0xFFFF) <= last]
+            found = [c for c in self.ctrs if not c.hidden
+                     and c.elock() == (ptype == 0x30) and first <= (c.serial & 0xFFFF) <= last]
             log("scan-range", "%04x-%04x" % (first, last), len(found))
             if not found:
                 return None
             return self.encode(ptype, address, cmd, b"\x00") if len(found) == 1 else b"\xFA\x13\x37"
+        if ptype == 0x27 and cmd == 0xFC and len(body) >= 4:
+            # A Vosk concentrator: its list of the controllers behind it, or one serial number of it.
+            hubs = [c for c in self.ctrs if c.model_code == 0x27 and (c.serial & 0xFFFF) == address]
+            if not hubs:
+                return None
+            hidden = [c for c in self.ctrs if c.hidden]
+            if body[1] == 1:
+                idx = body[0]
+                if not 1 <= idx <= len(hidden):
+                    return self.encode(ptype, address, cmd, b"", True)
+                sn = hidden[idx - 1].serial & 0xFFFF
+                return self.encode(ptype, address, cmd, bytes([sn & 0xFF, sn >> 8]))
+            return self.encode(ptype, address, cmd, bytes([0 if self.options.vosk_busy else 1, len(hidden)]))
         targets = [c for c in self.ctrs if self.addressed_to(c, ptype, address)]
         if not targets:
             return None
@@ -691,6 +707,9 @@ def main():
     parser.add_argument("--features", type=lambda x: int(x, 0), default=0,
                         help="feature bits the controllers report (version reply byte 2, advanced info byte 10)")
     parser.add_argument("--two-banks", action="store_true", help="the controllers report two key banks")
+    parser.add_argument("--vosk-ctr", action="append", default=[], metavar="ADDR:SERIAL",
+                        help="a controller behind a Vosk concentrator (a --ctr of model 0x27), repeatable")
+    parser.add_argument("--vosk-busy", action="store_true", help="the Vosk concentrator reports itself busy")
     parser.add_argument("--ctr", action="append", default=[], metavar="ADDR:SERIAL[:MODEL]",
                         help="one more controller on the bus (repeatable; two on one address collide)")
     parser.add_argument("--events", type=int, default=0, metavar="N",
@@ -715,6 +734,10 @@ def main():
                                  args.fw_version, args.bank_size))
         others[-1].features = args.features
         others[-1].two_banks = args.two_banks
+    for spec in args.vosk_ctr:
+        parts = [int(x, 0) for x in spec.split(":")]
+        others.append(Controller(parts[0], parts[1], args.model_code, args.fw_version, args.bank_size))
+        others[-1].hidden = True
     family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
     cvt = family(args, ctr, others)
     ctr.set_event_pointers(args.events_at * 8, args.events_at * 8)

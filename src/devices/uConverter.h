@@ -387,6 +387,9 @@ public:
     bool SetScanCtrEventIdxs(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, bool ANotify);
     // ASecDiff: controller clock minus the computer's, in seconds; INT64_MIN when it is no valid date.
     bool SetScanCtrRtcInfo(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t ARdIdx, int64_t ASecDiff, bool ANotify);
+    // The readings of the extended status query (mode, clock difference, sensors, state byte).
+    bool SetScanCtrExtAskInfo(TScanCtrInfo* AInfo, TCtrMode AMode, int8_t ASecDiff, uint8_t A12V, uint8_t ATemperature,
+                              uint8_t ACR2032, uint8_t AState, bool ANotify);
     static int8_t ClockSecToDiff(uint8_t ACtrSec, int8_t APrevDiff);
     // Called by a controller object when its connection status changed.
     void OnCtrConnectChange(TBController* ACtr);

@@ -193,6 +193,65 @@ bool TCvtThread::SetScanCtrRtcInfo(TScanCtrInfo* AInfo, int16_t AWrIdx, int16_t 
     return true;
 }
 
+bool TCvtThread::SetScanCtrExtAskInfo(TScanCtrInfo* AInfo, TCtrMode AMode, int8_t ASecDiff, uint8_t A12V,
+                                      uint8_t ATemperature, uint8_t ACR2032, uint8_t AState, bool ANotify)
+{
+    const bool fSynced = std::abs(int(ASecDiff)) <= GetDevSettings().m_nSyncClockSec;
+    bool fChanged = false;
+    {
+        TCSLock oLock(m_oCS);
+        TSCIFlags& f = AInfo->m_nFlags;
+        if (AInfo->m_nSecDiff != ASecDiff || f.Contains(TSCIFlag::scifClockSync) != fSynced ||
+            !f.Contains(TSCIFlag::scifClockSyncValid)) {
+            AInfo->m_nSecDiff = ASecDiff;
+            if (fSynced)
+                f.Include(TSCIFlag::scifClockSync);
+            else
+                f.Exclude(TSCIFlag::scifClockSync);
+            f.Include(TSCIFlag::scifClockSyncValid);
+            fChanged = true;
+        }
+        if (AInfo->m_nCtrMode != AMode || !f.Contains(TSCIFlag::scifCtrModeValid)) {
+            AInfo->m_nCtrMode = AMode;
+            f.Include(TSCIFlag::scifCtrModeValid);
+            fChanged = true;
+        }
+        // State byte: bit 2 door locked, bit 7 emergency release (old command), bit 6 fire, bit 3 security.
+        const struct
+        {
+            int nBit;
+            TSCIFlag nValid, nValue;
+        } aBits[] = {{2, TSCIFlag::scifLockDoorValid, TSCIFlag::scifLockDoor},
+                     {7, TSCIFlag::scifOldEmergOpenValid, TSCIFlag::scifOldEmergOpen},
+                     {6, TSCIFlag::scifFireValid, TSCIFlag::scifFire},
+                     {3, TSCIFlag::scifSecurityValid, TSCIFlag::scifSecurity}};
+        for (const auto& b : aBits) {
+            const bool fOn = (AState >> b.nBit & 1) != 0;
+            if (f.Contains(b.nValid) && f.Contains(b.nValue) == fOn)
+                continue;
+            f.Include(b.nValid);
+            if (fOn)
+                f.Include(b.nValue);
+            else
+                f.Exclude(b.nValue);
+            fChanged = true;
+        }
+        if (AInfo->m_n12V != A12V || AInfo->m_nCR2032 != ACR2032 || AInfo->m_nTemperature != ATemperature ||
+            AInfo->m_nExtAskState != AState || !f.Contains(TSCIFlag::scifSensorsValid)) {
+            AInfo->m_n12V = A12V;
+            AInfo->m_nCR2032 = ACR2032;
+            AInfo->m_nTemperature = ATemperature;
+            AInfo->m_nExtAskState = AState;
+            f.Include(TSCIFlag::scifSensorsValid);
+            fChanged = true;
+        }
+        AInfo->m_nExtAskTick = GetTickCount();
+    }
+    if (fChanged && ANotify)
+        Notify(TCvtNotification::cvtnScanCtrsChanged);
+    return fChanged;
+}
+
 int8_t TCvtThread::ClockSecToDiff(uint8_t ACtrSec, int8_t APrevDiff)
 {
     const int nNowSec = QTime::currentTime().second();

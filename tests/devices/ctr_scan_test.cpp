@@ -234,3 +234,35 @@ TEST(CtrScanVosk, ConcentratorListsItsControllersUnlessBusy)
 }
 
 } // namespace
+
+namespace {
+
+// The extended status readings of a scan record: state bits with their valid bits, sensors once.
+TEST(ScanRecord, ExtAskReadingsAndClockDifference)
+{
+    UseFastDevSettings();
+    TCvtThread oCvt;
+    TScanCtrInfo* p = oCvt.AddScanCtrInfo(MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet, 0x24, 3, 0x1234, 0x0305,
+                                          16384, TPassPointType::pptDoor, {}, {}, false);
+    // Door locked (bit 2) and fire (bit 6); clock 5 s apart, within the 60 s of the settings.
+    EXPECT_TRUE(oCvt.SetScanCtrExtAskInfo(p, TCtrMode::cmBlock, 5, 120, 30, 90, 0x44, false));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifLockDoor));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifFire));
+    EXPECT_FALSE(p->m_nFlags.Contains(TSCIFlag::scifSecurity));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifSecurityValid));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifClockSync));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifSensorsValid));
+    EXPECT_EQ(p->m_nCtrMode, TCtrMode::cmBlock);
+    EXPECT_FALSE(oCvt.SetScanCtrExtAskInfo(p, TCtrMode::cmBlock, 5, 120, 30, 90, 0x44, false));
+    EXPECT_TRUE(oCvt.SetScanCtrExtAskInfo(p, TCtrMode::cmBlock, 100, 120, 30, 90, 0x44, false));
+    EXPECT_FALSE(p->m_nFlags.Contains(TSCIFlag::scifClockSync));
+    // The clock-read difference: a controller clock that is no date is never synced.
+    EXPECT_TRUE(oCvt.SetScanCtrRtcInfo(p, 4, 2, 3, false));
+    EXPECT_TRUE(p->m_nFlags.Contains(TSCIFlag::scifClockSync));
+    EXPECT_TRUE(oCvt.SetScanCtrRtcInfo(p, 4, 2, INT64_MIN, false));
+    EXPECT_FALSE(p->m_nFlags.Contains(TSCIFlag::scifClockSync));
+    EXPECT_EQ(p->m_nWrEvIdx, 4);
+    EXPECT_FALSE(oCvt.SetScanCtrRtcInfo(p, 4, 2, INT64_MIN, false));
+}
+
+} // namespace

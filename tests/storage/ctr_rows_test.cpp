@@ -569,8 +569,9 @@ TEST_F(CtrRowsWithApp, TheSuppliedFirmwareTeachesTheTypeWhichIsStored)
     EXPECT_TRUE(c.SetProperties(c.m_sName, c.m_sDescription, nullptr, nullptr, false, false, c.EventLog(),
                                 c.QuickEvent(), TCtrFwType::ctrfwStandard));
     EXPECT_EQ(c.m_nNewFwVersion, 0x0201u);
-    EXPECT_EQ(Reload().m_nFwType, TCtrFwType::ctrfwStandard);
+    // Reloading frees the record, so the observer leaves it first.
     c.RemoveNotifyHandler(&obs);
+    EXPECT_EQ(Reload().m_nFwType, TCtrFwType::ctrfwStandard);
 }
 
 TEST_F(CtrRows, MovingToAnotherPortMovesTheRecordAndItsRow)

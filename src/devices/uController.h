@@ -236,6 +236,6 @@ protected:
     void DoCmdSetAddress(TCvtCmd* ACmd);
     // The ring length in events.
     int32_t RingLength() const { return int32_t(m_nBankSize / 8); }
-    // True when the connection's own time-out bookkeeping says: lower the thread's wait to AMs.
+    // The converter thread's next wait lasts at most AMs.
     void LowerWait(uint32_t AMs);
 };

@@ -27,9 +27,6 @@ namespace {
 // The clock difference of a controller whose clock does not form a valid date: never synced.
 constexpr int64_t kClockDiffInvalid = INT64_MIN;
 constexpr uint32_t kBankSizeOldCtr = 0x8000;
-constexpr uint8_t kProbeNetCtr = 0x25;
-constexpr uint8_t kProbeELock = 0x30;
-constexpr uint8_t kVoskModelCode = 0x27;
 
 TCtrFlags DefaultInitFlags()
 {

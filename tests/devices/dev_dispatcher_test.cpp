@@ -103,6 +103,34 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(6, cb); }), TController::ZR_E_CTRADDRBUSY);
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(3, cb); }), S_OK);
 
+    // Write the open time of the lock through the handle, then read all three back.
+    {
+        TCSLock oLock(hA->m_pCvt->m_oCS);
+        TCtrLockTime& t = hA->m_pCtr->m_aBanks[0].m_aLockTimes[0];
+        t.m_nValue = 7000;
+        t.m_nSyncMode = TCtrSyncMode::smWrite;
+        t.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    }
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->WriteCtrParams(4, cb); }), S_OK);
+    {
+        TCSLock oLock(hA->m_pCvt->m_oCS);
+        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+        for (TCtrLockTime& t : hA->m_pCtr->m_aBanks[0].m_aLockTimes) {
+            t.m_nValue = 0;
+            t.m_nSyncMode = TCtrSyncMode::smRead;
+            t.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        }
+    }
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->ReadCtrParams(4, cb); }), S_OK);
+    {
+        TCSLock oLock(hA->m_pCvt->m_oCS);
+        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nValue, 7000u);
+        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+    }
+    // The other controller's memory is untouched.
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hB->ReadCtrMemory(1, cb); }), S_OK);
+    EXPECT_EQ(uint8_t(oRig.m_aLastData[0]), 30);
+
     aLog.clear();
     TCvtHandle* hCvtCopy = hCvt;
     oRig.m_oDisp->DestroyCvtHandle(hCvt);

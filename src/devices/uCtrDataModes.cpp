@@ -1,7 +1,6 @@
 // Controller modes, power control, security and fire configuration, anti-passback and occupancy.
 
 #include "devices/uCtrData.h"
-#include "devices/uCtrDataAccess.h"
 #include "devices/uCvtProto.h"
 #include "foundation/uDebugLog.h"
 #include "platform/uTick.h"
@@ -103,7 +102,7 @@ void TCtrData::GetEcState()
 {
     uint8_t nState = 0, nConfig = 0, nDelay = 0;
     m_pCvt->SendGetEcState(Addr(), nState, nConfig, nDelay);
-    CtrCall(m_oCtr, &TCtrDataAccess::UpdateEcState, nState, nConfig, nDelay, true);
+    m_oCtr.UpdateEcState(nState, nConfig, nDelay, true);
 }
 
 void TCtrData::ExtAsk()
@@ -124,11 +123,11 @@ bool TCtrData::ApplyExtAsk(TCtrMode AMode, int64_t AClockDiff, uint8_t A12V, uin
         m_oCtr.m_nExtAskTick = GetTickCount();
         m_oCtr.m_nFlags.Exclude(TController::TThreadFlag::tfNeedExtAsk);
     }
-    bool fChanged = CtrCall(m_oCtr, &TCtrDataAccess::UpdateCtrMode, AMode, true);
-    fChanged = CtrCall(m_oCtr, &TCtrDataAccess::UpdateLockDoor, (AState & 0x04) != 0, true) || fChanged;
+    bool fChanged = m_oCtr.UpdateCtrMode(AMode, true);
+    fChanged = m_oCtr.UpdateLockDoor((AState & 0x04) != 0, true) || fChanged;
     fChanged = UpdateSecurityMode((AState & 0x08) != 0, true) || fChanged;
     fChanged = UpdateFireMode((AState & 0x40) != 0, true) || fChanged;
-    fChanged = CtrCall(m_oCtr, &TCtrDataAccess::UpdateOldEmergOpen, (AState & 0x80) != 0, true) || fChanged;
+    fChanged = m_oCtr.UpdateOldEmergOpen((AState & 0x80) != 0, true) || fChanged;
     {
         TCSLock oLock(m_pCvt->m_oCS);
         if (!fChanged && m_oCtr.m_nSecDiff == int8_t(AClockDiff) && m_oCtr.m_n12V == A12V &&
@@ -141,7 +140,10 @@ bool TCtrData::ApplyExtAsk(TCtrMode AMode, int64_t AClockDiff, uint8_t A12V, uin
         m_oCtr.m_nCtrState = AState;
     }
     m_oCtr.Notify(TCtrNotification::ctrnExtAskChanged);
-    (void)AUpdateSCI; // the scan record takes these readings from the converter's own query
+    if (AUpdateSCI && m_oCtr.m_pSCI != nullptr &&
+        m_pCvt->SetScanCtrExtAskInfo(m_oCtr.m_pSCI, AMode, int8_t(AClockDiff), A12V, ATemperature, ACR2032, AState,
+                                     false))
+        m_oCtr.m_fNotifySCI = true;
     return fChanged;
 }
 
@@ -373,7 +375,7 @@ void TCtrData::ReadCvd19Maxs()
             }
         }
     }
-    CtrCall(m_oCtr, &TCtrDataAccess::SetCvd19Counts, aCounts.data());
+    m_oCtr.SetCvd19Counts(aCounts.data());
 }
 
 void TCtrData::WriteCvd19Maxs(int AFirst, int ACount)
@@ -405,7 +407,7 @@ void TCtrData::ReadCvd19Counts()
     try {
         if (m_pCvt->TrySendCtrRead(Addr(), m_oCtr.m_nReadCmd, 0, CtrMem::AreaOccupancy, kOccupancyCounts, 16, p) &&
             p != nullptr)
-            CtrCall(m_oCtr, &TCtrDataAccess::SetCvd19Counts, p);
+            m_oCtr.SetCvd19Counts(p);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

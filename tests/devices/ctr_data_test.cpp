@@ -799,6 +799,42 @@ TEST_F(CtrData, ExtendedStatusReadings)
     EXPECT_TRUE(m_oCtr->GetNotifications().IsEmpty());
 }
 
+TEST_F(CtrData, ExtendedStatusReadingsReachTheScanRecord)
+{
+    Start();
+    TScanCtrInfo oRec;
+    bool fNotify = false;
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  m_oCtr->m_pSCI = &oRec;
+                  // Without the flag the record is left alone.
+                  TCtrData(*m_oCtr).ApplyExtAsk(TCtrMode::cmFree, 1, 120, 25, 30, 0x04, false);
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_FALSE(oRec.m_nFlags.Contains(TSCIFlag::scifSensorsValid));
+    ASSERT_EQ(Fn([&](TCvtThread&) {
+                  m_oCtr->m_fNotifySCI = false;
+                  // Only the readings change: the record takes them all the same.
+                  TCtrData(*m_oCtr).ApplyExtAsk(TCtrMode::cmFree, 2, 121, 26, 31, 0x04, true);
+                  fNotify = m_oCtr->m_fNotifySCI;
+                  m_oCtr->m_pSCI = nullptr;
+                  return S_OK;
+              }),
+              S_OK);
+    EXPECT_TRUE(fNotify);
+    EXPECT_TRUE(oRec.m_nFlags.Contains(TSCIFlag::scifSensorsValid));
+    EXPECT_TRUE(oRec.m_nFlags.Contains(TSCIFlag::scifCtrModeValid));
+    EXPECT_EQ(oRec.m_nCtrMode, TCtrMode::cmFree);
+    EXPECT_EQ(oRec.m_nSecDiff, 2);
+    EXPECT_EQ(oRec.m_n12V, 121);
+    EXPECT_EQ(oRec.m_nTemperature, 26);
+    EXPECT_EQ(oRec.m_nCR2032, 31);
+    EXPECT_EQ(oRec.m_nExtAskState, 0x04);
+    EXPECT_TRUE(oRec.m_nFlags.Contains(TSCIFlag::scifLockDoorValid));
+    EXPECT_TRUE(oRec.m_nFlags.Contains(TSCIFlag::scifLockDoor));
+    EXPECT_FALSE(oRec.m_nFlags.Contains(TSCIFlag::scifFire));
+}
+
 TEST_F(CtrData, EventRangesOutsideTheRingAreRefused)
 {
     Start();

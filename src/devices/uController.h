@@ -206,6 +206,9 @@ public:
     int16_t m_nEvReadIdx = -1;
 
 protected:
+    // The controller data operations run on the converter thread on this object's behalf.
+    friend class TCtrData;
+
     // On the converter thread.
     void PostArgMsg(TThreadMsg AMsg, TThreadMsg AArg, bool AOn);
     void SetConnectStatus(TConnectionStatus AStatus);

@@ -2,7 +2,6 @@
 // finished range, and the ring's write and read indexes.
 
 #include "devices/uCtrData.h"
-#include "devices/uCtrDataAccess.h"
 #include "devices/uCvtProto.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"

@@ -1,7 +1,6 @@
 // Key records over the wire.
 
 #include "devices/uCtrData.h"
-#include "devices/uCtrDataAccess.h"
 #include "devices/uCvtProto.h"
 #include "devices/uDevSettings.h"
 #include "foundation/uDebugLog.h"

@@ -2,7 +2,6 @@
 // and the controller commands that run here.
 
 #include "devices/uCtrData.h"
-#include "devices/uCtrDataAccess.h"
 
 #include <algorithm>
 
@@ -60,7 +59,7 @@ bool TCtrData::ExecuteCmd()
     if (nKind != K::cReadCtrParams && nKind != K::cWriteCtrParams && nKind != K::cReadEvents &&
         nKind != K::cSyncClock && nKind != K::cExtAsk)
         return false;
-    if (!CtrCall(m_oCtr, &TCtrDataAccess::EnsureConnected)) {
+    if (!m_oCtr.EnsureConnected()) {
         m_pCvt->StopCurrCmd(m_pCvt->LastError());
         return true;
     }
@@ -275,7 +274,7 @@ void TCtrData::DoCmdReadCtrParams()
             m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, false));
         switch (TCtrParamKind(nBit)) {
         case TCtrParamKind::ctrpInfoLines:
-            CtrCall(m_oCtr, &TCtrDataAccess::ReadInfoLines);
+            m_oCtr.ReadInfoLines();
             AddProgress(1);
             break;
         case TCtrParamKind::ctrpLockTimes:

@@ -1,7 +1,6 @@
 // Time zones, lock times and the clock over the wire.
 
 #include "devices/uCtrData.h"
-#include "devices/uCtrDataAccess.h"
 #include "devices/uCvtProto.h"
 #include "devices/uDevSettings.h"
 #include "foundation/uDebugLog.h"
@@ -198,7 +197,7 @@ void TCtrData::ReadLockTimes(int ABank)
             }
         }
     }
-    CtrCall(m_oCtr, &TCtrDataAccess::UpdateLockDoor, aVal[0] == 0, true);
+    m_oCtr.UpdateLockDoor(aVal[0] == 0, true);
 }
 
 void TCtrData::WriteLockTimes(int ABank)
@@ -230,7 +229,7 @@ void TCtrData::WriteLockTimes(int ABank)
     Log(TLogLevel::llInfo, TLogMsgType::lmInfo,
         Format(QStringLiteral("Lock times written: #%d.0-2, %d, %d, %d, big=%s"),
                {ABank, aVal[0], aVal[1], aVal[2], QString::fromLatin1(BoolText(fBig))}));
-    CtrCall(m_oCtr, &TCtrDataAccess::UpdateLockDoor, aVal[0] == 0, true);
+    m_oCtr.UpdateLockDoor(aVal[0] == 0, true);
     TCSLock oLock(m_pCvt->m_oCS);
     for (int i = 0; i < 3; ++i) {
         TCtrLockTime& t = m_oCtr.m_aBanks[size_t(ABank)].m_aLockTimes[size_t(i)];

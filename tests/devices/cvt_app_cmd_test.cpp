@@ -4,6 +4,8 @@
 #include "DispatcherTestUtil.h"
 #include "devices/uCvtAppCmd.h"
 
+#include <QThread>
+
 namespace {
 
 // A host that records completions and frees commands at their last release.
@@ -159,6 +161,28 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     EXPECT_TRUE(
         pRead->GetStatusText(false).startsWith(QStringLiteral("Reading controller memory completed successfully.")));
     pRead->ReleaseRef();
+
+    // Broken after the device command has ended but before its completion is delivered: the
+    // command's own status stands, and the completion still comes only once.
+    auto* pMode = new TCvtAppCmd;
+    pMode->AddRef();
+    pMode->AddRef();
+    nCalls = 0;
+    pMode->FOnCmdDone = [&](TCvtAppCmd*) { ++nCalls; };
+    pMode->StartGetCtrMode(h);
+    ASSERT_NE(pMode->m_oCvtCmd, nullptr);
+    for (int i = 0; i < 1000 && pMode->m_oCvtCmd->Pending(); ++i)
+        QThread::msleep(10); // no event loop here: the dispatcher cannot deliver yet
+    ASSERT_FALSE(pMode->m_oCvtCmd->Pending());
+    const HRESULT hrEnded = pMode->m_oCvtCmd->Status();
+    pMode->BreakCmd();
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_EQ(pMode->m_hrStatus, hrEnded);
+    EXPECT_NE(pMode->m_hrStatus, E_ABORT);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(nCalls, 1);
+    pMode->ReleaseRef();
+
     oRig.m_oDisp->DestroyCtrHandle(h);
     oRig.m_oDisp->DestroyCvtHandle(hCvt);
 }

@@ -4,11 +4,16 @@
 #include "storage/DocTestUtil.h"
 
 #include "foundation/uKeyFormat.h"
+#include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -191,6 +196,27 @@ TEST_F(DocStateTest, SaveWritesOnlyChangedStatesAndAFailedSaveIsTriedAgainInFull
     EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT current_page FROM fac")), QStringLiteral("3"));
 }
 
+TEST_F(DocStateTest, ACollapsedChildGroupIsSavedAndASecondSaveWritesNothing)
+{
+    TCtrGroup* pTop = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Top"), QString(), false, nullptr, -1);
+    TCtrGroup* pChild = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Child"), QString(), false, pTop, -1);
+    const QString sSql = QStringLiteral("SELECT collapsed FROM ctrgr WHERE ctrgr_id=%1");
+    m_pDoc->SetModified(false);
+    ASSERT_TRUE(pChild->SetCollapseFlag(true));
+    EXPECT_TRUE(m_pDoc->Modified());
+    m_pDoc->Save();
+    EXPECT_EQ(Sqlite(m_sFile, sSql.arg(pChild->m_nDbRecId)), QStringLiteral("1"));
+    EXPECT_EQ(Sqlite(m_sFile, sSql.arg(pTop->m_nDbRecId)), QStringLiteral("0"));
+
+    // Nothing differs from the stored state any more: values changed behind the program's back stay.
+    Sqlite(m_sFile, QStringLiteral("UPDATE ctrgr SET collapsed=7"));
+    m_pDoc->SetModified(true);
+    m_pDoc->Save();
+    EXPECT_FALSE(m_pDoc->Modified());
+    EXPECT_EQ(Sqlite(m_sFile, sSql.arg(pChild->m_nDbRecId)), QStringLiteral("7"));
+    EXPECT_EQ(Sqlite(m_sFile, sSql.arg(pTop->m_nDbRecId)), QStringLiteral("7"));
+}
+
 TEST_F(DocStateTest, CloseSavesWhenAskedAndModified)
 {
     TFacility* pFac = m_pDoc->GetDefFacility(false);
@@ -227,6 +253,45 @@ TEST_F(DocStateTest, FacilitiesAreFoundByExactNameAndDeletedWithTheirAreas)
     EXPECT_FALSE(m_pDoc->ClearFacilities());
     EXPECT_TRUE(m_pDoc->m_oAreaMap.isEmpty());
     EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM fac")), QStringLiteral("0"));
+}
+
+// Another interface language, as far as the default facility's name goes.
+class TOtherLanguage : public QTranslator
+{
+public:
+    QString translate(const char* AContext, const char* ASource, const char*, int) const override
+    {
+        if (qstrcmp(AContext, "TDbDoc") == 0 && qstrcmp(ASource, "Facility") == 0)
+            return QStringLiteral("Objekt");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(DocStateTest, TheDefaultFacilityIsLookedUpUnderTheCurrentLanguage)
+{
+    int argc = 1;
+    char sArg0[] = "test";
+    char* argv[] = {sArg0, nullptr};
+    std::unique_ptr<QCoreApplication> pApp;
+    if (!QCoreApplication::instance())
+        pApp = std::make_unique<QCoreApplication>(argc, argv);
+    TFacility* pDefault = m_pDoc->GetDefFacility(false);
+    ASSERT_NE(pDefault, nullptr);
+
+    TOtherLanguage oLanguage;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&oLanguage));
+    EXPECT_EQ(m_pDoc->GetDefFacility(false), nullptr);
+    TFacility* pNew = m_pDoc->GetDefFacility(true);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_NE(pNew, pDefault);
+    EXPECT_EQ(pNew->m_sName, QStringLiteral("Objekt"));
+    EXPECT_EQ(m_pDoc->GetDefFacility(true), pNew);
+    EXPECT_EQ(FacNames(), (QStringList{QStringLiteral("Facility"), QStringLiteral("Objekt")}));
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM fac WHERE title='Objekt'")), QStringLiteral("1"));
+
+    QCoreApplication::removeTranslator(&oLanguage);
+    EXPECT_EQ(m_pDoc->GetDefFacility(false), pDefault);
 }
 
 TEST_F(DocStateTest, ReaderRecordsKeepPortOrderAndFollowTheSweeps)

@@ -83,6 +83,37 @@ TEST_F(DocTreeTest, ControllersOfADeletedPortMoveToTheUnknownPort)
     EXPECT_EQ(m_pDoc->GetCtrName(nId), QStringLiteral("c11"));
 }
 
+TEST_F(DocTreeTest, DeletingTheUnknownConverterDeletesTheControllersOfTheUnknownPort)
+{
+    TCvtPortInfo* pKeptPort = Declare(QStringLiteral("COM5"));
+    NewCtr(51, pKeptPort);
+    NewCtr(52, nullptr);
+    // A port declared for a converter with a serial number stays on the unknown converter until it is found.
+    TCvtPortInfo* pNetPort = Declare(QStringLiteral("COM7"), TCvtModel::CvtModelQ814Vosk);
+    TCvtInfo* pUnkCvt = m_pDoc->Devs().GetUnknownCvtInfo(false);
+    ASSERT_NE(pUnkCvt, nullptr);
+    ASSERT_EQ(pNetPort->m_pCvtInfo, pUnkCvt);
+    NewCtr(53, pNetPort);
+    EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("3"));
+
+    ASSERT_TRUE(m_pDoc->Devs().RemoveCvtInfo(pUnkCvt));
+    EXPECT_EQ(m_pDoc->Devs().GetUnknownCvtInfo(false), nullptr);
+    EXPECT_EQ(m_pDoc->Devs().GetUnknownPortInfo(false), nullptr);
+    EXPECT_EQ(m_pDoc->GetPortInfo(Com, QStringLiteral("COM7")), nullptr);
+    // The unknown port's own controller and the one moved there from the converter's other port are gone.
+    EXPECT_EQ(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 52, 0)), nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 53, 0)), nullptr);
+    ASSERT_NE(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 51, 0)), nullptr);
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+    EXPECT_EQ(m_pDoc->m_oCtrMap.size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("port WHERE port_type=0")), QStringLiteral("0"));
+    Reopen();
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+    EXPECT_EQ(m_pDoc->GetCtrName(MakeCtrId(0x25, 51, 0)), QStringLiteral("c51"));
+    EXPECT_EQ(m_pDoc->Devs().GetUnknownCvtInfo(false), nullptr);
+}
+
 TEST_F(DocTreeTest, ClearDevicesKeepsGroupsAndFacilitiesWithoutControllerReferences)
 {
     TCvtPortInfo* pPort = Declare(QStringLiteral("COM5"));

@@ -4,6 +4,8 @@
 
 #include "CvtThreadTestUtil.h"
 
+#include "devices/uPortanProto.h"
+
 #include <QDate>
 
 namespace {
@@ -292,6 +294,40 @@ TEST(CvtRequests, TrySendReturnsFalseWhereSendRaises)
               ZR_E_NOANSWER);
     EXPECT_FALSE(fTry);
     EXPECT_EQ(nAfterTry, ZR_E_NOANSWER);
+}
+
+TEST(CvtRequests, ARangeQuestionCountsAnyReplyEvenAGarbledOne)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.aArgs << QStringLiteral("--ctr") << QStringLiteral("7:0x1240");
+    oRig.Prepare(o);
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    bool fNone = true, fBoth = false, fOne = false;
+    EXPECT_EQ(oRig.RunFn([&](TCvtThread& t) {
+        fNone = t.SendScanRange(0x2000, 0x2FFF, false, 300);
+        // Both controllers answer at once: what arrives is no frame, yet it is an answer.
+        fBoth = t.SendScanRange(0x1200, 0x12FF, false, 300);
+        fOne = t.SendScanRange(0x1234, 0x1234, false, 300);
+        return S_OK;
+    }),
+              S_OK);
+    EXPECT_FALSE(fNone);
+    EXPECT_TRUE(fBoth);
+    EXPECT_TRUE(fOne);
+}
+
+TEST(CvtRequests, AControllerModeIsSentAsItsOrdinalLessOne)
+{
+    const std::pair<TCtrMode, uint8_t> aCases[] = {
+        {TCtrMode::cmNormal, 0}, {TCtrMode::cmBlock, 1}, {TCtrMode::cmFree, 2}, {TCtrMode::cmWait, 3}};
+    for (const auto& [nMode, nByte] : aCases) {
+        TPortanProto oMode, oPlain;
+        oMode.SetCtrMode(3, nMode);
+        oPlain.CtrCmd(3, 22, &nByte, 1);
+        EXPECT_EQ(oMode.m_rOutData.ToBytes(), oPlain.m_rOutData.ToBytes()) << int(nMode);
+    }
 }
 
 } // namespace

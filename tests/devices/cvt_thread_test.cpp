@@ -440,11 +440,99 @@ TEST(CvtCmdTitles, ConverterLevelKinds)
         {CvtCmdKind::EcPower, {2, nId, 0, 0}, "Turning off the power (#2)"},
         {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmFree), 0}, "Setting the controller's \"Free\" mode (#2)"},
         {CvtCmdKind::SyncClock, {7, nId, 0, 0}, "Clock synchronization (#7)"},
+        {CvtCmdKind::UpdateCtrFw, {nId, 0, 0, 0}, "Update controller firmware"},
+        {CvtCmdKind::OldEmergOpen, {2, nId, 1, 0}, "Activating the \"Emergency door release\" mode (old command) (#2)"},
+        {CvtCmdKind::OldEmergOpen,
+         {2, nId, 0, 0},
+         "Deactivating the \"Emergency door release\" mode (old command) (#2)"},
+        {CvtCmdKind::FireMode, {2, nId, 0, 0}, "Deactivating the \"Fire\" mode (#2)"},
+        {CvtCmdKind::Evacuation, {2, nId, 1, 0}, "Activating evacuation mode (#2)"},
+        {CvtCmdKind::SecurityMode, {3, nId, 1, 0}, "Activating the \"Security\" mode (#3)"},
+        {CvtCmdKind::SecurityMode, {3, nId, 0, 0}, "Deactivating the \"Security\" mode (#3)"},
+        {CvtCmdKind::AlarmMode, {3, nId, 1, 0}, "Activating the \"Alarm\" mode (#3)"},
+        {CvtCmdKind::AlarmMode, {3, nId, 0, 0}, "Deactivating the \"Alarm\" mode (#3)"},
+        {CvtCmdKind::EcPower, {2, nId, 1, 0}, "Turning on the power (#2)"},
+        {CvtCmdKind::CtrMode,
+         {2, nId, int64_t(TCtrMode::cmInactive), 0},
+         "Setting the controller's \"Inactive\" mode (#2)"},
+        {CvtCmdKind::CtrMode,
+         {2, nId, int64_t(TCtrMode::cmNormal), 0},
+         "Setting the controller's \"Normal\" mode (#2)"},
+        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmBlock), 0}, "Setting the controller's \"Block\" mode (#2)"},
+        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmWait), 0}, "Setting the controller's \"Wait\" mode (#2)"},
         {99, {}, ""},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(TCvtCmd::CvtCmdTitle(c.nKind, c.aArgs, QStringLiteral("COM3")), QString::fromUtf8(c.sTitle))
             << int(c.nKind);
+    // The network address: the new address and the controller's display name from its id and model.
+    const uint32_t nSnId = MakeCtrId(0x24, 4321, 0);
+    EXPECT_EQ(TCvtCmd::CvtCmdTitle(CvtCmdKind::SetCtrAddr, {nSnId, 9, int64_t(TCtrModel::ctrmQ7tNet), 0},
+                                   QStringLiteral("COM3")),
+              QStringLiteral("Setting the network address 9 (%1)")
+                  .arg(CtrIdModelToDisplayName(nSnId, TCtrModel::ctrmQ7tNet)));
+}
+
+// Exposes the thread's pending messages.
+class TCvtProbe : public TCvtThread
+{
+public:
+    TThreadMsgs PendingMsgs()
+    {
+        TCSLock oLock(m_oCS);
+        return m_nTMsgs;
+    }
+};
+
+TEST(CvtThread, SettersPostAMessageOnlyForAChangeAndOnlyOnce)
+{
+    using TM = TCvtThread::TThreadMsg;
+    TCvtProbe oCvt;
+    oCvt.Setup(TPortType::ptComPort, QStringLiteral("/dev/null"), nullptr, TCvtModel::CvtModelUndef);
+    oCvt.SetEnabled(false);
+    oCvt.SetCtrSearch(true);
+    oCvt.SetCtrScanParam(TCtrScanMethod::ctrsmAuto, {TCvtScanDevice::csdNetController, TCvtScanDevice::csdELock});
+    EXPECT_TRUE(oCvt.PendingMsgs().IsEmpty());
+    // Scan parameters of a disabled thread are stored without a rescan; the time-out alone asks for nothing.
+    oCvt.SetCtrScanParam(TCtrScanMethod::ctrsmFast, {TCvtScanDevice::csdNetController});
+    oCvt.SetParams(19200, 0, 0, false, 1500, 0);
+    EXPECT_TRUE(oCvt.PendingMsgs().IsEmpty());
+    oCvt.SetEnabled(true);
+    EXPECT_EQ(oCvt.PendingMsgs(), TCvtThread::TThreadMsgs{TM::tmReconnect});
+    oCvt.SetParams(57600, 0, 0, false, 1500, 0);
+    oCvt.StartRescanCtrs();
+    oCvt.StartRescanCtrs();
+    EXPECT_EQ(oCvt.PendingMsgs(), (TCvtThread::TThreadMsgs{TM::tmReconnect, TM::tmScanCtrs}));
+}
+
+TEST(CvtThread, WithoutAConnectPeriodALostConverterWaitsToBeAsked)
+{
+    TCvtRig oRig;
+    TCvtRig::TOptions o;
+    o.fTcp = true;
+    oRig.Prepare(o);
+    const QString sPort = oRig.Emu().Endpoint();
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    auto lose = [&] {
+        oRig.Emu().Stop();
+        ASSERT_TRUE(WaitFor([&] { return oRig.Cvt().GetConnectionStatus() == TConnectionStatus::csDisconnected; }));
+        ASSERT_TRUE(
+            oRig.Emu().Start(QStringLiteral("portan"), {QStringLiteral("--tcp"), sPort, QStringLiteral("--telnet")}))
+            << oRig.Emu().Error().toStdString();
+    };
+    lose();
+    // The converter is back, yet no attempt is made by itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csDisconnected);
+    oRig.Cvt().StartReconnect();
+    EXPECT_TRUE(oRig.WaitConnected());
+    // A converter-level command connects as well.
+    lose();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csDisconnected);
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::Connect)), S_OK);
+    EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csConnected);
 }
 
 } // namespace

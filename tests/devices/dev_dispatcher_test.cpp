@@ -3,6 +3,8 @@
 // handles released during delivery, converters closed with their controllers open.
 
 #include "DispatcherTestUtil.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "storage/uDbDoc.h"
 
 #include <QElapsedTimer>
 
@@ -230,6 +232,65 @@ TEST(DevDispatcherSlots, CaseSensitiveNamesAndSlotReuse)
     TCvtHandle* pNone = nullptr;
     d.DestroyCvtHandle(pNone);
     EXPECT_EQ(d.CvtCount(), 0);
+}
+
+// A controller object opened through a handle takes its options from the document's record of it:
+// the one-reader option only on the model that has it, the event-log position only with the log on.
+TEST(DevDispatcherSettings, ControllerOptionsComeFromTheDocumentRecord)
+{
+    TestApp();
+    TDbDoc oDoc;
+    TDbDoc* pOldDoc = g_pDbDoc;
+    g_pDbDoc = &oDoc;
+    const uint32_t nIdA = MakeCtrId(0x24, 0x2001, 3), nIdB = MakeCtrId(0x24, 0x2002, 4),
+                   nIdC = MakeCtrId(0x24, 0x2003, 5);
+    TCtrInfo oA(nullptr), oB(nullptr);
+    oA.m_nId = nIdA;
+    oA.m_nModel = TCtrModel::ctrmOstrel2Net;
+    oA.SetOneReader(true);
+    oA.SetInvertReaders(true);
+    oA.SetAutoSyncClock(true);
+    oA.SetQuickEvent(true);
+    oA.SetEventLog(true);
+    oA.m_nEvLogIdx = 37;
+    oB.m_nId = nIdB;
+    oB.m_nModel = TCtrModel::ctrmQ7tNet;
+    oB.SetOneReader(true);
+    oB.m_nEvLogIdx = 5;
+    oDoc.m_oCtrMap.insert(nIdA, &oA);
+    oDoc.m_oCtrMap.insert(nIdB, &oB);
+    {
+        TDevDispatcher d;
+        d.m_fnPrepareCvt = [](TDispCvt* c) { c->SetEnabled(false); };
+        TCvtHandle* hCvt = d.CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUopts"), nullptr);
+        TCtrHandle* hA = d.CreateCtrHandle(hCvt->m_pCvt, nIdA, TCtrModel::ctrmOstrel2Net, nullptr, nullptr);
+        TCtrHandle* hB = d.CreateCtrHandle(hCvt->m_pCvt, nIdB, TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+        TCtrHandle* hC = d.CreateCtrHandle(hCvt->m_pCvt, nIdC, TCtrModel::ctrmQ7tNet, nullptr, nullptr);
+        {
+            TCSLock oLock(hCvt->m_pCvt->m_oCS);
+            const TDispCtr* a = hA->m_pCtr;
+            EXPECT_TRUE(a->m_fOneReader);
+            EXPECT_TRUE(a->m_fInvertReaders);
+            EXPECT_TRUE(a->m_fAutoSyncClock);
+            EXPECT_TRUE(a->m_fQuickEventPolling);
+            EXPECT_EQ(a->m_nEvReadIdx, 37);
+            const TDispCtr* b = hB->m_pCtr;
+            EXPECT_FALSE(b->m_fOneReader);
+            EXPECT_FALSE(b->m_fInvertReaders);
+            EXPECT_FALSE(b->m_fAutoSyncClock);
+            EXPECT_FALSE(b->m_fQuickEventPolling);
+            EXPECT_EQ(b->m_nEvReadIdx, -1);
+            // No record: the defaults stand.
+            EXPECT_FALSE(hC->m_pCtr->m_fQuickEventPolling);
+            EXPECT_EQ(hC->m_pCtr->m_nEvReadIdx, -1);
+        }
+        d.DestroyCtrHandle(hC);
+        d.DestroyCtrHandle(hB);
+        d.DestroyCtrHandle(hA);
+        d.DestroyCvtHandle(hCvt);
+    }
+    oDoc.m_oCtrMap.clear();
+    g_pDbDoc = pOldDoc;
 }
 
 // Releasing a controller while a long command of it runs does not hold the main thread: the

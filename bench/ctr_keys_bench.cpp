@@ -2,7 +2,8 @@
 // device emulator on a pseudo-terminal set to 57600 baud, against the time the bytes exchanged
 // would take on a real line (10 bits per byte at the baud rate). The emulator counts the bytes on
 // the line; the connection's own exchange, measured apart, is left out. Reported counters: bytes
-// per write-and-read, the wire time in ms and the ratio of the measured time to it.
+// per write-and-read, the wire time in ms and the ratio of the measured time to it. A pseudo-terminal
+// does not pace bytes at its baud rate, so a ratio below 1 only says the program keeps up with the line.
 
 #include "../tests/devices/EmuProcess.h"
 #include "devices/uController.h"
@@ -163,13 +164,14 @@ void BM_WriteAndReadBack1000KeysAt57600(benchmark::State& state)
                 const auto t0 = std::chrono::steady_clock::now();
                 if (RunKind(ACvt, ACtr, TController::TCmdKind::cWriteCtrParams, kKeysMask) != S_OK)
                     return false;
+                const auto tWritten = std::chrono::steady_clock::now();
                 state.PauseTiming();
                 SetKeys(ACtr, TCtrSyncMode::smRead);
                 state.ResumeTiming();
                 const auto t1 = std::chrono::steady_clock::now();
                 if (RunKind(ACvt, ACtr, TController::TCmdKind::cReadCtrParams, kKeysMask) != S_OK)
                     return false;
-                tTotal += std::chrono::steady_clock::now() - t1 + (t1 - t0);
+                tTotal += std::chrono::steady_clock::now() - t1 + (tWritten - t0);
                 ++nRuns;
             }
             return true;

@@ -136,7 +136,8 @@ TEST_F(DocTreeTest, ClearDevicesKeepsGroupsAndFacilitiesWithoutControllerReferen
     EXPECT_TRUE(m_pDoc->m_oCtrs.empty());
     EXPECT_TRUE(m_pDoc->Devs().m_oCvts.empty());
     EXPECT_EQ(pChild->CtrCount(), 0);
-    EXPECT_EQ(pAr->FindCtrPerms(pCtr), -1);
+    // The controller is gone, so only the list's size can be asked, not its entry for the controller.
+    EXPECT_EQ(pAr->m_oCtrPerms.Count(), 0);
     EXPECT_FALSE(m_pDoc->ClearDevices());
     Reopen();
     EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("0"));

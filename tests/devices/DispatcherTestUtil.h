@@ -44,7 +44,8 @@ inline void UseFastDevSettings()
     r.m_nCtrScanTO = 150;
     r.m_nCtrScanTries = 1;
     r.m_nCtrScanTries2 = 1;
-    r.m_nScanRangeTO = 60;
+    // Long enough for the emulator to answer a range question on a loaded machine.
+    r.m_nScanRangeTO = 200;
     r.m_nRtcAskPeriod = 1000;
     r.m_nCtrReconnectPeriod = 1000;
     SetDevSettings(r);

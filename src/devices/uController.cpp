@@ -44,12 +44,8 @@ TCtrNotifs TController::GetNotifications()
 
 void TController::SetEnabled(bool AValue)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_fEnabled == AValue)
-            return;
-        m_fEnabled = AValue;
-    }
+    if (!StoreLocked(m_fEnabled, AValue))
+        return;
     PostThreadMsg(TThreadMsg::tmReconnect);
 }
 
@@ -146,12 +142,8 @@ void TController::LowerWait(uint32_t AMs)
 
 void TController::SetConnectStatus(TConnectionStatus AStatus)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_nConnectStatus == AStatus)
-            return;
-        m_nConnectStatus = AStatus;
-    }
+    if (!StoreLocked(m_nConnectStatus, AStatus))
+        return;
     if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcCtr)) {
         QString s;
         switch (AStatus) {
@@ -645,12 +637,8 @@ void TController::RtcAsk()
 
 bool TController::SetLastKeyNum(const TKeyNum& ANum)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_rLastKeyNum == ANum)
-            return false;
-        m_rLastKeyNum = ANum;
-    }
+    if (!StoreLocked(m_rLastKeyNum, ANum))
+        return false;
     Notify(TCtrNotification::ctrnLastKeyNum);
     return true;
 }
@@ -666,12 +654,8 @@ bool TController::SetEventIdxs(int16_t AWrIdx, int16_t ARdIdx, bool AUpdateSCI)
 
 bool TController::UpdateCtrMode(TCtrMode AMode, bool AUpdateSCI)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_nCtrMode == AMode)
-            return false;
-        m_nCtrMode = AMode;
-    }
+    if (!StoreLocked(m_nCtrMode, AMode))
+        return false;
     Notify(TCtrNotification::ctrnCtrModeChanged);
     if (AUpdateSCI && m_pSCI != nullptr && m_pCvt->SetScanCtrModeInfo(m_pSCI, AMode, false))
         m_fNotifySCI = true;
@@ -680,12 +664,8 @@ bool TController::UpdateCtrMode(TCtrMode AMode, bool AUpdateSCI)
 
 bool TController::UpdateOldEmergOpen(bool AOn, bool AUpdateSCI)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_fOldEmergOpen == AOn)
-            return false;
-        m_fOldEmergOpen = AOn;
-    }
+    if (!StoreLocked(m_fOldEmergOpen, AOn))
+        return false;
     Notify(TCtrNotification::ctrnOldEmergOpenChanged);
     if (AUpdateSCI && m_pSCI != nullptr && m_pCvt->SetScanCtrOldEmergOpenInfo(m_pSCI, AOn, false))
         m_fNotifySCI = true;
@@ -694,12 +674,8 @@ bool TController::UpdateOldEmergOpen(bool AOn, bool AUpdateSCI)
 
 bool TController::UpdateLockDoor(bool AOn, bool AUpdateSCI)
 {
-    {
-        TCSLock oLock(m_pCvt->m_oCS);
-        if (m_fLockDoor == AOn)
-            return false;
-        m_fLockDoor = AOn;
-    }
+    if (!StoreLocked(m_fLockDoor, AOn))
+        return false;
     Notify(TCtrNotification::ctrnLockDoorChanged);
     if (AUpdateSCI && m_pSCI != nullptr && m_pCvt->SetScanCtrLockDoorInfo(m_pSCI, AOn, false))
         m_fNotifySCI = true;

@@ -209,6 +209,17 @@ protected:
     // The controller data operations run on the converter thread on this object's behalf.
     friend class TCtrData;
 
+    // Stores a cached value under the converter lock; false when it was already that value.
+    template <typename T>
+    bool StoreLocked(T& AField, const T& AValue)
+    {
+        TCSLock oLock(m_pCvt->m_oCS);
+        if (AField == AValue)
+            return false;
+        AField = AValue;
+        return true;
+    }
+
     // On the converter thread.
     void PostArgMsg(TThreadMsg AMsg, TThreadMsg AArg, bool AOn);
     void SetConnectStatus(TConnectionStatus AStatus);

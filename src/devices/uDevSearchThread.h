@@ -1,0 +1,214 @@
+#pragma once
+
+// The worker thread of the device search. On every pass it serves its owner's messages, the
+// asynchronous commands (open and close a port for another thread, a proxy's serial numbers, the
+// reboot of a network converter) and the probes of ports for converters and desktop card readers;
+// then it waits on its events for at most m_nWait ms. It never blocks inside a pass: opening,
+// sending and receiving are driven by the port events and by deadlines that lower m_nWait.
+//
+// Threads: the thread and the main thread share the owner's m_oCS. Under it live the message mask,
+// the notification bits, the new, running and done probe lists, and the owner's command list with
+// every command's status. The thread never touches the document or the settings object; it reports
+// by notification bits and message 1025 (WM_USER + 1) to the owner's hidden window.
+
+#include "foundation/uAppTypes.h"
+#include "foundation/uDateTime.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uReturnCodes.h"
+#include "foundation/uSet.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class TDevPort;
+class TDevSearch;
+class TDevSearchCmd;
+class TEvent;
+
+// One probe of a port for a converter or a desktop card reader.
+class TDevScanPort
+{
+public:
+    enum class TCvtScanPortFlag : uint8_t
+    {
+        cspfDeleted,     // taken by the owner (a finished probe) or to be dropped (a running one)
+        cspfSend,        // the request is being sent
+        cspfReceive,     // waiting for the answer
+        cspfOpenPortCmd, // an open-port command waits for this probe's port
+        cspfReconnect,   // a client connected again
+        cspfRdAskDone    // the reader request was given up; the converter request is used
+    };
+    using TCvtScanPortFlags = TSet<TCvtScanPortFlag, 8>;
+
+    TDevScanPort(TPortType APortType, const QString& APortName, bool ADeskReader, TRdModel AConnRdModel);
+    ~TDevScanPort();
+
+    TPortType m_nPortType;
+    QString m_sPortName;
+    // Only the reader request is tried.
+    bool m_fDeskReader;
+    // The reader model known from the USB identity; sets the speed of the reader request.
+    TRdModel m_nConnRdModel;
+    std::unique_ptr<TDevPort> m_oPort;
+    TCvtScanPortFlags m_nFlags;
+    uint32_t m_nRequestTick = 0;
+    int32_t m_nTries = 0;
+    // E_PENDING while running, then S_OK (a device answered) or a failure code.
+    HRESULT m_nStatus = E_PENDING;
+    TCvtModel m_nCvtModel = TCvtModel::CvtModelUndef;
+    TRdModel m_nRdModel = TRdModel::rmModelUndef;
+    int32_t m_nSn = -1;
+    uint32_t m_nFwVersion = 0;
+    TDateTime m_dtFwBuild = 0;
+    TCvtMode m_nMode = TCvtMode::CvtModeUndef;
+    int64_t m_nAuthKey = -1;
+    // The device's information lines.
+    QString m_sInfo;
+};
+
+class TDevSearchThread
+{
+public:
+    enum class TCvtSTFlag : uint8_t
+    {
+        cstfPendingCmds,
+        cstfNeedUdpScan,
+        cstfUdpScan,
+        cstfNeedOpenListeners,
+        cstfClientInit,
+        cstfUdpInfoInit
+    };
+    using TCvtSTFlags = TSet<TCvtSTFlag, 8>;
+    // Posted by the owner, served at the start of the next pass.
+    enum class TCvtSTMsg : uint8_t
+    {
+        cstmListenPorts,
+        cstmOpenListeners,
+        cstmCheckCmds,
+        cstmNewScanPort,
+        cstmCheckComPorts,
+        cstmCheckTcpPorts,
+        cstmCheckScanPorts,
+        cstmScanUdp,
+        cstmIpInfo
+    };
+    using TCvtSTMsgs = TSet<TCvtSTMsg, 16>;
+    // Raised for the owner.
+    enum class TCvtSTN : uint8_t
+    {
+        cstnScanPort,
+        cstnUdpInfo,
+        cstnClient,
+        cstnClientReconn,
+        cstnCvtLMsg,
+        cstnCmdDone,
+        cstnIpInfo
+    };
+    using TCvtSTNs = TSet<TCvtSTN, 8>;
+
+    // The fixed events: 0 wakes the thread, 1 listening sockets, 2 TCP ports of probes and commands,
+    // 3 UDP sockets; from 4 on three per COM probe slot (send done, receive done, communication).
+    static constexpr int kFixedEvents = 4;
+    static constexpr int kMaxComSlots = 20;
+
+    // Starts running at once unless ASuspend (then Start).
+    TDevSearchThread(TDevSearch* AOwner, bool ASuspend);
+    // Stops the thread, then frees the lists and closes the events.
+    ~TDevSearchThread();
+    TDevSearchThread(const TDevSearchThread&) = delete;
+    TDevSearchThread& operator=(const TDevSearchThread&) = delete;
+
+    void Start();
+    // Sets Terminated, wakes the thread and waits for it to end; it finishes its pass first.
+    void StopThread();
+    // Wakes the thread.
+    void UpdateThread();
+    void Lock();
+    void Unlock();
+
+    // Main thread: ORs the messages into the pending mask under the lock and wakes the thread.
+    void PostMsgs(TCvtSTMsgs AMsgs);
+    // Main thread: returns and clears the notification bits (under the lock).
+    TCvtSTNs GetNotification();
+    // Under the lock sets the bit, then posts message 1025 to the owner's hidden window.
+    void SendNotifications(TCvtSTN AMsg);
+    void AddCvtLMsg(uint16_t ATcpPort, bool AOpenMode, HRESULT AStatus, int32_t ATries);
+
+    // Index-free look-ups (under the lock): the running probe of a port, or null.
+    TDevScanPort* FindComPort(const QString& APortName) const;
+    TDevScanPort* FindTcpPort(const QString& APortName) const;
+    // The first open-port command with that type and exactly that name, or null (under the lock).
+    TDevSearchCmd* FindOpenPortCmd(TPortType APortType, const QString& APortName) const;
+
+    // Under the lock: a pending command takes AStatus; then its done event is signalled, or
+    // cstnCmdDone is raised for a command with a done callback.
+    void StopCmd(TDevSearchCmd* ACmd, HRESULT AStatus);
+    // Ends a probe: hands its open port to a waiting open-port command or frees it, sets the final
+    // status, raises cstnScanPort and, with AMoveInDone, moves it to the done list.
+    void StopScanPort(TDevScanPort* AScanPort, HRESULT AStatus, bool AMoveInDone);
+
+    bool IsLoggable(TLogLevel ALevel) const;
+    // One debug-log line with the tags "CvtSearch " + ATags.
+    void AddLog(TLogMsgType AMsgType, const QString& ATags, const QString& AMsgText) const;
+
+    // The result code an exception stands for: an EDevPortError its code, a system error
+    // 0x80070000 | (errno & 0xFFFF) (0 for 0), anything else E_FAIL.
+    static HRESULT ExceptionToStatus(const std::exception_ptr& AError);
+
+    // Shared with the owner under its lock.
+    std::vector<std::unique_ptr<TDevScanPort>> m_oNewPorts;
+    std::vector<std::unique_ptr<TDevScanPort>> m_oDonePorts;
+    std::map<QString, std::unique_ptr<TDevScanPort>> m_oComPorts;
+    std::map<QString, std::unique_ptr<TDevScanPort>> m_oTcpPorts;
+    TCvtSTFlags m_nFlags;
+
+private:
+    void Execute();
+    void HandleException(const std::exception_ptr& AError);
+    // Lowers m_nWait to the time left until ATick + APeriod; false when that deadline has passed.
+    bool WaitUntil(uint32_t ATick, uint32_t APeriod);
+    void ProcessTMsgs();
+
+    // Probes.
+    void ProcessNewScanPort();
+    void CheckComPorts();
+    void CheckTcpPorts();
+    void CheckDonePorts();
+    bool _TryAddComScan(TDevScanPort* AScanPort, int& VSlot);
+    void _RemoveComScan(TDevScanPort* AScanPort);
+    void ProcessComPorts();
+    void ProcessTcpPorts();
+    void ProcessComPortSendEvent(int ASlot);
+    void ProcessComPortReceiveEvent(int ASlot);
+    void ProcessComPortRxEvent(int ASlot);
+    void ProcessTcpPortEvent();
+    void ProcessScanPort(TDevScanPort* AScanPort);
+
+    // Commands.
+    void CheckCmds();
+    void ProcessCmds();
+    void ProcessOpenPortCmd(TDevSearchCmd* ACmd);
+    void _StopOpenPortCmd(TDevSearchCmd* ACmd, HRESULT AStatus);
+    void ProcessClosePortCmd(TDevSearchCmd* ACmd);
+    // The channel through a proxy: the last step of an open-port command for a ptProxy port.
+    void ProcessProxyChannel(TDevSearchCmd* ACmd);
+    void ProcessGetProxySnCmd(TDevSearchCmd* ACmd);
+    void ProcessRebootIPCmd(TDevSearchCmd* ACmd);
+    void _StopRebootIPCmd(TDevSearchCmd* ACmd, HRESULT AStatus);
+
+    TDevSearch* FOwner;
+    std::thread m_oThread;
+    std::atomic<bool> m_fTerminated{false};
+    std::vector<std::unique_ptr<TEvent>> m_oEvents;
+    std::vector<TDevScanPort*> m_oComScans;
+    uint32_t m_nWait = 0;
+    TCvtSTMsgs m_nTMsgs;
+    TCvtSTNs m_nNotifs;
+};

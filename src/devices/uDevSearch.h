@@ -99,17 +99,7 @@ struct TCvtLMsg
     int32_t m_nTries = 0;
 };
 
-// The settings the search thread works with: a copy the main thread publishes under the lock, since
-// a worker must not read the settings object. Times in ms; -1 (or INFINITE) means no limit.
-struct TDevSearchSettings
-{
-    uint8_t m_nCvtStopBits = 2;
-    uint32_t m_nOpenPortPeriod = 1000;
-    int32_t m_nCvtConnectTO = 30000;
-    int32_t m_nCvtRequestTO = 5000;
-    int32_t m_nCvtRequestTries = 1;
-    uint32_t m_nCvtCheckPeriod = 0xFFFFFFFFu;
-};
+// The search thread's copy of the settings (TDevSearchSettings, with the thread).
 TDevSearchSettings DevSearchSettingsFrom(const TAppSettings& ASettings);
 
 // A listener of the device search; handlers run on the main thread, the last attached listener first.

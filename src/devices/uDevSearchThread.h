@@ -32,6 +32,17 @@ class TDevSearch;
 class TDevSearchCmd;
 class TEvent;
 
+// The settings the search thread works with: a copy the main thread publishes under the lock, since
+// a worker must not read the settings object. Times in ms; -1 (or INFINITE) means no limit.
+struct TDevSearchSettings
+{
+    uint8_t m_nCvtStopBits = 2;
+    uint32_t m_nOpenPortPeriod = 1000;
+    int32_t m_nCvtConnectTO = 30000;
+    int32_t m_nCvtRequestTO = 5000;
+    int32_t m_nCvtRequestTries = 1;
+    uint32_t m_nCvtCheckPeriod = 0xFFFFFFFFu;
+};
 // One probe of a port for a converter or a desktop card reader.
 class TDevScanPort
 {
@@ -211,4 +222,6 @@ private:
     uint32_t m_nWait = 0;
     TCvtSTMsgs m_nTMsgs;
     TCvtSTNs m_nNotifs;
+    // The owner's published settings, copied under the lock at the start of every pass.
+    TDevSearchSettings m_rSettings;
 };

@@ -164,7 +164,8 @@ public:
     std::vector<TDevComPortInfo> m_oComPorts;
 
 private:
-    friend 
+    friend class TDevSearchThread;
+
     void StartSearch();
     void StopSearch();
     void SetDeviceNotify(bool AOn);

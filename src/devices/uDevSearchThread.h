@@ -182,9 +182,15 @@ public:
 
 private:
     void Execute();
+    // One pass of the main loop: messages, commands, probes, then the wait on the events.
+    void RunPass();
     void HandleException(const std::exception_ptr& AError);
     // Lowers m_nWait to the time left until ATick + APeriod; false when that deadline has passed.
     bool WaitUntil(uint32_t ATick, uint32_t APeriod);
+    void LowerWait(uint32_t AMs);
+    // m_nFlags under the lock (the main thread reads them).
+    bool HasFlag(TCvtSTFlag AFlag) const;
+    void SetFlag(TCvtSTFlag AFlag, bool AOn);
     void ProcessTMsgs();
 
     // Probes.
@@ -200,7 +206,20 @@ private:
     void ProcessComPortReceiveEvent(int ASlot);
     void ProcessComPortRxEvent(int ASlot);
     void ProcessTcpPortEvent();
+    // Runs AHandle on the port of the probe in the slot; a failure ends the probe.
+    void ProcessComSlotEvent(int ASlot, void (*AHandle)(TDevPort&));
+    void ProcessProbes(const std::map<QString, std::unique_ptr<TDevScanPort>>& AProbes);
+    void DropDeletedProbes(std::map<QString, std::unique_ptr<TDevScanPort>>& AProbes);
     void ProcessScanPort(TDevScanPort* AScanPort);
+    // Steps of ProcessScanPort: E_PENDING while the probe goes on (or after it was ended here),
+    // else the result of this try.
+    HRESULT StepScanPort(TDevScanPort* AScanPort);
+    bool PrepareScanPort(TDevScanPort* AScanPort, HRESULT& VStatus);
+    HRESULT SendScanRequest(TDevScanPort* AScanPort);
+    HRESULT ReceiveScanAnswer(TDevScanPort* AScanPort);
+    // A failed try: the status for the next try (E_PENDING) or the final one.
+    HRESULT RetryScanPort(TDevScanPort* AScanPort, HRESULT AStatus);
+    std::unique_ptr<TDevPort> NewPort(TPortType APortType) const;
 
     // Commands.
     void CheckCmds();
@@ -213,11 +232,19 @@ private:
     void ProcessGetProxySnCmd(TDevSearchCmd* ACmd);
     void ProcessRebootIPCmd(TDevSearchCmd* ACmd);
     void _StopRebootIPCmd(TDevSearchCmd* ACmd, HRESULT AStatus);
+    // Steps of ProcessOpenPortCmd for ports the thread opens itself; false when the command waits or ended.
+    bool GetOpenCmdPort(TDevSearchCmd* ACmd);
+    bool OpenCmdPort(TDevSearchCmd* ACmd);
+    // When the thread ends: ports of commands still pending stop selecting on the thread's events.
+    void DetachCmdPorts();
 
     TDevSearch* FOwner;
     std::thread m_oThread;
     std::atomic<bool> m_fTerminated{false};
     std::vector<std::unique_ptr<TEvent>> m_oEvents;
+    // Events 0 and 2, which other threads and ports use while slot events come and go.
+    TEvent* m_hWake = nullptr;
+    TEvent* m_hTcpEvent = nullptr;
     std::vector<TDevScanPort*> m_oComScans;
     uint32_t m_nWait = 0;
     TCvtSTMsgs m_nTMsgs;

@@ -9,7 +9,7 @@ memory (key banks, event ring, clock block) in a dictionary of areas.
 This code shares nothing with the program's protocol code on purpose: the tests check each
 against the other.
 
-Start:  device_emulator.py --family portan|korvo|advanced [--tcp PORT | --pty] [fault switches]
+Start:  device_emulator.py --family portan|korvo|advanced|deskreader [--tcp PORT | --pty] [fault switches]
 It prints one line "READY <path or port>" on standard output when it listens, serves until
 standard input closes or it receives SIGTERM, and logs what it receives to standard error.
 
@@ -20,6 +20,11 @@ pause between them), --stale (send a reply to an earlier request before each rep
 lacks the carriage return after "Current mode"). --telnet speaks Telnet framing on the TCP port
 (commands and option negotiations are stripped from what arrives, 0xFF is doubled in replies);
 --keep-open leaves a TCP connection open after the program has shut its side down.
+
+Desktop reader: --family deskreader plays a desktop card reader instead of a converter: every "i"
+it receives is answered with its information text (serial number --rd-serial, model code --rd-code,
+firmware version --rd-version); everything else is ignored. --mute (any family) receives and logs
+but never answers anything, as a device that is switched off.
 
 Controller data: --events N records N events in the ring from ring index --events-at on (both
 event pointers start there, so all N are unread; they may run round the ring's end);
@@ -574,6 +579,20 @@ class AdvancedConverter(Converter):
         return b"\x02HJ\r"
 
 
+class DeskReader:
+    """A desktop card reader: answers its information request "i" with its information text."""
+
+    def __init__(self, options):
+        self.options = options
+
+    def info_text(self):
+        return ("S/N:%d [%X]\r\nFirmware version: %s\r\nBuild Dec 14 2026 08:39:05\r\n"
+                % (self.options.rd_serial, self.options.rd_code, self.options.rd_version)).encode()
+
+    def handle(self, data):
+        return [self.info_text() for b in data if b == 0x69]
+
+
 class Telnet:
     """Telnet framing of a TCP connection: strips commands from input, doubles 0xFF in output."""
 
@@ -683,7 +702,7 @@ class Endpoint:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--family", choices=("portan", "korvo", "advanced"), required=True)
+    parser.add_argument("--family", choices=("portan", "korvo", "advanced", "deskreader"), required=True)
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--tcp", type=int, help="listen on this loopback TCP port (0 picks one)")
     where.add_argument("--pty", action="store_true", help="serve a pseudo-terminal (the default)")
@@ -696,6 +715,11 @@ def main():
     parser.add_argument("--cvt-serial", type=int, default=12345)
     parser.add_argument("--cvt-version", default="1.2")
     parser.add_argument("--no-answer", action="store_true")
+    parser.add_argument("--mute", action="store_true", help="never answer anything")
+    parser.add_argument("--rd-serial", type=int, default=4321, help="the desktop reader's serial number")
+    parser.add_argument("--rd-code", type=lambda x: int(x, 0), default=0x20498,
+                        help="the desktop reader's model code")
+    parser.add_argument("--rd-version", default="2.3", help="the desktop reader's firmware version")
     parser.add_argument("--bad-checksum", action="store_true")
     parser.add_argument("--nack", action="store_true")
     parser.add_argument("--split", action="store_true")
@@ -738,8 +762,11 @@ def main():
         parts = [int(x, 0) for x in spec.split(":")]
         others.append(Controller(parts[0], parts[1], args.model_code, args.fw_version, args.bank_size))
         others[-1].hidden = True
-    family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
-    cvt = family(args, ctr, others)
+    if args.family == "deskreader":
+        cvt = DeskReader(args)
+    else:
+        family = {"portan": PortanConverter, "korvo": KorvoConverter, "advanced": AdvancedConverter}[args.family]
+        cvt = family(args, ctr, others)
     ctr.set_event_pointers(args.events_at * 8, args.events_at * 8)
     event_serial = 0
     for event_serial in range(args.events):
@@ -783,7 +810,12 @@ def main():
                     log("line bytes in", endpoint.bytes_in, "out", endpoint.bytes_out)
                     return
                 continue
-            for reply in cvt.handle(endpoint.read(fd)):
+            replies = cvt.handle(endpoint.read(fd))
+            if args.mute:
+                if replies:
+                    log("mute: left", len(replies), "replies unsent")
+                continue
+            for reply in replies:
                 if args.stale and previous is not None:
                     endpoint.write(previous)
                 previous = reply

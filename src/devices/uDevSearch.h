@@ -31,6 +31,8 @@
 
 class QTimer;
 class TAppSettings;
+class TCvtInfo;
+class TCvtPortInfo;
 class TComPortEnum;
 class TComPortWatcher;
 class TDbDoc;
@@ -175,12 +177,20 @@ private:
     void ReloadSettings();
     void SettingsChanged(TSimpleNotifier* ASender);
     void PublishSettings();
+    // m_nCvtTypes and m_nRdTypes from the settings.
+    void UpdateSearchTypes();
     void UpdateComPorts(bool AInit, bool ARescanCvts, bool ARescanRds);
-    void EnumComPorts();
+    // The present recognised COM ports, ascending by name.
+    std::vector<TDevComPortInfo> EnumComPorts() const;
+    bool IsDelayedCom(const QString& AName) const;
     void AddDelayedCom(const QString& AName);
     void RemoveDelayedCom(const QString& AName);
     void ProcessDelayedComPorts();
     bool BindPortToCvt(TCvtModel AModel, int32_t ASn, TPortType APortType, const QString& APortName);
+    // The converter record of (model, serial number): a port's own converter when it is that one (also
+    // one without a serial number), else the document's, else a new one with these values.
+    TCvtInfo* TakeCvtInfo(TCvtPortInfo* APortI, TCvtModel AModel, int32_t ASn, int64_t AAuthKey, uint32_t AFwVersion,
+                          TDateTime AFwBuild, TCvtMode AMode, bool* VCreated = nullptr);
     bool TryStartScanPort(TPortType APortType, const QString& APortName, bool ADeskReader, TRdModel ARdModel);
     void StartScanPort(TPortType APortType, const QString& APortName, bool ADeskReader, TRdModel ARdModel);
     void WndProc(TMessage& AMessage);
@@ -188,8 +198,13 @@ private:
     void ProcessDonePorts();
     void ProcessListenerMsgs();
     void ProcessDoneCmds();
-    TDevSearchCmd* ExtractDoneCmd();
+    // The first ended command with a done callback that is not in ACalled.
+    TDevSearchCmd* ExtractDoneCmd(const std::vector<TDevSearchCmd*>& ACalled);
     void AppIdle();
+    void DeviceChanged();
+    // Ends every pending command with E_ABORT once no thread serves them.
+    void AbortPendingCmds();
+    bool UsbSearched() const;
     void ReportException(const char* AWhere);
     TDevSearchCmd* AddAsyncCmd(std::unique_ptr<TDevSearchCmd> ACmd);
 

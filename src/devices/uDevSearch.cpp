@@ -1,0 +1,378 @@
+#include "devices/uDevSearch.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uException.h"
+#include "foundation/uUpdateBracket.h"
+#include "platform/uComPortList.h"
+#include "storage/uDbDoc.h"
+
+#include <QTimer>
+#include <QtGlobal>
+
+#include <algorithm>
+
+TDevSearch* g_pDevSearch = nullptr;
+
+namespace {
+
+using TSTMsg = TDevSearchThread::TCvtSTMsg;
+using TSTN = TDevSearchThread::TCvtSTN;
+using TUFlag = TAppSettings::TAppSetUFlag;
+
+// Tick of the delayed ports' timer, ms.
+constexpr int kDelayedComPeriod = 333;
+
+} // namespace
+
+TDevSearchSettings DevSearchSettingsFrom(const TAppSettings& ASettings)
+{
+    TDevSearchSettings r;
+    r.m_nCvtStopBits = ASettings.m_nCvtStopBits;
+    r.m_nOpenPortPeriod = ASettings.m_nOpenPortPeriod;
+    r.m_nCvtConnectTO = ASettings.m_nCvtConnectTO;
+    r.m_nCvtRequestTO = ASettings.m_nCvtRequestTO;
+    r.m_nCvtRequestTries = ASettings.m_nCvtRequestTries;
+    r.m_nCvtCheckPeriod = ASettings.m_nCvtCheckPeriod;
+    return r;
+}
+
+TDevSearch::TDevSearch(TDbDoc* ADoc, TAppSettings* ASettings, const QString& ASysRoot, const QString& ADevRoot)
+    : m_oComPortEnum(std::make_unique<TComPortEnum>(ASysRoot, ADevRoot)),
+      m_oDelayedComTimer(std::make_unique<QTimer>()), m_oIdleTimer(std::make_unique<QTimer>()), m_pDoc(ADoc),
+      m_pSettings(ASettings)
+{
+    m_oDelayedComTimer->setInterval(kDelayedComPeriod);
+    QObject::connect(m_oDelayedComTimer.get(), &QTimer::timeout, m_oDelayedComTimer.get(), [this] {
+        try {
+            ProcessDelayedComPorts();
+        } catch (...) {
+            // The ports still waiting are taken up again at the next insertion.
+            m_oDelayedComTimer->stop();
+            ReportException("delayed ports");
+        }
+    });
+    // Zero-interval single shot: runs once the event loop has nothing else queued, so a burst of
+    // device changes leads to one refresh.
+    m_oIdleTimer->setSingleShot(true);
+    m_oIdleTimer->setInterval(0);
+    QObject::connect(m_oIdleTimer.get(), &QTimer::timeout, m_oIdleTimer.get(), [this] {
+        try {
+            AppIdle();
+        } catch (...) {
+            ReportException("port list refresh");
+        }
+    });
+}
+
+TDevSearch::~TDevSearch()
+{
+    try {
+        StopSearch();
+    } catch (...) {
+        ReportException("stop");
+    }
+}
+
+TDbDoc& TDevSearch::Doc() const
+{
+    TDbDoc* p = m_pDoc != nullptr ? m_pDoc : g_pDbDoc;
+    if (p == nullptr)
+        throw Exception(QStringLiteral("The device search has no document."));
+    return *p;
+}
+
+TAppSettings& TDevSearch::Settings() const
+{
+    TAppSettings* p = m_pSettings != nullptr ? m_pSettings : g_pAppSettings;
+    if (p == nullptr)
+        throw Exception(QStringLiteral("The device search has no settings."));
+    return *p;
+}
+
+bool TDevSearch::UsbSearched() const
+{
+    return m_nCvtTypes.Contains(TCvtType::cvtUSB) || m_nRdTypes.Contains(TReaderType::rUsbReader);
+}
+
+void TDevSearch::SetEnabled(bool Value)
+{
+    if (Value == m_fEnabled)
+        return;
+    if (Value)
+        StartSearch();
+    else
+        StopSearch();
+}
+
+void TDevSearch::StartSearch()
+{
+    try {
+        m_fEnabled = true;
+        m_oWnd = std::make_unique<TMessageWindow>([this](TMessage& AMsg) { WndProc(AMsg); });
+        m_hWnd = m_oWnd->Handle();
+        Settings().AddNotifyHandler<&TDevSearch::SettingsChanged>(this);
+        UpdateSearchTypes();
+        PublishSettings();
+        if (UsbSearched())
+            SetDeviceNotify(true);
+        auto oTr = std::make_unique<TDevSearchThread>(this, false);
+        {
+            TCSLock oLock(m_oCS);
+            m_oTr = std::move(oTr);
+        }
+        SetDevPortOpener(this);
+        LoadListenPorts();
+        // Network ports (server and client records, UDP answers) are not looked at here; only the
+        // thread is told to search.
+        if (m_nCvtTypes.Contains(TCvtType::cvtIP))
+            PostThreadMsg({TSTMsg::cstmScanUdp});
+        if (UsbSearched())
+            UpdateComPorts(true, false, false);
+    } catch (...) {
+        try {
+            StopSearch();
+        } catch (...) {
+            ReportException("stop after a failed start");
+        }
+        throw;
+    }
+}
+
+void TDevSearch::StopSearch()
+{
+    if (m_pSettings != nullptr || g_pAppSettings != nullptr)
+        Settings().RemoveNotifyHandler(static_cast<const void*>(this));
+    if (m_fEnabled) {
+        m_fEnabled = false;
+        // Whatever the document does, the thread must still be stopped.
+        try {
+            if (UsbSearched())
+                UpdateComPorts(true, false, false);
+        } catch (...) {
+            ReportException("stop");
+        }
+    }
+    if (&DevPortOpener() == static_cast<IDevPortOpener*>(this))
+        SetDevPortOpener(nullptr);
+    std::unique_ptr<TDevSearchThread> oTr;
+    {
+        TCSLock oLock(m_oCS);
+        oTr = std::move(m_oTr);
+    }
+    if (oTr) {
+        // Not under the lock: the thread takes it to finish its pass.
+        oTr->StopThread();
+        oTr.reset();
+    }
+    AbortPendingCmds();
+    SetDeviceNotify(false);
+    m_oDelayedCom.clear();
+    m_oDelayedComTimer->stop();
+    m_oIdleTimer->stop();
+    m_fUpdateComPorts = false;
+    m_hWnd = THWnd();
+    m_oWnd.reset();
+}
+
+void TDevSearch::SetDeviceNotify(bool AOn)
+{
+    if (AOn == (m_hNotify != nullptr))
+        return;
+    if (AOn)
+        m_hNotify = std::make_unique<TComPortWatcher>(m_oComPortEnum->DevRoot(), [this] { DeviceChanged(); });
+    else
+        m_hNotify.reset();
+}
+
+void TDevSearch::DeviceChanged()
+{
+    m_fUpdateComPorts = true;
+    if (!m_oIdleTimer->isActive())
+        m_oIdleTimer->start();
+}
+
+void TDevSearch::AppIdle()
+{
+    if (m_fUpdateComPorts)
+        UpdateComPorts(false, false, false);
+}
+
+void TDevSearch::PostThreadMsg(TDevSearchThread::TCvtSTMsgs AMsgs)
+{
+    TCSLock oLock(m_oCS);
+    if (m_oTr)
+        m_oTr->PostMsgs(AMsgs);
+}
+
+void TDevSearch::PublishSettings()
+{
+    const TDevSearchSettings r = DevSearchSettingsFrom(Settings());
+    TCSLock oLock(m_oCS);
+    m_rSettings = r;
+}
+
+void TDevSearch::UpdateSearchTypes()
+{
+    const TAppSettings& s = Settings();
+    TCSLock oLock(m_oCS);
+    m_nCvtTypes = s.m_fCvtSearchOn ? s.m_nCvtSearchTypes : TCvtTypes();
+    m_nRdTypes = s.m_nScanReaders;
+}
+
+void TDevSearch::LoadListenPorts()
+{
+    const TAppSettings& s = Settings();
+    std::vector<uint16_t> aPorts;
+    if (s.m_fCvtSearchOn)
+        for (const TListenItem& r : s.m_aListenItems)
+            if (r.m_fActive)
+                aPorts.push_back(r.m_nTcpPort);
+    std::sort(aPorts.begin(), aPorts.end());
+    // One listener per TCP port: a second entry for a port could never be opened.
+    aPorts.erase(std::unique(aPorts.begin(), aPorts.end()), aPorts.end());
+    {
+        TCSLock oLock(m_oCS);
+        m_oListenPorts = std::move(aPorts);
+    }
+    PostThreadMsg({TSTMsg::cstmListenPorts});
+}
+
+void TDevSearch::SettingsChanged(TSimpleNotifier*)
+{
+    // The other observers must still be told, so nothing leaves this handler.
+    try {
+        PublishSettings();
+        const TAppSettings::TAppSetUFlags nFlags = Settings().U().m_nFlags;
+        if (nFlags.Contains(TUFlag::asufCvtSearch) || nFlags.Contains(TUFlag::asufRdSearch))
+            ReloadSettings();
+    } catch (...) {
+        ReportException("settings change");
+    }
+}
+
+void TDevSearch::ReloadSettings()
+{
+    UpdateSearchSettings();
+    LoadListenPorts();
+}
+
+void TDevSearch::UpdateSearchSettings()
+{
+    UpdateSearchTypes();
+    SetDeviceNotify(UsbSearched());
+    UpdateComPorts(true, false, false);
+}
+
+void TDevSearch::Rescan(bool ACvts, bool ARds)
+{
+    if (ACvts)
+        PostThreadMsg({TSTMsg::cstmOpenListeners, TSTMsg::cstmScanUdp});
+    if (ACvts || ARds)
+        UpdateComPorts(false, ACvts && m_nCvtTypes.Contains(TCvtType::cvtUSB),
+                       ARds && m_nRdTypes.Contains(TReaderType::rUsbReader));
+}
+
+void TDevSearch::WndProc(TMessage& AMessage)
+{
+    if (AMessage.Msg == WM_USER + 1)
+        UMSearchNotify();
+}
+
+void TDevSearch::UMSearchNotify()
+{
+    try {
+        TDevSearchThread::TCvtSTNs nNotifs;
+        {
+            TCSLock oLock(m_oCS);
+            if (!m_oTr)
+                return;
+            nNotifs = m_oTr->GetNotification();
+        }
+        if (nNotifs.IsEmpty())
+            return;
+        if (nNotifs.Contains(TSTN::cstnCmdDone))
+            ProcessDoneCmds();
+        if (nNotifs.Contains(TSTN::cstnCvtLMsg))
+            ProcessListenerMsgs();
+        if (nNotifs.Contains(TSTN::cstnScanPort)) {
+            TUpdateGuard<TAppSettings> oUpd(Settings());
+            ProcessDonePorts();
+        }
+    } catch (...) {
+        ReportException("notification");
+    }
+}
+
+void TDevSearch::ProcessListenerMsgs()
+{
+    std::vector<TCvtLMsg> aMsgs;
+    {
+        TCSLock oLock(m_oCS);
+        aMsgs.swap(m_oCvtLMsgs);
+    }
+    for (const TCvtLMsg& r : aMsgs)
+        if (r.m_fOpenMode)
+            DoOpenListener(r.m_nTcpPort, r.m_nStatus, r.m_nTries);
+        else
+            DoCloseListener(r.m_nTcpPort);
+}
+
+void TDevSearch::ReportException(const char* AWhere)
+{
+    QString sText;
+    try {
+        throw;
+    } catch (const Exception& e) {
+        sText = e.Message();
+    } catch (const std::exception& e) {
+        sText = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        sText = QStringLiteral("unknown exception");
+    }
+    const QString sMsg = QStringLiteral("Device search (%1): %2").arg(QLatin1String(AWhere), sText);
+    if (DebugLog().IsLoggable(TLogLevel::llError, TLogComponent::lcDevSearch))
+        DebugLog().AddMsg(TLogMsgType::lmError, QStringLiteral("CvtSearch"), sMsg);
+    qWarning("%s", qPrintable(sMsg));
+}
+
+void TDevSearch::DoPortInsert(TPortType APortType, const QString& APortName, bool ADeskReader)
+{
+    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
+        if (AEv->OnPortInsert)
+            AEv->OnPortInsert(this, APortType, APortName, ADeskReader);
+    });
+}
+
+void TDevSearch::DoPortRemove(TPortType APortType, const QString& APortName, bool ADeskReader)
+{
+    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
+        if (AEv->OnPortRemove)
+            AEv->OnPortRemove(this, APortType, APortName, ADeskReader);
+    });
+}
+
+void TDevSearch::DoPortReady(TPortType APortType, const QString& APortName, bool ADeskReader)
+{
+    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
+        if (AEv->OnPortReady)
+            AEv->OnPortReady(this, APortType, APortName, ADeskReader);
+    });
+}
+
+void TDevSearch::DoOpenListener(uint16_t ATcpPort, HRESULT AStatus, int32_t ATries)
+{
+    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
+        if (AEv->OnOpenListener)
+            AEv->OnOpenListener(this, ATcpPort, AStatus, ATries);
+    });
+}
+
+void TDevSearch::DoCloseListener(uint16_t ATcpPort)
+{
+    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
+        if (AEv->OnCloseListener)
+            AEv->OnCloseListener(this, ATcpPort, S_OK, 0);
+    });
+}

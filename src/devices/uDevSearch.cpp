@@ -128,8 +128,8 @@ void TDevSearch::StartSearch()
         // thread is told to search.
         if (m_nCvtTypes.Contains(TCvtType::cvtIP))
             PostThreadMsg({TSTMsg::cstmScanUdp});
-        if (UsbSearched())
-            UpdateComPorts(true, false, false);
+        // Also without a USB kind: the serial-port records then become absent, whatever they were.
+        UpdateComPorts(true, false, false);
     } catch (...) {
         try {
             StopSearch();

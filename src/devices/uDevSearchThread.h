@@ -230,6 +230,9 @@ private:
     // The channel through a proxy: the last step of an open-port command for a ptProxy port.
     void ProcessProxyChannel(TDevSearchCmd* ACmd);
     void ProcessGetProxySnCmd(TDevSearchCmd* ACmd);
+    // Sends a proxy request once and waits until it has gone: true when the answer is awaited; a
+    // request that cannot be sent within the request time-out ends the command.
+    bool _SendRequest(TDevSearchCmd* ACmd, TDevPort& APort, const QString& ARequest);
     void ProcessRebootIPCmd(TDevSearchCmd* ACmd);
     void _StopRebootIPCmd(TDevSearchCmd* ACmd, HRESULT AStatus);
     // Steps of ProcessOpenPortCmd for ports the thread opens itself; false when the command waits or ended.

@@ -9,12 +9,18 @@
 #include <chrono>
 #include <stdexcept>
 
-TTelnetPeer::TTelnetPeer(bool fTelnet, QByteArray sGreeting) : m_fTelnet(fTelnet), m_sGreeting(std::move(sGreeting))
+TTelnetPeer::TTelnetPeer(bool fTelnet, QByteArray sGreeting, const char* sHost, uint16_t nPort)
+    : m_fTelnet(fTelnet), m_sGreeting(std::move(sGreeting)), m_sHost(QString::fromLatin1(sHost))
 {
     m_hListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(nPort);
+    if (inet_pton(AF_INET, sHost, &a.sin_addr) != 1)
+        throw std::runtime_error("TTelnetPeer: not an IPv4 address");
+    const int nOne = 1;
+    if (m_hListen >= 0)
+        setsockopt(m_hListen, SOL_SOCKET, SO_REUSEADDR, &nOne, sizeof(nOne));
     if (m_hListen < 0 || bind(m_hListen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) < 0 || listen(m_hListen, 4) < 0)
         throw std::runtime_error("TTelnetPeer: cannot listen");
     socklen_t nLen = sizeof(a);

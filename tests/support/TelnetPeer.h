@@ -18,14 +18,16 @@ class TTelnetPeer
 {
 public:
     // fTelnet false: a plain TCP peer, bytes taken as they come. sGreeting is sent to each new
-    // client at once (a Telnet server's opening negotiation, for instance).
-    explicit TTelnetPeer(bool fTelnet = true, QByteArray sGreeting = {});
+    // client at once (a Telnet server's opening negotiation, for instance). sHost and nPort: the
+    // IPv4 address and port to listen on (0: any free port); throws when it cannot listen there.
+    explicit TTelnetPeer(bool fTelnet = true, QByteArray sGreeting = {}, const char* sHost = "127.0.0.1",
+                         uint16_t nPort = 0);
     ~TTelnetPeer();
     TTelnetPeer(const TTelnetPeer&) = delete;
     TTelnetPeer& operator=(const TTelnetPeer&) = delete;
 
     uint16_t Port() const { return m_nPort; }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_nPort); }
+    QString Address() const { return QStringLiteral("%1:%2").arg(m_sHost).arg(m_nPort); }
 
     // Wait up to nMs for the condition; true when it holds.
     bool WaitClient(int nMs = 3000);
@@ -57,6 +59,7 @@ private:
 
     const bool m_fTelnet;
     const QByteArray m_sGreeting;
+    const QString m_sHost;
     int m_hListen = -1;
     int m_aWake[2] = {-1, -1};
     uint16_t m_nPort = 0;

@@ -3,6 +3,7 @@
 // The device search's thread for its tests: a thread of the test's own on a search object whose
 // settings were published, the probes it finished, and pseudo-terminals the test plays the far end of.
 
+#include "CvtThreadTestUtil.h"
 #include "DispatcherTestUtil.h"
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
@@ -31,18 +32,6 @@ struct TProbeResult
     uint32_t nFwVersion = 0;
     QString sInfo;
 };
-
-// Polls APred every 10 ms for at most AMs; true when it held.
-inline bool WaitUntilTrue(const std::function<bool()>& APred, int AMs = 15000)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APred()) {
-        if (std::chrono::steady_clock::now() >= tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // Search settings for quick tests: short request time-outs, one try, nothing searched by the object
 // itself.
@@ -112,7 +101,7 @@ public:
     std::optional<TProbeResult> WaitDone(const QString& AName, int AMs = 15000)
     {
         std::optional<TProbeResult> r;
-        WaitUntilTrue([&] { return (r = Done(AName, true)).has_value(); }, AMs);
+        WaitFor([&] { return (r = Done(AName, true)).has_value(); }, AMs);
         return r;
     }
 

@@ -182,7 +182,7 @@ TEST(DevSearchProbe, NetworkConnectionThatNeverComesUp)
         SCOPED_TRACE("no connect limit: the probe stays pending");
         TProbeRig oRig([](TAppSettings& s) { s.m_nCvtConnectTO = -1; });
         oRig.Probe(TPortType::ptServer, oHole.Name());
-        ASSERT_TRUE(WaitUntilTrue([&] { return oRig.Running(oHole.Name()); }));
+        ASSERT_TRUE(WaitFor([&] { return oRig.Running(oHole.Name()); }, 15000));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_TRUE(oRig.Running(oHole.Name()));
         EXPECT_FALSE(oRig.Done(oHole.Name()).has_value());
@@ -218,7 +218,7 @@ TEST(DevSearchProbe, SerialProbesBeyondTheEventSlotsWaitForAFreeSlot)
                 a.push_back(p.get());
         return a;
     };
-    ASSERT_TRUE(WaitUntilTrue([&] { return asked().size() == TDevSearchThread::kMaxComSlots; })) << asked().size();
+    ASSERT_TRUE(WaitFor([&] { return asked().size() == TDevSearchThread::kMaxComSlots; }, 15000)) << asked().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(asked().size(), size_t(TDevSearchThread::kMaxComSlots)) << "a probe started without a slot";
 
@@ -236,7 +236,7 @@ TEST(DevSearchProbe, SerialProbesBeyondTheEventSlotsWaitForAFreeSlot)
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->nStatus, S_OK);
         EXPECT_EQ(r->nSn, 777);
-        EXPECT_TRUE(WaitUntilTrue([&] { return asked().size() == size_t(i + 1); })) << asked().size();
+        EXPECT_TRUE(WaitFor([&] { return asked().size() == size_t(i + 1); }, 15000)) << asked().size();
     }
 }
 
@@ -293,7 +293,7 @@ QString AskConverter(TDevPort& APort)
     APort.SetEvents(&oEvent, &oEvent, &oEvent);
     APort.SetConfig(230400, 2, 0x0D);
     APort.Send(aRequest, sizeof(aRequest));
-    WaitUntilTrue(
+    WaitFor(
         [&] {
             oEvent.Wait(50);
             if (APort.IsSending())
@@ -374,7 +374,7 @@ TEST_F(DevSearchCmds, OpenCommandForAProbedPortTakesTheProbesPort)
         },
         oFs.SysRoot(), oFs.DevRoot());
     // The probe's port is open once its first request arrived.
-    ASSERT_TRUE(WaitUntilTrue([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }))
+    ASSERT_TRUE(WaitFor([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }, 15000))
         << oEmu.Log().toStdString();
     std::unique_ptr<TDevPort> oPort;
     ASSERT_EQ(Open(TPortType::ptComPort, oFs.PortName(QStringLiteral("ttyUSB0")), oPort), S_OK);

@@ -160,6 +160,7 @@ public:
     TDevSearchCmd* GetProxySnAsync(const QString& AProxyAddr, uint32_t AAuthKey, TDevSearchCmd::TDoneEvent ADoneEvent);
     TDevSearchCmd* RebootIPAsync(const QString& AAddr, uint32_t AAuthKey, TDevSearchCmd::TDoneEvent ADoneEvent);
     // Any thread. A pending command ends with E_ABORT; the caller must not use the command afterwards.
+    // A command that is no longer listed (removed before) is left alone.
     void RemoveAsyncCmd(TPortOpenCmd* ACmd) override;
 
     // The present recognised COM ports, ascending by name; read under the lock.

@@ -81,10 +81,14 @@ TDevSearchCmd* TDevSearch::RebootIPAsync(const QString& AAddr, uint32_t AAuthKey
 
 void TDevSearch::RemoveAsyncCmd(TPortOpenCmd* ACmd)
 {
-    auto* pCmd = dynamic_cast<TDevSearchCmd*>(ACmd);
+    auto* pCmd = static_cast<TDevSearchCmd*>(ACmd);
     if (pCmd == nullptr)
         return;
     TCSLock oLock(m_oCS);
+    // A command removed twice may already be freed by the thread: only one still listed is touched.
+    if (std::none_of(m_oCmds.begin(), m_oCmds.end(),
+                     [pCmd](const std::unique_ptr<TDevSearchCmd>& p) { return p.get() == pCmd; }))
+        return;
     HRESULT nPending = E_PENDING;
     pCmd->m_nStatus.compare_exchange_strong(nPending, E_ABORT);
     pCmd->m_nFlags.Include(TCmdFlag::cdcfDeleted);

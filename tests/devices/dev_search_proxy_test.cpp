@@ -110,6 +110,28 @@ TEST_F(DevSearchNet, ProxyListReadsTheHexadecimalSerialNumbersAfterTheFirstWord)
     pCmd->ReleaseRef();
 }
 
+// The owner of the command may remove the search command from its completion handler too; the
+// second removal must leave the (possibly freed) command alone.
+TEST_F(DevSearchNet, CompletionHandlerThatAlsoRemovesTheSearchCommand)
+{
+    TTelnetPeer oProxy(false);
+    TDoneProbe oProbe;
+    TDevSAppCmd* pCmd = NewAppCmd(*m_pSearch, oProbe);
+    pCmd->FOnCmdDone = [&oProbe, this](TDevSAppCmd* ASender) {
+        ++oProbe.nCalls;
+        oProbe.hrStatus = ASender->m_hrStatus;
+        m_pSearch->RemoveAsyncCmd(ASender->m_oCvtCmd);
+    };
+    pCmd->StartGetProxySn(oProxy.Address(), 2);
+    ASSERT_TRUE(PeerGot(oProxy, "LIST 00000002"));
+    oProxy.SendRaw("LIST 9");
+    ASSERT_TRUE(PumpUntil([&] { return oProbe.nCalls > 0; }));
+    EXPECT_EQ(oProbe.hrStatus, S_OK);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(oProbe.nCalls, 1);
+    pCmd->ReleaseRef();
+}
+
 TEST_F(DevSearchNet, ProxyListAnswersThatFail)
 {
     struct TCase

@@ -163,6 +163,9 @@ public:
     // A command that is no longer listed (removed before) is left alone.
     void RemoveAsyncCmd(TPortOpenCmd* ACmd) override;
 
+    // The asynchronous commands not yet freed by the thread; under the lock.
+    int CmdCount() const { return static_cast<int>(m_oCmds.size()); }
+
     // The present recognised COM ports, ascending by name; read under the lock.
     std::vector<TDevComPortInfo> m_oComPorts;
 

@@ -156,28 +156,28 @@ void TDevSearchThread::ProcessRebootIPCmd(TDevSearchCmd* ACmd)
             ACmd->m_nFlags -= TCmdFlag::cdcfConnect;
             ACmd->m_nTick = GetTickCount();
         }
-        const uint32_t nRequestTO = static_cast<uint32_t>(m_rSettings.m_nCvtRequestTO);
+        // Waits for the current step's time-out; once it has passed the command ends with AStatus.
+        const auto fnWaitOrStop = [this, ACmd](HRESULT AStatus) {
+            if (!WaitUntil(ACmd->m_nTick, static_cast<uint32_t>(m_rSettings.m_nCvtRequestTO)))
+                _StopRebootIPCmd(ACmd, AStatus);
+        };
         if (ACmd->m_nFlags.Contains(TCmdFlag::cdcfAuth)) {
             if (ACmd->m_nFlags.Contains(TCmdFlag::cdcfReceive)) {
                 if (HasInput(oPort)) {
-                    const bool fAuthPrompt = TakeInputText(oPort).contains("AUTH_KEY");
-                    if (!fAuthPrompt) {
+                    if (!TakeInputText(oPort).contains("AUTH_KEY")) {
                         _StopRebootIPCmd(ACmd, ZR_E_BADANSWER);
                         return;
                     }
                     ACmd->m_nFlags -= TCmdFlag::cdcfReceive;
                     SendText(oPort, Format(QStringLiteral("%.8X\r\n"), {ACmd->m_nAuthKey}).toLatin1());
                     ACmd->m_nFlags += TCmdFlag::cdcfSend;
-                }
-                if (ACmd->m_nFlags.Contains(TCmdFlag::cdcfReceive)) {
-                    if (!WaitUntil(ACmd->m_nTick, nRequestTO))
-                        _StopRebootIPCmd(ACmd, ZR_E_NOANSWER);
+                } else {
+                    fnWaitOrStop(ZR_E_NOANSWER);
                     return;
                 }
             }
             if (oPort.IsSending()) {
-                if (!WaitUntil(ACmd->m_nTick, nRequestTO))
-                    _StopRebootIPCmd(ACmd, ZR_E_CVTNOTCONNECTED);
+                fnWaitOrStop(ZR_E_CVTNOTCONNECTED);
                 return;
             }
             ACmd->m_nFlags -= TCmdFlag::cdcfAuth;
@@ -185,21 +185,18 @@ void TDevSearchThread::ProcessRebootIPCmd(TDevSearchCmd* ACmd)
             ACmd->m_nTick = GetTickCount();
         }
         if (ACmd->m_nFlags.Contains(TCmdFlag::cdcfReceive)) {
-            if (HasInput(oPort)) {
-                oPort.Clear(true, false);
-                ACmd->m_nFlags -= TCmdFlag::cdcfReceive;
-                SendText(oPort, QByteArrayLiteral("rst\r\n"));
-                ACmd->m_nFlags += TCmdFlag::cdcfSend;
-                ACmd->m_nTick = GetTickCount();
-            } else {
-                if (!WaitUntil(ACmd->m_nTick, nRequestTO))
-                    _StopRebootIPCmd(ACmd, ZR_E_NOANSWER);
+            if (!HasInput(oPort)) {
+                fnWaitOrStop(ZR_E_NOANSWER);
                 return;
             }
+            oPort.Clear(true, false);
+            ACmd->m_nFlags -= TCmdFlag::cdcfReceive;
+            SendText(oPort, QByteArrayLiteral("rst\r\n"));
+            ACmd->m_nFlags += TCmdFlag::cdcfSend;
+            ACmd->m_nTick = GetTickCount();
         }
         if (oPort.IsSending()) {
-            if (!WaitUntil(ACmd->m_nTick, nRequestTO))
-                _StopRebootIPCmd(ACmd, ZR_E_CVTNOTCONNECTED);
+            fnWaitOrStop(ZR_E_CVTNOTCONNECTED);
             return;
         }
         _StopRebootIPCmd(ACmd, S_OK);

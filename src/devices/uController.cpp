@@ -439,33 +439,21 @@ bool TController::SetAddress(int32_t AAddress)
 
 void TController::HandleError(std::exception_ptr AError)
 {
-    QString sMessage;
-    bool fPortError = false, fKnown = false;
+    bool fPortError = false;
     try {
         std::rethrow_exception(AError);
     } catch (const EAbort&) {
         return;
-    } catch (const EDevPortError& e) {
-        sMessage = e.Message();
+    } catch (const EDevPortError&) {
         fPortError = true;
-    } catch (const ECvtError& e) {
-        sMessage = e.Message();
-        fKnown = true;
-    } catch (const Exception& e) {
-        sMessage = e.Message();
-    } catch (const std::exception& e) {
-        sMessage = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        sMessage = QStringLiteral("Unknown exception");
     }
     if (DebugLog().IsLoggable(TLogLevel::llError, TLogComponent::lcCtr))
-        DebugLog().AddMsg(TLogMsgType::lmError, m_sLogObjName, sMessage);
+        DebugLog().AddMsg(TLogMsgType::lmError, m_sLogObjName, ExceptionMessage(AError));
     Disconnect(true);
     LowerWait(GetDevSettings().m_nCtrReconnectPeriod);
     if (fPortError)
         m_pCvt->DoDisconnect(true);
-    // Unexpected exceptions have no crash reporter to go to here; the log line above records them.
-    (void)fKnown;
 }
 
 // The periodic step -------------------------------------------------------------------------------

@@ -365,7 +365,6 @@ void TCvtThread::HandleCmdException(std::exception_ptr AException)
 {
     HRESULT nResult = E_FAIL;
     bool fPortError = false;
-    QString sMessage;
     try {
         std::rethrow_exception(AException);
     } catch (const EAbort&) {
@@ -373,21 +372,14 @@ void TCvtThread::HandleCmdException(std::exception_ptr AException)
     } catch (const EDevPortError& e) {
         nResult = e.m_nError;
         fPortError = true;
-        sMessage = e.Message();
     } catch (const ECvtError& e) {
         nResult = e.m_nError;
-        sMessage = e.Message();
-    } catch (const Exception& e) {
-        sMessage = e.Message();
-    } catch (const std::exception& e) {
-        sMessage = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        sMessage = QStringLiteral("Unknown exception");
     }
     if (nResult != E_ABORT && IsLoggable(TLogLevel::llError)) {
         const QString sTitle = m_pCurrCmd != nullptr ? m_pCurrCmd->GetCmdTitle() : QString();
-        AddLog(TLogMsgType::lmError,
-               Format(QStringLiteral("Exception when executing the \"%s\" command: %s"), {sTitle, sMessage}));
+        AddLog(TLogMsgType::lmError, Format(QStringLiteral("Exception when executing the \"%s\" command: %s"),
+                                            {sTitle, ExceptionMessage(AException)}));
     }
     if (m_oPort && !fPortError && !m_fTerminated.load()) {
         // A late reply must not be taken for the answer to the next request.
@@ -405,27 +397,19 @@ void TCvtThread::HandleCmdException(std::exception_ptr AException)
 
 void TCvtThread::HandleLoopException(std::exception_ptr AException)
 {
-    QString sMessage;
     bool fDisconnect = false;
     try {
         std::rethrow_exception(AException);
     } catch (const EAbort&) {
         return;
-    } catch (const EDevPortError& e) {
-        sMessage = e.Message();
+    } catch (const EDevPortError&) {
         fDisconnect = true;
-    } catch (const ECvtError& e) {
-        sMessage = e.Message();
+    } catch (const ECvtError&) {
         fDisconnect = true;
-    } catch (const Exception& e) {
-        sMessage = e.Message();
-    } catch (const std::exception& e) {
-        sMessage = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        sMessage = QStringLiteral("Unknown exception");
     }
     if (IsLoggable(TLogLevel::llError))
-        AddLog(TLogMsgType::lmError, sMessage);
+        AddLog(TLogMsgType::lmError, ExceptionMessage(AException));
     if (fDisconnect) {
         try {
             DoDisconnect(true);

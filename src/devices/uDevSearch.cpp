@@ -321,58 +321,43 @@ void TDevSearch::ProcessListenerMsgs()
 
 void TDevSearch::ReportException(const char* AWhere)
 {
-    QString sText;
-    try {
-        throw;
-    } catch (const Exception& e) {
-        sText = e.Message();
-    } catch (const std::exception& e) {
-        sText = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        sText = QStringLiteral("unknown exception");
-    }
-    const QString sMsg = QStringLiteral("Device search (%1): %2").arg(QLatin1String(AWhere), sText);
+    const QString sMsg =
+        QStringLiteral("Device search (%1): %2").arg(QLatin1String(AWhere), ExceptionMessage(std::current_exception()));
     if (DebugLog().IsLoggable(TLogLevel::llError, TLogComponent::lcDevSearch))
         DebugLog().AddMsg(TLogMsgType::lmError, QStringLiteral("CvtSearch"), sMsg);
     qWarning("%s", qPrintable(sMsg));
 }
 
-void TDevSearch::DoPortInsert(TPortType APortType, const QString& APortName, bool ADeskReader)
+template <class THandler, class... TArgs>
+void TDevSearch::FireEvent(THandler TDevSearchEvents::*AHandler, const TArgs&... AArgs)
 {
     Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
-        if (AEv->OnPortInsert)
-            AEv->OnPortInsert(this, APortType, APortName, ADeskReader);
+        if (AEv->*AHandler)
+            (AEv->*AHandler)(this, AArgs...);
     });
+}
+
+void TDevSearch::DoPortInsert(TPortType APortType, const QString& APortName, bool ADeskReader)
+{
+    FireEvent(&TDevSearchEvents::OnPortInsert, APortType, APortName, ADeskReader);
 }
 
 void TDevSearch::DoPortRemove(TPortType APortType, const QString& APortName, bool ADeskReader)
 {
-    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
-        if (AEv->OnPortRemove)
-            AEv->OnPortRemove(this, APortType, APortName, ADeskReader);
-    });
+    FireEvent(&TDevSearchEvents::OnPortRemove, APortType, APortName, ADeskReader);
 }
 
 void TDevSearch::DoPortReady(TPortType APortType, const QString& APortName, bool ADeskReader)
 {
-    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
-        if (AEv->OnPortReady)
-            AEv->OnPortReady(this, APortType, APortName, ADeskReader);
-    });
+    FireEvent(&TDevSearchEvents::OnPortReady, APortType, APortName, ADeskReader);
 }
 
 void TDevSearch::DoOpenListener(uint16_t ATcpPort, HRESULT AStatus, int32_t ATries)
 {
-    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
-        if (AEv->OnOpenListener)
-            AEv->OnOpenListener(this, ATcpPort, AStatus, ATries);
-    });
+    FireEvent(&TDevSearchEvents::OnOpenListener, ATcpPort, AStatus, ATries);
 }
 
 void TDevSearch::DoCloseListener(uint16_t ATcpPort)
 {
-    Dispatch<TDevSearchEvents>([&](TDevSearchEvents* AEv) {
-        if (AEv->OnCloseListener)
-            AEv->OnCloseListener(this, ATcpPort, S_OK, 0);
-    });
+    FireEvent(&TDevSearchEvents::OnCloseListener, ATcpPort, S_OK, int32_t(0));
 }

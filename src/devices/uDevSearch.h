@@ -212,6 +212,9 @@ private:
     void ReportException(const char* AWhere);
     TDevSearchCmd* AddAsyncCmd(std::unique_ptr<TDevSearchCmd> ACmd);
 
+    // Calls that handler of every listener that has one, the last attached first.
+    template <class THandler, class... TArgs>
+    void FireEvent(THandler TDevSearchEvents::*AHandler, const TArgs&... AArgs);
     void DoPortInsert(TPortType APortType, const QString& APortName, bool ADeskReader);
     void DoPortRemove(TPortType APortType, const QString& APortName, bool ADeskReader);
     void DoPortReady(TPortType APortType, const QString& APortName, bool ADeskReader);

@@ -198,19 +198,14 @@ void TDevSearchThread::HandleException(const std::exception_ptr& AError)
 {
     if (!IsLoggable(TLogLevel::llError))
         return;
-    QString sClass, sMessage;
+    QString sClass;
     try {
         std::rethrow_exception(AError);
-    } catch (const Exception& e) {
-        sClass = CurrentExceptionClassName();
-        sMessage = e.Message();
-    } catch (const std::exception& e) {
-        sClass = CurrentExceptionClassName();
-        sMessage = QString::fromLocal8Bit(e.what());
     } catch (...) {
         sClass = CurrentExceptionClassName();
     }
-    AddLog(TLogMsgType::lmError, QString(), Format(QStringLiteral("Thread %s Exception: "), {sClass}) + sMessage);
+    AddLog(TLogMsgType::lmError, QString(),
+           Format(QStringLiteral("Thread %s Exception: "), {sClass}) + ExceptionMessage(AError));
 }
 
 bool TDevSearchThread::WaitUntil(uint32_t ATick, uint32_t APeriod)

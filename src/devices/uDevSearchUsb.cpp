@@ -25,24 +25,30 @@ constexpr std::array<TUsbIdentity, 6> kUsbIdentities{{
     {0x3168, 0x0106, true, TRdModel::rmQ5UsbMFI},
 }};
 
-struct TCvtProductName
+template <class TModel> struct TProductName
 {
     const char16_t* m_sName;
-    TCvtModel m_nModel;
+    TModel m_nModel;
 };
 
-struct TRdProductName
+static_assert(TCvtModel{} == TCvtModel::CvtModelUndef && TRdModel{} == TRdModel::rmModelUndef);
+
+// The model a product text names, or the undefined model when none does.
+template <class TModel, std::size_t N>
+TModel ModelByProductName(const std::array<TProductName<TModel>, N>& ATable, const QString& AName)
 {
-    const char16_t* m_sName;
-    TRdModel m_nModel;
-};
+    for (const TProductName<TModel>& r : ATable)
+        if (AName == QStringView(r.m_sName))
+            return r.m_nModel;
+    return TModel{};
+}
 
-constexpr std::array<TCvtProductName, 2> kCvtProducts{{
+constexpr std::array<TProductName<TCvtModel>, 2> kCvtProducts{{
     {u"USB <-> RS-485/422", TCvtModel::CvtModelQ814},
     {u"Q814 VOSK Converter", TCvtModel::CvtModelQ814Vosk},
 }};
 
-constexpr std::array<TRdProductName, 6> kRdProducts{{
+constexpr std::array<TProductName<TRdModel>, 6> kRdProducts{{
     {u"USB Adapter Q5-USB", TRdModel::rmQ5RdAll},
     {u"USB KR Mifare Adapter", TRdModel::rmQ5UsbMf},
     {u"USB KR RF-73 Adapter", TRdModel::rmRf7305},
@@ -55,18 +61,12 @@ constexpr std::array<TRdProductName, 6> kRdProducts{{
 
 TCvtModel UsbNameToCvtModel(const QString& AName)
 {
-    for (const TCvtProductName& r : kCvtProducts)
-        if (AName == QStringView(r.m_sName))
-            return r.m_nModel;
-    return TCvtModel::CvtModelUndef;
+    return ModelByProductName(kCvtProducts, AName);
 }
 
 TRdModel UsbNameToRdModel(const QString& AName)
 {
-    for (const TRdProductName& r : kRdProducts)
-        if (AName == QStringView(r.m_sName))
-            return r.m_nModel;
-    return TRdModel::rmModelUndef;
+    return ModelByProductName(kRdProducts, AName);
 }
 
 bool LookupUsbIdentity(uint16_t AVendor, uint16_t AProduct, bool& VDeskReader, TRdModel& VRdModel)

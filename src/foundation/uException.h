@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // Base of every exception the program raises; carries the user-readable message as QString.
 class Exception : public std::runtime_error
 {
 public:
-    explicit Exception(const QString& sMessage)
-        : std::runtime_error(sMessage.toStdString()), m_sMessage(sMessage)
-    {
-    }
+    explicit Exception(const QString& sMessage) : std::runtime_error(sMessage.toStdString()), m_sMessage(sMessage) {}
     const QString& Message() const noexcept { return m_sMessage; }
 
 private:
@@ -62,3 +60,18 @@ class EArgumentException : public Exception
 public:
     using Exception::Exception;
 };
+
+// The text of an exception for a log line: an Exception's own message, else what() in the locale's
+// encoding, else "Unknown exception".
+inline QString ExceptionMessage(const std::exception_ptr& AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}

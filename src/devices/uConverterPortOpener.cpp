@@ -89,14 +89,24 @@ TPortOpenCmd* TDirectPortOpener::OpenPortAsync(TPortType APortType, const QStrin
 TPortOpenCmd* TDirectPortOpener::ClosePortAsync(TPortType, const QString&, std::unique_ptr<TDevPort> APort,
                                                 TEvent* hEvent)
 {
-    auto fnClose = [](TDevPort* pPort) {
-        HRESULT hr = S_OK;
+    // The port lets go of the caller's events here, on the caller's thread: the caller may
+    // destroy them as soon as this returns, while the close itself may still be running.
+    HRESULT hrDetach = S_OK;
+    if (APort) {
+        try {
+            APort->SetEvents(nullptr, nullptr, nullptr);
+        } catch (...) {
+            hrDetach = ErrorOf(std::current_exception());
+        }
+    }
+    auto fnClose = [hrDetach](TDevPort* pPort) {
+        HRESULT hr = hrDetach;
         if (pPort != nullptr) {
             try {
-                pPort->SetEvents(nullptr, nullptr, nullptr);
                 pPort->Close();
             } catch (...) {
-                hr = ErrorOf(std::current_exception());
+                if (Succeeded(hr))
+                    hr = ErrorOf(std::current_exception());
             }
         }
         return hr;

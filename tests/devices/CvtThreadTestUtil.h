@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -82,6 +84,10 @@ public:
         uint32_t nRequestTO = 1000;
         int32_t nTries = 2;
         bool fEnabled = true;
+        // A serial port reached through a link of its own, which PullPort removes. A freed
+        // pseudo-terminal number is soon given to another process, so the pty's own path may
+        // answer again after the emulator stopped.
+        bool fLinkedPort = false;
     };
 
     ~TCvtRig()
@@ -101,7 +107,12 @@ public:
         ASSERT_TRUE(m_oEmu.Start(AOptions.sFamily, aArgs)) << m_oEmu.Error().toStdString();
         m_oCvt = std::make_unique<TCvtThread>();
         const TPortType nType = AOptions.fTcp ? TPortType::ptServer : TPortType::ptComPort;
-        const QString sName = AOptions.fTcp ? QStringLiteral("127.0.0.1:") + m_oEmu.Endpoint() : m_oEmu.Endpoint();
+        QString sName = AOptions.fTcp ? QStringLiteral("127.0.0.1:") + m_oEmu.Endpoint() : m_oEmu.Endpoint();
+        if (AOptions.fLinkedPort && !AOptions.fTcp) {
+            m_sLink = m_oLinkDir.filePath(QStringLiteral("ttyUSB0"));
+            ASSERT_TRUE(QFile::link(sName, m_sLink));
+            sName = m_sLink;
+        }
         m_oCvt->Setup(
             nType, sName, [this](TCvtThread*) { ++m_nNotifies; }, AOptions.nForceModel);
         m_oCvt->SetParams(AOptions.nSpeed, 0, 0, AOptions.fUseNormalMode, AOptions.nRequestTO, 0);
@@ -178,11 +189,21 @@ public:
     // Runs AFn on the converter thread and returns the command's result.
     HRESULT RunFn(std::function<HRESULT(TCvtThread&)> AFn) { return Result(AddFn(std::move(AFn))); }
 
+    // The converter goes away: the emulator stops and a linked port's node disappears.
+    void PullPort()
+    {
+        m_oEmu.Stop();
+        if (!m_sLink.isEmpty())
+            QFile::remove(m_sLink);
+    }
+
     TCvtThread& Cvt() { return *m_oCvt; }
     TEmuProcess& Emu() { return m_oEmu; }
 
     TOptions m_rOptions;
     TEmuProcess m_oEmu;
+    QTemporaryDir m_oLinkDir;
+    QString m_sLink;
     std::unique_ptr<TCvtThread> m_oCvt;
     std::unique_ptr<TTestCtr> m_oCtr;
     std::vector<std::unique_ptr<TCvtCmd>> m_oOthers;

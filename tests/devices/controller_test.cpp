@@ -19,7 +19,7 @@ TEST(Controller, RequestsDroppedWhileDisconnectedAndCoalesced)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.fCtrSearch = false;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
@@ -59,7 +59,7 @@ TEST(Controller, NoReconnectWithoutScanRecordWhileSearching)
         TDispRig oRig;
         TDispRig::TOptions o;
         o.fCtrSearch = fSearch;
-        oRig.Start(o);
+        ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
         TCvtHandle* hCvt = oRig.OpenCvt();
         ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
         int nChanges = 0;
@@ -92,7 +92,7 @@ TEST(Controller, ScanHandsTheRecordToTheController)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.aArgs = QStringList{QStringLiteral("--ctr"), QStringLiteral("9:0x2222")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x2222, 9), TCtrModel::ctrmQ7tNet,
@@ -172,7 +172,7 @@ TEST(Controller, QuickEventPollingOverridesTheClockPeriod)
         TDispRig oRig;
         TDispRig::TOptions o;
         o.fCtrSearch = false;
-        oRig.Start(o);
+        ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
         TDevSettings r = GetDevSettings();
         r.m_nRtcAskPeriod = INFINITE;
         SetDevSettings(r);

@@ -77,7 +77,7 @@ protected:
         o.aArgs = AArgs;
         o.nRequestTO = 700;
         o.nTries = 2;
-        m_oRig.Prepare(o);
+        ASSERT_NO_FATAL_FAILURE(m_oRig.Prepare(o));
         m_oRig.Run();
         ASSERT_TRUE(m_oRig.WaitConnected()) << m_oRig.Emu().Log().toStdString();
         m_oCtr = std::make_unique<TDataCtr>(&m_oRig.Cvt());
@@ -851,7 +851,7 @@ TEST(CtrDataAdvanced, SecurityAndFireParametersWrittenAndReadBack)
     TCvtRig::TOptions o;
     o.sFamily = QStringLiteral("advanced");
     o.nRequestTO = 700;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected()) << oRig.Emu().Log().toStdString();
     ASSERT_TRUE(oRig.Cvt().AdvancedMode());

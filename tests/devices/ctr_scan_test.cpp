@@ -54,7 +54,7 @@ TEST_P(CtrScan, PollingThirtyAddressesFindsTheFivePresent)
     o.fTcp = GetParam();
     o.aArgs = kFiveCtrs;
     o.aArgs << QStringLiteral("--model-name") << QStringLiteral("Q814-IP");
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* h = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h));
@@ -71,7 +71,7 @@ TEST_P(CtrScan, RangeScanFindsControllersBySerialNumber)
     o.fTcp = GetParam();
     o.aArgs = kFiveCtrs;
     o.nScanMethod = TCtrScanMethod::ctrsmFast;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* h = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h, 90000));
@@ -93,7 +93,7 @@ TEST(CtrScanFallback, AutoFallsBackToPollingFastDoesNot)
         o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("4"),     QStringLiteral("--model-code"),
                               QStringLiteral("48"),        QStringLiteral("--ctr"), QStringLiteral("9:0x4444:0x30")};
         o.nScanMethod = nMethod;
-        oRig.Start(o);
+        ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
         TCvtHandle* h = oRig.OpenCvt();
         ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
         ASSERT_TRUE(ScanOnce(oRig, h, 90000));
@@ -116,7 +116,7 @@ TEST(CtrScanReassign, TwoOnOneAddressGetFreeAddresses)
                           QStringLiteral("257"),       QStringLiteral("--ctr"),   QStringLiteral("1:0x0202"),
                           QStringLiteral("--ctr"),     QStringLiteral("2:0x0303")};
     o.nScanMethod = TCtrScanMethod::ctrsmFast;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* h = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h, 90000));
@@ -138,7 +138,7 @@ TEST(CtrScanLost, ControllerGoneIsRemoved)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.aArgs = QStringList{QStringLiteral("--ctr"), QStringLiteral("5:0x5555")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* h = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h));
@@ -164,7 +164,7 @@ TEST(CtrScanReassign, AddressOneMovesToAFreeAddressWhilePolling)
     TDispRig::TOptions o;
     o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--ctr"),
                           QStringLiteral("2:0x2222")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TDevSettings r = GetDevSettings();
     r.m_fReassignAddr1 = true;
     SetDevSettings(r);
@@ -184,7 +184,7 @@ TEST(CtrScanFull, KnownControllerAskedAgainOnlyByAFullScan)
 {
     TDispRig oRig;
     TDispRig::TOptions o;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* h = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     ASSERT_TRUE(ScanOnce(oRig, h));
@@ -221,7 +221,7 @@ TEST(CtrScanVosk, ConcentratorListsItsControllersUnlessBusy)
         if (fBusy)
             o.aArgs << QStringLiteral("--vosk-busy");
         o.nScanMethod = TCtrScanMethod::ctrsmFast;
-        oRig.Start(o);
+        ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
         TCvtHandle* h = oRig.OpenCvt();
         ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
         ASSERT_TRUE(ScanOnce(oRig, h, 90000));

@@ -50,7 +50,7 @@ TEST(CvtAppCmd, BreakQueuedCommandCompletesOnceWithAbort)
     TDispRig::TOptions o;
     o.fCtrSearch = false;
     o.aArgs = QStringList{QStringLiteral("--no-answer")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     struct
     {
         TCvtHandle* h;
@@ -124,7 +124,7 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     TDispRig::TOptions o;
     o.fCtrSearch = false;
     o.aArgs = QStringList{QStringLiteral("--bank-size"), QStringLiteral("8192")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,

@@ -31,7 +31,7 @@ protected:
         TCvtRig::TOptions o;
         o.sFamily = AFamily;
         o.aArgs = AArgs;
-        m_oRig.Prepare(o);
+        ASSERT_NO_FATAL_FAILURE(m_oRig.Prepare(o));
         m_pInfo = m_oRig.Cvt().AddScanCtrInfo(kCtrId, TCtrModel::ctrmQ7tNet, kModelCode, 3, -1, 0x0305, 16384,
                                               TPassPointType::pptDoor, AFlags, AFlags, false);
         m_oRig.Cvt().AddScanCtrInfo(kOtherId, TCtrModel::ctrmQ7tNet, kModelCode, 7, -1, 0x0305, 16384,
@@ -250,7 +250,7 @@ TEST(CvtRequests, ALateReplyIsClearedAndNotTakenForTheNextAnswer)
     o.aArgs << QStringLiteral("--late-once") << QStringLiteral("200");
     o.nRequestTO = 100;
     o.nTries = 1;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     // Both read the same way, so a stale reply would pass for the second one's answer.
@@ -275,7 +275,7 @@ TEST(CvtRequests, TrySendReturnsFalseWhereSendRaises)
     o.aArgs << QStringLiteral("--no-answer");
     o.nRequestTO = 100;
     o.nTries = 1;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     bool fTry = true;
@@ -301,7 +301,7 @@ TEST(CvtRequests, ARangeQuestionCountsAnyReplyEvenAGarbledOne)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.aArgs << QStringLiteral("--ctr") << QStringLiteral("7:0x1240");
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     bool fNone = true, fBoth = false, fOne = false;

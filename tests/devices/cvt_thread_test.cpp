@@ -50,7 +50,7 @@ TEST_P(CvtConnect, DetectsModeAndSpeaksItsFrames)
     o.fTcp = c.fTcp;
     o.nForceModel = c.nForce;
     o.fUseNormalMode = c.fUseNormalMode;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected()) << oRig.Emu().Log().toStdString();
     const TCvtThread::TCvtInfoRec r = oRig.Cvt().GetCvtInfo();
@@ -100,7 +100,7 @@ TEST(CvtThread, InfoTextWithoutLineEndFailsWithNoAnswerAndLeavesNoPort)
     o.aArgs << QStringLiteral("--info-broken");
     o.nRequestTO = 300;
     o.fEnabled = false;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::Connect)), ZR_E_NOANSWER);
     bool fAfterError = false;
@@ -114,7 +114,7 @@ TEST(CvtThread, QueuedCommandsArePendingThenEndWithTheirResults)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.fEnabled = false;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     TCvtCmd* pConnect = oRig.Add(CvtCmdKind::Connect);
     TCvtCmd* pUnknown = oRig.Add(99);
     TCvtCmd* pFirmware = oRig.Add(CvtCmdKind::UpdateCvtFw);
@@ -148,7 +148,7 @@ TEST(CvtThread, BreakingARunningCommandAbandonsItsRequest)
     o.aArgs << QStringLiteral("--no-answer");
     o.nRequestTO = 3000;
     o.nTries = 3;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     TCvtCmd* pLong = oRig.AddFn([](TCvtThread& t) {
@@ -194,10 +194,11 @@ TEST_P(CvtPortPulled, DisconnectsAfterAnErrorAndCommandsFail)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.fTcp = c.fTcp;
-    oRig.Prepare(o);
+    o.fLinkedPort = true;
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
-    oRig.Emu().Stop();
+    oRig.PullPort();
     bool fAfterError = false;
     EXPECT_TRUE(
         WaitFor([&] { return oRig.Cvt().GetConnectionStatus(&fAfterError) == TConnectionStatus::csDisconnected; }));
@@ -218,7 +219,7 @@ TEST(CvtThread, DetachingAControllerBreaksItsLongCommand)
     o.aArgs << QStringLiteral("--no-answer");
     o.nRequestTO = 3000;
     o.nTries = 3;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     oRig.Cvt().AttachCtr(oRig.m_oCtr.get());
@@ -245,7 +246,7 @@ TEST(CvtThread, DetachingAControllerBreaksItsLongCommand)
 TEST(CvtThread, DetachWhileStepping)
 {
     TCvtRig oRig;
-    oRig.Prepare({});
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare({}));
     std::atomic<bool> fInStep{false};
     std::atomic<bool> fRelease{false};
     oRig.m_oCtr->m_fnStep = [&] {
@@ -280,7 +281,7 @@ TEST(CvtThread, StopBreaksEveryPendingCommand)
     o.aArgs << QStringLiteral("--no-answer");
     o.nRequestTO = 3000;
     o.nTries = 3;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     TCvtCmd* p1 = oRig.AddFn(ReadClock);
@@ -329,7 +330,7 @@ TEST(CvtThread, CommandsCompleteOnTheMainThread)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.fTcp = true;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
 
     const std::thread::id nMainId = std::this_thread::get_id();
     std::vector<HRESULT> aResults;
@@ -373,7 +374,7 @@ namespace {
 TEST(CvtThread, RunningCommandIsNeverTakenOutEvenWhenBroken)
 {
     TCvtRig oRig;
-    oRig.Prepare({});
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare({}));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     std::atomic<bool> fRelease{false};
@@ -398,7 +399,7 @@ TEST(CvtThread, ReconnectsByItselfAfterTheConnectPeriod)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.fTcp = true;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     const QString sPort = oRig.Emu().Endpoint();
     oRig.Cvt().SetPeriods(200, INFINITE);
     oRig.Run();
@@ -510,7 +511,7 @@ TEST(CvtThread, WithoutAConnectPeriodALostConverterWaitsToBeAsked)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.fTcp = true;
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     const QString sPort = oRig.Emu().Endpoint();
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
@@ -546,7 +547,7 @@ TEST(CvtThread, StoppingDoesNotWaitForAPeerThatKeepsTheConnection)
     TCvtRig::TOptions o;
     o.fTcp = true;
     o.aArgs << QStringLiteral("--keep-open");
-    oRig.Prepare(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
     const auto t0 = std::chrono::steady_clock::now();

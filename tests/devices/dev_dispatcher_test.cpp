@@ -54,7 +54,7 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
     o.fTcp = GetParam();
     o.fCtrSearch = false;
     o.aArgs = kTwoCtrs;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     std::vector<std::string> aLog;
     TRecorder oA("A", aLog), oB("B", aLog);
     oA.SetMultiCaster(oRig.m_oDisp.get());
@@ -159,7 +159,7 @@ TEST(DevDispatcherOrder, CompletionBeforeHandleCallbacks)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.fCtrSearch = false;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     std::vector<std::string> aOrder;
     bool fDone = false;
     TCvtHandle* h = oRig.OpenCvt([&](TCvtHandle*, TCvtNotifs n) {
@@ -183,7 +183,7 @@ TEST(DevDispatcherRelease, LastHandleReleasedDuringDelivery)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.fCtrSearch = false;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     bool fOpenInside = false, fReleased = false;
     TDevDispatcher& d = *oRig.m_oDisp;
     TCvtHandle* h = nullptr;
@@ -301,7 +301,7 @@ TEST(DevDispatcherDetach, ReleaseDuringLongCommandReturnsPromptly)
     TDispRig::TOptions o;
     o.fCtrSearch = false;
     o.aArgs = QStringList{QStringLiteral("--bank-size"), QStringLiteral("65536"), QStringLiteral("--split")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TCvtHandle* hCvt = oRig.OpenCvt();
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,

@@ -22,7 +22,7 @@ TEST_P(DevSearchDispatch, ConverterPortComesFromTheSearchAndGoesBackToIt)
     o.fCtrSearch = false;
     o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
                           QStringLiteral("4097")};
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
 
     TDbDoc oDoc;
     TAppSettings oSettings(false);
@@ -64,7 +64,7 @@ TEST(DevSearchDispatchStopped, ConverterFailsToConnectWhenTheSearchHasStopped)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.fCtrSearch = false;
-    oRig.Start(o);
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TDbDoc oDoc;
     TAppSettings oSettings(false);
     oSettings.m_fCvtSearchOn = false;

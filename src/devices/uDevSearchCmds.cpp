@@ -238,8 +238,6 @@ void TDevSearchThread::_StopOpenPortCmd(TDevSearchCmd* ACmd, HRESULT AStatus)
 void TDevSearchThread::ProcessClosePortCmd(TDevSearchCmd* ACmd)
 {
     if (ACmd->m_oPort) {
-        // The port arrives with its former owner's events; it must not signal them any more.
-        ACmd->m_oPort->SetEvents(nullptr, nullptr, nullptr);
         // This build has no listening ports to keep a client's connection for, so every port closes.
         if (ACmd->m_oPort->IsOpened())
             ACmd->m_oPort->Close();

@@ -249,7 +249,8 @@ void TDevSearchThread::DetachCmdPorts()
 {
     TCSLock oLock(FOwner->m_oCS);
     for (const auto& o : FOwner->m_oCmds) {
-        if (o->m_oPort && o->m_oPort->FEvent == m_hTcpEvent) {
+        // An ended command's port belongs to its caller, who may be taking it right now.
+        if (o->Pending() && o->m_oPort && o->m_oPort->FEvent == m_hTcpEvent) {
             try {
                 o->m_oPort->SetEvents(nullptr, nullptr, nullptr);
             } catch (...) {

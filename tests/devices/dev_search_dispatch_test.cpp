@@ -64,6 +64,8 @@ TEST(DevSearchDispatchStopped, ConverterFailsToConnectWhenTheSearchHasStopped)
     TDispRig oRig;
     TDispRig::TOptions o;
     o.fCtrSearch = false;
+    // Switched off, the converter connects only when asked: not before the search has stopped.
+    o.fEnabled = false;
     ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
     TDbDoc oDoc;
     TAppSettings oSettings(false);

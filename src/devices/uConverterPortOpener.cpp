@@ -52,6 +52,18 @@ HRESULT WaitConnected(TDevPort& oPort, TEvent& oEvent, uint32_t nTimeout)
 
 } // namespace
 
+HRESULT IDevPortOpener::ReleaseCallerEvents(TDevPort* APort) noexcept
+{
+    if (APort == nullptr)
+        return S_OK;
+    try {
+        APort->SetEvents(nullptr, nullptr, nullptr);
+        return S_OK;
+    } catch (...) {
+        return ErrorOf(std::current_exception());
+    }
+}
+
 TPortOpenCmd* TDirectPortOpener::OpenPortAsync(TPortType APortType, const QString& APortName, uint32_t, TEvent* hEvent)
 {
     auto oCmd = std::make_unique<TPortOpenCmd>();
@@ -89,16 +101,7 @@ TPortOpenCmd* TDirectPortOpener::OpenPortAsync(TPortType APortType, const QStrin
 TPortOpenCmd* TDirectPortOpener::ClosePortAsync(TPortType, const QString&, std::unique_ptr<TDevPort> APort,
                                                 TEvent* hEvent)
 {
-    // The port lets go of the caller's events here, on the caller's thread: the caller may
-    // destroy them as soon as this returns, while the close itself may still be running.
-    HRESULT hrDetach = S_OK;
-    if (APort) {
-        try {
-            APort->SetEvents(nullptr, nullptr, nullptr);
-        } catch (...) {
-            hrDetach = ErrorOf(std::current_exception());
-        }
-    }
+    const HRESULT hrDetach = ReleaseCallerEvents(APort.get());
     auto fnClose = [hrDetach](TDevPort* pPort) {
         HRESULT hr = hrDetach;
         if (pPort != nullptr) {

@@ -28,6 +28,8 @@ public:
 
 // What opens and closes ports for converter threads (the device search in the running program).
 // Any thread may call; the commands returned belong to the opener until RemoveAsyncCmd.
+// ClosePortAsync takes the port off the caller's events before it returns: the caller may free them
+// while the close still runs.
 class IDevPortOpener
 {
 public:
@@ -38,6 +40,10 @@ public:
                                          TEvent* hEvent) = 0;
     // The caller is done with the command and must not use it afterwards.
     virtual void RemoveAsyncCmd(TPortOpenCmd* ACmd) = 0;
+
+protected:
+    // For ClosePortAsync, on the caller's thread: S_OK, or the failure of detaching the events.
+    static HRESULT ReleaseCallerEvents(TDevPort* APort) noexcept;
 };
 
 // Opens serial and TCP ports at once, on the calling thread: a TDevComPort for ptComPort, a

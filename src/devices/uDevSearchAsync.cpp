@@ -58,15 +58,8 @@ TDevSearchCmd* TDevSearch::OpenPortAsync(TPortType APortType, const QString& APo
 TDevSearchCmd* TDevSearch::ClosePortAsync(TPortType APortType, const QString& APortName,
                                           std::unique_ptr<TDevPort> APort, TEvent* hEvent)
 {
-    // The port lets go of the caller's events on the caller's thread: the caller may free them
-    // before this thread gets to the port.
-    if (APort) {
-        try {
-            APort->SetEvents(nullptr, nullptr, nullptr);
-        } catch (...) {
-            // Closing the port is what is asked; it goes on.
-        }
-    }
+    // Closing the port is what is asked; a failure to detach the events does not stop it.
+    ReleaseCallerEvents(APort.get());
     auto oCmd = NewCmd(TKind::CvtDtcCmdClosePort, APortType, APortName, 0);
     oCmd->m_hDoneEvent = hEvent;
     oCmd->m_oPort = std::move(APort);

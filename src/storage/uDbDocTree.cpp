@@ -16,35 +16,10 @@
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDocDevices.h"
+#include "storage/uDbDocTrans.h"
 
 #include <QStringList>
 #include <algorithm>
-
-namespace {
-
-// One transaction when the database is open; rolled back unless Commit is reached.
-class TDocTrans
-{
-public:
-    explicit TDocTrans(TDb& ADb)
-    {
-        if (ADb.GetOpened()) {
-            m_pDb = &ADb;
-            m_pTrans = ADb.BeginTransaction();
-        }
-    }
-    void Commit()
-    {
-        if (m_pDb)
-            m_pDb->EndTransaction(m_pTrans, true);
-    }
-
-private:
-    TDb* m_pDb = nullptr;
-    TDbTransactionPtr m_pTrans;
-};
-
-} // namespace
 
 // ---- lookups ----
 

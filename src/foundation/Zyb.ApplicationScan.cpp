@@ -261,6 +261,9 @@ template <typename T> bool TryStrToIntT(const QString& s, T& nValue)
     uint64_t nMag;
     if (!ParseIntText(s, fNeg, fHex, nMag))
         return false;
+    // An unsigned type takes no negative value, however its digits are written.
+    if (std::is_unsigned_v<T> && fNeg && nMag != 0)
+        return false;
     if (fHex) {
         if (nMag > std::numeric_limits<U>::max())
             return false;
@@ -277,8 +280,6 @@ template <typename T> bool TryStrToIntT(const QString& s, T& nValue)
         nValue = fNeg ? static_cast<T>(U(0) - static_cast<U>(nMag)) : static_cast<T>(nMag);
         return true;
     }
-    if (fNeg && nMag != 0)
-        return false;
     if (nMag > std::numeric_limits<U>::max())
         return false;
     nValue = static_cast<T>(nMag);

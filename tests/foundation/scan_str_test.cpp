@@ -196,6 +196,38 @@ TEST(IntegerText, UnsignedAnd64Bit)
     EXPECT_EQ(StrToIntDef(QStringLiteral("z"), 5), 5);
 }
 
+// The unsigned readers take no negative value, whether its digits are decimal or hexadecimal; a
+// value that fits is read alike by both.
+TEST(IntegerText, UnsignedRangeForEveryDigitForm)
+{
+    struct TCase
+    {
+        const char* pszText;
+        bool fOk;
+        uint64_t nValue;
+    } cases[] = {
+        {"-1", false, 0},        {"-$10", false, 0},      {"-0x10", false, 0},  {"-x10", false, 0},
+        {"  -X1", false, 0},     {"-$FFFFFFFF", false, 0}, {"-0", true, 0},     {"-$0", true, 0},
+        {"+$10", true, 16},      {"0x10", true, 16},       {"$FFFFFFFF", true, 0xFFFFFFFF},
+    };
+    for (const TCase& c : cases) {
+        const QString sText = QString::fromLatin1(c.pszText);
+        uint32_t u = 99;
+        EXPECT_EQ(TryStrToUInt32(sText, u), c.fOk) << c.pszText;
+        uint64_t q = 99;
+        EXPECT_EQ(TryStrToUInt64(sText, q), c.fOk) << c.pszText;
+        if (c.fOk) {
+            EXPECT_EQ(u, c.nValue) << c.pszText;
+            EXPECT_EQ(q, c.nValue) << c.pszText;
+        }
+    }
+    EXPECT_THROW(StrToUInt64(QStringLiteral("-$10")), EConvertError);
+    // The signed readers keep taking the sign after hexadecimal digits.
+    int64_t l = 0;
+    EXPECT_TRUE(TryStrToInt64(QStringLiteral("-0x10"), l));
+    EXPECT_EQ(l, -16);
+}
+
 TEST(IntegerText, RadixReader)
 {
     uint64_t n = 0;

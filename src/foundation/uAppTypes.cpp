@@ -172,31 +172,19 @@ bool IsSerialPortName(const QString& sName)
     return true;
 }
 
-namespace {
-
-bool IsDecimalText(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-} // namespace
-
 TPortType PortNameToPortType(const QString& sName)
 {
     if (sName.isEmpty())
         return TPortType::ptPortUndef;
-    if (IsSerialPortName(sName))
+    const QString sUpper = sName.toUpper();
+    int nNumber = 0;
+    if (IsSerialPortName(sName) || ScanStr(sUpper, QStringLiteral("COM%d"), {&nNumber}) == 1)
         return TPortType::ptComPort;
-    const qsizetype nAt = sName.indexOf(QLatin1Char('@'));
-    if (nAt < 0)
+    if (!sName.contains(QLatin1Char('@')))
         return TPortType::ptServer;
-    // Only the exact client form; a proxy whose host is a dotted address is still a proxy.
-    if (IsDecimalText(sName.left(nAt)) && IsDecimalText(sName.mid(nAt + 1)))
+    int nSn = 0;
+    int nTcpPort = 0;
+    if (ScanStr(sUpper, QStringLiteral("%d@%d"), {&nSn, &nTcpPort}) == 2)
         return TPortType::ptClient;
     return TPortType::ptProxy;
 }

@@ -563,8 +563,10 @@ QString CtrFlagsToStr(TCtrFlags flags);
 // True for a serial port name: "COM" and decimal digits (any letter case, optionally after a
 // "\\.\" prefix), or a device path beginning with "/dev/".
 bool IsSerialPortName(const QString& sName);
-// The guess for a converter port name: empty gives ptPortUndef; a serial port name ptComPort; no "@"
-// ptServer; exactly serial number "@" port ptClient; any other name with "@" ptProxy.
+// The guess for a last-used converter port name without its kind: empty gives ptPortUndef; a serial
+// port name, or a name whose upper-case form ScanStr reads with "COM%d", ptComPort; no "@" ptServer;
+// a name ScanStr reads with "%d@%d" as two numbers ptClient, any other name with "@" ptProxy. Loose on
+// purpose, as the scanner searches the format's letters forward: "123@10.0.0.5:25001" guesses a client.
 TPortType PortNameToPortType(const QString& sName);
 // For desktop readers: empty or beginning with a digit ptPortUndef; a serial port name ptComPort;
 // anything else is a smart-card reader name (ptCCID).

@@ -211,13 +211,22 @@ TEST(AppTypesPortKinds, GuessFromName)
         {"COM3", TPortType::ptComPort, TPortType::ptComPort},
         {"com12", TPortType::ptComPort, TPortType::ptComPort},
         {"/dev/ttyUSB0", TPortType::ptComPort, TPortType::ptComPort},
+        {"\\\\.\\COM7", TPortType::ptComPort, TPortType::ptComPort},
+        // The converter guess scans the name: blanks before the number and text before "COM" pass.
+        {"com 4", TPortType::ptComPort, TPortType::ptCCID},
+        {"Modem COM5", TPortType::ptComPort, TPortType::ptCCID},
         {"COM", TPortType::ptServer, TPortType::ptCCID},
+        {"/dev/", TPortType::ptServer, TPortType::ptCCID},
         {"a.company.com:1000", TPortType::ptServer, TPortType::ptCCID},
+        {"telecom.example.net:4001", TPortType::ptServer, TPortType::ptCCID},
         {"192.168.0.5:1000", TPortType::ptServer, TPortType::ptPortUndef},
         {"123@4000", TPortType::ptClient, TPortType::ptPortUndef},
         {"123@proxyhost:25001", TPortType::ptProxy, TPortType::ptPortUndef},
-        {"123@192.168.0.1:25001", TPortType::ptProxy, TPortType::ptPortUndef},
+        // The scan stops at the first dot of a dotted host, after two numbers: guessed a client.
+        {"123@192.168.0.1:25001", TPortType::ptClient, TPortType::ptPortUndef},
         {"123:1F@proxyhost", TPortType::ptProxy, TPortType::ptPortUndef},
+        {"12@", TPortType::ptProxy, TPortType::ptPortUndef},
+        {"sn@4000", TPortType::ptProxy, TPortType::ptCCID},
         {"ACS ACR122U PICC Interface 00 00", TPortType::ptServer, TPortType::ptCCID},
     };
     for (const TCase& c : cases) {

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
 
 TDevSearch* g_pDevSearch = nullptr;
 
@@ -180,10 +181,17 @@ void TDevSearch::SetDeviceNotify(bool AOn)
 {
     if (AOn == (m_hNotify != nullptr))
         return;
-    if (AOn)
-        m_hNotify = std::make_unique<TComPortWatcher>(m_oComPortEnum->DevRoot(), [this] { DeviceChanged(); });
-    else
+    if (!AOn) {
         m_hNotify.reset();
+        return;
+    }
+    const QString sDevRoot = m_oComPortEnum->DevRoot();
+    auto hNotify = std::make_unique<TComPortWatcher>(sDevRoot, [this] { DeviceChanged(); });
+    if (const int nError = hNotify->ErrorCode())
+        throw EOSError(QStringLiteral("Cannot watch the device folder \"%1\". %2")
+                           .arg(sDevRoot, QString::fromLocal8Bit(std::strerror(nError))),
+                       nError);
+    m_hNotify = std::move(hNotify);
 }
 
 void TDevSearch::DeviceChanged()

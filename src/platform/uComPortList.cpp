@@ -1,14 +1,11 @@
 #include "uComPortList.h"
 
-#include "foundation/uException.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -110,12 +107,14 @@ bool TComPortEnum::ReadProductText(const TSysComPort& APort, QString& VText)
 TComPortWatcher::TComPortWatcher(const QString& ADevRoot, std::function<void()> AOnChange)
     : m_oWatcher(std::make_unique<QFileSystemWatcher>()), m_fnOnChange(std::move(AOnChange))
 {
-    if (!QFileInfo(ADevRoot).isDir())
-        throw EOSError(QStringLiteral("Cannot watch the device folder \"%1\". %2")
-                           .arg(ADevRoot, QString::fromLocal8Bit(std::strerror(ENOENT))),
-                       ENOENT);
-    if (!m_oWatcher->addPath(ADevRoot))
-        throw EOSError(QStringLiteral("Cannot watch the device folder \"%1\".").arg(ADevRoot), EACCES);
+    if (!QFileInfo(ADevRoot).isDir()) {
+        m_nErrorCode = ENOENT;
+        return;
+    }
+    if (!m_oWatcher->addPath(ADevRoot)) {
+        m_nErrorCode = EACCES;
+        return;
+    }
     QObject::connect(m_oWatcher.get(), &QFileSystemWatcher::directoryChanged, m_oWatcher.get(), [this] {
         if (m_fnOnChange)
             m_fnOnChange();

@@ -51,13 +51,17 @@ private:
 class TComPortWatcher
 {
 public:
-    // Raises EOSError when the folder cannot be watched.
+    // When the folder cannot be watched nothing is watched and ErrorCode() tells why.
     TComPortWatcher(const QString& ADevRoot, std::function<void()> AOnChange);
     ~TComPortWatcher();
     TComPortWatcher(const TComPortWatcher&) = delete;
     TComPortWatcher& operator=(const TComPortWatcher&) = delete;
 
+    // 0 while watching; ENOENT when the folder does not exist, EACCES when it cannot be watched.
+    int ErrorCode() const { return m_nErrorCode; }
+
 private:
     std::unique_ptr<QFileSystemWatcher> m_oWatcher;
     std::function<void()> m_fnOnChange;
+    int m_nErrorCode = 0;
 };

@@ -1,4 +1,3 @@
-#include "foundation/uException.h"
 #include "platform/uComPortList.h"
 #include "support/FakeSysfs.h"
 
@@ -122,16 +121,13 @@ TEST(ComPortWatcher, ReportsNodesThatComeAndGo)
     EXPECT_TRUE(ProcessUntil([&] { return nCalls > 0; }));
 }
 
-TEST(ComPortWatcher, AFolderThatCannotBeWatchedRaisesTheSystemError)
+TEST(ComPortWatcher, AFolderThatCannotBeWatchedReportsTheSystemError)
 {
     App();
     TFakeSysfs fs;
     ASSERT_TRUE(fs.IsValid());
-    try {
-        TComPortWatcher w(fs.Root() + QStringLiteral("/no-such-folder"), [] {});
-        FAIL() << "no exception";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), ENOENT);
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("no-such-folder")));
-    }
+    TComPortWatcher w(fs.Root() + QStringLiteral("/no-such-folder"), [] {});
+    EXPECT_EQ(w.ErrorCode(), ENOENT);
+    TComPortWatcher watching(fs.DevRoot(), [] {});
+    EXPECT_EQ(watching.ErrorCode(), 0);
 }

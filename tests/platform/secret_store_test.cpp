@@ -58,10 +58,18 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
         GTEST_SKIP() << "this is the child";
     const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (runSession.isEmpty() || keyring.isEmpty())
+    // The full test run asks for the secret store: there a missing part fails instead of skipping.
+    const bool fRequired = qEnvironmentVariableIntValue("BRELV_REQUIRE_SECRET_STORE") != 0;
+    if (runSession.isEmpty() || keyring.isEmpty()) {
+        if (fRequired)
+            FAIL() << "dbus-run-session or gnome-keyring-daemon is not installed";
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    if (!TKeychainSecretStore::IsBuiltIn())
+    }
+    if (!TKeychainSecretStore::IsBuiltIn()) {
+        if (fRequired)
+            FAIL() << "built without QtKeychain";
         GTEST_SKIP() << "built without QtKeychain";
+    }
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,10 +93,10 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << out.toStdString();
 }
 
-TEST(KeychainChild, WriteReadRemove)
+// The child's tests, registered only in the child (see main), so that a run outside the private
+// session bus neither lists nor skips them.
+void WriteReadRemove()
 {
-    if (!IsChild())
-        GTEST_SKIP() << "runs on the private session bus only";
     TKeychainSecretStore store(QStringLiteral("BrelvappTest"));
     ASSERT_TRUE(store.IsAvailable());
     const QString key = QStringLiteral("/some/file.json:email.password");
@@ -103,10 +111,8 @@ TEST(KeychainChild, WriteReadRemove)
     EXPECT_TRUE(store.IsAvailable());
 }
 
-TEST(KeychainChild, SettingsFileLeavesTheSecretsInTheStore)
+void SettingsFileLeavesTheSecretsInTheStore()
 {
-    if (!IsChild())
-        GTEST_SKIP() << "runs on the private session bus only";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SetSecretStore(nullptr); // the program's own store
@@ -128,11 +134,28 @@ TEST(KeychainChild, SettingsFileLeavesTheSecretsInTheStore)
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("12345:bot"));
 }
 
+template <void (*Body)()>
+class TChildTest : public ::testing::Test
+{
+    void TestBody() override { Body(); }
+};
+
+template <void (*Body)()>
+void RegisterChildTest(const char* AName)
+{
+    ::testing::RegisterTest("KeychainChild", AName, nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new TChildTest<Body>; });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (IsChild()) {
+        RegisterChildTest<&WriteReadRemove>("WriteReadRemove");
+        RegisterChildTest<&SettingsFileLeavesTheSecretsInTheStore>("SettingsFileLeavesTheSecretsInTheStore");
+    }
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Checks the walls between the layers of src/ from the include lines of its files.
+
+    layer_walls.py SRC QTWIDGETS_HEADERS            checks the tree, exit 1 on a crossing
+    layer_walls.py --self-test SRC QTWIDGETS_HEADERS  crosses each wall in a scratch copy of the
+                                                      tree and checks that every crossing is caught
+
+The walls: platform includes nothing of ours above it; foundation includes only platform and
+itself; no folder of the core includes a GUI folder or a QtWidgets header. The GUI folders and the
+program may include anything below them.
+"""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+CORE_UPPER = {"model", "storage", "devices", "app"}
+GUI = {"ui_kit", "main_window", "controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
+CORE = {"platform", "foundation"} | CORE_UPPER
+
+# What each folder of the core may include of ours.
+ALLOWED = {
+    "platform": {"platform"},
+    "foundation": {"platform", "foundation"},
+    **{folder: {"platform", "foundation"} | CORE_UPPER for folder in CORE_UPPER},
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def widget_headers(qtwidgets_dir):
+    """The names a QtWidgets header can be included by: "QWidget", "qwidget.h", "QtWidgets/..."."""
+    names = set()
+    if os.path.isdir(qtwidgets_dir):
+        for entry in os.listdir(qtwidgets_dir):
+            names.add(entry)
+    if not names:
+        raise SystemExit(f"no QtWidgets headers in {qtwidgets_dir}")
+    return names
+
+
+def folder_of(src, path):
+    rel = os.path.relpath(path, src)
+    return rel.split(os.sep)[0] if os.sep in rel else ""
+
+
+def included_folder(src, including_file, target):
+    """The folder of src/ that a quoted include names, or None when it is not one of ours."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(including_file), target))
+    if os.path.isfile(beside):
+        return folder_of(src, beside)
+    first = target.split("/")[0]
+    if "/" in target and (first in CORE or first in GUI):
+        return first
+    return None
+
+
+def crossings(src, widgets):
+    found = []
+    for root, _dirs, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(root, name)
+            folder = folder_of(src, path)
+            if folder not in CORE:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, target = m.groups()
+                    where = f"{os.path.relpath(path, src)}:{number}"
+                    if target.startswith("QtWidgets/") or (kind == "<" and target in widgets):
+                        found.append(f"{where}: {folder} includes the widget header <{target}>")
+                        continue
+                    if kind != '"':
+                        continue
+                    other = included_folder(src, path, target)
+                    if other is None or other in ALLOWED[folder]:
+                        continue
+                    found.append(f'{where}: {folder} includes "{target}" of {other}')
+    return found
+
+
+def check(src, widgets):
+    found = crossings(src, widgets)
+    for line in found:
+        print(line)
+    print(f"{len(found)} include(s) cross a layer wall" if found else "no include crosses a layer wall")
+    return 1 if found else 0
+
+
+# Each case: the file to add a line to (created when missing), the line, what the report must name.
+SELF_TEST_CASES = [
+    ("platform/uLayerProbe.cpp", '#include "foundation/uException.h"', "platform includes"),
+    ("platform/uLayerProbe.cpp", '#include "devices/uDevSearch.h"', "platform includes"),
+    ("foundation/uLayerProbe.cpp", '#include "storage/uDb.h"', "foundation includes"),
+    ("foundation/uLayerProbe.cpp", '#include "app/uApp.h"', "foundation includes"),
+    ("model/uLayerProbe.h", "#include <QWidget>", "widget header"),
+    ("storage/uLayerProbe.cpp", "#include <QtWidgets/QDialog>", "widget header"),
+    ("app/uLayerProbe.cpp", '#include "ui_kit/uTableCtrl.h"', "app includes"),
+    ("devices/uLayerProbe.cpp", '#include "main_window/uMain.h"', "devices includes"),
+]
+
+
+def self_test(src, widgets):
+    failures = []
+    if crossings(src, widgets):
+        failures.append("the tree itself crosses a wall; fix that first")
+    for rel, line, expected in SELF_TEST_CASES:
+        with tempfile.TemporaryDirectory() as scratch:
+            copy = os.path.join(scratch, "src")
+            shutil.copytree(src, copy)
+            target = os.path.join(copy, rel)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "a", encoding="utf-8") as f:
+                f.write("\n" + line + "\n")
+            found = crossings(copy, widgets)
+            if not any(rel in r and expected in r for r in found):
+                failures.append(f"{rel} with {line!r} was not reported (report: {found})")
+    # Includes that stay inside the walls must pass.
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = os.path.join(scratch, "src")
+        shutil.copytree(src, copy)
+        for rel, line in [
+            ("foundation/uLayerProbe.cpp", '#include "platform/uEvent.h"'),
+            ("storage/uLayerProbe.cpp", '#include "devices/uDevSearch.h"'),
+            ("model/uLayerProbe.cpp", "#include <QImage>"),
+            ("ui_kit/uLayerProbe.cpp", "#include <QWidget>"),
+            ("ui_kit/uLayerProbe.cpp", '#include "app/uApp.h"'),
+        ]:
+            target = os.path.join(copy, rel)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "a", encoding="utf-8") as f:
+                f.write(line + "\n")
+        found = crossings(copy, widgets)
+        if found:
+            failures.append(f"includes inside the walls were reported: {found}")
+    for f in failures:
+        print("FAILED:", f)
+    print("self-test failed" if failures else f"self-test passed: {len(SELF_TEST_CASES)} crossings caught")
+    return 1 if failures else 0
+
+
+def main(argv):
+    args = argv[1:]
+    run = check
+    if args and args[0] == "--self-test":
+        run = self_test
+        args = args[1:]
+    if len(args) != 2:
+        print(__doc__)
+        return 2
+    src, qtwidgets_dir = args
+    return run(os.path.abspath(src), widget_headers(qtwidgets_dir))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -28,13 +28,24 @@ struct TRegEx::TCode
     }
 };
 
-TRegEx::TRegEx(const QString& sPattern) : m_pCode(std::make_unique<TCode>())
+TRegEx::TRegEx(const QString& sPattern, TRegExOptions AOptions) : m_pCode(std::make_unique<TCode>())
 {
     const QByteArray aPattern = sPattern.toUtf8();
+    uint32_t nFlags = PCRE2_UTF;
+    if (AOptions.Contains(TRegExOption::roIgnoreCase))
+        nFlags |= PCRE2_CASELESS | PCRE2_UCP;
+    if (AOptions.Contains(TRegExOption::roMultiLine))
+        nFlags |= PCRE2_MULTILINE;
+    if (AOptions.Contains(TRegExOption::roExplicitCapture))
+        nFlags |= PCRE2_NO_AUTO_CAPTURE;
+    if (AOptions.Contains(TRegExOption::roSingleLine))
+        nFlags |= PCRE2_DOTALL;
+    if (AOptions.Contains(TRegExOption::roIgnorePatternSpace))
+        nFlags |= PCRE2_EXTENDED;
     int nError = 0;
     PCRE2_SIZE nOffset = 0;
     m_pCode->pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(aPattern.constData()), PCRE2_SIZE(aPattern.size()),
-                                   PCRE2_UTF, &nError, &nOffset, nullptr);
+                                   nFlags, &nError, &nOffset, nullptr);
     if (!m_pCode->pCode) {
         // The offset in characters of the pattern as the user typed it, not in UTF-8 bytes.
         const int nCharOffset = int(QString::fromUtf8(aPattern.left(qsizetype(nOffset))).size());

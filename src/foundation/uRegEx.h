@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uException.h"
+#include "uSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,19 @@ public:
     using Exception::Exception;
 };
 
+// How a pattern is compiled. roCompiled changes nothing (every pattern is compiled).
+enum class TRegExOption : uint8_t
+{
+    roNone,
+    roIgnoreCase,         // letters match either case
+    roMultiLine,          // ^ and $ also match at line breaks
+    roExplicitCapture,    // only named groups capture
+    roCompiled,
+    roSingleLine,         // . also matches a line break
+    roIgnorePatternSpace, // blanks and #-comments in the pattern are ignored
+};
+using TRegExOptions = TSet<TRegExOption, 8>;
+
 // A compiled regular expression: PCRE2, 8-bit code units in UTF mode, Perl syntax. Patterns may come
 // from users, so every match runs with limits on backtracking and memory and fails with
 // ERegularExpressionError instead of running away. A compiled pattern may be matched from several
@@ -28,7 +42,7 @@ public:
     static constexpr uint32_t c_nHeapLimitKiB = 16384;
 
     // Raises ERegularExpressionError for a pattern that does not compile.
-    explicit TRegEx(const QString& sPattern);
+    explicit TRegEx(const QString& sPattern, TRegExOptions AOptions = {});
     ~TRegEx();
     TRegEx(const TRegEx&) = delete;
     TRegEx& operator=(const TRegEx&) = delete;

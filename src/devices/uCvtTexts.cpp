@@ -209,6 +209,25 @@ bool ParseCvtInfoText(const QString& AText, TCvtModel& VModel, int32_t& VSn, uin
     return true;
 }
 
+QByteArray MaskCvtInfoAuthKey(const QByteArray& AText)
+{
+    QByteArray r = AText;
+    for (qsizetype p = r.indexOf("S/N:"); p >= 0; p = r.indexOf("S/N:", p + 1)) {
+        qsizetype q = p + 4;
+        while (q < r.size() && r.at(q) >= '0' && r.at(q) <= '9')
+            ++q;
+        if (q >= r.size() || r.at(q) != ',' || r.mid(q + 1, 5) != "Mode:")
+            continue;
+        for (q += 6; q < r.size() && r.at(q) != ',' && r.at(q) != '\r' && r.at(q) != '\n'; ++q) {
+        }
+        if (q >= r.size() || r.at(q) != ',')
+            continue;
+        for (++q; q < r.size() && r.at(q) != '\r' && r.at(q) != '\n'; ++q)
+            r[q] = '*';
+    }
+    return r;
+}
+
 bool CvtInfoTextComplete(const uint8_t* AData, int32_t ACount)
 {
     static constexpr char Tag[] = "Current mode";

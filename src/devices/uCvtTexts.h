@@ -21,6 +21,9 @@
 // converter reports (-1 when none).
 bool ParseCvtInfoText(const QString& AText, TCvtModel& VModel, int32_t& VSn, uint32_t& VFwVersion,
                       TDateTime& VFwBuild, TCvtMode& VMode, int32_t* VInfoPos = nullptr, int64_t* VAuthKey = nullptr);
+// The bytes with the authorisation key of a proxy converter's information line ("S/N:n,Mode:m,KEY")
+// replaced by asterisks, for the traffic log.
+QByteArray MaskCvtInfoAuthKey(const QByteArray& AText);
 // Whether the information text has fully arrived in a port's input buffer: "Current mode" and,
 // after it, a carriage return.
 bool CvtInfoTextComplete(const uint8_t* AData, int32_t ACount);

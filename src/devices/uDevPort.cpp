@@ -1,6 +1,9 @@
 #include "devices/uDevPort.h"
 
+#include "devices/uCvtTexts.h"
 #include "foundation/uFormat.h"
+
+#include <algorithm>
 
 EDevPortError::EDevPortError(HRESULT AErrorCode, int ASysError)
     : Exception(Format("Port error (code 0x%.8x, system error %d).", {AErrorCode, ASysError})), m_nError(AErrorCode),
@@ -62,10 +65,20 @@ void TDevPort::AddLog_Clear(bool AIn, bool AOut)
     AddLog(TLogMsgType::lmInfo, QStringLiteral("Port cleared (") + s + u')');
 }
 
+void TDevPort::AddLogSecret(const QByteArray& ASecret)
+{
+    if (!ASecret.isEmpty() && std::find(m_aLogSecrets.begin(), m_aLogSecrets.end(), ASecret) == m_aLogSecrets.end())
+        m_aLogSecrets.push_back(ASecret);
+}
+
 void TDevPort::LogData(const char* APrefix, const void* AData, int32_t ACount)
 {
     if (!IsLoggable(TLogLevel::llDebug))
         return;
+    QByteArray aData(static_cast<const char*>(AData), ACount);
+    for (const QByteArray& sSecret : m_aLogSecrets)
+        aData.replace(sSecret, QByteArray(sSecret.size(), '*'));
+    aData = MaskCvtInfoAuthKey(aData);
     AddLog(TLogMsgType::lmInfo, Format(QString::fromLatin1(APrefix) + QStringLiteral(" (%d) %s"),
-                                       {ACount, DebugLog().EncodeData(AData, ACount, FLogHex)}));
+                                       {ACount, DebugLog().EncodeData(aData.constData(), ACount, FLogHex)}));
 }

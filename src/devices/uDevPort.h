@@ -6,9 +6,11 @@
 #include "foundation/uReturnCodes.h"
 #include "foundation/uSet.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TEvent;
 
@@ -92,6 +94,8 @@ public:
     void AddLog_Close();
     void AddLog_Send(const void* AData, int32_t ACount);
     void AddLog_Clear(bool AIn, bool AOut);
+    // A text (an authorisation key) that the traffic log shows as asterisks wherever it appears.
+    void AddLogSecret(const QByteArray& ASecret);
 
     // Set by the owner right after creating the port.
     QString FPortName;
@@ -106,6 +110,10 @@ public:
     TPortStates m_nState;
 
 protected:
-    // ">> (%d) %s" or "<< (%d) %s" with the bytes in hexadecimal or as text, at debug level.
+    // ">> (%d) %s" or "<< (%d) %s" with the bytes in hexadecimal or as text, at debug level; secrets
+    // and the key in a converter's information text are masked.
     void LogData(const char* APrefix, const void* AData, int32_t ACount);
+
+private:
+    std::vector<QByteArray> m_aLogSecrets;
 };

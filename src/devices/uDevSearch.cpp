@@ -36,6 +36,12 @@ TDevSearchSettings DevSearchSettingsFrom(const TAppSettings& ASettings)
     r.m_nCvtRequestTO = ASettings.m_nCvtRequestTO;
     r.m_nCvtRequestTries = ASettings.m_nCvtRequestTries;
     r.m_nCvtCheckPeriod = ASettings.m_nCvtCheckPeriod;
+    r.m_fForwardPorts = ASettings.m_fForwardPorts;
+    r.m_nOpenListenerPeriod = ASettings.m_nOpenListenerPeriod;
+    r.m_nAllClientTimeout = ASettings.m_nAllClientTimeout;
+    r.m_nUdpScanPeriod = ASettings.m_nUdpScanPeriod;
+    r.m_nUdpRequestTO = ASettings.m_nUdpRequestTO;
+    r.m_nUdpTries = ASettings.m_nUdpTries;
     return r;
 }
 
@@ -92,6 +98,11 @@ TAppSettings& TDevSearch::Settings() const
     return *p;
 }
 
+bool TDevSearch::NetSearched() const
+{
+    return m_nCvtTypes.Contains(TCvtType::cvtIP);
+}
+
 bool TDevSearch::UsbSearched() const
 {
     return m_nCvtTypes.Contains(TCvtType::cvtUSB) || m_nRdTypes.Contains(TReaderType::rUsbReader);
@@ -125,10 +136,11 @@ void TDevSearch::StartSearch()
         }
         SetDevPortOpener(this);
         LoadListenPorts();
-        // Network ports (server and client records, UDP answers) are not looked at here; only the
-        // thread is told to search.
-        if (m_nCvtTypes.Contains(TCvtType::cvtIP))
+        if (NetSearched()) {
             PostThreadMsg({TSTMsg::cstmScanUdp});
+            UpdateNetPorts(true);
+            RequestIpInfos();
+        }
         // Also without a USB kind: the serial-port records then become absent, whatever they were.
         UpdateComPorts(true, false, false);
     } catch (...) {
@@ -151,6 +163,8 @@ void TDevSearch::StopSearch()
         try {
             if (UsbSearched())
                 UpdateComPorts(true, false, false);
+            if (NetSearched())
+                UpdateNetPorts(true);
         } catch (...) {
             ReportException("stop");
         }
@@ -214,9 +228,18 @@ void TDevSearch::PostThreadMsg(TDevSearchThread::TCvtSTMsgs AMsgs)
         m_oTr->PostMsgs(AMsgs);
 }
 
+void TDevSearch::SetUdpTarget(uint16_t APort, uint32_t ABroadcast)
+{
+    m_nUdpPort = APort;
+    m_nUdpBroadcast = ABroadcast;
+    PublishSettings();
+}
+
 void TDevSearch::PublishSettings()
 {
-    const TDevSearchSettings r = DevSearchSettingsFrom(Settings());
+    TDevSearchSettings r = DevSearchSettingsFrom(Settings());
+    r.m_nUdpPort = m_nUdpPort;
+    r.m_nUdpBroadcast = m_nUdpBroadcast;
     TCSLock oLock(m_oCS);
     m_rSettings = r;
 }
@@ -271,6 +294,11 @@ void TDevSearch::UpdateSearchSettings()
     UpdateSearchTypes();
     SetDeviceNotify(UsbSearched());
     UpdateComPorts(true, false, false);
+    UpdateNetPorts(true);
+    if (NetSearched() && m_oTr) {
+        RequestIpInfos();
+        PostThreadMsg({TSTMsg::cstmScanUdp});
+    }
 }
 
 void TDevSearch::Rescan(bool ACvts, bool ARds)
@@ -280,6 +308,8 @@ void TDevSearch::Rescan(bool ACvts, bool ARds)
     if (ACvts || ARds)
         UpdateComPorts(false, ACvts && m_nCvtTypes.Contains(TCvtType::cvtUSB),
                        ARds && m_nRdTypes.Contains(TReaderType::rUsbReader));
+    if (ACvts && NetSearched())
+        UpdateNetPorts(false);
 }
 
 void TDevSearch::WndProc(TMessage& AMessage)
@@ -304,10 +334,18 @@ void TDevSearch::UMSearchNotify()
             ProcessDoneCmds();
         if (nNotifs.Contains(TSTN::cstnCvtLMsg))
             ProcessListenerMsgs();
-        if (nNotifs.Contains(TSTN::cstnScanPort)) {
+        if (nNotifs.Contains(TSTN::cstnScanPort) || nNotifs.Contains(TSTN::cstnIpInfo) ||
+            nNotifs.Contains(TSTN::cstnUdpInfo) || nNotifs.Contains(TSTN::cstnClient)) {
             TUpdateGuard<TAppSettings> oUpd(Settings());
-            ProcessDonePorts();
+            if (nNotifs.Contains(TSTN::cstnScanPort))
+                ProcessDonePorts();
+            if (nNotifs.Contains(TSTN::cstnIpInfo))
+                ApplyIpInfos();
+            if (nNotifs.Contains(TSTN::cstnUdpInfo) || nNotifs.Contains(TSTN::cstnClient))
+                UpdateNetPorts(false);
         }
+        if (nNotifs.Contains(TSTN::cstnClientReconn))
+            ProcessReconnectedClients();
     } catch (...) {
         ReportException("notification");
     }

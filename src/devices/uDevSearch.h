@@ -163,6 +163,10 @@ public:
     // A command that is no longer listed (removed before) is left alone.
     void RemoveAsyncCmd(TPortOpenCmd* ACmd) override;
 
+    // Where the UDP search sends its request: the converters' UDP port (9000) and the broadcast
+    // address (255.255.255.255, host byte order). Tests point them at loopback.
+    void SetUdpTarget(uint16_t APort, uint32_t ABroadcast);
+
     // The asynchronous commands not yet freed by the thread; under the lock.
     int CmdCount() const { return static_cast<int>(m_oCmds.size()); }
 
@@ -201,6 +205,13 @@ private:
     void UMSearchNotify();
     void ProcessDonePorts();
     void ProcessListenerMsgs();
+    // The network side: server ports to resolve, their addresses, and the network port records
+    // from the UDP answers and the identified clients of the listening ports.
+    void RequestIpInfos();
+    void ApplyIpInfos();
+    void UpdateNetPorts(bool AInit);
+    void ProcessReconnectedClients();
+    bool NetSearched() const;
     void ProcessDoneCmds();
     // The first ended command with a done callback that is not in ACalled.
     TDevSearchCmd* ExtractDoneCmd(const std::vector<TDevSearchCmd*>& ACalled);
@@ -245,6 +256,8 @@ private:
     std::vector<uint16_t> m_oListenPorts;
     // Read by the thread under m_oCS.
     TDevSearchSettings m_rSettings;
+    uint16_t m_nUdpPort = 9000;
+    uint32_t m_nUdpBroadcast = 0xFFFFFFFFu;
 
     TDbDoc* m_pDoc;
     TAppSettings* m_pSettings;

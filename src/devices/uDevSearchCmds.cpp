@@ -32,29 +32,29 @@ void SetCmdFlag(TCriticalSection& ACS, TCmd* ACmd, TCmdFlag AFlag, bool AOn)
         ACmd->m_nFlags.Exclude(AFlag);
 }
 
-// "%d@%d" with both numbers.
-bool ParseClientName(const QString& AName, int32_t& VSn, uint16_t& VPort)
-{
-    const qsizetype nAt = AName.indexOf(QLatin1Char('@'));
-    return nAt > 0 && nAt + 1 < AName.size() && TryParseClientPortName(AName, VSn, VPort);
-}
-
 } // namespace
 
 void TDevSearchThread::CheckCmds()
 {
     // Freed after the lock is left (a network port's close waits for its peer).
     std::vector<std::unique_ptr<TDevSearchCmd>> aDeleted;
-    TCSLock oLock(FOwner->m_oCS);
-    auto& aCmds = FOwner->m_oCmds;
-    for (std::size_t i = aCmds.size(); i-- > 0;) {
-        if (aCmds[i]->m_nFlags.Contains(TCmdFlag::cdcfDeleted)) {
-            aDeleted.push_back(std::move(aCmds[i]));
-            aCmds.erase(aCmds.begin() + static_cast<std::ptrdiff_t>(i));
+    {
+        TCSLock oLock(FOwner->m_oCS);
+        auto& aCmds = FOwner->m_oCmds;
+        for (std::size_t i = aCmds.size(); i-- > 0;) {
+            if (aCmds[i]->m_nFlags.Contains(TCmdFlag::cdcfDeleted)) {
+                aDeleted.push_back(std::move(aCmds[i]));
+                aCmds.erase(aCmds.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         }
+        SetFlag(TCvtSTFlag::cstfPendingCmds,
+                std::any_of(aCmds.begin(), aCmds.end(), [](const auto& o) { return o->Pending(); }));
     }
-    SetFlag(TCvtSTFlag::cstfPendingCmds,
-            std::any_of(aCmds.begin(), aCmds.end(), [](const auto& o) { return o->Pending(); }));
+    // A converter thread that ends does not wait for its port to be taken back: a client's
+    // connection still goes back to its listener instead of being closed with the command.
+    for (const auto& o : aDeleted)
+        if (o->m_nKind == TCmdKind::CvtDtcCmdClosePort && o->m_nPortType == TPortType::ptClient && o->m_oPort)
+            ReturnClientPort(o.get());
 }
 
 void TDevSearchThread::ProcessCmds()
@@ -136,11 +136,7 @@ void TDevSearchThread::ProcessOpenPortCmd(TDevSearchCmd* ACmd)
 {
     try {
         if (ACmd->m_nPortType == TPortType::ptClient) {
-            int32_t nSn = 0;
-            uint16_t nTcpPort = 0;
-            // This build has no listening ports, so no client is ever found.
-            _StopOpenPortCmd(ACmd, ParseClientName(ACmd->m_sPortName, nSn, nTcpPort) ? ZR_E_CVTNOTCONNECTED
-                                                                                     : ZR_E_BADPORTNAME);
+            ProcessOpenClientCmd(ACmd);
             return;
         }
         // The probe of the same port hands its port over when it ends.
@@ -237,11 +233,12 @@ void TDevSearchThread::_StopOpenPortCmd(TDevSearchCmd* ACmd, HRESULT AStatus)
 
 void TDevSearchThread::ProcessClosePortCmd(TDevSearchCmd* ACmd)
 {
-    if (ACmd->m_oPort) {
-        // This build has no listening ports to keep a client's connection for, so every port closes.
-        if (ACmd->m_oPort->IsOpened())
-            ACmd->m_oPort->Close();
+    if (ACmd->m_nPortType == TPortType::ptClient) {
+        ProcessCloseClientCmd(ACmd);
+        return;
     }
+    if (ACmd->m_oPort && ACmd->m_oPort->IsOpened())
+        ACmd->m_oPort->Close();
     StopCmd(ACmd, S_OK);
 }
 

@@ -68,6 +68,7 @@ void TDevSearchThread::ProcessProxyChannel(TDevSearchCmd* ACmd)
 {
     TDevPort& oPort = *ACmd->m_oPort;
     const uint32_t nRequestTO = static_cast<uint32_t>(m_rSettings.m_nCvtRequestTO);
+    oPort.AddLogSecret(Format(QStringLiteral("%.8X"), {ACmd->m_nAuthKey}).toLatin1());
     if (!_SendRequest(ACmd, oPort, Format(QStringLiteral("CONN %.4X %.8X"), {ACmd->m_nProxySn, ACmd->m_nAuthKey})))
         return;
     if (HasInput(oPort)) {
@@ -102,6 +103,7 @@ void TDevSearchThread::ProcessGetProxySnCmd(TDevSearchCmd* ACmd)
             return;
         }
         const uint32_t nRequestTO = static_cast<uint32_t>(m_rSettings.m_nCvtRequestTO);
+        oPort.AddLogSecret(Format(QStringLiteral("%.8X"), {ACmd->m_nAuthKey}).toLatin1());
         if (!_SendRequest(ACmd, oPort, Format(QStringLiteral("LIST %.8X"), {ACmd->m_nAuthKey})))
             return;
         oPort.Receive();
@@ -169,6 +171,7 @@ void TDevSearchThread::ProcessRebootIPCmd(TDevSearchCmd* ACmd)
                         return;
                     }
                     ACmd->m_nFlags -= TCmdFlag::cdcfReceive;
+                    oPort.AddLogSecret(Format(QStringLiteral("%.8X"), {ACmd->m_nAuthKey}).toLatin1());
                     SendText(oPort, Format(QStringLiteral("%.8X\r\n"), {ACmd->m_nAuthKey}).toLatin1());
                     ACmd->m_nFlags += TCmdFlag::cdcfSend;
                 } else {

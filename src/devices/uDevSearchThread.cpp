@@ -5,6 +5,8 @@
 
 #include "devices/uDevPort.h"
 #include "devices/uDevSearch.h"
+#include "devices/uDevSearchListener.h"
+#include "devices/uDevSearchUdp.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
@@ -58,7 +60,9 @@ TDevSearchThread::TDevSearchThread(TDevSearch* AOwner, bool ASuspend) : FOwner(A
     for (int i = 0; i < kFixedEvents; ++i)
         m_oEvents.push_back(std::make_unique<TEvent>());
     m_hWake = m_oEvents[0].get();
+    m_hListenEvent = m_oEvents[1].get();
     m_hTcpEvent = m_oEvents[2].get();
+    m_hUdpEvent = m_oEvents[3].get();
     if (!ASuspend)
         Start();
 }
@@ -66,7 +70,9 @@ TDevSearchThread::TDevSearchThread(TDevSearch* AOwner, bool ASuspend) : FOwner(A
 TDevSearchThread::~TDevSearchThread()
 {
     StopThread();
-    // Ports select on the thread's events, so they go first.
+    // Ports and sockets select on the thread's events, so they go first.
+    CloseListeners();
+    UdpFreePorts();
     std::vector<std::unique_ptr<TDevScanPort>> aProbes;
     {
         TCSLock oLock(FOwner->m_oCS);
@@ -253,6 +259,8 @@ void TDevSearchThread::Execute()
         }
     }
     DetachCmdPorts();
+    CloseListeners();
+    UdpFreePorts();
 }
 
 void TDevSearchThread::RunPass()
@@ -262,16 +270,26 @@ void TDevSearchThread::RunPass()
     {
         TCSLock oLock(FOwner->m_oCS);
         m_rSettings = FOwner->m_rSettings;
+        m_rSettings.m_fCvtIP = FOwner->m_nCvtTypes.Contains(TCvtType::cvtIP);
         fMsgs = !m_nTMsgs.IsEmpty();
     }
     if (fMsgs)
         ProcessTMsgs();
     if (HasFlag(TCvtSTFlag::cstfPendingCmds))
         ProcessCmds();
+    if (!m_oListeners.empty())
+        ProcessClients();
     if (!m_oComPorts.empty())
         ProcessComPorts();
     if (!m_oTcpPorts.empty())
         ProcessTcpPorts();
+    if (!HasFlag(TCvtSTFlag::cstfUdpScan) && m_rSettings.m_fCvtIP && m_rSettings.m_nUdpScanPeriod != -1 &&
+        !WaitUntil(m_nUdpTick, static_cast<uint32_t>(m_rSettings.m_nUdpScanPeriod)))
+        SetFlag(TCvtSTFlag::cstfNeedUdpScan, true);
+    if (HasFlag(TCvtSTFlag::cstfNeedUdpScan))
+        UdpStartScan();
+    else if (HasFlag(TCvtSTFlag::cstfUdpScan))
+        UdpScan();
     if (m_fTerminated.load())
         return;
     std::vector<TEvent*> aEvents;
@@ -279,8 +297,12 @@ void TDevSearchThread::RunPass()
     for (auto& o : m_oEvents)
         aEvents.push_back(o.get());
     const int nIdx = WaitForEvents(std::span<TEvent* const>(aEvents), m_nWait);
-    if (nIdx == 2) {
+    if (nIdx == 1) {
+        ProcessClientEvent();
+    } else if (nIdx == 2) {
         ProcessTcpPortEvent();
+    } else if (nIdx == 3) {
+        ProcessUdpPortEvent();
     } else if (nIdx >= kFixedEvents && nIdx < static_cast<int>(aEvents.size())) {
         const int k = nIdx - kFixedEvents;
         switch (k % 3) {
@@ -295,8 +317,7 @@ void TDevSearchThread::RunPass()
             break;
         }
     }
-    // Event 0 and the time-out only start the next pass; nothing signals events 1 and 3 in this
-    // build, which has no listening ports and no UDP search.
+    // Event 0 and the time-out only start the next pass.
 }
 
 void TDevSearchThread::ProcessTMsgs()
@@ -307,10 +328,12 @@ void TDevSearchThread::ProcessTMsgs()
         nMsgs = m_nTMsgs;
         m_nTMsgs.Clear();
     }
-    // Listening ports and the UDP search do not exist in this build: cstmListenPorts,
-    // cstmOpenListeners, cstmScanUdp and cstmIpInfo are taken and dropped.
     if (nMsgs.Contains(TCvtSTMsg::cstmCheckCmds))
         CheckCmds();
+    if (nMsgs.Contains(TCvtSTMsg::cstmListenPorts))
+        UpdateListenPorts();
+    if (nMsgs.Contains(TCvtSTMsg::cstmOpenListeners) && !m_oListeners.empty())
+        SetFlag(TCvtSTFlag::cstfNeedOpenListeners, true);
     const bool fCheckCom = nMsgs.Contains(TCvtSTMsg::cstmCheckComPorts);
     const bool fCheckTcp = nMsgs.Contains(TCvtSTMsg::cstmCheckTcpPorts);
     if (fCheckCom || fCheckTcp || nMsgs.Contains(TCvtSTMsg::cstmCheckScanPorts)) {
@@ -322,4 +345,8 @@ void TDevSearchThread::ProcessTMsgs()
     }
     if (nMsgs.Contains(TCvtSTMsg::cstmNewScanPort))
         ProcessNewScanPort();
+    if (nMsgs.Contains(TCvtSTMsg::cstmScanUdp) && m_rSettings.m_fCvtIP)
+        SetFlag(TCvtSTFlag::cstfNeedUdpScan, true);
+    if (nMsgs.Contains(TCvtSTMsg::cstmIpInfo))
+        UpdateIpInfos();
 }

@@ -16,9 +16,12 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uReturnCodes.h"
 #include "foundation/uSet.h"
+#include "platform/uCriticalSection.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -27,10 +30,12 @@
 #include <thread>
 #include <vector>
 
+class TCvtListener;
 class TDevPort;
 class TDevSearch;
 class TDevSearchCmd;
 class TEvent;
+class TUdpScanPort;
 
 // The settings the search thread works with: a copy the main thread publishes under the lock, since
 // a worker must not read the settings object. Times in ms; -1 (or INFINITE) means no limit.
@@ -42,6 +47,20 @@ struct TDevSearchSettings
     int32_t m_nCvtRequestTO = 5000;
     int32_t m_nCvtRequestTries = 1;
     uint32_t m_nCvtCheckPeriod = 0xFFFFFFFFu;
+    // Listening ports and their clients.
+    bool m_fForwardPorts = false;
+    uint32_t m_nOpenListenerPeriod = 5000;
+    uint32_t m_nAllClientTimeout = 2000;
+    // The UDP search; m_nUdpScanPeriod -1: searches only when the owner asks.
+    int32_t m_nUdpScanPeriod = 5000;
+    int32_t m_nUdpRequestTO = 2000;
+    int32_t m_nUdpTries = 2;
+    // Where the search request goes: the converters' UDP port and the broadcast address (host byte
+    // order). Fixed for the program; tests point them at loopback.
+    uint16_t m_nUdpPort = 9000;
+    uint32_t m_nUdpBroadcast = 0xFFFFFFFFu;
+    // The owner searches network converters (cvtIP).
+    bool m_fCvtIP = false;
 };
 // One probe of a port for a converter or a desktop card reader.
 class TDevScanPort
@@ -81,6 +100,58 @@ public:
     TCvtMode m_nMode = TCvtMode::CvtModeUndef;
     int64_t m_nAuthKey = -1;
     // The device's information lines.
+    QString m_sInfo;
+};
+
+// A server port whose host the thread resolves: the address it found and whether the host lies
+// in a local subnet (the broadcast reaches it) or must be asked directly.
+struct TCvtIpInfo
+{
+    // Host, ":" and TCP port.
+    QString m_sPortName;
+    bool m_fAlwaysPresent = false;
+    // The resolved address as dotted text.
+    QString m_sIP;
+    bool m_fBroadcast = false;
+    // E_PENDING while not resolved.
+    HRESULT m_nStatus = E_PENDING;
+};
+
+// One network converter that answered the UDP search.
+struct TUdpCvtInfo
+{
+    enum class TUdpCvtInfoFlag : uint8_t
+    {
+        ucifMark,       // not answered yet in the running search
+        ucifClient,     // one of its links is connected to a port this program listens on
+        ucifMaybeClient // one of its links names a listened port; whether it is connected is not known yet
+    };
+    using TUdpCvtInfoFlags = TSet<TUdpCvtInfoFlag, 8>;
+
+    // The TCP ports of links 1 and 2 (0: not reported) and their connection texts.
+    std::array<uint16_t, 2> m_aLPorts{};
+    std::array<QString, 2> m_sLConns;
+    TCvtModel m_nModel = TCvtModel::CvtModelUndef;
+    int32_t m_nSn = -1;
+    uint32_t m_nFwVersion = 0;
+    // 0 unlocked, 1 locked, -1 not reported.
+    int32_t m_nLock = -1;
+    TUdpCvtInfoFlags m_nFlags;
+};
+
+// One identified client of a listening port as the owner copies it under the lock.
+struct TCvtClientInfo
+{
+    // The remote address.
+    QString m_sKey;
+    // "%d@%d": serial number and listening port.
+    QString m_sPortName;
+    TCvtModel m_nCvtModel = TCvtModel::CvtModelUndef;
+    int32_t m_nSn = -1;
+    uint32_t m_nFwVersion = 0;
+    TDateTime m_dtFwBuild = 0;
+    TCvtMode m_nMode = TCvtMode::CvtModeUndef;
+    int64_t m_nAuthKey = -1;
     QString m_sInfo;
 };
 
@@ -143,6 +214,8 @@ public:
     void UpdateThread();
     void Lock();
     void Unlock();
+    // The owner's lock, which the thread's shared lists live under.
+    TCriticalSection& OwnerCS() const;
 
     // Main thread: ORs the messages into the pending mask under the lock and wakes the thread.
     void PostMsgs(TCvtSTMsgs AMsgs);
@@ -165,6 +238,14 @@ public:
     // status, raises cstnScanPort and, with AMoveInDone, moves it to the done list.
     void StopScanPort(TDevScanPort* AScanPort, HRESULT AStatus, bool AMoveInDone);
 
+    // The listener of a TCP port, or null (thread, or under the lock).
+    TCvtListener* FindListenerByPort(uint16_t ATcpPort) const;
+    // Main thread, under the lock: the identified clients of every listening port.
+    std::vector<TCvtClientInfo> IdentifiedClients() const;
+    // Main thread, under the lock: the names of identified clients that connected again since the
+    // last call (their reconnection flag is cleared).
+    QStringList TakeReconnectedClients();
+
     bool IsLoggable(TLogLevel ALevel) const;
     // One debug-log line with the tags "CvtSearch " + ATags.
     void AddLog(TLogMsgType AMsgType, const QString& ATags, const QString& AMsgText) const;
@@ -179,8 +260,17 @@ public:
     std::map<QString, std::unique_ptr<TDevScanPort>> m_oComPorts;
     std::map<QString, std::unique_ptr<TDevScanPort>> m_oTcpPorts;
     TCvtSTFlags m_nFlags;
+    // UDP answers keyed by the sender's address, "_" and the decimal serial number.
+    std::map<QString, TUdpCvtInfo> m_oUdpInfos;
+    // Server ports to resolve, handed over by the owner (m_fIpInfsNew: a list not yet taken), and
+    // the resolved ones for the owner to take.
+    std::vector<TCvtIpInfo> m_oIpInfsReq;
+    bool m_fIpInfsNew = false;
+    std::vector<TCvtIpInfo> m_oIpInfs;
 
 private:
+    friend class TCvtListener;
+
     void Execute();
     // One pass of the main loop: messages, commands, probes, then the wait on the events.
     void RunPass();
@@ -240,6 +330,39 @@ private:
     bool OpenCmdPort(TDevSearchCmd* ACmd);
     // When the thread ends: ports of commands still pending stop selecting on the thread's events.
     void DetachCmdPorts();
+    // Open and close commands for clients of listening ports.
+    void ProcessOpenClientCmd(TDevSearchCmd* ACmd);
+    void ProcessCloseClientCmd(TDevSearchCmd* ACmd);
+    // Gives a client's connection that a command holds back to the client, unless the client has
+    // a new one.
+    void ReturnClientPort(TDevSearchCmd* ACmd);
+
+    // Listening ports.
+    void UpdateListenPorts();
+    void ProcessClients();
+    void ProcessClientEvent();
+    void CloseListeners();
+    // Serves every client of the listener with AServe, last first, and removes those it lets go.
+    void ServeClients(TCvtListener* AListener, bool (TCvtListener::*AServe)(TDevScanPort*));
+    // Removes and frees a client of a listening port.
+    void RemoveClient(TCvtListener* AListener, const QString& AKey);
+    // The identified client of a listening port with that serial number, or null.
+    TDevScanPort* FindIdentifiedClient(uint16_t ATcpPort, int32_t ASn) const;
+
+    // The UDP search.
+    void UdpStartScan();
+    void UdpScan();
+    // Sends one round: false when no adapter has an address of that index (the direct round was sent).
+    bool UdpSendRound();
+    void UdpStopScan();
+    void UdpFreePorts();
+    void _UdpInitAddrs();
+    void ProcessUdpPort(TUdpScanPort* AUdpScan, bool& VNotify);
+    // Takes one answer from the address; false when nothing changed.
+    bool TakeUdpAnswer(const QString& AAddr, const QByteArray& ADatagram);
+    void ProcessUdpPortEvent();
+    void UpdateUdpCvtInfos();
+    void UpdateIpInfos();
 
     TDevSearch* FOwner;
     std::thread m_oThread;
@@ -254,4 +377,23 @@ private:
     TCvtSTNs m_nNotifs;
     // The owner's published settings, copied under the lock at the start of every pass.
     TDevSearchSettings m_rSettings;
+
+    // Listening ports, ascending by TCP port (changed under the lock, read by the thread without it).
+    std::vector<std::unique_ptr<TCvtListener>> m_oListeners;
+    uint32_t m_nClientInitTick = 0;
+    // Event 1, which the listening sockets and their clients signal.
+    TEvent* m_hListenEvent = nullptr;
+    // Event 3, which the UDP sockets signal.
+    TEvent* m_hUdpEvent = nullptr;
+
+    // The UDP search: per adapter its addresses (address, netmask), the round's address index (-1
+    // before the first round, INT32_MAX after the direct round), the sockets, the tick of the
+    // last round and the tries of this search; the addresses asked directly, ascending.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> m_oUdpAddrs;
+    int32_t m_nUdpI = -1;
+    std::vector<std::unique_ptr<TUdpScanPort>> m_oUdpPorts;
+    std::unique_ptr<TUdpScanPort> m_oSingleUdp;
+    uint32_t m_nUdpTick = 0;
+    int32_t m_nUdpTries = 0;
+    std::vector<uint32_t> m_oUdpIps;
 };

@@ -100,6 +100,13 @@ public:
         m_hOut = -1;
     }
 
+    // Writes a command line ("reconnect", "udp-mute", "udp-unmute") to the emulator's standard input.
+    bool Command(const QByteArray& ALine)
+    {
+        const QByteArray a = ALine + '\n';
+        return m_hIn >= 0 && ::write(m_hIn, a.constData(), static_cast<size_t>(a.size())) == a.size();
+    }
+
     // tests/support/device_emulator.py, found from this header's place in the source tree.
     static QString ScriptPath()
     {

@@ -89,6 +89,19 @@ TEST(CvtInfoText, ProxyLineCarriesTheKeyAndPointsToTheConverterLine)
     EXPECT_EQ(r2.nModel, TCvtModel::CvtModelQ814Web);
 }
 
+TEST(CvtInfoText, AuthorisationKeyIsMaskedForTheLog)
+{
+    const std::pair<const char*, const char*> aCases[] = {
+        {"S/N:77,Mode:Proxy,1A2B3C4D5E\r\nQ7T-WEB S/N:4321\r\n", "S/N:77,Mode:Proxy,**********\r\nQ7T-WEB S/N:4321\r\n"},
+        {"S/N:77,Mode:Proxy,1A2B", "S/N:77,Mode:Proxy,****"},
+        // No key on the proxy's line: a comma further on is not part of it.
+        {"S/N:,Mode:Proxy\r\nA, B S/N:9\r\n", "S/N:,Mode:Proxy\r\nA, B S/N:9\r\n"},
+        {"Q814-IP S/N:12345\r\nVersion 1.2\r\n", "Q814-IP S/N:12345\r\nVersion 1.2\r\n"},
+    };
+    for (const auto& [sIn, sOut] : aCases)
+        EXPECT_EQ(MaskCvtInfoAuthKey(QByteArray(sIn)), QByteArray(sOut)) << sIn;
+}
+
 TEST(CvtInfoText, FailuresKeepTheDefaults)
 {
     struct Case

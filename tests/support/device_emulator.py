@@ -26,6 +26,15 @@ it receives is answered with its information text (serial number --rd-serial, mo
 firmware version --rd-version); everything else is ignored. --mute (any family) receives and logs
 but never answers anything, as a device that is switched off.
 
+Network converter: --connect PORT makes the converter a client that connects to the program's
+listening port on loopback (its READY line names its own local port); it connects again when the
+program closes the connection (--reconnect) or when the line "reconnect" arrives on standard
+input. --udp PORT answers the UDP search request "SEEK Q814IP" arriving on that port (0 picks one;
+--udp-bind ADDR, default 127.0.0.1, may name a broadcast address to receive broadcasts) with the
+converter's answer line (--udp-model, --udp-version, --cvt-serial, --udp-l1-port, --udp-l1-conn,
+--udp-lock); the lines "udp-mute" and "udp-unmute" on standard input switch the answers off and
+on. With --udp and no other endpoint the READY line names the UDP port.
+
 Controller data: --events N records N events in the ring from ring index --events-at on (both
 event pointers start there, so all N are unread; they may run round the ring's end);
 --event-period MS records one more every MS milliseconds, moving the write pointer;
@@ -638,13 +647,20 @@ class Endpoint:
 
     def __init__(self, args):
         self.listener = None
+        self.connect_port = args.connect
+        self.reconnect = args.reconnect
+        self.conn = None
         self.telnet = None
         self.use_telnet = args.telnet
         self.keep_open = args.keep_open
         self.kept = []
         self.bytes_in = 0  # bytes exchanged on the line, logged when the emulator ends
         self.bytes_out = 0
-        if args.tcp is not None:
+        if args.connect is not None:
+            self.fd = None
+            self.open_connection()
+            self.name = str(self.conn.getsockname()[1])
+        elif args.tcp is not None:
             self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             self.listener.bind(("127.0.0.1", args.tcp))
@@ -659,9 +675,35 @@ class Endpoint:
             self.slave = slave  # kept open so the terminal survives between the program's opens
             self.name = os.ttyname(slave)
 
+    def open_connection(self, wait=10.0):
+        """Connects to the program's listening port, trying again while it is not open yet."""
+        if self.conn is not None:
+            self.conn.close()
+            self.conn = None
+            self.fd = None
+        deadline = time.monotonic() + wait
+        while True:
+            conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            try:
+                conn.connect(("127.0.0.1", self.connect_port))
+                break
+            except OSError:
+                conn.close()
+                if time.monotonic() >= deadline:
+                    log("cannot connect to port", self.connect_port)
+                    return
+                time.sleep(0.05)
+        self.conn = conn
+        self.fd = conn.fileno()
+        self.telnet = Telnet() if self.use_telnet else None
+        log("connected from port", conn.getsockname()[1])
+
     def inputs(self):
         fds = [sys.stdin.fileno()]
-        fds.append(self.fd if self.fd is not None else self.listener.fileno())
+        if self.fd is not None:
+            fds.append(self.fd)
+        elif self.listener is not None:
+            fds.append(self.listener.fileno())
         return fds
 
     def read(self, fd):
@@ -676,6 +718,15 @@ class Endpoint:
         except OSError:
             data = b""
         self.bytes_in += len(data)
+        if not data and self.connect_port is not None:
+            log("connection closed by the program")
+            if self.reconnect:
+                self.open_connection()
+            else:
+                self.conn.close()
+                self.conn = None
+                self.fd = None
+            return b""
         if not data and self.listener is not None:
             # The program shut its side down: close ours so that its close does not wait
             # (unless told to keep it open, as a peer that never answers the shutdown).
@@ -706,6 +757,16 @@ def main():
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--tcp", type=int, help="listen on this loopback TCP port (0 picks one)")
     where.add_argument("--pty", action="store_true", help="serve a pseudo-terminal (the default)")
+    where.add_argument("--connect", type=int, metavar="PORT",
+                       help="connect to the program's listening port on loopback as a client converter")
+    parser.add_argument("--reconnect", action="store_true", help="connect again when the program closes")
+    parser.add_argument("--udp", type=int, metavar="PORT", help="answer the UDP search on this port (0 picks one)")
+    parser.add_argument("--udp-bind", default="127.0.0.1", help="the address the UDP socket is bound to")
+    parser.add_argument("--udp-model", default="Q814IP")
+    parser.add_argument("--udp-version", default="1.2.3")
+    parser.add_argument("--udp-l1-port", type=int, default=25000)
+    parser.add_argument("--udp-l1-conn", default="")
+    parser.add_argument("--udp-lock", type=int, default=1)
     parser.add_argument("--address", type=int, default=3)
     parser.add_argument("--serial", type=int, default=0x1234)
     parser.add_argument("--model-code", type=int, default=0x24)
@@ -775,8 +836,21 @@ def main():
     cvt.speed = 3
     cvt.selector = 0
     endpoint = Endpoint(args)
+    udp = None
+    udp_muted = False
+    if args.udp is not None:
+        udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        udp.bind((args.udp_bind, args.udp))
+        udp_reply = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    print("READY", endpoint.name, flush=True)
+    only_udp = udp is not None and args.tcp is None and args.connect is None
+    print("READY", udp.getsockname()[1] if only_udp else endpoint.name, flush=True)
+
+    def udp_answer():
+        text = "%s-SW:%s SN%d L1_Port:%d" % (args.udp_model, args.udp_version, args.cvt_serial, args.udp_l1_port)
+        if args.udp_l1_conn:
+            text += " L1_Conn:" + args.udp_l1_conn
+        return (text + " Lock:%d" % args.udp_lock).encode()
 
     previous = None
     held = []  # (due time, reply) held back by --late-once
@@ -801,14 +875,29 @@ def main():
                 next_event += args.event_period / 1000.0
             wait = max(0.0, next_event - time.monotonic())
             timeout = wait if timeout is None else min(timeout, wait)
-        ready, _, _ = select.select(endpoint.inputs(), [], [], timeout)
+        inputs = endpoint.inputs() + ([udp.fileno()] if udp is not None else [])
+        ready, _, _ = select.select(inputs, [], [], timeout)
         while held and held[0][0] <= time.monotonic():
             send(held.pop(0)[1])
         for fd in ready:
             if fd == sys.stdin.fileno():
-                if not os.read(fd, 1024):
+                commands = os.read(fd, 1024)
+                if not commands:
                     log("line bytes in", endpoint.bytes_in, "out", endpoint.bytes_out)
                     return
+                for command in commands.split():
+                    if command == b"reconnect" and endpoint.connect_port is not None:
+                        endpoint.open_connection()
+                    elif command == b"udp-mute":
+                        udp_muted = True
+                    elif command == b"udp-unmute":
+                        udp_muted = False
+                continue
+            if udp is not None and fd == udp.fileno():
+                data, sender = udp.recvfrom(2048)
+                log("udp", data.decode("latin-1"), "from", sender[0], "muted" if udp_muted else "")
+                if data == b"SEEK Q814IP" and not udp_muted:
+                    udp_reply.sendto(udp_answer(), sender)
                 continue
             replies = cvt.handle(endpoint.read(fd))
             if args.mute:

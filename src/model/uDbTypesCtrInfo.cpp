@@ -5,6 +5,7 @@
 #include "foundation/uCtrEventLog.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesFacTrees.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
@@ -428,26 +429,17 @@ void TCtrInfo::UpdateAutoParams()
 
 bool TCtrInfo::SetCtrName(const QString& Value)
 {
-    if (Value == m_sName)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetTitle(QStringLiteral("ctr"), m_nDbRecId, Value);
-    m_sName = Value;
-    AddUpdateFlag(TCtrIUFlag::ciufName);
-    return true;
+    return WriteThroughField(
+        *this, m_sName, Value, OpenedDb(), [&](TDb& db) { db.SetTitle(QStringLiteral("ctr"), m_nDbRecId, Value); },
+        [&] { AddUpdateFlag(TCtrIUFlag::ciufName); });
 }
 
 bool TCtrInfo::SetDescription(const QString& Value)
 {
-    if (Value == m_sDescription)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetDescription(QStringLiteral("ctr"), m_nDbRecId, Value);
-    m_sDescription = Value;
-    AddUpdateFlag(TCtrIUFlag::ciufDescription);
-    return true;
+    return WriteThroughField(
+        *this, m_sDescription, Value, OpenedDb(),
+        [&](TDb& db) { db.SetDescription(QStringLiteral("ctr"), m_nDbRecId, Value); },
+        [&] { AddUpdateFlag(TCtrIUFlag::ciufDescription); });
 }
 
 void TCtrInfo::ChangeAreaCount(TArea* AOld, TArea* ANew)
@@ -463,11 +455,11 @@ void TCtrInfo::ChangeAreaCount(TArea* AOld, TArea* ANew)
 bool TCtrInfo::SetProperties(const QString& AName, const QString& ADescription, TArea* AInArea, TArea* AOutArea,
                              bool AHidden, bool AAlwaysPresent, bool AEventLog, bool AQuickEvent, TCtrFwType AFwType)
 {
-    if (AName == m_sName && ADescription == m_sDescription && AInArea == m_pInArea && AOutArea == m_pOutArea &&
-        AHidden == Hidden() && AAlwaysPresent == AlwaysPresent() && AEventLog == EventLog() &&
-        AQuickEvent == QuickEvent() && AFwType == m_nFwType)
+    const bool fChanged = AName != m_sName || ADescription != m_sDescription || AInArea != m_pInArea ||
+                          AOutArea != m_pOutArea || AHidden != Hidden() || AAlwaysPresent != AlwaysPresent() ||
+                          AEventLog != EventLog() || AQuickEvent != QuickEvent() || AFwType != m_nFwType;
+    if (!fChanged)
         return false;
-    TCtrUpdateGuard upd(*this);
     // The firmware lookup only decides the type to store; the record changes after the write.
     TCtrFwType nFwType = m_nFwType;
     uint32_t nNewFwVersion = m_nNewFwVersion;
@@ -479,22 +471,52 @@ bool TCtrInfo::SetProperties(const QString& AName, const QString& ADescription, 
         if (nLookup != TCtrFwType::ctrfwUnknown)
             nFwType = nLookup;
     }
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrProperties(m_nDbRecId, AName, ADescription, AreaId(AInArea), AreaId(AOutArea), AHidden,
-                              AAlwaysPresent, AEventLog, AQuickEvent, nFwType);
-    if (fFwTypeChanged) {
-        m_nFwType = nFwType;
-        m_nNewFwVersion = nNewFwVersion;
-        AddUpdateFlag(TCtrIUFlag::ciufFwInfo);
-    }
-    if (AName != m_sName) {
-        m_sName = AName;
-        AddUpdateFlag(TCtrIUFlag::ciufName);
-    }
-    if (ADescription != m_sDescription) {
-        m_sDescription = ADescription;
-        AddUpdateFlag(TCtrIUFlag::ciufDescription);
-    }
+    return WriteThrough(
+        *this, fChanged, OpenedDb(),
+        [&](TDb& db) {
+            db.SetCtrProperties(m_nDbRecId, AName, ADescription, AreaId(AInArea), AreaId(AOutArea), AHidden,
+                                AAlwaysPresent, AEventLog, AQuickEvent, nFwType);
+        },
+        [&] {
+            if (fFwTypeChanged) {
+                m_nFwType = nFwType;
+                m_nNewFwVersion = nNewFwVersion;
+                AddUpdateFlag(TCtrIUFlag::ciufFwInfo);
+            }
+            if (AName != m_sName) {
+                m_sName = AName;
+                AddUpdateFlag(TCtrIUFlag::ciufName);
+            }
+            if (ADescription != m_sDescription) {
+                m_sDescription = ADescription;
+                AddUpdateFlag(TCtrIUFlag::ciufDescription);
+            }
+            StoreAreas(AInArea, AOutArea);
+            if (AHidden != Hidden()) {
+                SetHidden(AHidden);
+                AddUpdateFlag(TCtrIUFlag::ciufHidden);
+            }
+            if (AAlwaysPresent != AlwaysPresent()) {
+                SetAlwaysPresent(AAlwaysPresent);
+                AddUpdateFlag(TCtrIUFlag::ciufPresent);
+                if (AAlwaysPresent)
+                    SetState(TCtrIStateFlag::ctrisAutoConnectOk, false);
+                if (m_pPort)
+                    m_pPort->CallCtrAlwaysPresentChanged(this);
+            }
+            if (AEventLog != EventLog()) {
+                SetEventLog(AEventLog);
+                AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
+            }
+            if (AQuickEvent != QuickEvent()) {
+                SetQuickEvent(AQuickEvent);
+                AddUpdateFlag(TCtrIUFlag::ciufOptions);
+            }
+        });
+}
+
+void TCtrInfo::StoreAreas(TArea* AInArea, TArea* AOutArea)
+{
     if (AInArea != m_pInArea) {
         ChangeAreaCount(m_pInArea, AInArea);
         m_pInArea = AInArea;
@@ -505,70 +527,35 @@ bool TCtrInfo::SetProperties(const QString& AName, const QString& ADescription, 
         m_pOutArea = AOutArea;
         AddUpdateFlag(TCtrIUFlag::ciufOuterArea);
     }
-    if (AHidden != Hidden()) {
-        SetHidden(AHidden);
-        AddUpdateFlag(TCtrIUFlag::ciufHidden);
-    }
-    if (AAlwaysPresent != AlwaysPresent()) {
-        SetAlwaysPresent(AAlwaysPresent);
-        AddUpdateFlag(TCtrIUFlag::ciufPresent);
-        if (AAlwaysPresent)
-            SetState(TCtrIStateFlag::ctrisAutoConnectOk, false);
-        if (m_pPort)
-            m_pPort->CallCtrAlwaysPresentChanged(this);
-    }
-    if (AEventLog != EventLog()) {
-        SetEventLog(AEventLog);
-        AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
-    }
-    if (AQuickEvent != QuickEvent()) {
-        SetQuickEvent(AQuickEvent);
-        AddUpdateFlag(TCtrIUFlag::ciufOptions);
-    }
-    return true;
 }
 
 bool TCtrInfo::SetAreas(TArea* AInArea, TArea* AOutArea, bool ASaveDb)
 {
-    if (AInArea == m_pInArea && AOutArea == m_pOutArea)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (ASaveDb)
-        if (TDb* pDb = OpenedDb())
-            pDb->SetCtrAreas(m_nDbRecId, AreaId(AInArea), AreaId(AOutArea));
-    if (AInArea != m_pInArea) {
-        ChangeAreaCount(m_pInArea, AInArea);
-        m_pInArea = AInArea;
-        AddUpdateFlag(TCtrIUFlag::ciufInnerArea);
-    }
-    if (AOutArea != m_pOutArea) {
-        ChangeAreaCount(m_pOutArea, AOutArea);
-        m_pOutArea = AOutArea;
-        AddUpdateFlag(TCtrIUFlag::ciufOuterArea);
-    }
-    return true;
+    return WriteThrough(
+        *this, AInArea != m_pInArea || AOutArea != m_pOutArea, ASaveDb ? OpenedDb() : nullptr,
+        [&](TDb& db) { db.SetCtrAreas(m_nDbRecId, AreaId(AInArea), AreaId(AOutArea)); },
+        [&] { StoreAreas(AInArea, AOutArea); });
 }
 
 bool TCtrInfo::SetPort(TCvtPortInfo* APortI)
 {
-    if (!APortI || APortI == m_pPort)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    TCvtPortInfo* pOld = m_pPort;
-    std::unique_ptr<TCtrInfo> pSelf = pOld ? pOld->_RemoveCtr(this) : nullptr;
-    if (pOld)
-        pOld->AddUpdateFlag(TPortIUFlag::piufCtrList);
-    m_pPort = APortI;
-    if (pSelf)
-        APortI->_AddCtr(std::move(pSelf));
-    else
-        APortI->AddUpdateFlag(TPortIUFlag::piufCtrList);
-    if (g_pDbDoc)
-        g_pDbDoc->m_fSortDevs = true;
-    AddUpdateFlag(TCtrIUFlag::ciufPort);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrPort(m_nDbRecId, APortI->m_nDbRecId);
-    return true;
+    return WriteThrough(
+        *this, APortI && APortI != m_pPort, OpenedDb(),
+        [&](TDb& db) { db.SetCtrPort(m_nDbRecId, APortI->m_nDbRecId); },
+        [&] {
+            TCvtPortInfo* pOld = m_pPort;
+            std::unique_ptr<TCtrInfo> pSelf = pOld ? pOld->_RemoveCtr(this) : nullptr;
+            if (pOld)
+                pOld->AddUpdateFlag(TPortIUFlag::piufCtrList);
+            m_pPort = APortI;
+            if (pSelf)
+                APortI->_AddCtr(std::move(pSelf));
+            else
+                APortI->AddUpdateFlag(TPortIUFlag::piufCtrList);
+            if (g_pDbDoc)
+                g_pDbDoc->m_fSortDevs = true;
+            AddUpdateFlag(TCtrIUFlag::ciufPort);
+        });
 }
 
 bool TCtrInfo::SetCurrPageN(uint8_t APage)
@@ -583,112 +570,84 @@ bool TCtrInfo::SetCurrPageN(uint8_t APage)
 
 bool TCtrInfo::SetKeyViewFmt(TKeyFormat* AFmt)
 {
-    if (AFmt == m_pKeyViewFmt)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrKeyViewFmt(m_nDbRecId, AFmt);
-    m_pKeyViewFmt = AFmt;
-    AddUpdateFlag(TCtrIUFlag::ciufKeyViewFmt);
-    if (m_oCardsDump && std::abs(m_oCardsDump->m_nKeySort) == static_cast<int>(TCtrKeyColumnId::ckciNumber)) {
-        m_oCardsDump->m_fNeedSortKeys = true;
-        AddUpdateFlag(TCtrIUFlag::ciufKeys);
-    }
-    return true;
+    return WriteThroughField(*this, m_pKeyViewFmt, AFmt, OpenedDb(),
+                             [&](TDb& db) { db.SetCtrKeyViewFmt(m_nDbRecId, AFmt); },
+                             [&] {
+                                 AddUpdateFlag(TCtrIUFlag::ciufKeyViewFmt);
+                                 if (m_oCardsDump && std::abs(m_oCardsDump->m_nKeySort) ==
+                                                         static_cast<int>(TCtrKeyColumnId::ckciNumber)) {
+                                     m_oCardsDump->m_fNeedSortKeys = true;
+                                     AddUpdateFlag(TCtrIUFlag::ciufKeys);
+                                 }
+                             });
 }
 
 bool TCtrInfo::SetKeyEditFmt(TKeyFormat* AFmt, TKeyNumFlags ANumFlags)
 {
-    if (AFmt == m_pKeyEditFmt && ANumFlags == m_nKeyNumFlags)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrKeyEditFmt(m_nDbRecId, AFmt, ANumFlags);
-    m_pKeyEditFmt = AFmt;
-    m_nKeyNumFlags = ANumFlags;
-    return true;
+    return WriteThrough(
+        *this, AFmt != m_pKeyEditFmt || ANumFlags != m_nKeyNumFlags, OpenedDb(),
+        [&](TDb& db) { db.SetCtrKeyEditFmt(m_nDbRecId, AFmt, ANumFlags); },
+        [&] {
+            m_pKeyEditFmt = AFmt;
+            m_nKeyNumFlags = ANumFlags;
+        });
 }
 
 bool TCtrInfo::SetCardsUpdated(bool Value)
 {
-    if (Value == m_fCardsUpdated)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrCardsUpdated(m_nDbRecId, Value);
-    m_fCardsUpdated = Value;
-    return true;
+    return WriteThroughField(
+        *this, m_fCardsUpdated, Value, OpenedDb(), [&](TDb& db) { db.SetCtrCardsUpdated(m_nDbRecId, Value); },
+        [] {});
+}
+
+bool TCtrInfo::WriteOption(bool AOld, bool AValue, void (TDb::*AWriteRow)(int64_t, bool),
+                           void (TCtrInfo::*AStore)(bool), TCtrIUFlag AFlag)
+{
+    return WriteThrough(
+        *this, AValue != AOld, OpenedDb(), [&](TDb& db) { (db.*AWriteRow)(m_nDbRecId, AValue); },
+        [&] {
+            (this->*AStore)(AValue);
+            AddUpdateFlag(AFlag);
+        });
 }
 
 bool TCtrInfo::EnableAutoSyncClock(bool Value)
 {
-    if (Value == AutoSyncClock())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrAutoSyncClock(m_nDbRecId, Value);
-    SetAutoSyncClock(Value);
-    AddUpdateFlag(TCtrIUFlag::ciufOptions);
-    return true;
+    return WriteOption(AutoSyncClock(), Value, &TDb::SetCtrAutoSyncClock, &TCtrInfo::SetAutoSyncClock,
+                       TCtrIUFlag::ciufOptions);
 }
 
 bool TCtrInfo::SetReaderOptions(bool AOneReader, bool AInvertReaders)
 {
-    if (AOneReader == OneReader() && AInvertReaders == InvertReaders())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrReaderOptions(m_nDbRecId, AOneReader, AInvertReaders);
-    SetOneReader(AOneReader);
-    SetInvertReaders(AInvertReaders);
-    AddUpdateFlag(TCtrIUFlag::ciufOptions);
-    return true;
+    return WriteThrough(
+        *this, AOneReader != OneReader() || AInvertReaders != InvertReaders(), OpenedDb(),
+        [&](TDb& db) { db.SetCtrReaderOptions(m_nDbRecId, AOneReader, AInvertReaders); },
+        [&] {
+            SetOneReader(AOneReader);
+            SetInvertReaders(AInvertReaders);
+            AddUpdateFlag(TCtrIUFlag::ciufOptions);
+        });
 }
 
 bool TCtrInfo::SetQuickEventPolling(bool Value)
 {
-    if (Value == QuickEvent())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrQuickEventPolling(m_nDbRecId, Value);
-    SetQuickEvent(Value);
-    AddUpdateFlag(TCtrIUFlag::ciufOptions);
-    return true;
+    return WriteOption(QuickEvent(), Value, &TDb::SetCtrQuickEventPolling, &TCtrInfo::SetQuickEvent,
+                       TCtrIUFlag::ciufOptions);
 }
 
 bool TCtrInfo::EnableEventMonitor(bool AEnable)
 {
-    if (AEnable == EventMonitor())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrEventMonitor(m_nDbRecId, AEnable);
-    SetEventMonitor(AEnable);
-    AddUpdateFlag(TCtrIUFlag::ciufEvMonEnable);
-    return true;
+    return WriteOption(EventMonitor(), AEnable, &TDb::SetCtrEventMonitor, &TCtrInfo::SetEventMonitor,
+                       TCtrIUFlag::ciufEvMonEnable);
 }
 
 bool TCtrInfo::EnableEventLog(bool AEnabled)
 {
-    if (AEnabled == EventLog())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    SetEventLog(AEnabled);
-    AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetEventLog(m_nDbRecId, AEnabled);
-    return true;
+    return WriteOption(EventLog(), AEnabled, &TDb::SetEventLog, &TCtrInfo::SetEventLog, TCtrIUFlag::ciufEvLogEnable);
 }
 
 bool TCtrInfo::EnableShowCells(bool AEnable)
 {
-    if (AEnable == ShowCells())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrShowCells(m_nDbRecId, AEnable);
-    SetShowCells(AEnable);
-    AddUpdateFlag(TCtrIUFlag::ciufShowCells);
-    return true;
+    return WriteOption(ShowCells(), AEnable, &TDb::SetCtrShowCells, &TCtrInfo::SetShowCells,
+                       TCtrIUFlag::ciufShowCells);
 }

@@ -402,6 +402,11 @@ private:
     void MarkKeysChanged();
     void ResortMarkIf(TCtrKeyColumnId AColId);
     void ChangeAreaCount(TArea* AOld, TArea* ANew);
+    // Stores the areas that differ, with their flags and counts (after the row was written).
+    void StoreAreas(TArea* AInArea, TArea* AOutArea);
+    // A stored option: AWriteRow writes it, AStore keeps it in memory, AFlag announces it.
+    bool WriteOption(bool AOld, bool AValue, void (TDb::*AWriteRow)(int64_t, bool), void (TCtrInfo::*AStore)(bool),
+                     TCtrIUFlag AFlag);
     template <class FText> TKeysComparer HolderComparer(bool AAscending, FText AText);
     // The facility key of the key, created in the controller's facility when there is none.
     TFacKey* GetOrNewFacKey(TDKey* AKey, const QString& ADescription);

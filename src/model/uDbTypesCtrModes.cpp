@@ -6,6 +6,7 @@
 #include "devices/uCtrTypes.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCvt.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 
 bool TCtrInfo::SetCtrMode(TCtrMode AMode)
@@ -176,27 +177,19 @@ bool TCtrInfo::SetConnectDate(TDateTime Value)
 
 bool TCtrInfo::SetRestoreConnectFlag(bool Value)
 {
-    if (Value == RestoreConnect())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrRestoreConnectFlag(m_nDbRecId, Value);
-    SetRestoreConnect(Value);
-    AddUpdateFlag(TCtrIUFlag::ciufConnect);
-    return true;
+    return WriteOption(RestoreConnect(), Value, &TDb::SetCtrRestoreConnectFlag, &TCtrInfo::SetRestoreConnect,
+                       TCtrIUFlag::ciufConnect);
 }
 
 bool TCtrInfo::SetAutoConnectFlag(bool Value)
 {
-    if (Value == AutoConnect())
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrAutoConnectFlag(m_nDbRecId, Value);
-    SetAutoConnect(Value);
-    SetState(TCtrIStateFlag::ctrisAutoConnectOk, false);
-    AddUpdateFlag(TCtrIUFlag::ciufConnect);
-    return true;
+    return WriteThrough(
+        *this, Value != AutoConnect(), OpenedDb(), [&](TDb& db) { db.SetCtrAutoConnectFlag(m_nDbRecId, Value); },
+        [&] {
+            SetAutoConnect(Value);
+            SetState(TCtrIStateFlag::ctrisAutoConnectOk, false);
+            AddUpdateFlag(TCtrIUFlag::ciufConnect);
+        });
 }
 
 bool TCtrInfo::SetActivateFlag(bool Value)
@@ -231,72 +224,67 @@ bool TCtrInfo::SetPresentFlag(bool APresentInit, bool APresent)
 
 bool TCtrInfo::SetFireParams(uint8_t ASrcFlags, uint8_t ATemp, bool ASync)
 {
-    if (ASrcFlags == m_nFireSrcFlags && ATemp == m_nFireTemp && ASync == m_fFireSync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrFireParams(m_nDbRecId, ASrcFlags, ATemp, ASync);
-    m_nFireSrcFlags = ASrcFlags;
-    m_nFireTemp = ATemp;
-    m_fFireSync = ASync;
-    AddUpdateFlag(TCtrIUFlag::ciufFire);
-    return true;
+    return WriteThrough(
+        *this, ASrcFlags != m_nFireSrcFlags || ATemp != m_nFireTemp || ASync != m_fFireSync, OpenedDb(),
+        [&](TDb& db) { db.SetCtrFireParams(m_nDbRecId, ASrcFlags, ATemp, ASync); },
+        [&] {
+            m_nFireSrcFlags = ASrcFlags;
+            m_nFireTemp = ATemp;
+            m_fFireSync = ASync;
+            AddUpdateFlag(TCtrIUFlag::ciufFire);
+        });
 }
 
 bool TCtrInfo::SetSecurityParams(uint8_t ASrcFlags, uint8_t AAlarmTime, bool ASync)
 {
-    if (ASrcFlags == m_nSecSrcFlags && AAlarmTime == m_nSecAlarmTime && ASync == m_fSecSync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrSecurityParams(m_nDbRecId, ASrcFlags, AAlarmTime, ASync);
-    m_nSecSrcFlags = ASrcFlags;
-    m_nSecAlarmTime = AAlarmTime;
-    m_fSecSync = ASync;
-    AddUpdateFlag(TCtrIUFlag::ciufSecurity);
-    return true;
+    return WriteThrough(
+        *this, ASrcFlags != m_nSecSrcFlags || AAlarmTime != m_nSecAlarmTime || ASync != m_fSecSync, OpenedDb(),
+        [&](TDb& db) { db.SetCtrSecurityParams(m_nDbRecId, ASrcFlags, AAlarmTime, ASync); },
+        [&] {
+            m_nSecSrcFlags = ASrcFlags;
+            m_nSecAlarmTime = AAlarmTime;
+            m_fSecSync = ASync;
+            AddUpdateFlag(TCtrIUFlag::ciufSecurity);
+        });
 }
 
 bool TCtrInfo::SetApbTime(bool AEnable, uint16_t ATime, bool ASync)
 {
-    if (AEnable == m_fApbEnable && ATime == m_nApbTime && ASync == m_fApbSync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrApbTime(m_nDbRecId, AEnable, ATime, ASync);
-    m_fApbEnable = AEnable;
-    m_nApbTime = ATime;
-    m_fApbSync = ASync;
-    AddUpdateFlag(TCtrIUFlag::ciufApbTime);
-    return true;
+    return WriteThrough(
+        *this, AEnable != m_fApbEnable || ATime != m_nApbTime || ASync != m_fApbSync, OpenedDb(),
+        [&](TDb& db) { db.SetCtrApbTime(m_nDbRecId, AEnable, ATime, ASync); },
+        [&] {
+            m_fApbEnable = AEnable;
+            m_nApbTime = ATime;
+            m_fApbSync = ASync;
+            AddUpdateFlag(TCtrIUFlag::ciufApbTime);
+        });
 }
 
 bool TCtrInfo::SetEcParams(uint8_t AFlags, uint8_t ADelay, bool ASync)
 {
-    if (AFlags == m_nEcFlags && ADelay == m_nEcDelay && ASync == m_fEcSync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrEcParams(m_nDbRecId, AFlags, ADelay, ASync);
-    m_nEcFlags = AFlags;
-    m_nEcDelay = ADelay;
-    m_fEcSync = ASync;
-    AddUpdateFlag(TCtrIUFlag::ciufElectro);
-    return true;
+    return WriteThrough(
+        *this, AFlags != m_nEcFlags || ADelay != m_nEcDelay || ASync != m_fEcSync, OpenedDb(),
+        [&](TDb& db) { db.SetCtrEcParams(m_nDbRecId, AFlags, ADelay, ASync); },
+        [&] {
+            m_nEcFlags = AFlags;
+            m_nEcDelay = ADelay;
+            m_fEcSync = ASync;
+            AddUpdateFlag(TCtrIUFlag::ciufElectro);
+        });
 }
 
 bool TCtrInfo::SetMaxCvds(uint8_t AEnables, const TMaxCvdArray& AMaxCvds, uint8_t ASync)
 {
-    if (AEnables == m_nMaxCvdEnables && AMaxCvds == m_aMaxCvds && ASync == m_nMaxCvdSync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrMaxCvds(m_nDbRecId, AEnables, AMaxCvds, ASync);
-    m_nMaxCvdEnables = AEnables;
-    m_aMaxCvds = AMaxCvds;
-    m_nMaxCvdSync = ASync;
-    AddUpdateFlag(TCtrIUFlag::ciufMaxCvds);
-    return true;
+    return WriteThrough(
+        *this, AEnables != m_nMaxCvdEnables || AMaxCvds != m_aMaxCvds || ASync != m_nMaxCvdSync, OpenedDb(),
+        [&](TDb& db) { db.SetCtrMaxCvds(m_nDbRecId, AEnables, AMaxCvds, ASync); },
+        [&] {
+            m_nMaxCvdEnables = AEnables;
+            m_aMaxCvds = AMaxCvds;
+            m_nMaxCvdSync = ASync;
+            AddUpdateFlag(TCtrIUFlag::ciufMaxCvds);
+        });
 }
 
 bool TCtrInfo::SetMaxCvd(int ATzIdx, bool AEnable, uint16_t AMax, bool ASync)
@@ -304,16 +292,11 @@ bool TCtrInfo::SetMaxCvd(int ATzIdx, bool AEnable, uint16_t AMax, bool ASync)
     if (ATzIdx < 0 || ATzIdx > 7)
         return false;
     const uint8_t nBit = static_cast<uint8_t>(1u << ATzIdx);
-    if (((m_nMaxCvdEnables & nBit) != 0) == AEnable && m_aMaxCvds[static_cast<std::size_t>(ATzIdx)] == AMax &&
-        ((m_nMaxCvdSync & nBit) != 0) == ASync)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    m_nMaxCvdEnables =
+    const uint8_t nEnables =
         AEnable ? static_cast<uint8_t>(m_nMaxCvdEnables | nBit) : static_cast<uint8_t>(m_nMaxCvdEnables & ~nBit);
-    m_aMaxCvds[static_cast<std::size_t>(ATzIdx)] = AMax;
-    m_nMaxCvdSync = ASync ? static_cast<uint8_t>(m_nMaxCvdSync | nBit) : static_cast<uint8_t>(m_nMaxCvdSync & ~nBit);
-    AddUpdateFlag(TCtrIUFlag::ciufMaxCvds);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrMaxCvds(m_nDbRecId, m_nMaxCvdEnables, m_aMaxCvds, m_nMaxCvdSync);
-    return true;
+    TMaxCvdArray aMaxCvds = m_aMaxCvds;
+    aMaxCvds[static_cast<std::size_t>(ATzIdx)] = AMax;
+    const uint8_t nSync =
+        ASync ? static_cast<uint8_t>(m_nMaxCvdSync | nBit) : static_cast<uint8_t>(m_nMaxCvdSync & ~nBit);
+    return SetMaxCvds(nEnables, aMaxCvds, nSync);
 }

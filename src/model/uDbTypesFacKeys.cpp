@@ -3,6 +3,7 @@
 #include "foundation/uGuiTypes.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
@@ -21,79 +22,64 @@ void ResortKeys(TFacility& AFac, std::initializer_list<TFacKeyColumnId> ACols)
         if (static_cast<int>(c) == nCol)
             AFac.m_fSortKeys = true;
 }
+
+// Raises the key flag and the resort of the key list when it is sorted by one of ASortCols.
+void Announce(TFacility& AFac, TFacKeyUFlag AFlag, std::initializer_list<TFacKeyColumnId> ASortCols)
+{
+    AFac.AddKeyUpdateFlag(AFlag);
+    ResortKeys(AFac, ASortCols);
+}
 } // namespace
 
 bool TFacKey::SetDescription(const QString& AValue)
 {
-    if (AValue == m_sDescription)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetKeyDescription(*pDb, m_nDbRecId, AValue);
-    m_sDescription = AValue;
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufDescription);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciDescription});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_sDescription, AValue, m_pFacility->OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetKeyDescription(db, m_nDbRecId, AValue); },
+        [&] { Announce(*m_pFacility, TFacKeyUFlag::fkufDescription, {TFacKeyColumnId::fkciDescription}); });
 }
 
 bool TFacKey::SetFunctional(bool AValue)
 {
-    if (AValue == m_fFunctional)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetKeyFunctional(*pDb, m_nDbRecId, AValue);
-    m_fFunctional = AValue;
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciFunctional});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_fFunctional, AValue, m_pFacility->OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetKeyFunctional(db, m_nDbRecId, AValue); },
+        [&] { Announce(*m_pFacility, TFacKeyUFlag::fkufXParam, {TFacKeyColumnId::fkciFunctional}); });
 }
 
 bool TFacKey::SetAccessRight(TAccessRight* AValue, bool AWrite)
 {
-    if (AValue == m_pAccessRight)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (AWrite)
-        if (TDb* pDb = m_pFacility->OpenDb())
-            TDbFacRows::SetKeyAccessRight(*pDb, m_nDbRecId, RecId(AValue));
-    m_pAccessRight = AValue;
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciAccessRight});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_pAccessRight, AValue, AWrite ? m_pFacility->OpenDb() : nullptr,
+        [&](TDb& db) { TDbFacRows::SetKeyAccessRight(db, m_nDbRecId, RecId(AValue)); },
+        [&] { Announce(*m_pFacility, TFacKeyUFlag::fkufXParam, {TFacKeyColumnId::fkciAccessRight}); });
 }
 
 bool TFacKey::SetArIndividual(bool AValue)
 {
-    if (AValue == m_fArIndividual)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetKeyArIndividual(*pDb, m_nDbRecId, AValue);
-    m_fArIndividual = AValue;
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciArIndividual});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_fArIndividual, AValue, m_pFacility->OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetKeyArIndividual(db, m_nDbRecId, AValue); },
+        [&] { Announce(*m_pFacility, TFacKeyUFlag::fkufXParam, {TFacKeyColumnId::fkciArIndividual}); });
 }
 
 void TFacKey::RefileKeyNum(const TKeyNum& AValue)
 {
     m_pFacility->_RefileKey(this, AValue);
     m_pFacility->SetResetKeyLinks();
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufKeyNum);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciNumber, TFacKeyColumnId::fkciShort, TFacKeyColumnId::fkciDual});
+    Announce(*m_pFacility, TFacKeyUFlag::fkufKeyNum,
+             {TFacKeyColumnId::fkciNumber, TFacKeyColumnId::fkciShort, TFacKeyColumnId::fkciDual});
 }
 
 bool TFacKey::SetKeyNum(const TKeyNum& AValue)
 {
-    if (AValue == m_rKeyNum)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetKeyProperties(*pDb, m_nDbRecId, AValue, m_fFunctional, m_nKeyType, RecId(m_pEmployee),
-                                     RecId(m_pAccessRight), m_fArIndividual, m_sDescription);
-    RefileKeyNum(AValue);
-    return true;
+    return WriteThrough(
+        *m_pFacility, AValue != m_rKeyNum, m_pFacility->OpenDb(),
+        [&](TDb& db) {
+            TDbFacRows::SetKeyProperties(db, m_nDbRecId, AValue, m_fFunctional, m_nKeyType, RecId(m_pEmployee),
+                                         RecId(m_pAccessRight), m_fArIndividual, m_sDescription);
+        },
+        [&] { RefileKeyNum(AValue); });
 }
 
 void TFacKey::MoveToHolder(TEmployee* AValue)
@@ -104,63 +90,47 @@ void TFacKey::MoveToHolder(TEmployee* AValue)
         m_pEmployee->_RemoveKey(this);
     m_pEmployee = AValue;
     m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufKeyList);
-    m_pFacility->AddKeyUpdateFlag(TFacKeyUFlag::fkufEmployee);
-    ResortKeys(*m_pFacility, {TFacKeyColumnId::fkciEmployee});
+    Announce(*m_pFacility, TFacKeyUFlag::fkufEmployee, {TFacKeyColumnId::fkciEmployee});
 }
 
 bool TFacKey::SetEmployee(TEmployee* AValue, bool AWrite)
 {
-    if (AValue == m_pEmployee)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (AWrite)
-        if (TDb* pDb = m_pFacility->OpenDb())
-            TDbFacRows::SetKeyEmployee(*pDb, m_nDbRecId, RecId(AValue));
-    MoveToHolder(AValue);
-    return true;
+    return WriteThrough(
+        *m_pFacility, AValue != m_pEmployee, AWrite ? m_pFacility->OpenDb() : nullptr,
+        [&](TDb& db) { TDbFacRows::SetKeyEmployee(db, m_nDbRecId, RecId(AValue)); },
+        [&] { MoveToHolder(AValue); });
 }
 
 bool TFacKey::SetProperties(const TKeyNum& AKeyNum, bool AFunctional, TKeyType AKeyType, TEmployee* AEmployee,
                             TAccessRight* AAccessRight, bool AArIndividual, const QString& ADescription)
 {
-    if (AKeyNum == m_rKeyNum && AFunctional == m_fFunctional && AKeyType == m_nKeyType && AEmployee == m_pEmployee &&
-        AAccessRight == m_pAccessRight && AArIndividual == m_fArIndividual && ADescription == m_sDescription)
-        return false;
+    const bool fChanged = AKeyNum != m_rKeyNum || AFunctional != m_fFunctional || AKeyType != m_nKeyType ||
+                          AEmployee != m_pEmployee || AAccessRight != m_pAccessRight ||
+                          AArIndividual != m_fArIndividual || ADescription != m_sDescription;
     TFacility& oFac = *m_pFacility;
-    TUpdateGuard<TFacility> upd(oFac);
-    if (TDb* pDb = oFac.OpenDb())
-        TDbFacRows::SetKeyProperties(*pDb, m_nDbRecId, AKeyNum, AFunctional, AKeyType, RecId(AEmployee),
-                                     RecId(AAccessRight), AArIndividual, ADescription);
-    if (AKeyNum != m_rKeyNum)
-        RefileKeyNum(AKeyNum);
-    if (AFunctional != m_fFunctional) {
-        m_fFunctional = AFunctional;
-        oFac.AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-        ResortKeys(oFac, {TFacKeyColumnId::fkciFunctional});
-    }
-    if (AKeyType != m_nKeyType) {
-        m_nKeyType = AKeyType;
-        oFac.AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-        ResortKeys(oFac, {TFacKeyColumnId::fkciType});
-    }
-    if (AEmployee != m_pEmployee)
-        MoveToHolder(AEmployee);
-    if (AArIndividual != m_fArIndividual) {
-        m_fArIndividual = AArIndividual;
-        oFac.AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-        ResortKeys(oFac, {TFacKeyColumnId::fkciArIndividual});
-    }
-    if (AAccessRight != m_pAccessRight) {
-        m_pAccessRight = AAccessRight;
-        oFac.AddKeyUpdateFlag(TFacKeyUFlag::fkufXParam);
-        ResortKeys(oFac, {TFacKeyColumnId::fkciAccessRight});
-    }
-    if (ADescription != m_sDescription) {
-        m_sDescription = ADescription;
-        oFac.AddKeyUpdateFlag(TFacKeyUFlag::fkufDescription);
-        ResortKeys(oFac, {TFacKeyColumnId::fkciDescription});
-    }
-    return true;
+    return WriteThrough(
+        oFac, fChanged, oFac.OpenDb(),
+        [&](TDb& db) {
+            TDbFacRows::SetKeyProperties(db, m_nDbRecId, AKeyNum, AFunctional, AKeyType, RecId(AEmployee),
+                                         RecId(AAccessRight), AArIndividual, ADescription);
+        },
+        [&] {
+            const auto Store = [&oFac](auto& VField, const auto& AValue, TFacKeyUFlag AFlag, TFacKeyColumnId ACol) {
+                if (VField == AValue)
+                    return;
+                VField = AValue;
+                Announce(oFac, AFlag, {ACol});
+            };
+            if (AKeyNum != m_rKeyNum)
+                RefileKeyNum(AKeyNum);
+            Store(m_fFunctional, AFunctional, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciFunctional);
+            Store(m_nKeyType, AKeyType, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciType);
+            if (AEmployee != m_pEmployee)
+                MoveToHolder(AEmployee);
+            Store(m_fArIndividual, AArIndividual, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciArIndividual);
+            Store(m_pAccessRight, AAccessRight, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciAccessRight);
+            Store(m_sDescription, ADescription, TFacKeyUFlag::fkufDescription, TFacKeyColumnId::fkciDescription);
+        });
 }
 
 bool TFacKey::GetAccessForCtr(const TCtrInfo* ACtr, int ADirection, uint8_t& VAccess) const

@@ -6,6 +6,7 @@
 #include "foundation/uStrUtils.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
@@ -27,6 +28,33 @@ void ResortEmps(TFacility& AFac, std::initializer_list<TFacEmpColumnId> ACols)
             AFac.m_fSortEmps = true;
 }
 
+// Raises the employee flag and the resort of the employee list when it is sorted by one of ASortCols.
+void Announce(TFacility& AFac, TEmpUFlag AFlag, std::initializer_list<TFacEmpColumnId> ASortCols)
+{
+    AFac.AddEmpUpdateFlag(AFlag);
+    ResortEmps(AFac, ASortCols);
+}
+
+void StoreNames(TEmployee& AEmp, const QString& AFirstName, const QString& ALastName, const QString& ASecondName)
+{
+    AEmp.m_sFirstName = AFirstName;
+    AEmp.m_sLastName = ALastName;
+    AEmp.m_sSecondName = ASecondName;
+    Announce(*AEmp.m_pFacility, TEmpUFlag::empufFullName,
+             {TFacEmpColumnId::feciLastName, TFacEmpColumnId::feciFirstName, TFacEmpColumnId::feciSecondName,
+              TFacEmpColumnId::feciFullName});
+}
+
+void StoreDepartment(TEmployee& AEmp, TDepartment* AValue)
+{
+    if (AEmp.m_pDepartment)
+        AEmp.m_pDepartment->DecEmployeeCount();
+    AEmp.m_pDepartment = AValue;
+    if (AEmp.m_pDepartment)
+        AEmp.m_pDepartment->IncEmployeeCount();
+    Announce(*AEmp.m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciDepartment});
+}
+
 bool SameDay(TDateTime a, TDateTime b)
 {
     return DateOf(a) == DateOf(b);
@@ -37,99 +65,61 @@ bool SameDay(TDateTime a, TDateTime b)
 
 bool TEmployee::SetDescription(const QString& AValue)
 {
-    if (AValue == m_sDescription)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetEmpDescription(*pDb, m_nDbRecId, AValue);
-    m_sDescription = AValue;
-    m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufDescription);
-    ResortEmps(*m_pFacility, {TFacEmpColumnId::feciDescription});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_sDescription, AValue, m_pFacility->OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetEmpDescription(db, m_nDbRecId, AValue); },
+        [&] { Announce(*m_pFacility, TEmpUFlag::empufDescription, {TFacEmpColumnId::feciDescription}); });
 }
 
 bool TEmployee::SetNameAndPhoto(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,
                                 const QString& APhoto)
 {
     const bool fSameName = SameName(AFirstName, ALastName, ASecondName);
-    if (fSameName && APhoto == m_sPhoto)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetEmpNameAndPhoto(*pDb, m_nDbRecId, AFirstName, ALastName, ASecondName, APhoto);
-    if (!fSameName) {
-        m_sFirstName = AFirstName;
-        m_sLastName = ALastName;
-        m_sSecondName = ASecondName;
-        m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufFullName);
-        ResortEmps(*m_pFacility, {TFacEmpColumnId::feciLastName, TFacEmpColumnId::feciFirstName,
-                                  TFacEmpColumnId::feciSecondName, TFacEmpColumnId::feciFullName});
-    }
-    if (APhoto != m_sPhoto) {
-        m_sPhoto = APhoto;
-        m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-        ResortEmps(*m_pFacility, {TFacEmpColumnId::feciPhoto});
-    }
-    return true;
+    return WriteThrough(
+        *m_pFacility, !fSameName || APhoto != m_sPhoto, m_pFacility->OpenDb(),
+        [&](TDb& db) {
+            TDbFacRows::SetEmpNameAndPhoto(db, m_nDbRecId, AFirstName, ALastName, ASecondName, APhoto);
+        },
+        [&] {
+            if (!fSameName)
+                StoreNames(*this, AFirstName, ALastName, ASecondName);
+            if (APhoto != m_sPhoto) {
+                m_sPhoto = APhoto;
+                Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciPhoto});
+            }
+        });
 }
 
 bool TEmployee::SetArIndividual(bool AValue)
 {
-    if (AValue == m_fArIndividual)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (TDb* pDb = m_pFacility->OpenDb())
-        TDbFacRows::SetEmpArIndividual(*pDb, m_nDbRecId, AValue);
-    m_fArIndividual = AValue;
-    m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-    ResortEmps(*m_pFacility, {TFacEmpColumnId::feciArIndividual});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_fArIndividual, AValue, m_pFacility->OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetEmpArIndividual(db, m_nDbRecId, AValue); },
+        [&] { Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciArIndividual}); });
 }
 
 bool TEmployee::SetPost(TPost* AValue, bool AWrite)
 {
-    if (AValue == m_pPost)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (AWrite)
-        if (TDb* pDb = m_pFacility->OpenDb())
-            TDbFacRows::SetEmpPost(*pDb, m_nDbRecId, RecId(AValue));
-    m_pPost = AValue;
-    m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-    ResortEmps(*m_pFacility, {TFacEmpColumnId::feciPost});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_pPost, AValue, AWrite ? m_pFacility->OpenDb() : nullptr,
+        [&](TDb& db) { TDbFacRows::SetEmpPost(db, m_nDbRecId, RecId(AValue)); },
+        [&] { Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciPost}); });
 }
 
 bool TEmployee::SetAccessRight(TAccessRight* AValue, bool AWrite)
 {
-    if (AValue == m_pAccessRight)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (AWrite)
-        if (TDb* pDb = m_pFacility->OpenDb())
-            TDbFacRows::SetEmpAccessRight(*pDb, m_nDbRecId, RecId(AValue));
-    m_pAccessRight = AValue;
-    m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-    ResortEmps(*m_pFacility, {TFacEmpColumnId::feciAccessRight});
-    return true;
+    return WriteThroughField(
+        *m_pFacility, m_pAccessRight, AValue, AWrite ? m_pFacility->OpenDb() : nullptr,
+        [&](TDb& db) { TDbFacRows::SetEmpAccessRight(db, m_nDbRecId, RecId(AValue)); },
+        [&] { Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciAccessRight}); });
 }
 
 bool TEmployee::SetDepartment(TDepartment* AValue, bool AWrite)
 {
-    if (AValue == m_pDepartment)
-        return false;
-    TUpdateGuard<TFacility> upd(*m_pFacility);
-    if (AWrite)
-        if (TDb* pDb = m_pFacility->OpenDb())
-            TDbFacRows::SetEmpDepartment(*pDb, m_nDbRecId, RecId(AValue));
-    if (m_pDepartment)
-        m_pDepartment->DecEmployeeCount();
-    m_pDepartment = AValue;
-    if (m_pDepartment)
-        m_pDepartment->IncEmployeeCount();
-    m_pFacility->AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-    ResortEmps(*m_pFacility, {TFacEmpColumnId::feciDepartment});
-    return true;
+    return WriteThrough(
+        *m_pFacility, AValue != m_pDepartment, AWrite ? m_pFacility->OpenDb() : nullptr,
+        [&](TDb& db) { TDbFacRows::SetEmpDepartment(db, m_nDbRecId, RecId(AValue)); },
+        [&] { StoreDepartment(*this, AValue); });
 }
 
 bool TEmployee::SetProperties(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,
@@ -139,71 +129,44 @@ bool TEmployee::SetProperties(const QString& AFirstName, const QString& ALastNam
 {
     const bool fNames = AFirstName != m_sFirstName || ALastName != m_sLastName || ASecondName != m_sSecondName;
     const bool fBirth = !SameDay(ABirthDate, m_dtBirthDate);
-    if (!fNames && !fBirth && APost == m_pPost && ADepartment == m_pDepartment && AAccessRight == m_pAccessRight &&
-        AArIndividual == m_fArIndividual && APhoneNumber == m_sPhoneNumber && AEMail == m_sEMail &&
-        APhoto == m_sPhoto && ADescription == m_sDescription)
-        return false;
-    TFacility& oFac = *m_pFacility;
-    TUpdateGuard<TFacility> upd(oFac);
-    if (TDb* pDb = oFac.OpenDb())
-        TDbFacRows::SetEmpProperties(*pDb, m_nDbRecId, AFirstName, ALastName, ASecondName, ABirthDate, RecId(APost),
-                                     RecId(ADepartment), RecId(AAccessRight), AArIndividual, APhoneNumber, AEMail,
-                                     APhoto, ADescription);
-    // Each part that changed, in this order.
-    auto xparam = [&](TFacEmpColumnId ACol) {
-        oFac.AddEmpUpdateFlag(TEmpUFlag::empufXParam);
-        ResortEmps(oFac, {ACol});
-    };
-    if (fNames) {
-        m_sFirstName = AFirstName;
-        m_sLastName = ALastName;
-        m_sSecondName = ASecondName;
-        oFac.AddEmpUpdateFlag(TEmpUFlag::empufFullName);
-        ResortEmps(oFac, {TFacEmpColumnId::feciLastName, TFacEmpColumnId::feciFirstName,
-                          TFacEmpColumnId::feciSecondName, TFacEmpColumnId::feciFullName});
-    }
-    if (fBirth) {
-        m_dtBirthDate = ABirthDate;
-        xparam(TFacEmpColumnId::feciBirthDate);
-    }
-    if (APost != m_pPost) {
-        m_pPost = APost;
-        xparam(TFacEmpColumnId::feciPost);
-    }
-    if (ADepartment != m_pDepartment) {
-        if (m_pDepartment)
-            m_pDepartment->DecEmployeeCount();
-        m_pDepartment = ADepartment;
-        if (m_pDepartment)
-            m_pDepartment->IncEmployeeCount();
-        xparam(TFacEmpColumnId::feciDepartment);
-    }
-    if (AArIndividual != m_fArIndividual) {
-        m_fArIndividual = AArIndividual;
-        xparam(TFacEmpColumnId::feciArIndividual);
-    }
-    if (AAccessRight != m_pAccessRight) {
-        m_pAccessRight = AAccessRight;
-        xparam(TFacEmpColumnId::feciAccessRight);
-    }
-    if (APhoneNumber != m_sPhoneNumber) {
-        m_sPhoneNumber = APhoneNumber;
-        xparam(TFacEmpColumnId::feciPhone);
-    }
-    if (AEMail != m_sEMail) {
-        m_sEMail = AEMail;
-        xparam(TFacEmpColumnId::feciEMail);
-    }
-    if (APhoto != m_sPhoto) {
-        m_sPhoto = APhoto;
-        xparam(TFacEmpColumnId::feciPhoto);
-    }
-    if (ADescription != m_sDescription) {
-        m_sDescription = ADescription;
-        oFac.AddEmpUpdateFlag(TEmpUFlag::empufDescription);
-        ResortEmps(oFac, {TFacEmpColumnId::feciDescription});
-    }
-    return true;
+    const bool fChanged = fNames || fBirth || APost != m_pPost || ADepartment != m_pDepartment ||
+                          AAccessRight != m_pAccessRight || AArIndividual != m_fArIndividual ||
+                          APhoneNumber != m_sPhoneNumber || AEMail != m_sEMail || APhoto != m_sPhoto ||
+                          ADescription != m_sDescription;
+    return WriteThrough(
+        *m_pFacility, fChanged, m_pFacility->OpenDb(),
+        [&](TDb& db) {
+            TDbFacRows::SetEmpProperties(db, m_nDbRecId, AFirstName, ALastName, ASecondName, ABirthDate,
+                                         RecId(APost), RecId(ADepartment), RecId(AAccessRight), AArIndividual,
+                                         APhoneNumber, AEMail, APhoto, ADescription);
+        },
+        [&] {
+            // Each part that changed, in this order.
+            const auto Store = [this](auto& VField, const auto& AValue, TFacEmpColumnId ACol) {
+                if (VField == AValue)
+                    return;
+                VField = AValue;
+                Announce(*m_pFacility, TEmpUFlag::empufXParam, {ACol});
+            };
+            if (fNames)
+                StoreNames(*this, AFirstName, ALastName, ASecondName);
+            if (fBirth) {
+                m_dtBirthDate = ABirthDate;
+                Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciBirthDate});
+            }
+            Store(m_pPost, APost, TFacEmpColumnId::feciPost);
+            if (ADepartment != m_pDepartment)
+                StoreDepartment(*this, ADepartment);
+            Store(m_fArIndividual, AArIndividual, TFacEmpColumnId::feciArIndividual);
+            Store(m_pAccessRight, AAccessRight, TFacEmpColumnId::feciAccessRight);
+            Store(m_sPhoneNumber, APhoneNumber, TFacEmpColumnId::feciPhone);
+            Store(m_sEMail, AEMail, TFacEmpColumnId::feciEMail);
+            Store(m_sPhoto, APhoto, TFacEmpColumnId::feciPhoto);
+            if (ADescription != m_sDescription) {
+                m_sDescription = ADescription;
+                Announce(*m_pFacility, TEmpUFlag::empufDescription, {TFacEmpColumnId::feciDescription});
+            }
+        });
 }
 
 bool TEmployee::_RemoveKey(const TFacKey* AKey)

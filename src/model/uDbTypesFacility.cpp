@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbFacRows.h"
@@ -134,20 +135,19 @@ void TFacility::CollapseChanged()
 
 bool TFacility::SetProperties(const QString& AName, const QString& ADescription, int32_t AListOrder, bool AOrderChanged)
 {
-    if (AName == m_sName && ADescription == m_sDescription && !AOrderChanged)
-        return false;
-    TUpdateGuard<TFacility> upd(*this);
-    if (TDb* pDb = OpenDb())
-        TDbFacRows::SetFacProperties(*pDb, m_nDbRecId, AName, ADescription, AListOrder);
-    if (AName != m_sName) {
-        m_sName = AName;
-        AddUpdateFlag(TFacUFlag::facufName);
-    }
-    if (ADescription != m_sDescription) {
-        m_sDescription = ADescription;
-        AddUpdateFlag(TFacUFlag::facufDescription);
-    }
-    return true;
+    return WriteThrough(
+        *this, AName != m_sName || ADescription != m_sDescription || AOrderChanged, OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetFacProperties(db, m_nDbRecId, AName, ADescription, AListOrder); },
+        [&] {
+            if (AName != m_sName) {
+                m_sName = AName;
+                AddUpdateFlag(TFacUFlag::facufName);
+            }
+            if (ADescription != m_sDescription) {
+                m_sDescription = ADescription;
+                AddUpdateFlag(TFacUFlag::facufDescription);
+            }
+        });
 }
 
 bool TFacility::SetCurrPageN(uint8_t AValue)
@@ -164,16 +164,15 @@ bool TFacility::SetCurrPageN(uint8_t AValue)
 
 void TFacility::SetSort(int32_t& VField, bool& VResort, int32_t AValue, const char* ATag, TFacUFlag AListFlag)
 {
-    if (AValue == VField)
-        return;
-    TUpdateGuard<TFacility> upd(*this);
-    if (TDb* pDb = OpenDb())
-        TDbFacRows::SetFacSort(*pDb, m_nDbRecId, QString::fromLatin1(ATag), AValue);
-    VField = AValue;
-    if (AValue != 0) {
-        AddUpdateFlag(AListFlag);
-        VResort = true;
-    }
+    WriteThroughField(
+        *this, VField, AValue, OpenDb(),
+        [&](TDb& db) { TDbFacRows::SetFacSort(db, m_nDbRecId, QString::fromLatin1(ATag), AValue); },
+        [&] {
+            if (AValue != 0) {
+                AddUpdateFlag(AListFlag);
+                VResort = true;
+            }
+        });
 }
 
 void TFacility::SetAreaSort(int32_t AValue)

@@ -248,6 +248,7 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
         {"SetQuickEventPolling", [&] { c.SetQuickEventPolling(true); }},
         {"EnableEventMonitor", [&] { c.EnableEventMonitor(true); }},
         {"EnableShowCells", [&] { c.EnableShowCells(true); }},
+        {"EnableEventLog", [&] { c.EnableEventLog(!c.EventLog()); }},
         {"SetCardsUpdated", [&] { c.SetCardsUpdated(true); }},
         {"SetKeyEditFmt", [&] { c.SetKeyEditFmt(nullptr, {TKeyNumFlag::knfKeybCode2}); }},
         {"SetRestoreConnectFlag", [&] { c.SetRestoreConnectFlag(true); }},
@@ -260,6 +261,7 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
          [&] {
              c.SetMaxCvds(1, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
          }},
+        {"SetMaxCvd", [&] { c.SetMaxCvd(2, true, 9, true); }},
     };
     const QString sBefore = StoredState(c);
     for (const auto& [sName, fnWrite] : aWrites) {

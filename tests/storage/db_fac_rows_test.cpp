@@ -380,4 +380,81 @@ TEST_F(DbFacRowsTest, AFailingWriteLeavesMemoryAsItWas)
     f.RemoveNotifyHandler(&obs);
 }
 
+// Every setter of the facility, its employees and keys writes the row first: refused, it changes no
+// field, raises no flag or resort, and leaves the bracket closed.
+TEST_F(DbFacRowsTest, ARefusedSetterLeavesFacilityEmployeeAndKeyAsTheyWere)
+{
+    TFacility& f = NewFacility();
+    TDepartment* d1 = f.NewDepartment(QStringLiteral("D1"), QString(), false, nullptr, nullptr, -1);
+    TDepartment* d2 = f.NewDepartment(QStringLiteral("D2"), QString(), false, nullptr, nullptr, -1);
+    TAccessRight* r = f.NewAccessRight(QStringLiteral("R"), QString(), false, nullptr, -1);
+    TPost* p = f.NewPost(QStringLiteral("Guard"));
+    TEmployee* e = f.NewEmployee(QStringLiteral("Ann"), QStringLiteral("Lee"), QString(), 0, nullptr, d1, nullptr,
+                                 false, QString(), QString(), QString(), QStringLiteral("old"));
+    TEmployee* e2 = f.NewEmployee(QStringLiteral("Bob"), QString(), QString(), 0, nullptr, d1, nullptr, false,
+                                  QString(), QString(), QString(), QString());
+    TFacKey* k = f.NewKey(TKeyNum(5), false, TKeyType::ktSimple, e, nullptr, false, QStringLiteral("old"), 0, -1);
+    // Sorted by every column a setter may resort: no resort may be asked for by a refused write.
+    f.SetEmpSort(static_cast<int32_t>(TFacEmpColumnId::feciDescription));
+    f.SetKeySort(static_cast<int32_t>(TFacKeyColumnId::fkciDescription));
+    f.RequestSortAll();
+    f.BeginUpdate();
+    f.EndUpdate();
+    for (const char* sTable : {"fac", "emp", "card"})
+        Exec(QStringLiteral("CREATE TRIGGER no_%1_update BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(QLatin1String(sTable))
+                 .toUtf8()
+                 .constData());
+
+    const auto State = [&] {
+        return QStringList{f.m_sName, f.m_sDescription, QString::number(f.m_nEmpSort), e->GetFullName(),
+                           e->m_sDescription, e->m_sPhoto, QString::number(e->m_fArIndividual),
+                           QString::number(reinterpret_cast<quintptr>(e->m_pPost)),
+                           QString::number(reinterpret_cast<quintptr>(e->m_pAccessRight)),
+                           QString::number(reinterpret_cast<quintptr>(e->m_pDepartment)),
+                           QString::number(d1->m_nEmployees), QString::number(d2->m_nEmployees),
+                           k->m_sDescription, QString::number(k->m_fFunctional), QString::number(k->m_fArIndividual),
+                           QString::number(reinterpret_cast<quintptr>(k->m_pAccessRight)),
+                           QString::number(reinterpret_cast<quintptr>(k->m_pEmployee)),
+                           QString::number(k->m_rKeyNum.GetData()), QString::number(e->m_aKeys.size()),
+                           QString::number(f.m_fSortEmps), QString::number(f.m_fSortKeys)}
+            .join(QLatin1Char('|'));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> aWrites = {
+        {"facility properties", [&] { f.SetProperties(QStringLiteral("X"), QStringLiteral("x"), 0, false); }},
+        {"facility sort", [&] { f.SetEmpSort(-static_cast<int32_t>(TFacEmpColumnId::feciDescription)); }},
+        {"employee description", [&] { e->SetDescription(QStringLiteral("new")); }},
+        {"employee name and photo",
+         [&] { e->SetNameAndPhoto(QStringLiteral("X"), QString(), QString(), QStringLiteral("p.jpg")); }},
+        {"employee individual", [&] { e->SetArIndividual(true); }},
+        {"employee post", [&] { e->SetPost(p, true); }},
+        {"employee access right", [&] { e->SetAccessRight(r, true); }},
+        {"employee department", [&] { e->SetDepartment(d2, true); }},
+        {"employee properties",
+         [&] {
+             e->SetProperties(QStringLiteral("X"), QString(), QString(), 0, p, d2, r, true, QString(), QString(),
+                              QString(), QStringLiteral("new"));
+         }},
+        {"key description", [&] { k->SetDescription(QStringLiteral("new")); }},
+        {"key functional", [&] { k->SetFunctional(true); }},
+        {"key access right", [&] { k->SetAccessRight(r, true); }},
+        {"key individual", [&] { k->SetArIndividual(true); }},
+        {"key number", [&] { k->SetKeyNum(TKeyNum(6)); }},
+        {"key holder", [&] { k->SetEmployee(e2, true); }},
+        {"key properties",
+         [&] {
+             k->SetProperties(TKeyNum(7), true, TKeyType::ktMaster, e2, r, true, QStringLiteral("new"));
+         }},
+    };
+    const QString sBefore = State();
+    for (const auto& [sName, fnWrite] : aWrites) {
+        EXPECT_THROW(fnWrite(), EDbError) << sName;
+        EXPECT_EQ(State(), sBefore) << sName;
+        EXPECT_EQ(f.m_nUpdate, 0) << sName;
+        EXPECT_EQ(m_oDoc->UpdateCount(), 0) << sName;
+    }
+    // The key is still found under its old number.
+    EXPECT_EQ(f.m_oKeyMap->Count(), 1);
+}
+
 } // namespace

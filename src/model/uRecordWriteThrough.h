@@ -1,0 +1,44 @@
+#pragma once
+
+// The setters of the records kept both in memory and in a database row (controllers, facilities,
+// employees, keys) share one shape:
+//   1. an unchanged value changes nothing and the setter returns false;
+//   2. inside the owner's update bracket, the row is written first, when a database is open: a write
+//      that raises leaves memory as it was and closes the bracket;
+//   3. only then is the value stored and the change announced (its update flag, and the resort of a
+//      list sorted by what changed).
+// Typical use, with the flag and the resort in the announcement:
+//     return WriteThroughField(*m_pFacility, m_sDescription, AValue, m_pFacility->OpenDb(),
+//                              [&](TDb& db) { TDbFacRows::SetEmpDescription(db, m_nDbRecId, AValue); },
+//                              [&] { Announce(...); });
+
+#include "foundation/uUpdateBracket.h"
+
+#include <type_traits>
+
+class TDb;
+
+// The general form: AChanged tells whether there is anything to do; AStore stores and announces.
+// ADb may be null (no database open, or the caller asked for memory only): then no row is written.
+template <class TOwner, class FWriteRow, class FStore>
+bool WriteThrough(TOwner& AOwner, bool AChanged, TDb* ADb, FWriteRow&& AWriteRow, FStore&& AStore)
+{
+    if (!AChanged)
+        return false;
+    TUpdateGuard<TOwner> oUpdate(AOwner);
+    if (ADb)
+        AWriteRow(*ADb);
+    AStore();
+    return true;
+}
+
+// One field: compared with AValue, assigned after the row was written, then AAnnounce runs.
+template <class TOwner, class T, class FWriteRow, class FAnnounce>
+bool WriteThroughField(TOwner& AOwner, T& VField, const std::type_identity_t<T>& AValue, TDb* ADb,
+                       FWriteRow&& AWriteRow, FAnnounce&& AAnnounce)
+{
+    return WriteThrough(AOwner, !(VField == AValue), ADb, AWriteRow, [&] {
+        VField = AValue;
+        AAnnounce();
+    });
+}

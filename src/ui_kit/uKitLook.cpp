@@ -13,23 +13,48 @@ bool PaletteRoleOf(uint32_t AIndex, QPalette::ColorGroup& VGroup, QPalette::Colo
 {
     VGroup = QPalette::Active;
     switch (AIndex) {
-    case 0x00: VRole = QPalette::Mid; return true;
-    case 0x05: VRole = QPalette::Base; return true;
-    case 0x08: VRole = QPalette::Text; return true;
-    case 0x0D: VRole = QPalette::Highlight; return true;
-    case 0x0E: VRole = QPalette::HighlightedText; return true;
-    case 0x0F: VRole = QPalette::Button; return true;
-    case 0x10: VRole = QPalette::Dark; return true;
+    case 0x00:
+        VRole = QPalette::Mid;
+        return true;
+    case 0x05:
+        VRole = QPalette::Base;
+        return true;
+    case 0x08:
+        VRole = QPalette::Text;
+        return true;
+    case 0x0D:
+        VRole = QPalette::Highlight;
+        return true;
+    case 0x0E:
+        VRole = QPalette::HighlightedText;
+        return true;
+    case 0x0F:
+        VRole = QPalette::Button;
+        return true;
+    case 0x10:
+        VRole = QPalette::Dark;
+        return true;
     case 0x11:
         VGroup = QPalette::Disabled;
         VRole = QPalette::Text;
         return true;
-    case 0x12: VRole = QPalette::ButtonText; return true;
-    case 0x14: VRole = QPalette::Light; return true;
-    case 0x17: VRole = QPalette::ToolTipText; return true;
-    case 0x18: VRole = QPalette::ToolTipBase; return true;
-    case 0x1A: VRole = QPalette::Link; return true;
-    default: return false;
+    case 0x12:
+        VRole = QPalette::ButtonText;
+        return true;
+    case 0x14:
+        VRole = QPalette::Light;
+        return true;
+    case 0x17:
+        VRole = QPalette::ToolTipText;
+        return true;
+    case 0x18:
+        VRole = QPalette::ToolTipBase;
+        return true;
+    case 0x1A:
+        VRole = QPalette::Link;
+        return true;
+    default:
+        return false;
     }
 }
 

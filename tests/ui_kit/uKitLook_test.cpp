@@ -13,10 +13,8 @@ TEST(KitLook, FixedColoursAreBlueGreenRed)
         QColor oExpected;
     };
     const Case cases[] = {
-        {clRed, QColor(255, 0, 0)},
-        {clBlue, QColor(0, 0, 255)},
-        {0x00408000, QColor(0, 0x80, 0x40)},
-        {0x00DB9834, QColor(0x34, 0x98, 0xDB)},
+        {clRed, QColor(255, 0, 0)},          {clBlue, QColor(0, 0, 255)},
+        {0x00408000, QColor(0, 0x80, 0x40)}, {0x00DB9834, QColor(0x34, 0x98, 0xDB)},
         {clBlack, QColor(0, 0, 0)},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,401 @@
+#include "ui_kit/uGuiUtils.h"
+
+#include "foundation/uGuiTypes.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "ui_kit/uKitLook.h"
+
+namespace {
+
+std::optional<QString> g_oNextSaveFileName;
+std::optional<TConfirmAnswer> g_oNextConfirm;
+bool g_fNextSaveSet = false;
+bool g_fNextConfirmSet = false;
+
+} // namespace
+
+void SetControlFontBold(QWidget* AControl, bool ABold)
+{
+    QFont f = AControl->font();
+    if (f.bold() == ABold)
+        return;
+    f.setBold(ABold);
+    AControl->setFont(f);
+}
+
+void SetStaticTextState(QLabel* AText, const QString& ACaption, bool AEmphasis)
+{
+    AText->setText(ACaption);
+    if (AEmphasis) {
+        QPalette pal = AText->palette();
+        pal.setColor(QPalette::Window, TColorToQColor(0xC0FFFF));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        AText->setPalette(pal);
+        AText->setAutoFillBackground(true);
+    } else {
+        AText->setAutoFillBackground(false);
+        AText->setPalette(QPalette());
+        AText->setFont(QFont());
+        AText->setAttribute(Qt::WA_SetPalette, false);
+        AText->setAttribute(Qt::WA_SetFont, false);
+    }
+}
+
+void SetStaticTextOnOff(QLabel* AText, bool AOn)
+{
+    SetStaticTextState(
+        AText, AOn ? QApplication::translate("uGuiUtils", "ON") : QApplication::translate("uGuiUtils", "OFF"), AOn);
+}
+
+void SetStaticTextNone(QLabel* AText)
+{
+    SetStaticTextState(AText, QStringLiteral("-"), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+QStringList DelphiFilterToNameFilters(const QString& AFilter)
+{
+    QStringList a;
+    const QStringList parts = AFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString sMasks = parts[i + 1];
+        sMasks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        sMasks.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        QString sName = parts[i];
+        // "CSV files (*.csv)" already names its masks; Qt reads them from the parentheses.
+        const int nParen = sName.lastIndexOf(QLatin1Char('('));
+        if (nParen > 0)
+            sName = sName.left(nParen).trimmed();
+        a.append(QStringLiteral("%1 (%2)").arg(sName, sMasks.simplified()));
+    }
+    return a;
+}
+
+void SetNextSaveFileName(std::optional<QString> AFileName)
+{
+    g_oNextSaveFileName = std::move(AFileName);
+    g_fNextSaveSet = true;
+}
+
+bool ExecuteSaveCsvDialog(QString& VFileName, QWidget* AParent)
+{
+    QString sName;
+    if (g_fNextSaveSet) {
+        g_fNextSaveSet = false;
+        if (!g_oNextSaveFileName)
+            return false;
+        sName = *g_oNextSaveFileName;
+    } else {
+        QFileDialog dlg(AParent ? AParent : QApplication::activeWindow());
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilters(DelphiFilterToNameFilters(QApplication::translate("uGuiUtils", "CSV files (*.csv)|*.csv")));
+        if (!VFileName.isEmpty())
+            dlg.selectFile(VFileName);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        sName = dlg.selectedFiles().constFirst();
+    }
+    if (QFileInfo(sName).suffix().isEmpty())
+        sName += QStringLiteral(".csv");
+    VFileName = sName;
+    return true;
+}
+
+void SetNextConfirmAnswer(std::optional<TConfirmAnswer> AAnswer)
+{
+    g_oNextConfirm = AAnswer;
+    g_fNextConfirmSet = true;
+}
+
+bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner)
+{
+    if (g_fNextConfirmSet) {
+        g_fNextConfirmSet = false;
+        const TConfirmAnswer a = g_oNextConfirm.value_or(TConfirmAnswer{});
+        if (VDontAsk)
+            *VDontAsk = a.fDontAsk;
+        return a.fOk;
+    }
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), AText,
+                    QMessageBox::Ok | QMessageBox::Cancel, AOwner ? AOwner : QApplication::activeWindow());
+    QCheckBox* pDontAsk = nullptr;
+    if (VDontAsk) {
+        pDontAsk = new QCheckBox(QApplication::translate("uGuiUtils", "Do not ask"), &box);
+        box.setCheckBox(pDontAsk);
+    }
+    const bool fOk = box.exec() == QMessageBox::Ok;
+    if (VDontAsk)
+        *VDontAsk = pDontAsk->isChecked();
+    return fOk;
+}
+
+uint8_t LangIdToImageIndex(int ALangId)
+{
+    switch (ALangId) {
+    case 1033:
+        return 0;
+    case 1049:
+        return 1;
+    case 1035:
+        return 2;
+    case 1058:
+        return 3;
+    case 1031:
+        return 4;
+    case 1040:
+        return 5;
+    case 1028:
+    case 2052:
+        return 6;
+    case 1045:
+        return 7;
+    case 1029:
+        return 8;
+    case 1036:
+        return 9;
+    case 1034:
+    case 3082:
+        return 10;
+    default:
+        return 255;
+    }
+}
+
+void DrawProgressBar(QPainter& APainter, const QRect& ARect, float AFraction)
+{
+    QRect r = ARect.adjusted(1, 1, -1, -1);
+    const float f = std::clamp(AFraction, 0.0f, 1.0f);
+    APainter.save();
+    if (KitStyled()) {
+        QStyleOptionProgressBar opt;
+        opt.rect = r;
+        opt.minimum = 0;
+        opt.maximum = 1000;
+        opt.progress = int(f * 1000);
+        opt.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &opt, &APainter);
+    } else {
+        APainter.setPen(Qt::NoPen);
+        APainter.setRenderHint(QPainter::Antialiasing, false);
+        r.adjust(0, 0, 1, 1);
+        APainter.setBrush(TColorToQColor(0xEBEBEB));
+        APainter.drawRoundedRect(r, 1.5, 1.5);
+        const int w = int(float(r.width()) * f);
+        if (w > 0) {
+            const QRect fill(r.left(), r.top(), w, r.height());
+            APainter.setBrush(TColorToQColor(0xFFC184));
+            APainter.drawRoundedRect(fill, 1.5, 1.5);
+            if (w > 3)
+                APainter.drawRect(QRect(fill.right() - 2, fill.top(), 3, fill.height()));
+        }
+    }
+    APainter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shortcuts
+
+namespace {
+
+struct TKeyPair
+{
+    uint8_t nVk;
+    int nQt;
+};
+
+constexpr TKeyPair c_aKeys[] = {
+    {0x08, Qt::Key_Backspace},  {0x09, Qt::Key_Tab},         {0x0D, Qt::Key_Return},    {0x13, Qt::Key_Pause},
+    {0x1B, Qt::Key_Escape},     {0x20, Qt::Key_Space},       {0x21, Qt::Key_PageUp},    {0x22, Qt::Key_PageDown},
+    {0x23, Qt::Key_End},        {0x24, Qt::Key_Home},        {0x25, Qt::Key_Left},      {0x26, Qt::Key_Up},
+    {0x27, Qt::Key_Right},      {0x28, Qt::Key_Down},        {0x2C, Qt::Key_Print},     {0x2D, Qt::Key_Insert},
+    {0x2E, Qt::Key_Delete},     {0x6A, Qt::Key_Asterisk},    {0x6B, Qt::Key_Plus},      {0x6D, Qt::Key_Minus},
+    {0x6E, Qt::Key_Period},     {0x6F, Qt::Key_Slash},       {0xBA, Qt::Key_Semicolon}, {0xBB, Qt::Key_Equal},
+    {0xBC, Qt::Key_Comma},      {0xBD, Qt::Key_Minus},       {0xBE, Qt::Key_Period},    {0xBF, Qt::Key_Slash},
+    {0xC0, Qt::Key_QuoteLeft},  {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight},
+    {0xDE, Qt::Key_Apostrophe},
+};
+
+} // namespace
+
+int VirtualKeyToQtKey(uint8_t AVirtualKey)
+{
+    if ((AVirtualKey >= '0' && AVirtualKey <= '9') || (AVirtualKey >= 'A' && AVirtualKey <= 'Z'))
+        return AVirtualKey; // Qt's keys of digits and letters are their upper-case characters
+    if (AVirtualKey >= 0x60 && AVirtualKey <= 0x69)
+        return Qt::Key_0 + (AVirtualKey - 0x60);
+    if (AVirtualKey >= 0x70 && AVirtualKey <= 0x87)
+        return Qt::Key_F1 + (AVirtualKey - 0x70);
+    for (const TKeyPair& k : c_aKeys)
+        if (k.nVk == AVirtualKey)
+            return k.nQt;
+    return 0;
+}
+
+uint8_t QtKeyToVirtualKey(int AQtKey)
+{
+    if ((AQtKey >= Qt::Key_0 && AQtKey <= Qt::Key_9) || (AQtKey >= Qt::Key_A && AQtKey <= Qt::Key_Z))
+        return uint8_t(AQtKey);
+    if (AQtKey >= Qt::Key_F1 && AQtKey <= Qt::Key_F24)
+        return uint8_t(0x70 + (AQtKey - Qt::Key_F1));
+    if (AQtKey == Qt::Key_Enter)
+        return 0x0D;
+    for (const TKeyPair& k : c_aKeys)
+        if (k.nQt == AQtKey)
+            return k.nVk;
+    return 0;
+}
+
+void ShortCutToHotKey(uint16_t AShortCut, uint16_t& VKey, uint32_t& VModifiers)
+{
+    VKey = AShortCut & 0xFF;
+    VModifiers = 0;
+    if (AShortCut & scShift)
+        VModifiers |= 4;
+    if (AShortCut & scCtrl)
+        VModifiers |= 2;
+    if (AShortCut & scAlt)
+        VModifiers |= 1;
+}
+
+QKeySequence ShortCutToKeySequence(uint16_t AShortCut)
+{
+    const int nKey = VirtualKeyToQtKey(uint8_t(AShortCut & 0xFF));
+    if (AShortCut == 0 || nKey == 0)
+        return {};
+    int nMods = 0;
+    if (AShortCut & scShift)
+        nMods |= Qt::SHIFT;
+    if (AShortCut & scCtrl)
+        nMods |= Qt::CTRL;
+    if (AShortCut & scAlt)
+        nMods |= Qt::ALT;
+    return QKeySequence(nKey | nMods);
+}
+
+uint16_t KeySequenceToShortCut(const QKeySequence& ASequence)
+{
+    if (ASequence.isEmpty())
+        return 0;
+    const QKeyCombination k = ASequence[0];
+    const uint8_t nVk = QtKeyToVirtualKey(k.key());
+    if (nVk == 0)
+        return 0;
+    uint16_t n = nVk;
+    if (k.keyboardModifiers() & Qt::ShiftModifier)
+        n |= scShift;
+    if (k.keyboardModifiers() & Qt::ControlModifier)
+        n |= scCtrl;
+    if (k.keyboardModifiers() & Qt::AltModifier)
+        n |= scAlt;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing keys
+
+namespace {
+
+bool IsEdit(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w);
+}
+
+class TShortCutToEditFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        auto* pForm = qobject_cast<QWidget*>(parent());
+        if (AEvent->type() == QEvent::ShortcutOverride && pForm && AWatched == pForm->focusWidget()) {
+            bool fHandled = false;
+            FormShortCutToEdit(pForm, static_cast<QKeyEvent*>(AEvent), fHandled);
+            if (fHandled) {
+                AEvent->accept(); // the focused edit gets the key, no action runs
+                return false;
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+} // namespace
+
+void FormShortCutToEdit(QWidget* AForm, QKeyEvent* AKey, bool& AHandled)
+{
+    AHandled = false;
+    QWidget* w = AForm ? AForm->focusWidget() : nullptr;
+    if (!w || !IsEdit(w))
+        return;
+    const Qt::KeyboardModifiers m =
+        AKey->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (m == Qt::ControlModifier) {
+        switch (AKey->key()) {
+        case Qt::Key_A:
+        case Qt::Key_Z:
+        case Qt::Key_C:
+        case Qt::Key_V:
+        case Qt::Key_X:
+            AHandled = true;
+            break;
+        default:
+            break;
+        }
+    } else if (AKey->key() == Qt::Key_Delete) {
+        AHandled = true;
+    }
+}
+
+void InstallFormShortCutToEdit(QWidget* AForm)
+{
+    auto* pFilter = new TShortCutToEditFilter(AForm);
+    AForm->installEventFilter(pFilter);
+    // Shortcut overrides go to the focused widget first; let every child pass through the filter.
+    qApp->installEventFilter(pFilter);
+}
+
+void SelectAllInActiveControl()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->selectAll();
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->selectAll();
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        t->selectAll();
+    else if (auto* l = qobject_cast<QAbstractItemView*>(w))
+        l->selectAll();
+}
+
+int MemoLinesHeight(const QPlainTextEdit* AMemo, int ACount)
+{
+    if (ACount < 0)
+        ACount = AMemo->document()->blockCount();
+    return ACount * (AMemo->fontMetrics().height() + 1);
+}
+
+void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume)
+{
+    AOutput->setVolume(float(std::clamp(AVolume, 0, 1000)) / 1000.0f);
+}

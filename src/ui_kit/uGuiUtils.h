@@ -1,0 +1,72 @@
+#pragma once
+
+// Small routines that pages and dialogs share: fonts and state texts of controls, the CSV save
+// dialog, the confirmation with a "Do not ask" box, shortcuts, a progress bar painted into a
+// rectangle, editing keys routed to the focused edit, and the volume of a media player.
+// Main thread only. The two dialogs answer from a settable next answer when one is set (tests).
+
+#include <QKeySequence>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QAudioOutput;
+class QKeyEvent;
+class QLabel;
+class QPainter;
+class QPlainTextEdit;
+class QRect;
+class QWidget;
+
+void SetControlFontBold(QWidget* AControl, bool ABold);
+// Emphasised: black text on pale yellow (0xC0FFFF); otherwise the parent's colours and font again.
+void SetStaticTextState(QLabel* AText, const QString& ACaption, bool AEmphasis);
+void SetStaticTextOnOff(QLabel* AText, bool AOn);
+void SetStaticTextNone(QLabel* AText);
+
+// Asks for the name of a CSV file to save; a name without extension gets ".csv". False when cancelled.
+bool ExecuteSaveCsvDialog(QString& VFileName, QWidget* AParent);
+// A Delphi dialog filter ("Text|*.txt|All|*.*") as Qt's name filters ("Text (*.txt)", "All (*)").
+QStringList DelphiFilterToNameFilters(const QString& AFilter);
+// The answer the next ExecuteSaveCsvDialog takes instead of showing the dialog (empty: cancelled).
+void SetNextSaveFileName(std::optional<QString> AFileName);
+
+// OK/Cancel question with the information icon; with VDontAsk it shows the "Do not ask" box and
+// returns its state there. True for OK.
+bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner);
+struct TConfirmAnswer
+{
+    bool fOk = false;
+    bool fDontAsk = false;
+};
+void SetNextConfirmAnswer(std::optional<TConfirmAnswer> AAnswer);
+
+// The flag picture of a language id in the language image list; 255 for a language without one.
+uint8_t LangIdToImageIndex(int ALangId);
+
+// A progress bar filled to AFraction (0..1) in ARect.
+void DrawProgressBar(QPainter& APainter, const QRect& ARect, float AFraction);
+
+// Shortcuts as stored: a virtual-key code in the low byte and scShift, scCtrl, scAlt above it.
+// The global hot-key form: the key and MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4.
+void ShortCutToHotKey(uint16_t AShortCut, uint16_t& VKey, uint32_t& VModifiers);
+QKeySequence ShortCutToKeySequence(uint16_t AShortCut);
+// 0 when the key has no virtual-key code.
+uint16_t KeySequenceToShortCut(const QKeySequence& ASequence);
+// Qt's key for a virtual-key code and back; 0 / Qt::Key_unknown when there is none.
+int VirtualKeyToQtKey(uint8_t AVirtualKey);
+uint8_t QtKeyToVirtualKey(int AQtKey);
+
+// Editing keys for the focused edit of AForm instead of the form's actions with the same shortcut:
+// Ctrl+A selects all, Ctrl+Z undoes, Ctrl+C/V/X and Delete go to the edit. AHandled tells whether
+// the key was the edit's.
+void FormShortCutToEdit(QWidget* AForm, QKeyEvent* AKey, bool& AHandled);
+// Lets AForm route its editing shortcuts that way for good (a shortcut-override filter).
+void InstallFormShortCutToEdit(QWidget* AForm);
+void SelectAllInActiveControl();
+
+// Pixel height of ACount lines of the memo's font (-1: all its lines).
+int MemoLinesHeight(const QPlainTextEdit* AMemo, int ACount);
+// AVolume 0..1000 onto the output's 0..1.
+void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume);

@@ -1,0 +1,92 @@
+#pragma once
+
+// Editing table cells in place: a single-line edit, a memo or a time picker laid over a cell of a
+// table list view, loaded and stored through the page's callbacks. The page says which cells are
+// editable (OnEditFind); the editor opens on a click on a selected row, moves between cells with the
+// arrow keys and closes with Enter, Esc or when it loses the focus.
+
+#include "ui_kit/uTableCtrl.h"
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimeEdit>
+
+#include <functional>
+
+enum class TMLVEditType : uint8_t
+{
+    MLVE_UNDEF,
+    MLVE_EDIT,
+    MLVE_MEMO,
+    MLVE_TIME
+};
+
+class TMyListViewEditor : public QObject
+{
+    Q_OBJECT
+public:
+    // AFindRow false: the editable column of row ARow from ACol (collection index) on, backwards when
+    // APrev; true: ARow itself when it exists and its cell in ACol is editable. -1 when none.
+    using TMLVEditFindEvent = std::function<int(TMyListViewEditor* Sender, bool AFindRow, bool APrev, int ARow,
+                                                int ACol, TMLVEditType& VEditType)>;
+    // Save_ false: load the cell into the editor; true: store the editor's value.
+    using TMLVEditUpdateEvent = std::function<void(TMyListViewEditor* Sender, bool Save_)>;
+
+    TMyListViewEditor();
+    ~TMyListViewEditor() override;
+
+    TListView* ListView() const { return FListView; }
+    void SetListView(TListView* Value);
+
+    TMLVEditFindEvent OnEditFind;
+    TMLVEditUpdateEvent OnEditUpdate;
+
+    int Row() const { return m_nRow; }
+    int Col() const { return m_nCol; }
+    bool Editing() const { return m_fEditing; }
+    TMLVEditType EditType() const { return m_nEditType; }
+    QLineEdit* EditCtrl() const { return m_oEdit; }
+    QPlainTextEdit* MemoCtrl() const { return m_oMemo; }
+    QTimeEdit* TimeCtrl() const { return m_oTimeCtrl; }
+    QWidget* CurrentEditor() const { return m_pCurrEdit; }
+    bool EditModified() const;
+    void SetEditModified(bool Value);
+
+    bool TryStartCellEdit(int ARow, int ACol);
+    void StartCellEdit(int ARow, int ACol, TMLVEditType AType);
+    void StopCellEdit(bool ASave);
+    QString GetCellEditValue() const;
+    void SetCellEditValue(const QString& Value);
+    QString _GetLvCellText(int ARow, int ACol) const;
+    void _SetLvCellText(int ARow, int ACol, const QString& Value);
+    // A click on row ARow must not open an editor.
+    void PreventEditingEvent(int ARow);
+
+    void ListViewEditing(TListView* Sender, int AItem, bool& AllowEdit);
+    void ListViewResize(TListView* Sender);
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    QWidget* EditorParent() const;
+    void PlaceEditor();
+    bool EditKeyDown(int AKey);
+    void MoveToColumn(bool APrev);
+    void MoveToRow(bool APrev);
+
+    QPointer<TListView> FListView;
+    uint32_t m_nListViewEvents = 0; // bit 0 editing handler installed, bit 1 resize handler
+    int m_nRow = -1;
+    int m_nCol = -1;
+    bool m_fEditing = false;
+    bool m_fStopping = false;
+    TMLVEditType m_nEditType = TMLVEditType::MLVE_UNDEF;
+    QPointer<QLineEdit> m_oEdit;
+    QPointer<QPlainTextEdit> m_oMemo;
+    QPointer<QTimeEdit> m_oTimeCtrl;
+    QWidget* m_pCurrEdit = nullptr;
+    bool m_fEditModified = false;
+};

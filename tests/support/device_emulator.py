@@ -589,17 +589,100 @@ class AdvancedConverter(Converter):
 
 
 class DeskReader:
-    """A desktop card reader: answers its information request "i" with its information text."""
+    """A desktop card reader. Every "i" is answered with its information text. In the text protocol
+    (--rd-proto ascii) lines "t..." are answered "OK" and "r" with the card line or "No card"; a card
+    put on or taken off (the lines "card-on" and "card-off" on standard input) is also reported by
+    itself. The STX protocol (mif) and the C0 protocol (rf73) answer their frames; a MIFARE card has
+    --rd-uid, --rd-sak, --rd-atqa and answers RATS with --rd-rats-status, the authentication of a
+    block with --rd-auth-status; an RF-7305 card has the Em-Marine number --rd-em."""
 
     def __init__(self, options):
         self.options = options
+        self.buffer = bytearray()
+        self.card = not options.rd_card_off
 
     def info_text(self):
         return ("S/N:%d [%X]\r\nFirmware version: %s\r\nBuild Dec 14 2026 08:39:05\r\n"
                 % (self.options.rd_serial, self.options.rd_code, self.options.rd_version)).encode()
 
+    def card_line(self):
+        return (self.options.rd_card if self.card else "No card").encode() + b"\r\n"
+
+    def set_card(self, present):
+        """The card was put on or taken off: a text reader tells by itself."""
+        self.card = present
+        return [self.card_line()] if self.options.rd_proto == "ascii" else []
+
     def handle(self, data):
-        return [self.info_text() for b in data if b == 0x69]
+        self.buffer += data
+        replies = []
+        while self.buffer:
+            b = self.buffer[0]
+            if b == 0x69:
+                del self.buffer[0]
+                replies.append(self.info_text())
+            elif self.options.rd_proto == "mif" and b == 0x02:
+                if len(self.buffer) < 3 or len(self.buffer) < self.buffer[2]:
+                    break
+                frame = bytes(self.buffer[:self.buffer[2]])
+                del self.buffer[:len(frame)]
+                replies.append(self.mif(frame))
+            elif self.options.rd_proto == "rf73" and b != 0x69:
+                end = self.buffer.find(b"\xc0")
+                if end < 0:
+                    break
+                frame = bytes(self.buffer[:end])
+                del self.buffer[:end + 1]
+                replies.append(self.rf73(frame))
+            elif self.options.rd_proto == "ascii" and b in (ord("t"), ord("r")):
+                end = self.buffer.find(b"\r")
+                if end < 0:
+                    break
+                line = bytes(self.buffer[:end])
+                del self.buffer[:end + 1]
+                log("rd-line", line.decode("latin-1"))
+                replies.append(b"OK\r\n" if line.startswith(b"t") else self.card_line())
+            else:
+                del self.buffer[0]
+        return replies
+
+    def mif(self, frame):
+        pkid, cmd, data = frame[1], frame[3], frame[4:-2]
+        log("mif-cmd 0x%02X %s" % (cmd, data.hex()))
+        opts = self.options
+        status, body = 0x55, b""
+        if cmd == 0x45:
+            if self.card:
+                uid = bytes.fromhex(opts.rd_uid)
+                body = bytes([opts.rd_atqa & 0xFF, opts.rd_atqa >> 8, opts.rd_sak]) + uid
+            else:
+                status = 9
+        elif cmd == 0x48:
+            status = opts.rd_rats_status
+            body = bytes.fromhex(opts.rd_ats) if status == 0x55 else b""
+        elif cmd == 0x50:
+            status = opts.rd_auth_status
+        elif cmd in (0x60, 0x6E):
+            status = 1
+        out = bytes([0x02, pkid, 0, cmd, status]) + body
+        out = bytearray(out + b"\0\0")
+        out[2] = len(out)
+        total = sum(out[:-2]) & 0xFFFF
+        out[-2], out[-1] = total & 0xFF, total >> 8
+        return bytes(out)
+
+    def rf73(self, frame):
+        raw = frame.replace(b"\xdb\x01", b"\xc0").replace(b"\xdb\xdd", b"\xdb")
+        cmd = raw[0]
+        log("rf73-cmd 0x%02X %s" % (cmd, raw[1:-1].hex()))
+        body = b""
+        if cmd == 0x61 and self.card:
+            body = bytes([0x20]) + bytes(8) + bytes.fromhex(self.options.rd_em)
+        elif cmd == 0x61:
+            body = bytes([0x00])
+        content = bytes([cmd, 0xAA]) + body
+        content += bytes([(-sum(content)) & 0xFF])
+        return content.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\x01") + b"\xc0"
 
 
 class Telnet:
@@ -781,6 +864,16 @@ def main():
     parser.add_argument("--rd-code", type=lambda x: int(x, 0), default=0x20498,
                         help="the desktop reader's model code")
     parser.add_argument("--rd-version", default="2.3", help="the desktop reader's firmware version")
+    parser.add_argument("--rd-proto", choices=("ascii", "mif", "rf73"), default="ascii")
+    parser.add_argument("--rd-card", default="Em-Marine[0102] 161,45763", help="the text reader's card line")
+    parser.add_argument("--rd-card-off", action="store_true", help="start without a card on the reader")
+    parser.add_argument("--rd-uid", default="04A1B2C3", help="the MIFARE card's UID in hexadecimal")
+    parser.add_argument("--rd-sak", type=lambda x: int(x, 0), default=0x08)
+    parser.add_argument("--rd-atqa", type=lambda x: int(x, 0), default=0x0004)
+    parser.add_argument("--rd-rats-status", type=lambda x: int(x, 0), default=2)
+    parser.add_argument("--rd-ats", default="", help="the ATS in hexadecimal when RATS succeeds")
+    parser.add_argument("--rd-auth-status", type=lambda x: int(x, 0), default=0x55)
+    parser.add_argument("--rd-em", default="0102A1B2C3", help="the RF-7305 card's Em-Marine number (5 bytes)")
     parser.add_argument("--bad-checksum", action="store_true")
     parser.add_argument("--nack", action="store_true")
     parser.add_argument("--split", action="store_true")
@@ -892,6 +985,9 @@ def main():
                         udp_muted = True
                     elif command == b"udp-unmute":
                         udp_muted = False
+                    elif command in (b"card-on", b"card-off") and isinstance(cvt, DeskReader):
+                        for reply in cvt.set_card(command == b"card-on"):
+                            endpoint.write(reply)
                 continue
             if udp is not None and fd == udp.fileno():
                 data, sender = udp.recvfrom(2048)

@@ -1,5 +1,7 @@
-// Writing and reading 100,000 CSV rows and appending 100,000 event-log lines, each beside the time
-// that one plain write() loop needs for the same bytes (the counter "x_plain" is the ratio).
+// Writing and reading 100,000 CSV rows and appending and reading 100,000 event-log lines, each beside
+// references measured in the same run on the same bytes: "x_plain" is the ratio to one write() per
+// line, "x_fwrite" to a buffered fwrite() through a 64 KiB buffer, and "x_read" (for reading) to
+// read() in 64 KiB blocks counting the lines. Neither side syncs the file to the disk.
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uTableExport.h"
 
@@ -7,7 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <span>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +35,38 @@ double PlainWriteSeconds(const QString& sPath, const QList<QByteArray>& lines)
         if (::write(fd, l.constData(), l.size()) != l.size())
             break;
     ::close(fd);
+    return Seconds(t0);
+}
+
+// Writes the lines through stdio with a 64 KiB buffer, as the reference of a buffered writer.
+double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines)
+{
+    static char aBuf[65536];
+    auto t0 = std::chrono::steady_clock::now();
+    FILE* f = std::fopen(QFile::encodeName(sPath).constData(), "wb");
+    std::setvbuf(f, aBuf, _IOFBF, sizeof(aBuf));
+    for (const QByteArray& l : lines)
+        if (std::fwrite(l.constData(), 1, size_t(l.size()), f) != size_t(l.size()))
+            break;
+    std::fclose(f);
+    return Seconds(t0);
+}
+
+// Reads the file with read() in 64 KiB blocks and counts its lines, as the reference of a reader.
+double BlockReadSeconds(const QString& sPath)
+{
+    static char aBuf[65536];
+    auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(QFile::encodeName(sPath).constData(), O_RDONLY | O_CLOEXEC);
+    int64_t nLines = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, aBuf, sizeof(aBuf));
+        if (n <= 0)
+            break;
+        nLines += std::count(aBuf, aBuf + n, '\n');
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(nLines);
     return Seconds(t0);
 }
 
@@ -64,16 +102,19 @@ void BM_CsvWrite100k(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString sPath = dir.filePath("t.csv");
-    double rOurs = 0, rPlain = 0;
+    double rOurs = 0, rPlain = 0, rBuffered = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         WriteCsv(sPath);
         rOurs += Seconds(t0);
         state.PauseTiming();
-        rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), FileLines(sPath));
+        const QList<QByteArray> lines = FileLines(sPath);
+        rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
+        rBuffered += BufferedWriteSeconds(dir.filePath("buffered.csv"), lines);
         state.ResumeTiming();
     }
     state.counters["x_plain"] = rOurs / rPlain;
+    state.counters["x_fwrite"] = rOurs / rBuffered;
 }
 BENCHMARK(BM_CsvWrite100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -110,7 +151,7 @@ void BM_EvLogAppend100k(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString sPath = dir.filePath(CurrEvLogFileName);
-    double rOurs = 0, rPlain = 0;
+    double rOurs = 0, rPlain = 0, rBuffered = 0;
     TEvLogParsOrder order;
     order.fill(TEvLogParam::EvLogParamUndef);
     for (int i = 0; i < 15; ++i)
@@ -136,12 +177,61 @@ void BM_EvLogAppend100k(benchmark::State& state)
         }
         rOurs += Seconds(t0);
         state.PauseTiming();
-        rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), FileLines(sPath));
+        const QList<QByteArray> lines = FileLines(sPath);
+        rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
+        rBuffered += BufferedWriteSeconds(dir.filePath("buffered.csv"), lines);
         state.ResumeTiming();
     }
     state.counters["x_plain"] = rOurs / rPlain;
+    state.counters["x_fwrite"] = rOurs / rBuffered;
 }
 BENCHMARK(BM_EvLogAppend100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+TEvLogRec SampleEvent(int i)
+{
+    TEvLogRec r;
+    r.m_nEvPos = i;
+    r.m_nTypeId = 3;
+    r.m_dtDate = 45000 + i / 1000.0;
+    r.m_nDirect = TPassageDirection::pdIn;
+    r.m_sKeyNum = QStringLiteral("[0029] 12345");
+    r.m_sUserName = QStringLiteral("Employee");
+    return r;
+}
+
+// What a controller's event read delivers: the events of one read appended at once (1,000 a batch).
+void BM_EvLogAppendBatches100k(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString sPath = dir.filePath(CurrEvLogFileName);
+    double rOurs = 0, rBuffered = 0;
+    TEvLogParsOrder order;
+    order.fill(TEvLogParam::EvLogParamUndef);
+    for (int i = 0; i < 15; ++i)
+        order[i] = static_cast<TEvLogParam>(i + 2);
+    std::vector<TEvLogRec> aRecs;
+    for (int i = 0; i < nRows; ++i)
+        aRecs.push_back(SampleEvent(i));
+    constexpr size_t nBatch = 1000;
+    for (auto _ : state) {
+        QFile::remove(sPath);
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TCurrEvLogFile f;
+            f.SetFileName(sPath);
+            f.SetParsOrder(order);
+            f.Open(false);
+            for (size_t i = 0; i < aRecs.size(); i += nBatch)
+                f.AddEvents(std::span<const TEvLogRec>(aRecs.data() + i, std::min(nBatch, aRecs.size() - i)));
+        }
+        rOurs += Seconds(t0);
+        state.PauseTiming();
+        rBuffered += BufferedWriteSeconds(dir.filePath("buffered.csv"), FileLines(sPath));
+        state.ResumeTiming();
+    }
+    state.counters["x_fwrite"] = rOurs / rBuffered;
+}
+BENCHMARK(BM_EvLogAppendBatches100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EvLogIndexAndRead100k(benchmark::State& state)
 {
@@ -159,7 +249,7 @@ void BM_EvLogIndexAndRead100k(benchmark::State& state)
         }
     }
     const QList<QByteArray> lines = FileLines(sPath);
-    double rOurs = 0, rPlain = 0;
+    double rOurs = 0, rPlain = 0, rRead = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         TEvLogFile f;
@@ -172,9 +262,11 @@ void BM_EvLogIndexAndRead100k(benchmark::State& state)
         rOurs += Seconds(t0);
         state.PauseTiming();
         rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
+        rRead += BlockReadSeconds(sPath);
         state.ResumeTiming();
     }
     state.counters["x_plain"] = rOurs / rPlain;
+    state.counters["x_read"] = rOurs / rRead;
 }
 BENCHMARK(BM_EvLogIndexAndRead100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,6 +5,7 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
+#include "foundation/uSafeWrite.h"
 #include "foundation/uUpdateBracket.h"
 #include "platform/uSecretStore.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtGlobal>
 
 namespace {
@@ -46,12 +46,14 @@ std::optional<TJSONValue> LoadDoc(const QString& AFileName, uint32_t& VVersion, 
 {
     std::optional<TJSONValue> doc;
     try {
-        doc = JsonLoadFromFile(AFileName);
+        doc = JsonLoadFromFile(AFileName, &AWhy);
     } catch (const Exception& e) {
-        AWhy = QString::fromUtf8(e.what());
+        AWhy = e.Message();
         return std::nullopt;
     }
-    const TSettingsDocCheck check = doc ? CheckAppSettingsDoc(*doc, VVersion) : TSettingsDocCheck::sdcNotObject;
+    if (!doc)
+        return std::nullopt;
+    const TSettingsDocCheck check = CheckAppSettingsDoc(*doc, VVersion);
     if (check != TSettingsDocCheck::sdcOk) {
         AWhy = CheckText(check);
         return std::nullopt;
@@ -116,13 +118,8 @@ void LoadSecrets(TAppSettings& s, const QString& AFileName, const TSettingsSecre
 
 void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty)
 {
-    const QByteArray text = APretty ? JsonPrettyPrint(ADoc, 2) : JsonToText(ADoc);
-    QSaveFile file(AFileName);
-    constexpr QFileDevice::Permissions OwnerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly) || file.write(text) != text.size() ||
-        !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
+    // The file may hold the scrambled secrets: owner-only from its first byte, also its temporary copy.
+    WriteFileSafely(AFileName, APretty ? JsonPrettyPrint(ADoc, 2) : JsonToText(ADoc), true);
 }
 
 } // namespace
@@ -176,7 +173,14 @@ void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
     TUpdateGuard<TAppSettings> upd(ASettings);
     ASettings.SetModifiedFlag(false);
     const QString sFile = ASettings.FileName();
-    if (sFile.isEmpty() || !QFileInfo::exists(sFile))
+    if (sFile.isEmpty())
+        return;
+    // A save that was killed left its temporary copy; the program's start is the time to remove it.
+    if (AUse == TSettingsFileUse::sfuProgram && RemoveStaleSafeWriteTemp(sFile))
+        LogWarning(QStringLiteral("The settings file \"%1\" was being saved when the program stopped; the "
+                                  "unfinished copy \"%2\" is removed.")
+                       .arg(sFile, SafeWriteTempName(sFile)));
+    if (!QFileInfo::exists(sFile))
         return;
     uint32_t nVersion = 0;
     QString sWhy;
@@ -310,12 +314,5 @@ QString TgTokenSecretKey(const QString& AFileName)
 
 QString KeptSettingsFileName(const QString& AFileName)
 {
-    const QString sBase = AFileName + QStringLiteral(".unreadable");
-    if (!QFileInfo::exists(sBase))
-        return sBase;
-    for (int n = 2;; ++n) {
-        const QString s = sBase + QLatin1Char('.') + QString::number(n);
-        if (!QFileInfo::exists(s))
-            return s;
-    }
+    return FreeFileName(AFileName + QStringLiteral(".unreadable"));
 }

@@ -11,19 +11,19 @@
 #include <memory>
 #include <mutex>
 
-namespace {
-
-constexpr int cpWestern = 1252;
-constexpr int cpWesternOem = 437;
-constexpr int cpCyrillic = 1251;
-constexpr int cpCyrillicOem = 866;
-
 struct TCodePageTable
 {
     std::array<char16_t, 256> aToChar{};
     // Byte for each UTF-16 code unit; 0 means "not in the code page" except for U+0000.
     std::array<uint8_t, 65536> aToByte{};
 };
+
+namespace {
+
+constexpr int cpWestern = 1252;
+constexpr int cpWesternOem = 437;
+constexpr int cpCyrillic = 1251;
+constexpr int cpCyrillicOem = 866;
 
 // Opens iconv from the code page to UTF-16LE under the names glibc knows it by.
 iconv_t OpenFrom(int nCodePage)
@@ -115,24 +115,36 @@ TCodePages SystemCodePages()
     return cps;
 }
 
-QByteArray Encode(QStringView s, const TCodePageTable& t)
+// Appends the bytes of s to VOut through room made once: one byte per character at most.
+void AppendEncoded(QStringView s, const TCodePageTable& t, QByteArray& VOut)
 {
-    QByteArray a;
-    a.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char16_t ch = s[i].unicode();
+    const qsizetype nOld = VOut.size();
+    VOut.resize(nOld + s.size());
+    char* const pBegin = VOut.data() + nOld;
+    char* p = pBegin;
+    const char16_t* pIn = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = pIn[i];
         if (ch == 0) {
-            a.append('\0');
+            *p++ = '\0';
             continue;
         }
-        if (QChar::isHighSurrogate(ch) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            a.append('?');
+        if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(pIn[i + 1])) {
+            *p++ = '?';
             ++i;
             continue;
         }
-        uint8_t b = t.aToByte[ch];
-        a.append(b != 0 ? static_cast<char>(b) : '?');
+        const uint8_t b = t.aToByte[ch];
+        *p++ = b != 0 ? static_cast<char>(b) : '?';
     }
+    VOut.resize(nOld + (p - pBegin));
+}
+
+QByteArray Encode(QStringView s, const TCodePageTable& t)
+{
+    QByteArray a;
+    AppendEncoded(s, t, a);
     return a;
 }
 
@@ -209,4 +221,28 @@ QByteArray StrToOem(QStringView s)
 QString OemToStr(const char* pData, qsizetype nLen)
 {
     return CodePageToStr(pData, nLen, GetOEMCP());
+}
+
+// ---- TCodePageCodec ----
+
+TCodePageCodec::TCodePageCodec(int nCodePage) : m_pTable(&Table(nCodePage)) {}
+
+TCodePageCodec TCodePageCodec::Ansi()
+{
+    return TCodePageCodec(GetACP());
+}
+
+void TCodePageCodec::AppendEncoded(QStringView s, QByteArray& VOut) const
+{
+    ::AppendEncoded(s, *m_pTable, VOut);
+}
+
+QByteArray TCodePageCodec::Encode(QStringView s) const
+{
+    return ::Encode(s, *m_pTable);
+}
+
+QString TCodePageCodec::Decode(const char* pData, qsizetype nLen) const
+{
+    return ::Decode(pData, nLen, *m_pTable);
 }

@@ -42,6 +42,26 @@ inline QString CodePageToStr(const QByteArray& a, int nCodePage)
     return CodePageToStr(a.constData(), a.size(), nCodePage);
 }
 
+// A code page looked up once, for writers and readers that convert many texts: the lookup of the
+// functions below takes a lock and a search per call. Cheap to copy; any thread.
+struct TCodePageTable;
+class TCodePageCodec
+{
+public:
+    // Throws EConvertError for an unknown code page.
+    explicit TCodePageCodec(int nCodePage);
+    // The program's ANSI code page as it is now.
+    static TCodePageCodec Ansi();
+
+    // Appends the bytes of s, as StrToCodePage gives them, to VOut.
+    void AppendEncoded(QStringView s, QByteArray& VOut) const;
+    QByteArray Encode(QStringView s) const;
+    QString Decode(const char* pData, qsizetype nLen) const;
+
+private:
+    const TCodePageTable* m_pTable;
+};
+
 // Conversions through the program's ANSI code page.
 QByteArray StrToAnsi(QStringView s);
 QString AnsiToStr(const char* pData, qsizetype nLen);

@@ -7,6 +7,7 @@
 #include "foundation/uTableExport.h"
 
 #include <QCoreApplication>
+#include <charconv>
 
 namespace {
 
@@ -39,12 +40,47 @@ QString DateText(TDateTime dt)
     return Format("%.2d.%.2d.%.4d %.2d:%.2d:%.2d", {d, mo, y, h, mi, s});
 }
 
+// The digits of s from i on, n of them, as a number; -1 when one is no digit.
+int Digits(const QString& s, int i, int n)
+{
+    int v = 0;
+    for (const int e = i + n; i < e; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < '0' || u > '9')
+            return -1;
+        v = v * 10 + (u - '0');
+    }
+    return v;
+}
+
 bool TryReadDate(const QString& s, TDateTime& dt)
 {
+    // The layout the files are written in, read without the general scanner (which reads it alike).
+    if (s.size() == 19 && s[2] == u'.' && s[5] == u'.' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+        const int d = Digits(s, 0, 2), mo = Digits(s, 3, 2), y = Digits(s, 6, 4), h = Digits(s, 11, 2),
+                  mi = Digits(s, 14, 2), sec = Digits(s, 17, 2);
+        if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && mi >= 0 && sec >= 0)
+            return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt);
+    }
     int32_t d = 0, mo = 0, y = 0, h = 0, mi = 0, sec = 0;
     if (ScanStr(s, QStringLiteral("%d.%d.%d %d:%d:%d"), {&d, &mo, &y, &h, &mi, &sec}) != 6)
         return false;
     return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt);
+}
+
+// A whole number field: a plain run of up to 9 digits with an optional "-" directly, anything else
+// through the general integer reader.
+bool TryReadInt(const QString& s, int32_t& n)
+{
+    const qsizetype nSign = !s.isEmpty() && s[0] == u'-' ? 1 : 0;
+    if (s.size() > nSign && s.size() - nSign <= 9) {
+        const int v = Digits(s, int(nSign), int(s.size() - nSign));
+        if (v >= 0) {
+            n = nSign ? -v : v;
+            return true;
+        }
+    }
+    return TryStrToInt(s, n);
 }
 
 QString RawText(uint64_t n)
@@ -88,6 +124,101 @@ bool TryReadRaw(const QString& s, uint64_t& n)
     return true;
 }
 
+// ---- Lines built as bytes: the same text as BuildLine converted by StrToAnsi, without the detour
+// through QString for numbers, dates and flags. Only for a separator below 0x80, which every
+// single-byte code page writes as itself.
+
+void AppendDecimal(QByteArray& out, int64_t n)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendPadded(char*& p, int n, int nWidth)
+{
+    for (int i = nWidth - 1; i >= 0; --i, n /= 10)
+        p[i] = char('0' + n % 10);
+    p += nWidth;
+}
+
+void AppendDateBytes(QByteArray& out, TDateTime dt)
+{
+    if (dt == 0)
+        return;
+    int y, mo, d, h, mi, sec, ms;
+    DecodeDateTime(dt, y, mo, d, h, mi, sec, ms);
+    if (y < 0 || y > 9999) {
+        out += DateText(dt).toLatin1();
+        return;
+    }
+    char buf[19];
+    char* p = buf;
+    AppendPadded(p, d, 2);
+    *p++ = '.';
+    AppendPadded(p, mo, 2);
+    *p++ = '.';
+    AppendPadded(p, y, 4);
+    *p++ = ' ';
+    AppendPadded(p, h, 2);
+    *p++ = ':';
+    AppendPadded(p, mi, 2);
+    *p++ = ':';
+    AppendPadded(p, sec, 2);
+    out.append(buf, p - buf);
+}
+
+void AppendFlagsBytes(QByteArray& out, int32_t n)
+{
+    static const char aHex[] = "0123456789ABCDEF";
+    char buf[10];
+    char* pEnd = buf + sizeof buf;
+    char* p = pEnd;
+    uint32_t v = static_cast<uint32_t>(n);
+    do {
+        *--p = aHex[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    if (pEnd - p < 2)
+        *--p = '0';
+    out += "0x";
+    out.append(p, pEnd - p);
+}
+
+void AppendRawBytes(QByteArray& out, uint64_t n)
+{
+    static const char aHex[] = "0123456789ABCDEF";
+    char buf[16];
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t b = static_cast<uint8_t>(n >> (8 * i));
+        buf[2 * i] = aHex[b >> 4];
+        buf[2 * i + 1] = aHex[b & 15];
+    }
+    out.append(buf, 16);
+}
+
+// Appends the field from nFrom of out on, quoted as CsvQuoteField quotes, and the separator.
+void EndField(QByteArray& out, qsizetype nFrom, char chSep)
+{
+    const char* p = out.constData() + nFrom;
+    const qsizetype n = out.size() - nFrom;
+    bool fQuote = false;
+    for (qsizetype i = 0; i < n && !fQuote; ++i)
+        fQuote = p[i] == '"' || p[i] == '\r' || p[i] == chSep;
+    if (fQuote) {
+        const QByteArray aField = out.mid(nFrom);
+        out.truncate(nFrom);
+        out += '"';
+        for (char c : aField) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += chSep;
+}
+
 } // namespace
 
 QStringList EvLogParamTitles()
@@ -123,6 +254,7 @@ void TEvLogFile::Close()
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = -1;
+    m_aReadBlock.clear();
 }
 
 void TEvLogFile::ReadHeader(const QString& ALine)
@@ -233,6 +365,83 @@ QString TEvLogFile::BuildLine(const TEvLogRec& r) const
     return s;
 }
 
+void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QByteArray& VOut) const
+{
+    // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
+    // the text before conversion, as BuildLine does.
+    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?') {
+        ACodec.AppendEncoded(BuildLine(r), VOut);
+        VOut += "\r\n";
+        return;
+    }
+    const char chSep = char(FCsvSep.unicode());
+    qsizetype nFrom = VOut.size();
+    AppendDecimal(VOut, r.m_nEvPos);
+    EndField(VOut, nFrom, chSep);
+    for (TEvLogParam p : FParsOrder) {
+        if (p == TEvLogParam::EvLogParamUndef || !FEvLogSValues.Contains(p))
+            continue;
+        nFrom = VOut.size();
+        switch (p) {
+        case TEvLogParam::elpEventIdx:
+            AppendDecimal(VOut, r.m_nEvPos);
+            break;
+        case TEvLogParam::elpEventType:
+            AppendDecimal(VOut, r.m_nTypeId);
+            break;
+        case TEvLogParam::elpEventDate:
+            AppendDateBytes(VOut, r.m_dtDate);
+            break;
+        case TEvLogParam::elpDirection:
+            if (r.m_nDirect == TPassageDirection::pdIn)
+                VOut += '1';
+            else if (r.m_nDirect == TPassageDirection::pdOut)
+                VOut += '0';
+            break;
+        case TEvLogParam::elpKeyNumber:
+            ACodec.AppendEncoded(OneLine(r.m_sKeyNum), VOut);
+            break;
+        case TEvLogParam::elpEmployeeName:
+            ACodec.AppendEncoded(OneLine(r.m_sUserName), VOut);
+            break;
+        case TEvLogParam::elpEventRaw:
+            AppendRawBytes(VOut, r.m_nRaw);
+            break;
+        case TEvLogParam::elpEventSubType:
+            AppendDecimal(VOut, r.m_nSubTypeId);
+            break;
+        case TEvLogParam::elpEventFlags:
+            AppendFlagsBytes(VOut, r.m_nEvFlags);
+            break;
+        case TEvLogParam::elpMode:
+            AppendDecimal(VOut, r.m_nMode);
+            break;
+        case TEvLogParam::elpKeyBankN:
+            AppendDecimal(VOut, r.m_nKeyBankN);
+            break;
+        case TEvLogParam::elpKeyIdx:
+            AppendDecimal(VOut, r.m_nKeyPos);
+            break;
+        case TEvLogParam::elpKeyType:
+            AppendDecimal(VOut, r.m_nKeyType);
+            break;
+        case TEvLogParam::elpKeyFlags:
+            AppendFlagsBytes(VOut, r.m_nKeyFlags);
+            break;
+        case TEvLogParam::elpKeyAccess:
+            AppendFlagsBytes(VOut, r.m_nKeyAccess);
+            break;
+        case TEvLogParam::elpKeyDescription:
+            ACodec.AppendEncoded(OneLine(r.m_sKeyDescription), VOut);
+            break;
+        default:
+            break;
+        }
+        EndField(VOut, nFrom, chSep);
+    }
+    VOut += "\r\n";
+}
+
 void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
 {
     if (ALine.isEmpty())
@@ -242,7 +451,7 @@ void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
     QString sField;
     CsvReadField(sField, ALine, nPos, fEnd, FCsvSep);
     int32_t n = 0;
-    if (TryStrToInt(sField, n))
+    if (TryReadInt(sField, n))
         r.m_nEvPos = n;
     for (TEvLogParam p : FParsOrder) {
         if (fEnd)
@@ -251,7 +460,7 @@ void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
             continue;
         CsvReadField(sField, ALine, nPos, fEnd, FCsvSep);
         auto ReadInt = [&](int32_t& v) {
-            if (TryStrToInt(sField, n))
+            if (TryReadInt(sField, n))
                 v = n;
         };
         switch (p) {

@@ -9,16 +9,22 @@
 #include "foundation/uDateTime.h"
 #include "foundation/uSet.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+class TCodePageCodec;
 
 // Enabled columns of a file, bit n standing for the column with id n.
 using TEvLogParams = TSet<TEvLogParam, 32>;
 
 inline constexpr const char* CurrEvLogFileName = "ZOZI.csv";
 inline constexpr const char* EvLogBackupSuffix = ".old";
+// A file found under an event-log name that holds no event log is moved aside under its name + this.
+inline constexpr const char* EvLogForeignSuffix = ".foreign";
 inline constexpr const char* ArchEvLogFileMask = "VN*.csv";
 // Position, Event, Date, Direct, Key number, Username.
 inline constexpr uint32_t DefaultEvLogSValues = 126;
@@ -75,9 +81,12 @@ public:
     int32_t EventCount() const { return m_nEventCount; }
 
     // Opens or creates the file for appending. A new or empty file gets a header from the
-    // configuration; an unfinished last line (a write cut short) is cut off so that the next line
-    // starts on its own. AFullShareAccess is accepted for the callers' sake: files are always
-    // shared on this system.
+    // configuration. Lines may end in CR LF or in LF alone. An unfinished last line is ended when it
+    // holds a whole event and cut off when it is a write cut short, so that the next line starts on
+    // its own. A file without a header line (no line end in its first 1023 bytes, or NUL bytes in
+    // them) is no event log: it is moved aside under a free name built from its name and
+    // EvLogForeignSuffix, and a new file is started. AFullShareAccess is accepted for the callers'
+    // sake: files are always shared on this system.
     void OpenToWrite(bool AFullShareAccess);
     // Opens an existing file for reading and indexes its lines.
     void OpenToRead();
@@ -85,13 +94,17 @@ public:
 
     // Appends one line.
     void AddEvent(const TEvLogRec& ARec);
+    // Appends a line for each record with one locked write, so that another process sees all of them
+    // or none (what one event read of a controller delivers).
+    void AddEvents(std::span<const TEvLogRec> ARecs);
     // Appends every event line of another open file.
     void AddEvents(TEvLogFile& ASource);
     // Rewrites the file as a header alone.
     void Clear();
     // Reads event AIndex (from 0) of the index; false when the line cannot be read or is not indexed.
     bool GetEvent(int32_t AIndex, TEvLogRec& ARec);
-    // Rebuilds the line index from the start. Only finished lines (ending in LF) are indexed.
+    // Rebuilds the line index from the start. Finished lines (ending in LF) are indexed, and an
+    // unfinished last line when it holds a whole event.
     void UpdateRead();
     // Brings the index up to date with a file that may have grown; true when anything was re-read.
     bool CheckAndUpate();
@@ -103,11 +116,25 @@ public:
     int64_t FirstEventOffset() const { return m_nBegEvPos; }
 
 protected:
+    void OpenFileForWrite();
+    // Reads the header line of an open file; false when the file has none (see OpenToWrite).
+    bool ReadOwnHeader();
+    void MoveForeignFileAside();
+    // Ends or cuts an unfinished last line of a file of ASize bytes; the caller holds the lock.
+    void EndLastLine(int64_t ASize);
+    // A line that ends with the separator and has a field for every column of the header.
+    bool IsWholeEventLine(const QByteArray& ALine) const;
+    void CountEvents();
     void ReadHeader(const QString& ALine);
     QString BuildHeader() const;
     // Writes the header from the configuration and cuts the file after it; the caller holds the lock.
     void WriteHeader();
     QString BuildLine(const TEvLogRec& ARec) const;
+    // Appends the line of ARec in the code page, as StrToAnsi(BuildLine(ARec)) gives it, and CR LF.
+    void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
+    void WriteLines(const QByteArray& ALines, int32_t ACount);
+    // The bytes [AFrom, ATo) of the file through a block read ahead; null when they cannot be read.
+    const char* ReadBytes(int64_t AFrom, int64_t ATo);
     // Indexes the lines that start at AFrom; the first line is the header when AFrom is 0.
     void IndexFrom(int64_t AFrom);
     void ParseLine(const QString& ALine, TEvLogRec& ARec) const;
@@ -120,6 +147,9 @@ protected:
     int32_t m_nEventCount = 0;
     int64_t m_nBegEvPos = 0; // offset of the first event line; 0 when there is no header
     std::vector<int64_t> m_aLinePos;
+    // The block last read by ReadBytes and its file offset; emptied whenever the index is rebuilt.
+    QByteArray m_aReadBlock;
+    int64_t m_nReadBlockPos = 0;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.
@@ -132,6 +162,9 @@ public:
     void Clear();
     // Appends, then remembers the record's position and, when it has one, its date.
     void AddEvent(const TEvLogRec& ARec);
+    // Appends them all, then remembers the last record's position and the last date among them.
+    void AddEvents(std::span<const TEvLogRec> ARecs);
+    using TEvLogFile::AddEvents;
 
     int32_t LastEvPos() const { return m_nLastEvPos; }
     TDateTime LastDate() const { return m_dtLastDate; }

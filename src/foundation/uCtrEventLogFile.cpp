@@ -3,6 +3,7 @@
 
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
+#include "foundation/uFileUtils.h"
 #include "foundation/uShellUtils.h"
 #include "platform/uFileLock.h"
 
@@ -86,16 +87,16 @@ void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
     }
 }
 
-QString ChopLineEnd(QString s)
+QString DecodeLine(const char* p, qsizetype n)
 {
-    while (!s.isEmpty() && (s.endsWith(u'\r') || s.endsWith(u'\n')))
-        s.chop(1);
-    return s;
+    while (n > 0 && (p[n - 1] == '\r' || p[n - 1] == '\n'))
+        --n;
+    return AnsiToStr(p, n);
 }
 
 QString DecodeLine(const QByteArray& a)
 {
-    return ChopLineEnd(AnsiToStr(a));
+    return DecodeLine(a.constData(), a.size());
 }
 
 } // namespace
@@ -104,6 +105,33 @@ void TEvLogFile::OpenToWrite(bool AFullShareAccess)
 {
     Q_UNUSED(AFullShareAccess);
     Close();
+    // A file that is no event log is moved aside and a new one started; another process may have
+    // started that new file first, so the open is tried again, a few times at most.
+    for (int nTry = 0;; ++nTry) {
+        OpenFileForWrite();
+        try {
+            TWriteLock lock(m_hFile);
+            const int64_t nSize = FileSize(m_hFile);
+            if (nSize == 0) {
+                WriteHeader();
+                return;
+            }
+            if (ReadOwnHeader() || nTry >= 2) {
+                EndLastLine(nSize);
+                CountEvents();
+                return;
+            }
+            MoveForeignFileAside();
+        } catch (...) {
+            Close();
+            throw;
+        }
+        Close();
+    }
+}
+
+void TEvLogFile::OpenFileForWrite()
+{
     const QByteArray aPath = QFile::encodeName(FFileName);
     int fd;
     do
@@ -115,65 +143,101 @@ void TEvLogFile::OpenToWrite(bool AFullShareAccess)
     m_nEventCount = 0;
     m_nBegEvPos = 0;
     m_aLinePos.clear();
-    try {
-        TWriteLock lock(m_hFile);
-        int64_t nSize = FileSize(m_hFile);
+}
 
-        // A line cut short (the program or the system stopped while writing) is cut off, so that
-        // it is not glued to the next event; everything before it stays.
-        if (nSize > 0) {
-            char ch = 0;
-            if (ReadAt(m_hFile, &ch, 1, nSize - 1) != 1)
-                RaiseLastOSError();
-            if (ch != '\n') {
-                int64_t nKeep = 0;
-                QByteArray aBuf;
-                for (int64_t nEnd = nSize; nEnd > 0 && nKeep == 0;) {
-                    int64_t nFrom = qMax<int64_t>(0, nEnd - cbBlock);
-                    aBuf.resize(nEnd - nFrom);
-                    if (ReadAt(m_hFile, aBuf.data(), aBuf.size(), nFrom) != aBuf.size())
-                        RaiseLastOSError();
-                    qsizetype i = aBuf.lastIndexOf('\n');
-                    if (i >= 0)
-                        nKeep = nFrom + i + 1;
-                    nEnd = nFrom;
-                }
-                if (::ftruncate(m_hFile, nKeep) != 0)
-                    RaiseLastOSError();
-                nSize = nKeep;
-            }
-        }
+bool TEvLogFile::ReadOwnHeader()
+{
+    // The header is at most cbMaxHeader bytes and its line end; a file with no line end in that
+    // much text, or with NUL bytes in it, holds no event log.
+    QByteArray aProbe(cbHeaderProbe, '\0');
+    const qint64 nProbe = ReadAt(m_hFile, aProbe.data(), cbHeaderProbe, 0);
+    if (nProbe < 0)
+        RaiseLastOSError();
+    aProbe.truncate(nProbe);
+    const qsizetype nLF = aProbe.indexOf('\n');
+    if (nLF < 0 || aProbe.left(nLF).contains('\0'))
+        return false;
+    ReadHeader(DecodeLine(aProbe.left(nLF)));
+    m_nBegEvPos = nLF + 1;
+    return true;
+}
 
-        QByteArray aProbe(cbHeaderProbe, '\0');
-        qint64 nProbe = ReadAt(m_hFile, aProbe.data(), cbHeaderProbe, 0);
-        if (nProbe < 0)
+void TEvLogFile::MoveForeignFileAside()
+{
+    const QString sAside = FreeFileName(FFileName + QLatin1String(EvLogForeignSuffix));
+    if (::rename(QFile::encodeName(FFileName).constData(), QFile::encodeName(sAside).constData()) != 0)
+        RaiseLastOSError();
+}
+
+void TEvLogFile::EndLastLine(int64_t ASize)
+{
+    char ch = 0;
+    if (ReadAt(m_hFile, &ch, 1, ASize - 1) != 1)
+        RaiseLastOSError();
+    if (ch == '\n')
+        return;
+    int64_t nLineStart = m_nBegEvPos;
+    QByteArray aBuf;
+    for (int64_t nEnd = ASize; nEnd > m_nBegEvPos;) {
+        const int64_t nFrom = qMax<int64_t>(m_nBegEvPos, nEnd - cbBlock);
+        aBuf.resize(nEnd - nFrom);
+        if (ReadAt(m_hFile, aBuf.data(), aBuf.size(), nFrom) != aBuf.size())
             RaiseLastOSError();
-        aProbe.truncate(nProbe);
-        qsizetype nCR = aProbe.indexOf('\r');
-        if (nCR >= 0) {
-            ReadHeader(AnsiToStr(aProbe.left(nCR)));
-            m_nBegEvPos = nCR + 2;
+        const qsizetype i = aBuf.lastIndexOf('\n');
+        if (i >= 0) {
+            nLineStart = nFrom + i + 1;
+            break;
         }
-
-        int64_t nCRs = 0;
-        QByteArray aBuf(cbBlock, '\0');
-        for (int64_t nOffset = 0; nOffset < nSize;) {
-            qint64 n = ReadAt(m_hFile, aBuf.data(), cbBlock, nOffset);
-            if (n < 0)
-                RaiseLastOSError();
-            if (n == 0)
-                break;
-            nCRs += std::count(aBuf.constData(), aBuf.constData() + n, '\r');
-            nOffset += n;
-        }
-        if (nCRs == 0)
-            WriteHeader();
-        else
-            m_nEventCount = static_cast<int32_t>(nCRs - 1);
-    } catch (...) {
-        Close();
-        throw;
+        nEnd = nFrom;
     }
+    // A whole event that only lacks its line end (as an editor may leave the last line) is kept and
+    // ended; a line cut short while it was written is cut off, so that it is not glued to the next.
+    QByteArray aLine(ASize - nLineStart, '\0');
+    if (ReadAt(m_hFile, aLine.data(), aLine.size(), nLineStart) != aLine.size())
+        RaiseLastOSError();
+    if (IsWholeEventLine(aLine))
+        WriteAt(m_hFile, "\r\n", 2, ASize);
+    else if (::ftruncate(m_hFile, nLineStart) != 0)
+        RaiseLastOSError();
+}
+
+bool TEvLogFile::IsWholeEventLine(const QByteArray& ALine) const
+{
+    const QString s = DecodeLine(ALine);
+    if (s.isEmpty() || !s.endsWith(FCsvSep))
+        return false;
+    int nFields = 1;
+    for (TEvLogParam p : FParsOrder)
+        if (p != TEvLogParam::EvLogParamUndef && FEvLogSValues.Contains(p))
+            ++nFields;
+    int nSeps = 0;
+    bool fQuoted = false;
+    for (QChar c : s) {
+        if (c == u'"')
+            fQuoted = !fQuoted;
+        else if (c == FCsvSep && !fQuoted)
+            ++nSeps;
+    }
+    return !fQuoted && nSeps >= nFields;
+}
+
+void TEvLogFile::CountEvents()
+{
+    // Every line ends with LF, after a CR in files of this program and without one in copies that
+    // other tools wrote; the header is the first line.
+    const int64_t nSize = FileSize(m_hFile);
+    int64_t nLines = 0;
+    QByteArray aBuf(cbBlock, '\0');
+    for (int64_t nOffset = 0; nOffset < nSize;) {
+        const qint64 n = ReadAt(m_hFile, aBuf.data(), cbBlock, nOffset);
+        if (n < 0)
+            RaiseLastOSError();
+        if (n == 0)
+            break;
+        nLines += std::count(aBuf.constData(), aBuf.constData() + n, '\n');
+        nOffset += n;
+    }
+    m_nEventCount = static_cast<int32_t>(qMax<int64_t>(0, nLines - 1));
 }
 
 void TEvLogFile::OpenToRead()
@@ -215,17 +279,39 @@ void TEvLogFile::WriteHeader()
     m_nBegEvPos = a.size();
     m_nEventCount = 0;
     m_aLinePos.assign(1, a.size());
+    m_aReadBlock.clear();
 }
 
 void TEvLogFile::AddEvent(const TEvLogRec& ARec)
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    QByteArray a = StrToAnsi(BuildLine(ARec));
-    a += "\r\n";
+    QByteArray a;
+    a.reserve(160);
+    AppendLine(ARec, TCodePageCodec::Ansi(), a);
+    WriteLines(a, 1);
+}
+
+void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
+{
+    if (m_hFile < 0)
+        RaiseLastOSError(EBADF);
+    if (ARecs.empty())
+        return;
+    const TCodePageCodec codec = TCodePageCodec::Ansi();
+    QByteArray a;
+    a.reserve(static_cast<qsizetype>(ARecs.size()) * 128);
+    for (const TEvLogRec& r : ARecs)
+        AppendLine(r, codec, a);
+    WriteLines(a, static_cast<int32_t>(ARecs.size()));
+}
+
+void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
+{
+    // Under the lock the end of the file cannot move: every writer appends under it.
     TWriteLock lock(m_hFile);
-    WriteAt(m_hFile, a.constData(), a.size(), FileSize(m_hFile));
-    ++m_nEventCount;
+    WriteAt(m_hFile, ALines.constData(), ALines.size(), FileSize(m_hFile));
+    m_nEventCount += ACount;
 }
 
 void TEvLogFile::AddEvents(TEvLogFile& ASource)
@@ -258,6 +344,8 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
 
 void TEvLogFile::IndexFrom(int64_t AFrom)
 {
+    // The file changed: bytes read ahead before may have been cut and written anew since.
+    m_aReadBlock.clear();
     QByteArray aBuf(cbBlock, '\0');
     QByteArray aHeader;
     bool fHeader = AFrom == 0;
@@ -299,6 +387,17 @@ void TEvLogFile::UpdateRead()
     m_aLinePos.clear();
     m_nEventCount = 0;
     IndexFrom(0);
+    // A last line without its line end counts when it holds a whole event (a copy that an editor
+    // saved); a line still being written by another process lacks its last fields or separator.
+    const int64_t nSize = FileSize(m_hFile);
+    const int64_t nLast = m_aLinePos.empty() ? 0 : m_aLinePos.back();
+    if (m_nBegEvPos > 0 && nSize > nLast) {
+        QByteArray a(nSize - nLast, '\0');
+        if (ReadAt(m_hFile, a.data(), a.size(), nLast) == a.size() && IsWholeEventLine(a)) {
+            m_aLinePos.push_back(nSize);
+            ++m_nEventCount;
+        }
+    }
 }
 
 bool TEvLogFile::CheckAndUpate()
@@ -332,11 +431,27 @@ bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
     int64_t nTo = m_aLinePos[nLine];
     if (nTo <= nFrom)
         return true;
-    QByteArray a(nTo - nFrom, '\0');
-    if (ReadAt(m_hFile, a.data(), a.size(), nFrom) != a.size())
+    const char* p = ReadBytes(nFrom, nTo);
+    if (!p)
         return false;
-    ParseLine(DecodeLine(a), ARec);
+    ParseLine(DecodeLine(p, nTo - nFrom), ARec);
     return true;
+}
+
+const char* TEvLogFile::ReadBytes(int64_t AFrom, int64_t ATo)
+{
+    const int64_t nBlockEnd = m_nReadBlockPos + m_aReadBlock.size();
+    if (AFrom < m_nReadBlockPos || ATo > nBlockEnd) {
+        // Readers go through a log in order: the block read here serves the lines that follow.
+        const int64_t nSize = qMax<int64_t>(ATo - AFrom, cbBlock);
+        m_aReadBlock.resize(nSize);
+        const qint64 n = ReadAt(m_hFile, m_aReadBlock.data(), nSize, AFrom);
+        m_aReadBlock.resize(qMax<qint64>(0, n));
+        m_nReadBlockPos = AFrom;
+        if (n < ATo - AFrom)
+            return nullptr;
+    }
+    return m_aReadBlock.constData() + (AFrom - m_nReadBlockPos);
 }
 
 void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)
@@ -345,22 +460,21 @@ void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)
     ADate = 0;
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    int64_t nSize = FileSize(m_hFile);
-    int64_t nFrom = qMax<int64_t>(0, nSize - cbLastProbe);
+    // The last 1023 bytes and the byte before them, which tells whether a line begins right there.
+    const int64_t nSize = FileSize(m_hFile);
+    const int64_t nFrom = qMax<int64_t>(0, nSize - cbLastProbe - 1);
     QByteArray a(nSize - nFrom, '\0');
     if (ReadAt(m_hFile, a.data(), a.size(), nFrom) != a.size())
         RaiseLastOSError();
-    // Lines are CR-separated, each after the first opening with the LF of the line end before it.
-    QList<QByteArray> lines = a.split('\r');
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QList<QByteArray> lines = a.split('\n');
+    // The first piece is a whole line only when the file starts with it.
+    const qsizetype nFirst = nFrom > 0 ? 1 : 0;
+    for (qsizetype i = lines.size() - 1; i >= nFirst; --i) {
         QByteArray l = lines[i];
-        bool fAfterLineEnd = l.startsWith('\n');
-        if (fAfterLineEnd)
-            l.remove(0, 1);
+        if (l.endsWith('\r'))
+            l.chop(1);
         if (l.isEmpty())
             continue;
-        if (i == 0 && nFrom > 0 && !fAfterLineEnd)
-            return; // the line starts before the bytes read
         TEvLogRec r;
         r.m_nEvPos = -1;
         ParseLine(AnsiToStr(l), r);
@@ -391,4 +505,14 @@ void TCurrEvLogFile::AddEvent(const TEvLogRec& ARec)
     m_nLastEvPos = ARec.m_nEvPos;
     if (ARec.m_dtDate != 0)
         m_dtLastDate = ARec.m_dtDate;
+}
+
+void TCurrEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
+{
+    TEvLogFile::AddEvents(ARecs);
+    for (const TEvLogRec& r : ARecs) {
+        m_nLastEvPos = r.m_nEvPos;
+        if (r.m_dtDate != 0)
+            m_dtLastDate = r.m_dtDate;
+    }
 }

@@ -5,6 +5,7 @@
 #include "foundation/uStrUtils.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <algorithm>
 
@@ -182,4 +183,36 @@ QString GetExistingDir(const QString& APath)
         s.truncate(n);
     }
     return s;
+}
+
+QString FreeFileName(const QString& ABase)
+{
+    if (!QFileInfo::exists(ABase) && !QFileInfo(ABase).isSymLink())
+        return ABase;
+    for (int n = 2;; ++n) {
+        const QString s = ABase + QLatin1Char('.') + QString::number(n);
+        if (!QFileInfo::exists(s) && !QFileInfo(s).isSymLink())
+            return s;
+    }
+}
+
+bool ReadAtMost(QIODevice& ADevice, qint64 AMax, QByteArray& VData)
+{
+    constexpr qint64 cbChunk = 1 << 20;
+    VData.clear();
+    // A file that tells its size is read in one allocation; a pipe or device in chunks.
+    const qint64 nKnown = ADevice.isSequential() ? 0 : ADevice.size() - ADevice.pos();
+    if (nKnown > 0)
+        VData.reserve(static_cast<qsizetype>(qMin(nKnown, AMax) + 1));
+    for (;;) {
+        const qint64 nWant = qMin(cbChunk, AMax + 1 - VData.size());
+        if (nWant <= 0)
+            return false;
+        const qsizetype nOld = VData.size();
+        VData.resize(nOld + nWant);
+        const qint64 n = ADevice.read(VData.data() + nOld, nWant);
+        VData.resize(nOld + qMax<qint64>(0, n));
+        if (n <= 0)
+            return true;
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QIODevice;
+class QByteArray;
+
 #include <cstdint>
 
 // Program versions and file and folder names. Stateless; any thread.
@@ -42,6 +45,14 @@ QString CombinePath(const QString& APath, const QString& ABase);
 // The part of APath after ABase and one "/" when APath lies inside ABase (exact comparison, as the
 // file system compares names); empty when APath is ABase; otherwise APath. ABase has no trailing "/".
 QString ExtractRelativePathTo(const QString& APath, const QString& ABase);
+// ABase when no file or folder has that name, else the first free one of ABase + ".2", ".3", ...
+QString FreeFileName(const QString& ABase);
 // The deepest folder of APath that exists: APath itself, else APath cut at its last "/" repeatedly;
 // "/" when only the root exists; empty for a relative path of which nothing exists.
 QString GetExistingDir(const QString& APath);
+
+// ---- Reading ----
+
+// Reads ADevice to its end into VData, but no more than AMax bytes: false, with VData holding
+// AMax + 1 bytes, when there is more. A read error ends the reading; the device reports it.
+bool ReadAtMost(QIODevice& ADevice, qint64 AMax, QByteArray& VData);

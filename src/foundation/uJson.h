@@ -97,13 +97,21 @@ QByteArray JsonFloatToText(double AValue);
 // The compact text rewritten with CR LF line breaks and ANIndent blanks per level (see the .cpp).
 QByteArray JsonPrettyPrint(const QByteArray& ACompact, int ANIndent);
 QByteArray JsonPrettyPrint(const TJSONValue& AValue, int ANIndent);
-// UTF-8 JSON text to a value; none when it is not valid JSON. A control character or an unknown
-// escape left raw inside a string (as older writers produced) is read as the character itself.
-std::optional<TJSONValue> JsonParse(const QByteArray& AUtf8);
+// Objects and arrays nest at most this deep in a text that JsonParse reads; the program's own
+// documents nest a few levels.
+inline constexpr int JsonMaxDepth = 512;
+// JsonLoadFromFile reads files of at most this many bytes; the largest document of the program
+// (a controller's key memory, a site with its employees) stays far below.
+inline constexpr qint64 JsonMaxFileSize = 64 * 1024 * 1024;
 
-// The whole file parsed as UTF-8 JSON; none when it is not valid JSON. Raises EFOpenError when the
-// file is missing or cannot be read.
-std::optional<TJSONValue> JsonLoadFromFile(const QString& AFileName);
+// UTF-8 JSON text to a value; none when it is not valid JSON or nests deeper than JsonMaxDepth, with
+// the reason in AWhy when given. A control character or an unknown escape left raw inside a string
+// (as older writers produced) is read as the character itself.
+std::optional<TJSONValue> JsonParse(const QByteArray& AUtf8, QString* AWhy = nullptr);
+
+// The whole file parsed as UTF-8 JSON; none when it is not valid JSON (see JsonParse). Raises
+// EFOpenError when the file is missing, cannot be read or is larger than JsonMaxFileSize.
+std::optional<TJSONValue> JsonLoadFromFile(const QString& AFileName, QString* AWhy = nullptr);
 // Writes JsonToText (or its pretty form, indent 2) as UTF-8 without a byte-order mark. The file is
 // replaced only once the whole text is written; raises EFCreateError on failure.
 void JsonSaveToFile(const TJSONValue& AObj, const QString& AFileName, bool APretty);

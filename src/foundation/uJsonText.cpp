@@ -1,5 +1,6 @@
 // JSON text: the program's own writer, the pretty printer, the parser entry and the file helpers.
 #include "foundation/uException.h"
+#include "foundation/uFileUtils.h"
 #include "foundation/uJson.h"
 
 #include <QFile>
@@ -141,6 +142,31 @@ QByteArray RepairStrings(const QByteArray& src)
     return out;
 }
 
+// Whether the objects and arrays of the text nest at most ALimit deep; strings are skipped.
+bool NestsWithin(const QByteArray& text, int ALimit)
+{
+    int nDepth = 0;
+    bool bInStr = false, bEscape = false;
+    for (const char c : text) {
+        if (bInStr) {
+            if (bEscape)
+                bEscape = false;
+            else if (c == '\\')
+                bEscape = true;
+            else if (c == '"')
+                bInStr = false;
+        } else if (c == '"') {
+            bInStr = true;
+        } else if (c == '{' || c == '[') {
+            if (++nDepth > ALimit)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --nDepth;
+        }
+    }
+    return true;
+}
+
 std::optional<TJSONValue> TryParse(const QByteArray& text)
 {
     TJSONValue v = TJSONValue::parse(text.constData(), text.constData() + text.size(), nullptr, false);
@@ -271,22 +297,39 @@ QByteArray JsonPrettyPrint(const TJSONValue& AValue, int ANIndent)
     return JsonPrettyPrint(JsonToText(AValue), ANIndent);
 }
 
-std::optional<TJSONValue> JsonParse(const QByteArray& AUtf8)
+std::optional<TJSONValue> JsonParse(const QByteArray& AUtf8, QString* AWhy)
 {
+    // Deep nesting is refused before the library sees it: copying, comparing and writing values
+    // recurse once per level, and a crafted text could exhaust the stack.
+    if (!NestsWithin(AUtf8, JsonMaxDepth)) {
+        if (AWhy)
+            *AWhy = QStringLiteral("its objects and arrays nest deeper than %1 levels").arg(JsonMaxDepth);
+        return std::nullopt;
+    }
     if (auto v = TryParse(AUtf8))
         return v;
-    return TryParse(RepairStrings(AUtf8));
+    if (auto v = TryParse(RepairStrings(AUtf8)))
+        return v;
+    if (AWhy)
+        *AWhy = QStringLiteral("it is not valid JSON");
+    return std::nullopt;
 }
 
-std::optional<TJSONValue> JsonLoadFromFile(const QString& AFileName)
+std::optional<TJSONValue> JsonLoadFromFile(const QString& AFileName, QString* AWhy)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
-    const QByteArray data = file.readAll();
+    QByteArray data;
+    const bool fWhole = ReadAtMost(file, JsonMaxFileSize, data);
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
-    return JsonParse(data);
+    if (!fWhole)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". It is larger than %2 MB, more than any "
+                                         "document of this program holds.")
+                              .arg(AFileName)
+                              .arg(JsonMaxFileSize / (1024 * 1024)));
+    return JsonParse(data, AWhy);
 }
 
 void JsonSaveToFile(const TJSONValue& AObj, const QString& AFileName, bool APretty)

@@ -16,7 +16,7 @@ void AppendHex2(QChar*& p, uint8_t b)
 }
 
 // Decimal digits of AValue, at least ANumDigits of them (zero-filled), as "%.Nu" writes them.
-void AppendDec(QString& s, uint32_t AValue, int ANumDigits)
+void AppendDec(QChar*& p, uint32_t AValue, int ANumDigits)
 {
     char buf[16];
     int n = 0;
@@ -27,7 +27,80 @@ void AppendDec(QString& s, uint32_t AValue, int ANumDigits)
     while (n < ANumDigits)
         buf[n++] = '0';
     while (n > 0)
-        s.append(QLatin1Char(buf[--n]));
+        *p++ = QLatin1Char(buf[--n]);
+}
+
+// The text built in a buffer of at most 32 characters, copied once.
+template <typename F> QString BuildText(F&& AWrite)
+{
+    QChar buf[32];
+    QChar* p = buf;
+    AWrite(p);
+    return QString(buf, p - buf);
+}
+
+// What ScanStr's "%d" reads at APos: blanks skipped, then a run of digits and signs, its value when
+// it is a whole 32-bit number and 0 otherwise. False when the run is empty.
+bool ScanDecRun(QStringView AStr, qsizetype& APos, int32_t& VValue)
+{
+    const qsizetype n = AStr.size();
+    while (APos < n && AStr[APos] == QLatin1Char(' '))
+        ++APos;
+    const qsizetype nBegin = APos;
+    while (APos < n) {
+        const char16_t u = AStr[APos].unicode();
+        if (!((u >= '0' && u <= '9') || u == '+' || u == '-'))
+            break;
+        ++APos;
+    }
+    if (APos == nBegin)
+        return false;
+    qsizetype i = nBegin;
+    const bool fNeg = AStr[i] == QLatin1Char('-');
+    if (AStr[i] == QLatin1Char('+') || fNeg)
+        ++i;
+    int64_t v = 0;
+    bool fOk = i < APos;
+    for (; fOk && i < APos; ++i) {
+        const char16_t u = AStr[i].unicode();
+        fOk = u >= '0' && u <= '9' && (v = v * 10 + (u - '0')) <= int64_t(INT32_MAX) + 1;
+    }
+    if (fOk && fNeg)
+        v = -v;
+    VValue = fOk && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
+    return true;
+}
+
+// As ScanStr with "%d,%d": the first number, the first "," after it (searched forward, as a literal
+// of the format is), and the second number.
+bool ScanTwoDecRuns(QStringView AStr, int32_t& VFirst, int32_t& VSecond)
+{
+    qsizetype i = 0;
+    if (!ScanDecRun(AStr, i, VFirst) || i >= AStr.size())
+        return false;
+    while (i < AStr.size() - 1 && AStr[i] != QLatin1Char(','))
+        ++i;
+    ++i;
+    return ScanDecRun(AStr, i, VSecond);
+}
+
+// A text of 1 to 10 decimal digits and nothing else, as a 32-bit value; false for any other text,
+// which the general integer reader then judges.
+bool TryPlainDigitsToUInt32(QStringView AStr, uint32_t& VValue)
+{
+    if (AStr.isEmpty() || AStr.size() > 10)
+        return false;
+    uint64_t v = 0;
+    for (QChar c : AStr) {
+        const char16_t u = c.unicode();
+        if (u < '0' || u > '9')
+            return false;
+        v = v * 10 + (u - '0');
+    }
+    if (v > UINT32_MAX)
+        return false;
+    VValue = static_cast<uint32_t>(v);
+    return true;
 }
 
 int HexValue(QChar c)
@@ -173,45 +246,40 @@ QString TKeyNum::ToEmMarineStr() const
 {
     if (IsEmpty())
         return QString();
-    QString s;
-    s.reserve(9);
-    AppendDec(s, GetEmSeries(), 3);
-    s += QLatin1Char(',');
-    AppendDec(s, GetEmNumber(), 5);
-    return s;
+    return BuildText([this](QChar*& p) {
+        AppendDec(p, GetEmSeries(), 3);
+        *p++ = QLatin1Char(',');
+        AppendDec(p, GetEmNumber(), 5);
+    });
 }
 
 QString TKeyNum::ToEmMarineFaStr() const
 {
     if (IsEmpty())
         return QString();
-    QString s(9, Qt::Uninitialized);
-    QChar* p = s.data();
-    *p++ = QLatin1Char('[');
-    AppendHex2(p, aDallas[5]);
-    *p++ = QLatin1Char(' ');
-    AppendHex2(p, aDallas[4]);
-    *p++ = QLatin1Char(' ');
-    AppendHex2(p, aDallas[3]);
-    s += QLatin1String("] ");
-    s += ToEmMarineStr();
-    return s;
+    return BuildText([this](QChar*& p) {
+        *p++ = QLatin1Char('[');
+        AppendHex2(p, aDallas[5]);
+        *p++ = QLatin1Char(' ');
+        AppendHex2(p, aDallas[4]);
+        *p++ = QLatin1Char(' ');
+        AppendHex2(p, aDallas[3]);
+        *p++ = QLatin1Char(']');
+        *p++ = QLatin1Char(' ');
+        AppendDec(p, GetEmSeries(), 3);
+        *p++ = QLatin1Char(',');
+        AppendDec(p, GetEmNumber(), 5);
+    });
 }
 
 QString TKeyNum::ToDecimal4Str() const
 {
-    QString s;
-    s.reserve(10);
-    AppendDec(s, GetAsDecimal4(), 10);
-    return s;
+    return BuildText([this](QChar*& p) { AppendDec(p, GetAsDecimal4(), 10); });
 }
 
 QString TKeyNum::ToDecimalR4Str() const
 {
-    QString s;
-    s.reserve(10);
-    AppendDec(s, GetAsDecimalR4(), 10);
-    return s;
+    return BuildText([this](QChar*& p) { AppendDec(p, GetAsDecimalR4(), 10); });
 }
 
 QString TKeyNum::ToKeybCodeStr() const
@@ -352,7 +420,7 @@ bool TKeyNum::TryParseEmMarineStr(const QString& AStr)
 {
     int32_t nSeries = 0;
     int32_t nNumber = 0;
-    if (ScanStr(AStr, QStringLiteral("%d,%d"), {&nSeries, &nNumber}) != 2)
+    if (!ScanTwoDecRuns(AStr, nSeries, nNumber))
         return false;
     if (nSeries < 0 || nSeries > 255 || nNumber < 0 || nNumber > 65535)
         return false;
@@ -395,7 +463,7 @@ bool TKeyNum::TryParseEmMarineFaStr(const QString& AStr)
 bool TKeyNum::TryParseDecimal4Str(const QString& AStr)
 {
     uint32_t nValue;
-    if (!TryStrToUInt32(AStr, nValue))
+    if (!TryPlainDigitsToUInt32(AStr, nValue) && !TryStrToUInt32(AStr, nValue))
         return false;
     SetAsDecimal4(nValue);
     return true;
@@ -404,7 +472,7 @@ bool TKeyNum::TryParseDecimal4Str(const QString& AStr)
 bool TKeyNum::TryParseDecimalR4Str(const QString& AStr)
 {
     uint32_t nValue;
-    if (!TryStrToUInt32(AStr, nValue))
+    if (!TryPlainDigitsToUInt32(AStr, nValue) && !TryStrToUInt32(AStr, nValue))
         return false;
     SetAsDecimalR4(nValue);
     return true;

@@ -3,6 +3,7 @@
 #include "Zyb.Application.h"
 #include "uCodePage.h"
 #include "uException.h"
+#include "uFileUtils.h"
 #include "uStrUtils.h"
 
 #include <QFile>
@@ -238,9 +239,15 @@ void TCsvTableImport::Load(const QString& AFileName)
     QFile f(AFileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(FileErrorMessage("Cannot open file \"%1\". %2", AFileName, f.errorString()));
-    QByteArray a = f.readAll();
+    QByteArray a;
+    const bool fWhole = ReadAtMost(f, CsvMaxFileSize, a);
     if (f.error() != QFileDevice::NoError)
         throw EFOpenError(FileErrorMessage("Cannot open file \"%1\". %2", AFileName, f.errorString()));
+    if (!fWhole)
+        throw EFOpenError(FileErrorMessage("Cannot open file \"%1\". %2", AFileName,
+                                           QStringLiteral("It is larger than %1 MB, more than a list of this "
+                                                          "program holds.")
+                                               .arg(CsvMaxFileSize / (1024 * 1024))));
     bool fUtf8 = false;
     QString s = DecodeCsvBytes(a, fUtf8);
     LoadFromText(s);
@@ -309,6 +316,7 @@ TCsvTableExport::TCsvTableExport() = default;
 
 TCsvTableExport::~TCsvTableExport()
 {
+    Flush();
     if (m_oFile)
         m_oFile->commit();
 }
@@ -325,8 +333,13 @@ void TCsvTableExport::Open(int32_t AColCount, int32_t ARowCount, const QString& 
     if (!oFile->open(QIODevice::WriteOnly))
         throw EFCreateError(FileErrorMessage("Cannot create file \"%1\". %2", AFileName, oFile->errorString()));
     m_oEncodingUtf8 = m_fUtf8;
+    m_oCodec.reset();
+    if (!m_oEncodingUtf8)
+        m_oCodec = TCodePageCodec::Ansi();
+    m_oUtf8 = QStringEncoder(QStringConverter::Utf8);
+    m_aOut.resize(0);
     if (m_oEncodingUtf8)
-        oFile->write("\xEF\xBB\xBF", 3);
+        m_aOut += "\xEF\xBB\xBF";
     m_oFile = std::move(oFile);
 }
 
@@ -343,11 +356,20 @@ bool TCsvTableExport::NextRow()
 {
     if (!m_oFile || m_nRow >= m_nRowCount)
         return false;
-    QString sLine;
+    m_sLine.resize(0);
     for (const QString& s : m_aCells)
-        CsvQuoteField(sLine, s, m_sDelim);
-    sLine += QStringLiteral("\r\n");
-    m_oFile->write(m_oEncodingUtf8 ? sLine.toUtf8() : StrToAnsi(sLine));
+        CsvQuoteField(m_sLine, s, m_sDelim);
+    m_sLine += QStringLiteral("\r\n");
+    if (m_oCodec) {
+        m_oCodec->AppendEncoded(m_sLine, m_aOut);
+    } else {
+        const qsizetype nOld = m_aOut.size();
+        m_aOut.resize(nOld + m_oUtf8.requiredSpace(m_sLine.size()));
+        char* pEnd = m_oUtf8.appendToBuffer(m_aOut.data() + nOld, m_sLine);
+        m_aOut.resize(pEnd - m_aOut.constData());
+    }
+    if (m_aOut.size() >= 65536)
+        Flush();
     // A row whose caller skipped a column must not repeat the previous row's value there.
     for (QString& s : m_aCells)
         s.clear();
@@ -356,12 +378,22 @@ bool TCsvTableExport::NextRow()
     return true;
 }
 
+void TCsvTableExport::Flush()
+{
+    if (m_oFile && !m_aOut.isEmpty())
+        m_oFile->write(m_aOut);
+    m_aOut.resize(0);
+}
+
 void TCsvTableExport::Commit() {}
 
 void TCsvTableExport::Close(bool AAbort)
 {
     if (!m_oFile)
         return;
+    if (!AAbort)
+        Flush();
+    m_aOut.resize(0);
     std::unique_ptr<QSaveFile> oFile = std::move(m_oFile);
     if (AAbort) {
         oFile->cancelWriting();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "foundation/uCodePage.h"
+
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Table readers and writers shared by every list import and export, and the CSV field rules shared
 // with the controller event-log files.
@@ -19,7 +23,7 @@ class TBTableImport
 public:
     virtual ~TBTableImport() = default;
 
-    // Reads the table; throws EFOpenError when the file cannot be opened.
+    // Reads the table; throws EFOpenError when the file cannot be opened or read.
     virtual void Load(const QString& AFileName) = 0;
     // Moves the current column by AOffs; false, nothing moved, when the target is outside the columns.
     virtual bool NextColumn(int32_t AOffs) = 0;
@@ -61,6 +65,9 @@ public:
     int32_t m_nCol = 0;
     int32_t m_nRow = 0;
 };
+
+// TCsvTableImport::Load reads files of at most this many bytes.
+inline constexpr qint64 CsvMaxFileSize = 256 * 1024 * 1024;
 
 // CSV file reader: a byte-order preamble selects UTF-8 or UTF-16, else the ANSI code page; the
 // separator is detected from the first line, else m_chDelim.
@@ -112,6 +119,15 @@ public:
     std::unique_ptr<QSaveFile> m_oFile;
     QStringList m_aCells;
     bool m_oEncodingUtf8 = false; // the encoding chosen at Open
+
+private:
+    // Hands the rows gathered so far to the file.
+    void Flush();
+
+    std::optional<TCodePageCodec> m_oCodec; // the ANSI code page, looked up at Open
+    QStringEncoder m_oUtf8{QStringConverter::Utf8};
+    QString m_sLine;   // the row being built, its room kept from row to row
+    QByteArray m_aOut; // encoded rows not yet written
 };
 
 // Appends AField, quoted when it holds a double quote, the separator or CR, and then the separator.

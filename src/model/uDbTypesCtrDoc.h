@@ -42,8 +42,13 @@ TJSONObject CtrToJson(TCtrInfo& ACtrI);
 // Applies a document to a record (see ImportFromJsonFile); AKeyFormats names the formats a "keyFormat"
 // may name (none found: no format). Returns false when the root is not a JSON object (nothing applied).
 bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const TKeyFormatList* AKeyFormats);
-// TCtrInfo::ImportFromJsonFile loads and applies a document. Settings change in one transaction; keys are merged (or,
+// Why ARoot is not a controller document this program reads: not an object, no "info" with the name
+// CtrDocName, or no version of CtrDocVersion's major version. Empty when it is one.
+QString CheckCtrDoc(const TJSONValue& ARoot);
+// TCtrInfo::ImportFromJsonFile checks the document with CheckCtrDoc before it changes anything; a file
+// that is not JSON or not such a document gives false, with the reason in AWhy when given. It then
+// loads and applies the document. Settings change in one transaction; keys are merged (or,
 // with AClear, replace the key list). An event-log folder from the document is taken only when it is relative and stays
 // inside the documents folder, and a document without "antiCovid" leaves the occupancy limits as they were. Raises
-// EFOpenError for a missing file; a file that is not JSON changes nothing. When the key memory is not open it is opened
+// EFOpenError for a missing, unreadable or oversized file. When the key memory is not open it is opened
 // for the call and saved at its end.

@@ -339,11 +339,37 @@ bool ApplyCtrJson(TCtrInfo& ACtrI, const TJSONValue& ARoot, bool AClear, const T
     return true;
 }
 
-bool TCtrInfo::ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats)
+QString CheckCtrDoc(const TJSONValue& ARoot)
 {
-    const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename);
-    if (!oRoot || !oRoot->is_object())
+    if (!ARoot.is_object())
+        return QStringLiteral("it is not a JSON object");
+    const TJSONValue* pInfo;
+    QString sName, sVersion;
+    if (!JsonTryGetObject(ARoot, "info", pInfo) || !JsonTryGetStr(*pInfo, "name", sName) ||
+        sName != QLatin1String(CtrDocName))
+        return QStringLiteral("it is not a controller document");
+    uint32_t nVersion = 0;
+    if (!JsonTryGetStr(*pInfo, "version", sVersion) || !TryStrToVersion(sVersion, nVersion) || nVersion == 0)
+        return QStringLiteral("it names no version");
+    uint32_t nOurs = 0;
+    TryStrToVersion(QLatin1String(CtrDocVersion), nOurs);
+    if (GetVersionMajor(nVersion) != GetVersionMajor(nOurs))
+        return QStringLiteral("its version %1 is not one this program reads").arg(sVersion);
+    return QString();
+}
+
+bool TCtrInfo::ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats,
+                                  QString* AWhy)
+{
+    QString sWhy;
+    const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename, &sWhy);
+    if (oRoot)
+        sWhy = CheckCtrDoc(*oRoot);
+    if (!sWhy.isEmpty()) {
+        if (AWhy)
+            *AWhy = QStringLiteral("The file \"%1\" is not read: %2.").arg(AFilename, sWhy);
         return false;
+    }
     const bool fOwnDump = !m_oCardsDump;
     try {
         const bool fRes = ApplyCtrJson(*this, *oRoot, AClear, AKeyFormats);

@@ -373,7 +373,8 @@ public:
 
     // ---- controller document (uDbTypesCtrDoc.h) -----------------------------------------------
     void ExportToJsonFile(const QString& AFilename);
-    bool ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats = nullptr);
+    bool ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats = nullptr,
+                            QString* AWhy = nullptr);
 
     // ---- time-zone exchange (uDbTypesTzExchange.h) --------------------------------------------
     static QString TzDowsToStr(uint8_t ADows);

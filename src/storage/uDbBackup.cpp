@@ -1,12 +1,12 @@
 #include "storage/uDbBackup.h"
 
 #include "foundation/uException.h"
+#include "foundation/uSafeWrite.h"
 #include "storage/uDb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -46,27 +46,45 @@ void RenameFile(const QString& sFrom, const QString& sTo)
         RaiseFileError(QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(sFrom, sTo), errno != 0 ? errno : EIO);
 }
 
-// Copies sFrom to sTo through a temporary file that is renamed when complete and synced.
+// The name under which CopyFileAtomic writes sTo until the copy is complete.
+QString PartPath(const QString& sTo)
+{
+    return sTo + QStringLiteral(".part");
+}
+
+// Copies sFrom to sTo through a temporary file that is synced and renamed when complete; the folder
+// is synced after the rename.
 void CopyFileAtomic(const QString& sFrom, const QString& sTo)
 {
     QFile src(sFrom);
     if (!src.open(QIODevice::ReadOnly))
         RaiseFileError(QStringLiteral("Cannot open file \"%1\"").arg(sFrom), errno != 0 ? errno : ENOENT);
-    QSaveFile dst(sTo);
-    if (!dst.open(QIODevice::WriteOnly))
+    const QString sPart = PartPath(sTo);
+    QFile dst(sPart);
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate))
         RaiseFileError(QStringLiteral("Cannot create file \"%1\"").arg(sTo), errno != 0 ? errno : EACCES);
+    auto Fail = [&](const QString& sText, int nErr) {
+        dst.close();
+        QFile::remove(sPart);
+        RaiseFileError(sText, nErr);
+    };
     constexpr qint64 ChunkSize = 1 << 20;
     while (!src.atEnd()) {
         const QByteArray a = src.read(ChunkSize);
         if (a.isEmpty() && src.error() != QFileDevice::NoError)
-            RaiseFileError(QStringLiteral("Cannot read file \"%1\"").arg(sFrom), EIO);
-        if (dst.write(a) != a.size()) {
-            dst.cancelWriting();
-            RaiseFileError(QStringLiteral("Cannot write file \"%1\"").arg(sTo), errno != 0 ? errno : EIO);
-        }
+            Fail(QStringLiteral("Cannot read file \"%1\"").arg(sFrom), EIO);
+        if (dst.write(a) != a.size())
+            Fail(QStringLiteral("Cannot write file \"%1\"").arg(sTo), errno != 0 ? errno : EIO);
     }
-    if (!dst.commit())
-        RaiseFileError(QStringLiteral("Cannot write file \"%1\"").arg(sTo), errno != 0 ? errno : EIO);
+    if (!dst.flush() || ::fsync(dst.handle()) != 0)
+        Fail(QStringLiteral("Cannot write file \"%1\"").arg(sTo), errno != 0 ? errno : EIO);
+    dst.close();
+    if (::rename(QFile::encodeName(sPart).constData(), QFile::encodeName(sTo).constData()) != 0) {
+        const int nErr = errno;
+        QFile::remove(sPart);
+        RaiseFileError(QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(sPart, sTo), nErr);
+    }
+    SyncFolder(QFileInfo(sTo).absolutePath());
 }
 
 // The number in "<prefix><number>.bak", or -1 when the name is not such a backup name.
@@ -222,6 +240,7 @@ bool PutBackDbTempCopy(const QString& sDbFile)
     RenameFile(sTmp, sDbFile);
     if (QFileInfo::exists(WalPath(sTmp)))
         RenameFile(WalPath(sTmp), WalPath(sDbFile));
+    SyncFolder(QFileInfo(sDbFile).absolutePath());
     return true;
 }
 
@@ -235,4 +254,19 @@ void SetDbFileAside(const QString& sDbFile)
     if (QFileInfo::exists(WalPath(sDbFile)))
         RenameFile(WalPath(sDbFile), WalPath(sOld));
     RemoveFile(ShmPath(sDbFile));
+}
+
+void RemoveDbLeftovers(const QString& sDbFile, const QString& sBackupDir)
+{
+    const QString sTmp = DbTempCopyPath(sDbFile);
+    for (const QString& s : {PartPath(sDbFile), PartPath(PartPath(sDbFile)), PartPath(sTmp), PartPath(WalPath(sTmp))})
+        QFile::remove(s);
+    if (sBackupDir.isEmpty())
+        return;
+    // Backups cut short: VACUUM INTO writes "<backup>.part" and renames it only when it is complete.
+    const QString sPattern = BackupPrefix(sDbFile) + QStringLiteral("*") + BakExt + QStringLiteral(".part");
+    const QFileInfoList aParts =
+        QDir(sBackupDir).entryInfoList({sPattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& fi : aParts)
+        QFile::remove(fi.absoluteFilePath());
 }

@@ -57,3 +57,9 @@ bool PutBackDbTempCopy(const QString& sDbFile);
 
 // Moves the database file to its ".old" name, replacing an older one (the broken file kept aside).
 void SetDbFileAside(const QString& sDbFile);
+
+// Removes what an interrupted copy, restore or backup left beside the database file and in the backup
+// folder (sBackupDir empty: none): files named as the copies in progress are named, never a finished
+// backup, the database's journal files or the restore's temporary copy. For the program's start, before
+// the database is opened.
+void RemoveDbLeftovers(const QString& sDbFile, const QString& sBackupDir);

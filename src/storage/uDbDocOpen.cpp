@@ -41,6 +41,12 @@ QString DbDocExceptionText(const std::exception& E)
 
 bool TDbDoc::DoOpen(QObject* AParent)
 {
+    // What a copy, a restore or a backup left when the program was stopped in it goes first.
+    try {
+        RemoveDbLeftovers(FileName(), g_pApp ? g_pApp->GetFullBackupDirPath(false) : QString());
+    } catch (const std::exception&) {
+        // No backup folder can be named: nothing is left in it either.
+    }
     while (!m_fOpened) {
         try {
             Open(false);

@@ -455,6 +455,27 @@ TEST_F(AppSettingsFile, UnreadableFileIsKeptAsideInsteadOfOverwritten)
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("mine.json.unreadable"))));
 }
 
+// A crafted settings file (deep nesting) must not stop the program at start-up: it is not read, the
+// reason is logged, and it is moved aside before the next save replaces it.
+TEST_F(AppSettingsFile, DeeplyNestedFileIsRefusedAndKeptAside)
+{
+    TAppSettings s(false);
+    s.SetFileName(Path(QStringLiteral("Brelvapp.json")));
+    QByteArray deep = R"({"info":{"name":"Brelvapp","version":"1.13"},"main":)";
+    deep += QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    WriteAll(s.FileName(), deep);
+    const QString log = Path(QStringLiteral("debug.log"));
+    DebugLog().Setup(log, TLogLevel::llInfo, TLogComponents(), TDebugLog::NoSizeLimit, true);
+    LoadAppSettings(s);
+    SaveAppSettings(s);
+    DebugLog().Setup(QString(), TLogLevel::llDisabled, TLogComponents(), TDebugLog::NoSizeLimit, false);
+    EXPECT_EQ(s.m_nAutoExitSec, 5u);
+    EXPECT_TRUE(ReadAll(log).contains("nest deeper than 512 levels")) << ReadAll(log).toStdString();
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), deep);
+    uint32_t nVersion = 0;
+    EXPECT_EQ(CheckAppSettingsDoc(*JsonParse(ReadAll(s.FileName())), nVersion), TSettingsDocCheck::sdcOk);
+}
+
 TEST_F(AppSettingsFile, WriteErrorReachesTheCallerAndKeepsModified)
 {
     WriteAll(Path(QStringLiteral("plainfile")), "x");

@@ -1,3 +1,4 @@
+#include "foundation/uCodePage.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uException.h"
 
@@ -5,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <set>
+#include <span>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +156,130 @@ TEST_F(EvLogFiles, EventLineWithEveryColumn)
                          "17;3;05.03.2024 09:05:07;1;00AB12;\"Doe; \"\"J\"\"\";0102030405060708;4;0x01;2;0;12;1;0x80;"
                          "0xFF;line break;\r\n"
                          "18;0;;0;;;0000000000000000;0;0xFFFFFFFF;0;-1;-1;0;0x00;0x00;\"a;b\";\r\n"));
+}
+
+// The lines are built as bytes; they must be the text lines converted, for any record and separator.
+class TLineProbe : public TEvLogFile
+{
+public:
+    using TEvLogFile::AppendLine;
+    using TEvLogFile::BuildLine;
+};
+
+TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
+{
+    std::mt19937 rnd(11);
+    auto Pick = [&](std::initializer_list<int32_t> a) { return *(a.begin() + rnd() % a.size()); };
+    const QString aTexts[] = {QString(), u"Doe; \"J\""_qs, u"\u00C9mile, 5.3"_qs, u"\u0416\u4E2D?"_qs,
+                              u"line\r\nbreak"_qs, u"tab\tx:y-z"_qs, u"0x1F"_qs};
+    const QChar aSeps[] = {u';', u',', u'\t', u'.', u':', u'-', u'0', u'x', u'?', u'\u00A7', u' '};
+    TLineProbe probe;
+    for (int n = 0; n < 3000; ++n) {
+        TEvLogParsOrder order;
+        order.fill(TEvLogParam::EvLogParamUndef);
+        for (int i = 0; i < 15; ++i)
+            if (rnd() % 4 != 0)
+                order[size_t(i)] = TEvLogParam(2 + rnd() % 15);
+        probe.SetParsOrder(order);
+        probe.SetEvLogSValues(TEvLogParams::FromBits(rnd() | 1));
+        probe.SetCsvSep(aSeps[rnd() % std::size(aSeps)]);
+        TEvLogRec r;
+        r.m_nEvPos = Pick({0, -1, 17, INT32_MAX, INT32_MIN});
+        r.m_nTypeId = Pick({0, 3, 34, -5});
+        r.m_dtDate = rnd() % 3 == 0 ? 0 : EncodeDateTime(1900 + rnd() % 200, 1 + rnd() % 12, 1 + rnd() % 28,
+                                                          rnd() % 24, rnd() % 60, rnd() % 60, rnd() % 1000);
+        r.m_nDirect = TPassageDirection(rnd() % 3);
+        r.m_sKeyNum = aTexts[rnd() % std::size(aTexts)];
+        r.m_sUserName = aTexts[rnd() % std::size(aTexts)];
+        r.m_nRaw = uint64_t(rnd()) << 32 | rnd();
+        r.m_nSubTypeId = Pick({0, -1, 255});
+        r.m_nEvFlags = Pick({0, 1, 0x80, -1, 0x12345});
+        r.m_nMode = Pick({0, 4, -1});
+        r.m_nKeyBankN = Pick({-1, 0, 1});
+        r.m_nKeyPos = Pick({-1, 0, 65535});
+        r.m_nKeyType = Pick({0, 3});
+        r.m_nKeyFlags = Pick({0, 0x80, -7});
+        r.m_nKeyAccess = Pick({0, 255, INT32_MIN});
+        r.m_sKeyDescription = aTexts[rnd() % std::size(aTexts)];
+        QByteArray a;
+        probe.AppendLine(r, TCodePageCodec::Ansi(), a);
+        ASSERT_EQ(a, StrToAnsi(probe.BuildLine(r)) + "\r\n") << "separator " << int(probe.CsvSep().unicode());
+    }
+}
+
+TEST_F(EvLogFiles, BatchAppendWritesWhatSingleAppendsWrite)
+{
+    std::vector<TEvLogRec> recs;
+    for (int i = 0; i < 500; ++i) {
+        TEvLogRec r = FullRecord();
+        r.m_nEvPos = i;
+        r.m_dtDate = i == 499 ? 0 : EncodeDateTime(2024, 3, 5, 9, i % 60, 7, 0);
+        recs.push_back(r);
+    }
+    {
+        TCurrEvLogFile one;
+        Configure(one, "one.csv", AllValues, AllOrder);
+        one.Open(false);
+        for (const TEvLogRec& r : recs)
+            one.AddEvent(r);
+    }
+    TCurrEvLogFile batch;
+    Configure(batch, "batch.csv", AllValues, AllOrder);
+    batch.Open(false);
+    batch.AddEvents(std::span<const TEvLogRec>(recs).first(200));
+    batch.AddEvents(std::span<const TEvLogRec>());
+    batch.AddEvents(std::span<const TEvLogRec>(recs).subspan(200));
+    EXPECT_EQ(batch.EventCount(), 500);
+    EXPECT_EQ(batch.LastEvPos(), 499);
+    EXPECT_DOUBLE_EQ(batch.LastDate(), EncodeDateTime(2024, 3, 5, 9, 498 % 60, 7, 0));
+    batch.Close();
+    EXPECT_EQ(ReadBytes(Path("batch.csv")), ReadBytes(Path("one.csv")));
+}
+
+// Lines are read through blocks read ahead; a file that grows or is cut meanwhile is read as it is now.
+TEST_F(EvLogFiles, ReadingInOrderFollowsAFileThatChanges)
+{
+    TEvLogFile w;
+    Configure(w, "r.csv", Values({1, 2, 6}), Order({2, 6}));
+    w.OpenToWrite(true);
+    const QString sLong(3000, u'n');
+    auto Add = [&](int i) {
+        TEvLogRec r;
+        r.m_nEvPos = i;
+        r.m_nTypeId = i % 7;
+        r.m_sUserName = i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i);
+        w.AddEvent(r);
+    };
+    for (int i = 0; i < 3000; ++i)
+        Add(i);
+    TEvLogFile r;
+    r.SetFileName(Path("r.csv"));
+    r.OpenToRead();
+    auto ExpectAll = [&](int nCount) {
+        ASSERT_EQ(r.EventCount(), nCount);
+        TEvLogRec rec;
+        for (int i = 0; i < nCount; i += 1 + (i % 3)) {
+            ASSERT_TRUE(r.GetEvent(i, rec)) << i;
+            ASSERT_EQ(rec.m_nEvPos, i);
+            ASSERT_EQ(rec.m_sUserName, i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i));
+        }
+        ASSERT_TRUE(r.GetEvent(nCount - 1, rec));
+        EXPECT_EQ(rec.m_nEvPos, nCount - 1);
+    };
+    ExpectAll(3000);
+    for (int i = 3000; i < 3100; ++i)
+        Add(i);
+    EXPECT_TRUE(r.CheckAndUpate());
+    ExpectAll(3100);
+    // Cut and written anew by another writer: the same offsets now hold other lines.
+    w.Clear();
+    for (int i = 0; i < 50; ++i)
+        Add(i * 2 + 1);
+    EXPECT_TRUE(r.CheckAndUpate());
+    ASSERT_EQ(r.EventCount(), 50);
+    TEvLogRec rec;
+    ASSERT_TRUE(r.GetEvent(10, rec));
+    EXPECT_EQ(rec.m_nEvPos, 21);
 }
 
 TEST_F(EvLogFiles, RecordsRoundTrip)
@@ -320,6 +448,87 @@ TEST_F(EvLogFiles, LineCutShortIsSkippedAndNothingBeforeItIsLost)
     w.AddEvent(rec);
     w.Close();
     EXPECT_EQ(ReadBytes(Path("c.csv")), aGood + "2;5;\r\n");
+}
+
+// Copies that other tools made of a log: LF line ends, or a last line whose line end is missing.
+TEST_F(EvLogFiles, LogsWithOtherLineEndsKeepEveryEvent)
+{
+    const QByteArray aDate = "05.03.2024 09:05:07";
+    struct
+    {
+        const char* pWhat;
+        QByteArray aFile;
+    } aCases[] = {
+        {"LF line ends", "Position;Event;Date;\n1;2;;\n2;3;;\n3;4;" + aDate + ";\n"},
+        {"LF, last line unended", "Position;Event;Date;\n1;2;;\n2;3;;\n3;4;" + aDate + ";"},
+        {"CR LF, last line unended", "Position;Event;Date;\r\n1;2;;\r\n2;3;;\r\n3;4;" + aDate + ";"},
+        {"mixed", "Position;Event;Date;\r\n1;2;;\n2;3;;\r\n3;4;" + aDate + ";\n"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pWhat);
+        QFile::remove(Path("ZOZI.csv"));
+        WriteBytes(Path("ZOZI.csv"), c.aFile);
+        {
+            TEvLogFile r;
+            r.SetFileName(Path("ZOZI.csv"));
+            r.OpenToRead();
+            ASSERT_EQ(r.EventCount(), 3);
+            TEvLogRec rec;
+            ASSERT_TRUE(r.GetEvent(2, rec));
+            EXPECT_EQ(rec.m_nEvPos, 3);
+            EXPECT_EQ(rec.m_nTypeId, 4);
+        }
+        TCurrEvLogFile w;
+        Configure(w, "ZOZI.csv", AllValues, AllOrder);
+        w.Open(false);
+        EXPECT_EQ(w.EventCount(), 3);
+        EXPECT_EQ(w.LastEvPos(), 3);
+        EXPECT_DOUBLE_EQ(w.LastDate(), EncodeDateTime(2024, 3, 5, 9, 5, 7, 0));
+        EXPECT_EQ(w.EvLogSValues(), Values({1, 2, 3})); // the file's own layout, not the configuration
+        TEvLogRec rec;
+        rec.m_nEvPos = 4;
+        rec.m_nTypeId = 5;
+        w.AddEvent(rec);
+        w.Close();
+
+        TEvLogFile r;
+        r.SetFileName(Path("ZOZI.csv"));
+        r.OpenToRead();
+        ASSERT_EQ(r.EventCount(), 4);
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(r.GetEvent(i, rec));
+            EXPECT_EQ(rec.m_nEvPos, i + 1);
+            EXPECT_EQ(rec.m_nTypeId, i + 2);
+        }
+        EXPECT_TRUE(ReadBytes(Path("ZOZI.csv")).startsWith(c.aFile));
+    }
+}
+
+TEST_F(EvLogFiles, FileThatIsNoLogIsMovedAsideWhole)
+{
+    const QByteArray aForeign[] = {
+        QByteArray("\x00\x01\x02binary\x00\r\nmore", 20),
+        QByteArray(3000, 'z'),             // no line end where a header would end
+        QByteArray("1;2;3;4;5;6;7;8;9;"), // too short to hold a line end
+    };
+    for (const QByteArray& a : aForeign) {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        WriteBytes(Path("ZOZI.csv"), a);
+        TCurrEvLogFile w;
+        Configure(w, "ZOZI.csv", Values({1, 2}), Order({2}));
+        w.Open(false);
+        EXPECT_EQ(w.EventCount(), 0);
+        w.Close();
+        EXPECT_EQ(ReadBytes(Path("ZOZI.csv")), "Position;Event;\r\n");
+        EXPECT_EQ(ReadBytes(Path("ZOZI.csv.foreign")), a);
+    }
+    // A second one does not replace the first.
+    WriteBytes(Path("ZOZI.csv"), "junk");
+    TEvLogFile w;
+    w.SetFileName(Path("ZOZI.csv"));
+    w.OpenToWrite(false);
+    EXPECT_EQ(ReadBytes(Path("ZOZI.csv.foreign.2")), "junk");
 }
 
 TEST_F(EvLogFiles, FollowsAGrowingFile)

@@ -1,7 +1,9 @@
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -135,3 +137,28 @@ TEST(FileNames, GetExistingDir)
 }
 
 } // namespace
+
+// Reading stops one byte past the limit, from a file that tells its size and from a pipe alike.
+TEST(Reading, ReadAtMostStopsOnePastTheLimit)
+{
+    QTemporaryDir dir;
+    const QByteArray aData(3 * 1024 * 1024 + 5, 'x');
+    QFile f(dir.filePath("f"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(aData), aData.size());
+    f.close();
+    for (qint64 nMax : {qint64(aData.size()), qint64(aData.size() + 100), qint64(aData.size() - 1), qint64(0)}) {
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray a;
+        const bool fWhole = ReadAtMost(f, nMax, a);
+        f.close();
+        EXPECT_EQ(fWhole, nMax >= aData.size()) << nMax;
+        EXPECT_EQ(a, aData.left(std::min<qint64>(nMax + 1, aData.size()))) << nMax;
+    }
+    QBuffer pipeLike;
+    pipeLike.setData(aData);
+    ASSERT_TRUE(pipeLike.open(QIODevice::ReadOnly));
+    QByteArray a;
+    EXPECT_FALSE(ReadAtMost(pipeLike, 1024 * 1024, a));
+    EXPECT_EQ(a.size(), 1024 * 1024 + 1);
+}

@@ -393,6 +393,39 @@ TEST(Json, ParseRejectsMalformedTextAndRepairsRawStrings)
     EXPECT_EQ(s, "A");
 }
 
+// A crafted text of deep nesting must not take the stack: it is refused before parsing, with a reason.
+TEST(Json, ParseRefusesNestingDeeperThanTheLimit)
+{
+    auto Nested = [](int n, const char* pOpen, const char* pClose) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += pOpen;
+        a += "1";
+        for (int i = 0; i < n; ++i)
+            a += pClose;
+        return a;
+    };
+    QString sWhy;
+    EXPECT_TRUE(JsonParse(Nested(JsonMaxDepth, "[", "]"), &sWhy).has_value());
+    EXPECT_TRUE(JsonParse(Nested(JsonMaxDepth, "{\"a\":", "}")).has_value());
+    for (const QByteArray& a : {Nested(JsonMaxDepth + 1, "[", "]"), Nested(100000, "{\"a\":", "}"),
+                                QByteArray(1000000, '['), "{\"a\":" + QByteArray(600, '[')}) {
+        sWhy.clear();
+        EXPECT_FALSE(JsonParse(a, &sWhy).has_value());
+        EXPECT_EQ(sWhy, QStringLiteral("its objects and arrays nest deeper than 512 levels"));
+    }
+    // Brackets inside strings, escaped quotes among them, are text and do not nest.
+    const QByteArray aText = "{\"s\":\"" + QByteArray(2000, '[') + "\\\"" + QByteArray(2000, '{') + "\"}";
+    const auto v = JsonParse(aText, &sWhy);
+    ASSERT_TRUE(v.has_value());
+    QString s;
+    ASSERT_TRUE(JsonTryGetStr(*v, "s", s));
+    EXPECT_EQ(s.size(), 4001);
+    sWhy.clear();
+    EXPECT_FALSE(JsonParse("{\"a\":", &sWhy).has_value());
+    EXPECT_EQ(sWhy, QStringLiteral("it is not valid JSON"));
+}
+
 class JsonFile : public ::testing::Test
 {
 protected:
@@ -462,6 +495,18 @@ TEST_F(JsonFile, FailuresRaiseOrReportNone)
     bom.write("\xEF\xBB\xBF{\"a\":1}");
     bom.close();
     EXPECT_TRUE(JsonLoadFromFile(Path("bom.json")).has_value());
+
+    // A file above the size limit is refused before it is parsed (a sparse file: nothing to write).
+    QFile big(Path("big.json"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(JsonMaxFileSize + 1));
+    big.close();
+    try {
+        JsonLoadFromFile(Path("big.json"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("larger than 64 MB"))) << e.Message().toStdString();
+    }
 
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("sub"));
     EXPECT_THROW(JsonSaveToFile(TJSONValue::object(), Path("sub"), false), EFCreateError);

@@ -1,9 +1,12 @@
 // Text forms of key numbers: writers, readers and their round trips.
+#include "foundation/Zyb.Application.h"
 #include "foundation/uKeyNum.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <vector>
 
 void PrintTo(const QString& s, std::ostream* os)
@@ -163,6 +166,33 @@ TEST(KeyNumText, ReadersAcceptTheirTexts)
         EXPECT_EQ(k.nNumFlags, c.flags) << c.text;
         for (int i = k.nLen; i < TKeyNum::MaxLen; ++i)
             EXPECT_EQ(k.aDallas[i], 0) << c.text << " byte " << i + 1;
+    }
+}
+
+// The Em-Marine reader reads "series,number" as the general scanner reads "%d,%d": blanks before a
+// number, signs in its run, a comma searched forward, a run that is no 32-bit number read as 0.
+TEST(KeyNumText, EmMarineReaderReadsAsTheGeneralScanner)
+{
+    const char* const aPieces[] = {"0", "1", "12", "255", "256", "65535", "65536", "-1", "+7", "1-2", "--",
+                                   "99999999999", "2147483648", "-2147483648", " ", "  ", ",", ",,", "x", "abc",
+                                   "0012", "+", ";"};
+    std::mt19937 rnd(7);
+    for (int n = 0; n < 20000; ++n) {
+        QString s;
+        const int nPieces = 1 + int(rnd() % 5);
+        for (int i = 0; i < nPieces; ++i)
+            s += QLatin1String(aPieces[rnd() % std::size(aPieces)]);
+        int32_t nSeries = 0, nNumber = 0;
+        const bool fScanned = ScanStr(s, QStringLiteral("%d,%d"), {&nSeries, &nNumber}) == 2 && nSeries >= 0 &&
+                              nSeries <= 255 && nNumber >= 0 && nNumber <= 65535;
+        TKeyNum k = kSample;
+        ASSERT_EQ(k.TryParseStr(s, F::knfEmMarine), fScanned) << s.toStdString();
+        if (fScanned) {
+            EXPECT_EQ(k.GetEmSeries(), nSeries) << s.toStdString();
+            EXPECT_EQ(k.GetEmNumber(), nNumber) << s.toStdString();
+        } else {
+            EXPECT_EQ(k.ToHexHL(), kSample.ToHexHL()) << s.toStdString();
+        }
     }
 }
 

@@ -293,4 +293,53 @@ TEST_F(CtrDoc, FilesThatAreNotDocumentsChangeNothing)
     EXPECT_FALSE(c.m_oCardsDump->m_fModified);
 }
 
+// A document is checked before anything changes: other programs' JSON, an empty object or a document
+// of another format would otherwise empty the key memory when the import replaces the keys.
+TEST_F(CtrDoc, ImportRefusesWhatIsNotAControllerDocumentAndSaysWhy)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    c.OpenCardsDump();
+    AddKey(c, 0x11, 0, -1);
+    AddKey(c, 0x22, 1, -1);
+    c.SetCardsDumpModifiedFlag(false);
+    const QByteArray aDeep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const struct
+    {
+        const char* pWhat;
+        QByteArray aText;
+        const char* pWhy;
+    } aCases[] = {
+        {"empty object", "{}", "not a controller document"},
+        {"other program", R"({"info":{"name":"Other.App","version":"1.4"},"keys":{"keys":[]}})",
+         "not a controller document"},
+        {"settings file", R"({"info":{"name":"Brelvapp","version":"3.3"}})", "not a controller document"},
+        {"no version", R"({"info":{"name":"Brelvapp.Ctr"},"keys":{"keys":[]}})", "names no version"},
+        {"newer format", R"({"info":{"name":"Brelvapp.Ctr","version":"2.0"},"keys":{"keys":[]}})",
+         "version 2.0 is not one"},
+        {"not JSON", "{\"keys\": [", "not valid JSON"},
+        {"array", "[1,2]", "not a JSON object"},
+        {"deeply nested", aDeep, "nest deeper than 512"},
+    };
+    for (const auto& t : aCases) {
+        SCOPED_TRACE(t.pWhat);
+        QFile f(File("doc.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(t.aText);
+        f.close();
+        QString sWhy;
+        EXPECT_FALSE(c.ImportFromJsonFile(File("doc.json"), true, nullptr, &sWhy));
+        EXPECT_TRUE(sWhy.contains(QLatin1String(t.pWhy))) << sWhy.toStdString();
+        EXPECT_TRUE(sWhy.contains(File("doc.json"))) << sWhy.toStdString();
+        ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 2);
+        EXPECT_FALSE(c.m_oCardsDump->m_fModified);
+    }
+    // The same format of an older minor version is read.
+    QFile f(File("doc.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({"info":{"name":"Brelvapp.Ctr","version":"1.1"},"keys":{"keys":[{"key":"33","cell":2}]}})");
+    f.close();
+    EXPECT_TRUE(c.ImportFromJsonFile(File("doc.json"), true));
+    ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);
+}
+
 } // namespace

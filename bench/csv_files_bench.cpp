@@ -8,14 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <span>
-#include <vector>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

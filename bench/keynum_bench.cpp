@@ -50,6 +50,7 @@ BENCHMARK(BM_Format)
     ->Arg(static_cast<int>(TKeyNumFormat::knfEmMarine))
     ->Arg(static_cast<int>(TKeyNumFormat::knfEmMarineFa))
     ->Arg(static_cast<int>(TKeyNumFormat::knfDecimal4))
+    ->Arg(static_cast<int>(TKeyNumFormat::knfDecimalR4))
     ->Arg(static_cast<int>(TKeyNumFormat::knfKeybCode))
     ->Arg(static_cast<int>(TKeyNumFormat::knfPhone));
 
@@ -59,9 +60,9 @@ void BM_Parse(benchmark::State& state)
     std::vector<QString> texts;
     std::mt19937 rng(5);
     for (const TKeyNum& k : SampleKeys()) {
-        if (fmt == TKeyNumFormat::knfPhone) {
-            // Random numbers hold nibbles above 9, which are no phone digits.
-            QString s = QStringLiteral("+");
+        if (fmt == TKeyNumFormat::knfPhone || fmt == TKeyNumFormat::knfKeybCode) {
+            // Random numbers hold nibbles above 9, which are no phone or keypad digits.
+            QString s = fmt == TKeyNumFormat::knfPhone ? QStringLiteral("+") : QString();
             for (int d = 0; d < 12; ++d)
                 s += QChar(u'0' + static_cast<char16_t>(rng() % 10));
             texts.push_back(s);
@@ -84,6 +85,8 @@ BENCHMARK(BM_Parse)
     ->Arg(static_cast<int>(TKeyNumFormat::knfEmMarine))
     ->Arg(static_cast<int>(TKeyNumFormat::knfEmMarineFa))
     ->Arg(static_cast<int>(TKeyNumFormat::knfDecimal4))
+    ->Arg(static_cast<int>(TKeyNumFormat::knfDecimalR4))
+    ->Arg(static_cast<int>(TKeyNumFormat::knfKeybCode))
     ->Arg(static_cast<int>(TKeyNumFormat::knfPhone));
 
 void BM_ParseHexHL(benchmark::State& state)

@@ -116,11 +116,14 @@ void TEvLogFile::OpenToWrite(bool AFullShareAccess)
                 WriteHeader();
                 return;
             }
-            if (ReadOwnHeader() || nTry >= 2) {
+            if (ReadOwnHeader()) {
                 EndLastLine(nSize);
                 CountEvents();
                 return;
             }
+            if (nTry >= 2)
+                throw EOSError(
+                    QStringLiteral("The file \"%1\" holds no event log and keeps coming back").arg(FFileName), EEXIST);
             MoveForeignFileAside();
         } catch (...) {
             Close();

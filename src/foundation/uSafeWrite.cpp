@@ -15,8 +15,8 @@ namespace {
 
 [[noreturn]] void RaiseCreateError(const QString& AFileName, int AErr)
 {
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(AFileName, QString::fromLocal8Bit(std::strerror(AErr))));
+    throw EFCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, QString::fromLocal8Bit(std::strerror(AErr))));
 }
 
 // Closes the descriptor when it goes.

@@ -47,8 +47,9 @@ private:
 
     void Step(QByteArray& a)
     {
-        static const char* const aTokens[] = {"-1", "4294967296", "9223372036854775808", "1e999", "-0.5", "\"\"",
-                                              "null", "[]", "{}", "true", "\"\\u0000\"", "\\", "\"", ";", "\r\n"};
+        static const char* const aTokens[] = {
+            "-1", "4294967296", "9223372036854775808", "1e999", "-0.5", "\"\"", "null", "[]",
+            "{}", "true",       "\"\\u0000\"",         "\\",    "\"",   ";",    "\r\n"};
         switch (Below(10)) {
         case 0:
             if (!a.isEmpty())

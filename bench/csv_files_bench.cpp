@@ -1,7 +1,8 @@
 // Writing and reading 100,000 CSV rows and appending and reading 100,000 event-log lines, each beside
 // references measured in the same run on the same bytes: "x_plain" is the ratio to one write() per
-// line, "x_fwrite" to a buffered fwrite() through a 64 KiB buffer, and "x_read" (for reading) to
-// read() in 64 KiB blocks counting the lines. Neither side syncs the file to the disk.
+// line, "x_fwrite" to a buffered fwrite() through a 64 KiB buffer (synced to the disk where ours
+// syncs: the CSV writer's commit), and "x_read" (for reading) to read() in 64 KiB blocks counting
+// the lines.
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uTableExport.h"
 
@@ -38,8 +39,9 @@ double PlainWriteSeconds(const QString& sPath, const QList<QByteArray>& lines)
     return Seconds(t0);
 }
 
-// Writes the lines through stdio with a 64 KiB buffer, as the reference of a buffered writer.
-double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines)
+// Writes the lines through stdio with a 64 KiB buffer, as the reference of a buffered writer; with
+// fSync the data is synced to the disk at the end, as the CSV writer's commit does.
+double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines, bool fSync = false)
 {
     static char aBuf[65536];
     auto t0 = std::chrono::steady_clock::now();
@@ -48,6 +50,9 @@ double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines
     for (const QByteArray& l : lines)
         if (std::fwrite(l.constData(), 1, size_t(l.size()), f) != size_t(l.size()))
             break;
+    std::fflush(f);
+    if (fSync)
+        ::fdatasync(fileno(f));
     std::fclose(f);
     return Seconds(t0);
 }
@@ -110,7 +115,7 @@ void BM_CsvWrite100k(benchmark::State& state)
         state.PauseTiming();
         const QList<QByteArray> lines = FileLines(sPath);
         rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
-        rBuffered += BufferedWriteSeconds(dir.filePath("buffered.csv"), lines);
+        rBuffered += BufferedWriteSeconds(dir.filePath("buffered.csv"), lines, true);
         state.ResumeTiming();
     }
     state.counters["x_plain"] = rOurs / rPlain;

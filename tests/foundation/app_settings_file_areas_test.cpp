@@ -78,7 +78,7 @@ TEST(AppSettingsFileAreas, UiWithoutKeysStillRaisesItsFlags)
     s.AddNotifyHandler<&TObs::On>(&obs);
     ReadDoc(s, R"("ui":{})");
     s.RemoveNotifyHandler(&obs);
-    using enum TAppSetUFlag;
+    using enum TAppSettings::TAppSetUFlag;
     EXPECT_EQ(seen, TAppSettings::TAppSetUFlags({asufGui, asufTableHint, asufKeyFormat, asufTbHint}));
 }
 

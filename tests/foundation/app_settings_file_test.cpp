@@ -233,7 +233,7 @@ TEST_F(AppSettingsFile, LoadNotifiesOnceWithTheFlagsOfTheAreasRead)
     LoadAppSettings(s);
     s.RemoveNotifyHandler(&obs);
     ASSERT_EQ(seen.size(), 1u);
-    using enum TAppSetUFlag;
+    using enum TAppSettings::TAppSetUFlag;
     const TAppSettings::TAppSetUFlags expected = {asufDocDir,    asufDebugLog, asufGui,   asufTableHint,
                                                   asufKeyFormat, asufTbHint,   asufOther, asufEventLog};
     EXPECT_EQ(seen[0].m_nFlags, expected);

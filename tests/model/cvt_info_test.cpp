@@ -176,7 +176,8 @@ TEST_F(CvtInfo, PortIndexOrdersByKindThenExactNameAndKeepsDuplicates)
     EXPECT_FALSE(m.ContainsPort(TPortType::ptClient, QStringLiteral("b")));
     EXPECT_FALSE(m.SearchPort(TPortType::ptServer, QStringLiteral("c"), nIdx));
     EXPECT_EQ(nIdx, 5);
-    EXPECT_EQ(m.RemovePortInfo(&d), m[3] == &d ? 3 : 4);
+    const int nIdxOfD = m[3] == &d ? 3 : 4;
+    EXPECT_EQ(m.RemovePortInfo(&d), nIdxOfD);
     EXPECT_EQ(m.RemovePort(TPortType::ptServer, QStringLiteral("b")), 3);
     EXPECT_EQ(m.RemovePort(TPortType::ptServer, QStringLiteral("b")), -1);
     TCvtPortToInfoMap empty;

@@ -69,6 +69,16 @@ int64_t ReadReports(int fd, int64_t nLast, int nWaitMs)
     }
 }
 
+// Waits up to nWaitMs for the writer's next report; returns it (or nLast when none came).
+int64_t ReadFirstReport(int fd, int64_t nLast, int nWaitMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, nWaitMs) <= 0)
+        return nLast;
+    int64_t k = 0;
+    return read(fd, &k, sizeof(k)) == static_cast<ssize_t>(sizeof(k)) ? k : nLast;
+}
+
 using DbCrashTest = DbFileTest;
 
 TEST_F(DbCrashTest, KilledWritersLeaveASoundFileWithExactlyTheCommittedRows)
@@ -91,7 +101,12 @@ TEST_F(DbCrashTest, KilledWritersLeaveASoundFileWithExactlyTheCommittedRows)
             Writer(sFile, fds[1]);
         }
         close(fds[1]);
-        int64_t nReported = ReadReports(fds[0], nCommitted, waitMs(rnd));
+        int64_t nReported = nCommitted;
+        // On a slow machine a writer may not get as far as a commit in the random wait, so every
+        // other writer is killed only after its first commit came (or a generous limit passed).
+        if (nRound % 2 == 1)
+            nReported = ReadFirstReport(fds[0], nReported, 20000);
+        nReported = ReadReports(fds[0], nReported, waitMs(rnd));
         kill(pid, SIGKILL);
         int nStatus = 0;
         waitpid(pid, &nStatus, 0);

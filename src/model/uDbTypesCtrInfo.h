@@ -388,6 +388,11 @@ public:
     void ExportTZsToCsv(TTzListId AListId, const QString& Filename, const std::vector<TCtrTzColumnId>& ACols) const;
     void ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear);
     void ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, bool AClear);
+    void ExportTZsToMsExcel(TTzListId AListId, const QString& Filename, bool AExcel8,
+                            const std::vector<TCtrTzColumnId>& ACols) const;
+    void ExportTZsToOoCalc(TTzListId AListId, const QString& Filename, const std::vector<TCtrTzColumnId>& ACols) const;
+    void ImportTZsFromMsExcel(TTzListId AListId, const QString& AFilename, bool AClear);
+    void ImportTZsFromOOCalc(TTzListId AListId, const QString& AFilename, bool AClear);
 
     // The document's open database, or null when there is none.
     static TDb* OpenedDb();

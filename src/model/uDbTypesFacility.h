@@ -11,8 +11,11 @@
 // new items get no record id. Main thread only; observers may open nested brackets.
 
 #include "foundation/uBKey.h"
+#include "foundation/uGuiTypes.h"
+#include "foundation/uJson.h"
 #include "foundation/uNotifier.h"
 #include "model/uDbTypesFacFlags.h"
+#include "model/uDbTypesFacExchange.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 
@@ -21,7 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TBTableExport;
+class TBTableImport;
 class TDb;
 class TDbDoc;
 
@@ -166,6 +172,45 @@ public:
     void ExpandBranchSelArea();
     void ExpandBranchSelDep();
     void ExpandBranchSelAr();
+
+    // ---- removal, clearing and list exchange of areas and departments (uDbTypesFacAreas.cpp,
+    // uDbTypesFacDeps.cpp) ----------------------------------------------------------------------
+    // Removals and imports write the database first, in one transaction, and change memory only when
+    // it committed; a failed or stopped import leaves both as they were. Imports return false when the
+    // progress callback stopped them.
+    void RemoveAreasWFlag(int ABit);
+    void RemoveDepartmentsWFlag(int ABit);
+    void ClearAreas();
+    void ClearDepartments();
+    bool ImportAreas(const QString& AFilename, TBTableImport& AImporter, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportAreasFromCsv(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportAreasFromMsExcel(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportAreasFromOoCalc(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ExportAreas(const QString& AFilename, TBTableExport& AExporter, const std::vector<TFacAreaColumnId>& ACols,
+                     const TProgressProc& AProgress = {}) const;
+    bool ExportAreasToCsv(const QString& AFilename, const std::vector<TFacAreaColumnId>& ACols,
+                          const TProgressProc& AProgress = {}) const;
+    bool ExportAreasToMsExcel(const QString& AFilename, bool AOldFormat, const std::vector<TFacAreaColumnId>& ACols,
+                              const TProgressProc& AProgress = {}) const;
+    bool ExportAreasToOoCalc(const QString& AFilename, const std::vector<TFacAreaColumnId>& ACols,
+                             const TProgressProc& AProgress = {}) const;
+    TJSONObject ExportAreasToJson(bool AFlaggedOnly, int AStateBit) const;
+    void ImportAreasFromJson(const TJSONValue& AJson, TArea* AParent, int AInsertIdx);
+    bool ImportDepartments(const QString& AFilename, TBTableImport& AImporter, bool AClear,
+                           const TProgressProc& AProgress = {});
+    bool ImportDepartmentsFromCsv(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportDepartmentsFromMsExcel(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportDepartmentsFromOoCalc(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ExportDepartments(const QString& AFilename, TBTableExport& AExporter, const std::vector<TFacDepColumnId>& ACols,
+                           const TProgressProc& AProgress = {}) const;
+    bool ExportDepartmentsToCsv(const QString& AFilename, const std::vector<TFacDepColumnId>& ACols,
+                                const TProgressProc& AProgress = {}) const;
+    bool ExportDepartmentsToMsExcel(const QString& AFilename, bool AOldFormat, const std::vector<TFacDepColumnId>& ACols,
+                                    const TProgressProc& AProgress = {}) const;
+    bool ExportDepartmentsToOoCalc(const QString& AFilename, const std::vector<TFacDepColumnId>& ACols,
+                                   const TProgressProc& AProgress = {}) const;
+    TJSONObject ExportDepartmentsToJson(bool AFlaggedOnly, int AStateBit) const;
+    void ImportDepartmentsFromJson(const TJSONValue& AJson, TDepartment* AParent, int AInsertIdx);
 
     // ---- people --------------------------------------------------------------------------------
     TEmployee* NewEmployee(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,

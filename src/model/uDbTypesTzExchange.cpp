@@ -5,8 +5,11 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "foundation/uFormat.h"
+#include "foundation/uExcelTable.h"
+#include "foundation/uOOCalcTable.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesTableFiles.h"
 #include "storage/uDb.h"
 
 #include <QtGlobal>
@@ -384,4 +387,34 @@ void TCtrInfo::ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, boo
     csv.m_chDelim = g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
     csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
     ImportTZs(AListId, AFilename, csv, AClear);
+}
+
+void TCtrInfo::ExportTZsToMsExcel(TTzListId AListId, const QString& Filename, bool AExcel8,
+                                  const std::vector<TCtrTzColumnId>& ACols) const
+{
+    using C = TCtrTzColumnId;
+    const auto xl = NewExcelTableExport(
+        TzListToTableId(AListId), ColumnNumbers(ACols),
+        ColumnNumbers(std::vector<C>{C::ctzciEnabled, C::ctzciDayOfWeeks, C::ctzciFrom, C::ctzciTo, C::ctzciDescription}),
+        AExcel8);
+    ExportTZs(AListId, Filename, *xl, ACols);
+}
+
+void TCtrInfo::ExportTZsToOoCalc(TTzListId AListId, const QString& Filename,
+                                 const std::vector<TCtrTzColumnId>& ACols) const
+{
+    const auto calc = NewOOCalcTableExport(TzListToTableId(AListId), ColumnNumbers(ACols));
+    ExportTZs(AListId, Filename, *calc, ACols);
+}
+
+void TCtrInfo::ImportTZsFromMsExcel(TTzListId AListId, const QString& AFilename, bool AClear)
+{
+    TExcelTableImport xl;
+    ImportTZs(AListId, AFilename, xl, AClear);
+}
+
+void TCtrInfo::ImportTZsFromOOCalc(TTzListId AListId, const QString& AFilename, bool AClear)
+{
+    TOOCalcTableImport calc;
+    ImportTZs(AListId, AFilename, calc, AClear);
 }

@@ -182,3 +182,33 @@ TEST_F(TzExchange, ATitleRowMapsColumnsAndExtraRowsAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TzExchange, WorkbooksCarryTheZonesBothWays)
+{
+    TCtrInfo& c = NewCtr({}, 4);
+    c.SetTz(0, 0, true, 7, 5, 18, 45, 0x15, false, false);
+    c.SetTzDescription(0, 0, QStringLiteral("Early;\"shift\""));
+    c.SetTz(0, 3, true, 0, 0, 23, 59, 0x7F, false, false);
+    c.ExportTZsToMsExcel(TTzListId::TzListIdInOut, File("z.xlsx"), false, kAllCols);
+    c.ExportTZsToOoCalc(TTzListId::TzListIdInOut, File("z.ods"), kAllCols);
+    for (const char* pName : {"z.xlsx", "z.ods"}) {
+        TCtrInfo& d = NewCtr({}, 4);
+        d.SetTz(0, 6, true, 1, 1, 2, 2, 1, false, false);
+        if (QByteArray(pName).endsWith("xlsx"))
+            d.ImportTZsFromMsExcel(TTzListId::TzListIdInOut, File(pName), true);
+        else
+            d.ImportTZsFromOOCalc(TTzListId::TzListIdInOut, File(pName), true);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(std::string(pName) + " zone " + std::to_string(i));
+            EXPECT_EQ(Zone(d, i).m_fEnabled, Zone(c, i).m_fEnabled);
+            EXPECT_EQ(Zone(d, i).m_nDows, Zone(c, i).m_nDows);
+            EXPECT_EQ(Zone(d, i).m_nBeginMinute, Zone(c, i).m_nBeginMinute);
+            EXPECT_EQ(Zone(d, i).m_nEndHour, Zone(c, i).m_nEndHour);
+            EXPECT_EQ(Zone(d, i).m_sDescription, Zone(c, i).m_sDescription);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "uExcelTable.h"
+
+#include "uException.h"
+#include "uZipFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <map>
+#include <tuple>
+#include <xlsxwriter.h>
+
+namespace {
+
+[[noreturn]] void ThrowBadFile(const QString& sFileName, const QString& sReason)
+{
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(sFileName, sReason));
+}
+
+// Excel writes characters that XML cannot carry as "_xHHHH_", and a literal "_x" as "_x005F_x".
+QString UnescapeExcelText(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'_' && i + 6 < s.size() && s[i + 1] == u'x' && s[i + 6] == u'_') {
+            bool fOk = false;
+            const uint n = s.mid(i + 2, 4).toUInt(&fOk, 16);
+            if (fOk) {
+                r += QChar(char16_t(n));
+                i += 6;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+// A text as Excel stores it: a "_x" that would read as an escape gets its underscore escaped.
+QByteArray EscapeExcelText(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s.toUtf8();
+    QString r;
+    r.reserve(s.size() + 12);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'_' && i + 6 < s.size() && s[i + 1] == u'x' && s[i + 6] == u'_') {
+            bool fOk = false;
+            s.mid(i + 2, 4).toUInt(&fOk, 16);
+            if (fOk) {
+                r += QLatin1String("_x005F_");
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r.toUtf8();
+}
+
+// "BC12" gives column 54 and row 11 (0-based); false for anything else.
+bool ParseCellRef(QStringView ARef, int32_t& ARow, int32_t& ACol)
+{
+    qsizetype i = 0;
+    int64_t nCol = 0;
+    while (i < ARef.size() && ARef[i] >= u'A' && ARef[i] <= u'Z' && nCol <= TSheetGridBuilder::MaxCols)
+        nCol = nCol * 26 + (ARef[i++].unicode() - u'A' + 1);
+    int64_t nRow = 0;
+    const qsizetype nDigits = i;
+    while (i < ARef.size() && ARef[i].isDigit() && nRow <= TSheetGridBuilder::MaxRows)
+        nRow = nRow * 10 + ARef[i++].digitValue();
+    if (nCol == 0 || nRow == 0 || i != ARef.size() || i == nDigits)
+        return false;
+    ARow = int32_t(std::min<int64_t>(nRow - 1, INT32_MAX));
+    ACol = int32_t(std::min<int64_t>(nCol - 1, INT32_MAX));
+    return true;
+}
+
+// The text of an element holding <t> parts (a shared string or an inline string), phonetic runs left out.
+QString ReadStringItem(QXmlStreamReader& x)
+{
+    QString s;
+    const QStringView sEnd = x.name();
+    const QString sEndName = sEnd.toString();
+    int nSkip = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == u"rPh")
+                ++nSkip;
+            else if (x.name() == u"t" && nSkip == 0)
+                s += x.readElementText();
+        } else if (x.isEndElement()) {
+            if (x.name() == u"rPh")
+                --nSkip;
+            else if (x.name() == sEndName)
+                break;
+        }
+    }
+    return UnescapeExcelText(s);
+}
+
+QStringList ReadSharedStrings(const QByteArray& a)
+{
+    QStringList list;
+    QXmlStreamReader x(a);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"si")
+            list.push_back(ReadStringItem(x));
+    }
+    return list;
+}
+
+// Relationship ids to targets, resolved against the folder "xl/".
+QHash<QString, QString> ReadRelationships(const QByteArray& a)
+{
+    QHash<QString, QString> map;
+    QXmlStreamReader x(a);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"Relationship") {
+            QString sTarget = x.attributes().value(QLatin1String("Target")).toString();
+            sTarget = sTarget.startsWith(u'/') ? sTarget.mid(1) : QStringLiteral("xl/") + sTarget;
+            map.insert(x.attributes().value(QLatin1String("Id")).toString(), sTarget);
+        }
+    }
+    return map;
+}
+
+// The relationship id of the workbook's first sheet.
+QString FirstSheetRelId(const QByteArray& a)
+{
+    QXmlStreamReader x(a);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"sheet")
+            for (const QXmlStreamAttribute& at : x.attributes())
+                if (at.name() == u"id")
+                    return at.value().toString();
+    }
+    return QString();
+}
+
+void ReadSheet(const QByteArray& a, const QStringList& aShared, TSheetGridBuilder& b, const QString& sFileName)
+{
+    QXmlStreamReader x(a);
+    int32_t nRow = -1;
+    int32_t nCol = -1;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"row") {
+            bool fOk = false;
+            const int n = x.attributes().value(QLatin1String("r")).toInt(&fOk);
+            nRow = fOk && n > 0 ? n - 1 : nRow + 1;
+            nCol = -1;
+        } else if (x.name() == u"c") {
+            const QXmlStreamAttributes at = x.attributes();
+            int32_t r = nRow, c = nCol + 1;
+            if (at.hasAttribute(QLatin1String("r")) && !ParseCellRef(at.value(QLatin1String("r")), r, c))
+                ThrowBadFile(sFileName, QStringLiteral("The sheet has a malformed cell reference."));
+            nRow = std::max(r, 0);
+            nCol = c;
+            const QString sType = at.value(QLatin1String("t")).toString();
+            QString sValue;
+            bool fInline = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == u"v") {
+                    sValue = x.readElementText();
+                } else if (x.isStartElement() && x.name() == u"is") {
+                    sValue = ReadStringItem(x);
+                    fInline = true;
+                } else if (x.isEndElement() && x.name() == u"c") {
+                    break;
+                }
+            }
+            TSheetCell cell;
+            if (sType == u"s") {
+                bool fOk = false;
+                const int i = sValue.toInt(&fOk);
+                if (!fOk || i < 0 || i >= aShared.size())
+                    ThrowBadFile(sFileName, QStringLiteral("The sheet refers to a missing shared string."));
+                cell.m_nKind = TSheetCell::TKind::Text;
+                cell.m_sText = aShared[i];
+            } else if (sType == u"b") {
+                cell.m_nKind = TSheetCell::TKind::Text;
+                cell.m_sText = sValue == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (sType.isEmpty() || sType == u"n") {
+                bool fOk = false;
+                cell.m_dValue = sValue.toDouble(&fOk);
+                cell.m_nKind = fOk ? TSheetCell::TKind::Number : TSheetCell::TKind::Empty;
+            } else {
+                cell.m_nKind = TSheetCell::TKind::Text;
+                cell.m_sText = fInline ? sValue : UnescapeExcelText(sValue);
+            }
+            b.Put(nRow, nCol, std::move(cell));
+        }
+    }
+    if (x.hasError())
+        ThrowBadFile(sFileName, x.errorString());
+}
+
+void LoadXlsx(const QString& AFileName, TSheetGridBuilder& b)
+{
+    TZipReader zip(AFileName);
+    if (!zip.Contains(QStringLiteral("xl/workbook.xml")))
+        ThrowBadFile(AFileName, QStringLiteral("The file is no Excel workbook."));
+    const QHash<QString, QString> rels = zip.Contains(QStringLiteral("xl/_rels/workbook.xml.rels"))
+                                             ? ReadRelationships(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels")))
+                                             : QHash<QString, QString>();
+    QString sSheet = rels.value(FirstSheetRelId(zip.Read(QStringLiteral("xl/workbook.xml"))));
+    if (sSheet.isEmpty())
+        sSheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    QString sShared;
+    for (auto it = rels.begin(); it != rels.end(); ++it)
+        if (it.value().endsWith(QLatin1String("sharedStrings.xml")))
+            sShared = it.value();
+    const QStringList aShared = !sShared.isEmpty() && zip.Contains(sShared) ? ReadSharedStrings(zip.Read(sShared))
+                                                                             : QStringList();
+    ReadSheet(zip.Read(sSheet), aShared, b, AFileName);
+}
+
+} // namespace
+
+QString XlsxMimeType()
+{
+    return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+}
+
+// ---- TExcelTableImport -----------------------------------------------------------------------------
+
+void TExcelTableImport::Load(const QString& AFileName)
+{
+    m_nColCount = m_nRowCount = m_nCol = m_nRow = 0;
+    const QByteArray head = ReadFileHead(AFileName, 8);
+    TSheetGridBuilder b;
+    if (head.startsWith("PK\x03\x04")) {
+        LoadXlsx(AFileName, b);
+    } else if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        QTemporaryDir dir;
+        LoadXlsx(ConvertWithOffice(AFileName, QStringLiteral("xlsx"), QStringLiteral("xlsx"), dir.path()), b);
+    } else {
+        ThrowBadFile(AFileName, QStringLiteral("The file is no Excel workbook."));
+    }
+    SetCells(b);
+}
+
+// ---- TExcelTableExport -----------------------------------------------------------------------------
+
+QString TExcelTableExport::Suffix() const
+{
+    return m_nFormat == FormatExcel8 ? QStringLiteral("xls") : QStringLiteral("xlsx");
+}
+
+void TExcelTableExport::WriteWorkbook(const QString& AFileName)
+{
+    if (m_nFormat == FormatExcel8)
+        WriteExcel8ThroughOffice(AFileName, QStringLiteral("xlsx"), [&](const QString& s) { WriteXlsx(s); });
+    else
+        WriteXlsx(AFileName);
+}
+
+void TExcelTableExport::WriteXlsx(const QString& AFileName)
+{
+    lxw_workbook_options opt = {};
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(AFileName).constData(), &opt);
+    if (!wb)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(AFileName));
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+
+    // One format object per combination of number format, alignment and background in use.
+    std::map<std::tuple<QString, int, QRgb>, lxw_format*> formats;
+    auto formatOf = [&](int32_t r, int32_t c) -> lxw_format* {
+        QString sFmt;
+        if (c < m_aColFmts.size() && (r > 0 || !m_fFmtSkipHdr))
+            sFmt = m_aColFmts[c];
+        const TAlignment al = ColAlign(c);
+        const QColor back = CellBackColor(r, c);
+        const QRgb rgb = back.isValid() ? back.rgb() : 0;
+        if (sFmt.isEmpty() && al == TAlignment::taLeftJustify && !back.isValid())
+            return nullptr;
+        lxw_format*& f = formats[{sFmt, int(al), rgb}];
+        if (!f) {
+            f = workbook_add_format(wb);
+            if (!sFmt.isEmpty())
+                format_set_num_format(f, sFmt.toUtf8().constData());
+            if (al == TAlignment::taRightJustify)
+                format_set_align(f, LXW_ALIGN_RIGHT);
+            else if (al == TAlignment::taCenter)
+                format_set_align(f, LXW_ALIGN_CENTER);
+            if (back.isValid())
+                format_set_bg_color(f, lxw_color_t(rgb & 0xFFFFFF));
+        }
+        return f;
+    };
+
+    lxw_error err = LXW_NO_ERROR;
+    for (int32_t r = 0; r < m_nRowCount && err == LXW_NO_ERROR; ++r) {
+        for (int32_t c = 0; c < m_nColCount && err == LXW_NO_ERROR; ++c) {
+            const TSheetCell& cell = Cell(r, c);
+            lxw_format* f = formatOf(r, c);
+            if (cell.m_nKind == TSheetCell::TKind::Text)
+                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), EscapeExcelText(cell.m_sText).constData(), f);
+            else if (cell.m_nKind == TSheetCell::TKind::Number)
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), cell.m_dValue, f);
+            else if (f)
+                err = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), f);
+        }
+    }
+    for (int32_t c = 0; c < m_nColCount && err == LXW_NO_ERROR; ++c)
+        err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), FittedWidth(c), nullptr);
+    const lxw_error errClose = workbook_close(wb);
+    if (err == LXW_NO_ERROR)
+        err = errClose;
+    if (err != LXW_NO_ERROR)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(AFileName, QString::fromUtf8(lxw_strerror(err))));
+}

@@ -1,0 +1,100 @@
+#include "uZipFile.h"
+
+#include "uException.h"
+
+#include <QFile>
+#include <zip.h>
+
+namespace {
+
+QString ZipErrorText(int nCode)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, nCode);
+    const QString s = QString::fromLocal8Bit(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return s;
+}
+
+[[noreturn]] void ThrowOpen(const QString& sFileName, const QString& sReason)
+{
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(sFileName, sReason));
+}
+
+[[noreturn]] void ThrowCreate(const QString& sFileName, const QString& sReason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(sFileName, sReason));
+}
+
+} // namespace
+
+TZipReader::TZipReader(const QString& AFileName) : m_sFileName(AFileName)
+{
+    int nErr = 0;
+    m_pZip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &nErr);
+    if (!m_pZip)
+        ThrowOpen(AFileName, ZipErrorText(nErr));
+}
+
+TZipReader::~TZipReader()
+{
+    zip_discard(m_pZip);
+}
+
+bool TZipReader::Contains(const QString& AEntry) const
+{
+    return zip_name_locate(m_pZip, AEntry.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
+{
+    const QByteArray name = AEntry.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(m_pZip, name.constData(), 0, &st) != 0)
+        ThrowOpen(m_sFileName, QStringLiteral("The archive has no entry \"%1\".").arg(AEntry));
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(AMaxSize))
+        ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" is too large.").arg(AEntry));
+    zip_file_t* f = zip_fopen_index(m_pZip, st.index, 0);
+    if (!f)
+        ThrowOpen(m_sFileName, QString::fromLocal8Bit(zip_strerror(m_pZip)));
+    QByteArray a(qsizetype(st.size), Qt::Uninitialized);
+    qint64 nDone = 0;
+    while (nDone < a.size()) {
+        const zip_int64_t n = zip_fread(f, a.data() + nDone, zip_uint64_t(a.size() - nDone));
+        if (n <= 0)
+            break;
+        nDone += n;
+    }
+    const bool fOk = nDone == a.size() && zip_fclose(f) == 0;
+    if (!fOk)
+        ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" is damaged.").arg(AEntry));
+    return a;
+}
+
+void WriteZipFile(const QString& AFileName, const std::vector<TZipEntry>& AEntries)
+{
+    int nErr = 0;
+    zip_t* z = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &nErr);
+    if (!z)
+        ThrowCreate(AFileName, ZipErrorText(nErr));
+    for (const TZipEntry& e : AEntries) {
+        // The data stays owned by AEntries until zip_close has written it.
+        zip_source_t* src = zip_source_buffer(z, e.m_aData.constData(), zip_uint64_t(e.m_aData.size()), 0);
+        const zip_int64_t idx = src ? zip_file_add(z, e.m_sName.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (idx < 0) {
+            const QString sReason = QString::fromLocal8Bit(zip_strerror(z));
+            if (src)
+                zip_source_free(src);
+            zip_discard(z);
+            ThrowCreate(AFileName, sReason);
+        }
+        if (e.m_fStored)
+            zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0) {
+        const QString sReason = QString::fromLocal8Bit(zip_strerror(z));
+        zip_discard(z);
+        ThrowCreate(AFileName, sReason);
+    }
+}

@@ -1,0 +1,272 @@
+#include "foundation/uException.h"
+#include "foundation/uExcelTable.h"
+#include "foundation/uOOCalcTable.h"
+#include "foundation/uZipFile.h"
+#include "support/OfficeTestUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <variant>
+
+namespace {
+
+using TValue = std::variant<QString, int64_t>;
+using TRows = QList<QList<TValue>>;
+
+// Texts that a workbook must carry unchanged: separators, quotes, line ends, runs of blanks, tabs,
+// Cyrillic letters, text that looks like a number or like Excel's own escapes.
+const TRows kTable = {
+    {QStringLiteral("Key"), QStringLiteral("No\u0421"), QStringLiteral("Description")},
+    {QStringLiteral("00012345"), int64_t(42), QStringLiteral("semi;colon, \"quoted\"")},
+    {QStringLiteral("  two  blanks\tand tab "), int64_t(-7), QStringLiteral("line 1\nline 2")},
+    {QStringLiteral("\u0416\u0443\u043a \u00e9t\u00e9"), int64_t(1234567890123), QString()},
+    {QString(), int64_t(0), QStringLiteral("_x0041_ stays")},
+};
+
+// Carriage returns, which the program's own texts hold (CR LF line ends) and which XML would turn into
+// line feeds unless written as references; LibreOffice does not keep them, so only our reader is asked.
+TRows WithCarriageReturns()
+{
+    TRows rows = kTable;
+    rows.push_back({QStringLiteral("cr\r\nlf"), int64_t(1), QStringLiteral("lone\rcr")});
+    return rows;
+}
+
+void WriteTable(TSheetTableExport& w, const QString& sFile, const TRows& rows)
+{
+    w.Open(int32_t(rows[0].size()), int32_t(rows.size()), sFile);
+    for (const auto& row : rows) {
+        for (const TValue& v : row) {
+            if (const QString* s = std::get_if<QString>(&v))
+                EXPECT_TRUE(w.SetValue(*s));
+            else
+                EXPECT_TRUE(w.SetValue(std::get<int64_t>(v)));
+        }
+        EXPECT_TRUE(w.NextRow());
+    }
+    w.Commit();
+    w.Close(false);
+}
+
+QStringList RowTexts(const QList<TValue>& row)
+{
+    QStringList a;
+    for (const TValue& v : row)
+        a << (std::holds_alternative<QString>(v) ? std::get<QString>(v) : QString::number(std::get<int64_t>(v)));
+    return a;
+}
+
+// Every cell of a reader as text, row by row.
+QList<QStringList> ReadAll(TBTableImport& r)
+{
+    QList<QStringList> rows;
+    if (r.m_nColCount == 0)
+        return rows;
+    do {
+        QStringList row;
+        r.m_nCol = 0;
+        for (int c = 0; c < r.m_nColCount; ++c) {
+            QString s;
+            EXPECT_TRUE(r.GetAsString(s));
+            row << s;
+            r.NextColumn(1);
+        }
+        rows << row;
+    } while (r.NextRow());
+    return rows;
+}
+
+QList<QStringList> Texts(const TRows& rows)
+{
+    QList<QStringList> a;
+    for (const auto& row : rows)
+        a << RowTexts(row);
+    return a;
+}
+
+TEST(SheetTable, OwnWorkbooksReadBackCellForCell)
+{
+    QTemporaryDir dir;
+    TExcelTableExport xl;
+    xl.m_aColFmts = {QStringLiteral("@"), QString(), QStringLiteral("@")};
+    xl.m_aColAlign = {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter};
+    const TRows rows = WithCarriageReturns();
+    WriteTable(xl, dir.filePath("t.xlsx"), rows);
+    TOOCalcTableExport calc;
+    calc.m_aColAlign = xl.m_aColAlign;
+    WriteTable(calc, dir.filePath("t.ods"), rows);
+
+    TExcelTableImport xr;
+    xr.Load(dir.filePath("t.xlsx"));
+    EXPECT_EQ(xr.m_nColCount, 3);
+    EXPECT_EQ(xr.m_nRowCount, rows.size());
+    EXPECT_EQ(ReadAll(xr), Texts(rows));
+    TOOCalcTableImport cr;
+    cr.Load(dir.filePath("t.ods"));
+    EXPECT_EQ(cr.m_nColCount, 3);
+    EXPECT_EQ(ReadAll(cr), Texts(rows));
+}
+
+TEST(SheetTable, NumbersReadAsNumbersAndTextsAsTheBaseRules)
+{
+    QTemporaryDir dir;
+    const TRows rows = {{QStringLiteral("n"), QStringLiteral("t")},
+                        {int64_t(-9000000000), QStringLiteral("$1F")},
+                        {int64_t(5), QStringLiteral("x")}};
+    TOOCalcTableExport calc;
+    WriteTable(calc, dir.filePath("n.ods"), rows);
+    TExcelTableExport xl;
+    WriteTable(xl, dir.filePath("n.xlsx"), rows);
+    std::unique_ptr<TBTableImport> readers[] = {std::make_unique<TOOCalcTableImport>(),
+                                                std::make_unique<TExcelTableImport>()};
+    readers[0]->Load(dir.filePath("n.ods"));
+    readers[1]->Load(dir.filePath("n.xlsx"));
+    for (auto& r : readers) {
+        ASSERT_TRUE(r->NextRow());
+        int64_t n = 0;
+        EXPECT_TRUE(r->GetAsInteger(n));
+        EXPECT_EQ(n, -9000000000);
+        double d = 0;
+        EXPECT_TRUE(r->GetAsDouble(d));
+        EXPECT_EQ(d, -9e9);
+        ASSERT_TRUE(r->NextColumn(1));
+        EXPECT_TRUE(r->GetAsInteger(n));
+        EXPECT_EQ(n, 0x1F);
+        ASSERT_TRUE(r->NextRow());
+        EXPECT_EQ(r->m_nCol, 0);
+        ASSERT_TRUE(r->NextColumn(1));
+        EXPECT_FALSE(r->GetAsInteger(n));
+        EXPECT_FALSE(r->NextColumn(1));
+        EXPECT_FALSE(r->NextRow());
+    }
+}
+
+TEST(SheetTable, WriterRefusesCellsPastItsSizeAndAbortKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString sFile = dir.filePath("keep.ods");
+    {
+        QFile f(sFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    TOOCalcTableExport w;
+    w.Open(1, 1, sFile);
+    EXPECT_EQ(w.m_nRow, 1);
+    EXPECT_TRUE(w.SetValue(QStringLiteral("a")));
+    EXPECT_FALSE(w.SetValue(QStringLiteral("b")));
+    EXPECT_TRUE(w.NextRow());
+    EXPECT_FALSE(w.NextRow());
+    EXPECT_FALSE(w.SetValue(QStringLiteral("c")));
+    w.Close(true);
+    QFile f(sFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(SheetTable, BrokenFilesRaiseOpenErrors)
+{
+    QTemporaryDir dir;
+    const QString sText = dir.filePath("text.xlsx");
+    {
+        QFile f(sText);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Key;Description\r\n");
+    }
+    const QString sEmptyZip = dir.filePath("empty.ods");
+    WriteZipFile(sEmptyZip, {{QStringLiteral("other.xml"), QByteArray("<a/>"), false}});
+    const QString sBadXml = dir.filePath("bad.ods");
+    WriteZipFile(sBadXml, {{QStringLiteral("content.xml"), QByteArray("<a><table:table"), false}});
+
+    TExcelTableImport xr;
+    EXPECT_THROW(xr.Load(dir.filePath("missing.xlsx")), EFOpenError);
+    EXPECT_THROW(xr.Load(sText), EFOpenError);
+    EXPECT_THROW(xr.Load(sEmptyZip), EFOpenError);
+    EXPECT_EQ(xr.m_nColCount, 0);
+    TOOCalcTableImport cr;
+    EXPECT_THROW(cr.Load(sText), EFOpenError);
+    EXPECT_THROW(cr.Load(sEmptyZip), EFOpenError);
+    EXPECT_THROW(cr.Load(sBadXml), EFOpenError);
+}
+
+TEST(SheetTable, SingleCellSheetIsATableOfOneCell)
+{
+    QTemporaryDir dir;
+    TExcelTableExport xl;
+    WriteTable(xl, dir.filePath("one.xlsx"), {{QStringLiteral("only")}});
+    TExcelTableImport r;
+    r.Load(dir.filePath("one.xlsx"));
+    EXPECT_EQ(ReadAll(r), QList<QStringList>({{QStringLiteral("only")}}));
+}
+
+// LibreOffice opens what we write and finds the same cells.
+TEST(SheetTableLibreOffice, OpensOurWorkbooks)
+{
+    QTemporaryDir dir, out;
+    TExcelTableExport xl;
+    xl.m_aColFmts = {QStringLiteral("@")};
+    WriteTable(xl, dir.filePath("ours-x.xlsx"), kTable);
+    TOOCalcTableExport calc;
+    calc.SetRangeBackColor(0, 1, 2, 1, QColor(Qt::yellow));
+    WriteTable(calc, dir.filePath("ours-c.ods"), kTable);
+
+    const QString sErr = OfficeTest::ConvertAll({dir.filePath("ours-x.xlsx"), dir.filePath("ours-c.ods")},
+                                                OfficeTest::CsvUtf8Filter(), out.path());
+    ASSERT_TRUE(sErr.isEmpty()) << sErr.toStdString();
+    EXPECT_EQ(OfficeTest::ReadCsvRows(OfficeTest::Converted(dir.filePath("ours-x.xlsx"), out.path(), "csv")),
+              Texts(kTable));
+    // LibreOffice drops a tab of a cell text when it writes CSV from an OpenDocument sheet (also from
+    // one it wrote itself); the tab's round trip through our own reader is tested above.
+    QList<QStringList> expected = Texts(kTable);
+    expected[2][0].remove(u'\t');
+    EXPECT_EQ(OfficeTest::ReadCsvRows(OfficeTest::Converted(dir.filePath("ours-c.ods"), out.path(), "csv")),
+              expected);
+}
+
+// What LibreOffice writes, we read: its workbooks made from a CSV file, and an Excel 97-2003 workbook
+// written and read through it.
+TEST(SheetTableLibreOffice, ReadsLibreOfficeWorkbooks)
+{
+    QTemporaryDir dir, out;
+    const QString sCsv = dir.filePath("theirs.csv");
+    {
+        QFile f(sCsv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Area,No\xD0\xA1,Description\n"
+                "A\\B,3,\"multi\nline\"\n"
+                ",,\n"
+                "\"\xD0\x96 spaced  text\",-12,\"a,b\"\n");
+    }
+    const QList<QStringList> expected = {
+        {QStringLiteral("Area"), QStringLiteral("No\u0421"), QStringLiteral("Description")},
+        {QStringLiteral("A\\B"), QStringLiteral("3"), QStringLiteral("multi\nline")},
+        {QString(), QString(), QString()},
+        {QStringLiteral("\u0416 spaced  text"), QStringLiteral("-12"), QStringLiteral("a,b")},
+    };
+    QString sErr = OfficeTest::ConvertAll({sCsv}, QStringLiteral("xlsx"), out.path(), OfficeTest::CsvUtf8InFilter());
+    ASSERT_TRUE(sErr.isEmpty()) << sErr.toStdString();
+    sErr = OfficeTest::ConvertAll({sCsv}, QStringLiteral("ods"), out.path(), OfficeTest::CsvUtf8InFilter());
+    ASSERT_TRUE(sErr.isEmpty()) << sErr.toStdString();
+
+    TExcelTableImport xr;
+    xr.Load(OfficeTest::Converted(sCsv, out.path(), "xlsx"));
+    EXPECT_EQ(ReadAll(xr), expected);
+    TOOCalcTableImport cr;
+    cr.Load(OfficeTest::Converted(sCsv, out.path(), "ods"));
+    EXPECT_EQ(ReadAll(cr), expected);
+
+    TExcelTableExport old;
+    old.m_nFormat = TExcelTableExport::FormatExcel8;
+    WriteTable(old, dir.filePath("old.xls"), kTable);
+    QFile f(dir.filePath("old.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(4), QByteArray("\xD0\xCF\x11\xE0"));
+    TExcelTableImport oldr;
+    oldr.Load(dir.filePath("old.xls"));
+    EXPECT_EQ(ReadAll(oldr), Texts(kTable));
+}
+
+} // namespace

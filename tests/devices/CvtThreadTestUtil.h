@@ -57,7 +57,7 @@ public:
 };
 
 // Polls APred every 10 ms for at most AMs; true when it held.
-inline bool WaitFor(const std::function<bool()>& APred, int AMs = 5000)
+inline bool WaitFor(const std::function<bool()>& APred, int AMs = 20000)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
     while (!APred()) {

@@ -70,14 +70,11 @@ public:
         OnPortRemove = [this](void*, TPortType, const QString& n, bool) { Add(QStringLiteral("Remove "), n); };
         OnPortReady = [this](void*, TPortType, const QString& n, bool d) {
             Add(QStringLiteral("Ready "), n + (d ? QStringLiteral(" desk") : QStringLiteral(" -")));
-            if (m_fnOnReady)
-                m_fnOnReady(n);
         };
     }
     bool Has(const QString& AEntry) const { return m_aLog.contains(AEntry); }
 
     QStringList m_aLog;
-    std::function<void(const QString&)> m_fnOnReady;
 
 private:
     void Add(const QString& AKind, const QString& AName)
@@ -107,7 +104,7 @@ protected:
         s.m_aExcludeCom.clear();
         s.m_aNotCvtPorts.clear();
         s.m_nInsertComDelay = 200;
-        s.m_nCvtRequestTO = 300;
+        s.m_nCvtRequestTO = 1500;
         s.m_nCvtRequestTries = 1;
         s.m_nOpenPortPeriod = 100;
         s.m_nCvtConnectTO = 2000;

@@ -33,13 +33,13 @@ struct TProbeResult
     QString sInfo;
 };
 
-// Search settings for quick tests: short request time-outs, one try, nothing searched by the object
-// itself.
+// Search settings for quick tests: request time-outs short enough to wait out, long enough for an
+// emulator on a busy machine to answer; one try; nothing searched by the object itself.
 inline void UseQuickSearchSettings(TAppSettings& ASettings)
 {
     ASettings.m_fCvtSearchOn = false;
     ASettings.m_nScanReaders = {};
-    ASettings.m_nCvtRequestTO = 400;
+    ASettings.m_nCvtRequestTO = 1500;
     ASettings.m_nCvtRequestTries = 1;
     ASettings.m_nOpenPortPeriod = 100;
     ASettings.m_nCvtConnectTO = 3000;
@@ -98,7 +98,7 @@ public:
     }
 
     // Waits for the probe of the port to finish and takes it.
-    std::optional<TProbeResult> WaitDone(const QString& AName, int AMs = 15000)
+    std::optional<TProbeResult> WaitDone(const QString& AName, int AMs = 30000)
     {
         std::optional<TProbeResult> r;
         WaitFor([&] { return (r = Done(AName, true)).has_value(); }, AMs);

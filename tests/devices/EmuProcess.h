@@ -61,7 +61,7 @@ public:
         while (!aLine.contains('\n')) {
             pollfd p{m_hOut, POLLIN, 0};
             char c[256];
-            if (::poll(&p, 1, 10000) <= 0)
+            if (::poll(&p, 1, 20000) <= 0)
                 return Fail(QStringLiteral("no READY line: ") + Log());
             const ssize_t n = ::read(m_hOut, c, sizeof(c));
             if (n <= 0)
@@ -107,10 +107,15 @@ public:
         return m_hIn >= 0 && ::write(m_hIn, a.constData(), static_cast<size_t>(a.size())) == a.size();
     }
 
-    // tests/support/device_emulator.py, found from this header's place in the source tree.
+    // tests/support/device_emulator.py. The tests know the test folder by an absolute path; __FILE__
+    // may be relative to the build folder (a compiler cache makes it so), which is not where tests run.
     static QString ScriptPath()
     {
+#ifdef BRELV_TEST_DATA_DIR
+        return QStringLiteral(BRELV_TEST_DATA_DIR "/../support/device_emulator.py");
+#else
         return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../support/device_emulator.py");
+#endif
     }
 
     const QString& Endpoint() const { return m_sEndpoint; }

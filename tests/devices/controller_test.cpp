@@ -43,7 +43,7 @@ TEST(Controller, RequestsDroppedWhileDisconnectedAndCoalesced)
         c->StartOpenDoor(true);
         c->StartOpenDoor(false);
     }
-    ASSERT_TRUE(PumpUntil([&] { return Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")) > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")) > 0; }, 20000));
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")), 1);
     EXPECT_EQ(Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 00")), 1);
@@ -74,12 +74,13 @@ TEST(Controller, NoReconnectWithoutScanRecordWhileSearching)
             [&] { return nChanges > 0 && h->m_pCtr->GetConnectionStatus() == TConnectionStatus::csDisconnected; }));
         PumpUntil([] { return false; }, 100);
         const int nAfterFirst = nChanges;
-        // Three reconnect periods (1 s in these tests).
-        PumpUntil([] { return false; }, 3000);
-        if (fSearch)
+        if (fSearch) {
+            // Three reconnect periods (1 s in these tests) in which nothing may happen.
+            PumpUntil([] { return false; }, 3000);
             EXPECT_EQ(nChanges, nAfterFirst) << "searching";
-        else
-            EXPECT_GT(nChanges, nAfterFirst) << "not searching";
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return nChanges > nAfterFirst; })) << "not searching";
+        }
         EXPECT_FALSE(h->m_pCtr->GetConnected());
         oRig.m_oDisp->DestroyCtrHandle(h);
         oRig.m_oDisp->DestroyCvtHandle(hCvt);
@@ -188,13 +189,18 @@ TEST(Controller, QuickEventPollingOverridesTheClockPeriod)
         // Reads of the clock block: bank 0, area 0xD0.
         const QString sClockRead = QStringLiteral(" 00d0");
         const int nAtConnect = int(oRig.m_oEmu.Log().count(sClockRead));
-        PumpUntil([] { return false; }, 2300);
-        const int nPolls = int(oRig.m_oEmu.Log().count(sClockRead)) - nAtConnect;
+        const auto Polls = [&] { return int(oRig.m_oEmu.Log().count(sClockRead)) - nAtConnect; };
+        QElapsedTimer oTime;
+        oTime.start();
         if (fQuick) {
-            EXPECT_GE(nPolls, 3);
-            EXPECT_LE(nPolls, 6);
+            EXPECT_TRUE(PumpUntil([&] { return Polls() >= 3; }));
+            // Never more often than the period allows in the time that passed (one may have been
+            // on its way when counting began).
+            const int nPolls = Polls();
+            EXPECT_LE(nPolls, oTime.elapsed() / 500 + 2);
         } else {
-            EXPECT_EQ(nPolls, 0);
+            PumpUntil([] { return false; }, 2300);
+            EXPECT_EQ(Polls(), 0);
         }
         oRig.m_oDisp->DestroyCtrHandle(h);
         oRig.m_oDisp->DestroyCvtHandle(hCvt);

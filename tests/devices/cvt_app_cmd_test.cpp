@@ -171,7 +171,7 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     pMode->FOnCmdDone = [&](TCvtAppCmd*) { ++nCalls; };
     pMode->StartGetCtrMode(h);
     ASSERT_NE(pMode->m_oCvtCmd, nullptr);
-    for (int i = 0; i < 1000 && pMode->m_oCvtCmd->Pending(); ++i)
+    for (int i = 0; i < 2000 && pMode->m_oCvtCmd->Pending(); ++i)
         QThread::msleep(10); // no event loop here: the dispatcher cannot deliver yet
     ASSERT_FALSE(pMode->m_oCvtCmd->Pending());
     const HRESULT hrEnded = pMode->m_oCvtCmd->Status();

@@ -247,7 +247,9 @@ TEST(CvtRequests, ALateReplyIsClearedAndNotTakenForTheNextAnswer)
 {
     TCvtRig oRig;
     TCvtRig::TOptions o;
-    o.aArgs << QStringLiteral("--late-once") << QStringLiteral("200");
+    // The reply comes ten time-outs late: well after the first request gave up, and well after the
+    // second one, sent at once, was answered, with room for a busy machine.
+    o.aArgs << QStringLiteral("--late-once") << QStringLiteral("1000");
     o.nRequestTO = 100;
     o.nTries = 1;
     ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));

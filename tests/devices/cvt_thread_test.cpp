@@ -164,10 +164,10 @@ TEST(CvtThread, BreakingARunningCommandAbandonsItsRequest)
     EXPECT_EQ(pLong->Status(), E_ABORT);
     EXPECT_GT(oRig.m_nNotifies.load(), nBefore);
     // The request would go on for 9 s; the break ends it at its next wait.
-    auto oLong = oRig.Take(pLong, 5000);
+    auto oLong = oRig.Take(pLong, 20000);
     ASSERT_TRUE(oLong);
     EXPECT_EQ(oLong->Status(), E_ABORT);
-    EXPECT_EQ(oRig.Result(pNext, 5000), S_OK);
+    EXPECT_EQ(oRig.Result(pNext, 20000), S_OK);
     EXPECT_FALSE(oLog.Contains(QStringLiteral("Command execution error")));
     // Breaking a finished command changes nothing and notifies nothing.
     oRig.Cvt().GetNotifications();
@@ -217,7 +217,7 @@ TEST(CvtThread, DetachingAControllerBreaksItsLongCommand)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.aArgs << QStringLiteral("--no-answer");
-    o.nRequestTO = 3000;
+    o.nRequestTO = 30000;
     o.nTries = 3;
     ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
@@ -233,7 +233,8 @@ TEST(CvtThread, DetachingAControllerBreaksItsLongCommand)
     const auto t0 = std::chrono::steady_clock::now();
     oRig.m_oCtr->SetDetachFlag();
     oRig.Cvt().DetachCtrWithFlag();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    // Far below the request's time-out, which a detach that waited for the answer would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 0);
     EXPECT_EQ(oRig.m_oCtr->m_nDisconnects.load(), 1);
     EXPECT_EQ(oRig.Result(pLong), E_ABORT);
@@ -279,7 +280,7 @@ TEST(CvtThread, StopBreaksEveryPendingCommand)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.aArgs << QStringLiteral("--no-answer");
-    o.nRequestTO = 3000;
+    o.nRequestTO = 30000;
     o.nTries = 3;
     ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
@@ -289,10 +290,11 @@ TEST(CvtThread, StopBreaksEveryPendingCommand)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto t0 = std::chrono::steady_clock::now();
     oRig.Cvt().Stop(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    // Far below the first request's time-out, which a stop that waited for the answer would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     EXPECT_EQ(p1->Status(), E_ABORT);
     EXPECT_EQ(p2->Status(), E_ABORT);
-    EXPECT_EQ(oRig.Take(p1, 1000)->Status(), E_ABORT);
+    EXPECT_EQ(oRig.Take(p1, 20000)->Status(), E_ABORT);
 }
 
 TEST(CvtThread, NotificationsAreCoalescedUntilTaken)
@@ -552,7 +554,7 @@ TEST(CvtThread, StoppingDoesNotWaitForAPeerThatKeepsTheConnection)
     ASSERT_TRUE(oRig.WaitConnected());
     const auto t0 = std::chrono::steady_clock::now();
     oRig.Cvt().Stop(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(9));
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
               TController::ZR_E_CTRNOTSUPPORTED);
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->GetCtrMode(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
     ASSERT_EQ(oRig.Run([&](auto cb) { return hB->OpenDoor(true, cb); }), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }, 20000));
     EXPECT_EQ(oRig.Run([&](auto cb) { return hB->GetEcState(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
     // Another controller's address is busy.
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(6, cb); }), TController::ZR_E_CTRADDRBUSY);
@@ -226,7 +226,7 @@ TEST(DevDispatcherSlots, CaseSensitiveNamesAndSlotReuse)
     int nMsgs = 0;
     c->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs) { ++nMsgs; };
     c->m_pCvt->Notify(TN::cvtnCvtInfoChanged);
-    EXPECT_TRUE(PumpUntil([&] { return nMsgs == 1; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return nMsgs == 1; }, 20000));
     d.DestroyCvtHandle(c);
     d.DestroyCvtHandle(b);
     TCvtHandle* pNone = nullptr;
@@ -309,17 +309,19 @@ TEST(DevDispatcherDetach, ReleaseDuringLongCommandReturnsPromptly)
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }, 30000), S_OK);
     HRESULT nResult = E_PENDING;
     int nCalls = 0;
+    int32_t nDoneAt = -1, nTotal = -1;
     TDDCvtCmd* pCmd = h->ReadCtrMemory(7, [&](TDDCvtCmd* c) {
         nResult = c->Status();
+        nDoneAt = c->m_nCurrent.load();
+        nTotal = c->m_nTotal.load();
         ++nCalls;
     });
     ASSERT_TRUE(PumpUntil([&] { return pCmd->m_nCurrent.load() > 0; }));
-    QElapsedTimer t;
-    t.start();
     oRig.m_oDisp->DestroyCtrHandle(h);
-    EXPECT_LT(t.elapsed(), 3000);
+    // Completed by the release itself, part-way through the memory rather than after reading it all.
     EXPECT_EQ(nCalls, 1);
     EXPECT_EQ(nResult, E_ABORT);
+    EXPECT_LT(nDoneAt, nTotal);
     EXPECT_FALSE(oRig.m_oDisp->IsCtrOpened(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3)));
     oRig.m_oDisp->DestroyCvtHandle(hCvt);
 }

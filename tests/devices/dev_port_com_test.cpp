@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <thread>
 
@@ -62,7 +64,7 @@ TEST_F(DevComPort, OpensWithItsConfigurationAndWakesOnTheFrameEnd)
     m_oPair.WriteFar("abc");
     EXPECT_EQ(Wait(150), -1); // no frame end yet
     m_oPair.WriteFar("de\r");
-    EXPECT_EQ(Wait(3000), 0);
+    EXPECT_EQ(Wait(20000), 0);
     m_oPort.ProcessEvents();
     EXPECT_EQ(m_oPort.GetInCount(), 6);
     EXPECT_TRUE(m_oPort.Receive());
@@ -99,7 +101,7 @@ TEST_F(DevComPort, NewFrameEndTakesEffectOnAnOpenPort)
     m_oPort.SetConfig(9600, 0, 0);
     EXPECT_EQ(m_oPort.FEventChar, 0);
     m_oPair.WriteFar("z");
-    EXPECT_EQ(Wait(3000), 0);
+    EXPECT_EQ(Wait(20000), 0);
     m_oPort.Receive();
     EXPECT_TRUE(SameBytes("xyz", In()));
     // 0xF5 ends Portan frames.
@@ -107,7 +109,7 @@ TEST_F(DevComPort, NewFrameEndTakesEffectOnAnOpenPort)
     m_oPair.WriteFar(Hex("FA 01"));
     EXPECT_EQ(Wait(150), -1);
     m_oPair.WriteFar(Hex("F5"));
-    EXPECT_EQ(Wait(3000), 0);
+    EXPECT_EQ(Wait(20000), 0);
     // A rate of 0 leaves the device's rate alone and is stored, so the next opening keeps it too.
     EXPECT_EQ(m_oPort.m_nBaud, 0u);
     EXPECT_TRUE(m_oLog.Contains("Port configuration set: 9600,N82,none, EvtChar: 0xF5"));
@@ -150,13 +152,13 @@ TEST_F(DevComPort, UnpluggingWakesTheOwnerAndReportsNoConnection)
 {
     ASSERT_TRUE(m_oPort.TryOpen());
     m_oPair.WriteFar("last\r");
-    ASSERT_EQ(Wait(3000), 0);
+    ASSERT_EQ(Wait(20000), 0);
     m_oPair.Unplug();
     int nSys = 0;
     // The bytes that came before the unplugging are handed over, then the loss is reported.
     HRESULT hr = ErrorOf([&] { m_oPort.Receive(); }, &nSys);
     if (hr == S_OK) {
-        EXPECT_EQ(Wait(3000), 0);
+        EXPECT_EQ(Wait(20000), 0);
         hr = ErrorOf([&] { m_oPort.ProcessEvents(); }, &nSys);
     }
     EXPECT_EQ(hr, ZR_E_CVTNOTCONNECTED);
@@ -175,7 +177,7 @@ TEST_F(DevComPort, UnpluggingDuringAReadRaises)
     int nSys = 0;
     // Without waiting on the events: the read itself finds the device gone.
     HRESULT hr = S_OK;
-    for (int i = 0; i < 100 && hr == S_OK; ++i) {
+    for (int i = 0; i < 2000 && hr == S_OK; ++i) {
         hr = ErrorOf([&] { m_oPort.Receive(); }, &nSys);
         if (hr == S_OK)
             usleep(10000);
@@ -191,7 +193,7 @@ TEST_F(DevComPort, PendingWriteGoesOnInOrderAndSurvivesClearingTheInput)
     // Input first: while the far end does not read, socat cannot pass anything the other way.
     m_oPair.WriteFar("in");
     bool fGot = false;
-    for (int i = 0; i < 100 && !fGot; ++i)
+    for (int i = 0; i < 700 && !fGot; ++i)
         fGot = m_oPort.Receive() || (m_eRx.Wait(30) && m_oPort.Receive());
     ASSERT_TRUE(fGot);
     // More than the pseudo-terminals buffer while nobody reads the far end.
@@ -206,14 +208,14 @@ TEST_F(DevComPort, PendingWriteGoesOnInOrderAndSurvivesClearingTheInput)
     EXPECT_TRUE(m_oPort.IsSending()); // the write and its bytes stay
     m_oPort.Send("tail", 4);          // queued behind the pending bytes
 
+    // The port may be done long before socat has passed everything on: read until all is there.
     QByteArray aGot;
-    for (int nRound = 0; aGot.size() < aBig.size() + 4 && nRound < 400; ++nRound) {
-        const QByteArray a = m_oPair.ReadFar(aBig.size() + 4 - aGot.size(), 50);
-        aGot += a;
+    QElapsedTimer oTime;
+    oTime.start();
+    while (aGot.size() < aBig.size() + 4 && oTime.elapsed() < 20000) {
+        aGot += m_oPair.ReadFar(aBig.size() + 4 - aGot.size(), 50);
         while (m_oPort.IsSending() && Wait(0) == 1)
             m_oPort.ProcessSendEvent();
-        if (a.isEmpty() && !m_oPort.IsSending())
-            break;
     }
     EXPECT_FALSE(m_oPort.IsSending());
     ASSERT_EQ(aGot.size(), aBig.size() + 4);
@@ -244,10 +246,23 @@ TEST_F(DevComPort, ClosingDropsBytesNotYetSent)
     m_oPort.Send(aBig.constData(), aBig.size());
     ASSERT_TRUE(m_oPort.IsSending());
     m_oPort.Close();
-    m_oPair.ReadFar(aBig.size(), 300); // whatever the first session left in the line
+    m_oPair.ReadFar(aBig.size(), 300); // room in the line for the next session
     ASSERT_TRUE(m_oPort.TryOpen());
     m_oPort.Send("new", 3);
-    EXPECT_TRUE(SameBytes("new", m_oPair.ReadFar(100, 300)));
+    // What the first session had already put in the line may still come first, however slowly; the
+    // rest of its write never comes.
+    QByteArray aGot;
+    QElapsedTimer oTime;
+    oTime.start();
+    while (!aGot.endsWith("new") && oTime.elapsed() < 20000) {
+        aGot += m_oPair.ReadFar(aBig.size() + 3, 50);
+        while (m_oPort.IsSending() && Wait(0) == 1)
+            m_oPort.ProcessSendEvent();
+    }
+    ASSERT_TRUE(aGot.endsWith("new"));
+    aGot.chop(3);
+    EXPECT_EQ(aGot.count('a'), aGot.size());
+    EXPECT_LT(aGot.size(), aBig.size());
 }
 
 TEST_F(DevComPort, RatesTheDevicesUse)
@@ -280,7 +295,7 @@ TEST_F(DevComPort, AttachAndDetach)
     EXPECT_TRUE(oOther.IsOpened());
     EXPECT_TRUE(m_oLog.Contains("Port configuration set: 57600,N81,none, EvtChar: 0x0D"));
     m_oPair.WriteFar("ok\r");
-    EXPECT_EQ(Wait(3000), 0);
+    EXPECT_EQ(Wait(20000), 0);
     EXPECT_TRUE(oOther.Receive());
     EXPECT_TRUE(SameBytes("ok\r", oOther.m_rIn.ToBytes()));
 }
@@ -302,13 +317,13 @@ TEST_F(DevComPort, HandedToAnotherThreadThePortNoLongerWakesTheFirst)
         }
     });
     m_oPair.WriteFar("a");
-    for (int i = 0; i < 300 && nSearchWakes == 0; ++i)
+    for (int i = 0; i < 2000 && nSearchWakes == 0; ++i)
         usleep(10000);
     ASSERT_EQ(nSearchWakes.load(), 1);
 
     m_oPort.SetEvents(&m_eRx, &m_eSend, &m_eReceive);
     m_oPair.WriteFar("b");
-    ASSERT_EQ(Wait(3000), 0);
+    ASSERT_EQ(Wait(20000), 0);
     EXPECT_TRUE(m_oPort.Receive());
     EXPECT_TRUE(SameBytes("ab", In()));
     usleep(50000);

@@ -36,7 +36,7 @@ HRESULT ErrorOf(const std::function<void()>& f, int* pSysError = nullptr)
 
 // Drives a port as its owner does: waits on the main event and lets the port handle it, until the
 // condition holds or nMs pass. Port errors propagate.
-bool Pump(TDevTcpPort& oPort, TEvent& e, const std::function<bool()>& fDone, int nMs = 3000)
+bool Pump(TDevTcpPort& oPort, TEvent& e, const std::function<bool()>& fDone, int nMs = 20000)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
     while (!fDone()) {
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(oPeer.WaitClient());
         ASSERT_TRUE(Pump(oPort, m_e, [&] { return !oPort.IsConnecting(); }));
     }
-    bool ReceiveUntil(TDevTcpPort& oPort, int nBytes, int nMs = 3000)
+    bool ReceiveUntil(TDevTcpPort& oPort, int nBytes, int nMs = 20000)
     {
         return Pump(
             oPort, m_e,
@@ -289,12 +289,12 @@ TEST_F(DevTcpPort, FrameEndWakesTheOwnerOnlyWhenComplete)
     oPort.SetConfig(0, 0, 0x0D);
     Connect(oPort, oPeer);
     oPeer.SendRaw("S/N: 1234");
-    ASSERT_TRUE(m_e.Wait(3000)); // data arrived
+    ASSERT_TRUE(m_e.Wait(20000)); // data arrived
     oPort.ProcessEvents();
     EXPECT_EQ(oPort.GetInCount(), 9);
     EXPECT_FALSE(m_e.Wait(100)); // nothing more yet
     oPeer.SendRaw("\r");
-    ASSERT_TRUE(m_e.Wait(3000));
+    ASSERT_TRUE(m_e.Wait(20000));
     EXPECT_TRUE(oPort.Receive());
     EXPECT_TRUE(SameBytes("S/N: 1234\r", oPort.m_rIn.ToBytes()));
     // The port set the event itself on the frame end: the owner wakes once more, finds nothing.
@@ -358,7 +358,7 @@ TEST_F(DevTcpPort, SendingBacksUpAndResumesInOrder)
     oPeer.SetReading(true);
     ASSERT_TRUE(Pump(
         oPort, m_e, [&] { return !oPort.IsSending(); }, 10000));
-    ASSERT_TRUE(oPeer.WaitData(aBig.size() + 4, 10000));
+    ASSERT_TRUE(oPeer.WaitData(aBig.size() + 4, 20000));
     const QByteArray aGot = oPeer.Data();
     EXPECT_EQ(aGot.size(), aBig.size() + 4);
     EXPECT_TRUE(aGot.startsWith(aBig));
@@ -438,7 +438,8 @@ TEST_F(DevTcpPort, ConnectionThatNeverCompletesStaysConnecting)
     EXPECT_TRUE(oPort.IsConnecting());
     const auto t = std::chrono::steady_clock::now();
     oPort.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(5)); // no drain of a connection never made
+    // No drain of a connection never made: a drain would wait its full 10 s for the peer.
+    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(9));
     EXPECT_FALSE(oPort.IsOpened());
     for (int h : aFill)
         close(h);

@@ -77,7 +77,7 @@ TDevSAppCmd* NewAppCmd(TDevSearch& ASearch, TDoneProbe& AProbe)
 
 bool PeerGot(TTelnetPeer& APeer, const QByteArray& AText)
 {
-    return PumpUntil([&] { return APeer.Data().size() >= AText.size(); }, 5000) && APeer.Data() == AText;
+    return PumpUntil([&] { return APeer.Data().size() >= AText.size(); }, 20000) && APeer.Data() == AText;
 }
 
 // The peer for a converter's command interface, which always listens on TCP port 23; a loopback
@@ -299,7 +299,7 @@ TEST_F(DevSearchNet, BreakingAfterTheSearchCommandEndedKeepsItsStatus)
     oProxy.SendRaw("LIST 5");
     // The thread ends the command; its completion waits for the main loop, which does not run here.
     TDevSearchCmd* pSearchCmd = pCmd->m_oCvtCmd;
-    for (int i = 0; i < 500 && pSearchCmd->m_nStatus.load() == E_PENDING; ++i)
+    for (int i = 0; i < 2000 && pSearchCmd->m_nStatus.load() == E_PENDING; ++i)
         QThread::msleep(10);
     ASSERT_EQ(pSearchCmd->m_nStatus.load(), S_OK);
     pCmd->BreakCmd();

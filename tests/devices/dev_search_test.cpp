@@ -160,18 +160,22 @@ TEST_F(DevSearchTest, AnInsertedPortIsProbedOnlyAfterTheInsertDelayAndReportedRe
     EXPECT_TRUE(ComRecord(QStringLiteral("ttyUSB7"))->IsPresent());
     ASSERT_TRUE(PumpUntil([&] { return m_oEvents.Has(QStringLiteral("Ready ttyUSB7 -")); }));
 
-    // A port the document does not know: listed at once, asked only when it is reported ready.
-    QByteArray aAtReady("not called");
-    m_oEvents.m_fnOnReady = [&](const QString& n) {
-        if (n == Node(QStringLiteral("ttyUSB8")))
-            aAtReady = oNew.Received();
-    };
+    // A port the document does not know: listed at once, asked only when it is reported ready. The
+    // probe starts in the same step that reports the port ready, so it may have reached the port by
+    // the time the report arrives; before the report, nothing may reach it.
     ASSERT_TRUE(m_oFs.AddUsbPort(QStringLiteral("ttyUSB8"), 0x0403, 0x6001, std::nullopt, oNew.Path()));
     ASSERT_TRUE(PumpUntil([&] { return IsListed(QStringLiteral("ttyUSB8")); }));
-    EXPECT_TRUE(oNew.Received().isEmpty());
     EXPECT_EQ(ComRecord(QStringLiteral("ttyUSB8")), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return m_oEvents.Has(QStringLiteral("Ready ttyUSB8 -")); }));
-    EXPECT_TRUE(aAtReady.isEmpty());
+    bool fAskedBeforeReady = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        // Only this thread starts a probe, and it reports the port ready in the same step: while the
+        // report is missing here, no probe can have started.
+        if (m_oEvents.Has(QStringLiteral("Ready ttyUSB8 -")))
+            return true;
+        fAskedBeforeReady = fAskedBeforeReady || !oNew.Received().isEmpty();
+        return false;
+    }));
+    EXPECT_FALSE(fAskedBeforeReady);
     EXPECT_TRUE(PumpUntil([&] { return !oNew.Received().isEmpty(); }));
     EXPECT_TRUE(oKnown.Received().isEmpty());
 

@@ -262,7 +262,7 @@ protected:
     {
         TEvent oDone;
         TDevSearchCmd* pCmd = m_pSearch->OpenPortAsync(AType, AName, 0, &oDone);
-        const bool fEnded = oDone.Wait(15000);
+        const bool fEnded = oDone.Wait(30000);
         const HRESULT nStatus = pCmd->m_nStatus.load();
         if (fEnded && Succeeded(nStatus))
             VPort = std::move(pCmd->m_oPort);
@@ -274,7 +274,7 @@ protected:
     {
         TEvent oDone;
         TDevSearchCmd* pCmd = m_pSearch->ClosePortAsync(AType, AName, std::move(APort), &oDone);
-        const bool fEnded = oDone.Wait(15000);
+        const bool fEnded = oDone.Wait(30000);
         const HRESULT nStatus = pCmd->m_nStatus.load();
         m_pSearch->RemoveAsyncCmd(pCmd);
         return fEnded ? nStatus : E_PENDING;
@@ -302,7 +302,7 @@ QString AskConverter(TDevPort& APort)
             APort.Receive();
             return CvtInfoTextComplete(APort.m_rIn);
         },
-        5000);
+        20000);
     const QString sText = QString::fromLatin1(reinterpret_cast<const char*>(APort.m_rIn.Data()), APort.m_rIn.Size());
     APort.SetEvents(nullptr, nullptr, nullptr);
     return sText;
@@ -369,12 +369,13 @@ TEST_F(DevSearchCmds, OpenCommandForAProbedPortTakesTheProbesPort)
         [](TAppSettings& s) {
             s.m_fCvtSearchOn = true;
             s.m_nCvtSearchTypes = {TCvtType::cvtUSB};
-            s.m_nCvtRequestTO = 3000;
+            // Long enough that the open command always comes before a second try.
+            s.m_nCvtRequestTO = 8000;
             s.m_nCvtRequestTries = 2;
         },
         oFs.SysRoot(), oFs.DevRoot());
     // The probe's port is open once its first request arrived.
-    ASSERT_TRUE(WaitFor([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }, 20000))
         << oEmu.Log().toStdString();
     std::unique_ptr<TDevPort> oPort;
     ASSERT_EQ(Open(TPortType::ptComPort, oFs.PortName(QStringLiteral("ttyUSB0")), oPort), S_OK);

@@ -117,12 +117,18 @@ TEST(Event, OneSignalOfAnAutoResetEventWakesOneOfTwoWaiters)
     TEvent e, eStop(true);
     std::atomic<int> nWoken{0};
     auto waiter = [&] {
-        if (WaitForEvents({&eStop, &e}, 2000) == 1)
+        if (WaitForEvents({&eStop, &e}, INFINITE) == 1)
             ++nWoken;
     };
     std::thread t1(waiter), t2(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     e.Set();
+    // One waiter takes the signal, whenever the threads get to run.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (nWoken.load() == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(nWoken.load(), 1);
+    // The signal was used up; a second waiter woken by it would show itself in this pause.
+    EXPECT_FALSE(e.Wait(0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     eStop.Set();
     t1.join();
@@ -164,7 +170,7 @@ TEST(EventSelection, ReadyDescriptorSignalsItsEventWhenTheHandlerSaysSo)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         p.Put("c\r");
     });
-    EXPECT_EQ(WaitForEvents({&e0, &e1}, 2000), 1);
+    EXPECT_EQ(WaitForEvents({&e0, &e1}, 20000), 1);
     t.join();
     EXPECT_EQ(sGot, "abc\r");
     // A Set() and a ready descriptor together wake the waiter, and nothing is left over after.

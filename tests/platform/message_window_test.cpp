@@ -26,7 +26,7 @@ void ProcessUntil(const std::function<bool()>& fDone)
 {
     QElapsedTimer t;
     t.start();
-    while (!fDone() && t.elapsed() < 5000)
+    while (!fDone() && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 

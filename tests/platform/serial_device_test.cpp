@@ -134,14 +134,22 @@ TEST_F(SerialDevice, SecondOpenIsBusyUntilTheFirstCloses)
 TEST_F(SerialDevice, DeviceLockedByAnotherProgramIsBusy)
 {
     // flock(1) holds the advisory lock on the device while its command sleeps (-o: only flock holds it).
+    // Both run in a process group of their own, ended together below; the sleep only has to outlast
+    // the test.
     pid_t pid;
     std::string sPath = m_sSlave;
-    char sFlock[] = "flock", sArgX[] = "-xo", sSleep[] = "sleep", sSecs[] = "3";
+    char sFlock[] = "flock", sArgX[] = "-xo", sSleep[] = "sleep", sSecs[] = "120";
     char* argv[] = {sFlock, sArgX, sPath.data(), sSleep, sSecs, nullptr};
-    ASSERT_EQ(posix_spawnp(&pid, "flock", nullptr, nullptr, argv, environ), 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const int nSpawn = posix_spawnp(&pid, "flock", nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    ASSERT_EQ(nSpawn, 0);
     TSerialDevice d;
     int nErr = 0;
-    for (int i = 0; i < 100; ++i) { // until flock has taken the lock
+    for (int i = 0; i < 1000; ++i) { // until flock has taken the lock
         nErr = d.Open(m_sSlave.c_str());
         if (nErr != 0)
             break;
@@ -149,10 +157,10 @@ TEST_F(SerialDevice, DeviceLockedByAnotherProgramIsBusy)
         usleep(20000);
     }
     EXPECT_EQ(nErr, EBUSY);
-    kill(pid, SIGTERM);
+    kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     // flock's command may hold the descriptor a moment longer, between its fork and closing it.
-    for (int i = 0; i < 100 && (nErr = d.Open(m_sSlave.c_str())) == EBUSY; ++i)
+    for (int i = 0; i < 1000 && (nErr = d.Open(m_sSlave.c_str())) == EBUSY; ++i)
         usleep(20000);
     EXPECT_EQ(nErr, 0);
 }

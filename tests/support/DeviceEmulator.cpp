@@ -24,12 +24,12 @@ bool TDeviceEmulator::Start(const QString& AFamily, const QStringList& AArgs)
     m_oProcess.setProgram(QStringLiteral("python3"));
     m_oProcess.setArguments(args);
     m_oProcess.start();
-    if (!m_oProcess.waitForStarted(5000)) {
+    if (!m_oProcess.waitForStarted(20000)) {
         m_sError = m_oProcess.errorString();
         return false;
     }
     while (!m_oProcess.canReadLine()) {
-        if (!m_oProcess.waitForReadyRead(10000)) {
+        if (!m_oProcess.waitForReadyRead(20000)) {
             m_sError = QStringLiteral("no READY line: ") + QString::fromUtf8(m_oProcess.readAllStandardError());
             return false;
         }

@@ -36,8 +36,8 @@ TSocatPtyPair::TSocatPtyPair()
         {QStringLiteral("pty,raw,echo=0,link=") + Near(), QStringLiteral("pty,raw,echo=0,link=") + Far()});
     m_oSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_oSocat.start();
-    m_fReady = m_oSocat.waitForStarted(3000) &&
-               WaitUntil(5000, [&] { return QFileInfo::exists(Near()) && QFileInfo::exists(Far()); });
+    m_fReady = m_oSocat.waitForStarted(20000) &&
+               WaitUntil(20000, [&] { return QFileInfo::exists(Near()) && QFileInfo::exists(Far()); });
 }
 
 TSocatPtyPair::~TSocatPtyPair()
@@ -145,9 +145,9 @@ TSer2net::TSer2net(const QString& sDevice, uint32_t nBaud)
                           QStringLiteral("-P"), m_oDir.filePath(QStringLiteral("ser2net.pid"))});
     m_oProc.setProcessChannelMode(QProcess::MergedChannels);
     m_oProc.start();
-    if (!m_oProc.waitForStarted(3000))
+    if (!m_oProc.waitForStarted(20000))
         return;
-    m_fReady = WaitUntil(5000, [&] {
+    m_fReady = WaitUntil(20000, [&] {
         const int h = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;

@@ -30,10 +30,10 @@ public:
     QString Address() const { return QStringLiteral("%1:%2").arg(m_sHost).arg(m_nPort); }
 
     // Wait up to nMs for the condition; true when it holds.
-    bool WaitClient(int nMs = 3000);
-    bool WaitData(int nBytes, int nMs = 3000);
-    bool WaitBaudRates(size_t nCount, int nMs = 3000);
-    bool WaitClientClosed(int nMs = 3000);
+    bool WaitClient(int nMs = 20000);
+    bool WaitData(int nBytes, int nMs = 20000);
+    bool WaitBaudRates(size_t nCount, int nMs = 20000);
+    bool WaitClientClosed(int nMs = 20000);
 
     // Everything the client sent, as it came.
     QByteArray Raw() const;

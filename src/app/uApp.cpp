@@ -1,9 +1,13 @@
 #include "app/uApp.h"
 
+#include "app/uAppCmdLineInfo.h"
+#include "devices/uDevDispatcher.h"
+#include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uTableExport.h"
+#include "storage/uDbDoc.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +17,8 @@
 
 TApp* g_pApp = nullptr;
 TAppSettings* g_pAppSettings = nullptr;
+IAppMainWnd* g_pAppMainWnd = nullptr;
+TAppCmdLineInfo* g_pAppCmdLineInfo = nullptr;
 
 namespace {
 
@@ -37,10 +43,45 @@ QString XdgDir(const char* AVar, const char* AFallback)
 
 TApp::TApp(bool APortable) : m_fPortable(APortable)
 {
+    if (TZAppCmd::Host() == nullptr)
+        TZAppCmd::SetHost(this);
     UpdateLocStrings();
 }
 
-TApp::~TApp() = default;
+TApp::~TApp()
+{
+    FreeCmdList(m_oCmds);
+    FreeDeviceObjects();
+    if (g_pAppCmdLineInfo == m_oCmdLineInfo.get())
+        g_pAppCmdLineInfo = nullptr;
+    m_oCmdLineInfo.reset();
+    m_oAppMsgs.clear();
+    FreeCmdList(m_oDoneCmds);
+    if (g_pDbDoc == m_oDbDoc.get())
+        g_pDbDoc = nullptr;
+    m_oDbDoc.reset();
+    if (g_pAppSettings == m_oSettings.get())
+        g_pAppSettings = nullptr;
+    m_oSettings.reset();
+    if (TZAppCmd::Host() == this)
+        TZAppCmd::SetHost(nullptr);
+}
+
+void TApp::FreeCmdList(std::vector<TZAppCmd*>& AList)
+{
+    std::vector<TZAppCmd*> aCmds;
+    aCmds.swap(AList);
+    for (TZAppCmd* pCmd : aCmds)
+        delete pCmd;
+}
+
+void TApp::FreeDeviceObjects()
+{
+    m_oDevDispatcher.reset();
+    if (g_pDevSearch == m_oDevSearch.get())
+        g_pDevSearch = nullptr;
+    m_oDevSearch.reset();
+}
 
 void TApp::EndUpdate()
 {
@@ -63,11 +104,27 @@ void TApp::DoNotifyAll()
     TSimpleNotifier::DoNotifyAll();
 }
 
+namespace {
+QString g_sExeFileNameOverride;
+} // namespace
+
+void TApp::SetExeFileName(const QString& AFileName)
+{
+    g_sExeFileNameOverride = AFileName;
+}
+
 QString TApp::ExeFileName()
 {
+    if (!g_sExeFileNameOverride.isEmpty())
+        return g_sExeFileNameOverride;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString TApp::ExeDir()
+{
+    return QFileInfo(ExeFileName()).absolutePath();
 }
 
 QString TApp::GetDataDir(bool ACanCreate) const
@@ -135,52 +192,4 @@ QChar TApp::GetCsvDelimiter() const
     if (g_pAppSettings && !g_pAppSettings->m_chCsvSep.isNull())
         return g_pAppSettings->m_chCsvSep;
     return LocaleListSeparator();
-}
-
-void TApp::UpdateLocStrings()
-{
-    m_aTzEverStrs = {QCoreApplication::translate("TApp", "Never"), QCoreApplication::translate("TApp", "Ever")};
-    QString sAbbrs = QCoreApplication::translate("TApp", "SBM");
-    const int n = static_cast<int>(sAbbrs.size()) / 3;
-    m_aKeyTypeAbbrs[0] = QStringLiteral(" ");
-    for (int i = 0; i < 3; ++i)
-        m_aKeyTypeAbbrs[static_cast<std::size_t>(i + 1)] = sAbbrs.mid(i * n, n);
-}
-
-uint32_t TApp::GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const
-{
-    const auto it = m_oCtrFwMap.find(AModel);
-    if (it == m_oCtrFwMap.end())
-        return 0;
-    const TCtrFwTypeToInfoMap& rMap = m_oCtrFws[static_cast<std::size_t>(it->second)];
-    if (VType != TCtrFwType::ctrfwUnknown) {
-        const int nSlot = static_cast<int>(VType) - 1;
-        return nSlot < static_cast<int>(rMap.size()) ? rMap[static_cast<std::size_t>(nSlot)].m_nVersion : 0;
-    }
-    for (std::size_t i = 0; i < rMap.size(); ++i) {
-        if (rMap[i].m_nType != TCtrFwType::ctrfwUnknown && rMap[i].m_nVersion == AVersion) {
-            VType = static_cast<TCtrFwType>(i + 1);
-            return rMap[i].m_nVersion;
-        }
-    }
-    return 0;
-}
-
-uint32_t TApp::GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const
-{
-    const auto it = m_oCvtFwMap.find(AModel);
-    if (it == m_oCvtFwMap.end())
-        return 0;
-    const TCvtFwTypeToInfoMap& rMap = m_oCvtFws[static_cast<std::size_t>(it->second)];
-    if (VType != TCvtFwType::cvtfwUnknown) {
-        const int nSlot = static_cast<int>(VType) - 1;
-        return nSlot < static_cast<int>(rMap.size()) ? rMap[static_cast<std::size_t>(nSlot)].m_nVersion : 0;
-    }
-    for (std::size_t i = 0; i < rMap.size(); ++i) {
-        if (rMap[i].m_nType != TCvtFwType::cvtfwUnknown && rMap[i].m_nVersion == AVersion) {
-            VType = static_cast<TCvtFwType>(i + 1);
-            return rMap[i].m_nVersion;
-        }
-    }
-    return 0;
 }

@@ -1,24 +1,37 @@
 #pragma once
 
-// The application object: the part of it that the data model and the pages share (its update bracket,
-// the program's folders, the CSV separator, the texts of table cells and the newest supplied firmware
-// versions). Start-up, commands, messages and the senders are added to this class with the
-// application core. Main thread only.
+// The one application object: its update bracket with change flags for its observers (chiefly the
+// main window), the program's folders, the CSV separator, languages and language-dependent texts,
+// program messages, running commands, the firmware catalogues, and the objects that start-up creates
+// (settings, command line, document, device search and dispatcher). Main thread only.
 
+#include "app/uAppCmd.h"
 #include "foundation/uAppTypes.h"
+#include "foundation/uDateTime.h"
+#include "foundation/uGuiTypes.h"
 #include "foundation/uNotifier.h"
 #include "foundation/uSet.h"
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TAppSettings;
+class TAppCmdLineInfo;
+class TDbDoc;
+class TDevSearch;
+class TDevDispatcher;
+class IAppMainWnd;
+class IProcessingDlg;
 
-class TApp : public TSimpleNotifier
+class TApp : public TSimpleNotifier, public IZAppCmdHost
 {
 public:
     enum class TAppUFlag : uint8_t
@@ -36,10 +49,27 @@ public:
     using TCvtFwTypeToInfoMap = std::array<TCvtFwInfo, 2>;
     using TCtrFwTypeToInfoMap = std::array<TCtrFwInfo, 5>;
 
+    // Becomes the commands' host unless another host is installed.
     explicit TApp(bool APortable = false);
+    // Frees what it owns in the order of the program's end: commands, device objects, command line,
+    // messages, document, settings, catalogues; the debug log stays (it outlives every object).
     ~TApp() override;
 
-    // Update bracket: the outermost EndUpdate notifies only when a flag was raised.
+    // ---- Start-up (uAppStartup.cpp) ----
+    // Portable test, command line (AArgs: the process's arguments without the program), settings
+    // object with its file name, folders, debug log. Raises EOSError when the data folder cannot be
+    // created.
+    void Init(const QStringList& AArgs);
+    // The second stage, called by the main window's creation: debug log, firmware catalogues,
+    // document (not opened), device search and dispatcher.
+    void MainInit();
+    // Frees the device search and dispatcher (the main window's destruction).
+    void FreeDeviceObjects();
+    // The database file the document is given: "<executable>_2.db" in the documents folder.
+    QString DefaultDbFileName();
+    void InitSocket() { m_fSocketInit = true; }
+
+    // ---- Update bracket ----
     void BeginUpdate() { ++m_nUpdate; }
     void EndUpdate();
     // Flag numbers 0 to 7; others are ignored.
@@ -48,7 +78,7 @@ public:
     // Publishes the collected flags in m_nU, clears them and calls the observers.
     void DoNotifyAll() override;
 
-    // Folders; ACanCreate creates a missing folder (a failure raises EOSError).
+    // ---- Folders; ACanCreate creates a missing folder (a failure raises EOSError) ----
     QString GetDataDir(bool ACanCreate) const;
     QString GetBaseDocDir(bool ACanCreate) const;
     QString GetFullDocDirPath(bool ACanCreate);
@@ -63,17 +93,65 @@ public:
     // The settings' CSV separator, else the locale's list separator.
     QChar GetCsvDelimiter() const;
 
-    // Rebuilds the language-dependent texts (m_aTzEverStrs, m_aKeyTypeAbbrs).
+    // ---- Debug log and program messages (uAppMsgs.cpp) ----
+    void UpdateDebugLog();
+    bool DoOpenDLogFile();
+    bool DoExploreDLogFile();
+    // Raises EOSError when the file exists and cannot be deleted.
+    void DeleteDLogFile();
+    // ADate 0: now. Keeps at most the configured number of messages, dropping the oldest.
+    void AddAppMsg(TLogMsgType AType, const QString& ASource, const QString& AText, TDateTime ADate = 0);
+    void ClearAppMsgs();
+    // Front doors to the main window (nothing happens while none is installed).
+    void ShowNotification(int AIconType, const QString& ATitle, const QString& AText);
+    bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText);
+    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
+
+    // ---- Commands (uAppCmds.cpp) ----
+    void AddCmd(TZAppCmd* ACmd);
+    void CmdDone(TZAppCmd* ACmd) override;
+    void UpdateCmdsStatus();
+    void _RemoveCmd(TZAppCmd* ACmd) override;
+    // Follows one command in the progress dialog; false when the user cancelled it.
+    bool DoCmdProgressDlg(TZAppCmd* ACmd);
+    // The dialog's polling callback while it follows a command.
+    void CmdProgress_GetState(IProcessingDlg* ADlg);
+    using TProgressWork = std::function<void(IProcessingDlg* ADlg)>;
+    // Runs AWork in the progress dialog (without a Background button); false when cancelled.
+    bool DoProgressDlg(const QString& ACaption, TProgressWork AWork, void* AParam1 = nullptr,
+                       void* AParam2 = nullptr, void* AParam3 = nullptr);
+    // The tick of the main window's delayed-progress timer: polls the commands and gives the newest
+    // foreground command to follow in the progress dialog, or nullptr when none is to be shown (every
+    // command in the background, the setting sends all there, or a dialog is open already).
+    TZAppCmd* DelayedProgressCmd();
+    // For the work of DoProgressDlg: shows the progress; false once the user has cancelled.
+    bool ProgressCallback(int64_t ACurrent, int64_t ATotal);
+
+    // ---- Languages (uAppLanguages.cpp) ----
+    void UpdateLanguages();
+    int FindLangByLCID(uint32_t ALCID) const;
+    // True when the chosen language is already the loaded one; otherwise asks for the restart.
+    bool ApplyLanguage();
+    // Rebuilds the language-dependent texts.
     void UpdateLocStrings();
 
-    // The version of the newest supplied firmware (see the firmware catalogues): 0 for a model without
-    // an entry; with a known type that type's version; with the unknown type the first type whose version
-    // equals AVersion, stored in VType.
+    // ---- Firmware catalogues (uAppFwCatalog.cpp) ----
+    void LoadCvtFwInfoMap();
+    void LoadCtrFwInfoMap();
+    bool GetAutoCvtFwInfo(TCvtModel AModel, TCvtFwType AType, TCvtFwInfo& VInfo) const;
+    bool GetAutoCtrFwInfo(TCtrModel AModel, TCtrFwType AType, TCtrFwInfo& VInfo) const;
+    // The version of the newest supplied firmware: 0 for a model without an entry; with a known type
+    // that type's version; with the unknown type the first type whose version equals AVersion,
+    // stored in VType.
     uint32_t GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const;
     uint32_t GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const;
 
-    // The executable's full file name.
+    // The executable's full file name, and its folder: the names of the settings, log and database
+    // files and the folders "Languages", "ROM" and "Help" derive from them.
     static QString ExeFileName();
+    static QString ExeDir();
+    // Tests put the executable's name into a folder of their own; empty restores the real one.
+    static void SetExeFileName(const QString& AFileName);
 
     int32_t m_nUpdate = 0;
     TAppUFlags m_nUpdateFlags;
@@ -81,18 +159,93 @@ public:
     QString m_sFullDocDirPath;
     QString m_sFullPhotoDirPath;
     bool m_fPortable = false;
+    bool m_fNoSaveMode = false;
+    std::vector<TLangInfo> m_aLanguages;
+    uint32_t m_nCurrLang = 0;
+    IProcessingDlg* m_oProcDlg = nullptr;
+    void* m_pLParam1 = nullptr;
+    void* m_pLParam2 = nullptr;
+    void* m_pLParam3 = nullptr;
+    QStringList m_aWebCams;
+    bool m_fWebCamPresent = false;
+    QStringList m_aCcidReaders;
 
     std::vector<TCvtFwTypeToInfoMap> m_oCvtFws;
     std::map<TCvtModel, int> m_oCvtFwMap; // model -> index into m_oCvtFws
     std::vector<TCtrFwTypeToInfoMap> m_oCtrFws;
     std::map<TCtrModel, int> m_oCtrFwMap;
 
-    std::array<QString, 4> m_aKeyTypeAbbrs; // by TKeyType: " ", "S", "B", "M"
-    std::array<QString, 2> m_aTzEverStrs;   // access 0 and 255: "Never", "Ever"
+    std::array<QString, 3> m_aDirectStrs;                              // by TPassageDirection
+    std::array<QString, static_cast<int>(TCtrEventType::ceKeyNumber) + 1> m_aEventStrs; // by TCtrEventType
+    std::array<QString, 4> m_aKeyTypeAbbrs;                            // by TKeyType: " ", "S", "B", "M"
+    std::array<QString, 2> m_aTzEverStrs;                              // access 0 and 255: "Never", "Ever"
     std::array<QString, 2> m_aFlagStrs{QStringLiteral("-"), QStringLiteral("+")};
+    std::array<QString, 2> m_aRdModeAbbrs{QStringLiteral("iButton"), QStringLiteral("Wiegand")};
+    std::array<QString, 3> m_aCvtFwTypes;                              // by TCvtFwType
+    std::array<QString, 6> m_aCtrFwTypes;                              // by TCtrFwType
+
+    // Running commands, and finished ones that someone still holds; the lists own them.
+    std::vector<TZAppCmd*> m_oCmds;
+    std::vector<TZAppCmd*> m_oDoneCmds;
+    int32_t m_nBgModeCmds = 0;
+
+    std::deque<TAppCmdMsg> m_oAppMsgs; // oldest first
+    uint32_t m_nAppMsgTick = 0;
+    bool m_fSocketInit = false;
+
+    // What start-up creates (null until then; tests may leave them so).
+    std::unique_ptr<TAppSettings> m_oSettings;
+    std::unique_ptr<TAppCmdLineInfo> m_oCmdLineInfo;
+    std::unique_ptr<TDbDoc> m_oDbDoc;
+    std::unique_ptr<TDevSearch> m_oDevSearch;
+    std::unique_ptr<TDevDispatcher> m_oDevDispatcher;
+
+private:
+    void FreeCmdList(std::vector<TZAppCmd*>& AList);
 };
 
-// The one application object and the one settings object; null while there are none. The start-up
-// sets them; tests set them to objects of their own.
+// What the application object asks of the main window, installed by it while it lives.
+class IAppMainWnd
+{
+public:
+    virtual ~IAppMainWnd() = default;
+    virtual void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) = 0;
+    virtual bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) = 0;
+    virtual void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) = 0;
+    // Asks the main window to close, lets pending events run, and tells whether the program is now
+    // ending (the close was not refused).
+    virtual bool CloseForRestart() = 0;
+};
+
+// The modal progress dialog as the application object drives it (the GUI installs a factory).
+class IProcessingDlg
+{
+public:
+    using TPollEvent = std::function<void(IProcessingDlg* ADlg)>;
+    using TWorkEvent = std::function<void(IProcessingDlg* ADlg)>;
+    virtual ~IProcessingDlg() = default;
+    // Shows the dialog modally: APoll at showing, on each tick and on Cancel; AWork once shown.
+    // False when it ended with Cancel.
+    virtual bool Execute(const QString& AText, TWorkEvent AWork, TPollEvent APoll, int64_t ATotal,
+                         bool ACancelVisible, bool ABackgroundVisible) = 0;
+    virtual bool IsCancelled() const = 0;
+    virtual void SetProcessName(const QString& AText) = 0;
+    virtual void SetProgress(int64_t ACurrent, int64_t ATotal) = 0;
+    virtual void SetSuccessMode(const QString& AText) = 0;
+    virtual void SetErrorMode(const QString& AText) = 0;
+    // Ends the modal run (with the result it would have without Cancel).
+    virtual void Close() = 0;
+    // Lets pending events run (the work of DoProgressDlg calls it through ProgressCallback).
+    virtual void ProcessEvents() = 0;
+    uint32_t m_nStatusChgId = 0;
+};
+
+using TProcessingDlgFactory = std::function<std::unique_ptr<IProcessingDlg>()>;
+void SetProcessingDlgFactory(TProcessingDlgFactory AFactory);
+
+// The one application object, settings object, main window and command line; null while there are
+// none. Start-up sets them; tests set them to objects of their own.
 extern TApp* g_pApp;
 extern TAppSettings* g_pAppSettings;
+extern IAppMainWnd* g_pAppMainWnd;
+extern TAppCmdLineInfo* g_pAppCmdLineInfo;

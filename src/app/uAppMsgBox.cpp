@@ -1,0 +1,37 @@
+#include "app/uAppMsgBox.h"
+
+#include <cstdio>
+
+namespace {
+
+TMsgBoxHandler& Handler()
+{
+    static TMsgBoxHandler s_handler;
+    return s_handler;
+}
+
+} // namespace
+
+TMsgBoxHandler SetAppMsgBoxHandler(TMsgBoxHandler AHandler)
+{
+    TMsgBoxHandler old = std::move(Handler());
+    Handler() = std::move(AHandler);
+    return old;
+}
+
+TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)
+{
+    if (Handler())
+        return Handler()(AText, AIcon, AButtons);
+    std::fprintf(stderr, "%s\n", AText.toLocal8Bit().constData());
+    switch (AButtons) {
+    case TMsgBoxButtons::Ok:
+        return TMsgBoxResult::Ok;
+    case TMsgBoxButtons::OkCancel:
+    case TMsgBoxButtons::YesNoCancel:
+        return TMsgBoxResult::Cancel;
+    case TMsgBoxButtons::YesNo:
+        return TMsgBoxResult::No;
+    }
+    return TMsgBoxResult::Cancel;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Message boxes asked for by the application core. The GUI installs the handler that shows them (and
+// answers through its settable next answer in tests); without one, the text goes to the standard
+// error output and the answer is OK for a notice and Cancel (or No) for a question.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+enum class TMsgBoxIcon : uint8_t
+{
+    Information,
+    Warning,
+    Error,
+    Confirmation
+};
+
+enum class TMsgBoxButtons : uint8_t
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+
+enum class TMsgBoxResult : uint8_t
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
+
+using TMsgBoxHandler = std::function<TMsgBoxResult(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)>;
+
+// Installs the handler; returns the one installed before.
+TMsgBoxHandler SetAppMsgBoxHandler(TMsgBoxHandler AHandler);
+TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons);

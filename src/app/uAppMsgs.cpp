@@ -1,0 +1,81 @@
+// The application object's debug-log operations, program messages and front doors to the main
+// window.
+
+#include "app/uApp.h"
+
+#include "foundation/uAppSettings.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uShellUtils.h"
+#include "platform/uTick.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+void TApp::UpdateDebugLog()
+{
+    if (g_pAppSettings == nullptr)
+        return;
+    const TAppSettings& s = *g_pAppSettings;
+    DebugLog().Setup(GetFullDebugLogPath(true), s.m_fDebugLog ? s.m_nDLogLevel : TLogLevel::llDisabled,
+                     s.m_nDLogComponents, s.m_nDLogMaxSize, s.m_fDLogClear);
+}
+
+bool TApp::DoOpenDLogFile()
+{
+    const QString sFile = GetFullDebugLogPath(false);
+    if (!QFileInfo(sFile).isFile())
+        return false;
+    ShellOpen(sFile, QString(), QString(), SW_SHOWNORMAL);
+    return true;
+}
+
+bool TApp::DoExploreDLogFile()
+{
+    return OpenFolderAndSelect(GetFullDebugLogPath(false)) == S_OK;
+}
+
+void TApp::DeleteDLogFile()
+{
+    const QString sFile = GetFullDebugLogPath(false);
+    if (QFileInfo::exists(sFile) && !QFile::remove(sFile))
+        RaiseOSError(EACCES);
+}
+
+void TApp::AddAppMsg(TLogMsgType AType, const QString& ASource, const QString& AText, TDateTime ADate)
+{
+    BeginUpdate();
+    const int32_t nMax = g_pAppSettings != nullptr ? g_pAppSettings->m_nAppMsgsMax : 128;
+    const std::size_t nKeep = nMax > 1 ? static_cast<std::size_t>(nMax) - 1 : 0;
+    while (m_oAppMsgs.size() > nKeep)
+        m_oAppMsgs.pop_front();
+    m_oAppMsgs.push_back({ADate != 0 ? ADate : Now(), AType, ASource, AText});
+    m_nAppMsgTick = GetTickCount();
+    AddUpdateFlag(TAppUFlag::aufAppMsgList);
+    EndUpdate();
+}
+
+void TApp::ClearAppMsgs()
+{
+    BeginUpdate();
+    m_oAppMsgs.clear();
+    AddUpdateFlag(TAppUFlag::aufAppMsgList);
+    EndUpdate();
+}
+
+void TApp::ShowNotification(int AIconType, const QString& ATitle, const QString& AText)
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->ShowNotification(AIconType, ATitle, AText);
+}
+
+bool TApp::ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText)
+{
+    return g_pAppMainWnd != nullptr && g_pAppMainWnd->ShowPopupMsg(AIconType, ATitle, AText);
+}
+
+void TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
+}

@@ -1,0 +1,85 @@
+// The watchdog for a frozen main thread.
+
+#include "app/uCrashReport.h"
+
+#include "foundation/Zyb.Application.h"
+#include "platform/uTick.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct TFreezeWatchdog::TImpl
+{
+    // Shared with the heartbeats queued to the main thread, which may run after the watchdog is gone.
+    struct TState
+    {
+        std::atomic<uint32_t> m_nLastBeat{GetTickCount()};
+        std::atomic<bool> m_fBeatPending{false};
+    };
+
+    uint32_t m_nThreshold;
+    std::shared_ptr<TState> m_pState = std::make_shared<TState>();
+    QString m_sReportPath = PendingCrashReportPath();
+    QString m_sReportText = BuildCrashReportText(CrashText(TCrashText::ctFrozen), QStringLiteral("frozen"), QString());
+    bool m_fReported = false;
+    std::mutex m_oMutex;
+    std::condition_variable m_oWake;
+    bool m_fStop = false;
+    std::thread m_oThread;
+
+    void Run()
+    {
+        const uint32_t nStep = std::max<uint32_t>(20, std::min<uint32_t>(m_nThreshold / 4, 1000));
+        std::unique_lock lock(m_oMutex);
+        while (!m_oWake.wait_for(lock, std::chrono::milliseconds(nStep), [this] { return m_fStop; })) {
+            if (!m_pState->m_fBeatPending.exchange(true)) {
+                std::weak_ptr<TState> weak = m_pState;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [weak] {
+                        if (auto p = weak.lock()) {
+                            p->m_nLastBeat = GetTickCount();
+                            p->m_fBeatPending = false;
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            const bool fFrozen = TickDiff(m_pState->m_nLastBeat, GetTickCount()) >= m_nThreshold;
+            if (fFrozen && !m_fReported) {
+                // A report left by a fatal crash is not replaced.
+                QFile file(m_sReportPath);
+                if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+                    file.write(m_sReportText.toUtf8());
+                    m_fReported = true;
+                }
+            } else if (!fFrozen && m_fReported) {
+                QFile::remove(m_sReportPath);
+                m_fReported = false;
+            }
+        }
+    }
+};
+
+TFreezeWatchdog::TFreezeWatchdog(uint32_t AThresholdMs) : m_pImpl(std::make_unique<TImpl>())
+{
+    m_pImpl->m_nThreshold = AThresholdMs;
+    if (QCoreApplication::instance() != nullptr)
+        m_pImpl->m_oThread = std::thread([p = m_pImpl.get()] { p->Run(); });
+}
+
+TFreezeWatchdog::~TFreezeWatchdog()
+{
+    {
+        std::lock_guard lock(m_pImpl->m_oMutex);
+        m_pImpl->m_fStop = true;
+    }
+    m_pImpl->m_oWake.notify_all();
+    if (m_pImpl->m_oThread.joinable())
+        m_pImpl->m_oThread.join();
+    if (m_pImpl->m_fReported)
+        QFile::remove(m_pImpl->m_sReportPath);
+}

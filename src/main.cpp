@@ -1,0 +1,16 @@
+// The program block: Qt's application object first (the translators need it), then start-up, the main
+// window and the event loop, then the exit procedure.
+
+#include "app/uAppStartup.h"
+#include "app/uCrashReport.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    TGuardedApplication<QApplication> app(argc, argv);
+    QStringList aArgs = QCoreApplication::arguments();
+    if (!aArgs.isEmpty())
+        aArgs.removeFirst();
+    return RunProgram(aArgs);
+}

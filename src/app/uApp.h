@@ -118,8 +118,8 @@ public:
     void CmdProgress_GetState(IProcessingDlg* ADlg);
     using TProgressWork = std::function<void(IProcessingDlg* ADlg)>;
     // Runs AWork in the progress dialog (without a Background button); false when cancelled.
-    bool DoProgressDlg(const QString& ACaption, TProgressWork AWork, void* AParam1 = nullptr,
-                       void* AParam2 = nullptr, void* AParam3 = nullptr);
+    bool DoProgressDlg(const QString& ACaption, TProgressWork AWork, void* AParam1 = nullptr, void* AParam2 = nullptr,
+                       void* AParam3 = nullptr);
     // The tick of the main window's delayed-progress timer: polls the commands and gives the newest
     // foreground command to follow in the progress dialog, or nullptr when none is to be shown (every
     // command in the background, the setting sends all there, or a dialog is open already).
@@ -175,14 +175,14 @@ public:
     std::vector<TCtrFwTypeToInfoMap> m_oCtrFws;
     std::map<TCtrModel, int> m_oCtrFwMap;
 
-    std::array<QString, 3> m_aDirectStrs;                              // by TPassageDirection
+    std::array<QString, 3> m_aDirectStrs;                                               // by TPassageDirection
     std::array<QString, static_cast<int>(TCtrEventType::ceKeyNumber) + 1> m_aEventStrs; // by TCtrEventType
-    std::array<QString, 4> m_aKeyTypeAbbrs;                            // by TKeyType: " ", "S", "B", "M"
-    std::array<QString, 2> m_aTzEverStrs;                              // access 0 and 255: "Never", "Ever"
+    std::array<QString, 4> m_aKeyTypeAbbrs; // by TKeyType: " ", "S", "B", "M"
+    std::array<QString, 2> m_aTzEverStrs;   // access 0 and 255: "Never", "Ever"
     std::array<QString, 2> m_aFlagStrs{QStringLiteral("-"), QStringLiteral("+")};
     std::array<QString, 2> m_aRdModeAbbrs{QStringLiteral("iButton"), QStringLiteral("Wiegand")};
-    std::array<QString, 3> m_aCvtFwTypes;                              // by TCvtFwType
-    std::array<QString, 6> m_aCtrFwTypes;                              // by TCtrFwType
+    std::array<QString, 3> m_aCvtFwTypes; // by TCvtFwType
+    std::array<QString, 6> m_aCtrFwTypes; // by TCtrFwType
 
     // Running commands, and finished ones that someone still holds; the lists own them.
     std::vector<TZAppCmd*> m_oCmds;
@@ -226,8 +226,8 @@ public:
     virtual ~IProcessingDlg() = default;
     // Shows the dialog modally: APoll at showing, on each tick and on Cancel; AWork once shown.
     // False when it ended with Cancel.
-    virtual bool Execute(const QString& AText, TWorkEvent AWork, TPollEvent APoll, int64_t ATotal,
-                         bool ACancelVisible, bool ABackgroundVisible) = 0;
+    virtual bool Execute(const QString& AText, TWorkEvent AWork, TPollEvent APoll, int64_t ATotal, bool ACancelVisible,
+                         bool ABackgroundVisible) = 0;
     virtual bool IsCancelled() const = 0;
     virtual void SetProcessName(const QString& AText) = 0;
     virtual void SetProgress(int64_t ACurrent, int64_t ATotal) = 0;

@@ -140,8 +140,8 @@ bool TAppCmdLineInfo::AddCtrId(const QString& AItem)
 
 QString QuoteCmdLineArg(const QString& AArg)
 {
-    const bool fNeedsQuotes = AArg.isEmpty() || AArg.contains(QLatin1Char(' ')) ||
-                              AArg.contains(QLatin1Char('\t')) || AArg.contains(QLatin1Char('"'));
+    const bool fNeedsQuotes = AArg.isEmpty() || AArg.contains(QLatin1Char(' ')) || AArg.contains(QLatin1Char('\t')) ||
+                              AArg.contains(QLatin1Char('"'));
     if (!fNeedsQuotes)
         return AArg;
     // Inside quotes, backslashes count only before a quote: double those, and escape the quote.

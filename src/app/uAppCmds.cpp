@@ -4,6 +4,7 @@
 
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uUpdateBracket.h"
 #include "platform/uTick.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ bool RemoveFrom(std::vector<TZAppCmd*>& AList, TZAppCmd* ACmd)
     return true;
 }
 
-// Closes the application object's bracket also when an exception passes.
-class TAppBracket
-{
-public:
-    explicit TAppBracket(TApp* AApp) : m_pApp(AApp) { m_pApp->BeginUpdate(); }
-    ~TAppBracket() { m_pApp->EndUpdate(); }
-    TAppBracket(const TAppBracket&) = delete;
-    TAppBracket& operator=(const TAppBracket&) = delete;
-
-private:
-    TApp* m_pApp;
-};
-
 } // namespace
 
 void SetProcessingDlgFactory(TProcessingDlgFactory AFactory)
@@ -44,7 +32,7 @@ void SetProcessingDlgFactory(TProcessingDlgFactory AFactory)
 void TApp::AddCmd(TZAppCmd* ACmd)
 {
     {
-        TAppBracket bracket(this);
+        TUpdateGuard<TApp> bracket(*this);
         AddUpdateFlag(TAppUFlag::aufAppCmdList);
         ACmd->AddRef();
         try {
@@ -62,7 +50,7 @@ void TApp::AddCmd(TZAppCmd* ACmd)
 
 void TApp::CmdDone(TZAppCmd* ACmd)
 {
-    TAppBracket bracket(this);
+    TUpdateGuard<TApp> bracket(*this);
     // The command holds a reference of its own while it reports, so this release never frees it.
     ACmd->ReleaseRef();
     ACmd->m_nTimeSpan = TickDiff(ACmd->m_nStartTick, GetTickCount());
@@ -75,7 +63,7 @@ void TApp::CmdDone(TZAppCmd* ACmd)
 
 void TApp::UpdateCmdsStatus()
 {
-    TAppBracket bracket(this);
+    TUpdateGuard<TApp> bracket(*this);
     int32_t nBgCount = 0;
     for (std::size_t i = m_oCmds.size(); i-- > 0;) {
         TZAppCmd* pCmd = m_oCmds[i];
@@ -104,7 +92,7 @@ void TApp::UpdateCmdsStatus()
 
 void TApp::_RemoveCmd(TZAppCmd* ACmd)
 {
-    TAppBracket bracket(this);
+    TUpdateGuard<TApp> bracket(*this);
     if (!RemoveFrom(m_oCmds, ACmd)) {
         UpdateCmdsStatus();
         RemoveFrom(m_oDoneCmds, ACmd);
@@ -123,8 +111,9 @@ bool TApp::DoCmdProgressDlg(TZAppCmd* ACmd)
     m_pLParam1 = ACmd;
     bool fResult = false;
     try {
-        fResult = pDlg->Execute(ACmd->GetStatusText(true), {},
-                                [this](IProcessingDlg* ADlg) { CmdProgress_GetState(ADlg); }, 100, true, true);
+        fResult = pDlg->Execute(
+            ACmd->GetStatusText(true), {}, [this](IProcessingDlg* ADlg) { CmdProgress_GetState(ADlg); }, 100, true,
+            true);
     } catch (...) {
         m_oProcDlg = nullptr;
         m_pLParam1 = nullptr;

@@ -52,8 +52,7 @@ TDateTime ReadBuildDate(const QString& AText)
 }
 
 template <class TModel>
-bool FirstModel(const QString& AText, int32_t AMaxNumber, bool (*ATryName)(const QString&, TModel&),
-                TModel& VModel)
+bool FirstModel(const QString& AText, int32_t AMaxNumber, bool (*ATryName)(const QString&, TModel&), TModel& VModel)
 {
     for (const QString& sItem : AText.split(QLatin1Char(','))) {
         int32_t n = 0;

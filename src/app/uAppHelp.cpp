@@ -21,8 +21,8 @@ QString HelpDir()
 
 QString HelpFileOf(const QString& AAbbrev)
 {
-    return FindFileNoCase(HelpDir(), QStringLiteral("%1_%2.chm")
-                                         .arg(QFileInfo(TApp::ExeFileName()).completeBaseName(), AAbbrev));
+    return FindFileNoCase(HelpDir(),
+                          QStringLiteral("%1_%2.chm").arg(QFileInfo(TApp::ExeFileName()).completeBaseName(), AAbbrev));
 }
 
 } // namespace
@@ -38,8 +38,8 @@ QString ChooseHelpFile(uint32_t ALanguage)
             sFile = HelpFileOf(sAbbrev.left(2));
         if (sFile.isEmpty()) {
             const QString sTwo = sAbbrev.left(2);
-            const QFileInfoList aFiles = QDir(HelpDir()).entryInfoList({QStringLiteral("*.chm")},
-                                                                       QDir::Files | QDir::Hidden, QDir::Unsorted);
+            const QFileInfoList aFiles =
+                QDir(HelpDir()).entryInfoList({QStringLiteral("*.chm")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
             for (const QFileInfo& fi : aFiles) {
                 const QString sName = fi.fileName();
                 const qsizetype nUnderscore = sName.lastIndexOf(QLatin1Char('_'));

@@ -22,9 +22,9 @@ constexpr int hcConnectionPage = 201, hcConverterPage = 202, hcControllerPage = 
               hcTasksPage = 205;
 // settings pages
 constexpr int hcSetGeneral = 221, hcSetData = 222, hcSetInterface = 223, hcSetFonts = 224, hcSetConverter = 225,
-              hcSetCvtSearch = 226, hcSetController = 227, hcSetCtrSearch = 228, hcSetEvents = 229,
-              hcSetEventLog = 230, hcSetPhotoVerification = 231, hcSetNotifications = 232, hcSetHotKeys = 233,
-              hcSetHistory = 234, hcSetConfirmations = 235, hcSetAdvanced = 236;
+              hcSetCvtSearch = 226, hcSetController = 227, hcSetCtrSearch = 228, hcSetEvents = 229, hcSetEventLog = 230,
+              hcSetPhotoVerification = 231, hcSetNotifications = 232, hcSetHotKeys = 233, hcSetHistory = 234,
+              hcSetConfirmations = 235, hcSetAdvanced = 236;
 // controller sub-pages
 constexpr int hcCtrInfo = 241, hcCtrController = 242, hcCtrLock = 243, hcCtrSchedule = 244, hcCtrKeys = 245,
               hcCtrEvents = 246, hcCtrEventMonitor = 247, hcCtrEventLog = 248, hcCtrElectroControl = 249;
@@ -32,8 +32,8 @@ constexpr int hcCtrInfo = 241, hcCtrController = 242, hcCtrLock = 243, hcCtrSche
 constexpr int hcFacInfo = 251, hcFacDepartments = 252, hcFacEmployees = 253, hcFacKeys = 254, hcFacAreas = 255,
               hcFacAccessRights = 256;
 // task dialog pages
-constexpr int hcTrigCtrEvent = 261, hcTrigController = 262, hcTrigDateTime = 263, hcActProgram = 271,
-              hcActSound = 272, hcActEMail = 273, hcActNotification = 274, hcActTelegram = 275, hcActDelay = 276;
+constexpr int hcTrigCtrEvent = 261, hcTrigController = 262, hcTrigDateTime = 263, hcActProgram = 271, hcActSound = 272,
+              hcActEMail = 273, hcActNotification = 274, hcActTelegram = 275, hcActDelay = 276;
 } // namespace HelpContext
 
 // Chooses the help file of the language (an LCID; 0 = the system's; -1 = built-in texts): the file

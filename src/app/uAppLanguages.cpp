@@ -235,6 +235,6 @@ void TApp::UpdateLocStrings()
     m_aFlagStrs = {QStringLiteral("-"), QStringLiteral("+")};
     m_aRdModeAbbrs = {QStringLiteral("iButton"), QStringLiteral("Wiegand")};
     m_aCvtFwTypes = {Tr("Unknown"), Tr("Regular (std)"), Tr("Fire protection (fire)")};
-    m_aCtrFwTypes = {Tr("Unknown"),        Tr("Regular (std)"),  Tr("Blocking (blk)"),
-                     Tr("Fire protection (fire)"), Tr("Expanded (exp)"), Tr("Extended (ext)")};
+    m_aCtrFwTypes = {Tr("Unknown"),        Tr("Regular (std)"), Tr("Blocking (blk)"), Tr("Fire protection (fire)"),
+                     Tr("Expanded (exp)"), Tr("Extended (ext)")};
 }

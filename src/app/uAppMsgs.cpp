@@ -6,6 +6,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uShellUtils.h"
+#include "foundation/uUpdateBracket.h"
 #include "platform/uTick.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ void TApp::DeleteDLogFile()
 
 void TApp::AddAppMsg(TLogMsgType AType, const QString& ASource, const QString& AText, TDateTime ADate)
 {
-    BeginUpdate();
+    TUpdateGuard<TApp> bracket(*this);
     const int32_t nMax = g_pAppSettings != nullptr ? g_pAppSettings->m_nAppMsgsMax : 128;
     const std::size_t nKeep = nMax > 1 ? static_cast<std::size_t>(nMax) - 1 : 0;
     while (m_oAppMsgs.size() > nKeep)
@@ -52,15 +53,13 @@ void TApp::AddAppMsg(TLogMsgType AType, const QString& ASource, const QString& A
     m_oAppMsgs.push_back({ADate != 0 ? ADate : Now(), AType, ASource, AText});
     m_nAppMsgTick = GetTickCount();
     AddUpdateFlag(TAppUFlag::aufAppMsgList);
-    EndUpdate();
 }
 
 void TApp::ClearAppMsgs()
 {
-    BeginUpdate();
+    TUpdateGuard<TApp> bracket(*this);
     m_oAppMsgs.clear();
     AddUpdateFlag(TAppUFlag::aufAppMsgList);
-    EndUpdate();
 }
 
 void TApp::ShowNotification(int AIconType, const QString& ATitle, const QString& AText)

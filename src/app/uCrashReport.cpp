@@ -201,7 +201,8 @@ void ReportThreadException(const std::exception& AException)
         std::fprintf(stderr, "%s\n", qPrintable(sText));
         return;
     }
-    QMetaObject::invokeMethod(pApp, [sText] { ReportUnhandledException(sText); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pApp, [sText] { ReportUnhandledException(sText); }, Qt::QueuedConnection);
 }
 
 void OfferPendingCrashReport()

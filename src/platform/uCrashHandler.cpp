@@ -145,7 +145,9 @@ void CrashHandler::Install(const QString& AReportFile, const QString& AHeader)
     ss.ss_sp = g_aAltStack;
     ss.ss_size = sizeof(g_aAltStack);
     ::sigaltstack(&ss, nullptr);
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = &OnFatalSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_ONSTACK | SA_RESETHAND;

@@ -183,8 +183,8 @@ void TInstanceServer::OnReadyRead(QLocalSocket* ASocket)
                 m_OnShow();
             fOk = true;
         } else if (nKind == SingleInstance::kCmdLineFrame && nSize % 2 == 0) {
-            QString sArgs = QString::fromUtf16(reinterpret_cast<const char16_t*>(aPayload.constData()),
-                                               aPayload.size() / 2);
+            QString sArgs =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(aPayload.constData()), aPayload.size() / 2);
             const qsizetype nZero = sArgs.indexOf(QChar(0));
             if (nZero >= 0)
                 sArgs.truncate(nZero);

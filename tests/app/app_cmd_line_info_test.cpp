@@ -42,15 +42,11 @@ TEST(AppCmdLineInfo, BooleanSwitches)
         bool fAutorun, fOpen, fNew, fSilent, fNoElev;
     };
     const TCase aCases[] = {
-        {"-autorun", true, false, false, false, false},
-        {"-autorun=0", false, false, false, false, false},
-        {"-autorun=no", true, false, false, false, false},
-        {"-AUTORUN=1", true, false, false, false, false},
-        {"/O", false, true, false, false, false},
-        {"-n", false, false, true, false, false},
+        {"-autorun", true, false, false, false, false},    {"-autorun=0", false, false, false, false, false},
+        {"-autorun=no", true, false, false, false, false}, {"-AUTORUN=1", true, false, false, false, false},
+        {"/O", false, true, false, false, false},          {"-n", false, false, true, false, false},
         {"--n", false, false, false, false, false}, // one prefix only: the name is "-n"
-        {"-silent", false, false, false, true, false},
-        {"-noelevated=", false, false, false, false, true},
+        {"-silent", false, false, false, true, false},     {"-noelevated=", false, false, false, false, true},
         {"n", false, false, false, false, false}, // a plain parameter
     };
     for (const TCase& c : aCases) {
@@ -66,8 +62,8 @@ TEST(AppCmdLineInfo, BooleanSwitches)
 
 TEST(AppCmdLineInfo, TextValues)
 {
-    const TAppCmdLineInfo info = Parse({"-P=COM3", "-rd=/dev/ttyACM0", "-i=a=b.json", "-ccd=\"My \"\"Docs\"\"\"",
-                                        "-=x"});
+    const TAppCmdLineInfo info =
+        Parse({"-P=COM3", "-rd=/dev/ttyACM0", "-i=a=b.json", "-ccd=\"My \"\"Docs\"\"\"", "-=x"});
     EXPECT_EQ(info.m_sPort, QStringLiteral("COM3"));
     EXPECT_EQ(info.m_sRdPort, QStringLiteral("/dev/ttyACM0"));
     EXPECT_EQ(info.m_sAppCfgFile, QStringLiteral("a=b.json"));
@@ -89,17 +85,10 @@ TEST(AppCmdLineInfo, NumberValues)
         int32_t nAutoExit;
     };
     const TCase aCases[] = {
-        {"-speed=19200", 19200, 0, -1},
-        {"-speed=$100", 256, 0, -1},
-        {"-speed=0x10", 16, 0, -1},
-        {"-speed=abc", 0, 0, -1},
-        {"-speed=96xy", 96, 0, -1},
-        {"-model=5", -1, 5, -1},
-        {"-model=15", -1, 15, -1},
-        {"-model=abc", -1, 0, -1},
-        {"-aexit", -1, 0, 1},
-        {"-aexit=0", -1, 0, 0},
-        {"-aexit=no", -1, 0, 1},
+        {"-speed=19200", 19200, 0, -1}, {"-speed=$100", 256, 0, -1}, {"-speed=0x10", 16, 0, -1},
+        {"-speed=abc", 0, 0, -1},       {"-speed=96xy", 96, 0, -1},  {"-model=5", -1, 5, -1},
+        {"-model=15", -1, 15, -1},      {"-model=abc", -1, 0, -1},   {"-aexit", -1, 0, 1},
+        {"-aexit=0", -1, 0, 0},         {"-aexit=no", -1, 0, 1},
     };
     for (const TCase& c : aCases) {
         SCOPED_TRACE(c.sArg.toStdString());
@@ -151,8 +140,9 @@ TEST(AppCmdLineInfo, ControllerIds)
 
 TEST(AppCmdLineInfo, JoinedArgumentsSplitBackUnchanged)
 {
-    const QStringList aArgs{"-ctrs=12", "-p=/dev/ttyUSB0", "-i=/tmp/my settings.json", "", "a\"b",
-                            "-ccd=C:\\dir with blank\\", "x\\\\\"y", "plain"};
+    const QStringList aArgs{
+        "-ctrs=12", "-p=/dev/ttyUSB0", "-i=/tmp/my settings.json", "", "a\"b", "-ccd=C:\\dir with blank\\", "x\\\\\"y",
+        "plain"};
     QStringList aBack;
     ASSERT_TRUE(SplitCommandLine(JoinCmdLineArgs(aArgs), aBack));
     EXPECT_EQ(aBack, aArgs);

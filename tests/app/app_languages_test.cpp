@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ protected:
         ts.close();
         const QString sOut = LangDir() + QLatin1Char('/') + AFileName;
         QProcess p;
-        p.start(QStringLiteral(BRELV_LRELEASE), {sTsFile, QStringLiteral("-qm"), sOut});
+        // Qt's own translation compiler, from the Qt installation the program runs on.
+        p.start(QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease"),
+                {sTsFile, QStringLiteral("-qm"), sOut});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         ASSERT_TRUE(QFile::exists(sOut));
@@ -138,9 +141,10 @@ TEST_F(LanguagesFixture, InstalledLanguagesAreMatchedToLocales)
 
 TEST_F(LanguagesFixture, LoadedTranslationReplacesTheTexts)
 {
-    MakeTranslation(QStringLiteral("Brelvapp.rus"),
-                    {{"In", QStringLiteral("Вход")}, {"SBM", QStringLiteral("ПБМ")}, {"Never", QStringLiteral("Никогда")},
-                     {"Fire protection (fire)", QStringLiteral("Пожарная (fire)")}});
+    MakeTranslation(QStringLiteral("Brelvapp.rus"), {{"In", QStringLiteral("Вход")},
+                                                     {"SBM", QStringLiteral("ПБМ")},
+                                                     {"Never", QStringLiteral("Никогда")},
+                                                     {"Fire protection (fire)", QStringLiteral("Пожарная (fire)")}});
     ASSERT_TRUE(LoadLanguageLibrary(0x0419));
     EXPECT_EQ(LanguageModuleExt(), QStringLiteral("rus"));
     TApp app;
@@ -208,9 +212,9 @@ TEST_F(LanguagesFixture, ChangingTheLanguageAsksForARestart)
         bool fResult, fAsked, fRestart;
     };
     const TCase aCases[] = {
-        {0, 0xFFFFFFFFu, TMsgBoxResult::Ok, true, true, false, false},    // built-in texts already
-        {0, 0x0422, TMsgBoxResult::Ok, true, true, false, false},         // no library: built-in texts
-        {0x0419, 0x0419, TMsgBoxResult::Ok, true, true, false, false},    // already loaded
+        {0, 0xFFFFFFFFu, TMsgBoxResult::Ok, true, true, false, false}, // built-in texts already
+        {0, 0x0422, TMsgBoxResult::Ok, true, true, false, false},      // no library: built-in texts
+        {0x0419, 0x0419, TMsgBoxResult::Ok, true, true, false, false}, // already loaded
         {0x0419, 0xFFFFFFFFu, TMsgBoxResult::Cancel, true, false, true, false},
         {0x0419, 0xFFFFFFFFu, TMsgBoxResult::Ok, false, false, true, false}, // the close was refused
         {0, 0x0419, TMsgBoxResult::Ok, true, false, true, true},

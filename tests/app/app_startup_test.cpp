@@ -39,6 +39,13 @@ QStringList ReadLines(const QString& AFile)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The program with the fake main window, built into fake_app/ beside this test.
+QString FakeApp()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) +
+           QStringLiteral("/fake_app/Brelvapp");
+}
+
 class StartupFixture : public ::testing::Test
 {
 protected:
@@ -77,7 +84,7 @@ protected:
             env.insert(s.section('=', 0, 0), s.section('=', 1));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(BRELV_FAKE_APP), AArgs);
+        p->start(FakeApp(), AArgs);
         EXPECT_TRUE(p->waitForStarted(kWaitMs));
         m_aProcs.push_back(std::move(p));
         return m_aProcs.back().get();
@@ -96,7 +103,7 @@ protected:
     // Ends a running instance through a hand-over that tells the fake to quit.
     void QuitRunning(QProcess* ARunning)
     {
-        QProcess* p = Start({"-fakequit"}, Path("quit.txt"));
+        QProcess* p = Start({"-o", "-fakequit"}, Path("quit.txt"));
         EXPECT_TRUE(p->waitForFinished(kWaitMs));
         EXPECT_TRUE(ARunning->waitForFinished(kWaitMs));
     }
@@ -130,8 +137,8 @@ TEST_F(StartupFixture, SecondStartHandsItsArgumentsToTheFirst)
     const QString sNew = Path("new.txt");
     QProcess* pNew = Start({"-n"}, sNew);
     ASSERT_TRUE(WaitForLine(sNew, "started"));
-    EXPECT_EQ(pNew->state(), QProcess::Running);
-    EXPECT_EQ(pFirst->state(), QProcess::Running);
+    EXPECT_FALSE(pNew->waitForFinished(0));
+    EXPECT_FALSE(pFirst->waitForFinished(0));
 
     // The running instance still takes the hand-overs.
     QuitRunning(pFirst);
@@ -167,12 +174,13 @@ TEST_F(StartupFixture, SimultaneousStartsLeaveOneInstance)
     QProcess* pA = Start({}, Path("a.txt"));
     QProcess* pB = Start({}, Path("b.txt"));
     // One of them becomes the instance, the other hands over to it and ends.
-    ASSERT_TRUE(WaitFor([&] { return pA->state() == QProcess::NotRunning || pB->state() == QProcess::NotRunning; }));
+    // (waitForFinished drives the processes' state; nothing else does here)
+    ASSERT_TRUE(WaitFor([&] { return pA->waitForFinished(10) || pB->waitForFinished(10); }));
     QProcess* pRunning = pA->state() == QProcess::NotRunning ? pB : pA;
     const QString sRunning = pRunning == pA ? Path("a.txt") : Path("b.txt");
     ASSERT_TRUE(WaitForLine(sRunning, "started"));
     ASSERT_TRUE(WaitForLine(sRunning, "show"));
-    EXPECT_EQ(pRunning->state(), QProcess::Running);
+    EXPECT_FALSE(pRunning->waitForFinished(0));
     QuitRunning(pRunning);
 }
 
@@ -197,9 +205,10 @@ TEST_F(StartupFixture, FatalCrashIsOfferedAtTheNextStartWithTheProgramsFiles)
     const QString sMail = Path("mail.txt");
     QFile script(Path("bin/xdg-email"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                     .arg(sMail)
-                     .toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+            .arg(sMail)
+            .toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
 

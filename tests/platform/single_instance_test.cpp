@@ -87,7 +87,8 @@ TEST_F(SingleInstanceFixture, FramesAreAnsweredAndArgumentsDelivered)
     EXPECT_FALSE(other.Listen(QStringLiteral("Brelvtest")));
 
     bool fSent = false;
-    RunClient([&] { fSent = SendCmdLineToInstance(QStringLiteral("Brelvtest"), QStringLiteral("-ctrs=12 \"a b\""), true); });
+    RunClient(
+        [&] { fSent = SendCmdLineToInstance(QStringLiteral("Brelvtest"), QStringLiteral("-ctrs=12 \"a b\""), true); });
     EXPECT_TRUE(fSent);
     EXPECT_EQ(nShows, 1);
     EXPECT_EQ(aReceived, QStringList{"-ctrs=12 \"a b\""});

@@ -84,7 +84,9 @@ class TFakeCrashUi : public ICrashReportUi
 public:
     TCrashBoxAnswer ShowCrashBox(const TCrashReport& AReport) override
     {
-        Record(QStringLiteral("crashbox fatal=%1 %2").arg(AReport.m_fFatal ? 1 : 0).arg(AReport.m_sText.section('\n', 0, 0)));
+        Record(QStringLiteral("crashbox fatal=%1 %2")
+                   .arg(AReport.m_fFatal ? 1 : 0)
+                   .arg(AReport.m_sText.section('\n', 0, 0)));
         return qEnvironmentVariable("BRELV_FAKE_CRASH_ANSWER") == QLatin1String("send") ? TCrashBoxAnswer::cbaSend
                                                                                         : TCrashBoxAnswer::cbaClose;
     }

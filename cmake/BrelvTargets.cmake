@@ -2,6 +2,12 @@
 
 add_library(brelv_options INTERFACE)
 target_compile_options(brelv_options INTERFACE -Wall -Wextra $<$<BOOL:${BRELV_WERROR}>:-Werror>)
+# g++ 12 reports out-of-bounds accesses inside std::string's own inlined code that cannot happen
+# (its bounds warnings are known to misfire there); they stay warnings, not errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(brelv_options INTERFACE
+        -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+endif()
 target_compile_definitions(brelv_options INTERFACE QT_NO_KEYWORDS)
 
 # brelv_subsystem(<folder> [LINK <targets>...])

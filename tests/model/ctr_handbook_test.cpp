@@ -40,9 +40,9 @@ TEST_F(CtrHandBook, TimeZonesOfBothDoorsNumberedOneToSevenTwice)
     std::string s = "#;Days of Week;Time Period;\r\n"
                     "1;1111100;08:30-17:45;\r\n";
     for (int i = 2; i <= 7; ++i)
-        s += std::to_string(i) + ";0000000;00:00-23:59;\r\n";
+        s.append(1, char('0' + i)).append(";0000000;00:00-23:59;\r\n");
     for (int i = 1; i <= 6; ++i)
-        s += std::to_string(i) + ";0000000;00:00-23:59;\r\n";
+        s.append(1, char('0' + i)).append(";0000000;00:00-23:59;\r\n");
     s += "7;0000001;00:00-23:59;\r\n";
     EXPECT_EQ(Text(Path(TzsHandBookName)), s);
 }

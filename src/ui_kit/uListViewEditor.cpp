@@ -23,6 +23,8 @@ TMyListViewEditor::TMyListViewEditor() = default;
 
 TMyListViewEditor::~TMyListViewEditor()
 {
+    // The controls lose the focus while they go: an edit still open is dropped, not stored.
+    m_fEditing = false;
     SetListView(nullptr);
     delete m_oEdit.data();
     delete m_oMemo.data();
@@ -181,6 +183,7 @@ void TMyListViewEditor::StartCellEdit(int ARow, int ACol, TMLVEditType AType)
     }
     pEditor->setFont(FListView->font());
     m_pCurrEdit = pEditor;
+    m_pCurrEditClass = pEditor->metaObject();
     m_nCol = ACol;
     m_nRow = ARow;
     m_fEditing = true;
@@ -312,6 +315,12 @@ bool TMyListViewEditor::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AWatched != m_pCurrEdit || !m_fEditing)
         return QObject::eventFilter(AWatched, AEvent);
+    if (AWatched->metaObject() != m_pCurrEditClass) {
+        // Only a control half destroyed (with its window) has lost its own class: its text is
+        // gone, so the edit ends without storing anything.
+        m_fEditing = false;
+        return false;
+    }
     if (AEvent->type() == QEvent::FocusOut) {
         auto* e = static_cast<QFocusEvent*>(AEvent);
         if (e->reason() != Qt::PopupFocusReason)

@@ -87,6 +87,7 @@ private:
     QPointer<QLineEdit> m_oEdit;
     QPointer<QPlainTextEdit> m_oMemo;
     QPointer<QTimeEdit> m_oTimeCtrl;
-    QWidget* m_pCurrEdit = nullptr;
+    QPointer<QWidget> m_pCurrEdit;
+    const QMetaObject* m_pCurrEditClass = nullptr;
     bool m_fEditModified = false;
 };

@@ -157,7 +157,8 @@ TEST_F(CtrDocDb, ADocumentThatFailsHalfWayLeavesTheDatabaseAsItWas)
     {
         QFile f(sFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"main":{"oneReader":true},"schedule":{"timeZones":[{"enabled":true}]}})");
+        f.write(R"({"info":{"name":"Brelvapp.Ctr","version":"1.4"},"main":{"oneReader":true},)"
+                R"("schedule":{"timeZones":[{"enabled":true}]}})");
     }
     // The zone rows cannot be written: the reader options written before them go back too.
     P::Exec(m_oDoc->Db(),

@@ -248,3 +248,20 @@ TEST_F(EditorTest, MovingToAnotherListUnhooksTheFirst)
     ed.SetListView(nullptr);
     EXPECT_FALSE(other.OnEditing);
 }
+
+TEST_F(EditorTest, AnEditorControlDestroyedWhileEditingStoresNothing)
+{
+    UsePage();
+    m_aEditable = {{0, TMLVEditType::MLVE_EDIT}};
+    ASSERT_TRUE(ed.TryStartCellEdit(1, 0));
+    ed.EditCtrl()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return ed.EditCtrl()->hasFocus(); }));
+    ed.EditCtrl()->setText("gone");
+    ed.EditCtrl()->setModified(true);
+    delete ed.EditCtrl(); // as when its window closes under it
+    EXPECT_FALSE(ed.Editing());
+    EXPECT_EQ(m_nStores, 0);
+    EXPECT_EQ(d.m_aItems[1].sName, "Row 00001");
+    ASSERT_TRUE(ed.TryStartCellEdit(2, 0)); // a new control takes its place
+    EXPECT_EQ(ed.EditCtrl()->text(), "Row 00002");
+}

@@ -13,7 +13,9 @@
 #include "model/uDbTypesFacility.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -132,6 +134,15 @@ public:
     // Puts memory back as it was when the log was opened; the database has been rolled back already.
     void Restore()
     {
+        // Fields first: nodes the import created may have been touched too, and they go next.
+        for (auto it = m_oSaved.begin(); it != m_oSaved.end(); ++it) {
+            TNode* p = it.key();
+            p->m_sDescription = it->m_sDescription;
+            p->m_fCollapsed = it->m_fCollapsed;
+            if constexpr (std::is_same_v<TNode, TDepartment>)
+                p->m_pAccessRight = it->m_pAccessRight;
+        }
+        const QSet<TNode*> created(m_aCreated.begin(), m_aCreated.end());
         for (auto it = m_aCreated.rbegin(); it != m_aCreated.rend(); ++it) {
             TNode* p = *it;
             if (m_pMap && p->m_nDbRecId)
@@ -140,15 +151,10 @@ public:
             list.Delete(list.IndexOf(p));
         }
         for (auto it = m_aMoves.rbegin(); it != m_aMoves.rend(); ++it) {
+            if (created.contains(it->m_pNode))
+                continue;
             TFacOwnList<TNode>& list = OwnerListOf(*it->m_pNode);
-            list.Move(list.IndexOf(it->m_pNode), it->m_nIdx);
-        }
-        for (auto it = m_oSaved.begin(); it != m_oSaved.end(); ++it) {
-            TNode* p = it.key();
-            p->m_sDescription = it->m_sDescription;
-            p->m_fCollapsed = it->m_fCollapsed;
-            if constexpr (std::is_same_v<TNode, TDepartment>)
-                p->m_pAccessRight = it->m_pAccessRight;
+            list.Move(list.IndexOf(it->m_pNode), std::min(it->m_nIdx, list.Count() - 1));
         }
         for (const auto& s : m_aStates)
             s.m_pNode->m_nState = s.m_nState;

@@ -509,7 +509,7 @@ TEST_F(EvLogFiles, LogsWithOtherLineEndsKeepEveryEvent)
 TEST_F(EvLogFiles, FileThatIsNoLogIsMovedAsideWhole)
 {
     const QByteArray aForeign[] = {
-        QByteArray("\x00\x01\x02binary\x00\r\nmore", 20), QByteArray(3000, 'z'), // no line end where a header would end
+        QByteArray("\x00\x01\x02" "binary\x00\r\nmore", 16), QByteArray(3000, 'z'), // no line end where a header would end
         QByteArray("1;2;3;4;5;6;7;8;9;"),                                        // too short to hold a line end
     };
     for (const QByteArray& a : aForeign) {

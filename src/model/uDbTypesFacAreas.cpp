@@ -109,16 +109,20 @@ TJSONArray AreaItems(const TFacOwnList<TArea>& AList, bool AFlaggedOnly, int ASt
 
 } // namespace
 
+void TFacility::_RemoveAreasWFlagRows(int ABit)
+{
+    TAreaRemoval(*this, ABit).WriteDb();
+}
+
+void TFacility::_RemoveAreasWFlagMemory(int ABit)
+{
+    RemoveFlaggedFromMemory<TAreaRemoval>(*this, ABit);
+}
+
 void TFacility::RemoveAreasWFlag(int ABit)
 {
-    if (m_oAreas.IsEmpty())
-        return;
-    TUpdateGuard<TFacility> upd(*this);
-    TAreaRemoval r(*this, ABit);
-    if (r.IsEmpty())
-        return;
-    InTransaction([&] { r.WriteDb(); });
-    r.ApplyMemory();
+    if (!m_oAreas.IsEmpty())
+        RemoveFlagged<TAreaRemoval>(*this, ABit);
 }
 
 void TFacility::ClearAreas()
@@ -229,13 +233,31 @@ TJSONObject TFacility::ExportAreasToJson(bool AFlaggedOnly, int AStateBit) const
     return FragmentObject(AreasFragmentName, "areas", AreaItems(m_oAreas, AFlaggedOnly, AStateBit));
 }
 
+TJSONArray TFacility::_ExportAreasToJson(bool AFlaggedOnly, int AStateBit) const
+{
+    return AreaItems(m_oAreas, AFlaggedOnly, AStateBit);
+}
+
+namespace {
+void PasteAreaItems(TFacility& AFac, const TJSONArray& AItems, TArea* AParent, int AInsertIdx, TTreeEditLog<TArea>& ALog)
+{
+    ImportFragmentItems(
+        AFac, AItems, AParent, AInsertIdx, "areas", ALog,
+        [&](const TJSONValue&, TArea* AUnder, const QString& AName, const QString& AComment, bool ACollapsed,
+            int AIdx) { return AFac.NewArea(AName, AComment, ACollapsed, AUnder, AIdx); },
+        [](TArea*, const TJSONValue&) {});
+}
+} // namespace
+
 void TFacility::ImportAreasFromJson(const TJSONValue& AJson, TArea* AParent, int AInsertIdx)
 {
     ImportFragment<TArea>(*this, AJson, "areas", DocAreaMap(), [&](const TJSONArray& AItems, TTreeEditLog<TArea>& log) {
-        ImportFragmentItems(
-            *this, AItems, AParent, AInsertIdx, "areas", log,
-            [&](const TJSONValue&, TArea* AUnder, const QString& AName, const QString& AComment, bool ACollapsed,
-                int AIdx) { return NewArea(AName, AComment, ACollapsed, AUnder, AIdx); },
-            [](TArea*, const TJSONValue&) {});
+        PasteAreaItems(*this, AItems, AParent, AInsertIdx, log);
     });
+}
+
+void TFacility::_ImportAreasFromJson(const TJSONArray& AItems, TArea* AParent, int AInsertIdx)
+{
+    TTreeEditLog<TArea> log(*this, DocAreaMap());
+    PasteAreaItems(*this, AItems, AParent, AInsertIdx, log);
 }

@@ -102,16 +102,20 @@ TJSONArray DepItems(const TFacOwnList<TDepartment>& AList, bool AFlaggedOnly, in
 
 } // namespace
 
+void TFacility::_RemoveDepartmentsWFlagRows(int ABit)
+{
+    TDepRemoval(*this, ABit).WriteDb();
+}
+
+void TFacility::_RemoveDepartmentsWFlagMemory(int ABit)
+{
+    RemoveFlaggedFromMemory<TDepRemoval>(*this, ABit);
+}
+
 void TFacility::RemoveDepartmentsWFlag(int ABit)
 {
-    if (m_oDeps.IsEmpty())
-        return;
-    TUpdateGuard<TFacility> upd(*this);
-    TDepRemoval r(*this, ABit);
-    if (r.IsEmpty())
-        return;
-    InTransaction([&] { r.WriteDb(); });
-    r.ApplyMemory();
+    if (!m_oDeps.IsEmpty())
+        RemoveFlagged<TDepRemoval>(*this, ABit);
 }
 
 void TFacility::ClearDepartments()
@@ -231,6 +235,11 @@ TJSONObject TFacility::ExportDepartmentsToJson(bool AFlaggedOnly, int AStateBit)
     return FragmentObject(DepartmentsFragmentName, "departments", DepItems(m_oDeps, AFlaggedOnly, AStateBit));
 }
 
+TJSONArray TFacility::_ExportDepartmentsToJson(bool AFlaggedOnly, int AStateBit) const
+{
+    return DepItems(m_oDeps, AFlaggedOnly, AStateBit);
+}
+
 namespace {
 
 // The element's "accessRight" path looked up in the access-right tree; none when missing or not found.
@@ -245,16 +254,30 @@ TAccessRight* ElementAccessRight(const TFacility& AFac, const TJSONValue& AEleme
 
 } // namespace
 
+namespace {
+void PasteDepItems(TFacility& AFac, const TJSONArray& AItems, TDepartment* AParent, int AInsertIdx,
+                   TTreeEditLog<TDepartment>& ALog)
+{
+    ImportFragmentItems(
+        AFac, AItems, AParent, AInsertIdx, "departments", ALog,
+        [&](const TJSONValue& e, TDepartment* AUnder, const QString& AName, const QString& AComment, bool ACollapsed,
+            int AIdx) {
+            return AFac.NewDepartment(AName, AComment, ACollapsed, AUnder, ElementAccessRight(AFac, e), AIdx);
+        },
+        [&](TDepartment* p, const TJSONValue& e) { p->SetAccessRight(ElementAccessRight(AFac, e), true); });
+}
+} // namespace
+
 void TFacility::ImportDepartmentsFromJson(const TJSONValue& AJson, TDepartment* AParent, int AInsertIdx)
 {
     ImportFragment<TDepartment>(
         *this, AJson, "departments", &m_oDepMap, [&](const TJSONArray& AItems, TTreeEditLog<TDepartment>& log) {
-            ImportFragmentItems(
-                *this, AItems, AParent, AInsertIdx, "departments", log,
-                [&](const TJSONValue& e, TDepartment* AUnder, const QString& AName, const QString& AComment,
-                    bool ACollapsed, int AIdx) {
-                    return NewDepartment(AName, AComment, ACollapsed, AUnder, ElementAccessRight(*this, e), AIdx);
-                },
-                [&](TDepartment* p, const TJSONValue& e) { p->SetAccessRight(ElementAccessRight(*this, e), true); });
+            PasteDepItems(*this, AItems, AParent, AInsertIdx, log);
         });
+}
+
+void TFacility::_ImportDepartmentsFromJson(const TJSONArray& AItems, TDepartment* AParent, int AInsertIdx)
+{
+    TTreeEditLog<TDepartment> log(*this, &m_oDepMap);
+    PasteDepItems(*this, AItems, AParent, AInsertIdx, log);
 }

@@ -13,3 +13,9 @@ using TProgressProc = std::function<bool(const void* AObject, int64_t ACurrent, 
 inline constexpr const char* AreasFragmentName = "Brelvapp.Areas";
 inline constexpr const char* DepartmentsFragmentName = "Brelvapp.Departments";
 inline constexpr const char* TreeFragmentVersion = "1.0";
+// Fragment documents of the other lists; the access rights' version names controllers by current ids.
+inline constexpr const char* AccessRightsFragmentName = "Brelvapp.AccessRights";
+inline constexpr const char* AccessRightsFragmentVersion = "1.1";
+inline constexpr const char* EmployeesFragmentName = "Brelvapp.Employees";
+inline constexpr const char* FacKeysFragmentName = "Brelvapp.FacKeys";
+inline constexpr const char* ListFragmentVersion = "1.0";

@@ -48,6 +48,15 @@ public:
         Insert(ATo, std::move(p));
     }
     void Clear() { m_aItems.clear(); }
+    // Frees every item for which APred(item) is true, keeping the order of the others; returns how many.
+    template <class F> int RemoveIf(F&& APred)
+    {
+        const auto it = std::stable_partition(m_aItems.begin(), m_aItems.end(),
+                                              [&](const std::unique_ptr<T>& p) { return !APred(p.get()); });
+        const int n = static_cast<int>(m_aItems.end() - it);
+        m_aItems.erase(it, m_aItems.end());
+        return n;
+    }
     // Stable sort; ALess compares two item pointers.
     template <class F> void Sort(F&& ALess)
     {

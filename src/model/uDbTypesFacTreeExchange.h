@@ -208,6 +208,26 @@ template <class TNode> bool InSubtreeOf(const TNode* ANode, const TNode* ARoot)
     return ANode && (ANode == ARoot || ANode->IsChildOf(ARoot));
 }
 
+// A removal by state bit in one call (TRemoval: IsEmpty, WriteDb, ApplyMemory): the rows in a transaction
+// of their own (nested in the caller's), then memory once it committed.
+template <class TRemoval> void RemoveFlagged(TFacility& AFac, int ABit)
+{
+    TUpdateGuard<TFacility> upd(AFac);
+    TRemoval r(AFac, ABit);
+    if (r.IsEmpty())
+        return;
+    AFac.InTransaction([&] { r.WriteDb(); });
+    r.ApplyMemory();
+}
+
+// The memory phase of a removal alone, after the caller's transaction committed the rows.
+template <class TRemoval> void RemoveFlaggedFromMemory(TFacility& AFac, int ABit)
+{
+    TRemoval r(AFac, ABit);
+    if (!r.IsEmpty())
+        r.ApplyMemory();
+}
+
 // The node of AList that is or holds ANode among ARoots; none when it is in no subtree of them.
 template <class TNode> TNode* RootHolding(const std::vector<TNode*>& ARoots, const TNode* ANode)
 {
@@ -287,26 +307,25 @@ bool ImportTreeTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
     return true;
 }
 
-// The table export of a tree list: the title row of captions, then every node in pre-order, ACell(node,
-// column id) writing one cell. False, with the output discarded, when the progress callback stopped it.
-template <class TNode, class TColId, class FCell>
-bool ExportTreeTable(const TFacility& AFac, const QString& AFilename, TBTableExport& AExp, TMyTableId ATable,
-                     const std::vector<TColId>& ACols, const TProgressProc& AProgress, FCell&& ACell)
+// A table export: the title row of captions, then ACount rows that AForEach(row writer) produces by
+// calling the row writer once per item; ACell(item, column id, row number from 1) writes one cell. False,
+// with the output discarded, when the progress callback stopped it.
+template <class TColId, class FForEach, class FCell>
+bool ExportTableRows(const TFacility& AFac, const QString& AFilename, TBTableExport& AExp, TMyTableId ATable,
+                     const std::vector<TColId>& ACols, int ACount, const TProgressProc& AProgress, FForEach&& AForEach,
+                     FCell&& ACell)
 {
-    const TFacOwnList<TNode>& top = TFacNodeTraits<TNode>::Top(const_cast<TFacility&>(AFac));
-    const int nCount = TNode::CountAll(top);
-    AExp.Open(int32_t(ACols.size()), nCount + 1, AFilename);
+    AExp.Open(int32_t(ACols.size()), ACount + 1, AFilename);
     try {
         for (TColId c : ACols)
             AExp.SetValue(TableColumnCaption(ATable, uint8_t(c)));
         AExp.NextRow();
         int n = 0;
-        TNode::EnumAll(top, [&](TNode* p) {
-            ReportProgress(AProgress, &AFac, n++, nCount);
+        AForEach([&](const auto* AItem) {
+            ReportProgress(AProgress, &AFac, n++, ACount);
             for (TColId c : ACols)
-                ACell(p, c);
+                ACell(AItem, c, n);
             AExp.NextRow();
-            return true;
         });
         AExp.Commit();
     } catch (const TStopped&) {
@@ -318,6 +337,23 @@ bool ExportTreeTable(const TFacility& AFac, const QString& AFilename, TBTableExp
     }
     AExp.Close(false);
     return true;
+}
+
+// The table export of a tree list: every node in pre-order, ACell(node, column id) writing one cell.
+template <class TNode, class TColId, class FCell>
+bool ExportTreeTable(const TFacility& AFac, const QString& AFilename, TBTableExport& AExp, TMyTableId ATable,
+                     const std::vector<TColId>& ACols, const TProgressProc& AProgress, FCell&& ACell)
+{
+    const TFacOwnList<TNode>& top = TFacNodeTraits<TNode>::Top(const_cast<TFacility&>(AFac));
+    return ExportTableRows(
+        AFac, AFilename, AExp, ATable, ACols, TNode::CountAll(top), AProgress,
+        [&](auto&& ARow) {
+            TNode::EnumAll(top, [&](TNode* p) {
+                ARow(p);
+                return true;
+            });
+        },
+        [&](const TNode* p, TColId c, int) { ACell(p, c); });
 }
 
 // A fragment's items pasted below AParent from AIdx (-1 appends): each named element is found by name
@@ -394,12 +430,13 @@ void ImportFragment(TFacility& AFac, const TJSONValue& AJson, const char* AKey, 
 }
 
 // A fragment object: "info" with the document name and version, then the item array under AKey.
-inline TJSONObject FragmentObject(const char* AName, const char* AKey, TJSONArray&& AItems)
+inline TJSONObject FragmentObject(const char* AName, const char* AKey, TJSONArray&& AItems,
+                                  const char* AVersion = TreeFragmentVersion)
 {
     TJSONObject o = TJSONObject::object();
     TJSONObject info = TJSONObject::object();
     info["name"] = AName;
-    info["version"] = TreeFragmentVersion;
+    info["version"] = AVersion;
     o["info"] = std::move(info);
     o[AKey] = std::move(AItems);
     return o;

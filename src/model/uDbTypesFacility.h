@@ -30,6 +30,7 @@ class TBTableExport;
 class TBTableImport;
 class TDb;
 class TDbDoc;
+class TKeyFormat;
 
 class TFacility : public TSimpleNotifier
 {
@@ -211,6 +212,51 @@ public:
                                    const TProgressProc& AProgress = {}) const;
     TJSONObject ExportDepartmentsToJson(bool AFlaggedOnly, int AStateBit) const;
     void ImportDepartmentsFromJson(const TJSONValue& AJson, TDepartment* AParent, int AInsertIdx);
+    // The item arrays of the two fragments; the readers paste below the parent without the fragment's
+    // update, selection reset and transaction (the facility file wraps them itself).
+    TJSONArray _ExportAreasToJson(bool AFlaggedOnly, int AStateBit) const;
+    void _ImportAreasFromJson(const TJSONArray& AItems, TArea* AParent, int AInsertIdx);
+    TJSONArray _ExportDepartmentsToJson(bool AFlaggedOnly, int AStateBit) const;
+    void _ImportDepartmentsFromJson(const TJSONArray& AItems, TDepartment* AParent, int AInsertIdx);
+
+    // ---- the access-right list (uDbTypesFacArs.cpp), on the same terms as areas and departments ----
+    void RemoveAccessRightsWFlag(int ABit);
+    void ClearAccessRights();
+    bool ImportAccessRights(const QString& AFilename, TBTableImport& AImporter, bool AClear,
+                            const TProgressProc& AProgress = {});
+    bool ImportAccessRightsFromCsv(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportAccessRightsFromMsExcel(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportAccessRightsFromOoCalc(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ExportAccessRights(const QString& AFilename, TBTableExport& AExporter, const std::vector<TFacArColumnId>& ACols,
+                            const TProgressProc& AProgress = {}) const;
+    bool ExportAccessRightsToCsv(const QString& AFilename, const std::vector<TFacArColumnId>& ACols,
+                                 const TProgressProc& AProgress = {}) const;
+    bool ExportAccessRightsToMsExcel(const QString& AFilename, bool AOldFormat,
+                                     const std::vector<TFacArColumnId>& ACols,
+                                     const TProgressProc& AProgress = {}) const;
+    bool ExportAccessRightsToOoCalc(const QString& AFilename, const std::vector<TFacArColumnId>& ACols,
+                                    const TProgressProc& AProgress = {}) const;
+    // "Brelvapp.AccessRights" version "1.1"; the permissions name controllers by their 32-bit id.
+    TJSONObject ExportAccessRightsToJson(bool AFlaggedOnly, int AStateBit) const;
+    TJSONArray _ExportAccessRightsToJson(bool AFlaggedOnly, int AStateBit) const;
+    // A paste always reads the current controller ids.
+    void ImportAccessRightsFromJson(const TJSONValue& AJson, TAccessRight* AParent, int AInsertIdx);
+    // AVersion is the packed version of the data: 1 (1.0) holds old controller ids, converted here.
+    void _ImportAccessRightsFromJson(const TJSONArray& AItems, uint32_t AVersion, TAccessRight* AParent,
+                                     int AInsertIdx);
+
+    // ---- removals by state bit in two phases: the rows (inside the caller's transaction), then, once
+    // that committed, memory alone. Each phase finds the items anew; memory is untouched by the first.
+    void _RemoveAreasWFlagRows(int ABit);
+    void _RemoveAreasWFlagMemory(int ABit);
+    void _RemoveDepartmentsWFlagRows(int ABit);
+    void _RemoveDepartmentsWFlagMemory(int ABit);
+    void _RemoveAccessRightsWFlagRows(int ABit);
+    void _RemoveAccessRightsWFlagMemory(int ABit);
+    void _RemoveEmployeesWithStateRows(int ABit);
+    bool _RemoveEmployeesWithStateMemory(int ABit);
+    void _RemoveKeysWithStateRows(int ABit);
+    bool _RemoveKeysWithStateMemory(int ABit);
 
     // ---- people --------------------------------------------------------------------------------
     TEmployee* NewEmployee(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,
@@ -225,7 +271,93 @@ public:
     // Memory only: files the key again under its present number.
     void _RefileKey(TFacKey* AKey, const TKeyNum& ANewNum);
 
+    // ---- the employee list (uDbTypesFacEmps.cpp) -----------------------------------------------
+    // Imports and pastes write the database first, in one transaction, and delete only after it
+    // committed; a failed or stopped one leaves database and memory as they were.
+    // The first employee from AStartIdx on whose three names match (ASCII case ignored); -1 for none.
+    int FindEmployeeByName(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,
+                           int AStartIdx = 0) const;
+    void SetAllEmpSelectFlag(bool AValue);
+    // The employee's keys lose their holder.
+    void DeleteEmployee(int AIdx);
+    // True when any was deleted; a bit above 7 matches none.
+    bool RemoveEmployeesWithState(int ABit);
+    void ClearEmployees();
+    bool ImportEmployees(const QString& AFilename, TBTableImport& AImporter, bool AClear,
+                         const TProgressProc& AProgress = {});
+    bool ImportEmployeesFromCsv(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportEmployeesFromMsExcel(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ImportEmployeesFromOoCalc(const QString& AFilename, bool AClear, const TProgressProc& AProgress = {});
+    bool ExportEmployees(const QString& AFilename, TBTableExport& AExporter, const std::vector<TFacEmpColumnId>& ACols,
+                         const TProgressProc& AProgress = {}) const;
+    bool ExportEmployeesToCsv(const QString& AFilename, const std::vector<TFacEmpColumnId>& ACols,
+                              const TProgressProc& AProgress = {}) const;
+    bool ExportEmployeesToMsExcel(const QString& AFilename, bool AOldFormat, const std::vector<TFacEmpColumnId>& ACols,
+                                  const TProgressProc& AProgress = {}) const;
+    bool ExportEmployeesToOoCalc(const QString& AFilename, const std::vector<TFacEmpColumnId>& ACols,
+                                 const TProgressProc& AProgress = {}) const;
+    // "Brelvapp.Employees" version "1.0".
+    TJSONObject ExportEmployeesToJson(bool AFlaggedOnly, int AStateBit) const;
+    TJSONArray _ExportEmployeesToJson(bool AFlaggedOnly, int AStateBit) const;
+    // AInsertIdx -1: new employees are appended and existing ones stay where they are.
+    void ImportEmployeesFromJson(const TJSONValue& AJson, int AInsertIdx);
+    void _ImportEmployeesFromJson(const TJSONArray& AItems, int AInsertIdx);
+
+    // ---- posts and the key list (uDbTypesFacKeyList.cpp, uDbTypesFacKeyExchange.cpp) ---------
+    // The post of that title (case ignored); with ACreate a missing one is added, else none.
+    TPost* GetPostByTitle(const QString& ATitle, bool ACreate);
+    // Its employees lose their post.
+    void DeletePost(int AIdx);
+    // AExact: equal in all 8 bytes. Else the same number, or a 3-byte and a longer number whose first
+    // three bytes agree: the key an import or paste of that number updates.
+    TFacKey* GetKeyByNum(const TKeyNum& AKeyNum, bool AExact) const;
+    // The first key from AStartIdx on that is dual and whose second part is similar to AKeyNum; -1.
+    int FindDualHiNum(const TKeyNum& AKeyNum, int AStartIdx) const;
+    TFacKey* GetKeyByNumOrNew(const TKeyNum& AKeyNum, bool AFunctional, TKeyType AKeyType, TEmployee* AEmployee,
+                              const QString& ADescription, TDateTime ACreated);
+    void SetAllKeySelectFlag(bool AValue);
+    bool RemoveKeysWithState(int ABit);
+    // False when the key is not in the list.
+    bool RemoveKey(TFacKey* AKey);
+    void DeleteKey(int AIdx);
+    void ClearKeys();
+    // AFormat reads the key numbers (none: the default format).
+    bool ImportKeys(const QString& AFilename, const TKeyFormat* AFormat, TBTableImport& AImporter, bool AClear,
+                    const TProgressProc& AProgress = {});
+    bool ImportKeysFromCsv(const QString& AFilename, const TKeyFormat* AFormat, bool AClear,
+                           const TProgressProc& AProgress = {});
+    bool ImportKeysFromMsExcel(const QString& AFilename, const TKeyFormat* AFormat, bool AClear,
+                               const TProgressProc& AProgress = {});
+    bool ImportKeysFromOoCalc(const QString& AFilename, const TKeyFormat* AFormat, bool AClear,
+                              const TProgressProc& AProgress = {});
+    bool ExportKeys(const QString& AFilename, TBTableExport& AExporter, const std::vector<TFacKeyColumnId>& ACols,
+                    const TProgressProc& AProgress = {}) const;
+    bool ExportKeysToCsv(const QString& AFilename, const std::vector<TFacKeyColumnId>& ACols,
+                         const TProgressProc& AProgress = {}) const;
+    bool ExportKeysToMsExcel(const QString& AFilename, bool AOldFormat, const std::vector<TFacKeyColumnId>& ACols,
+                             const TProgressProc& AProgress = {}) const;
+    bool ExportKeysToOoCalc(const QString& AFilename, const std::vector<TFacKeyColumnId>& ACols,
+                            const TProgressProc& AProgress = {}) const;
+    // "Brelvapp.FacKeys" version "1.0".
+    TJSONObject ExportKeysToJson(bool AFlaggedOnly, int AStateBit) const;
+    TJSONArray _ExportKeysToJson(bool AFlaggedOnly, int AStateBit) const;
+    void ImportKeysFromJson(const TJSONValue& AJson, int AInsertIdx);
+    void _ImportKeysFromJson(const TJSONArray& AItems, int AInsertIdx);
+    // A controller key list ({"keys": {"keys": [...]}}): numbers, functional flags and types; the pasted
+    // keys join the selection.
+    void ImportCtrKeysFromJson(const TJSONValue& AJson, int AInsertIdx);
+
+    // ---- the facility file (uDbTypesFacFile.cpp) ------------------------------------------------
+    // "Brelvapp.Facility" version "1.1"; the folder is created when missing; errors raise.
+    void ExportToJsonFile(const QString& AFilename) const;
+    // False, nothing changed, when the file is no facility file of version 1.1 or older. With AClear the
+    // facility afterwards holds exactly what the file holds. A failure leaves database and memory as
+    // they were and raises.
+    bool ImportFromJsonFile(const QString& AFilename, bool AClear);
+
 private:
+    // The "ctrs" of a facility file: the areas of this facility that the controllers lead into and out of.
+    void ReadCtrAreas(const TJSONArray& ACtrs, bool AOldIds);
     static int32_t SignedCol(int32_t ACurrent, uint8_t ACol) { return ACurrent < 0 ? -ACol : ACol; }
     void SetSort(int32_t& VField, bool& VResort, int32_t AValue, const char* ATag, TFacUFlag AListFlag);
     void SortAreas();

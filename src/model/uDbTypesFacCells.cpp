@@ -1,0 +1,99 @@
+#include "model/uDbTypesFacCells.h"
+
+#include "app/uApp.h"
+#include "foundation/uStrUtils.h"
+
+#include <QLocale>
+
+namespace {
+QString FlagStr(bool AValue)
+{
+    if (g_pApp)
+        return g_pApp->m_aFlagStrs[AValue ? 1 : 0];
+    return AValue ? QStringLiteral("+") : QStringLiteral("-");
+}
+
+QString KeyTypeStr(TKeyType AType)
+{
+    const auto n = static_cast<std::size_t>(AType);
+    if (g_pApp && n < g_pApp->m_aKeyTypeAbbrs.size() && !g_pApp->m_aKeyTypeAbbrs[n].isEmpty())
+        return g_pApp->m_aKeyTypeAbbrs[n];
+    static const char* const c_aTexts[] = {" ", "S", "B", "M"};
+    return QString::fromLatin1(n < 4 ? c_aTexts[n] : " ");
+}
+
+QString DateFormat()
+{
+    QString s = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!s.contains(QLatin1String("yyyy")))
+        s.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return s;
+}
+
+QString DateTimeFormat()
+{
+    return DateFormat() + QStringLiteral(" HH:mm:ss");
+}
+
+bool StoreDate(const QDate& ADate, const QTime& ATime, TDateTime& VValue)
+{
+    if (!ADate.isValid())
+        return false;
+    VValue = QDateTimeToDateTime(QDateTime(ADate, ATime.isValid() ? ATime : QTime(0, 0)));
+    return VValue != 0;
+}
+} // namespace
+
+QString FacFlagText(bool AValue)
+{
+    return FlagStr(AValue);
+}
+
+bool FacCellFlag(const QString& ACell)
+{
+    return !ACell.isEmpty() && ACell != FlagStr(false);
+}
+
+QString FacKeyTypeText(TKeyType AType)
+{
+    return KeyTypeStr(AType);
+}
+
+TKeyType FacCellKeyType(const QString& ACell)
+{
+    if (SameText(ACell, KeyTypeStr(TKeyType::ktBlocking)))
+        return TKeyType::ktBlocking;
+    if (SameText(ACell, KeyTypeStr(TKeyType::ktMaster)))
+        return TKeyType::ktMaster;
+    return TKeyType::ktSimple;
+}
+
+QString FacDateText(TDateTime ADate)
+{
+    return ADate == 0 ? QString() : QLocale().toString(DateTimeToQDateTime(ADate).date(), DateFormat());
+}
+
+QString FacDateTimeText(TDateTime ADateTime)
+{
+    return ADateTime == 0 ? QString() : QLocale().toString(DateTimeToQDateTime(ADateTime), DateTimeFormat());
+}
+
+bool TryFacCellDate(const QString& ACell, TDateTime& VDate)
+{
+    const QString s = ACell.trimmed();
+    QDate d = QLocale().toDate(s, DateFormat());
+    if (!d.isValid())
+        d = QDate::fromString(s, Qt::ISODate);
+    return StoreDate(d, QTime(), VDate);
+}
+
+bool TryFacCellDateTime(const QString& ACell, TDateTime& VDateTime)
+{
+    const QString s = ACell.trimmed();
+    QDateTime dt = QLocale().toDateTime(s, DateTimeFormat());
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (dt.isValid())
+        return StoreDate(dt.date(), dt.time(), VDateTime);
+    return TryFacCellDate(s, VDateTime);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The texts of the employee and key tables' cells that are not plain text: flags, key types, dates
+// and date-times, written by the exports and read back by the imports. Main thread only (the texts
+// follow the loaded interface language and the user's locale).
+
+#include "foundation/uBKey.h"
+#include "foundation/uDateTime.h"
+
+#include <QString>
+
+// "+" for set, "-" for not set (localisable).
+QString FacFlagText(bool AValue);
+// A flag cell: set unless it is empty or the not-set text, so that what the export writes reads back.
+bool FacCellFlag(const QString& ACell);
+
+// " ", "S", "B", "M" by key type (localisable).
+QString FacKeyTypeText(TKeyType AType);
+// The blocking text gives ktBlocking and the master text ktMaster (ASCII case ignored); anything else
+// ktSimple.
+TKeyType FacCellKeyType(const QString& ACell);
+
+// The user locale's short date format with four-digit years, so that every year reads back; empty for 0.
+QString FacDateText(TDateTime ADate);
+// A date-time: the date as above, then the time as "HH:mm:ss"; empty for 0.
+QString FacDateTimeText(TDateTime ADateTime);
+// False, VDate untouched, when the cell is not such a date (ISO "yyyy-MM-dd" is also taken).
+bool TryFacCellDate(const QString& ACell, TDateTime& VDate);
+// A date-time as written above, or a date alone (midnight); ISO "yyyy-MM-ddTHH:mm:ss" is also taken.
+bool TryFacCellDateTime(const QString& ACell, TDateTime& VDateTime);

@@ -1,0 +1,394 @@
+// The employee and key lists of a facility as tables (CSV, XLSX, ODS) and JSON fragments, the posts,
+// and the list operations: round trips, merge rules for absent and empty columns, pastes at an index,
+// removals with their links, and imports that fail or stop.
+
+#include "FacListTestUtil.h"
+#include "foundation/uTableExport.h"
+
+namespace {
+
+using EC = TFacEmpColumnId;
+using KC = TFacKeyColumnId;
+
+std::vector<EC> AllEmpCols()
+{
+    std::vector<EC> a;
+    for (int i = 1; i <= int(EC::feciDescription); ++i)
+        a.push_back(EC(i));
+    return a;
+}
+
+std::vector<KC> AllKeyCols()
+{
+    std::vector<KC> a;
+    for (int i = 1; i <= int(KC::fkciDescription); ++i)
+        a.push_back(KC(i));
+    return a;
+}
+
+TKeyNum Num6(uint64_t n)
+{
+    TKeyNum k;
+    k.SetAsUInt64(n);
+    return k;
+}
+
+TKeyNum Num3(uint32_t n)
+{
+    TKeyNum k = Num6(n);
+    k.SetLength(3);
+    return k;
+}
+
+class FacilityPeopleListsTest : public FacListsDocTest
+{
+protected:
+    // What the lists refer to by name: rights and departments (the same in every facility of a test).
+    static void FillRefs(TFacility& f)
+    {
+        TAccessRight* r = f.NewAccessRight(QStringLiteral("Staff"), QString(), false, nullptr, -1);
+        f.NewAccessRight(QStringLiteral("Night"), QString(), false, r, -1);
+        TDepartment* d = f.NewDepartment(QStringLiteral("Sales"), QString(), false, nullptr, nullptr, -1);
+        f.NewDepartment(QStringLiteral("East"), QString(), false, d, nullptr, -1);
+    }
+    // Employees and keys with every field set somewhere, texts that need quoting, and a key of each kind.
+    static void FillPeople(TFacility& f)
+    {
+        TAccessRight* night = f.m_oARs[0]->m_oARs[0];
+        TDepartment* east = f.m_oDeps[0]->m_oDeps[0];
+        TEmployee* a = f.NewEmployee(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Maria"),
+                                     EncodeDate(2001, 2, 3), f.GetPostByTitle(QStringLiteral("Boss"), true), east,
+                                     night, true, QStringLiteral("+1 555"), QStringLiteral("a@b.c"),
+                                     QStringLiteral("a.jpg"), QStringLiteral("says \"hi\";\r\nbye"));
+        TEmployee* b = f.NewEmployee(QStringLiteral("\u0418\u0432\u0430\u043d"), QString(), QString(), 0, nullptr,
+                                     nullptr, nullptr, false, QString(), QString(), QString(), QString());
+        const TDateTime dt = EncodeDateTime(2020, 5, 6, 7, 8, 9, 0);
+        f.NewKey(Num6(0x0000A1B2C3D4ull), true, TKeyType::ktMaster, a, f.m_oARs[0], true, QStringLiteral("k;1"), dt,
+                 -1);
+        f.NewKey(Num3(0x123456), false, TKeyType::ktBlocking, b, nullptr, false, QString(), dt + 1, -1);
+        f.NewKey(Num6(0x000000000777ull), false, TKeyType::ktSimple, a, night, false, QStringLiteral("third"), dt + 2,
+                 -1);
+    }
+    static QString People(TFacility& f)
+    {
+        const QString s = Canon(f);
+        return s.mid(s.indexOf(QLatin1String("\nposts")));
+    }
+};
+
+TEST_F(FacilityPeopleListsTest, EveryFormatCarriesEmployeesAndKeys)
+{
+    OpenDb();
+    TFacility& src = MakeFac(QStringLiteral("Src"));
+    FillRefs(src);
+    FillPeople(src);
+    TCsvTableExport csvE, csvK;
+    csvE.m_fUtf8 = csvK.m_fUtf8 = true;
+    ASSERT_TRUE(src.ExportEmployees(File("e.csv"), csvE, AllEmpCols()));
+    ASSERT_TRUE(src.ExportKeys(File("k.csv"), csvK, AllKeyCols()));
+    ASSERT_TRUE(src.ExportEmployeesToMsExcel(File("e.xlsx"), false, AllEmpCols()));
+    ASSERT_TRUE(src.ExportKeysToMsExcel(File("k.xlsx"), false, AllKeyCols()));
+    ASSERT_TRUE(src.ExportEmployeesToOoCalc(File("e.ods"), AllEmpCols()));
+    ASSERT_TRUE(src.ExportKeysToOoCalc(File("k.ods"), AllKeyCols()));
+    const TJSONObject emps = src.ExportEmployeesToJson(false, 0);
+    const TJSONObject keys = src.ExportKeysToJson(false, 0);
+    EXPECT_EQ(emps["info"]["name"], "Brelvapp.Employees");
+    EXPECT_EQ(keys["info"]["name"], "Brelvapp.FacKeys");
+    TJSONValue k1 = keys["keys"][1];
+    EXPECT_EQ(k1["employee"], "\u0418\u0432\u0430\u043d");
+    k1.erase("employee");
+    EXPECT_EQ(JsonToText(k1), QByteArray(R"({"key":"123456","numFlags":0,"type":2,"createDate":1588835289,)"
+                                         R"("functional":false,"comment":"","arIndividual":false})"));
+    // An employee with nothing set writes the names and the flag only.
+    QStringList members;
+    for (const auto& m : emps["employees"][1].items())
+        members << QString::fromStdString(m.key());
+    EXPECT_EQ(members, QStringList({"firstName", "lastName", "secondName", "arIndividual"}));
+
+    for (const char* pKind : {"csv", "xlsx", "ods", "json"}) {
+        SCOPED_TRACE(pKind);
+        TFacility& dst = MakeFac(QString::fromUtf8(pKind));
+        FillRefs(dst);
+        const QByteArray k(pKind);
+        if (k == "csv") {
+            ASSERT_TRUE(dst.ImportEmployeesFromCsv(File("e.csv"), false));
+            ASSERT_TRUE(dst.ImportKeysFromCsv(File("k.csv"), nullptr, false));
+        } else if (k == "xlsx") {
+            ASSERT_TRUE(dst.ImportEmployeesFromMsExcel(File("e.xlsx"), false));
+            ASSERT_TRUE(dst.ImportKeysFromMsExcel(File("k.xlsx"), nullptr, false));
+        } else if (k == "ods") {
+            ASSERT_TRUE(dst.ImportEmployeesFromOoCalc(File("e.ods"), false));
+            ASSERT_TRUE(dst.ImportKeysFromOoCalc(File("k.ods"), nullptr, false));
+        } else {
+            dst.ImportEmployeesFromJson(emps, -1);
+            dst.ImportKeysFromJson(keys, -1);
+        }
+        EXPECT_EQ(People(dst), People(src));
+        EXPECT_EQ(Stored(dst), Sorted(Canon(dst)));
+    }
+}
+
+TEST_F(FacilityPeopleListsTest, EmployeeTablesMergeByNameAbsentColumnsKeepValuesEmptyCellsClearThem)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    FillRefs(f);
+    FillPeople(f);
+    TEmployee* a = f.m_oEmps[0];
+    TPost* pBoss = a->m_pPost;
+    // No post column: the post stays; a bad date keeps the birth date; an unknown right keeps the right.
+    WriteText("1.csv", "First Name;Last Name;Second Name;DOB;Access right;Phone\r\n"
+                       "ANNA;berg;Maria;not a date;No\\Such;\r\n"
+                       "New;One;;;No\\Such;5\r\n");
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("1.csv"), false));
+    EXPECT_EQ(a->m_sFirstName, QStringLiteral("ANNA"));
+    EXPECT_EQ(a->m_pPost, pBoss);
+    EXPECT_EQ(a->m_dtBirthDate, EncodeDate(2001, 2, 3));
+    EXPECT_EQ(a->m_pAccessRight, f.m_oARs[0]->m_oARs[0]);
+    EXPECT_EQ(a->m_sPhoneNumber, QString());
+    ASSERT_EQ(f.m_oEmps.Count(), 3);
+    EXPECT_EQ(f.m_oEmps[2]->m_pAccessRight, nullptr);
+    EXPECT_EQ(f.m_oEmps[2]->m_sPhoneNumber, QStringLiteral("5"));
+    // Present but empty cells clear; new posts and departments are made; the full name replaces names.
+    WriteText("2.csv", "Position;Last Name;Full Name;Department;Access right\r\n"
+                       ";ignored;Berg ANNA Maria;;\r\n"
+                       "Clerk;x;One New;Sales\\West;Staff\r\n"
+                       "Clerk;x;;;\r\n");
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("2.csv"), false));
+    EXPECT_EQ(a->m_pPost, nullptr);
+    EXPECT_EQ(a->m_pDepartment, nullptr);
+    EXPECT_EQ(a->m_pAccessRight, nullptr);
+    EXPECT_EQ(f.m_oEmps[2]->m_pPost->m_sTitle, QStringLiteral("Clerk"));
+    EXPECT_EQ(f.m_oEmps[2]->m_pDepartment->GetPath(), QStringLiteral("Sales\\West"));
+    EXPECT_EQ(f.m_oEmps[2]->m_pDepartment->m_nEmployees, 1);
+    EXPECT_EQ(f.m_oEmps[2]->m_pAccessRight, f.m_oARs[0]);
+    EXPECT_EQ(f.m_oEmps.Count(), 3);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+
+    // A headerless table takes the columns in their order; the title row alone imports nothing but,
+    // clearing, removes everyone, and their keys lose their holder.
+    WriteText("3.csv", "1;Last;First\r\n");
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("3.csv"), false));
+    EXPECT_EQ(f.m_oEmps.Last()->GetFullName(), QStringLiteral("Last First"));
+    WriteText("4.csv", "Last Name;First Name\r\n");
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("4.csv"), true));
+    EXPECT_TRUE(f.m_oEmps.IsEmpty());
+    for (TFacKey* k : f.m_oKeys)
+        EXPECT_EQ(k->m_pEmployee, nullptr);
+    EXPECT_EQ(f.m_oDeps[0]->m_oDeps[0]->m_nEmployees, 0);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+}
+
+TEST_F(FacilityPeopleListsTest, KeyTablesMergeByNumber)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    FillRefs(f);
+    FillPeople(f);
+    TFacKey* k1 = f.m_oKeys[0];
+    TEmployee* pHolder = k1->m_pEmployee;
+    const TDateTime dtOld = k1->m_dtCreated;
+    // 11715540 (0xB2C3D4) is the 3-byte form of the first key (0xA1B2C3D4): it updates that key and keeps its number.
+    WriteText("1.csv", "Key;Type;Created;S\r\n"
+                       "'11715540;m;01/01/2000 00:00:00;+\r\n"
+                       "2777215;X;;-\r\n"
+                       "not a number;B;;\r\n");
+    ASSERT_TRUE(f.ImportKeysFromCsv(File("1.csv"), nullptr, false));
+    EXPECT_EQ(k1->m_rKeyNum, Num6(0x0000A1B2C3D4ull));
+    EXPECT_EQ(k1->m_nKeyType, TKeyType::ktMaster);
+    EXPECT_EQ(k1->m_dtCreated, dtOld);
+    EXPECT_EQ(k1->m_pEmployee, pHolder);
+    ASSERT_EQ(f.m_oKeys.Count(), 4);
+    TFacKey* pNew = f.m_oKeys[3];
+    EXPECT_EQ(pNew->m_rKeyNum, Num6(2777215));
+    EXPECT_EQ(pNew->m_nKeyType, TKeyType::ktSimple);
+
+    // The S flag cuts a plain number to 3 bytes; an unknown holder is created with the row's department
+    // and photo; an empty holder cell takes the holder away.
+    WriteText("2.csv", "Key;S;Employee;Department;Photo;Created\r\n"
+                       "99999999;+;Nobody Known;Sales\\North;n.png;2004-02-03T05:06:07\r\n"
+                       "2712847316;-;;;;\r\n");
+    ASSERT_TRUE(f.ImportKeysFromCsv(File("2.csv"), nullptr, false));
+    TFacKey* pCut = f.GetKeyByNum(Num3(99999999 & 0xFFFFFF), true);
+    ASSERT_NE(pCut, nullptr);
+    EXPECT_EQ(pCut->m_dtCreated, EncodeDateTime(2004, 2, 3, 5, 6, 7, 0));
+    ASSERT_NE(pCut->m_pEmployee, nullptr);
+    EXPECT_EQ(pCut->m_pEmployee->GetFullName(), QStringLiteral("Nobody Known"));
+    EXPECT_EQ(pCut->m_pEmployee->m_pDepartment->GetPath(), QStringLiteral("Sales\\North"));
+    EXPECT_EQ(pCut->m_pEmployee->m_sPhoto, QStringLiteral("n.png"));
+    EXPECT_EQ(k1->m_pEmployee, nullptr);
+    EXPECT_EQ(pHolder->IndexOfKey(k1), -1);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+
+    // A clearing import keeps exactly the keys it names.
+    WriteText("3.csv", "Key\r\n2712847316\r\n");
+    ASSERT_TRUE(f.ImportKeysFromCsv(File("3.csv"), nullptr, true));
+    ASSERT_EQ(f.m_oKeys.Count(), 1);
+    EXPECT_EQ(f.m_oKeys[0], k1);
+    EXPECT_EQ(f.m_oKeyMap->Count(), 1);
+    for (TEmployee* e : f.m_oEmps)
+        EXPECT_TRUE(e->m_aKeys.empty());
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+}
+
+TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
+{
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    for (int i = 0; i < 8; ++i)
+        f.NewEmployee(QStringLiteral("E%1").arg(i), QString(), QString(), 0, nullptr, nullptr, nullptr, false,
+                      QStringLiteral("phone"), QString(), QString(), QString());
+    TEmployee* b = f.m_oEmps[5];
+    f.ImportEmployeesFromJson(
+        JsonParse(R"({"employees":[{"firstName":"A"},{"firstName":"e5"},{"lastName":""},7]})").value(), 2);
+    QStringList names;
+    for (TEmployee* p : f.m_oEmps)
+        names << p->m_sFirstName + (p->Selected() ? "*" : "");
+    EXPECT_EQ(names, QStringList({"E0", "E1", "E2", "e5*", "E3", "E4", "E6", "E7", "A*"}));
+    // A member missing from the element clears the field.
+    EXPECT_EQ(b->m_sPhoneNumber, QString());
+
+    // Key fragments: a 3-byte number replaces the existing key's longer one; an unknown holder is none.
+    f.NewKey(Num6(0x0000A1B2C3D4ull), false, TKeyType::ktSimple, b, nullptr, false, QString(), 0, -1);
+    for (uint32_t n : {1u, 2u, 3u, 4u, 5u})
+        f.NewKey(Num6(n << 24), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    f.ImportKeysFromJson(
+        JsonParse(R"({"keys":[{"key":"B2C3D4","employee":"Nobody"},{"key":"zz"},{"key":""}]})").value(), -1);
+    EXPECT_EQ(f.m_oKeys[0]->m_rKeyNum, Num3(0xB2C3D4));
+    EXPECT_EQ(f.m_oKeys[0]->m_pEmployee, nullptr);
+    EXPECT_TRUE(f.m_oKeys[0]->Selected());
+    EXPECT_EQ(f.m_oKeys.Count(), 6);
+
+    // Controller keys [existing at index 1, new] pasted at 4: the existing key moves to 3, the new one
+    // goes to 4, and both join the selection.
+    TFacKey* pK1 = f.m_oKeys[1];
+    f.ImportCtrKeysFromJson(JsonParse(R"({"keys":{"keys":[{"key":"000001000000","keyFlags":2,"type":3},)"
+                                      R"({"key":"00000000ABCD","createDate":86400}]}})")
+                                .value(),
+                            4);
+    ASSERT_EQ(f.m_oKeys.Count(), 7);
+    EXPECT_EQ(f.m_oKeys[3], pK1);
+    EXPECT_TRUE(pK1->m_fFunctional);
+    EXPECT_EQ(pK1->m_nKeyType, TKeyType::ktMaster);
+    EXPECT_EQ(f.m_oKeys[4]->m_rKeyNum, Num6(0xABCD));
+    EXPECT_EQ(f.m_oKeys[4]->m_dtCreated, UnixToDateTime(86400));
+    EXPECT_TRUE(f.m_oKeys[0]->Selected() && pK1->Selected() && f.m_oKeys[4]->Selected());
+}
+
+TEST_F(FacilityPeopleListsTest, ListOperationsKeepLinksAndCounts)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    FillRefs(f);
+    FillPeople(f);
+    TEmployee* a = f.m_oEmps[0];
+    TDepartment* east = a->m_pDepartment;
+    ASSERT_EQ(a->m_aKeys.size(), 2u);
+    EXPECT_EQ(f.GetPostByTitle(QStringLiteral("bOSS"), false), a->m_pPost);
+    EXPECT_EQ(f.GetPostByTitle(QStringLiteral("Nope"), false), nullptr);
+    EXPECT_EQ(f.FindEmployeeByName(QStringLiteral("anna"), QStringLiteral("BERG"), QStringLiteral("maria")), 0);
+    EXPECT_EQ(f.FindEmployeeByName(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Maria"), 1), -1);
+    f.DeletePost(0);
+    EXPECT_EQ(a->m_pPost, nullptr);
+    EXPECT_FALSE(f.RemoveEmployeesWithState(8));
+
+    TFacKey* k0 = f.m_oKeys[0];
+    TFacKey* k2 = f.m_oKeys[2];
+    f.DeleteEmployee(0);
+    EXPECT_EQ(k0->m_pEmployee, nullptr);
+    EXPECT_EQ(k2->m_pEmployee, nullptr);
+    EXPECT_EQ(east->m_nEmployees, 0);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+
+    TEmployee* b = f.m_oEmps[0];
+    ASSERT_EQ(b->m_aKeys.size(), 1u);
+    EXPECT_TRUE(f.RemoveKey(b->m_aKeys[0]));
+    EXPECT_TRUE(b->m_aKeys.empty());
+    TFacKey stray;
+    EXPECT_FALSE(f.RemoveKey(&stray));
+    k0->SetEmployee(b, true);
+    k2->SetSelected(true);
+    const TKeyNum rGone = k2->m_rKeyNum;
+    EXPECT_TRUE(f.RemoveKeysWithState(0));
+    EXPECT_EQ(f.m_oKeys.Count(), 1);
+    EXPECT_EQ(f.GetKeyByNum(rGone, true), nullptr);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+    f.ClearKeys();
+    EXPECT_TRUE(b->m_aKeys.empty());
+    EXPECT_EQ(f.m_oKeyMap->Count(), 0);
+    f.ClearEmployees();
+    EXPECT_TRUE(f.m_oEmps.IsEmpty());
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+}
+
+TEST_F(FacilityPeopleListsTest, KeyLookupsBySimilarAndDualNumbers)
+{
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    TFacKey* pLong =
+        f.NewKey(Num6(0x0000A1B2C3D4ull), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    EXPECT_EQ(f.GetKeyByNum(Num3(0xB2C3D4), false), pLong);
+    EXPECT_EQ(f.GetKeyByNum(Num3(0xB2C3D4), true), nullptr);
+    EXPECT_EQ(f.GetKeyByNum(Num6(0x0000A1B2C3D4ull), true), pLong);
+    EXPECT_EQ(f.GetKeyByNum(Num6(0x0000A9B2C3D4ull), false), nullptr);
+    TFacKey* pShort = f.NewKey(Num3(0x111111), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    EXPECT_EQ(f.GetKeyByNum(Num6(0x0000FF111111ull), false), pShort);
+    TKeyNum dual = Num6(0x0000333222111ull);
+    dual.SetDual(true);
+    f.NewKey(dual, false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    EXPECT_EQ(f.FindDualHiNum(Num3(0x000333), 0), 2);
+    EXPECT_EQ(f.FindDualHiNum(Num3(0x000333), 3), -1);
+    EXPECT_EQ(f.GetKeyByNumOrNew(Num3(0xB2C3D4), false, TKeyType::ktSimple, nullptr, QString(), 0), pLong);
+    TFacKey* pMade = f.GetKeyByNumOrNew(Num3(0x777777), false, TKeyType::ktSimple, nullptr, QString(), 0);
+    EXPECT_EQ(pMade, f.m_oKeys.Last());
+    EXPECT_EQ(f.m_oKeys.Count(), 4);
+}
+
+TEST_F(FacilityPeopleListsTest, FailedOrStoppedImportsChangeNothing)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    FillRefs(f);
+    FillPeople(f);
+    f.m_oKeys[1]->SetSelected(true);
+    const QString sBefore = Canon(f);
+    ASSERT_EQ(Stored(f), Sorted(sBefore));
+    RefuseInsert("emp", "first_name", "Boom");
+    // Each file changes, creates (employees, posts, departments, keys) and flags for removal before the
+    // refused row.
+    WriteText("e.csv", "First Name;Last Name;Position;Department;Phone\r\n"
+                       "Anna;Berg;New post;New\\Dep;changed\r\n"
+                       "Fresh;One;;;\r\n"
+                       "Boom;;;;\r\n");
+    WriteText("k.csv", "Key;Employee;Description\r\n"
+                       "2712847316;;changed\r\n"
+                       "555;Fresh Two;\r\n"
+                       "556;Boom;\r\n");
+    EXPECT_ANY_THROW(f.ImportEmployeesFromCsv(File("e.csv"), true));
+    EXPECT_EQ(Canon(f), sBefore);
+    EXPECT_ANY_THROW(f.ImportKeysFromCsv(File("k.csv"), nullptr, true));
+    EXPECT_EQ(Canon(f), sBefore);
+    EXPECT_ANY_THROW(f.ImportEmployeesFromJson(
+        JsonParse(R"({"employees":[{"firstName":"Anna","lastName":"Berg","secondName":"Maria"},{"firstName":"Boom"}]})")
+            .value(),
+        0));
+    EXPECT_EQ(Canon(f), sBefore);
+    EXPECT_EQ(Stored(f), Sorted(sBefore));
+    EXPECT_EQ(f.m_oPosts->Count(), 1);
+    EXPECT_EQ(f.m_oDeps.Count(), 1);
+    for (int i = 0; i < f.m_oKeys.Count(); ++i)
+        EXPECT_EQ(f.GetKeyByNum(f.m_oKeys[i]->m_rKeyNum, true), f.m_oKeys[i]);
+
+    int nCalls = 0;
+    const TProgressProc stopAtSecond = [&](const void*, int64_t ACur, int64_t) {
+        ++nCalls;
+        return ACur < 1;
+    };
+    WriteText("s.csv", "Key;Description\r\n2712847316;changed\r\n777;new\r\n");
+    EXPECT_FALSE(f.ImportKeysFromCsv(File("s.csv"), nullptr, true, stopAtSecond));
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(Canon(f), sBefore);
+    EXPECT_EQ(Stored(f), Sorted(sBefore));
+    EXPECT_FALSE(f.ExportEmployeesToCsv(File("out.csv"), AllEmpCols(), stopAtSecond));
+    EXPECT_FALSE(QFile::exists(File("out.csv")));
+}
+
+} // namespace

@@ -82,6 +82,11 @@ TEST_F(FacilityPeopleListsTest, EveryFormatCarriesEmployeesAndKeys)
     TFacility& src = MakeFac(QStringLiteral("Src"));
     FillRefs(src);
     FillPeople(src);
+    // A dual number whose second part is a keypad code: "(1118481)+<...>" in the tables.
+    TKeyNum dual = Num6(0x123456111111ull);
+    dual.SetDual(true);
+    dual.SetNumFlag(TKeyNumFlag::knfKeybCode2, true);
+    src.NewKey(dual, false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), EncodeDate(2022, 1, 1), -1);
     TCsvTableExport csvE, csvK;
     csvE.m_fUtf8 = csvK.m_fUtf8 = true;
     ASSERT_TRUE(src.ExportEmployees(File("e.csv"), csvE, AllEmpCols()));

@@ -399,3 +399,20 @@ void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume)
 {
     AOutput->setVolume(float(std::clamp(AVolume, 0, 1000)) / 1000.0f);
 }
+
+namespace {
+std::function<void()> g_fnBeepHook;
+} // namespace
+
+void KitBeep()
+{
+    if (g_fnBeepHook)
+        g_fnBeepHook();
+    else
+        QApplication::beep();
+}
+
+void SetKitBeepHook(std::function<void()> AHook)
+{
+    g_fnBeepHook = std::move(AHook);
+}

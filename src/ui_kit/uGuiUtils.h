@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAudioOutput;
@@ -70,3 +71,7 @@ void SelectAllInActiveControl();
 int MemoLinesHeight(const QPlainTextEdit* AMemo, int ACount);
 // AVolume 0..1000 onto the output's 0..1.
 void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume);
+
+// The default beep of a control that refuses a key or a click; tests count beeps through the hook.
+void KitBeep();
+void SetKitBeepHook(std::function<void()> AHook);

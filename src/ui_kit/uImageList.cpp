@@ -47,11 +47,29 @@ void TImageList::Draw(QPainter& APainter, int x, int y, int AIndex, bool AEnable
     }
     if (m_aDisabled.size() != m_aImages.size()) {
         m_aDisabled.clear();
-        QStyleOption opt;
         for (const QPixmap& p : m_aImages)
-            m_aDisabled.push_back(QApplication::style()->generatedIconPixmap(QIcon::Disabled, p, &opt));
+            m_aDisabled.push_back(DisabledImage(p));
     }
     APainter.drawPixmap(x, y, m_aDisabled[size_t(AIndex)]);
+}
+
+QPixmap TImageList::DisabledImage(const QPixmap& AImage) const
+{
+    QStyleOption opt;
+    return QApplication::style()->generatedIconPixmap(QIcon::Disabled, AImage, &opt);
+}
+
+QPixmap TSIImageList::DisabledImage(const QPixmap& AImage) const
+{
+    QImage image = AImage.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(image);
 }
 
 int ImageListAddResBitmap(TImageList& AImages, const QString& AResName, const QColor& AMask)

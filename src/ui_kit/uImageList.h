@@ -17,6 +17,9 @@ class TImageList
 {
 public:
     explicit TImageList(QSize ASize = QSize(16, 16)) : m_oSize(ASize) {}
+    virtual ~TImageList() = default;
+    TImageList(const TImageList&) = default;
+    TImageList& operator=(const TImageList&) = default;
 
     QSize Size() const { return m_oSize; }
     int Width() const { return m_oSize.width(); }
@@ -31,6 +34,10 @@ public:
     int AddMasked(const QImage& AStrip, const QColor& AMask);
     // Draws picture AIndex with its top-left at (x, y); nothing for an index outside the list.
     void Draw(QPainter& APainter, int x, int y, int AIndex, bool AEnabled = true) const;
+
+protected:
+    // The greyed copy of a picture that Draw shows for a disabled one.
+    virtual QPixmap DisabledImage(const QPixmap& AImage) const;
 
 private:
     QSize m_oSize;
@@ -47,3 +54,13 @@ public:
 // Adds the pictures of the bitmap resource AResName (":/bitmaps/<name>.png", or a resource or file path)
 // with AMask transparent; the index of the first. Raises EResNotFound for a missing resource.
 int ImageListAddResBitmap(TImageList& AImages, const QString& AResName, const QColor& AMask);
+
+// An image list that shows disabled pictures in grey scale, keeping their alpha.
+class TSIImageList : public TImageList
+{
+public:
+    using TImageList::TImageList;
+
+protected:
+    QPixmap DisabledImage(const QPixmap& AImage) const override;
+};

@@ -35,6 +35,18 @@ QString DateTimeFormat()
     return DateFormat() + QStringLiteral(" HH:mm:ss");
 }
 
+// A spreadsheet's date cell read as its number: days since 1899-12-30, the epoch of TDateTime (the
+// program reads workbooks itself, where the automation servers handed dates over as dates).
+bool TrySerialDate(const QString& ACell, TDateTime& VValue)
+{
+    bool fOk = false;
+    const double d = ACell.toDouble(&fOk);
+    if (!fOk || d < 1 || d >= 2958466) // up to 9999-12-31
+        return false;
+    VValue = d;
+    return true;
+}
+
 bool StoreDate(const QDate& ADate, const QTime& ATime, TDateTime& VValue)
 {
     if (!ADate.isValid())
@@ -84,7 +96,13 @@ bool TryFacCellDate(const QString& ACell, TDateTime& VDate)
     QDate d = QLocale().toDate(s, DateFormat());
     if (!d.isValid())
         d = QDate::fromString(s, Qt::ISODate);
-    return StoreDate(d, QTime(), VDate);
+    if (StoreDate(d, QTime(), VDate))
+        return true;
+    TDateTime dt = 0;
+    if (!TrySerialDate(s, dt))
+        return false;
+    VDate = DateOf(dt);
+    return true;
 }
 
 bool TryFacCellDateTime(const QString& ACell, TDateTime& VDateTime)
@@ -95,5 +113,5 @@ bool TryFacCellDateTime(const QString& ACell, TDateTime& VDateTime)
         dt = QDateTime::fromString(s, Qt::ISODate);
     if (dt.isValid())
         return StoreDate(dt.date(), dt.time(), VDateTime);
-    return TryFacCellDate(s, VDateTime);
+    return TrySerialDate(s, VDateTime) || TryFacCellDate(s, VDateTime);
 }

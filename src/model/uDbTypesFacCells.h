@@ -24,7 +24,9 @@ TKeyType FacCellKeyType(const QString& ACell);
 QString FacDateText(TDateTime ADate);
 // A date-time: the date as above, then the time as "HH:mm:ss"; empty for 0.
 QString FacDateTimeText(TDateTime ADateTime);
-// False, VDate untouched, when the cell is not such a date (ISO "yyyy-MM-dd" is also taken).
+// False, VDate untouched, when the cell is not such a date. ISO "yyyy-MM-dd" is also taken, and a
+// number as a spreadsheet stores a date (days since 1899-12-30; the time of day is dropped).
 bool TryFacCellDate(const QString& ACell, TDateTime& VDate);
-// A date-time as written above, or a date alone (midnight); ISO "yyyy-MM-ddTHH:mm:ss" is also taken.
+// A date-time as written above, or a date alone (midnight); ISO "yyyy-MM-ddTHH:mm:ss" and a spreadsheet's
+// date number are also taken.
 bool TryFacCellDateTime(const QString& ACell, TDateTime& VDateTime);

@@ -144,7 +144,7 @@ TEST_F(FacilityPeopleListsTest, EmployeeTablesMergeByNameAbsentColumnsKeepValues
     // No post column: the post stays; a bad date keeps the birth date; an unknown right keeps the right.
     WriteText("1.csv", "First Name;Last Name;Second Name;DOB;Access right;Phone\r\n"
                        "ANNA;berg;Maria;not a date;No\\Such;\r\n"
-                       "New;One;;;No\\Such;5\r\n");
+                       "New;One;;36925.75;No\\Such;5\r\n");
     ASSERT_TRUE(f.ImportEmployeesFromCsv(File("1.csv"), false));
     EXPECT_EQ(a->m_sFirstName, QStringLiteral("ANNA"));
     EXPECT_EQ(a->m_pPost, pBoss);
@@ -154,6 +154,8 @@ TEST_F(FacilityPeopleListsTest, EmployeeTablesMergeByNameAbsentColumnsKeepValues
     ASSERT_EQ(f.m_oEmps.Count(), 3);
     EXPECT_EQ(f.m_oEmps[2]->m_pAccessRight, nullptr);
     EXPECT_EQ(f.m_oEmps[2]->m_sPhoneNumber, QStringLiteral("5"));
+    // A spreadsheet's date cell arrives as its day number.
+    EXPECT_EQ(f.m_oEmps[2]->m_dtBirthDate, EncodeDate(2001, 2, 3));
     // Present but empty cells clear; new posts and departments are made; the full name replaces names.
     WriteText("2.csv", "Position;Last Name;Full Name;Department;Access right\r\n"
                        ";ignored;Berg ANNA Maria;;\r\n"

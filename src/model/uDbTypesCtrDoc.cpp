@@ -20,31 +20,6 @@ const TAppSettings& Settings()
     return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
 }
 
-// Keeps the key memory open for one call when nobody else holds it, and saves it at the end.
-class TCardsDumpHold
-{
-public:
-    explicit TCardsDumpHold(TCtrInfo& ACtrI, bool ASave) : m_rCtrI(ACtrI), m_fSave(ASave)
-    {
-        if (!m_rCtrI.m_oCardsDump) {
-            m_rCtrI.OpenCardsDump();
-            m_fOwn = true;
-        }
-    }
-    ~TCardsDumpHold()
-    {
-        if (m_fOwn)
-            m_rCtrI.CloseCardsDump(m_fSave);
-    }
-    TCardsDumpHold(const TCardsDumpHold&) = delete;
-    TCardsDumpHold& operator=(const TCardsDumpHold&) = delete;
-
-private:
-    TCtrInfo& m_rCtrI;
-    bool m_fSave;
-    bool m_fOwn = false;
-};
-
 TJSONObject LockTimesToJson(const TCtrIO& AIO)
 {
     TJSONObject o = TJSONObject::object();

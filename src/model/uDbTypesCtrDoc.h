@@ -5,12 +5,11 @@
 // Also the key entry shared with the controller key list and key files. Main thread only.
 
 #include "foundation/uJson.h"
+#include "model/uDbTypesCtrInfo.h"
 
 #include <QString>
 #include <cstdint>
 
-class TCtrInfo;
-class TDKey;
 class TKeyFormatList;
 
 inline constexpr const char* CtrDocName = "Brelvapp.Ctr";
@@ -20,6 +19,32 @@ inline constexpr const char* MaxCvdArrayKey = "\xD0\xBC"
                                               "axCvd19";
 // The extension under which the key page also reads controller documents as a key source.
 inline constexpr const char* CtrDocKeySourceExt = ".bv2ctr";
+
+// Keeps a controller's key memory open for one call when nobody else holds it, and releases it at
+// the end (saving it when asked).
+class TCardsDumpHold
+{
+public:
+    explicit TCardsDumpHold(TCtrInfo& ACtrI, bool ASave) : m_rCtrI(ACtrI), m_fSave(ASave)
+    {
+        if (!m_rCtrI.m_oCardsDump) {
+            m_rCtrI.OpenCardsDump();
+            m_fOwn = true;
+        }
+    }
+    ~TCardsDumpHold()
+    {
+        if (m_fOwn)
+            m_rCtrI.CloseCardsDump(m_fSave);
+    }
+    TCardsDumpHold(const TCardsDumpHold&) = delete;
+    TCardsDumpHold& operator=(const TCardsDumpHold&) = delete;
+
+private:
+    TCtrInfo& m_rCtrI;
+    bool m_fSave;
+    bool m_fOwn = false;
+};
 
 // One key as a JSON entry: "key", "numFlags", "createDate" (left out when 0), "type", "keyFlags",
 // "cell", "blocked", "access" and, with ATwoBanks, "out" holding the second bank's three.

@@ -20,6 +20,7 @@
 #include "model/uDbTypesCtrIO.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,9 @@ class TFacility;
 class TKeyFormat;
 class TKeyFormatList;
 struct TCtrEvent;
+
+// Progress of a long key operation: the record, the current value and the total; false stops it.
+using TKeyProgressProc = std::function<bool(const TCtrInfo* AInfo, int64_t ACurrent, int64_t ATotal)>;
 
 class TCtrInfo
 {
@@ -393,6 +397,44 @@ public:
     void ExportTZsToOoCalc(TTzListId AListId, const QString& Filename, const std::vector<TCtrTzColumnId>& ACols) const;
     void ImportTZsFromMsExcel(TTzListId AListId, const QString& AFilename, bool AClear);
     void ImportTZsFromOOCalc(TTzListId AListId, const QString& AFilename, bool AClear);
+
+    // ---- key exchange, key tables and other products' key files (uDbTypesCtrKeyExchange.h) --------
+    // All of these work on the open key memory (the caller holds it; it reaches the database when its
+    // holder saves it) inside the record's update bracket; holders, descriptions and photos go to the
+    // database at once through the facility. AInsertIdx -1 appends.
+    nlohmann::ordered_json ExportKeysToJson(uint32_t AFlag) const;
+    void ImportKeysFromJson(const nlohmann::ordered_json& AJson, int32_t AInsertIdx);
+    void ImportFacKeysFromJson(const nlohmann::ordered_json& AJson, int32_t AInsertIdx);
+    void ExportKeysToJsonFile14(const QString& AFilename);
+    void ImportKeysFromJsonFile14(const QString& AFilename, bool AClear);
+    void ImportKeysFromFacility();
+    void _ImportKeysFromFacility(TFacility* AFac, bool AOut);
+    void ImportKeysFromCtrInfo(TCtrInfo* AInfo, bool AClear);
+    void ExportKeys(const QString& Filename, TBTableExport& Exporter, const std::vector<TCtrKeyColumnId>& ACols,
+                    const TKeyProgressProc& ACallback = {});
+    void ExportKeysToCsv(const QString& Filename, const std::vector<TCtrKeyColumnId>& ACols,
+                         const TKeyProgressProc& ACallback = {});
+    void ExportKeysToExcel(const QString& Filename, bool AExcel8, const std::vector<TCtrKeyColumnId>& ACols,
+                           const TKeyProgressProc& ACallback = {});
+    void ExportKeysToOoCalc(const QString& Filename, const std::vector<TCtrKeyColumnId>& ACols,
+                            const TKeyProgressProc& ACallback = {});
+    void ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType, TBTableImport& Importer,
+                    const TKeyProgressProc& ACallback, bool AClear);
+    void ImportFromCsv(const QString& AFilename, const TKeyFormat* ADefKType, const TKeyProgressProc& ACallback,
+                       bool AClear);
+    void ImportFromExcel(const QString& AFilename, const TKeyFormat* ADefKType, const TKeyProgressProc& ACallback,
+                         bool AClear);
+    void ImportFromOOCalc(const QString& AFilename, const TKeyFormat* ADefKType, const TKeyProgressProc& ACallback,
+                          bool AClear);
+    void ImportFromVizRep(const QStringList& AFileNames, const TKeyProgressProc& ACallback, bool AClear);
+    void ImportFromVizBin(const QStringList& AFileNames, const TKeyProgressProc& ACallback, bool AClear);
+    void ImportFromBaseQ7tDb(const QString& AFilename, bool AUserName, bool AComment, const TKeyProgressProc& ACallback,
+                             bool AClear);
+    void ImportKeysHesperan(const QString& AFilename, TBTableImport& Importer, const TKeyProgressProc& ACallback,
+                            bool AClear);
+    void ImportFromCsvHesperan(const QString& AFilename, const TKeyProgressProc& ACallback, bool AClear);
+    void ImportFromOOCalcHesperan(const QString& AFilename, const TKeyProgressProc& ACallback, bool AClear);
+    void ImportFromExcelHesperan(const QString& AFilename, const TKeyProgressProc& ACallback, bool AClear);
 
     // The document's open database, or null when there is none.
     static TDb* OpenedDb();

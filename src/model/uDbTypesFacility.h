@@ -79,6 +79,12 @@ public:
     int32_t KeySort() const { return m_nKeySort; }
     int32_t ArSort() const { return m_nArSort; }
 
+    // ---- the BaseQ7T key base (uDbTypesFacKeyBase.cpp) ------------------------------------------
+    // Writes the keys to a dBase table in the program's own layout: a first record "002E" with the
+    // facility's description, then one record per key in list order. The file is replaced whole, only
+    // once the table is complete; errors raise (ED of the table component, or the file's).
+    void ExportKeysToBaseQ7tDb(const QString& AFilename) const;
+
     // ---- update bracket ------------------------------------------------------------------------
     // Opens the document's bracket, then this one.
     void BeginUpdate();

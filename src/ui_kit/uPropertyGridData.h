@@ -6,6 +6,7 @@
 // the sharing of the width between the value columns. The grid widget shows what this lists.
 // Main thread only.
 
+#include "foundation/uGuiTypes.h"
 #include "foundation/uSet.h"
 
 #include <QString>
@@ -30,12 +31,6 @@ enum class TPropItemOption : uint8_t
     pioExpanded
 };
 using TPropItemOptions = TSet<TPropItemOption, 8>;
-
-enum class TPropertyArrangement : uint8_t
-{
-    paByCategory,
-    paByName
-};
 
 class TPropertyItem
 {

@@ -265,22 +265,6 @@ const char* const kHesperanTitles[hcCount] = {
     "\u041a\u0430\u0440\u0442\u0430",
 };
 
-TEmployee* FindEmployee(TFacility& AFac, const QString& AFirst, const QString& ALast, const QString& ASecond)
-{
-    for (int i = 0; i < AFac.m_oEmps.Count(); ++i)
-        if (AFac.m_oEmps[i]->SameName(AFirst, ALast, ASecond))
-            return AFac.m_oEmps[i];
-    return nullptr;
-}
-
-TPost* PostByTitle(TFacility& AFac, const QString& ATitle)
-{
-    int i = 0;
-    if (AFac.m_oPosts->Find(ATitle, i))
-        return (*AFac.m_oPosts)[i];
-    return AFac.NewPost(ATitle);
-}
-
 } // namespace
 
 void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Importer, const TKeyProgressProc& ACallback,
@@ -355,8 +339,10 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
         TEmployee* pEmp = nullptr;
         if (!sLast.isEmpty() || !sFirst.isEmpty() || !sSecond.isEmpty()) {
             pEmp = pFacKey->m_pEmployee;
-            if (!pEmp || !pEmp->SameName(sFirst, sLast, sSecond))
-                pEmp = FindEmployee(rFac, sFirst, sLast, sSecond);
+            if (!pEmp || !pEmp->SameName(sFirst, sLast, sSecond)) {
+                const int i = rFac.FindEmployeeByName(sFirst, sLast, sSecond);
+                pEmp = i >= 0 ? rFac.m_oEmps[i] : nullptr;
+            }
             if (!pEmp)
                 pEmp = rFac.NewEmployee(sFirst, sLast, sSecond, 0, nullptr, nullptr, nullptr, false, QString(),
                                         QString(), QString(), QString());
@@ -367,7 +353,7 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
         TDateTime dtBirth = 0;
         if (!TryStrToKeyDateTime(aCells[hcBirthDate], dtBirth))
             dtBirth = 0;
-        TPost* pPost = aCells[hcPost].isEmpty() ? pEmp->m_pPost : PostByTitle(rFac, aCells[hcPost]);
+        TPost* pPost = aCells[hcPost].isEmpty() ? pEmp->m_pPost : rFac.GetPostByTitle(aCells[hcPost], true);
         TDepartment* pDep =
             aCells[hcDepartment].isEmpty() ? pEmp->m_pDepartment : rFac.GetDepartmentByPath(aCells[hcDepartment], true);
         pEmp->SetProperties(pEmp->m_sFirstName, pEmp->m_sLastName, pEmp->m_sSecondName,

@@ -178,7 +178,7 @@ public:
         case C::ckciNumber: {
             // Spreadsheets put an apostrophe before a cell they are to keep as text.
             const QString s = AText.startsWith(QLatin1Char('\'')) ? AText.mid(1) : AText;
-            return r.rNum.TryParseStr2(s, m_pDefKType) && !r.rNum.IsEmpty();
+            return TryReadKeyCellNum(s, m_pDefKType, r.rNum) && !r.rNum.IsEmpty();
         }
         case C::ckciShort:
             r.nShort = ReadKeyFlagText(AText) ? 1 : 0;

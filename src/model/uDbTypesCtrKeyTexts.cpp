@@ -2,6 +2,7 @@
 
 #include "app/uApp.h"
 #include "foundation/uGuiTypes.h"
+#include "foundation/uKeyFormat.h"
 
 #include <QLocale>
 
@@ -113,5 +114,34 @@ bool TryStrToKeyDateTime(const QString& AText, TDateTime& VDate)
         dt = QDateTime(d, QTime(0, 0));
     }
     VDate = QDateTimeToDateTime(dt);
+    return true;
+}
+
+bool TryReadKeyCellNum(const QString& ACell, const TKeyFormat* AFormat, TKeyNum& VNum)
+{
+    if (VNum.TryParseStr2(ACell, AFormat))
+        return true;
+    const qsizetype nPlus = ACell.indexOf(QLatin1String(")+")) >= 0 ? ACell.indexOf(QLatin1String(")+"))
+                                                                    : ACell.indexOf(QLatin1String(">+"));
+    if (nPlus < 2 || ACell.size() < nPlus + 4)
+        return false;
+    const auto Part = [&](const QString& AText, TKeyNum& VPart, bool& VKeybCode) {
+        const QChar c0 = AText.front(), c1 = AText.back();
+        VKeybCode = c0 == QLatin1Char('<');
+        if (!((c0 == QLatin1Char('(') && c1 == QLatin1Char(')')) || (VKeybCode && c1 == QLatin1Char('>'))))
+            return false;
+        const QString sInner = AText.mid(1, AText.size() - 2);
+        return VKeybCode ? VPart.TryParseKeybCodeStr(sInner) : VPart.TryParseStr2(sInner, AFormat);
+    };
+    TKeyNum rLo, rHi;
+    bool fKeyb1 = false, fKeyb2 = false;
+    if (!Part(ACell.left(nPlus + 1), rLo, fKeyb1) || !Part(ACell.mid(nPlus + 2), rHi, fKeyb2))
+        return false;
+    VNum.Clear();
+    VNum.SetLoNumber(rLo);
+    VNum.SetHiNumber(rHi);
+    VNum.SetNumFlag(TKeyNumFlag::knfDual, true);
+    VNum.SetNumFlag(TKeyNumFlag::knfKeybCode1, fKeyb1);
+    VNum.SetNumFlag(TKeyNumFlag::knfKeybCode2, fKeyb2);
     return true;
 }

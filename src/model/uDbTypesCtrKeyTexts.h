@@ -7,6 +7,7 @@
 
 #include "foundation/uBKey.h"
 #include "foundation/uDateTime.h"
+#include "foundation/uKeyNum.h"
 
 #include <QString>
 #include <cstdint>
@@ -24,6 +25,10 @@ QString KeyAccessText(uint8_t AAccess);
 // "Never" and "Ever" in any case give 0 and 255; otherwise each of the first seven characters that is
 // not "-" sets the bit of its position. False, VAccess unchanged, for an empty text.
 bool TryReadKeyAccessText(const QString& AText, uint8_t& VAccess);
+
+// A key cell of a key table: the number as the key format AFormat reads it, or a dual number as the
+// exports write one, two parts in "(...)" (read by the format) or "<...>" (keypad codes) joined by "+".
+bool TryReadKeyCellNum(const QString& ACell, const TKeyFormat* AFormat, TKeyNum& VNum);
 
 // The program's date-time form of key tables: the locale's short date with a four-digit year, a
 // blank, and the time as "HH:mm:ss".

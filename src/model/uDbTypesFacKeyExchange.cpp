@@ -5,6 +5,7 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "model/uDbTypesColumnIds.h"
+#include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacCells.h"
 #include "model/uDbTypesFacListExchange.h"
 #include "model/uDbTypesTableFiles.h"
@@ -20,37 +21,6 @@ constexpr uint8_t LastKeyCol = uint8_t(C::fkciDescription);
 QString PathOf(const TDepartment* p)
 {
     return p ? p->GetPath() : QString();
-}
-
-// A key cell: the number as the format reads it, or a dual number as the export writes one: two parts in
-// "(...)" (read by the format) or "<...>" (keypad codes), joined by "+".
-bool ParseKeyCell(const QString& ACell, const TKeyFormat* AFormat, TKeyNum& VNum)
-{
-    if (VNum.TryParseStr2(ACell, AFormat))
-        return true;
-    const qsizetype nPlus = ACell.indexOf(QLatin1String(")+")) >= 0 ? ACell.indexOf(QLatin1String(")+"))
-                                                                    : ACell.indexOf(QLatin1String(">+"));
-    if (nPlus < 2 || ACell.size() < nPlus + 4)
-        return false;
-    const auto Part = [&](const QString& AText, TKeyNum& VPart, bool& VKeybCode) {
-        const QChar c0 = AText.front(), c1 = AText.back();
-        VKeybCode = c0 == QLatin1Char('<');
-        if (!((c0 == QLatin1Char('(') && c1 == QLatin1Char(')')) || (VKeybCode && c1 == QLatin1Char('>'))))
-            return false;
-        const QString sInner = AText.mid(1, AText.size() - 2);
-        return VKeybCode ? VPart.TryParseKeybCodeStr(sInner) : VPart.TryParseStr2(sInner, AFormat);
-    };
-    TKeyNum rLo, rHi;
-    bool fKeyb1 = false, fKeyb2 = false;
-    if (!Part(ACell.left(nPlus + 1), rLo, fKeyb1) || !Part(ACell.mid(nPlus + 2), rHi, fKeyb2))
-        return false;
-    VNum.Clear();
-    VNum.SetLoNumber(rLo);
-    VNum.SetHiNumber(rHi);
-    VNum.SetNumFlag(TKeyNumFlag::knfDual, true);
-    VNum.SetNumFlag(TKeyNumFlag::knfKeybCode1, fKeyb1);
-    VNum.SetNumFlag(TKeyNumFlag::knfKeybCode2, fKeyb2);
-    return true;
 }
 
 // A table row's values and which columns were present.
@@ -78,7 +48,7 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
         switch (C(id)) {
         case C::fkciNumber: {
             const QString sNum = s.startsWith(QLatin1Char('\'')) ? s.mid(1) : s;
-            if (sNum.isEmpty() || !ParseKeyCell(sNum, AFormat, r.m_rNum))
+            if (sNum.isEmpty() || !TryReadKeyCellNum(sNum, AFormat, r.m_rNum))
                 return false;
             fNumber = true;
             break;

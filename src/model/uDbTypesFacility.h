@@ -84,6 +84,11 @@ public:
     // facility's description, then one record per key in list order. The file is replaced whole, only
     // once the table is complete; errors raise (ED of the table component, or the file's).
     void ExportKeysToBaseQ7tDb(const QString& AFilename) const;
+    // Merges the keys of a table in the own layout or one of the three older ones by number: a key
+    // found keeps its longer number, functional flag, holder and access right and takes the record's
+    // type and comment; with AClear the keys no record names are deleted. A file that is no such table
+    // raises "Bad file format." before anything changes; a failure puts database and memory back.
+    void ImportKeysFromBaseQ7tDb(const QString& AFilename, bool AClear);
 
     // ---- update bracket ------------------------------------------------------------------------
     // Opens the document's bracket, then this one.

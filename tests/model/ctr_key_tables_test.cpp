@@ -67,6 +67,12 @@ protected:
             c.m_oCardsDump->m_oKeys[c.AddKey(n3, TKeyType::ktSimple, dkfShort, EncodeDateTime(2024, 3, 4, 5, 6, 7, 0))];
         TDKey* k2 = Key(c, 0xAB00CD, TKeyType::ktMaster);
         TDKey* k3 = Key(c, 0x1122334455, TKeyType::ktBlocking);
+        // A dual key: written as its two parts, "(lo)+(hi)".
+        TKeyNum rDual, rLo(0x010203), rHi(0x040506);
+        rDual.SetLoNumber(rLo);
+        rDual.SetHiNumber(rHi);
+        rDual.SetNumFlag(TKeyNumFlag::knfDual, true);
+        c.AddKey(rDual, TKeyType::ktSimple, dkfDual, EncodeDateTime(2024, 3, 4, 5, 6, 7, 0));
         c.SetKey(k2, ckmFunctional | ckmKeyFlags, nullptr, TKeyType::ktMaster, dkfFunctional);
         c.SetKeyBankParams(k1, 0, ckmCell | ckmAccess, 5, false, 0x05);
         c.SetKeyBankParams(k2, 0, ckmCell | ckmBlocked, 1, true, 255);
@@ -90,7 +96,8 @@ TEST_F(CtrKeyTables, TheExportWritesCaptionsAndTheCellTexts)
               QByteArray("#;Key;S;F;Type;Cell;B;Access;Cell (out);Access (out);Last Name;Description;\r\n"
                          "1;10061943;+;-;S;5;-;1-3----;-1;Ever;;;\r\n"
                          "2;11206861;-;+;M;1;+;Ever;-1;Ever;Smith;\"Badge; \"\"7\"\"\";\r\n"
-                         "3;73588229205;-;-;B;2;-;Ever;3;------7;;spare;\r\n"));
+                         "3;73588229205;-;-;B;2;-;Ever;3;------7;;spare;\r\n"
+                         "4;(66051)+(263430);-;-;S;-1;-;Ever;-1;Ever;;;\r\n"));
 
     // On one bank the out columns are empty, and the out access reads "Never".
     TCtrInfo& one = NewCtr({}, 4);

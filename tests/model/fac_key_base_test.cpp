@@ -1,20 +1,22 @@
 // A facility's keys in the BaseQ7T key base: the table the program writes, byte by byte and as
 // LibreOffice reads it, and the file left alone when the export fails.
 
-#include "FacTestUtil.h"
+#include "FacListTestUtil.h"
 #include "foundation/uCodePage.h"
 #include "model/DBF.h"
 #include "model/uDbTypesFacPeople.h"
 #include "support/OfficeTestUtil.h"
 
+#include <QtEndian>
+
 namespace {
 
-class FacKeyBase : public FacDocTest
+class FacKeyBase : public FacListsDocTest
 {
 protected:
     void SetUp() override
     {
-        FacDocTest::SetUp();
+        FacListsDocTest::SetUp();
         SetCodePages(1252, 437);
         m_oFac = std::make_unique<TFacility>();
         m_oFac->m_sDescription = QStringLiteral("Main site");
@@ -28,9 +30,8 @@ protected:
     void TearDown() override
     {
         SetCodePages(0, 0);
-        FacDocTest::TearDown();
+        FacListsDocTest::TearDown();
     }
-    QString File(const char* AName) const { return m_oDir.filePath(QString::fromLatin1(AName)); }
 };
 
 TEST_F(FacKeyBase, TheExportWritesTheFacilityRecordAndOneRecordPerKey)
@@ -100,6 +101,103 @@ TEST_F(FacKeyBase, LibreOfficeReadsTheTable)
     EXPECT_EQ(rows[2][5], QStringLiteral("Three bytes"));
     EXPECT_EQ(rows[3][4], QStringLiteral("AABBCCDDEEFF"));
     EXPECT_EQ(rows[3][5], QString(100, QLatin1Char('x')));
+}
+
+// Reading back what was written matches every key to itself: only types and descriptions come from
+// the table, and the keys the table does not name go with the clear option, in memory and database.
+TEST_F(FacKeyBase, AnExportedTableReadsBackOntoTheSameKeys)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    f.m_sDescription = QStringLiteral("Main site");
+    TKeyNum n3;
+    const uint8_t a3[3] = {0x56, 0x34, 0x12};
+    n3.SetData(a3, 3);
+    TEmployee* e = f.NewEmployee(QStringLiteral("Ann"), QStringLiteral("Berg"), QString(), 0, nullptr, nullptr, nullptr,
+                                 false, QString(), QString(), QString(), QString());
+    TAccessRight* ar = f.NewAccessRight(QStringLiteral("All"), QString(), false, nullptr, -1);
+    f.NewKey(n3, true, TKeyType::ktMaster, e, ar, true, QStringLiteral("Three bytes"), 0, -1);
+    f.NewKey(TKeyNum(0xAABBCCDDEEFFull), false, TKeyType::ktUndef, nullptr, nullptr, false, QStringLiteral("Six"), 0,
+             -1);
+    f.ExportKeysToBaseQ7tDb(File("keys.dbf"));
+    f.m_oKeys[0]->SetDescription(QStringLiteral("changed"));
+    f.NewKey(TKeyNum(0x77), false, TKeyType::ktSimple, nullptr, nullptr, false, QStringLiteral("gone"), 0, -1);
+
+    f.ImportKeysFromBaseQ7tDb(File("keys.dbf"), true);
+    ASSERT_EQ(f.m_oKeys.Count(), 2);
+    const TFacKey* k = f.m_oKeys[0];
+    EXPECT_EQ(k->m_rKeyNum, n3);
+    EXPECT_EQ(k->m_nKeyType, TKeyType::ktMaster);
+    EXPECT_TRUE(k->Functional());
+    EXPECT_EQ(k->m_pEmployee, e);
+    EXPECT_EQ(k->m_pAccessRight, ar);
+    EXPECT_TRUE(k->m_fArIndividual);
+    EXPECT_EQ(k->m_sDescription, QStringLiteral("Three bytes"));
+    EXPECT_EQ(f.m_oKeys[1]->m_nKeyType, TKeyType::ktSimple); // a key without a type reads back simple
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+}
+
+TEST_F(FacKeyBase, AShorterNumberUpdatesTheKeyItMatchesAndKeepsItsNumber)
+{
+    TFacility& f = *m_oFac;
+    f.NewKey(TKeyNum(0x0000AA987654ull), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    TDBF dbf;
+    dbf.SetTableName(File("n.dbf"));
+    for (const char* s : {"N", "ATTR", "NUM", "KEY", "X", "COMMENT"})
+        dbf.AddFieldDefs(QLatin1String(s), TFLDType::bfString, 12, 0);
+    dbf.CreateTable();
+    dbf.Append();
+    dbf.SetFieldData(2, QStringLiteral("3"));
+    dbf.SetFieldData(3, QString::number(0x987654));
+    dbf.SetFieldData(6, QStringLiteral("short"));
+    dbf.Append();
+    dbf.SetFieldData(4, QStringLiteral("0A0B0C0D0E0F")); // read pair by pair: 0F0E0D0C0B0A
+    dbf.Close();
+    f.ImportKeysFromBaseQ7tDb(File("n.dbf"), false);
+    ASSERT_EQ(f.m_oKeys.Count(), 4);
+    EXPECT_EQ(f.m_oKeys[2]->m_rKeyNum, TKeyNum(0x0000AA987654ull));
+    EXPECT_EQ(f.m_oKeys[2]->m_nKeyType, TKeyType::ktBlocking);
+    EXPECT_EQ(f.m_oKeys[2]->m_sDescription, QStringLiteral("short"));
+    EXPECT_EQ(f.m_oKeys[3]->m_rKeyNum, TKeyNum(0x0F0E0D0C0B0Aull));
+}
+
+TEST_F(FacKeyBase, FilesThatAreNoKeyBaseAndFailedWritesChangeNothing)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    f.NewKey(TKeyNum(0x11), false, TKeyType::ktSimple, nullptr, nullptr, false, QStringLiteral("one"), 0, -1);
+    f.NewKey(TKeyNum(0x22), false, TKeyType::ktSimple, nullptr, nullptr, false, QStringLiteral("two"), 0, -1);
+    f.ExportKeysToBaseQ7tDb(File("keys.dbf"));
+    QFile src(File("keys.dbf"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray aGood = src.readAll();
+    f.m_oKeys[0]->SetDescription(QStringLiteral("changed"));
+    const QString sBefore = Canon(f);
+
+    QByteArray aVersion = aGood;
+    aVersion[0] = char(0x83);
+    QByteArray aFive = aGood; // five field descriptors: the header ends early
+    qToLittleEndian<uint16_t>(32 + 5 * 32 + 1, aFive.data() + 8);
+    QByteArray aShort = aGood.left(aGood.size() - 160); // the last record cut off
+    for (const QByteArray& a : {aVersion, aFive, aShort}) {
+        WriteText(QStringLiteral("bad.dbf"), a);
+        try {
+            f.ImportKeysFromBaseQ7tDb(File("bad.dbf"), true);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
+        }
+        EXPECT_EQ(Canon(f), sBefore);
+    }
+    // A key row the database refuses: memory and database stay as they were.
+    f.NewKey(TKeyNum(0x33), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
+    f.ExportKeysToBaseQ7tDb(File("three.dbf"));
+    f.DeleteKey(2);
+    const QString sBefore2 = Canon(f);
+    RefuseInsert("card", "description", "");
+    EXPECT_ANY_THROW(f.ImportKeysFromBaseQ7tDb(File("three.dbf"), true));
+    EXPECT_EQ(Canon(f), sBefore2);
+    EXPECT_EQ(Stored(f), Sorted(sBefore2));
 }
 
 } // namespace

@@ -145,8 +145,7 @@ void TDbDoc::DoNotifyAll()
             (!m_rChangeInfo.m_nPortInfo.IsEmpty() && TCvtPortInfo::IsDevColumnChanged(nCol, m_rChangeInfo.m_nPortInfo)))
             m_fSortDevs = true;
     }
-    // A sorted column whose values changed asks for a new order (the sorting itself is done where the
-    // device tree and the controller list are kept).
+    // A sorted column whose values changed asks for a new order.
     const TCtrIUFlags nCtrFlags = m_rChangeInfo.m_nCtrInfo;
     if (!nCtrFlags.IsEmpty() && g_pAppSettings) {
         const int32_t nDevSort = g_pAppSettings->m_nDevSort;
@@ -158,6 +157,10 @@ void TDbDoc::DoNotifyAll()
             TCtrInfo::IsCtrColumnChanged(static_cast<TCtrColumnId>(std::abs(nCtrSort)), nCtrFlags))
             m_fSortCtrs = true;
     }
+    if (m_fSortDevs)
+        _UpdateDevSort();
+    if (m_fSortCtrs)
+        _UpdateCtrSort();
     const TUpdateInfo rInfo = m_rChangeInfo;
     m_rChangeInfo = TUpdateInfo();
     const TUpdateInfo* pOld = m_pU;

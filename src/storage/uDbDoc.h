@@ -7,8 +7,9 @@
 // Units: uDbDoc.cpp (brackets, key formats), uDbDocOpen.cpp (open, load, save, close, reset),
 // uDbDocBackup.cpp (backups, restore, the database-open dialog's logic), uDbDocFacs.cpp (facility
 // list, reader records), uDbDocSave.cpp (collapsed states and current pages), uDbDocTree.cpp and
-// uDbDocTreeFlags.cpp (device-tree operations).
+// uDbDocTreeFlags.cpp (device-tree operations), uDbDocSort.cpp (sort orders of devices and controllers).
 
+#include "foundation/uJson.h"
 #include "foundation/uKeyFormat.h"
 #include "foundation/uNotifier.h"
 #include "foundation/uSet.h"
@@ -35,6 +36,7 @@ struct TDbBackupInfo;
 
 class TDb;
 class TArea;
+class TBTableExport;
 class TCtrInfo;
 class TFacility;
 class TKeyFormat;
@@ -214,6 +216,79 @@ public:
     bool RemoveCtrFromTasks(TCtrInfo* ACtrI);
     bool RemoveCtrWithStateFromTasks(TCtrIStateFlag AFlag);
 
+    // ---- task list (uDbDocTasks.cpp) and the tasks document (uDbDocTasksJson.cpp) ----
+    // Lists of many rows are written in one transaction before memory changes: a refused write leaves
+    // the list as it was.
+    void ClearTasks();
+    void RemoveSelectedTasks();
+    // Stores the task with its triggers and actions (when the database is open), then inserts it at
+    // AInsertIdx (-1 or out of range: the end); returns the index used.
+    int InsertTask(std::unique_ptr<TTask> ATask, int AInsertIdx);
+    // True when a task changed.
+    bool EnableAllTasks(bool AEnable);
+    // The task sort (a TTaskColumnId, negative descending, 0 unsorted) kept in the settings.
+    int32_t GetTaskSort() const;
+    void SetTaskSort(int32_t ASort);
+    void SetTasksSortCol(TTaskColumnId AColId);
+    // The document "Brelvapp.Tasks" of every task, or (ACheckFlag) of the tasks whose state holds AFlag.
+    TJSONObject ExportTasksToJson(bool ACheckFlag, TTaskState AFlag) const;
+    void ExportTasksToJsonFile(const QString& AFilename) const;
+    // Inserts the tasks of a parsed document at AInsertIdx (-1: the end) in document order; a document
+    // without the "tasks" nesting inserts nothing. Any name and version are taken. On a failure no task
+    // of the document stays, in the list or in the database, and the error passes on.
+    void ImportTasksFromJson(const TJSONValue& AJson, int AInsertIdx);
+    // Reads the file first (a file that is no JSON raises and changes nothing), then clears the list when
+    // AClear and imports at the end, all in one transaction: a failure brings the cleared tasks back.
+    void ImportTasksFromJsonFile(const QString& AFilename, bool AClear);
+
+    // ---- the devices document (uDbDocDevicesJson.cpp) ----
+    // The document "Brelvapp.Devices" of the device tree; with AMarked only the marked converters, their
+    // marked ports and those ports' marked controllers.
+    TJSONObject ExportDevicesToJson(bool AMarked) const;
+    void ExportDevicesToJsonFile(const QString& AFilename) const;
+    // Replaces the device tree with the one the file describes: what the file names is updated or
+    // created, everything else is deleted. A file that cannot be read, is no devices document of a
+    // version up to 1.4 or holds no converter list raises and changes nothing. A failure while the tree
+    // is changed rolls the database back and loads the document again from it, then passes on.
+    void ImportDevicesFromJson(const QString& AFilename);
+
+    // ---- controllers across the document (uDbDocCtrs.cpp, uDbDocCtrExport.cpp) ----
+    // In-memory state bits of every converter, port or controller; no bracket, no change flag. A flag
+    // number beyond the set's width changes nothing.
+    void ExcludeAllCvtStateFlag(TCvtInfoState AFlag);
+    void AddAllPortStateFlag(TPortInfoState AFlag);
+    void ExcludeAllCtrStateFlag(TCtrIStateFlag AFlag);
+    // Every controller with AFindFlag gets all of ASetFlags, every other one loses them.
+    void SetXCtrStateFlag(TCtrIStateFlag AFindFlag, TCtrInfoState ASetFlags);
+    // The converters' derived values (presence, current port, connection date, counts) computed again.
+    void UpdateCvtsAutoParams();
+    // Removes the controller with its access-right permissions, group memberships and trigger selections,
+    // and deletes it when it is in the flat list; returns its index there, or -1 (then only the references
+    // go). All rows change in one transaction before memory does: a refused write changes nothing.
+    int32_t RemoveCtrInfo(TCtrInfo* ACtrI);
+    // The same for every controller with AFlag; true when a controller was deleted.
+    bool DeleteCtrWithStateFlag(TCtrIStateFlag AFlag);
+    // The flat controller list, a title row (the first line of each column's caption) and a row per
+    // controller, columns in ACols order. A failed export closes the writer with abort and passes on.
+    void ExportCtrs(const QString& AFilename, TBTableExport& Exporter, const std::vector<TCtrColumnId>& ACols) const;
+    void ExportCtrsToCsv(const QString& Filename, const std::vector<TCtrColumnId>& ACols) const;
+    // An empty file name leaves the workbook open in the desktop's spreadsheet program.
+    void ExportCtrsToExcel(const QString& AFilename, const std::vector<TCtrColumnId>& ACols, bool AExcel8) const;
+    void ExportCtrsToOoCalc(const QString& AFilename, const std::vector<TCtrColumnId>& ACols) const;
+    // The text of one cell of the controller export.
+    static QString CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol);
+
+    // ---- sort orders of the device tree and the controller list (uDbDocSort.cpp) ----
+    // A signed column number each (TDevColumnId, TCtrColumnId): 0 unsorted, negative descending; kept in
+    // the settings. A new value asks for a sort (not 0) and raises the lists' flags; the sort itself runs
+    // in the next notification. The ...SortCol setters keep the present direction.
+    int32_t GetDevSort() const;
+    void SetDevSort(int32_t Value);
+    void SetDevSortCol(TDevColumnId AColId);
+    int32_t GetCtrSort() const;
+    void SetCtrSort(int32_t Value);
+    void SetCtrSortCol(TCtrColumnId AColId);
+
     // ---- reader records (uDbDocFacs.cpp) ----
     int FindRdInfoByPort(TPortType APortType, const QString& APortName) const;
     void SetAlllRdInfoMark();
@@ -286,6 +361,15 @@ private:
                        uint32_t AFwVersion, TDateTime AFwBuild);
     void ReplaceDeletedKeyFormat(TKeyFormat* AFmt);
     bool ResetCtrTriggers(const std::function<bool(TCtrTaskTrigger&)>& AMatch);
+    void _ImportCvtFromJson(const TJSONValue& AObj);
+    void _ImportPortFromJson(const TJSONValue& AObj, TCvtInfo& ACvt);
+    void _ImportCtrFromJson(const TJSONValue& AObj, TCvtPortInfo& APort);
+    // Deletes what AMatch names (see RemoveCtrInfo); AOnlyReferences keeps the controllers themselves.
+    // VIndex receives the flat-list index of the last controller deleted.
+    bool _RemoveCtrs(const std::function<bool(const TCtrInfo*)>& AMatch, bool AOnlyReferences, int32_t& VIndex);
+    // Run by DoNotifyAll when asked for; each clears its request.
+    void _UpdateDevSort();
+    void _UpdateCtrSort();
 
     bool m_fOpened = false;
     std::unique_ptr<TDb> m_oDb;

@@ -15,6 +15,7 @@
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDb.h"
+#include "storage/uDbDocJson.h"
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"
 
@@ -132,15 +133,6 @@ TJSONObject CvtToJson(const TCvtInfo& ACvt, bool AMarked)
 
 // ---- reading ----
 
-bool TryGetInRange(const TJSONValue& AObj, std::string_view AName, int32_t AMin, int32_t AMax, int32_t& VValue)
-{
-    int32_t n = 0;
-    if (!JsonTryGetInt(AObj, AName, n) || n < AMin || n > AMax)
-        return false;
-    VValue = n;
-    return true;
-}
-
 // The reason the root is not a devices document this program reads; empty when it is one.
 QString CheckDevicesDoc(const TJSONValue& ARoot, const TJSONValue*& VCvts)
 {
@@ -249,7 +241,7 @@ void TDbDoc::ImportDevicesFromJson(const QString& AFilename)
 void TDbDoc::_ImportCvtFromJson(const TJSONValue& AObj)
 {
     int32_t nModel = 0;
-    if (!TryGetInRange(AObj, "model", 0, 15, nModel))
+    if (!JsonTryGetIntInRange(AObj, "model", 0, 15, nModel))
         return;
     const auto nCvtModel = static_cast<TCvtModel>(nModel);
     QString sName;
@@ -272,7 +264,7 @@ void TDbDoc::_ImportCvtFromJson(const TJSONValue& AObj)
             JsonTryGetUInt(*pInfo, "fwVersion", nFwVersion);
             JsonTryGetDateTime(*pInfo, "fwBuildDate", dtFwBuild);
             int32_t n = 0;
-            if (TryGetInRange(*pInfo, "mode", 0, 3, n))
+            if (JsonTryGetIntInRange(*pInfo, "mode", 0, 3, n))
                 nMode = static_cast<TCvtMode>(n + 1);
             if (JsonTryGetInt(*pInfo, "lock", n))
                 nLock = static_cast<int8_t>(n);
@@ -290,7 +282,7 @@ void TDbDoc::_ImportCvtFromJson(const TJSONValue& AObj)
     int32_t n = 0;
     if (JsonTryGetInt(AObj, "deviceTypes", n))
         nDevs = TCvtScanDevices::FromBits(static_cast<uint64_t>(n) & 3);
-    if (TryGetInRange(AObj, "scanMethod", 0, 2, n))
+    if (JsonTryGetIntInRange(AObj, "scanMethod", 0, 2, n))
         nMethod = static_cast<TCtrScanMethod>(n);
 
     TCvtInfo* pCvt = nullptr;
@@ -324,7 +316,7 @@ void TDbDoc::_ImportCvtFromJson(const TJSONValue& AObj)
 void TDbDoc::_ImportPortFromJson(const TJSONValue& AObj, TCvtInfo& ACvt)
 {
     int32_t nType = 0;
-    if (!TryGetInRange(AObj, "portType", 0, 5, nType))
+    if (!JsonTryGetIntInRange(AObj, "portType", 0, 5, nType))
         return;
     const auto nPortType = static_cast<TPortType>(nType);
     QString sComputer;
@@ -407,7 +399,7 @@ void TDbDoc::_ImportCtrFromJson(const TJSONValue& AObj, TCvtPortInfo& APort)
         if (JsonTryGetUInt(*pInfo, "ctrFlags", nBits))
             nFlags = TCtrFlags::FromBits(nBits);
         int32_t n = 0;
-        if (TryGetInRange(*pInfo, "passPoint", 0, 11, n))
+        if (JsonTryGetIntInRange(*pInfo, "passPoint", 0, 11, n))
             nPassPoint = static_cast<TPassPointType>(n);
     }
 

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -72,6 +74,12 @@ template <class... R> int Chain(int AFirst, R... ARest)
         return AFirst != 0 ? AFirst : Chain(ARest...);
 }
 
+// The connection status, then the restore-connection flag: the same for converters, ports and controllers.
+template <class T> int CmpStatus(const T& A, const T& B)
+{
+    return Chain(CmpOrd(A.m_nConnectStatus, B.m_nConnectStatus), CmpFlag(A.RestoreConnect(), B.RestoreConnect()));
+}
+
 // The descending comparer mirrors the ascending one at every step: its arguments are swapped.
 template <class T> TComparer<T> Directed(TComparer<T> AAsc, bool ADescending)
 {
@@ -86,6 +94,30 @@ template <class TList, class F> void SortList(TList& AList, const F& ACompare)
 }
 
 // ---- device tree ----
+
+// The columns that converters and ports compare alike: controller counts, automatic connection, status
+// and connection date.
+template <class TDev> TComparer<TDev> CvtOrPortComparer(TDevColumnId ACol)
+{
+    using C = TDevColumnId;
+    using T = const TDev&;
+    switch (ACol) {
+    case C::dciMissingCtrs:
+        return [](T A, T B) { return Cmp(A.GetMissingCtrs(), B.GetMissingCtrs()); };
+    case C::dciPresentCtrs:
+        return [](T A, T B) { return Cmp(A.m_nPresentCtrs, B.m_nPresentCtrs); };
+    case C::dciConnectCtrs:
+        return [](T A, T B) { return Cmp(A.m_nConnectCtrs, B.m_nConnectCtrs); };
+    case C::dciAutoConnect:
+        return [](T A, T B) { return CmpFlag(A.AutoConnect(), B.AutoConnect()); };
+    case C::dciStatus:
+        return CmpStatus<TDev>;
+    case C::dciConnectDate:
+        return [](T A, T B) { return CmpDate(A.m_dtConnectDate, B.m_dtConnectDate); };
+    default:
+        return {};
+    }
+}
 
 TComparer<TCvtInfo> CvtComparer(TDevColumnId ACol)
 {
@@ -125,21 +157,6 @@ TComparer<TCvtInfo> CvtComparer(TDevColumnId ACol)
         return [](T A, T B) { return CmpVersion(A.m_nNewFwVersion, B.m_nNewFwVersion); };
     case C::dciMode:
         return [](T A, T B) { return CmpOrd(A.m_nCvtMode, B.m_nCvtMode); };
-    case C::dciMissingCtrs:
-        return [](T A, T B) { return Cmp(A.GetMissingCtrs(), B.GetMissingCtrs()); };
-    case C::dciPresentCtrs:
-        return [](T A, T B) { return Cmp(A.m_nPresentCtrs, B.m_nPresentCtrs); };
-    case C::dciConnectCtrs:
-        return [](T A, T B) { return Cmp(A.m_nConnectCtrs, B.m_nConnectCtrs); };
-    case C::dciAutoConnect:
-        return [](T A, T B) { return CmpFlag(A.AutoConnect(), B.AutoConnect()); };
-    case C::dciStatus:
-        return [](T A, T B) {
-            return Chain(CmpOrd(A.m_nConnectStatus, B.m_nConnectStatus),
-                         CmpFlag(A.RestoreConnect(), B.RestoreConnect()));
-        };
-    case C::dciConnectDate:
-        return [](T A, T B) { return CmpDate(A.m_dtConnectDate, B.m_dtConnectDate); };
     case C::dciLock:
         return [](T A, T B) { return Cmp(A.m_nLock, B.m_nLock); };
     case C::dciAlwaysPresent:
@@ -149,7 +166,7 @@ TComparer<TCvtInfo> CvtComparer(TDevColumnId ACol)
     case C::dciDescription:
         return [](T A, T B) { return CmpOrdinal(A.m_sDescription, B.m_sDescription); };
     default:
-        return {};
+        return CvtOrPortComparer<TCvtInfo>(ACol);
     }
 }
 
@@ -164,69 +181,8 @@ TComparer<TCvtPortInfo> PortComparer(TDevColumnId ACol)
         return [](T A, T B) {
             return Chain(CmpOrd(A.m_nPortType, B.m_nPortType), CmpOrdinal(A.m_sPortName, B.m_sPortName));
         };
-    case C::dciMissingCtrs:
-        return [](T A, T B) { return Cmp(A.GetMissingCtrs(), B.GetMissingCtrs()); };
-    case C::dciPresentCtrs:
-        return [](T A, T B) { return Cmp(A.m_nPresentCtrs, B.m_nPresentCtrs); };
-    case C::dciConnectCtrs:
-        return [](T A, T B) { return Cmp(A.m_nConnectCtrs, B.m_nConnectCtrs); };
-    case C::dciAutoConnect:
-        return [](T A, T B) { return CmpFlag(A.AutoConnect(), B.AutoConnect()); };
-    case C::dciStatus:
-        return [](T A, T B) {
-            return Chain(CmpOrd(A.m_nConnectStatus, B.m_nConnectStatus),
-                         CmpFlag(A.RestoreConnect(), B.RestoreConnect()));
-        };
-    case C::dciConnectDate:
-        return [](T A, T B) { return CmpDate(A.m_dtConnectDate, B.m_dtConnectDate); };
     default:
-        return {};
-    }
-}
-
-// The controllers of a port in the device tree.
-TComparer<TCtrInfo> DevCtrComparer(TDevColumnId ACol)
-{
-    using C = TDevColumnId;
-    using T = const TCtrInfo&;
-    switch (ACol) {
-    case C::dciName:
-        return [](T A, T B) { return CmpLocale(A.GetDisplayName(), B.GetDisplayName()); };
-    case C::dciModel:
-        return [](T A, T B) { return Chain(CmpOrd(A.m_nModel, B.m_nModel), CmpByte(A.m_nModelCode, B.m_nModelCode)); };
-    case C::dciSn:
-        return [](T A, T B) { return Cmp(A.m_nSn, B.m_nSn); };
-    case C::dciAddress:
-        return [](T A, T B) { return Cmp(A.m_nAddress, B.m_nAddress); };
-    case C::dciFwVersion:
-        return [](T A, T B) { return CmpVersion(A.m_nFwVersion, B.m_nFwVersion); };
-    case C::dciFwBuild:
-        return [](T A, T B) { return CmpDate(A.m_dtFwBuild, B.m_dtFwBuild); };
-    case C::dciFwType:
-        return [](T A, T B) { return CmpOrd(A.m_nFwType, B.m_nFwType); };
-    case C::dciNewFwVersion:
-        return [](T A, T B) { return CmpVersion(A.m_nNewFwVersion, B.m_nNewFwVersion); };
-    case C::dciMode:
-        return [](T A, T B) { return CmpOrd(A.m_nCtrMode, B.m_nCtrMode); };
-    case C::dciMaxKeys:
-        return [](T A, T B) { return Cmp(A.m_nMaxKeys, B.m_nMaxKeys); };
-    case C::dciAutoConnect:
-        return [](T A, T B) { return CmpFlag(A.AutoConnect(), B.AutoConnect()); };
-    case C::dciStatus:
-        return [](T A, T B) {
-            return Chain(CmpOrd(A.m_nConnectStatus, B.m_nConnectStatus),
-                         CmpFlag(A.RestoreConnect(), B.RestoreConnect()));
-        };
-    case C::dciConnectDate:
-        return [](T A, T B) { return CmpDate(A.m_dtConnectDate, B.m_dtConnectDate); };
-    case C::dciAlwaysPresent:
-        return [](T A, T B) { return CmpFlag(A.AlwaysPresent(), B.AlwaysPresent()); };
-    case C::dciHidden:
-        return [](T A, T B) { return CmpFlag(A.Hidden(), B.Hidden()); };
-    case C::dciDescription:
-        return [](T A, T B) { return CmpOrdinal(A.m_sDescription, B.m_sDescription); };
-    default:
-        return {};
+        return CvtOrPortComparer<TCvtPortInfo>(ACol);
     }
 }
 
@@ -335,15 +291,40 @@ TComparer<TCtrInfo> CtrComparer(TCtrColumnId ACol)
     case C::cciAutoConnect:
         return [](T A, T B) { return CmpFlag(A.AutoConnect(), B.AutoConnect()); };
     case C::cciStatus:
-        return [](T A, T B) {
-            return Chain(CmpOrd(A.m_nConnectStatus, B.m_nConnectStatus),
-                         CmpFlag(A.RestoreConnect(), B.RestoreConnect()));
-        };
+        return CmpStatus<std::remove_cvref_t<T>>;
     case C::cciConnectDate:
         return [](T A, T B) { return CmpDate(A.m_dtConnectDate, B.m_dtConnectDate); };
     case C::cciDescription:
         return [](T A, T B) { return CmpOrdinal(A.m_sDescription, B.m_sDescription); };
     default:
+        return {};
+    }
+}
+
+// The controllers of a port in the device tree compare as in the controller list, by the column of
+// the same meaning; two columns are the tree's own.
+TComparer<TCtrInfo> DevCtrComparer(TDevColumnId ACol)
+{
+    using D = TDevColumnId;
+    using C = TCtrColumnId;
+    using T = const TCtrInfo&;
+    static const std::pair<D, C> c_aSame[] = {
+        {D::dciName, C::cciName},           {D::dciModel, C::cciModel},         {D::dciSn, C::cciSn},
+        {D::dciAddress, C::cciAddress},     {D::dciFwVersion, C::cciFwVersion}, {D::dciFwBuild, C::cciFwBuild},
+        {D::dciFwType, C::cciFwType},       {D::dciNewFwVersion, C::cciNewFwVersion},
+        {D::dciMode, C::cciCtrMode},        {D::dciMaxKeys, C::cciMaxKeys},     {D::dciAutoConnect, C::cciAutoConnect},
+        {D::dciStatus, C::cciStatus},       {D::dciConnectDate, C::cciConnectDate},
+        {D::dciDescription, C::cciDescription},
+    };
+    switch (ACol) {
+    case D::dciAlwaysPresent:
+        return [](T A, T B) { return CmpFlag(A.AlwaysPresent(), B.AlwaysPresent()); };
+    case D::dciHidden:
+        return [](T A, T B) { return CmpFlag(A.Hidden(), B.Hidden()); };
+    default:
+        for (const auto& [nDev, nCtr] : c_aSame)
+            if (nDev == ACol)
+                return CtrComparer(nCtr);
         return {};
     }
 }

@@ -11,6 +11,7 @@
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDb.h"
+#include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
 #include "storage/uDbTaskRows.h"
 
@@ -176,16 +177,6 @@ bool TryGetNonNegative(const TJSONValue& AObj, std::string_view AName, uint64_t&
     return true;
 }
 
-// An integer in [AMin, AMax]; false for anything else.
-bool TryGetInRange(const TJSONValue& AObj, std::string_view AName, int32_t AMin, int32_t AMax, int32_t& VValue)
-{
-    int32_t n = 0;
-    if (!JsonTryGetInt(AObj, AName, n) || n < AMin || n > AMax)
-        return false;
-    VValue = n;
-    return true;
-}
-
 void ReadSelection(TCtrTaskTrigger& T, const TJSONValue& o, const TDbDoc& ADoc)
 {
     TSel nSel = TSel::cstNone;
@@ -197,7 +188,7 @@ void ReadSelection(TCtrTaskTrigger& T, const TJSONValue& o, const TDbDoc& ADoc)
             nSel = TSel::cstCtr;
     };
     int32_t n = 0;
-    if (TryGetInRange(o, "ctrSelType", 0, 3, n)) {
+    if (JsonTryGetIntInRange(o, "ctrSelType", 0, 3, n)) {
         switch (static_cast<TSel>(n)) {
         case TSel::cstNone:
         case TSel::cstAllCtrs:
@@ -242,10 +233,10 @@ void ReadSchedule(TDateTimeTaskTrigger& T, const TJSONValue& o)
     JsonTryGetDateTime(o, "datetime", T.m_dtDateTime);
     JsonTryGetDateTime(o, "lastTime", T.m_dtLastTime);
     int32_t n = 0;
-    if (TryGetInRange(o, "mode", 0, 4, n))
+    if (JsonTryGetIntInRange(o, "mode", 0, 4, n))
         T.m_nRepeatMode = static_cast<TDtRepeatMode>(n);
     auto subMode = [&](int32_t AMax) {
-        if (TryGetInRange(o, "subMode", 0, AMax, n))
+        if (JsonTryGetIntInRange(o, "subMode", 0, AMax, n))
             T.m_nRepeatSubMode = static_cast<uint8_t>(n);
         return T.m_nRepeatSubMode;
     };
@@ -253,7 +244,7 @@ void ReadSchedule(TDateTimeTaskTrigger& T, const TJSONValue& o)
     auto items = [&] { JsonTryGetUInt64(o, "items", T.m_nItems); };
     auto fromEnd = [&] { JsonTryGetBool(o, "fromEnd", T.m_fFromEnd); };
     auto dayMode = [&](int32_t AMax) {
-        if (TryGetInRange(o, "dayMode", 1, AMax, n))
+        if (JsonTryGetIntInRange(o, "dayMode", 1, AMax, n))
             T.m_nDayMode = static_cast<TDtDayMode>(n);
     };
     switch (T.m_nRepeatMode) {
@@ -299,7 +290,7 @@ void ReadSchedule(TDateTimeTaskTrigger& T, const TJSONValue& o)
 std::unique_ptr<TTaskTrigger> TriggerFromJson(const TJSONValue& o, const TDbDoc& ADoc)
 {
     int32_t nType = 0;
-    if (!TryGetInRange(o, "type", 1, 5, nType))
+    if (!JsonTryGetIntInRange(o, "type", 1, 5, nType))
         return nullptr;
     const auto nKind = static_cast<TTT>(nType);
     std::unique_ptr<TTaskTrigger> pTrig = NewTaskTrigger(nKind);
@@ -318,7 +309,7 @@ std::unique_ptr<TTaskTrigger> TriggerFromJson(const TJSONValue& o, const TDbDoc&
 std::unique_ptr<TTaskAction> ActionFromJson(const TJSONValue& o)
 {
     int32_t nType = 0;
-    if (!TryGetInRange(o, "type", 1, 9, nType))
+    if (!JsonTryGetIntInRange(o, "type", 1, 9, nType))
         return nullptr;
     std::unique_ptr<TTaskAction> pAct = NewTaskAction(static_cast<TAT>(nType));
     if (!pAct)
@@ -339,17 +330,17 @@ std::unique_ptr<TTaskAction> ActionFromJson(const TJSONValue& o)
         JsonTryGetStr(o, "subject", p->m_sSubject);
         JsonTryGetStr(o, "message", p->m_sMessage);
     } else if (auto* p = dynamic_cast<TShowNotifTaskAction*>(pAct.get())) {
-        if (!TryGetInRange(o, "notifType", 1, 3, n))
+        if (!JsonTryGetIntInRange(o, "notifType", 1, 3, n))
             return nullptr;
         p->m_nNotifType = static_cast<TNotificationType>(n);
-        if (TryGetInRange(o, "iconType", 1, 3, n))
+        if (JsonTryGetIntInRange(o, "iconType", 1, 3, n))
             p->m_nIconType = static_cast<TLogMsgType>(n);
         JsonTryGetStr(o, "title", p->m_sTitle);
         JsonTryGetStr(o, "message", p->m_sText);
     } else if (auto* p = dynamic_cast<TSendTgTaskAction*>(pAct.get())) {
         JsonTryGetStr(o, "to", p->m_sTo);
         JsonTryGetStr(o, "message", p->m_sMessage);
-        if (TryGetInRange(o, "format", 0, 2, n))
+        if (JsonTryGetIntInRange(o, "format", 0, 2, n))
             p->m_nFormat = static_cast<TTgTextFormat>(n);
         JsonTryGetBool(o, "silent", p->m_fSilent);
         JsonTryGetBool(o, "noPreview", p->m_fNoPreview);

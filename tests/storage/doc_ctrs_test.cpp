@@ -4,7 +4,7 @@
 
 #include "storage/DocTestUtil.h"
 
-#include "OfficeTestUtil.h"
+#include "support/OfficeTestUtil.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"

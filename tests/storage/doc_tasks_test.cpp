@@ -9,6 +9,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uTaskTypes.h"
+#include "storage/uDbTaskRows.h"
 
 namespace {
 
@@ -284,10 +285,11 @@ TEST_F(DocTasksTest, EnablingAllTasksAndTheTaskSort)
     Refuse(QStringLiteral("BEFORE UPDATE ON task WHEN OLD.title = 'a'"));
     EXPECT_THROW(m_pDoc->EnableAllTasks(true), std::exception);
     EXPECT_FALSE(m_pDoc->m_oTasks[0]->Enabled());
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM task WHERE enable = 1")), QStringLiteral("1"));
     TDbPlumbing::Exec(m_pDoc->Db(), QStringLiteral("DROP TRIGGER refuse_test"));
     EXPECT_TRUE(m_pDoc->EnableAllTasks(true));
     EXPECT_FALSE(m_pDoc->EnableAllTasks(true));
-    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM task WHERE enabled = 1")), QStringLiteral("3"));
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM task WHERE enable = 1")), QStringLiteral("3"));
 
     // Sorting: 0 raises nothing and keeps the order; the column setter keeps the direction.
     obs.aCalls.clear();

@@ -164,11 +164,15 @@ TEST_F(CtrInfo, ASortedColumnThatChangedAsksTheDocumentForANewOrder)
     settings.m_nCtrSort = -static_cast<int32_t>(TCtrColumnId::cciName);
     settings.m_nDevSort = static_cast<int32_t>(TDevColumnId::dciHidden);
     TCtrInfo& c = NewCtr();
+    TCtrInfo& d = NewCtr();
+    d.m_sName = QStringLiteral("C");
     c.SetDescription(QStringLiteral("not a sorted column"));
-    EXPECT_FALSE(m_oDoc.m_fSortCtrs);
+    EXPECT_EQ(m_oDoc.m_oCtrs, (std::vector<TCtrInfo*>{&c, &d}));
     EXPECT_FALSE(m_oDoc.m_fSortDevs);
+    // The flat list is sorted again when the bracket of the change closes: names descending.
     c.SetCtrName(QStringLiteral("B"));
-    EXPECT_TRUE(m_oDoc.m_fSortCtrs);
+    EXPECT_EQ(m_oDoc.m_oCtrs, (std::vector<TCtrInfo*>{&d, &c}));
+    EXPECT_FALSE(m_oDoc.m_fSortCtrs);
     EXPECT_FALSE(m_oDoc.m_fSortDevs);
     g_pAppSettings = pOld;
 }

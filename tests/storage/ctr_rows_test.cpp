@@ -589,12 +589,16 @@ TEST_F(CtrRows, MovingToAnotherPortMovesTheRecordAndItsRow)
     m_oDoc->m_fSortDevs = false;
 
     EXPECT_FALSE(c.SetPort(m_oPort.get()));
-    EXPECT_TRUE(c.SetPort(&oOther));
+    {
+        // The request for a new order is carried out when the document's bracket closes.
+        TUpdateGuard<TDbDoc> upd(*m_oDoc);
+        EXPECT_TRUE(c.SetPort(&oOther));
+        EXPECT_TRUE(m_oDoc->m_fSortDevs);
+    }
     EXPECT_EQ(c.m_pPort, &oOther);
     EXPECT_TRUE(m_oPort->m_oCtrs.empty());
     ASSERT_EQ(oOther.m_oCtrs.size(), 1u);
     EXPECT_EQ(oOther.m_oCtrs[0].get(), &c);
-    EXPECT_TRUE(m_oDoc->m_fSortDevs);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT port_id FROM ctr")), QString::number(oOther.m_nDbRecId));
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_EQ(obs.m_aCtrCalls[0], TCtrIUFlags{TCtrIUFlag::ciufPort});

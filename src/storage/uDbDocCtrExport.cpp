@@ -25,9 +25,9 @@ using C = TCtrColumnId;
 using S = TCtrIStateFlag;
 
 // The columns whose cells an Excel workbook keeps as text.
-const std::vector<C> kTextColumns = {C::cciName,         C::cciModel,        C::cciModelCode,   C::cciPort,
-                                     C::cciConverter,    C::cciFwVersion,    C::cciNewFwVersion, C::cciCtrMode,
-                                     C::cciPassagePoint, C::cciReaderMode,   C::cciInnerArea,   C::cciOuterArea,
+const std::vector<C> kTextColumns = {C::cciName,         C::cciModel,      C::cciModelCode,    C::cciPort,
+                                     C::cciConverter,    C::cciFwVersion,  C::cciNewFwVersion, C::cciCtrMode,
+                                     C::cciPassagePoint, C::cciReaderMode, C::cciInnerArea,    C::cciOuterArea,
                                      C::cciStatus,       C::cciDescription};
 
 QString FlagText(bool AValue)
@@ -211,7 +211,8 @@ void TDbDoc::ExportCtrsToCsv(const QString& Filename, const std::vector<TCtrColu
 
 void TDbDoc::ExportCtrsToExcel(const QString& AFilename, const std::vector<TCtrColumnId>& ACols, bool AExcel8) const
 {
-    const auto xl = NewExcelTableExport(TMyTableId::mtiCtrs, ColumnNumbers(ACols), ColumnNumbers(kTextColumns), AExcel8);
+    const auto xl =
+        NewExcelTableExport(TMyTableId::mtiCtrs, ColumnNumbers(ACols), ColumnNumbers(kTextColumns), AExcel8);
     ExportCtrs(AFilename, *xl, ACols);
 }
 

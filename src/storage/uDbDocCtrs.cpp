@@ -123,10 +123,12 @@ bool TDbDoc::_RemoveCtrs(const std::function<bool(const TCtrInfo*)>& AMatch, boo
         if (m_oDb->GetOpened()) {
             TDb& db = *m_oDb;
             for (const TPermRef& r : aPerms)
-                TDbFacRows::RemoveArCtrPerms(db, r.m_pAr->m_nDbRecId, r.m_pAr->m_oCtrPerms[r.m_nIdx].m_pCtrInfo->m_nDbRecId);
+                TDbFacRows::RemoveArCtrPerms(db, r.m_pAr->m_nDbRecId,
+                                             r.m_pAr->m_oCtrPerms[r.m_nIdx].m_pCtrInfo->m_nDbRecId);
             for (const TMemberRef& r : aMembers)
-                TDbDevRows::RemoveCtrGroupCtr(db, r.m_pGroup->m_nDbRecId,
-                                              r.m_pGroup->m_oCtrs[static_cast<std::size_t>(r.m_nIdx)].m_pCtrI->m_nDbRecId);
+                TDbDevRows::RemoveCtrGroupCtr(
+                    db, r.m_pGroup->m_nDbRecId,
+                    r.m_pGroup->m_oCtrs[static_cast<std::size_t>(r.m_nIdx)].m_pCtrI->m_nDbRecId);
             for (TCtrTaskTrigger* p : aTriggers) {
                 if (p->m_nDbRecId == 0)
                     continue;

@@ -15,8 +15,8 @@
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDb.h"
-#include "storage/uDbDocJson.h"
 #include "storage/uDbDocDevices.h"
+#include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
 
 namespace {
@@ -354,7 +354,8 @@ void TDbDoc::_ImportPortFromJson(const TJSONValue& AObj, TCvtInfo& ACvt)
         pPort->SetRestoreConnectFlag(fConnect);
         pPort->SetCvt(&ACvt);
     } else if (nPortType != TPortType::ptPortUndef) {
-        pPort = m_oDevs->NewPortInfo(nPortType, sPortName, nSpeed, fAlwaysPresent, fCollapsed, fConnect, nAuthKey, &ACvt);
+        pPort =
+            m_oDevs->NewPortInfo(nPortType, sPortName, nSpeed, fAlwaysPresent, fCollapsed, fConnect, nAuthKey, &ACvt);
     } else {
         pPort = m_oDevs->GetUnknownPortInfo(true);
     }

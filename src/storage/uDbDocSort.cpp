@@ -309,11 +309,19 @@ TComparer<TCtrInfo> DevCtrComparer(TDevColumnId ACol)
     using C = TCtrColumnId;
     using T = const TCtrInfo&;
     static const std::pair<D, C> c_aSame[] = {
-        {D::dciName, C::cciName},           {D::dciModel, C::cciModel},         {D::dciSn, C::cciSn},
-        {D::dciAddress, C::cciAddress},     {D::dciFwVersion, C::cciFwVersion}, {D::dciFwBuild, C::cciFwBuild},
-        {D::dciFwType, C::cciFwType},       {D::dciNewFwVersion, C::cciNewFwVersion},
-        {D::dciMode, C::cciCtrMode},        {D::dciMaxKeys, C::cciMaxKeys},     {D::dciAutoConnect, C::cciAutoConnect},
-        {D::dciStatus, C::cciStatus},       {D::dciConnectDate, C::cciConnectDate},
+        {D::dciName, C::cciName},
+        {D::dciModel, C::cciModel},
+        {D::dciSn, C::cciSn},
+        {D::dciAddress, C::cciAddress},
+        {D::dciFwVersion, C::cciFwVersion},
+        {D::dciFwBuild, C::cciFwBuild},
+        {D::dciFwType, C::cciFwType},
+        {D::dciNewFwVersion, C::cciNewFwVersion},
+        {D::dciMode, C::cciCtrMode},
+        {D::dciMaxKeys, C::cciMaxKeys},
+        {D::dciAutoConnect, C::cciAutoConnect},
+        {D::dciStatus, C::cciStatus},
+        {D::dciConnectDate, C::cciConnectDate},
         {D::dciDescription, C::cciDescription},
     };
     switch (ACol) {
@@ -373,8 +381,8 @@ void TDbDoc::SetDevSort(int32_t Value)
         m_fSortDevs = true;
     TUpdateGuard<TDbDoc> upd(*this);
     // Raised also when sorting is switched off, so that the tree is drawn again.
-    for (TDbDocUFlag f : {TDbDocUFlag::ddufCvtList, TDbDocUFlag::ddufCvtInfo, TDbDocUFlag::ddufPortInfo,
-                          TDbDocUFlag::ddufCtrInfo})
+    for (TDbDocUFlag f :
+         {TDbDocUFlag::ddufCvtList, TDbDocUFlag::ddufCvtInfo, TDbDocUFlag::ddufPortInfo, TDbDocUFlag::ddufCtrInfo})
         AddUpdateFlag(f);
 }
 
@@ -449,8 +457,7 @@ void TDbDoc::_UpdateCtrSort()
     const bool fDesc = nSort < 0;
     // Only the top level of the group tree is sorted, and only by name or description.
     if (const TComparer<TCtrGroup> groupCmp = Directed(GroupComparer(nCol), fDesc))
-        SortList(m_oDevs->m_oCtrGroups,
-                 [&groupCmp](const auto& A, const auto& B) { return groupCmp(*A, *B) < 0; });
+        SortList(m_oDevs->m_oCtrGroups, [&groupCmp](const auto& A, const auto& B) { return groupCmp(*A, *B) < 0; });
     if (const TComparer<TCtrGroup::TCGCtr> memberCmp = Directed(MemberComparer(nCol), fDesc))
         for (const auto& pGroup : m_oDevs->m_oCtrGroups)
             SortList(pGroup->m_oCtrs, [&memberCmp](const auto& A, const auto& B) { return memberCmp(A, B) < 0; });

@@ -100,8 +100,7 @@ TJSONObject TriggerToJson(const TTaskTrigger& ATrigger)
         JsonAddStr(o, "username", p->m_sUsername, true);
         JsonAddStr(o, "comment", p->m_sDescription, true);
     }
-    if (const auto* p = dynamic_cast<const TDateTimeTaskTrigger*>(&ATrigger);
-        p && ATrigger.m_nType == TTT::tttDateTime)
+    if (const auto* p = dynamic_cast<const TDateTimeTaskTrigger*>(&ATrigger); p && ATrigger.m_nType == TTT::tttDateTime)
         AddSchedule(o, *p);
     return o;
 }

@@ -17,6 +17,14 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
+
+// Records what the document announced at each notification.
+struct TDocUpdateRecorder
+{
+    std::vector<TDbDoc::TUpdateInfo> aCalls;
+    void OnDoc(TSimpleNotifier* ASender) { aCalls.push_back(*static_cast<TDbDoc*>(ASender)->U()); }
+};
 
 class DocFileTest : public DbFileTest
 {

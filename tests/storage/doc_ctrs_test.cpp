@@ -4,7 +4,6 @@
 
 #include "storage/DocTestUtil.h"
 
-#include "support/OfficeTestUtil.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -13,6 +12,7 @@
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTypes.h"
 #include "storage/uDbTaskRows.h"
+#include "support/OfficeTestUtil.h"
 
 #include <QLocale>
 
@@ -155,8 +155,8 @@ TEST_F(DocCtrsTest, ARefusedRemovalChangesNeitherMemoryNorTheDatabase)
     b->SetState(S::ctrisMarked, true);
     TDbPlumbing::Exec(m_pDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_test BEFORE DELETE ON ctr WHEN OLD.title = "
                                                    "'c1' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
-    for (const auto& remove : std::vector<std::function<void()>>{[&] { m_pDoc->RemoveCtrInfo(a); },
-                                                                 [&] { m_pDoc->DeleteCtrWithStateFlag(S::ctrisMarked); }}) {
+    for (const auto& remove : std::vector<std::function<void()>>{
+             [&] { m_pDoc->RemoveCtrInfo(a); }, [&] { m_pDoc->DeleteCtrWithStateFlag(S::ctrisMarked); }}) {
         EXPECT_THROW(remove(), std::exception);
         EXPECT_EQ(m_pDoc->m_oCtrs.size(), 2u);
         EXPECT_EQ(ReferenceCount(a), 5);
@@ -201,19 +201,19 @@ protected:
         b->m_nTemperature = 0;
         b->SetRestoreConnect(true);
     }
-    const std::vector<C> kCols = {C::cciName,  C::cciModelCode, C::cciSn,          C::cciAddress,   C::cciPort,
-                                  C::cciFwVersion, C::cciClockSync, C::cciEvacuation, C::cciLockDoor, C::cci12V,
-                                  C::cciCR2032, C::cciTemperature, C::cciInnerArea, C::cciOuterArea, C::cciStatus,
-                                  C::cciDescription};
+    const std::vector<C> kCols = {C::cciName,      C::cciModelCode, C::cciSn,        C::cciAddress,
+                                  C::cciPort,      C::cciFwVersion, C::cciClockSync, C::cciEvacuation,
+                                  C::cciLockDoor,  C::cci12V,       C::cciCR2032,    C::cciTemperature,
+                                  C::cciInnerArea, C::cciOuterArea, C::cciStatus,    C::cciDescription};
     QList<QStringList> Expected() const
     {
         const QLocale loc;
-        return {{"Name", "MC", "S/n", "A", "Port", "Version", "CS", "Evacuation", "L", "12V", "CR2032", "Temp",
-                 "Inner area", "Outer area", "Status", "Description"},
-                {"Front; \"main\"", "25", "12345", "12345", "COM5", "2.10", "+", "-", "", loc.toString(12.3, 'f', 1),
-                 loc.toString(3.0, 'f', 2), "20", "Hall\\Room", "Hall", "Connected", "desc"},
-                {"Back", "25", "7", "", "COM5", "", "", "", "", loc.toString(0.0, 'f', 1), "", "", "", "", "Inactive",
-                 ""}};
+        return {
+            {"Name", "MC", "S/n", "A", "Port", "Version", "CS", "Evacuation", "L", "12V", "CR2032", "Temp",
+             "Inner area", "Outer area", "Status", "Description"},
+            {"Front; \"main\"", "25", "12345", "12345", "COM5", "2.10", "+", "-", "", loc.toString(12.3, 'f', 1),
+             loc.toString(3.0, 'f', 2), "20", "Hall\\Room", "Hall", "Connected", "desc"},
+            {"Back", "25", "7", "", "COM5", "", "", "", "", loc.toString(0.0, 'f', 1), "", "", "", "", "Inactive", ""}};
     }
 };
 

@@ -26,8 +26,8 @@ protected:
     TCvtInfo* NetCvt(int32_t nSn, const QString& sName)
     {
         return m_pDoc->Devs().NewCvtInfo(Net, nSn, sName, QStringLiteral("about ") + sName, false, false, false,
-                                        TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
-                                        TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
+                                         TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
+                                         TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
     }
     TCtrInfo* Ctr(TCvtPortInfo* pPort, int32_t nSn)
     {
@@ -53,7 +53,7 @@ TEST_F(DocDevicesJsonTest, ARoundTripKeepsTheDeviceTree)
     pNet->SetDeviceInfo(0x0205, EncodeDateTime(2023, 4, 5, 0, 0, 0, 0), pNet->m_nAuthKey, TCvtMode::CvtModeAdvanced,
                         QString());
     TCvtPortInfo* pServer = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.5:1000"), 115200,
-                                                        true, false, true, 0xABCD, pNet);
+                                                       true, false, true, 0xABCD, pNet);
     pNet->SetDefaultPort(pServer, true);
     TCtrInfo* pC1 = Ctr(pServer, 1);
     pC1->SetAreas(pRoom, pHall, true);
@@ -113,8 +113,8 @@ TEST_F(DocDevicesJsonTest, ARoundTripKeepsTheDeviceTree)
 TEST_F(DocDevicesJsonTest, DocumentsThatMustNotReplaceTheTreeChangeNothing)
 {
     TCvtInfo* pNet = NetCvt(1, QStringLiteral("one"));
-    TCvtPortInfo* pPort = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false,
-                                                      false, -1, pNet);
+    TCvtPortInfo* pPort =
+        m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false, false, -1, pNet);
     Ctr(pPort, 1);
     const QStringList aBad = {
         QStringLiteral(R"({"info":{"name":"Brelvapp.Devices","version":"1.4"}})"),
@@ -148,15 +148,16 @@ TEST_F(DocDevicesJsonTest, ReadingRulesOfTheDocument)
     TArea* pHall = pFac->NewArea(QStringLiteral("Hall"), {}, false, nullptr, -1);
     TCvtInfo* pNet = NetCvt(9, QStringLiteral("nine"));
     pNet->SetDeviceInfo(0, 0, -1, TCvtMode::CvtModeAdvanced, QString());
-    TCvtPortInfo* pPort = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false,
-                                                      false, -1, pNet);
+    TCvtPortInfo* pPort =
+        m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false, false, -1, pNet);
     TCtrInfo* pKeep = Ctr(pPort, 1);
     TCtrInfo* pLose = Ctr(pPort, 2);
     pKeep->SetAreas(pHall, pHall, true);
     pLose->SetAreas(pHall, pHall, true);
     m_pDoc->AddOrUpdateCvt(TPortType::ptComPort, QStringLiteral("COM7"), TCvtModel::CvtModelQ814, -1, false,
                            TCvtFwType::cvtfwUnknown, -1, false);
-    const QString sDoc = QStringLiteral(R"({"info":{"name":"Brelvapp.Devices","version":"1.4"},"converters":{"converters":[
+    const QString sDoc =
+        QStringLiteral(R"({"info":{"name":"Brelvapp.Devices","version":"1.4"},"converters":{"converters":[
         {"model":%1,"sn":9,"name":"nine","info":{"mode":4},"ports":[
             {"portType":2,"portName":"h:1","dontLook":true,"controllers":[
                 {"id":%2,"name":"kept","outerArea":"Elsewhere\rHall"},
@@ -166,9 +167,9 @@ TEST_F(DocDevicesJsonTest, ReadingRulesOfTheDocument)
             {"portType":6,"portName":"bad"}]},
         {"model":16,"sn":1},
         {"model":%1,"sn":10,"info":{"mode":-1},"ports":[]}]}})")
-                             .arg(int(Net))
-                             .arg(MakeCtrId(0x25, 1, 0))
-                             .arg(MakeCtrId(0x25, 2, 0));
+            .arg(int(Net))
+            .arg(MakeCtrId(0x25, 1, 0))
+            .arg(MakeCtrId(0x25, 2, 0));
     WriteJson(sDoc);
     m_pDoc->ImportDevicesFromJson(m_sJson);
 
@@ -190,8 +191,8 @@ TEST_F(DocDevicesJsonTest, ReadingRulesOfTheDocument)
 TEST_F(DocDevicesJsonTest, AFailedImportLeavesTheDocumentAsTheDatabaseHasIt)
 {
     TCvtInfo* pNet = NetCvt(1, QStringLiteral("one"));
-    TCvtPortInfo* pPort = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false,
-                                                      false, -1, pNet);
+    TCvtPortInfo* pPort =
+        m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false, false, -1, pNet);
     Ctr(pPort, 1);
     TDbPlumbing::Exec(m_pDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_test BEFORE INSERT ON ctr WHEN NEW.title = "
                                                    "'new' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));

@@ -15,12 +15,6 @@ using D = TDevColumnId;
 using C = TCtrColumnId;
 using F = TDbDoc::TDbDocUFlag;
 
-struct TDocObserver
-{
-    std::vector<TDbDoc::TUpdateInfo> aCalls;
-    void OnDoc(TSimpleNotifier* ASender) { aCalls.push_back(*static_cast<TDbDoc*>(ASender)->U()); }
-};
-
 // A closed document (memory only) with three converters, their ports and controllers.
 class DocSortTest : public DocFileTest
 {
@@ -28,7 +22,7 @@ protected:
     void SetUp() override
     {
         DocFileTest::SetUp();
-        m_pDoc->AddNotifyHandler(TNotifyEvent::Bind<&TDocObserver::OnDoc>(&m_oObs));
+        m_pDoc->AddNotifyHandler(TNotifyEvent::Bind<&TDocUpdateRecorder::OnDoc>(&m_oObs));
     }
     void TearDown() override
     {
@@ -39,7 +33,7 @@ protected:
     TCvtInfo* Cvt(const QString& sName, int32_t nSn, TCvtFwType nFwType = TCvtFwType::cvtfwUnknown)
     {
         return m_pDoc->Devs().NewCvtInfo(TCvtModel::CvtModelQ814Vosk, nSn, sName, sName, false, false, false, nFwType,
-                                        -1, -1, 0, 0, TCvtMode::CvtModeUndef, {}, TCtrScanMethod::ctrsmAuto);
+                                         -1, -1, 0, 0, TCvtMode::CvtModeUndef, {}, TCtrScanMethod::ctrsmAuto);
     }
     TCvtPortInfo* Port(TCvtInfo* pCvt, TPortType nType, const QString& sName, const QString& sIP = {})
     {
@@ -49,8 +43,8 @@ protected:
     }
     TCtrInfo* Ctr(TCvtPortInfo* pPort, int32_t nSn, const QString& sName, const QString& sDescr = {})
     {
-        return m_pDoc->NewCtrInfo(MakeCtrId(0x25, nSn, 0), nSn % 250, 1024, {}, 0, 0, TPassPointType::pptUndef,
-                                  false, pPort, sName, sDescr);
+        return m_pDoc->NewCtrInfo(MakeCtrId(0x25, nSn, 0), nSn % 250, 1024, {}, 0, 0, TPassPointType::pptUndef, false,
+                                  pPort, sName, sDescr);
     }
     // Sorts (the sort runs when the bracket closes).
     void SortDevs(int32_t nSort)
@@ -92,7 +86,7 @@ protected:
         return a;
     }
 
-    TDocObserver m_oObs;
+    TDocUpdateRecorder m_oObs;
 };
 
 TEST_F(DocSortTest, DeviceTreeColumnsSortEachLevelTheyHaveAComparerFor)
@@ -104,7 +98,8 @@ TEST_F(DocSortTest, DeviceTreeColumnsSortEachLevelTheyHaveAComparerFor)
     TCvtPortInfo* pA1 = Port(pA, TPortType::ptServer, QStringLiteral("h2:1000"), QStringLiteral("10.0.0.9"));
     Port(pA, TPortType::ptComPort, QStringLiteral("COM9"), QStringLiteral("10.0.0.1"));
     TCvtPortInfo* pB1 = Port(pB, TPortType::ptServer, QStringLiteral("h1:1000"), QStringLiteral("10.0.0.99"));
-    for (auto [n, s, fw] : {std::tuple{3, "y", TCtrFwType::ctrfwBlk}, {1, "x", TCtrFwType::ctrfwStandard},
+    for (auto [n, s, fw] : {std::tuple{3, "y", TCtrFwType::ctrfwBlk},
+                            {1, "x", TCtrFwType::ctrfwStandard},
                             {2, "Z", TCtrFwType::ctrfwFire}})
         Ctr(pA1, n, QString::fromLatin1(s), QString::fromLatin1(s))->m_nFwType = fw;
     pA->m_pCurrentPort = pA1;
@@ -239,9 +234,9 @@ TEST_F(DocSortTest, ControllerListSortsTopLevelGroupsMembersAndTheFlatList)
     EXPECT_EQ(members(pChild2), (QStringList{"x", "Y", "w"}));
 
     SortCtrs(-int(C::cciDescription));
-    EXPECT_EQ(groups(), (QStringList{"low", "Up"}));              // "2", "1"
-    EXPECT_EQ(members(pLow), (QStringList{"w", "x", "Y"}));       // locale: c, b, A
-    EXPECT_EQ(FlatNames(), (QStringList{"w", "x", "Y"}));         // ordinal: c, b, A
+    EXPECT_EQ(groups(), (QStringList{"low", "Up"}));        // "2", "1"
+    EXPECT_EQ(members(pLow), (QStringList{"w", "x", "Y"})); // locale: c, b, A
+    EXPECT_EQ(FlatNames(), (QStringList{"w", "x", "Y"}));   // ordinal: c, b, A
     SortCtrs(int(C::cciDescription));
     EXPECT_EQ(FlatNames(), (QStringList{"Y", "x", "w"}));
 
@@ -282,7 +277,8 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
     };
     const std::vector<TCase> aCases = {
         // The first differing feature decides in the fixed order, absence first.
-        {"feature flags", C::cciCtrFlags,
+        {"feature flags",
+         C::cciCtrFlags,
          [&] {
              p1->m_nCtrFlags = {TCtrFlag::ctrfX2};
              p2->m_nCtrFlags = {TCtrFlag::ctrfJoin, TCtrFlag::ctrfDualCard};
@@ -290,21 +286,24 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          },
          {"3", "2", "1"}},
         // Without an area first; then the path by code units ("B" before "a").
-        {"inner area", C::cciInnerArea,
+        {"inner area",
+         C::cciInnerArea,
          [&] {
              p1->m_pInArea = pA;
              p2->m_pInArea = nullptr;
              p3->m_pInArea = pB;
          },
          {"2", "3", "1"}},
-        {"clock sync: valid first, then the value", C::cciClockSync,
+        {"clock sync: valid first, then the value",
+         C::cciClockSync,
          [&] {
              p1->m_nState = {S::ctrisClockSyncValid, S::ctrisClockSync};
              p2->m_nState = {S::ctrisClockSync};
              p3->m_nState = {S::ctrisClockSyncValid};
          },
          {"2", "3", "1"}},
-        {"evacuation", C::cciEvacuation,
+        {"evacuation",
+         C::cciEvacuation,
          [&] {
              p1->m_nState = {S::ctrisFireValid, S::ctrisFireMode};
              p2->m_nState = {S::ctrisOldEmergOpen, S::ctrisFireMode};
@@ -312,7 +311,8 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          },
          {"2", "1", "3"}},
         // The raw byte, not the degrees.
-        {"temperature", C::cciTemperature,
+        {"temperature",
+         C::cciTemperature,
          [&] {
              p1->m_nTemperature = 200;
              p2->m_nTemperature = 0;

@@ -16,12 +16,6 @@ namespace {
 using TSel = TCtrTaskTrigger::TCtrSelType;
 using F = TDbDoc::TDbDocUFlag;
 
-struct TDocObserver
-{
-    std::vector<TDbDoc::TUpdateInfo> aCalls;
-    void OnDoc(TSimpleNotifier* ASender) { aCalls.push_back(*static_cast<TDbDoc*>(ASender)->U()); }
-};
-
 class DocTasksTest : public DocFileTest
 {
 protected:
@@ -29,8 +23,8 @@ protected:
     {
         DocFileTest::SetUp();
         m_pDoc->Open(true);
-        m_pCtr = m_pDoc->NewCtrInfo(MakeCtrId(0x25, 77, 0), 1, 1024, {}, 0, 0, TPassPointType::pptUndef, false,
-                                    nullptr, QStringLiteral("c77"), QString());
+        m_pCtr = m_pDoc->NewCtrInfo(MakeCtrId(0x25, 77, 0), 1, 1024, {}, 0, 0, TPassPointType::pptUndef, false, nullptr,
+                                    QStringLiteral("c77"), QString());
         TCtrGroup* pTop = m_pDoc->Devs().NewCtrGroup(QStringLiteral("Top"), {}, false, nullptr, -1);
         m_pChild = pTop->NewGroup(QStringLiteral("Child"), {}, -1);
     }
@@ -104,8 +98,8 @@ protected:
         tg->m_fSilent = true;
         tg->m_fNoPreview = true;
         t->m_oActions.Insert(-1, std::move(tg));
-        for (auto k : {TTaskActionType::tatCreateBackup, TTaskActionType::tatExitBrelvapp,
-                       TTaskActionType::tatRestartBrelvapp})
+        for (auto k :
+             {TTaskActionType::tatCreateBackup, TTaskActionType::tatExitBrelvapp, TTaskActionType::tatRestartBrelvapp})
             t->m_oActions.Insert(-1, NewTaskAction(k));
         auto delay = std::make_unique<TDelayTaskAction>();
         delay->m_nMilliseconds = 2500;
@@ -275,8 +269,8 @@ TEST_F(DocTasksTest, RemovingSelectedTasksWritesBeforeMemoryChanges)
 
 TEST_F(DocTasksTest, EnablingAllTasksAndTheTaskSort)
 {
-    TDocObserver obs;
-    m_pDoc->AddNotifyHandler(TNotifyEvent::Bind<&TDocObserver::OnDoc>(&obs));
+    TDocUpdateRecorder obs;
+    m_pDoc->AddNotifyHandler(TNotifyEvent::Bind<&TDocUpdateRecorder::OnDoc>(&obs));
     for (const char* s : {"b", "c", "a"})
         m_pDoc->InsertTask(NamedTask(QString::fromLatin1(s)), -1);
     m_pDoc->m_oTasks[1]->SetEnabled(true);

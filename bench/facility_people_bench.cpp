@@ -1,6 +1,7 @@
 // A large facility's people: 50,000 employees and 100,000 keys imported from CSV tables into an empty
-// facility, then the whole facility saved as its JSON file. Argument 0 works in memory only, 1 with the
-// document's database open on a file (every row written through, one transaction per import).
+// facility, then the whole facility saved as its JSON file; and that file read into an empty facility. Argument 0 works
+// in memory only, 1 with the document's database open on a file (every row written through, one transaction per
+// import).
 
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesFacility.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -107,11 +109,55 @@ void BM_ImportPeopleAndSaveFacilityFile(benchmark::State& state)
         state.PauseTiming();
         if (f->m_oEmps.Count() != Employees || f->m_oKeys.Count() != Keys)
             state.SkipWithError("the tables did not import whole");
+        state.counters["file_MiB"] = double(QFileInfo(dbDir.filePath(QStringLiteral("plant.json"))).size()) / (1 << 20);
         f.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (Employees + Keys));
 }
 BENCHMARK(BM_ImportPeopleAndSaveFacilityFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The facility file of the same facility read into an empty facility.
+void BM_ReadFacilityFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString sEmps = dir.filePath(QStringLiteral("emps.csv"));
+    const QString sKeys = dir.filePath(QStringLiteral("keys.csv"));
+    const QString sFile = dir.filePath(QStringLiteral("plant.json"));
+    WriteTables(sEmps, sKeys);
+    {
+        TBenchDoc doc(dir, false);
+        TFacility f;
+        TCsvTableImport e;
+        e.m_chDelim = QLatin1Char(';');
+        f.ImportEmployees(sEmps, e, false);
+        TCsvTableImport k;
+        k.m_chDelim = QLatin1Char(';');
+        f.ImportKeys(sKeys, nullptr, k, false);
+        f.ExportToJsonFile(sFile);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString sSub = QStringLiteral("read%1").arg(n++);
+        QDir(dir.path()).mkdir(sSub);
+        QTemporaryDir dbDir(dir.filePath(sSub + QStringLiteral("/XXXXXX")));
+        TBenchDoc doc(dbDir, state.range(0) == 1);
+        auto f = std::make_unique<TFacility>();
+        if (TDb* pDb = doc.OpenDb())
+            TDbFacRows::AddFacility(*pDb, *f, 0);
+        state.ResumeTiming();
+
+        f->ImportFromJsonFile(sFile, false);
+
+        state.PauseTiming();
+        if (f->m_oEmps.Count() != Employees || f->m_oKeys.Count() != Keys)
+            state.SkipWithError("the file did not read whole");
+        f.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (Employees + Keys));
+}
+BENCHMARK(BM_ReadFacilityFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

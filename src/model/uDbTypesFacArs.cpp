@@ -117,7 +117,7 @@ TJSONArray ArItems(const TFacOwnList<TAccessRight>& AList, bool AFlaggedOnly, in
     for (const TAccessRight* p : AList) {
         if (AFlaggedOnly && !p->HasStateBit(AStateBit))
             continue;
-        TJSONObject o = TJSONObject::object();
+        TJSONObject o = ReservedObject(5);
         JsonAddStr(o, "name", p->m_sName);
         JsonAddStr(o, "comment", p->m_sDescription);
         JsonAddBool(o, "collapsed", p->m_fCollapsed);

@@ -286,7 +286,7 @@ TJSONArray TFacility::_ExportEmployeesToJson(bool AFlaggedOnly, int AStateBit) c
     for (const TEmployee* p : m_oEmps) {
         if (AFlaggedOnly && !p->HasStateBit(AStateBit))
             continue;
-        TJSONObject o = TJSONObject::object();
+        TJSONObject o = FacTreeExchange::ReservedObject(12);
         JsonAddStr(o, "firstName", p->m_sFirstName);
         JsonAddStr(o, "lastName", p->m_sLastName);
         JsonAddStr(o, "secondName", p->m_sSecondName);

@@ -27,7 +27,7 @@ constexpr uint32_t FileVersion10 = 1;
 
 TJSONObject SortedList(int32_t ASort, const char* AKey, TJSONArray&& AItems)
 {
-    TJSONObject o = TJSONObject::object();
+    TJSONObject o = FacTreeExchange::ReservedObject(2);
     JsonAddInt(o, "sort", ASort);
     o[AKey] = std::move(AItems);
     return o;
@@ -73,7 +73,7 @@ template <class TNode> void FlagTree(const TFacOwnList<TNode>& ATop)
 
 void TFacility::ExportToJsonFile(const QString& AFilename) const
 {
-    TJSONObject root = TJSONObject::object();
+    TJSONObject root = FacTreeExchange::ReservedObject(8);
     TJSONObject info = TJSONObject::object();
     info["name"] = FacilityFileName;
     info["version"] = FacilityFileVersion;

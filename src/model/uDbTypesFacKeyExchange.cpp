@@ -287,7 +287,7 @@ TJSONArray TFacility::_ExportKeysToJson(bool AFlaggedOnly, int AStateBit) const
     for (const TFacKey* p : m_oKeys) {
         if (AFlaggedOnly && !p->HasStateBit(AStateBit))
             continue;
-        TJSONObject o = TJSONObject::object();
+        TJSONObject o = FacTreeExchange::ReservedObject(9);
         JsonAddStr(o, "key", p->m_rKeyNum.ToHexHL());
         JsonAddUInt(o, "numFlags", TKeyNum::NumFlagsToUInt(p->m_rKeyNum.GetNumFlags()));
         JsonAddInt(o, "type", int32_t(p->m_nKeyType));

@@ -429,11 +429,20 @@ void ImportFragment(TFacility& AFac, const TJSONValue& AJson, const char* AKey, 
     }
 }
 
+// An empty object with room for ACount members, so that adding one never moves (that is, copies) the
+// members already there, large arrays among them.
+inline TJSONObject ReservedObject(std::size_t ACount)
+{
+    TJSONObject o = TJSONObject::object();
+    o.get_ref<TJSONObject::object_t&>().reserve(ACount);
+    return o;
+}
+
 // A fragment object: "info" with the document name and version, then the item array under AKey.
 inline TJSONObject FragmentObject(const char* AName, const char* AKey, TJSONArray&& AItems,
                                   const char* AVersion = TreeFragmentVersion)
 {
-    TJSONObject o = TJSONObject::object();
+    TJSONObject o = ReservedObject(2);
     TJSONObject info = TJSONObject::object();
     info["name"] = AName;
     info["version"] = AVersion;

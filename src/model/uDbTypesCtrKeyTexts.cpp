@@ -119,12 +119,11 @@ bool TryStrToKeyDateTime(const QString& AText, TDateTime& VDate)
 
 bool TryReadKeyCellNum(const QString& ACell, const TKeyFormat* AFormat, TKeyNum& VNum)
 {
-    if (VNum.TryParseStr2(ACell, AFormat))
-        return true;
+    // The dual form first: a format's reading pattern may find a number inside one of its parts.
     const qsizetype nPlus = ACell.indexOf(QLatin1String(")+")) >= 0 ? ACell.indexOf(QLatin1String(")+"))
                                                                     : ACell.indexOf(QLatin1String(">+"));
     if (nPlus < 2 || ACell.size() < nPlus + 4)
-        return false;
+        return VNum.TryParseStr2(ACell, AFormat);
     const auto Part = [&](const QString& AText, TKeyNum& VPart, bool& VKeybCode) {
         const QChar c0 = AText.front(), c1 = AText.back();
         VKeybCode = c0 == QLatin1Char('<');
@@ -136,7 +135,7 @@ bool TryReadKeyCellNum(const QString& ACell, const TKeyFormat* AFormat, TKeyNum&
     TKeyNum rLo, rHi;
     bool fKeyb1 = false, fKeyb2 = false;
     if (!Part(ACell.left(nPlus + 1), rLo, fKeyb1) || !Part(ACell.mid(nPlus + 2), rHi, fKeyb2))
-        return false;
+        return VNum.TryParseStr2(ACell, AFormat);
     VNum.Clear();
     VNum.SetLoNumber(rLo);
     VNum.SetHiNumber(rHi);

@@ -26,8 +26,8 @@ QString KeyAccessText(uint8_t AAccess);
 // not "-" sets the bit of its position. False, VAccess unchanged, for an empty text.
 bool TryReadKeyAccessText(const QString& AText, uint8_t& VAccess);
 
-// A key cell of a key table: the number as the key format AFormat reads it, or a dual number as the
-// exports write one, two parts in "(...)" (read by the format) or "<...>" (keypad codes) joined by "+".
+// A key cell of a key table: a dual number as the exports write one, two parts in "(...)" (read by the
+// format) or "<...>" (keypad codes) joined by "+", else the number as the key format AFormat reads it.
 bool TryReadKeyCellNum(const QString& ACell, const TKeyFormat* AFormat, TKeyNum& VNum);
 
 // The program's date-time form of key tables: the locale's short date with a four-digit year, a

@@ -327,6 +327,32 @@ TEST_F(FacilityPeopleListsTest, ListOperationsKeepLinksAndCounts)
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 }
 
+// The key cells are written in the document's view format and read back with the format the user
+// chooses for reading; 3-byte numbers come back through the "S" column, dual ones part by part.
+TEST_F(FacilityPeopleListsTest, KeyNumbersInAKeyFormat)
+{
+    m_oDoc->m_oKeyFmts.LoadDefaultFormats();
+    int i = -1;
+    ASSERT_TRUE(m_oDoc->m_oKeyFmts.SearchName(QStringLiteral("Dallas"), i));
+    const TKeyFormat* pDallas = m_oDoc->m_oKeyFmts[i];
+    m_oDoc->m_pKeyViewFmt = m_oDoc->m_oKeyFmts[i];
+    TFacility& src = MakeFac(QStringLiteral("Src"));
+    TKeyNum dual = Num6(0x0A0B0C010203ull);
+    dual.SetDual(true);
+    for (const TKeyNum& n : {Num6(0x0000A1B2C3D4ull), Num3(0x123456), dual})
+        src.NewKey(n, false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), EncodeDate(2020, 1, 1), -1);
+    ASSERT_TRUE(src.ExportKeysToCsv(File("k.csv"), {KC::fkciNumber, KC::fkciShort}));
+    QFile f(File("k.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("00 00 A1 B2 C3 D4"));
+    TFacility& dst = MakeFac(QStringLiteral("Dst"));
+    ASSERT_TRUE(dst.ImportKeysFromCsv(File("k.csv"), pDallas, false));
+    ASSERT_EQ(dst.m_oKeys.Count(), 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(dst.m_oKeys[k]->m_rKeyNum, src.m_oKeys[k]->m_rKeyNum) << k;
+    m_oDoc->m_pKeyViewFmt = nullptr;
+}
+
 TEST_F(FacilityPeopleListsTest, KeyLookupsBySimilarAndDualNumbers)
 {
     TFacility& f = MakeFac(QStringLiteral("Site"));

@@ -121,6 +121,9 @@ TPropertyGrid::~TPropertyGrid()
 {
     m_oData->OnRowsChanged = nullptr;
     m_oData->OnCurrentChanged = nullptr;
+    // The header and the selection model outlive the rows they would report on.
+    disconnect(header(), nullptr, this, nullptr);
+    disconnect(selectionModel(), nullptr, this, nullptr);
     setModel(nullptr);
 }
 

@@ -123,7 +123,7 @@ protected:
 TEST_F(CtrKeyImports, AVizitReportLineGivesItsNonEmptySlots)
 {
     TCtrInfo& c = Ctr();
-    TDKey* pOld = Key(c, TKeyNum(0x999));
+    const TKeyNum rOld = Key(c, TKeyNum(0x999))->m_rKeyNum;
     const QString s = WriteFile("rep.txt", "12\tFlat 12\t1F 0A 3C\tFF FF FF\t20 01 02\r\n"
                                            "13\tFlat 13\tnot hex\t21 00 01\r\n"
                                            "name\tx\t22 00 01\r\n");
@@ -140,7 +140,7 @@ TEST_F(CtrKeyImports, AVizitReportLineGivesItsNonEmptySlots)
     aUtf16.append(reinterpret_cast<const char*>(sText.utf16()), sText.size() * 2);
     c.ImportFromVizRep({WriteFile("rep16.txt", aUtf16)}, {}, true);
     EXPECT_EQ(Numbers(c), std::vector<TKeyNum>{EmMarine(32, 258)});
-    EXPECT_EQ(c.GetKeyByNum(pOld->m_rKeyNum, true, 0), nullptr);
+    EXPECT_EQ(c.GetKeyByNum(rOld, true, 0), nullptr);
 }
 
 TEST_F(CtrKeyImports, AFileThatIsNoVizitReportChangesNothing)

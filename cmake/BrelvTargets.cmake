@@ -27,6 +27,9 @@ function(brelv_subsystem folder)
         target_link_libraries(${target} PUBLIC brelv_options ${ARG_LINK})
         target_precompile_headers(${target} PRIVATE
             <QString> <QByteArray> <QList> <QHash> <QObject> <memory> <vector> <cstdint> <functional>)
+        # Batches of sources compiled as one: Qt's headers are read once per batch, not per file.
+        # Helpers local to a source therefore need names of their own within the subsystem.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ${BRELV_UNITY} UNITY_BUILD_BATCH_SIZE 12)
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -20,6 +20,17 @@ TAppSettings* g_pAppSettings = nullptr;
 IAppMainWnd* g_pAppMainWnd = nullptr;
 TAppCmdLineInfo* g_pAppCmdLineInfo = nullptr;
 
+const TAppSettings& AppSettingsOrDefaults()
+{
+    static const TAppSettings s_oDefaults(false);
+    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
+}
+
+bool SaveConnectDates()
+{
+    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
+}
+
 namespace {
 
 const QString AppSubDir = QStringLiteral("Tamberlyn/Brelvapp");
@@ -111,6 +122,11 @@ QString g_sExeFileNameOverride;
 void TApp::SetExeFileName(const QString& AFileName)
 {
     g_sExeFileNameOverride = AFileName;
+}
+
+QString TApp::ExeTitle()
+{
+    return QFileInfo(ExeFileName()).completeBaseName();
 }
 
 QString TApp::ExeFileName()

@@ -149,6 +149,8 @@ public:
     // The executable's full file name, and its folder: the names of the settings, log and database
     // files and the folders "Languages", "ROM" and "Help" derive from them.
     static QString ExeFileName();
+    // The executable's name without folder and extension.
+    static QString ExeTitle();
     static QString ExeDir();
     // Tests put the executable's name into a folder of their own; empty restores the real one.
     static void SetExeFileName(const QString& AFileName);
@@ -249,3 +251,8 @@ extern TApp* g_pApp;
 extern TAppSettings* g_pAppSettings;
 extern IAppMainWnd* g_pAppMainWnd;
 extern TAppCmdLineInfo* g_pAppCmdLineInfo;
+
+// The program's settings, or their defaults while none are loaded (tests, tools).
+const TAppSettings& AppSettingsOrDefaults();
+// Whether the dates of connections are kept: off while no settings are loaded.
+bool SaveConnectDates();

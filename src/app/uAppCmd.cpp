@@ -10,7 +10,7 @@ namespace {
 
 IZAppCmdHost* g_pHost = nullptr;
 
-QString Tr(const char* s)
+QString TrAppCmd(const char* s)
 {
     return QCoreApplication::translate("TZAppCmd", s);
 }
@@ -51,12 +51,12 @@ QString TZAppCmd::GetStatusText(bool AForMsgBox) const
 {
     if (m_hrStatus >= 0) {
         // The duration's text begins with a blank of its own.
-        return Format(Tr("%s completed successfully."), {m_sCmdName}) + QLatin1Char(' ') +
-               Tr(" (%1 sec)").arg(QLocale().toString(double(m_nTimeSpan) / 1000.0, 'f', 2));
+        return Format(TrAppCmd("%s completed successfully."), {m_sCmdName}) + QLatin1Char(' ') +
+               TrAppCmd(" (%1 sec)").arg(QLocale().toString(double(m_nTimeSpan) / 1000.0, 'f', 2));
     }
     if (m_hrStatus == E_PENDING)
-        return Format(Tr("Executing \"%s\"..."), {m_sCmdName});
-    QString s = Format(Tr("Failed to execute \"%s\"."), {m_sCmdName});
+        return Format(TrAppCmd("Executing \"%s\"..."), {m_sCmdName});
+    QString s = Format(TrAppCmd("Failed to execute \"%s\"."), {m_sCmdName});
     if (AForMsgBox) {
         s += QStringLiteral("\r\n");
     } else {

@@ -23,7 +23,7 @@ namespace {
 
 const char* const kContext = "TApp";
 
-QString Tr(const char* AText)
+QString TrLang(const char* AText)
 {
     return QCoreApplication::translate(kContext, AText);
 }
@@ -174,7 +174,7 @@ bool TApp::ApplyLanguage()
     const uint32_t nEffective = FindLangByLCID(nWanted) >= 0 ? nWanted : 0;
     if (nEffective == m_nCurrLang)
         return true;
-    if (AppMsgBox(Tr("Need to restart Brelvane. Continue?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::OkCancel) !=
+    if (AppMsgBox(TrLang("Need to restart Brelvane. Continue?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::OkCancel) !=
         TMsgBoxResult::Ok)
         return false;
     if (g_pAppMainWnd != nullptr && g_pAppMainWnd->CloseForRestart())
@@ -184,7 +184,7 @@ bool TApp::ApplyLanguage()
 
 void TApp::UpdateLocStrings()
 {
-    m_aDirectStrs = {QString(), Tr("In"), Tr("Out")};
+    m_aDirectStrs = {QString(), TrLang("In"), TrLang("Out")};
 
     static const char* const kEvents[] = {
         QT_TRANSLATE_NOOP("TApp", "Unknown event"),
@@ -222,19 +222,19 @@ void TApp::UpdateLocStrings()
     static_assert(std::size(kEvents) + 1 == std::tuple_size_v<decltype(m_aEventStrs)>);
     m_aEventStrs[0].clear();
     for (std::size_t i = 0; i < std::size(kEvents); ++i)
-        m_aEventStrs[i + 1] = Tr(kEvents[i]);
+        m_aEventStrs[i + 1] = TrLang(kEvents[i]);
 
-    const QString sAbbrs = Tr("SBM");
+    const QString sAbbrs = TrLang("SBM");
     m_aKeyTypeAbbrs.fill(QStringLiteral(" "));
     if (sAbbrs.size() >= 3) {
         const qsizetype n = sAbbrs.size() / 3;
         for (int i = 0; i < 3; ++i)
             m_aKeyTypeAbbrs[static_cast<std::size_t>(i + 1)] = sAbbrs.mid(i * n, n);
     }
-    m_aTzEverStrs = {Tr("Never"), Tr("Ever")};
+    m_aTzEverStrs = {TrLang("Never"), TrLang("Ever")};
     m_aFlagStrs = {QStringLiteral("-"), QStringLiteral("+")};
     m_aRdModeAbbrs = {QStringLiteral("iButton"), QStringLiteral("Wiegand")};
-    m_aCvtFwTypes = {Tr("Unknown"), Tr("Regular (std)"), Tr("Fire protection (fire)")};
-    m_aCtrFwTypes = {Tr("Unknown"),        Tr("Regular (std)"), Tr("Blocking (blk)"), Tr("Fire protection (fire)"),
-                     Tr("Expanded (exp)"), Tr("Extended (ext)")};
+    m_aCvtFwTypes = {TrLang("Unknown"), TrLang("Regular (std)"), TrLang("Fire protection (fire)")};
+    m_aCtrFwTypes = {TrLang("Unknown"),        TrLang("Regular (std)"), TrLang("Blocking (blk)"), TrLang("Fire protection (fire)"),
+                     TrLang("Expanded (exp)"), TrLang("Extended (ext)")};
 }

@@ -29,11 +29,6 @@ std::unique_ptr<TApp> g_oApp;
 bool g_fRestart = false;
 QStringList g_aArgs;
 
-QString ExeTitle()
-{
-    return QFileInfo(TApp::ExeFileName()).completeBaseName();
-}
-
 } // namespace
 
 void SetMainWindowFactory(TMainWindowFactory AFactory)
@@ -59,7 +54,7 @@ bool IsElevated()
 void TApp::Init(const QStringList& AArgs)
 {
     const QString sExeDir = ExeDir();
-    m_fPortable = QFileInfo::exists(sExeDir + QLatin1Char('/') + ExeTitle() + QStringLiteral(".json")) ||
+    m_fPortable = QFileInfo::exists(sExeDir + QLatin1Char('/') + TApp::ExeTitle() + QStringLiteral(".json")) ||
                   QFileInfo::exists(sExeDir + QStringLiteral("/portable_mode_enabled"));
 
     m_oCmdLineInfo = std::make_unique<TAppCmdLineInfo>();
@@ -71,7 +66,7 @@ void TApp::Init(const QStringList& AArgs)
     if (!m_oCmdLineInfo->m_sAppCfgFile.isEmpty())
         m_oSettings->SetFileName(m_oCmdLineInfo->m_sAppCfgFile);
     else
-        m_oSettings->SetFileName(GetDataDir(true) + QLatin1Char('/') + ExeTitle() + QStringLiteral(".json"));
+        m_oSettings->SetFileName(GetDataDir(true) + QLatin1Char('/') + TApp::ExeTitle() + QStringLiteral(".json"));
 
     UpdateDirPaths();
     UpdateDebugLog();
@@ -100,7 +95,7 @@ void TApp::MainInit()
 QString TApp::DefaultDbFileName()
 {
     return GetFullDocDirPath(false) + QLatin1Char('/') +
-           Format(QStringLiteral("%s_%d%s"), {ExeTitle(), 2, QStringLiteral(".db")});
+           Format(QStringLiteral("%s_%d%s"), {TApp::ExeTitle(), 2, QStringLiteral(".db")});
 }
 
 bool CheckSingleInstance(const QStringList& AArgs, bool APostShow)

@@ -23,17 +23,12 @@ namespace {
 
 std::unique_ptr<ICrashReportUi> g_pUi;
 
-QString Tr(const char* AText)
+QString TrCrash(const char* AText)
 {
     return QCoreApplication::translate("TCrashReport", AText);
 }
 
-QString ExeTitle()
-{
-    return QFileInfo(TApp::ExeFileName()).completeBaseName();
-}
-
-QString DataDir()
+QString ReportDataDir()
 {
     if (g_pApp != nullptr) {
         try {
@@ -113,7 +108,7 @@ QString CrashText(TCrashText AText)
         QT_TRANSLATE_NOOP("TCrashReport", "Finalizing..."),
         QT_TRANSLATE_NOOP("TCrashReport", "Sorry, sending the bug report didn't work."),
     };
-    return Tr(kTexts[static_cast<int>(AText)]);
+    return TrCrash(kTexts[static_cast<int>(AText)]);
 }
 
 QString BugReportSubject()
@@ -128,19 +123,19 @@ void SetCrashReportUi(std::unique_ptr<ICrashReportUi> AUi)
 
 QString PendingCrashReportPath()
 {
-    return DataDir() + QLatin1Char('/') + ExeTitle() + QStringLiteral("_crash.txt");
+    return ReportDataDir() + QLatin1Char('/') + TApp::ExeTitle() + QStringLiteral("_crash.txt");
 }
 
 QString CrashScreenshotPath()
 {
-    const QString sDir = g_pApp != nullptr ? DataDir() : QDir::tempPath();
+    const QString sDir = g_pApp != nullptr ? ReportDataDir() : QDir::tempPath();
     return sDir + QStringLiteral("/Brelvapp.png");
 }
 
 QString BuildCrashReportText(const QString& AMessage, const QString& AReason, const QString& ADetails)
 {
     QString s = AMessage + QStringLiteral("\n\n");
-    s += QStringLiteral("Program: %1 %2\n").arg(ExeTitle(), VersionToStr(GetAppVersion()));
+    s += QStringLiteral("Program: %1 %2\n").arg(TApp::ExeTitle(), VersionToStr(GetAppVersion()));
     s += QStringLiteral("Date: %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
     s += QStringLiteral("System: %1, Qt %2\n").arg(QSysInfo::prettyProductName(), QString::fromLatin1(qVersion()));
     if (!AReason.isEmpty())
@@ -212,7 +207,7 @@ void OfferPendingCrashReport()
     if (!file.exists())
         return;
     if (!g_pUi) {
-        std::fprintf(stderr, "%s\n", qPrintable(Tr("A crash report of an earlier run is kept in %1.").arg(sPath)));
+        std::fprintf(stderr, "%s\n", qPrintable(TrCrash("A crash report of an earlier run is kept in %1.").arg(sPath)));
         return;
     }
     TCrashReport rReport;

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString DataDir()
+QString SendFormDataDir()
 {
     return g_pApp != nullptr ? g_pApp->GetDataDir(true) : QDir::tempPath();
 }
@@ -136,7 +136,7 @@ TCrashSendForm::TCrashSendForm(TCrashReport AReport) : m_rReport(std::move(ARepo
 
 QString TCrashSendForm::ContactFileName()
 {
-    return DataDir() + QStringLiteral("/CrashContact.json");
+    return SendFormDataDir() + QStringLiteral("/CrashContact.json");
 }
 
 void TCrashSendForm::SaveContact() const
@@ -182,7 +182,7 @@ QString TCrashSendForm::BuildAttachments(const QString& AFolder, QString& VError
 
 bool TCrashSendForm::Send(QString& VError)
 {
-    const QString sZip = BuildAttachments(DataDir(), VError);
+    const QString sZip = BuildAttachments(SendFormDataDir(), VError);
     if (sZip.isEmpty() && !VError.isEmpty())
         return false;
     try {

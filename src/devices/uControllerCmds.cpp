@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Tr(const char* s)
+QString TrCtrCmd(const char* s)
 {
     return QCoreApplication::translate("TController", s);
 }
@@ -202,81 +202,81 @@ QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArg
     const int64_t a0 = AArgs[0];
     switch (AKind) {
     case TCmdKind::cConnect:
-        return Tr("Connection to the controler");
+        return TrCtrCmd("Connection to the controler");
     case TCmdKind::cSetAddress:
-        return Format(Tr("Setting the network address %d (%s)"),
+        return Format(TrCtrCmd("Setting the network address %d (%s)"),
                       {int32_t(a0 & 0xFF), CtrIdToDisplayName(ACtrId, ABankSize)});
     case TCmdKind::cGetCtrMode:
-        return Tr("Reading controller mode");
+        return TrCtrCmd("Reading controller mode");
     case TCmdKind::cSetCtrMode:
-        return Tr("Writing controller mode");
+        return TrCtrCmd("Writing controller mode");
     case TCmdKind::cOpenDoor:
-        return (a0 & 0xFF) != 0 ? Tr("Opening the door for exit") : Tr("Opening the door for entry");
+        return (a0 & 0xFF) != 0 ? TrCtrCmd("Opening the door for exit") : TrCtrCmd("Opening the door for entry");
     case TCmdKind::cSetOldEmergOpen:
-        return a0 != 0 ? Tr("Activating the \"Emergency door release\" mode (old command)")
-                       : Tr("Deactivating the \"Emergency door release\" mode (old command)");
+        return a0 != 0 ? TrCtrCmd("Activating the \"Emergency door release\" mode (old command)")
+                       : TrCtrCmd("Deactivating the \"Emergency door release\" mode (old command)");
     case TCmdKind::cGetEcState:
-        return Tr("Reading power status");
+        return TrCtrCmd("Reading power status");
     case TCmdKind::cSetEcPower:
-        return a0 != 0 ? Tr("Turning on the power") : Tr("Turning off the power");
+        return a0 != 0 ? TrCtrCmd("Turning on the power") : TrCtrCmd("Turning off the power");
     case TCmdKind::cGetCtrConfig:
-        return Tr("Reading controller configuration");
+        return TrCtrCmd("Reading controller configuration");
     case TCmdKind::cSetCtrConfig:
-        return Tr("Writing controller configuration");
+        return TrCtrCmd("Writing controller configuration");
     case TCmdKind::cGetInfoLines:
-        return Tr("Reading information lines");
+        return TrCtrCmd("Reading information lines");
     case TCmdKind::cExtAsk:
-        return Tr("Controller status query (ExtAsk)");
+        return TrCtrCmd("Controller status query (ExtAsk)");
     case TCmdKind::cSyncClock:
-        return Tr("Clock synchronization");
+        return TrCtrCmd("Clock synchronization");
     case TCmdKind::cReadCtrMemory:
-        return Tr("Reading controller memory");
+        return TrCtrCmd("Reading controller memory");
     case TCmdKind::cReadCtrParams:
         switch (uint32_t(a0)) {
         case 2:
-            return Tr("Reading information lines");
+            return TrCtrCmd("Reading information lines");
         case 4:
-            return Tr("Reading lock times");
+            return TrCtrCmd("Reading lock times");
         case 8:
-            return Tr("Reading time zones");
+            return TrCtrCmd("Reading time zones");
         case 16:
-            return Tr("Reading keys");
+            return TrCtrCmd("Reading keys");
         case 32:
-            return Tr("Reading ElectroControl mode parameters");
+            return TrCtrCmd("Reading ElectroControl mode parameters");
         case 64:
-            return Tr("Reading security mode parameters");
+            return TrCtrCmd("Reading security mode parameters");
         case 128:
-            return Tr("Reading fire mode parameters");
+            return TrCtrCmd("Reading fire mode parameters");
         case 256:
-            return Tr("Reading antipassback time");
+            return TrCtrCmd("Reading antipassback time");
         case 512:
-            return Tr("Reading AntiCovid parameters");
+            return TrCtrCmd("Reading AntiCovid parameters");
         default:
-            return Tr("Reading controller parameters");
+            return TrCtrCmd("Reading controller parameters");
         }
     case TCmdKind::cWriteCtrParams:
         switch (uint32_t(a0)) {
         case 4:
-            return Tr("Writing lock times");
+            return TrCtrCmd("Writing lock times");
         case 8:
-            return Tr("Writing time zones");
+            return TrCtrCmd("Writing time zones");
         case 16:
-            return Tr("Writing keys");
+            return TrCtrCmd("Writing keys");
         case 32:
-            return Tr("Writing ElectroControl mode parameters");
+            return TrCtrCmd("Writing ElectroControl mode parameters");
         case 64:
-            return Tr("Writing security mode parameters");
+            return TrCtrCmd("Writing security mode parameters");
         case 128:
-            return Tr("Writing fire mode parameters");
+            return TrCtrCmd("Writing fire mode parameters");
         case 256:
-            return Tr("Writing antipassback time");
+            return TrCtrCmd("Writing antipassback time");
         case 512:
-            return Tr("Writing AntiCovid parameters");
+            return TrCtrCmd("Writing AntiCovid parameters");
         default:
-            return Tr("Writing controller parameters");
+            return TrCtrCmd("Writing controller parameters");
         }
     case TCmdKind::cReadEvents:
-        return Tr("Reading events");
+        return TrCtrCmd("Reading events");
     }
     return QString();
 }

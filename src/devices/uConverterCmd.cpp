@@ -7,7 +7,7 @@
 
 namespace {
 
-QString Tr(const char* s)
+QString TrCvtCmd(const char* s)
 {
     return QCoreApplication::translate("TCvtCmd", s);
 }
@@ -15,7 +15,7 @@ QString Tr(const char* s)
 // The text of a switching command: on text, off text, then " (#%d)" with the address.
 QString OnOffTitle(bool AOn, const char* AOnText, const char* AOffText, int64_t AAddress)
 {
-    return (AOn ? Tr(AOnText) : Tr(AOffText)) + Format(QStringLiteral(" (#%d)"), {AAddress});
+    return (AOn ? TrCvtCmd(AOnText) : TrCvtCmd(AOffText)) + Format(QStringLiteral(" (#%d)"), {AAddress});
 }
 
 QString CtrModeTitleName(int64_t AMode)
@@ -23,7 +23,7 @@ QString CtrModeTitleName(int64_t AMode)
     static const char* const aNames[] = {QT_TRANSLATE_NOOP("TCvtCmd", "Inactive"),
                                          QT_TRANSLATE_NOOP("TCvtCmd", "Normal"), QT_TRANSLATE_NOOP("TCvtCmd", "Block"),
                                          QT_TRANSLATE_NOOP("TCvtCmd", "Free"), QT_TRANSLATE_NOOP("TCvtCmd", "Wait")};
-    return AMode >= 0 && AMode < 5 ? Tr(aNames[AMode]) : QString();
+    return AMode >= 0 && AMode < 5 ? TrCvtCmd(aNames[AMode]) : QString();
 }
 
 } // namespace
@@ -45,13 +45,13 @@ QString TCvtCmd::CvtCmdTitle(uint8_t AKind, const std::array<int64_t, 4>& A, con
     using namespace CvtCmdKind;
     switch (AKind) {
     case Connect:
-        return Format(Tr("Connection to the converter \"%s\""), {APortName});
+        return Format(TrCvtCmd("Connection to the converter \"%s\""), {APortName});
     case UpdateCvtFw:
-        return Tr("Update converter firmware");
+        return TrCvtCmd("Update converter firmware");
     case UpdateCtrFw:
-        return Tr("Update controller firmware");
+        return TrCvtCmd("Update controller firmware");
     case SetCtrAddr:
-        return Format(Tr("Setting the network address %d (%s)"),
+        return Format(TrCvtCmd("Setting the network address %d (%s)"),
                       {A[1] & 0xFF, CtrIdModelToDisplayName(uint32_t(A[0]), TCtrModel(uint8_t(A[2])))});
     case OpenDoor:
         return OnOffTitle(A[0] != 0, "Opening the door for exit", "Opening the door for entry", A[1]);
@@ -71,10 +71,10 @@ QString TCvtCmd::CvtCmdTitle(uint8_t AKind, const std::array<int64_t, 4>& A, con
     case EcPower:
         return OnOffTitle(A[2] != 0, "Turning on the power", "Turning off the power", A[0]);
     case CtrMode:
-        return Format(Tr("Setting the controller's \"%s\" mode"), {CtrModeTitleName(A[2])}) +
+        return Format(TrCvtCmd("Setting the controller's \"%s\" mode"), {CtrModeTitleName(A[2])}) +
                Format(QStringLiteral(" (#%d)"), {A[0]});
     case SyncClock:
-        return Tr("Clock synchronization") + Format(QStringLiteral(" (#%d)"), {A[0]});
+        return TrCvtCmd("Clock synchronization") + Format(QStringLiteral(" (#%d)"), {A[0]});
     default:
         return QString();
     }
@@ -89,17 +89,17 @@ QString TCvtCmd::GetCmdTitle() const
 
 QString TCvtCmd::GetCmdPendingStr() const
 {
-    return Format(Tr("Executing \"%s\"..."), {GetCmdTitle()});
+    return Format(TrCvtCmd("Executing \"%s\"..."), {GetCmdTitle()});
 }
 
 QString TCvtCmd::GetCmdSuccessStr() const
 {
-    return Format(Tr("%s completed successfully."), {GetCmdTitle()});
+    return Format(TrCvtCmd("%s completed successfully."), {GetCmdTitle()});
 }
 
 QString TCvtCmd::GetCmdFailedStr(bool AForMsgBox) const
 {
-    QString s = Format(Tr("Failed to execute \"%s\"."), {GetCmdTitle()});
+    QString s = Format(TrCvtCmd("Failed to execute \"%s\"."), {GetCmdTitle()});
     const HRESULT nStatus = Status();
     if (nStatus != 0) {
         if (!s.isEmpty() && s.endsWith(QLatin1Char('.')))

@@ -19,11 +19,9 @@
 
 namespace {
 
-constexpr uint8_t kInfoRequest[] = {0xC8, 0x0D, 0x69, 0x0D};
 constexpr uint8_t kLeaveAdvancedRequest[] = {0x72, 0x0D};
 constexpr uint8_t kPortanFrameEnd = 0xF5;
 constexpr uint8_t kKorvoFrameEnd = 0xC0;
-constexpr uint8_t kLineEnd = 0x0D;
 
 QString CvtModeLogName(TCvtMode AMode)
 {
@@ -367,7 +365,7 @@ void TCvtThread::SendGetInfo(TCvtInfoRec& VInfo)
     const int32_t nTries = std::max<int32_t>(1, RequestTries());
     const uint32_t nTimeOut = RequestTO();
     for (int32_t nTry = 0; nTry < nTries; ++nTry) {
-        SendPort(kInfoRequest, sizeof(kInfoRequest), nTimeOut, false);
+        SendPort(kCvtInfoRequest, sizeof(kCvtInfoRequest), nTimeOut, false);
         const bool fAccepted = ReceivePort([this] { return CvtInfoTextComplete(m_oPort->m_rIn); }, nTimeOut, false);
         if (fAccepted) {
             const TByteBuffer& rIn = m_oPort->m_rIn;

@@ -41,14 +41,6 @@ bool HistIs(const QByteArray& AHist, const uint8_t (&APatterns)[2][7], const uin
     return false;
 }
 
-QByteArray Bytes(std::initializer_list<uint8_t> ABytes)
-{
-    QByteArray a;
-    for (const uint8_t b : ABytes)
-        a.append(char(b));
-    return a;
-}
-
 void Pause(uint16_t AMs)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
@@ -103,7 +95,7 @@ QByteArray TDeskReaderThread::Mif_Exec(uint8_t ACommand, const QByteArray& AData
 
 void TDeskReaderThread::Mif_SetAsciiMode(bool AToText, int ASpeedIdx)
 {
-    Mif_Exec(0x2F, Bytes({uint8_t(AToText ? 0 : 1), uint8_t(ASpeedIdx)}));
+    Mif_Exec(0x2F, BytesOf({uint8_t(AToText ? 0 : 1), uint8_t(ASpeedIdx)}));
     if (m_nMifError != kMifOk)
         throw Exception(Format(QStringLiteral("Mif_SetAsciiMode error: mif%d"), {int32_t(m_nMifError)}));
     if (ASpeedIdx >= 0 && ASpeedIdx < int(std::size(RdSpeeds)))
@@ -112,21 +104,21 @@ void TDeskReaderThread::Mif_SetAsciiMode(bool AToText, int ASpeedIdx)
 
 void TDeskReaderThread::Mif_Reset1356(uint16_t AMs)
 {
-    Mif_Exec(0x23, Bytes({0x00, uint8_t(AMs & 0xFF), uint8_t(AMs >> 8)}));
+    Mif_Exec(0x23, BytesOf({0x00, uint8_t(AMs & 0xFF), uint8_t(AMs >> 8)}));
     if (m_nMifError != kMifOk)
         throw Exception(Format(QStringLiteral("Mif_Reset1356 error: mif%d"), {int32_t(m_nMifError)}));
 }
 
 void TDeskReaderThread::Mif_PowerOff()
 {
-    Mif_Exec(0x24, Bytes({0x00}));
+    Mif_Exec(0x24, BytesOf({0x00}));
     if (m_nMifError != kMifOk)
         throw Exception(Format(QStringLiteral("Mif_PowerOff error: mif%d"), {int32_t(m_nMifError)}));
 }
 
 void TDeskReaderThread::Mif_Sign(uint8_t ACode, uint8_t AArg)
 {
-    Mif_Exec(0x20, Bytes({ACode, AArg}));
+    Mif_Exec(0x20, BytesOf({ACode, AArg}));
     if (m_nMifError != kMifOk)
         throw Exception(Format(QStringLiteral("Mif_Sign error: mif%d"), {int32_t(m_nMifError)}));
 }
@@ -134,7 +126,7 @@ void TDeskReaderThread::Mif_Sign(uint8_t ACode, uint8_t AArg)
 void TDeskReaderThread::Mif_RAS(uint16_t& VAtqa, uint8_t& VSak, TCardNum& VUid)
 {
     m_nState.Exclude(TStateFlag::sfRatsMode);
-    const QByteArray d = Mif_Exec(0x45, Bytes({0x00}));
+    const QByteArray d = Mif_Exec(0x45, BytesOf({0x00}));
     if (m_nMifError == kMifOk) {
         if (d.size() < 3)
             throw Exception(QStringLiteral("Mif_RAS error: bad response"));
@@ -152,7 +144,7 @@ void TDeskReaderThread::Mif_RAS(uint16_t& VAtqa, uint8_t& VSak, TCardNum& VUid)
 
 bool TDeskReaderThread::Mif_RR(const TCardNum& AUid)
 {
-    Mif_Exec(0x46, Bytes({0x81}) + QByteArray(reinterpret_cast<const char*>(AUid.aUID), AUid.nLen));
+    Mif_Exec(0x46, BytesOf({0x81}) + QByteArray(reinterpret_cast<const char*>(AUid.aUID), AUid.nLen));
     if (m_nMifError == kMifOk)
         return true;
     if (m_nMifError == 6)
@@ -163,7 +155,7 @@ bool TDeskReaderThread::Mif_RR(const TCardNum& AUid)
 bool TDeskReaderThread::Mif_Rats(QByteArray& VAts)
 {
     m_nState.Include(TStateFlag::sfRatsMode);
-    VAts = Mif_Exec(0x48, Bytes({0x00}));
+    VAts = Mif_Exec(0x48, BytesOf({0x00}));
     if (m_nMifError == kMifOk)
         return true;
     VAts.clear();
@@ -178,7 +170,7 @@ bool TDeskReaderThread::Mif_Rats(QByteArray& VAts)
 
 bool TDeskReaderThread::Mif_Auth(uint8_t ABlock, const QByteArray& AKey)
 {
-    Mif_Exec(0x50, Bytes({0x02, ABlock}) + AKey);
+    Mif_Exec(0x50, BytesOf({0x02, ABlock}) + AKey);
     if (m_nMifError == kMifOk)
         return true;
     if (m_nMifError == 5 || m_nMifError == 8 || m_nMifError == 13)
@@ -194,7 +186,7 @@ bool TDeskReaderThread::Mif_Transceive(const QByteArray& AData, QByteArray& VAns
 
 bool TDeskReaderThread::Mif_PlusAuth(uint16_t AKeyNo, const QByteArray& AKey)
 {
-    Mif_Exec(0x60, Bytes({0x02, uint8_t(AKeyNo & 0xFF), uint8_t(AKeyNo >> 8)}) + AKey);
+    Mif_Exec(0x60, BytesOf({0x02, uint8_t(AKeyNo & 0xFF), uint8_t(AKeyNo >> 8)}) + AKey);
     return m_nMifError == kMifOk;
 }
 
@@ -216,14 +208,14 @@ void TDeskReaderThread::Mif_GetAts(QByteArray& VAts, QByteArray& VHist)
 bool TDeskReaderThread::Mif_ProbeSl3()
 {
     QByteArray a;
-    return Mif_Transceive(Bytes({0x01, 0x48}), a) && a.size() >= 2 && a.endsWith(Bytes({0x00, 0x90}));
+    return Mif_Transceive(BytesOf({0x01, 0x48}), a) && a.size() >= 2 && a.endsWith(BytesOf({0x00, 0x90}));
 }
 
 bool TDeskReaderThread::Mif_ProbeSl0()
 {
     QByteArray a;
-    return Mif_Transceive(Bytes({0x13, 0xA8, 0x00, 0x90}) + kDefaultAesKey, a) && a.size() >= 2 &&
-           a.endsWith(Bytes({0x00, 0x90}));
+    return Mif_Transceive(BytesOf({0x13, 0xA8, 0x00, 0x90}) + kDefaultAesKey, a) && a.size() >= 2 &&
+           a.endsWith(BytesOf({0x00, 0x90}));
 }
 
 TCardType TDeskReaderThread::MifTypeOfNewCard(uint16_t AAtqa, uint8_t ASak, const TCardNum& AUid)

@@ -15,14 +15,6 @@ namespace {
 
 constexpr uint8_t kRf73End = 0xC0;
 
-QByteArray Bytes(std::initializer_list<uint8_t> ABytes)
-{
-    QByteArray a;
-    for (const uint8_t b : ABytes)
-        a.append(char(b));
-    return a;
-}
-
 } // namespace
 
 // ---- text protocol ----
@@ -122,7 +114,7 @@ void TDeskReaderThread::Rf73_ReadCards(TCardNum& VTemic, TCardNum& VEmMarine)
     VEmMarine.Clear();
     QByteArray d;
     const auto* p = reinterpret_cast<const uint8_t*>(d.constData());
-    if (Rf73_Exec(0x61, Bytes({0x0B, 100, 3}), d)) {
+    if (Rf73_Exec(0x61, BytesOf({0x0B, 100, 3}), d)) {
         p = reinterpret_cast<const uint8_t*>(d.constData());
         if (d.size() >= 9)
             VTemic.SetUID(p + 1, 8);
@@ -137,7 +129,7 @@ void TDeskReaderThread::Rf73_ReadCards(TCardNum& VTemic, TCardNum& VEmMarine)
 void TDeskReaderThread::Rf73_Sign(uint8_t A, uint8_t B)
 {
     QByteArray d;
-    if (!Rf73_Exec(0x02, Bytes({A, B}), d))
+    if (!Rf73_Exec(0x02, BytesOf({A, B}), d))
         throw Exception(QStringLiteral("rf73 sign nack."));
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/uFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 EDevPortError::EDevPortError(HRESULT AErrorCode, int ASysError)
     : Exception(Format("Port error (code 0x%.8x, system error %d).", {AErrorCode, ASysError})), m_nError(AErrorCode),
@@ -81,4 +82,18 @@ void TDevPort::LogData(const char* APrefix, const void* AData, int32_t ACount)
     aData = MaskCvtInfoAuthKey(aData);
     AddLog(TLogMsgType::lmInfo, Format(QString::fromLatin1(APrefix) + QStringLiteral(" (%d) %s"),
                                        {ACount, DebugLog().EncodeData(aData.constData(), ACount, FLogHex)}));
+}
+
+QByteArray BytesOf(std::initializer_list<uint8_t> ABytes)
+{
+    QByteArray a;
+    a.reserve(int(ABytes.size()));
+    for (const uint8_t b : ABytes)
+        a.append(char(b));
+    return a;
+}
+
+QString SysErrorText(int nErr)
+{
+    return QString::fromLocal8Bit(strerror(nErr));
 }

@@ -10,9 +10,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class TEvent;
+
+// The carriage return that ends the text lines of converters and readers.
+inline constexpr uint8_t kLineEnd = 0x0D;
+// What asks a converter who it is, and the speed it is asked at.
+inline constexpr uint8_t kCvtInfoRequest[] = {0xC8, 0x0D, 0x69, 0x0D};
+inline constexpr uint32_t kCvtRequestBaud = 230400;
+
+// The listed bytes as a byte array.
+QByteArray BytesOf(std::initializer_list<uint8_t> ABytes);
+// The system's text for an errno value.
+QString SysErrorText(int nErr);
 
 // A port failure: the result code (0x800402xx) and the system error number: errno, the resolver's
 // EAI_* code for a failed host name look-up, 0 when none.

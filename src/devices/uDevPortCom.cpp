@@ -19,11 +19,6 @@ bool IsDeviceGone(int nErr)
     return nErr == EIO || nErr == ENXIO || nErr == ENODEV;
 }
 
-QString SysErrorText(int nErr)
-{
-    return QString::fromLocal8Bit(strerror(nErr));
-}
-
 constexpr int32_t kMinReadSize = 256;
 
 } // namespace

@@ -34,11 +34,6 @@ bool IsConnectionLost(int nErr)
     return nErr == ECONNABORTED || nErr == ECONNRESET || nErr == EPIPE || nErr == ETIMEDOUT || nErr == ENETRESET;
 }
 
-QString SysErrorText(int nErr)
-{
-    return QString::fromLocal8Bit(strerror(nErr));
-}
-
 } // namespace
 
 TDevTcpPort::TDevTcpPort(TEvent* AEvent, bool AUseNvt)

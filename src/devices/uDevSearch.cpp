@@ -20,7 +20,7 @@ namespace {
 
 using TSTMsg = TDevSearchThread::TCvtSTMsg;
 using TSTN = TDevSearchThread::TCvtSTN;
-using TUFlag = TAppSettings::TAppSetUFlag;
+using TAppUFlag = TAppSettings::TAppSetUFlag;
 
 // Tick of the delayed ports' timer, ms.
 constexpr int kDelayedComPeriod = 333;
@@ -276,7 +276,7 @@ void TDevSearch::SettingsChanged(TSimpleNotifier*)
     try {
         PublishSettings();
         const TAppSettings::TAppSetUFlags nFlags = Settings().U().m_nFlags;
-        if (nFlags.Contains(TUFlag::asufCvtSearch) || nFlags.Contains(TUFlag::asufRdSearch))
+        if (nFlags.Contains(TAppUFlag::asufCvtSearch) || nFlags.Contains(TAppUFlag::asufRdSearch))
             ReloadSettings();
     } catch (...) {
         ReportException("settings change");

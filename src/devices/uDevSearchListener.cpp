@@ -26,9 +26,6 @@ using TFlag = TDevScanPort::TCvtScanPortFlag;
 using TLFlag = TCvtListener::TCvtListenerFlag;
 using TSTN = TDevSearchThread::TCvtSTN;
 
-constexpr uint8_t kCvtInfoRequest[] = {0xC8, 0x0D, 0x69, 0x0D};
-constexpr uint32_t kCvtRequestBaud = 230400;
-constexpr uint8_t kLineEnd = 0x0D;
 // The pause between accepting a converter and asking it who it is, ms.
 constexpr int kIdentDelayMs = 75;
 

@@ -18,10 +18,7 @@ namespace {
 
 using TFlag = TDevScanPort::TCvtScanPortFlag;
 
-constexpr uint8_t kCvtInfoRequest[] = {0xC8, 0x0D, 0x69, 0x0D};
 constexpr uint8_t kRdInfoRequest[] = {0x69};
-constexpr uint8_t kLineEnd = 0x0D;
-constexpr uint32_t kCvtRequestBaud = 230400;
 constexpr uint32_t kRf7305Baud = 115200;
 constexpr uint32_t kRdBaud = 9600;
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Tr(const char* psz)
+QString TrAppTypes(const char* psz)
 {
     return psz ? QCoreApplication::translate("AppTypes", psz) : QString();
 }
@@ -22,7 +22,7 @@ template <typename E, size_t N> QString FromTable(const char* const (&names)[N],
     const size_t i = static_cast<size_t>(n);
     if (i >= N || !names[i])
         return QString();
-    return fTranslate ? Tr(names[i]) : QString::fromLatin1(names[i]);
+    return fTranslate ? TrAppTypes(names[i]) : QString::fromLatin1(names[i]);
 }
 
 const char* const kCvtModelNames[] = {
@@ -243,7 +243,7 @@ uint8_t CtrModelToCode(TCtrModel nModel)
 QString CtrModelToStr(TCtrModel nModel)
 {
     const size_t i = static_cast<size_t>(nModel);
-    return i < std::size(kCtrModels) ? Tr(kCtrModels[i].pszName) : QString();
+    return i < std::size(kCtrModels) ? TrAppTypes(kCtrModels[i].pszName) : QString();
 }
 
 QString CtrModelToStrEx(TCtrModel nModel, uint8_t nModelCode)
@@ -286,7 +286,7 @@ TCtrModel CtrModelCodeToModel(uint8_t nModelCode, uint32_t nBankSize)
 bool TryStrToCtrModel(const QString& sText, TCtrModel& nModel)
 {
     for (size_t i = 1; i < std::size(kCtrModels); ++i) {
-        if (Tr(kCtrModels[i].pszName) == sText) {
+        if (TrAppTypes(kCtrModels[i].pszName) == sText) {
             nModel = static_cast<TCtrModel>(i);
             return true;
         }
@@ -300,7 +300,7 @@ bool TryStrToCtrMode(const QString& sText, TCtrMode& nMode)
     if (sText.isEmpty())
         return false;
     for (size_t i = 0; i < std::size(kCtrModeNames); ++i) {
-        if (Tr(kCtrModeNames[i]) == sText || QLatin1String(kCtrModeNames[i]) == sText) {
+        if (TrAppTypes(kCtrModeNames[i]) == sText || QLatin1String(kCtrModeNames[i]) == sText) {
             nMode = static_cast<TCtrMode>(i);
             return true;
         }
@@ -352,7 +352,7 @@ QString CardTypeToStr(TCardType nType)
 QString CtrEventTypeToStr(TCtrEventType nType)
 {
     const size_t i = static_cast<size_t>(nType);
-    return i < std::size(kCtrEvents) ? Tr(kCtrEvents[i].pszName) : QString();
+    return i < std::size(kCtrEvents) ? TrAppTypes(kCtrEvents[i].pszName) : QString();
 }
 
 TCtrEventType CtrEventCodeToType(uint8_t nCode)

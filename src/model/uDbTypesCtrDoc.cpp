@@ -14,12 +14,6 @@
 
 namespace {
 
-const TAppSettings& Settings()
-{
-    static const TAppSettings s_oDefaults(false);
-    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
-}
-
 TJSONObject LockTimesToJson(const TCtrIO& AIO)
 {
     TJSONObject o = TJSONObject::object();
@@ -55,7 +49,7 @@ TJSONObject EvLogToJson(const TCtrInfo& ACtrI)
     JsonAddStr(o, "keyFormat", GetFormatName(ACtrI.m_pEvLogKeyFmt));
     JsonAddInt(o, "splitMode", int32_t(ACtrI.m_nEvLogSplit));
     JsonAddInt(o, "readIdx", ACtrI.m_nEvLogIdx);
-    if (Settings().m_nSaveParams.Contains(THistoryFlag::hfEventLogView)) {
+    if (AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView)) {
         JsonAddBool(o, "showEnabled", ACtrI.EvLogShowEnabled());
         JsonAddDateTime(o, "showDate", ACtrI.m_dtEvLogShow);
     }
@@ -241,5 +235,5 @@ void TCtrInfo::ExportToJsonFile(const QString& AFilename)
     const QString sDir = QFileInfo(AFilename).absolutePath();
     if (!QDir().mkpath(sDir))
         throw EFCreateError(QStringLiteral("Cannot create folder \"%1\"").arg(sDir));
-    JsonSaveToFile(CtrToJson(*this), AFilename, Settings().m_fPrettyJson);
+    JsonSaveToFile(CtrToJson(*this), AFilename, AppSettingsOrDefaults().m_fPrettyJson);
 }

@@ -14,12 +14,6 @@
 
 namespace {
 
-const TAppSettings& Settings()
-{
-    static const TAppSettings s_oDefaults(false);
-    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
-}
-
 TKeyFormat* SearchKeyFormatByName(const TKeyFormatList* AList, const QString& AName)
 {
     int i;
@@ -222,7 +216,7 @@ void ApplyEvLog(TCtrInfo& ACtrI, const TJSONValue& AEvLog, uint32_t AVersion, co
     ACtrI.SetEvLogParams(fEnabled, fIndividual, sDir, nMin, nSplit, pFmt, nReadIdx);
     bool fShow;
     TDateTime dtShow;
-    if (Settings().m_nLoadParams.Contains(THistoryFlag::hfEventLogView) &&
+    if (AppSettingsOrDefaults().m_nLoadParams.Contains(THistoryFlag::hfEventLogView) &&
         JsonTryGetBool(AEvLog, "showEnabled", fShow) && JsonTryGetDateTime(AEvLog, "showDate", dtShow))
         ACtrI.SetEvLogShow(fShow, dtShow);
 }

@@ -19,12 +19,6 @@
 
 namespace {
 
-const TAppSettings& Settings()
-{
-    static const TAppSettings s_oDefaults(false);
-    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
-}
-
 QChar CsvSep()
 {
     return g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
@@ -40,7 +34,7 @@ QString DocDir()
 // The common enabled columns as a file's header reports them (Position always included).
 TEvLogParams CommonColumns()
 {
-    TEvLogParams v = Settings().m_nEvLogSValues;
+    TEvLogParams v = AppSettingsOrDefaults().m_nEvLogSValues;
     v.Include(TEvLogParam::elpEventIdx);
     return v;
 }
@@ -49,7 +43,7 @@ void ConfigureAsSettings(TEvLogFile& AFile)
 {
     AFile.SetCsvSep(CsvSep());
     AFile.SetEvLogSValues(CommonColumns());
-    AFile.SetParsOrder(Settings().m_aEvLogOrder);
+    AFile.SetParsOrder(AppSettingsOrDefaults().m_aEvLogOrder);
 }
 
 void ConfigureAs(TEvLogFile& AFile, const TEvLogFile& ASource)
@@ -64,7 +58,7 @@ QString LogDirText(const TCtrInfo& ACtrI)
 {
     if (ACtrI.EvLogIndividual())
         return ACtrI.m_sEvLogDir;
-    const QString& sCommon = Settings().m_sEvLogDir;
+    const QString& sCommon = AppSettingsOrDefaults().m_sEvLogDir;
     return sCommon.isEmpty() ? CtrIdToStr(ACtrI.m_nId) : sCommon + QLatin1Char('/') + CtrIdToStr(ACtrI.m_nId);
 }
 
@@ -196,7 +190,7 @@ bool TCtrInfo::SetEvLogShow(bool AShow, TDateTime ADate)
     SetEvLogShowEnabled(AShow);
     m_dtEvLogShow = ADate;
     AddUpdateFlag(TCtrIUFlag::ciufXParam);
-    if (Settings().m_nSaveParams.Contains(THistoryFlag::hfEventLogView))
+    if (AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView))
         if (TDb* pDb = TCtrInfo::OpenedDb())
             pDb->SetCtrEvLogShow(m_nDbRecId, AShow, ADate);
     return true;
@@ -204,12 +198,12 @@ bool TCtrInfo::SetEvLogShow(bool AShow, TDateTime ADate)
 
 TEvLogSplitMode TCtrInfo::EvLogSplitMode() const
 {
-    return EvLogIndividual() ? m_nEvLogSplit : Settings().m_nEvLogSplit;
+    return EvLogIndividual() ? m_nEvLogSplit : AppSettingsOrDefaults().m_nEvLogSplit;
 }
 
 int32_t TCtrInfo::EvLogMinCount() const
 {
-    return EvLogIndividual() ? m_nEvLogMin : Settings().m_nEvLogMin;
+    return EvLogIndividual() ? m_nEvLogMin : AppSettingsOrDefaults().m_nEvLogMin;
 }
 
 TKeyFormat* TCtrInfo::EvLogKeyFormat() const
@@ -261,7 +255,7 @@ void TCtrInfo::OpenCurrEvLog()
     log.Close();
     ConfigureAsSettings(log);
     log.SetFileName(sDir + QLatin1Char('/') + QLatin1String(CurrEvLogFileName));
-    log.Open(Settings().m_fEvLogFullShare);
+    log.Open(AppSettingsOrDefaults().m_fEvLogFullShare);
     if (log.LastEvPos() >= 0 && m_nMaxEvents != 0)
         SetEvLogIdx((log.LastEvPos() + 1) % m_nMaxEvents);
     if (log.CsvSep() != CsvSep() || log.EvLogSValues() != CommonColumns()) {
@@ -302,7 +296,7 @@ void TCtrInfo::SaveCurrEvLogToArchive()
         ConfigureAs(arch, cur);
         arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
         arch.SetArhDate(dtLast);
-        arch.OpenToWrite(Settings().m_fEvLogFullShare);
+        arch.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
         arch.AddEvents(cur);
         arch.Close();
         RaiseViewIfShowing(*this, dtLast, nSplit);
@@ -319,7 +313,7 @@ void TCtrInfo::SaveCurrEvLogToBackup()
     TEvLogFile bak;
     ConfigureAs(bak, cur);
     bak.SetFileName(cur.FileName() + QLatin1String(EvLogBackupSuffix));
-    bak.OpenToWrite(Settings().m_fEvLogFullShare);
+    bak.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
     bak.AddEvents(cur);
     bak.Close();
     ConfigureAsSettings(cur);
@@ -335,7 +329,7 @@ void TCtrInfo::AddEvLog(int32_t AEvIdx, const TCtrEvent& AEvent)
     const int32_t nMin = EvLogMinCount();
     const TKeyFormat* pFmt = EvLogKeyFormat();
     const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
-    const TAppSettings& s = Settings();
+    const TAppSettings& s = AppSettingsOrDefaults();
     if (s.m_fCtrEventFilter && (s.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
         return;
 

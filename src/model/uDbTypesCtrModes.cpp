@@ -138,11 +138,6 @@ bool TCtrInfo::ResetSensorsValidFlag()
 
 namespace {
 
-bool SaveConnectDates()
-{
-    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
-}
-
 } // namespace
 
 bool TCtrInfo::SetConnectionStatus(TConnectionStatus AStatus)

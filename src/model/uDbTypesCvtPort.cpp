@@ -108,13 +108,6 @@ bool TCvtPortInfo::SetSpeedAndAuthKey(int32_t ASpeed, int64_t AAuthKey)
     return true;
 }
 
-namespace {
-bool SaveConnectDates()
-{
-    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
-}
-} // namespace
-
 bool TCvtPortInfo::SetConnectionStatus(TConnectionStatus AStatus)
 {
     if (AStatus == m_nConnectStatus)

@@ -10,11 +10,6 @@
 #include <initializer_list>
 
 namespace {
-template <class T> int64_t RecId(const T* p)
-{
-    return p ? p->m_nDbRecId : 0;
-}
-
 void ResortKeys(TFacility& AFac, std::initializer_list<TFacKeyColumnId> ACols)
 {
     const int nCol = AbsSortCol(AFac.m_nKeySort);

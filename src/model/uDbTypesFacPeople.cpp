@@ -14,11 +14,6 @@
 #include <initializer_list>
 
 namespace {
-template <class T> int64_t RecId(const T* p)
-{
-    return p ? p->m_nDbRecId : 0;
-}
-
 // Raises the employee list's resort flag when its sort column (without sign) is one of ACols.
 void ResortEmps(TFacility& AFac, std::initializer_list<TFacEmpColumnId> ACols)
 {

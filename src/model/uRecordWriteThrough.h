@@ -14,9 +14,16 @@
 
 #include "foundation/uUpdateBracket.h"
 
+#include <cstdint>
 #include <type_traits>
 
 class TDb;
+
+// The database id of a linked record, 0 when there is none.
+template <class T> int64_t RecId(const T* p)
+{
+    return p ? p->m_nDbRecId : 0;
+}
 
 // The general form: AChanged tells whether there is anything to do; AStore stores and announces.
 // ADb may be null (no database open, or the caller asked for memory only): then no row is written.

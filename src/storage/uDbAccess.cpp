@@ -231,6 +231,13 @@ int64_t TDbQuery::ExecSQL()
     return nChanges;
 }
 
+void TDbQuery::OpenWith(const QString& sSql, std::initializer_list<TDbValue> aValues)
+{
+    SetText(sSql);
+    m_aParams.assign(aValues.begin(), aValues.end());
+    Open();
+}
+
 void TDbQuery::Open()
 {
     Prepare();

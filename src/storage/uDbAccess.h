@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -134,6 +135,8 @@ public:
     int64_t ExecSQL();
     // Executes and positions on the first row (Eof when there is none).
     void Open();
+    // Sets the text and the values in order, then opens.
+    void OpenWith(const QString& sSql, std::initializer_list<TDbValue> aValues);
     bool Active() const { return m_fActive; }
     bool Eof() const { return m_fEof; }
     void Next();

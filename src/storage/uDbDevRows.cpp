@@ -8,18 +8,6 @@
 #include "storage/uDb.h"
 #include "storage/uDbAccess.h"
 
-namespace {
-// Runs a query on AQuery with the values bound in order and positions it on its first row.
-void OpenOn(TDbQuery& AQuery, const QString& AText, std::initializer_list<TDbValue> AValues)
-{
-    AQuery.SetText(AText);
-    AQuery.ClearParams();
-    for (const TDbValue& v : AValues)
-        AQuery.AddParam(v);
-    AQuery.Open();
-}
-} // namespace
-
 namespace TDbDevRows {
 namespace {
 const QString CvtTag = QStringLiteral("cvt");
@@ -76,7 +64,7 @@ void ForgetPorts(TCvtInfo& ACvt, TCvtPortToInfoMap& VPortMap)
 void LoadPorts(TDbQuery& q, TCvtInfo& ACvt, const QString& AComputerName, bool ALoadConnectDates, bool ALoadCollapse,
                TCvtPortToInfoMap& VPortMap)
 {
-    OpenOn(q,
+    q.OpenWith(
            QStringLiteral("SELECT port_id, port_type, port_name, speed, always_present, collapsed, "
                           "restore_connect, auto_connect, connect_date, auth_key, pc_name, is_default FROM "
                           "port WHERE cvt_id=:p0"),

@@ -5,18 +5,6 @@
 #include "storage/uDbAccess.h"
 #include "storage/uDbDevRows.h"
 
-namespace {
-// Runs a query on AQuery with the values bound in order and positions it on its first row.
-void OpenOn(TDbQuery& AQuery, const QString& AText, std::initializer_list<TDbValue> AValues)
-{
-    AQuery.SetText(AText);
-    AQuery.ClearParams();
-    for (const TDbValue& v : AValues)
-        AQuery.AddParam(v);
-    AQuery.Open();
-}
-} // namespace
-
 namespace TDbDevRows {
 namespace {
 const QString CtrGrTag = QStringLiteral("ctrgr");
@@ -61,7 +49,7 @@ void GetCtrGroups(TDb& ADb, TCtrGroupOwnList& VList, QHash<int64_t, TCtrGroup*>&
             pGroup->m_nState.Include(TCtrGroupState::cgsCollapsed);
             pGroup->m_nState.Include(TCtrGroupState::cgsDbCollapsed);
         }
-        OpenOn(*pMembers, QStringLiteral("SELECT ctr_id FROM ctr_ctrgr WHERE ctrgr_id=:p0"), {pGroup->m_nDbRecId});
+        pMembers->OpenWith( QStringLiteral("SELECT ctr_id FROM ctr_ctrgr WHERE ctrgr_id=:p0"), {pGroup->m_nDbRecId});
         try {
             while (!pMembers->Eof()) {
                 if (TCtrInfo* pCtrI = ACtrMap.value(pMembers->AsInt64(0), nullptr))

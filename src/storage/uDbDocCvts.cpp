@@ -24,10 +24,6 @@ bool DevSortOn()
     return g_pAppSettings && g_pAppSettings->m_nDevSort != 0;
 }
 
-bool SaveConnectDates()
-{
-    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
-}
 } // namespace
 
 TCvtInfo* TDbDocDevices::GetCvtInfo(TCvtModel AModel, int32_t ASn) const

@@ -18,11 +18,6 @@ struct TQueryCloser
     ~TQueryCloser() { q.Close(); }
 };
 
-TDbValue Id(int64_t AId)
-{
-    return TDb::IdValue(AId);
-}
-
 template <class T> int64_t RecIdOf(const T* AObj)
 {
     return AObj ? AObj->m_nDbRecId : 0;
@@ -281,7 +276,7 @@ void AddArea(TDb& ADb, TArea& AArea)
 {
     AArea.m_nDbRecId = TDbFacPlumbing::Insert(
         ADb, QStringLiteral("INSERT INTO area(title, description, parent_area_id, fac_id) VALUES(:p0, :p1, :p2, :p3)"),
-        {AArea.m_sName, AArea.m_sDescription, Id(RecIdOf(AArea.m_pParent)), AArea.m_pFacility->m_nDbRecId});
+        {AArea.m_sName, AArea.m_sDescription, TDb::IdValue(RecIdOf(AArea.m_pParent)), AArea.m_pFacility->m_nDbRecId});
 }
 
 void AddDepartment(TDb& ADb, TDepartment& ADep)
@@ -291,8 +286,8 @@ void AddDepartment(TDb& ADb, TDepartment& ADep)
                                QStringLiteral("INSERT INTO dep(title, description, collapsed, "
                                               "parent_dep_id, ar_id, fac_id) VALUES(:p0, :p1, :p2, :p3, "
                                               ":p4, :p5)"),
-                               {ADep.m_sName, ADep.m_sDescription, ADep.m_fCollapsed, Id(RecIdOf(ADep.m_pParent)),
-                                Id(RecIdOf(ADep.m_pAccessRight)), ADep.m_pFacility->m_nDbRecId});
+                               {ADep.m_sName, ADep.m_sDescription, ADep.m_fCollapsed, TDb::IdValue(RecIdOf(ADep.m_pParent)),
+                                TDb::IdValue(RecIdOf(ADep.m_pAccessRight)), ADep.m_pFacility->m_nDbRecId});
 }
 
 void AddPost(TDb& ADb, TPost& APost)
@@ -309,8 +304,8 @@ void AddEmployee(TDb& ADb, TEmployee& AEmp)
                        "email, photo, description, dep_id, ar_individual, ar_id, fac_id) VALUES(:p0, :p1, :p2, "
                        ":p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
         {AEmp.m_sFirstName, AEmp.m_sLastName, AEmp.m_sSecondName, TDb::DateTimeValue(AEmp.m_dtBirthDate),
-         Id(RecIdOf(AEmp.m_pPost)), AEmp.m_sPhoneNumber, AEmp.m_sEMail, AEmp.m_sPhoto, AEmp.m_sDescription,
-         Id(RecIdOf(AEmp.m_pDepartment)), AEmp.m_fArIndividual, Id(RecIdOf(AEmp.m_pAccessRight)),
+         TDb::IdValue(RecIdOf(AEmp.m_pPost)), AEmp.m_sPhoneNumber, AEmp.m_sEMail, AEmp.m_sPhoto, AEmp.m_sDescription,
+         TDb::IdValue(RecIdOf(AEmp.m_pDepartment)), AEmp.m_fArIndividual, TDb::IdValue(RecIdOf(AEmp.m_pAccessRight)),
          AEmp.m_pFacility->m_nDbRecId});
 }
 
@@ -321,8 +316,8 @@ void AddKey(TDb& ADb, TFacKey& AKey)
         QStringLiteral("INSERT INTO card(card_number, func, card_type, created, description, emp_Id, ar_id, "
                        "ar_individual, fac_id) VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
         {static_cast<int64_t>(AKey.m_rKeyNum.GetData()), AKey.m_fFunctional, AKey.m_nKeyType,
-         TDb::DateTimeValue(AKey.m_dtCreated), AKey.m_sDescription, Id(RecIdOf(AKey.m_pEmployee)),
-         Id(RecIdOf(AKey.m_pAccessRight)), AKey.m_fArIndividual, AKey.m_pFacility->m_nDbRecId});
+         TDb::DateTimeValue(AKey.m_dtCreated), AKey.m_sDescription, TDb::IdValue(RecIdOf(AKey.m_pEmployee)),
+         TDb::IdValue(RecIdOf(AKey.m_pAccessRight)), AKey.m_fArIndividual, AKey.m_pFacility->m_nDbRecId});
 }
 
 void AddAccessRight(TDb& ADb, TAccessRight& ARight)
@@ -331,7 +326,7 @@ void AddAccessRight(TDb& ADb, TAccessRight& ARight)
         ADb,
         QStringLiteral("INSERT INTO ar(title, description, collapsed, parent_ar_id, fac_id) VALUES(:p0, :p1, :p2, "
                        ":p3, :p4)"),
-        {ARight.m_sName, ARight.m_sDescription, ARight.m_fCollapsed, Id(RecIdOf(ARight.m_pParent)),
+        {ARight.m_sName, ARight.m_sDescription, ARight.m_fCollapsed, TDb::IdValue(RecIdOf(ARight.m_pParent)),
          ARight.m_pFacility->m_nDbRecId});
 }
 

@@ -14,10 +14,6 @@ const QString sPost = QStringLiteral("post");
 const QString sEmp = QStringLiteral("emp");
 const QString sCard = QStringLiteral("card");
 
-TDbValue Id(int64_t AId)
-{
-    return TDb::IdValue(AId);
-}
 } // namespace
 
 namespace TDbFacRows {
@@ -27,7 +23,7 @@ void SetAreaProperties(TDb& ADb, int64_t AId, const QString& AName, int64_t APar
 {
     TDbFacPlumbing::Exec(
         ADb, QStringLiteral("UPDATE area SET title=:p0, description=:p1, parent_area_id=:p2 WHERE area_id=:p3"),
-        {AName, ADescription, Id(AParentId), AId});
+        {AName, ADescription, TDb::IdValue(AParentId), AId});
 }
 
 void SetAreaDescription(TDb& ADb, int64_t AId, const QString& ADescription)
@@ -57,7 +53,7 @@ void SetDepProperties(TDb& ADb, int64_t AId, const QString& AName, int64_t APare
 {
     TDbFacPlumbing::Exec(
         ADb, QStringLiteral("UPDATE dep SET title=:p1, parent_dep_id=:p2, ar_id=:p3, description=:p4 WHERE dep_id=:p5"),
-        {AName, Id(AParentId), Id(AArId), ADescription, AId});
+        {AName, TDb::IdValue(AParentId), TDb::IdValue(AArId), ADescription, AId});
 }
 
 void SetDepDescription(TDb& ADb, int64_t AId, const QString& ADescription)
@@ -91,7 +87,7 @@ void SetArProperties(TDb& ADb, int64_t AId, const QString& AName, int64_t AParen
 {
     TDbFacPlumbing::Exec(ADb,
                          QStringLiteral("UPDATE ar SET title=:p1, parent_ar_id=:p2, description=:p3 WHERE ar_id=:p4"),
-                         {AName, Id(AParentId), ADescription, AId});
+                         {AName, TDb::IdValue(AParentId), ADescription, AId});
 }
 
 void SetArDescription(TDb& ADb, int64_t AId, const QString& ADescription)
@@ -163,8 +159,8 @@ void SetEmpProperties(TDb& ADb, int64_t AId, const QString& AFirstName, const QS
                          QStringLiteral("UPDATE emp SET first_name=:p1, last_name=:p2, second_name=:p3, "
                                         "birth_date=:p4, post_id=:p5, dep_id=:p6, ar_id=:p7, ar_individual=:p8, "
                                         "phone_number=:p9, email=:p10, photo=:p11, description=:p12 WHERE emp_id=:p13"),
-                         {AFirstName, ALastName, ASecondName, TDb::DateTimeValue(ABirthDate), Id(APostId), Id(ADepId),
-                          Id(AArId), AArIndividual, APhoneNumber, AEMail, APhoto, ADescription, AId});
+                         {AFirstName, ALastName, ASecondName, TDb::DateTimeValue(ABirthDate), TDb::IdValue(APostId), TDb::IdValue(ADepId),
+                          TDb::IdValue(AArId), AArIndividual, APhoneNumber, AEMail, APhoto, ADescription, AId});
 }
 
 void SetEmpArIndividual(TDb& ADb, int64_t AId, bool AValue)
@@ -174,12 +170,12 @@ void SetEmpArIndividual(TDb& ADb, int64_t AId, bool AValue)
 
 void SetEmpPost(TDb& ADb, int64_t AId, int64_t APostId)
 {
-    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE emp SET post_id=:p1 WHERE emp_id=:p2"), {Id(APostId), AId});
+    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE emp SET post_id=:p1 WHERE emp_id=:p2"), {TDb::IdValue(APostId), AId});
 }
 
 void SetEmpDepartment(TDb& ADb, int64_t AId, int64_t ADepId)
 {
-    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE emp SET dep_id=:p1 WHERE emp_id=:p2"), {Id(ADepId), AId});
+    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE emp SET dep_id=:p1 WHERE emp_id=:p2"), {TDb::IdValue(ADepId), AId});
 }
 
 void SetEmpDescription(TDb& ADb, int64_t AId, const QString& ADescription)
@@ -220,13 +216,13 @@ void SetKeyProperties(TDb& ADb, int64_t AId, const TKeyNum& AKeyNum, bool AFunct
     TDbFacPlumbing::Exec(ADb,
                          QStringLiteral("UPDATE card SET card_number=:p1, func=:p2, card_type=:p3, emp_Id=:p4, "
                                         "ar_id=:p5, ar_individual=:p6, description=:p7 WHERE card_id=:p8"),
-                         {static_cast<int64_t>(AKeyNum.GetData()), AFunctional, AKeyType, Id(AEmpId), Id(AArId),
+                         {static_cast<int64_t>(AKeyNum.GetData()), AFunctional, AKeyType, TDb::IdValue(AEmpId), TDb::IdValue(AArId),
                           AArIndividual, ADescription, AId});
 }
 
 void SetKeyEmployee(TDb& ADb, int64_t AId, int64_t AEmpId)
 {
-    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE card SET emp_id=:p1 WHERE card_id=:p2"), {Id(AEmpId), AId});
+    TDbFacPlumbing::Exec(ADb, QStringLiteral("UPDATE card SET emp_id=:p1 WHERE card_id=:p2"), {TDb::IdValue(AEmpId), AId});
 }
 
 void SetKeyDescription(TDb& ADb, int64_t AId, const QString& ADescription)

@@ -21,18 +21,9 @@ struct TCloseQuery
     ~TCloseQuery() { q.Close(); }
 };
 
-void OpenOn(TDbQuery& AQuery, const QString& AText, std::initializer_list<TDbValue> AValues)
-{
-    AQuery.SetText(AText);
-    AQuery.ClearParams();
-    for (const TDbValue& v : AValues)
-        AQuery.AddParam(v);
-    AQuery.Open();
-}
-
 void LoadTriggers(TDbQuery& q, TTask& ATask, const TCtrGroupIdMap& AGroups, const TCtrIdMap& ACtrs)
 {
-    OpenOn(q, QStringLiteral("SELECT trig_id, trig_type, params FROM trig WHERE task_id=:p0 ORDER BY list_order"),
+    q.OpenWith( QStringLiteral("SELECT trig_id, trig_type, params FROM trig WHERE task_id=:p0 ORDER BY list_order"),
            {ATask.m_nDbRecId});
     TCloseQuery close{q};
     for (; !q.Eof(); q.Next()) {
@@ -48,7 +39,7 @@ void LoadTriggers(TDbQuery& q, TTask& ATask, const TCtrGroupIdMap& AGroups, cons
 
 void LoadActions(TDbQuery& q, TTask& ATask)
 {
-    OpenOn(q, QStringLiteral("SELECT act_id, act_type, params FROM act WHERE task_id=:p0 ORDER BY list_order"),
+    q.OpenWith( QStringLiteral("SELECT act_id, act_type, params FROM act WHERE task_id=:p0 ORDER BY list_order"),
            {ATask.m_nDbRecId});
     TCloseQuery close{q};
     for (; !q.Eof(); q.Next()) {

@@ -7,6 +7,9 @@ target_compile_options(brelv_options INTERFACE -Wall -Wextra $<$<BOOL:${BRELV_WE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(brelv_options INTERFACE
         -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+    # In a batch of sources only the batch file is the main file, so a class of one source holding
+    # that source's local types would be reported as if it were declared in a header.
+    target_compile_options(brelv_options INTERFACE -Wno-subobject-linkage)
 endif()
 target_compile_definitions(brelv_options INTERFACE QT_NO_KEYWORDS)
 

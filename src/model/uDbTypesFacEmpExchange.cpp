@@ -13,16 +13,11 @@
 #include <iterator>
 
 using namespace FacListExchange;
-using C = TFacEmpColumnId;
+using ECol = TFacEmpColumnId;
 
 namespace {
 
-constexpr uint8_t LastEmpCol = uint8_t(C::feciDescription);
-
-QString PathOf(const TDepartment* p)
-{
-    return p ? p->GetPath() : QString();
-}
+constexpr uint8_t LastEmpCol = uint8_t(ECol::feciDescription);
 
 QString PathOf(const TAccessRight* p)
 {
@@ -41,7 +36,7 @@ struct TEmpValues
     bool m_aPresent[LastEmpCol + 1] = {};
 
     bool HasName() const { return !m_sFirstName.isEmpty() || !m_sLastName.isEmpty() || !m_sSecondName.isEmpty(); }
-    bool Present(C ACol) const { return m_aPresent[uint8_t(ACol)]; }
+    bool Present(ECol ACol) const { return m_aPresent[uint8_t(ACol)]; }
 };
 
 TEmpValues ReadEmpRow(const TFacility& AFac, const std::vector<TCell>& ACells)
@@ -49,46 +44,46 @@ TEmpValues ReadEmpRow(const TFacility& AFac, const std::vector<TCell>& ACells)
     TEmpValues v;
     for (const auto& [id, s] : ACells) {
         bool fPresent = true;
-        switch (C(id)) {
-        case C::feciLastName:
+        switch (ECol(id)) {
+        case ECol::feciLastName:
             v.m_sLastName = s;
             break;
-        case C::feciFirstName:
+        case ECol::feciFirstName:
             v.m_sFirstName = s;
             break;
-        case C::feciSecondName:
+        case ECol::feciSecondName:
             v.m_sSecondName = s;
             break;
-        case C::feciFullName:
+        case ECol::feciFullName:
             TEmployee::SplitFullName(s, v.m_sFirstName, v.m_sLastName, v.m_sSecondName);
             break;
-        case C::feciBirthDate:
+        case ECol::feciBirthDate:
             fPresent = TryFacCellDate(s, v.m_dtBirthDate);
             break;
-        case C::feciPost:
+        case ECol::feciPost:
             v.m_sPost = s;
             break;
-        case C::feciDepartment:
+        case ECol::feciDepartment:
             v.m_sDepartment = s;
             break;
-        case C::feciPhone:
+        case ECol::feciPhone:
             v.m_sPhone = s;
             break;
-        case C::feciEMail:
+        case ECol::feciEMail:
             v.m_sEMail = s;
             break;
-        case C::feciPhoto:
+        case ECol::feciPhoto:
             v.m_sPhoto = s;
             break;
-        case C::feciAccessRight:
+        case ECol::feciAccessRight:
             fPresent = AFac.FindAccessRightByPath(s, v.m_pAccessRight);
             if (!fPresent)
                 v.m_pAccessRight = nullptr;
             break;
-        case C::feciArIndividual:
+        case ECol::feciArIndividual:
             v.m_fArIndividual = FacCellFlag(s);
             break;
-        case C::feciDescription:
+        case ECol::feciDescription:
             v.m_sDescription = s;
             break;
         default:
@@ -104,8 +99,8 @@ TEmpValues ReadEmpRow(const TFacility& AFac, const std::vector<TCell>& ACells)
 // value, a present one (also an empty cell) replaces it. Returns the employee and whether it is new.
 std::pair<TEmployee*, bool> MergeEmployee(TFacility& AFac, TEmpNameIndex& AIndex, const TEmpValues& v)
 {
-    TPost* pPost = v.Present(C::feciPost) && !v.m_sPost.isEmpty() ? AFac.GetPostByTitle(v.m_sPost, true) : nullptr;
-    TDepartment* pDep = v.Present(C::feciDepartment) && !v.m_sDepartment.isEmpty()
+    TPost* pPost = v.Present(ECol::feciPost) && !v.m_sPost.isEmpty() ? AFac.GetPostByTitle(v.m_sPost, true) : nullptr;
+    TDepartment* pDep = v.Present(ECol::feciDepartment) && !v.m_sDepartment.isEmpty()
                             ? AFac.GetDepartmentByPath(v.m_sDepartment, true)
                             : nullptr;
     TEmployee* p = AIndex.Find(v.m_sFirstName, v.m_sLastName, v.m_sSecondName);
@@ -116,14 +111,14 @@ std::pair<TEmployee*, bool> MergeEmployee(TFacility& AFac, TEmpNameIndex& AIndex
         return {p, true};
     }
     SetStateBit(*p, DeletedBit, false);
-    const auto Pick = [&](C ACol, const auto& ARow, const auto& AOwn) { return v.Present(ACol) ? ARow : AOwn; };
+    const auto Pick = [&](ECol ACol, const auto& ARow, const auto& AOwn) { return v.Present(ACol) ? ARow : AOwn; };
     p->SetProperties(
-        v.m_sFirstName, v.m_sLastName, v.m_sSecondName, Pick(C::feciBirthDate, v.m_dtBirthDate, p->m_dtBirthDate),
-        Pick(C::feciPost, pPost, p->m_pPost), Pick(C::feciDepartment, pDep, p->m_pDepartment),
-        Pick(C::feciAccessRight, v.m_pAccessRight, p->m_pAccessRight),
-        Pick(C::feciArIndividual, v.m_fArIndividual, p->m_fArIndividual),
-        Pick(C::feciPhone, v.m_sPhone, p->m_sPhoneNumber), Pick(C::feciEMail, v.m_sEMail, p->m_sEMail),
-        Pick(C::feciPhoto, v.m_sPhoto, p->m_sPhoto), Pick(C::feciDescription, v.m_sDescription, p->m_sDescription));
+        v.m_sFirstName, v.m_sLastName, v.m_sSecondName, Pick(ECol::feciBirthDate, v.m_dtBirthDate, p->m_dtBirthDate),
+        Pick(ECol::feciPost, pPost, p->m_pPost), Pick(ECol::feciDepartment, pDep, p->m_pDepartment),
+        Pick(ECol::feciAccessRight, v.m_pAccessRight, p->m_pAccessRight),
+        Pick(ECol::feciArIndividual, v.m_fArIndividual, p->m_fArIndividual),
+        Pick(ECol::feciPhone, v.m_sPhone, p->m_sPhoneNumber), Pick(ECol::feciEMail, v.m_sEMail, p->m_sEMail),
+        Pick(ECol::feciPhoto, v.m_sPhoto, p->m_sPhoto), Pick(ECol::feciDescription, v.m_sDescription, p->m_sDescription));
     return {p, false};
 }
 
@@ -195,51 +190,51 @@ bool TFacility::ExportEmployees(const QString& AFilename, TBTableExport& AExport
                                 const std::vector<TFacEmpColumnId>& ACols, const TProgressProc& AProgress) const
 {
     return ExportFlatTable(*this, AFilename, AExporter, TMyTableId::mtiFacEmps, m_oEmps, ACols, AProgress,
-                           [&](const TEmployee* p, C c, int nRow) {
+                           [&](const TEmployee* p, ECol c, int nRow) {
                                switch (c) {
-                               case C::feciIdx:
+                               case ECol::feciIdx:
                                    AExporter.SetValue(int64_t(nRow));
                                    break;
-                               case C::feciLastName:
+                               case ECol::feciLastName:
                                    AExporter.SetValue(p->m_sLastName);
                                    break;
-                               case C::feciFirstName:
+                               case ECol::feciFirstName:
                                    AExporter.SetValue(p->m_sFirstName);
                                    break;
-                               case C::feciSecondName:
+                               case ECol::feciSecondName:
                                    AExporter.SetValue(p->m_sSecondName);
                                    break;
-                               case C::feciFullName:
+                               case ECol::feciFullName:
                                    AExporter.SetValue(p->GetFullName());
                                    break;
-                               case C::feciBirthDate:
+                               case ECol::feciBirthDate:
                                    AExporter.SetValue(FacDateText(p->m_dtBirthDate));
                                    break;
-                               case C::feciPost:
+                               case ECol::feciPost:
                                    AExporter.SetValue(p->m_pPost ? p->m_pPost->m_sTitle : QString());
                                    break;
-                               case C::feciDepartment:
+                               case ECol::feciDepartment:
                                    AExporter.SetValue(PathOf(p->m_pDepartment));
                                    break;
-                               case C::feciPhone:
+                               case ECol::feciPhone:
                                    AExporter.SetValue(p->m_sPhoneNumber);
                                    break;
-                               case C::feciEMail:
+                               case ECol::feciEMail:
                                    AExporter.SetValue(p->m_sEMail);
                                    break;
-                               case C::feciPhoto:
+                               case ECol::feciPhoto:
                                    AExporter.SetValue(p->m_sPhoto);
                                    break;
-                               case C::feciKeys:
+                               case ECol::feciKeys:
                                    AExporter.SetValue(int64_t(p->m_aKeys.size()));
                                    break;
-                               case C::feciAccessRight:
+                               case ECol::feciAccessRight:
                                    AExporter.SetValue(PathOf(p->m_pAccessRight));
                                    break;
-                               case C::feciArIndividual:
+                               case ECol::feciArIndividual:
                                    AExporter.SetValue(FacFlagText(p->m_fArIndividual));
                                    break;
-                               case C::feciDescription:
+                               case ECol::feciDescription:
                                    AExporter.SetValue(p->m_sDescription);
                                    break;
                                default:
@@ -258,9 +253,9 @@ bool TFacility::ExportEmployeesToMsExcel(const QString& AFilename, bool AOldForm
                                          const std::vector<TFacEmpColumnId>& ACols,
                                          const TProgressProc& AProgress) const
 {
-    const std::vector<C> aText = {C::feciLastName, C::feciFirstName,   C::feciSecondName, C::feciFullName,
-                                  C::feciPost,     C::feciDepartment,  C::feciPhone,      C::feciEMail,
-                                  C::feciPhoto,    C::feciAccessRight, C::feciDescription};
+    const std::vector<ECol> aText = {ECol::feciLastName, ECol::feciFirstName,   ECol::feciSecondName, ECol::feciFullName,
+                                  ECol::feciPost,     ECol::feciDepartment,  ECol::feciPhone,      ECol::feciEMail,
+                                  ECol::feciPhoto,    ECol::feciAccessRight, ECol::feciDescription};
     const auto xl = NewExcelTableExport(TMyTableId::mtiFacEmps, ColumnNumbers(ACols), ColumnNumbers(aText), AOldFormat);
     return ExportEmployees(AFilename, *xl, ACols, AProgress);
 }

@@ -12,16 +12,11 @@
 #include "storage/uDbDoc.h"
 
 using namespace FacListExchange;
-using C = TFacKeyColumnId;
+using KCol = TFacKeyColumnId;
 
 namespace {
 
-constexpr uint8_t LastKeyCol = uint8_t(C::fkciDescription);
-
-QString PathOf(const TDepartment* p)
-{
-    return p ? p->GetPath() : QString();
-}
+constexpr uint8_t LastKeyCol = uint8_t(KCol::fkciDescription);
 
 // A table row's values and which columns were present.
 struct TKeyRow
@@ -36,7 +31,7 @@ struct TKeyRow
     bool m_fArIndividual = false;
     QString m_sDescription;
     bool m_aPresent[LastKeyCol + 1] = {};
-    bool Present(C ACol) const { return m_aPresent[uint8_t(ACol)]; }
+    bool Present(KCol ACol) const { return m_aPresent[uint8_t(ACol)]; }
 };
 
 // False when the row has no key number that the format reads.
@@ -45,44 +40,44 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
     bool fNumber = false;
     for (const auto& [id, s] : ACells) {
         bool fPresent = true;
-        switch (C(id)) {
-        case C::fkciNumber: {
+        switch (KCol(id)) {
+        case KCol::fkciNumber: {
             const QString sNum = s.startsWith(QLatin1Char('\'')) ? s.mid(1) : s;
             if (sNum.isEmpty() || !TryReadKeyCellNum(sNum, AFormat, r.m_rNum))
                 return false;
             fNumber = true;
             break;
         }
-        case C::fkciShort:
+        case KCol::fkciShort:
             r.m_fShort = FacCellFlag(s);
             break;
-        case C::fkciFunctional:
+        case KCol::fkciFunctional:
             r.m_fFunctional = FacCellFlag(s);
             break;
-        case C::fkciType:
+        case KCol::fkciType:
             r.m_nType = FacCellKeyType(s);
             break;
-        case C::fkciEmployee:
+        case KCol::fkciEmployee:
             r.m_sEmployee = s;
             break;
-        case C::fkciDepartment:
+        case KCol::fkciDepartment:
             r.m_sDepartment = s;
             break;
-        case C::fkciPhoto:
+        case KCol::fkciPhoto:
             r.m_sPhoto = s;
             break;
-        case C::fkciCreated:
+        case KCol::fkciCreated:
             fPresent = TryFacCellDateTime(s, r.m_dtCreated);
             break;
-        case C::fkciAccessRight:
+        case KCol::fkciAccessRight:
             fPresent = AFac.FindAccessRightByPath(s, r.m_pAccessRight);
             if (!fPresent)
                 r.m_pAccessRight = nullptr;
             break;
-        case C::fkciArIndividual:
+        case KCol::fkciArIndividual:
             r.m_fArIndividual = FacCellFlag(s);
             break;
-        case C::fkciDescription:
+        case KCol::fkciDescription:
             r.m_sDescription = s;
             break;
         default:
@@ -91,7 +86,7 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
         if (fPresent)
             r.m_aPresent[id] = true;
     }
-    if (fNumber && r.Present(C::fkciShort) && r.m_fShort && !r.m_rNum.IsDual())
+    if (fNumber && r.Present(KCol::fkciShort) && r.m_fShort && !r.m_rNum.IsDual())
         r.m_rNum.SetLength(3);
     return fNumber && !r.m_rNum.IsEmpty();
 }
@@ -99,14 +94,14 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
 // The holder a row names: found by its full name, else created with the row's department and photo.
 TEmployee* RowHolder(TFacility& AFac, TEmpNameIndex& AIndex, const TKeyRow& r)
 {
-    if (!r.Present(C::fkciEmployee) || r.m_sEmployee.isEmpty())
+    if (!r.Present(KCol::fkciEmployee) || r.m_sEmployee.isEmpty())
         return nullptr;
     QString sFirst, sLast, sSecond;
     if (!TEmployee::SplitFullName(r.m_sEmployee, sFirst, sLast, sSecond))
         return nullptr;
     if (TEmployee* p = AIndex.Find(sFirst, sLast, sSecond))
         return p;
-    TDepartment* pDep = r.Present(C::fkciDepartment) && !r.m_sDepartment.isEmpty()
+    TDepartment* pDep = r.Present(KCol::fkciDepartment) && !r.m_sDepartment.isEmpty()
                             ? AFac.GetDepartmentByPath(r.m_sDepartment, true)
                             : nullptr;
     TEmployee* p = AFac.NewEmployee(sFirst, sLast, sSecond, 0, nullptr, pDep, nullptr, false, QString(), QString(),
@@ -125,14 +120,14 @@ void ApplyKeyRow(TFacility& AFac, TEmpNameIndex& AIndex, const TKeyRow& r)
         return;
     }
     SetStateBit(*p, DeletedBit, false);
-    const auto Pick = [&](C ACol, const auto& ARow, const auto& AOwn) { return r.Present(ACol) ? ARow : AOwn; };
+    const auto Pick = [&](KCol ACol, const auto& ARow, const auto& AOwn) { return r.Present(ACol) ? ARow : AOwn; };
     // A shorter number (the 3-byte form of a longer one) does not replace the key's own.
     const TKeyNum& rNum = r.m_rNum.GetLength() < p->m_rKeyNum.GetLength() ? p->m_rKeyNum : r.m_rNum;
-    p->SetProperties(rNum, Pick(C::fkciFunctional, r.m_fFunctional, p->m_fFunctional),
-                     Pick(C::fkciType, r.m_nType, p->m_nKeyType), Pick(C::fkciEmployee, pHolder, p->m_pEmployee),
-                     Pick(C::fkciAccessRight, r.m_pAccessRight, p->m_pAccessRight),
-                     Pick(C::fkciArIndividual, r.m_fArIndividual, p->m_fArIndividual),
-                     Pick(C::fkciDescription, r.m_sDescription, p->m_sDescription));
+    p->SetProperties(rNum, Pick(KCol::fkciFunctional, r.m_fFunctional, p->m_fFunctional),
+                     Pick(KCol::fkciType, r.m_nType, p->m_nKeyType), Pick(KCol::fkciEmployee, pHolder, p->m_pEmployee),
+                     Pick(KCol::fkciAccessRight, r.m_pAccessRight, p->m_pAccessRight),
+                     Pick(KCol::fkciArIndividual, r.m_fArIndividual, p->m_fArIndividual),
+                     Pick(KCol::fkciDescription, r.m_sDescription, p->m_sDescription));
 }
 
 // The "key" and "numFlags" of a fragment or controller key element; false when it has no usable number.
@@ -203,46 +198,46 @@ bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
 {
     const TKeyFormat* pFmt = g_pDbDoc ? g_pDbDoc->m_pKeyViewFmt : nullptr;
     return ExportFlatTable(*this, AFilename, AExporter, TMyTableId::mtiFacKeys, m_oKeys, ACols, AProgress,
-                           [&](const TFacKey* p, C c, int nRow) {
+                           [&](const TFacKey* p, KCol c, int nRow) {
                                const TEmployee* pEmp = p->m_pEmployee;
                                switch (c) {
-                               case C::fkciIdx:
+                               case KCol::fkciIdx:
                                    AExporter.SetValue(int64_t(nRow));
                                    break;
-                               case C::fkciNumber:
+                               case KCol::fkciNumber:
                                    AExporter.SetValue(p->m_rKeyNum.FormatNumDef(pFmt, QString()));
                                    break;
-                               case C::fkciShort:
+                               case KCol::fkciShort:
                                    AExporter.SetValue(FacFlagText(p->m_rKeyNum.IsShort()));
                                    break;
-                               case C::fkciDual:
+                               case KCol::fkciDual:
                                    AExporter.SetValue(FacFlagText(p->m_rKeyNum.IsDual()));
                                    break;
-                               case C::fkciFunctional:
+                               case KCol::fkciFunctional:
                                    AExporter.SetValue(FacFlagText(p->m_fFunctional));
                                    break;
-                               case C::fkciType:
+                               case KCol::fkciType:
                                    AExporter.SetValue(FacKeyTypeText(p->m_nKeyType));
                                    break;
-                               case C::fkciEmployee:
+                               case KCol::fkciEmployee:
                                    AExporter.SetValue(pEmp ? pEmp->GetFullName() : QString());
                                    break;
-                               case C::fkciDepartment:
+                               case KCol::fkciDepartment:
                                    AExporter.SetValue(pEmp ? PathOf(pEmp->m_pDepartment) : QString());
                                    break;
-                               case C::fkciPhoto:
+                               case KCol::fkciPhoto:
                                    AExporter.SetValue(pEmp ? pEmp->m_sPhoto : QString());
                                    break;
-                               case C::fkciCreated:
+                               case KCol::fkciCreated:
                                    AExporter.SetValue(FacDateTimeText(p->m_dtCreated));
                                    break;
-                               case C::fkciAccessRight:
+                               case KCol::fkciAccessRight:
                                    AExporter.SetValue(p->m_pAccessRight ? p->m_pAccessRight->GetPath() : QString());
                                    break;
-                               case C::fkciArIndividual:
+                               case KCol::fkciArIndividual:
                                    AExporter.SetValue(FacFlagText(p->m_fArIndividual));
                                    break;
-                               case C::fkciDescription:
+                               case KCol::fkciDescription:
                                    AExporter.SetValue(p->m_sDescription);
                                    break;
                                default:
@@ -260,8 +255,8 @@ bool TFacility::ExportKeysToCsv(const QString& AFilename, const std::vector<TFac
 bool TFacility::ExportKeysToMsExcel(const QString& AFilename, bool AOldFormat,
                                     const std::vector<TFacKeyColumnId>& ACols, const TProgressProc& AProgress) const
 {
-    const std::vector<C> aText = {C::fkciNumber, C::fkciEmployee,    C::fkciDepartment,
-                                  C::fkciPhoto,  C::fkciAccessRight, C::fkciDescription};
+    const std::vector<KCol> aText = {KCol::fkciNumber, KCol::fkciEmployee,    KCol::fkciDepartment,
+                                  KCol::fkciPhoto,  KCol::fkciAccessRight, KCol::fkciDescription};
     const auto xl = NewExcelTableExport(TMyTableId::mtiFacKeys, ColumnNumbers(ACols), ColumnNumbers(aText), AOldFormat);
     return ExportKeys(AFilename, *xl, ACols, AProgress);
 }

@@ -56,10 +56,6 @@ QString PathOf(const TAccessRight* p)
     return p ? p->GetPath() : QString();
 }
 
-QString PathOf(const TDepartment* p)
-{
-    return p ? p->GetPath() : QString();
-}
 } // namespace
 
 void TFacility::SortAreas()

@@ -202,6 +202,12 @@ public:
     bool GetAccessForCtr(const TCtrInfo* ACtr, int ADirection, uint8_t& VAccess) const;
 };
 
+// The department's path, empty for none.
+inline QString PathOf(const TDepartment* p)
+{
+    return p ? p->GetPath() : QString();
+}
+
 class TAccessRight : public TFacTreeNode<TAccessRight>
 {
 public:

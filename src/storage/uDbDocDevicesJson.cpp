@@ -37,11 +37,6 @@ int64_t UnscrambleAuthKey(uint32_t AValue, int32_t ASn)
     return static_cast<int64_t>(AValue ^ static_cast<uint32_t>(ASn) ^ AuthKeyScramble);
 }
 
-bool SaveConnectDates()
-{
-    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
-}
-
 // The facility's name, a carriage return and the area's path; empty for no area.
 QString AreaText(const TArea* AArea)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/uCodePage.h"
 #include "foundation/uDateTime.h"
+#include "foundation/uFdFile.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 #include "platform/uFileLock.h"
@@ -19,32 +20,6 @@ namespace {
 
 constexpr qint64 cbMiB = 1048576;
 
-// Closes a descriptor on every path.
-class TFd
-{
-public:
-    explicit TFd(int fd = -1) : m_fd(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    void Reset(int fd)
-    {
-        Close();
-        m_fd = fd;
-    }
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
 int OpenAppend(const QByteArray& aPath)
 {
     int fd;
@@ -52,32 +27,6 @@ int OpenAppend(const QByteArray& aPath)
         fd = ::open(aPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-bool WriteAll(int fd, const QByteArray& a)
-{
-    const char* p = a.constData();
-    qsizetype n = a.size();
-    while (n > 0) {
-        ssize_t r = ::write(fd, p, static_cast<size_t>(n));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += r;
-        n -= r;
-    }
-    return true;
-}
-
-// True when fd is still the file that the path names (another process may have moved it aside).
-bool IsSameFile(int fd, const QByteArray& aPath, struct stat& st)
-{
-    struct stat stPath;
-    if (fstat(fd, &st) != 0 || ::stat(aPath.constData(), &stPath) != 0)
-        return false;
-    return st.st_dev == stPath.st_dev && st.st_ino == stPath.st_ino;
 }
 
 QString AppVersionText()
@@ -190,7 +139,7 @@ bool TDebugLog::AddMsg(TLogMsgType AMsgType, const QString& ATags, const QString
         if (!oLock->Locked())
             return false;
         struct stat st;
-        bool fSame = IsSameFile(fd.Get(), aPath, st);
+        bool fSame = FdIsNamedBy(fd.Get(), aPath, &st);
         if (!fSame && nTry < 8) {
             oLock.reset();
             continue;
@@ -221,7 +170,7 @@ bool TDebugLog::AddMsg(TLogMsgType AMsgType, const QString& ATags, const QString
     sLine += AMsgText;
     sLine += QStringLiteral("\r\n");
 
-    bool fOk = WriteAll(fd.Get(), StrToAnsi(sLine));
+    bool fOk = WriteAllToFd(fd.Get(), StrToAnsi(sLine));
     fOk = oLock->Unlock() && fOk;
     return fOk;
 }

@@ -1,6 +1,7 @@
 #include "foundation/uSafeWrite.h"
 
 #include "foundation/uException.h"
+#include "foundation/uFdFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,47 +18,6 @@ namespace {
 {
     throw EFCreateError(
         QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, QString::fromLocal8Bit(std::strerror(AErr))));
-}
-
-// Closes the descriptor when it goes.
-class TFd
-{
-public:
-    explicit TFd(int fd) : m_fd(fd) {}
-    ~TFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Whether fd is still the file that APath names (another process may have removed or replaced it).
-bool IsNamedBy(int fd, const QByteArray& APath)
-{
-    struct stat stFd, stPath;
-    return ::fstat(fd, &stFd) == 0 && ::stat(APath.constData(), &stPath) == 0 && stFd.st_dev == stPath.st_dev &&
-           stFd.st_ino == stPath.st_ino;
-}
-
-bool WriteAll(int fd, const char* p, qint64 n)
-{
-    while (n > 0) {
-        const ssize_t r = ::write(fd, p, static_cast<size_t>(n));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += r;
-        n -= r;
-    }
-    return true;
 }
 
 int FlockRetrying(int fd, int AOp)
@@ -84,7 +44,7 @@ int OpenLockedTemp(const QByteArray& ATemp, mode_t AMode)
             return -1;
         }
         // The saver before us renamed it, or a clean-up removed it: take the next one.
-        if (IsNamedBy(fd, ATemp))
+        if (FdIsNamedBy(fd, ATemp))
             return fd;
         ::close(fd);
     }
@@ -106,7 +66,7 @@ void WriteFileSafely(const QString& AFileName, const QByteArray& AData, bool AOw
     if (fd.Get() < 0)
         RaiseCreateError(AFileName, errno);
     const bool fOk = ::ftruncate(fd.Get(), 0) == 0 && (!AOwnerOnly || ::fchmod(fd.Get(), 0600) == 0) &&
-                     WriteAll(fd.Get(), AData.constData(), AData.size()) && ::fsync(fd.Get()) == 0 &&
+                     WriteAllToFd(fd.Get(), AData) && ::fsync(fd.Get()) == 0 &&
                      ::rename(aTemp.constData(), aTarget.constData()) == 0;
     if (!fOk) {
         const int nErr = errno;
@@ -123,7 +83,7 @@ bool RemoveStaleSafeWriteTemp(const QString& AFileName)
     if (fd.Get() < 0)
         return false;
     // A saver holds the lock while it writes; a killed one holds nothing any more.
-    if (FlockRetrying(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !IsNamedBy(fd.Get(), aTemp))
+    if (FlockRetrying(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !FdIsNamedBy(fd.Get(), aTemp))
         return false;
     return ::unlink(aTemp.constData()) == 0;
 }

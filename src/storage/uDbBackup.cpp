@@ -263,10 +263,11 @@ void RemoveDbLeftovers(const QString& sDbFile, const QString& sBackupDir)
         QFile::remove(s);
     if (sBackupDir.isEmpty())
         return;
-    // Backups cut short: VACUUM INTO writes "<backup>.part" and renames it only when it is complete.
+    // Backups cut short: VACUUM INTO writes "<backup>.part" (with the engine's rollback journal beside
+    // it while it writes) and renames it only when it is complete.
     const QString sPattern = BackupPrefix(sDbFile) + QStringLiteral("*") + BakExt + QStringLiteral(".part");
-    const QFileInfoList aParts =
-        QDir(sBackupDir).entryInfoList({sPattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QFileInfoList aParts = QDir(sBackupDir).entryInfoList({sPattern, sPattern + QStringLiteral("-journal")},
+                                                                QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& fi : aParts)
         QFile::remove(fi.absoluteFilePath());
 }

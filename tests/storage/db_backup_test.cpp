@@ -138,6 +138,15 @@ TEST_F(DbBackupTest, NumberingSkipsNamesThatAreNoDecimalNumbers)
     EXPECT_EQ(GetHighestDbBackupNumber(Path(QStringLiteral("none")), m_sDbFile), 0);
 }
 
+TEST_F(DbBackupTest, BackupsCutShortGoWithTheirJournalAtTheNextStart)
+{
+    for (const char* s : {"Brelvapp_2.db_3.bak", "Brelvapp_2.db_4.bak.part", "Brelvapp_2.db_4.bak.part-journal",
+                          "Other_2.db_5.bak.part"})
+        Touch(QString::fromLatin1(s));
+    RemoveDbLeftovers(m_sDbFile, m_sBakDir);
+    EXPECT_EQ(BakFiles(), QStringList({QStringLiteral("Brelvapp_2.db_3.bak"), QStringLiteral("Other_2.db_5.bak.part")}));
+}
+
 TEST_F(DbBackupTest, TheListHoldsTheNewestBackupsNewestFirst)
 {
     // Sixty backups whose dates do not follow their names, so neither name nor folder order helps.

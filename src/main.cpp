@@ -3,12 +3,18 @@
 
 #include "app/uAppStartup.h"
 #include "app/uCrashReport.h"
+#include "settings_dialogs/uCrashReportUi.h"
+#include "settings_dialogs/uProcessingDlg.h"
+#include "ui_kit/uAppMsgBoxUi.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     TGuardedApplication<QApplication> app(argc, argv);
+    InstallAppMsgBoxUi();
+    InstallProcessingDlg();
+    InstallCrashReportUi();
     QStringList aArgs = QCoreApplication::arguments();
     if (!aArgs.isEmpty())
         aArgs.removeFirst();

@@ -26,3 +26,27 @@ inline void ProcessQueued()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+// Runs AAction on the modal widget that shows next (a timer looks for it until the limit passes), so
+// that a test can answer a dialog that it opens with exec().
+inline void WhenModalShown(std::function<void(QWidget*)> AAction, int AMilliseconds = 20000)
+{
+    auto* pTimer = new QTimer;
+    const QDeadlineTimer deadline(AMilliseconds);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, AAction = std::move(AAction), deadline] {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (pModal != nullptr && pModal->isVisible()) {
+            pTimer->stop();
+            pTimer->deleteLater();
+            AAction(pModal);
+        } else if (deadline.hasExpired()) {
+            pTimer->stop();
+            pTimer->deleteLater();
+        }
+    });
+    pTimer->start(20);
+}

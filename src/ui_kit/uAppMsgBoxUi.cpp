@@ -1,0 +1,75 @@
+// The application core's message boxes.
+
+#include "ui_kit/uAppMsgBoxUi.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+std::optional<TMsgBoxResult> g_oNextAppMsgBoxAnswer;
+
+QMessageBox::Icon AppMsgBoxIcon(TMsgBoxIcon AIcon)
+{
+    switch (AIcon) {
+    case TMsgBoxIcon::Information:
+        return QMessageBox::Information;
+    case TMsgBoxIcon::Warning:
+        return QMessageBox::Warning;
+    case TMsgBoxIcon::Error:
+        return QMessageBox::Critical;
+    case TMsgBoxIcon::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
+{
+    switch (AButtons) {
+    case TMsgBoxButtons::Ok:
+        return QMessageBox::Ok;
+    case TMsgBoxButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case TMsgBoxButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case TMsgBoxButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)
+{
+    if (g_oNextAppMsgBoxAnswer) {
+        const TMsgBoxResult nAnswer = *g_oNextAppMsgBoxAnswer;
+        g_oNextAppMsgBoxAnswer.reset();
+        return nAnswer;
+    }
+    QMessageBox box(AppMsgBoxIcon(AIcon), QApplication::applicationDisplayName(), AText, AppMsgBoxButtons(AButtons),
+                    QApplication::activeWindow());
+    if (AButtons == TMsgBoxButtons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return TMsgBoxResult::Ok;
+    case QMessageBox::Yes:
+        return TMsgBoxResult::Yes;
+    case QMessageBox::No:
+        return TMsgBoxResult::No;
+    default:
+        return AButtons == TMsgBoxButtons::YesNo ? TMsgBoxResult::No : TMsgBoxResult::Cancel;
+    }
+}
+
+void InstallAppMsgBoxUi()
+{
+    SetAppMsgBoxHandler(&ShowAppMsgBox);
+}
+
+void SetNextAppMsgBoxAnswer(std::optional<TMsgBoxResult> AAnswer)
+{
+    g_oNextAppMsgBoxAnswer = AAnswer;
+}

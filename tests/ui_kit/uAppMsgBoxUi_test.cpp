@@ -1,0 +1,83 @@
+// The application core's message boxes shown as QMessageBox.
+
+#include "support/gui/GuiWait.h"
+#include "ui_kit/uAppMsgBoxUi.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppMsgBoxUiFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_fnOld = SetAppMsgBoxHandler({}); InstallAppMsgBoxUi(); }
+    void TearDown() override
+    {
+        SetNextAppMsgBoxAnswer(std::nullopt);
+        SetAppMsgBoxHandler(m_fnOld);
+    }
+    TMsgBoxHandler m_fnOld;
+};
+
+} // namespace
+
+TEST_F(AppMsgBoxUiFixture, NextAnswerIsTakenOnceWithoutShowingABox)
+{
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    EXPECT_EQ(AppMsgBox(QStringLiteral("Restart now?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo),
+              TMsgBoxResult::Yes);
+    // The next box shows itself again: answered here by its No button.
+    WhenModalShown([](QWidget* AModal) {
+        auto* pBox = qobject_cast<QMessageBox*>(AModal);
+        ASSERT_NE(pBox, nullptr);
+        pBox->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(AppMsgBox(QStringLiteral("Restart now?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo),
+              TMsgBoxResult::No);
+}
+
+TEST_F(AppMsgBoxUiFixture, BoxShowsTextIconAndButtonsOfTheCall)
+{
+    struct TCase
+    {
+        TMsgBoxIcon nIcon;
+        TMsgBoxButtons nButtons;
+        QMessageBox::Icon nQtIcon;
+        QMessageBox::StandardButtons nQtButtons;
+        QMessageBox::StandardButton nPress; // NoButton: closed with Esc
+        TMsgBoxResult nResult;
+    };
+    const TCase aCases[] = {
+        {TMsgBoxIcon::Information, TMsgBoxButtons::Ok, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+         TMsgBoxResult::Ok},
+        {TMsgBoxIcon::Error, TMsgBoxButtons::OkCancel, QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::NoButton, TMsgBoxResult::Cancel},
+        {TMsgBoxIcon::Warning, TMsgBoxButtons::YesNoCancel, QMessageBox::Warning,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, TMsgBoxResult::Yes},
+        {TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::NoButton, TMsgBoxResult::No},
+    };
+    for (const TCase& c : aCases) {
+        SCOPED_TRACE(static_cast<int>(c.nButtons));
+        QString sShown;
+        QMessageBox::Icon nShownIcon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons nShownButtons;
+        WhenModalShown([&](QWidget* AModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(AModal);
+            ASSERT_NE(pBox, nullptr);
+            sShown = pBox->text();
+            nShownIcon = pBox->icon();
+            nShownButtons = pBox->standardButtons();
+            if (c.nPress == QMessageBox::NoButton)
+                pBox->reject();
+            else
+                pBox->button(c.nPress)->click();
+        });
+        EXPECT_EQ(AppMsgBox(QStringLiteral("Database \"a.db\" is locked."), c.nIcon, c.nButtons), c.nResult);
+        EXPECT_EQ(sShown, QStringLiteral("Database \"a.db\" is locked."));
+        EXPECT_EQ(nShownIcon, c.nQtIcon);
+        EXPECT_EQ(nShownButtons, c.nQtButtons);
+    }
+}

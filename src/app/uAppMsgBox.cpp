@@ -1,5 +1,7 @@
 #include "app/uAppMsgBox.h"
 
+#include "foundation/uException.h"
+
 #include <cstdio>
 
 namespace {
@@ -34,4 +36,9 @@ TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons 
         return TMsgBoxResult::No;
     }
     return TMsgBoxResult::Cancel;
+}
+
+void ShowAppException(const std::exception_ptr& AError)
+{
+    AppMsgBox(ExceptionMessage(AError), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
 }

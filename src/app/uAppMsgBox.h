@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 enum class TMsgBoxIcon : uint8_t
@@ -37,3 +38,8 @@ using TMsgBoxHandler = std::function<TMsgBoxResult(const QString& AText, TMsgBox
 // Installs the handler; returns the one installed before.
 TMsgBoxHandler SetAppMsgBoxHandler(TMsgBoxHandler AHandler);
 TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons);
+
+// The application's exception handler: shows the error's message in an error box (an Exception's
+// own text, else what() or "Unknown exception"). For errors caught where the event loop would
+// otherwise receive them.
+void ShowAppException(const std::exception_ptr& AError);

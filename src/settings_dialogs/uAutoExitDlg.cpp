@@ -47,6 +47,7 @@ TfmAutoExitDlg::TfmAutoExitDlg(uint32_t ASeconds, QWidget* AOwner)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may tick 5 % early
     connect(Timer1, &QTimer::timeout, this, &TfmAutoExitDlg::Timer1Timer);
 
     auto pButtons = new QHBoxLayout;

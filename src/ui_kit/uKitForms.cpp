@@ -15,71 +15,6 @@ QPointer<QWidget> g_pAppMainForm;
 
 } // namespace
 
-TWinPlacement TWidgetWinState::GetPlacement() const
-{
-    TWinPlacement placement;
-    const Qt::WindowStates states = m_pWidget->windowState();
-    // The frame's place and the client area's size: what move() and resize() take back, whether or
-    // not the window manager has framed the window yet.
-    if (states & (Qt::WindowMinimized | Qt::WindowMaximized))
-        placement.m_rNormal = m_pWidget->normalGeometry();
-    else
-        placement.m_rNormal = QRect(m_pWidget->pos(), m_pWidget->size());
-    if (!m_pWidget->isVisible())
-        placement.m_nShowCmd = TShowCmd::scHide;
-    else if (states & Qt::WindowMinimized)
-        placement.m_nShowCmd = TShowCmd::scMinimized;
-    else if (states & Qt::WindowMaximized)
-        placement.m_nShowCmd = TShowCmd::scMaximized;
-    placement.m_fRestoreMaximized = (states & Qt::WindowMinimized) && (states & Qt::WindowMaximized);
-    return placement;
-}
-
-void TWidgetWinState::SetPlacement(const TWinPlacement& APlacement)
-{
-    m_pWidget->move(APlacement.m_rNormal.topLeft());
-    m_pWidget->resize(APlacement.m_rNormal.size());
-    switch (APlacement.m_nShowCmd) {
-    case TShowCmd::scHide:
-        break;
-    case TShowCmd::scNormal:
-        m_pWidget->setWindowState(Qt::WindowNoState);
-        break;
-    case TShowCmd::scMinimized:
-        m_pWidget->setWindowState(APlacement.m_fRestoreMaximized ? Qt::WindowMinimized | Qt::WindowMaximized
-                                                                   : Qt::WindowMinimized);
-        break;
-    case TShowCmd::scMaximized:
-        m_pWidget->setWindowState(Qt::WindowMaximized);
-        break;
-    }
-}
-
-void TWidgetWinState::SetMaximizedState()
-{
-    m_pWidget->setWindowState(m_pWidget->windowState() | Qt::WindowMaximized);
-}
-
-bool TWidgetWinState::IsSizeable() const
-{
-    return m_pWidget->minimumSize() != m_pWidget->maximumSize();
-}
-
-bool TWidgetWinState::IsShowing() const
-{
-    return m_pWidget->isVisible();
-}
-
-bool TWidgetWinState::IsMinimized() const
-{
-    return m_pWidget->isMinimized();
-}
-
-QRect TWidgetWinState::GetWindowRect() const
-{
-    return m_pWidget->frameGeometry();
-}
-
 QString TWidgetDialogFont::FontName() const
 {
     return m_pWidget->font().family();
@@ -136,9 +71,9 @@ void RestoreFormState(QWidget* AForm, TSavePosWin AWin)
 {
     if (g_pAppSettings == nullptr)
         return;
-    TWidgetWinState form(AForm);
+    TWidgetWinState form(*AForm);
     if (QWidget* pMain = AppMainForm(); pMain != nullptr && pMain != AForm) {
-        const TWidgetWinState mainForm(pMain);
+        const TWidgetWinState mainForm(*pMain);
         g_pAppSettings->RestoreWinState(form, AWin, &mainForm);
     } else {
         g_pAppSettings->RestoreWinState(form, AWin, pMain == AForm ? &form : nullptr);
@@ -149,9 +84,9 @@ void SaveFormState(QWidget* AForm, TSavePosWin AWin)
 {
     if (g_pAppSettings == nullptr)
         return;
-    const TWidgetWinState form(AForm);
+    const TWidgetWinState form(*AForm);
     if (QWidget* pMain = AppMainForm(); pMain != nullptr && pMain != AForm) {
-        const TWidgetWinState mainForm(pMain);
+        const TWidgetWinState mainForm(*pMain);
         g_pAppSettings->SaveWinState(form, AWin, &mainForm);
     } else {
         g_pAppSettings->SaveWinState(form, AWin, pMain == AForm ? &form : nullptr);

@@ -1,31 +1,13 @@
 #pragma once
 
-// What every form of the interface shares: its place and size remembered in the settings, the
-// configured dialog font, and F1 for its help topic. The adapters let the settings store (which knows
-// no widgets) read and change a QWidget window. Main thread only.
+// What every form of the interface shares: its place and size remembered in the settings (through
+// TWidgetWinState), the configured dialog font, and F1 for its help topic. Main thread only.
 
 #include "foundation/uAppSettingsWinState.h"
 #include "foundation/uGuiTypes.h"
+#include "ui_kit/uWinStateForm.h"
 
 class QWidget;
-
-// IWinStateForm over a top-level widget; its normal rectangle is the frame's place with the client
-// area's size. The widget must outlive the adapter.
-class TWidgetWinState : public IWinStateForm
-{
-public:
-    explicit TWidgetWinState(QWidget* AWidget) : m_pWidget(AWidget) {}
-    TWinPlacement GetPlacement() const override;
-    void SetPlacement(const TWinPlacement& APlacement) override;
-    void SetMaximizedState() override;
-    bool IsSizeable() const override;
-    bool IsShowing() const override;
-    bool IsMinimized() const override;
-    QRect GetWindowRect() const override;
-
-private:
-    QWidget* m_pWidget;
-};
 
 // IDialogFontForm over a widget: its font, and a scale that resizes the window (layouts place the
 // controls again).

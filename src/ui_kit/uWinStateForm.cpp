@@ -7,7 +7,12 @@
 TWinPlacement TWidgetWinState::GetPlacement() const
 {
     TWinPlacement p;
-    p.m_rNormal = m_rWidget.normalGeometry().isValid() ? m_rWidget.normalGeometry() : m_rWidget.geometry();
+    // The frame's corner with the client area's size: what move() and resize() take back, so a window
+    // restored from it does not creep by its frame, framed or not yet.
+    if (m_rWidget.isMinimized() || m_rWidget.isMaximized())
+        p.m_rNormal = m_rWidget.normalGeometry();
+    else
+        p.m_rNormal = QRect(m_rWidget.pos(), m_rWidget.size());
     if (m_rWidget.isMinimized())
         p.m_nShowCmd = TShowCmd::scMinimized;
     else if (m_rWidget.isMaximized())

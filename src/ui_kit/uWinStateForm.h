@@ -1,7 +1,7 @@
 #pragma once
 
-// A window's place as the settings store remembers it (IWinStateForm over a top-level QWidget).
-// Main thread only.
+// A window's place as the settings store remembers it (IWinStateForm over a top-level QWidget): the
+// frame's corner and the client area's size. Main thread only.
 
 #include "foundation/uAppSettingsWinState.h"
 

@@ -71,7 +71,7 @@ TEST_F(AutoExitDlg, CountsDownOnScreenAndClosesWithOk)
     ASSERT_TRUE(WaitFor([&] { return dlg.labMessage->text().endsWith(QStringLiteral("\n1 sec.")); }));
     ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_GE(clock.elapsed(), 2800); // three ticks of a second, give or take the first one's start
     EXPECT_FALSE(dlg.Timer1->isActive());
 }
 

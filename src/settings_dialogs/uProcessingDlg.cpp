@@ -3,10 +3,12 @@
 #include "settings_dialogs/uProcessingDlg.h"
 
 #include "app/uAppMsgBox.h"
+#include "ui_kit/uAppImages.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -41,7 +43,9 @@ TfmProcessingDlg::TfmProcessingDlg(QWidget* AParent)
 
     m_pImage = new QLabel(this);
     m_pImage->setFixedSize(32, 32);
-    m_pImage->setPixmap(ProcessingIcon(QStyle::SP_BrowserReload));
+    m_pBusyMovie = new QMovie(AppProcessGifPath(), QByteArray(), this);
+    m_pImage->setMovie(m_pBusyMovie);
+    m_pBusyMovie->start();
     m_pLabel = new QLabel(this);
     m_pLabel->setObjectName(QStringLiteral("labTransferName"));
     m_pLabel->setWordWrap(true);
@@ -99,8 +103,7 @@ bool TfmProcessingDlg::Execute(const QString& AText, TWorkEvent AWork, TPollEven
     FCurrent = 0;
     m_fCancel = false;
     m_fFinished = false;
-    if (m_fnPoll)
-        m_fnPoll(this);
+    Poll();
     if (!m_fEndState && !m_fFinished) {
         UpdateProgressView();
         m_pTimer->start();
@@ -118,9 +121,9 @@ void TfmProcessingDlg::RunWork()
         return;
     try {
         m_fnWork(this);
-    } catch (const std::exception& e) {
+    } catch (...) {
         Finish(QDialog::Rejected);
-        AppMsgBox(QString::fromLocal8Bit(e.what()), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+        ShowAppException(std::current_exception());
         return;
     }
     Finish(m_fCancel ? QDialog::Rejected : QDialog::Accepted);
@@ -128,19 +131,31 @@ void TfmProcessingDlg::RunWork()
 
 void TfmProcessingDlg::OnTimer()
 {
-    if (m_fEndState)
+    if (m_fEndState || m_fFinished)
         return;
-    if (m_fnPoll)
-        m_fnPoll(this);
-    if (!m_fCancel && !m_fEndState)
+    Poll();
+    if (!m_fCancel && !m_fEndState && !m_fFinished)
         UpdateProgressView();
 }
 
 void TfmProcessingDlg::OnCancel()
 {
     m_fCancel = true;
-    if (m_fnPoll)
+    Poll();
+}
+
+void TfmProcessingDlg::Poll()
+{
+    if (!m_fnPoll || m_fFinished)
+        return;
+    try {
         m_fnPoll(this);
+    } catch (...) {
+        // Shown once: the dialog ends first, so no further tick polls (and fails) behind the box. A
+        // command being followed goes on in the background, as after Background.
+        Finish(QDialog::Rejected);
+        ShowAppException(std::current_exception());
+    }
 }
 
 void TfmProcessingDlg::reject()
@@ -201,6 +216,8 @@ void TfmProcessingDlg::EnterEndState(const QString& AText, bool AError)
 {
     m_pTimer->stop();
     m_fEndState = true;
+    m_pBusyMovie->stop();
+    m_pImage->setMovie(nullptr);
     m_pImage->setPixmap(ProcessingIcon(AError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation));
     m_pBtnBkgnd->hide();
     m_pBtnCancel->hide();

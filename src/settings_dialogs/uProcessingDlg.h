@@ -10,6 +10,7 @@
 #include <QDialog>
 
 class QLabel;
+class QMovie;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -57,11 +58,14 @@ private:
     void RunWork();
     void OnTimer();
     void OnCancel();
+    // The owner's get-state callback; an exception from it is shown once and ends the dialog.
+    void Poll();
     void UpdateProgressView();
     void EnterEndState(const QString& AText, bool AError);
     void Finish(int AResult);
 
     QLabel* m_pImage = nullptr;
+    QMovie* m_pBusyMovie = nullptr; // "Process32"
     QLabel* m_pLabel = nullptr;
     QProgressBar* m_pProgressBar = nullptr;
     QPushButton* m_pBtnCancel = nullptr;

@@ -19,7 +19,9 @@ inline QCoreApplication& TestApp()
     static int argc = 1;
     static char sArg0[] = "test";
     static char* argv[] = {sArg0, nullptr};
-    static QCoreApplication* pApp = new QCoreApplication(argc, argv);
+    // An interface test has its QApplication already.
+    static QCoreApplication* pApp =
+        QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *pApp;
 }
 

@@ -1,12 +1,20 @@
-// The progress dialog, driven as the application core drives it: work in place and a followed command.
+// The progress dialog, driven as the application core drives it: work in place and a followed command,
+// with fakes and with a command reading from the device emulator.
 
 #include "settings_dialogs/uProcessingDlg.h"
 #include "support/gui/GuiWait.h"
 
 #include "app/uAppMsgBox.h"
+#include "devices/DispatcherTestUtil.h"
+#include "devices/uCvtAppCmd.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMovie>
+#include <QPointer>
 #include <QProgressBar>
+#include <QThread>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -171,3 +179,221 @@ TEST_F(ProcessingDlgFixture, BackgroundLeavesAFollowedCommandRunning)
     EXPECT_TRUE(pCmd->m_fBreakAsked);
     EXPECT_EQ(pCmd->m_hrStatus, E_ABORT);
 }
+
+TEST_F(ProcessingDlgFixture, FailingPollIsShownOnceAndLeavesTheCommandInTheBackground)
+{
+    TApp app;
+    auto* pCmd = new TPendingCmd;
+    pCmd->m_sCmdName = QStringLiteral("Reading keys");
+    app.AddCmd(pCmd);
+    int nPolls = 0;
+    TfmProcessingDlg dlg;
+    auto Poll = [&](IProcessingDlg* ADlg) {
+        ++nPolls;
+        if (nPolls == 2)
+            throw std::runtime_error("Lost the converter");
+        app.CmdProgress_GetState(ADlg);
+    };
+    app.m_oProcDlg = &dlg;
+    app.m_pLParam1 = pCmd;
+    EXPECT_FALSE(dlg.Execute(QStringLiteral("Reading keys"), {}, Poll, 100, true, true));
+    app.m_oProcDlg = nullptr;
+    app.m_pLParam1 = nullptr;
+    EXPECT_EQ(m_aMessages, QStringList{QStringLiteral("Lost the converter")});
+    EXPECT_EQ(nPolls, 2);
+    ProcessQueued();
+    EXPECT_EQ(nPolls, 2) << "no poll after the failure";
+    EXPECT_EQ(pCmd->m_hrStatus, E_PENDING);
+    EXPECT_FALSE(pCmd->m_fBreakAsked);
+
+    // Failing at the very first poll, before the modal loop runs, ends it all the same.
+    m_aMessages.clear();
+    TfmProcessingDlg first;
+    EXPECT_FALSE(first.Execute(
+        QStringLiteral("Reading keys"), {}, [](IProcessingDlg*) { throw 42; }, 100, true, true));
+    EXPECT_EQ(m_aMessages, QStringList{QStringLiteral("Unknown exception")});
+}
+
+TEST_F(ProcessingDlgFixture, BusyPictureAnimatesUntilAnEndState)
+{
+    TfmProcessingDlg dlg;
+    auto pImage = dlg.findChildren<QLabel*>().value(0);
+    ASSERT_NE(pImage, nullptr);
+    ASSERT_NE(pImage->movie(), nullptr);
+    EXPECT_TRUE(pImage->movie()->isValid());
+    EXPECT_EQ(pImage->movie()->frameCount(), 12);
+    EXPECT_EQ(pImage->movie()->state(), QMovie::Running);
+    dlg.SetErrorMode(QStringLiteral("Failed"));
+    EXPECT_EQ(pImage->movie(), nullptr);
+    EXPECT_FALSE(pImage->pixmap().isNull());
+}
+
+namespace {
+
+// Ends any modal dialog that is still open after the limit, so that a hang fails instead of blocking.
+class TWatchdog
+{
+public:
+    explicit TWatchdog(int AMilliseconds = 30000)
+    {
+        m_oTimer.setSingleShot(true);
+        QObject::connect(&m_oTimer, &QTimer::timeout, [this] {
+            m_fFired = true;
+            if (auto pModal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                pModal->done(QDialog::Rejected);
+        });
+        m_oTimer.start(AMilliseconds);
+    }
+    bool Fired() const { return m_fFired; }
+
+private:
+    QTimer m_oTimer;
+    bool m_fFired = false;
+};
+
+// The dialog with real work: steps done in place, and a command that reads a controller's memory
+// from the device emulator on a pseudo-terminal.
+class ProcessingDlgDevice : public ProcessingDlgFixture
+{
+protected:
+
+    // Starts the emulator with AArgs and connects a converter with its controller at address 3;
+    // AReplyMs is the converter's time-out for a controller's reply.
+    void StartRig(const QStringList& AArgs, int AReplyMs)
+    {
+        TDispRig::TOptions o;
+        o.fCtrSearch = false;
+        o.aArgs = AArgs;
+        ASSERT_NO_FATAL_FAILURE(m_oRig.Start(o));
+        m_oRig.m_oDisp->m_fnPrepareCvt = [AReplyMs](TDispCvt* ACvt) {
+            ACvt->SetParams(19200, 0, 0, false, AReplyMs, 0);
+            ACvt->SetRequestTries(2);
+            ACvt->SetPeriods(500, INFINITE);
+            ACvt->SetCtrSearch(false);
+            ACvt->SetEnabled(true);
+        };
+        m_hCvt = m_oRig.OpenCvt();
+        ASSERT_EQ(m_oRig.Run([&](auto cb) { return m_hCvt->Connect(cb); }), S_OK);
+        m_hCtr = m_oRig.m_oDisp->CreateCtrHandle(m_hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
+                                                 nullptr, nullptr);
+    }
+    void StopRig()
+    {
+        m_oRig.m_oDisp->DestroyCtrHandle(m_hCtr);
+        m_oRig.m_oDisp->DestroyCvtHandle(m_hCvt);
+    }
+
+    // A memory read handed to the application, with a reference of the test's own.
+    TCvtAppCmd* StartRead()
+    {
+        auto* pCmd = new TCvtAppCmd;
+        pCmd->AddRef();
+        pCmd->StartReadCtrMemory(m_hCtr, 1);
+        m_oApp.AddCmd(pCmd);
+        return pCmd;
+    }
+
+    TApp m_oApp;
+    TDispRig m_oRig;
+    TCvtHandle* m_hCvt = nullptr;
+    TCtrHandle* m_hCtr = nullptr;
+};
+
+TEST_F(ProcessingDlgDevice, WorkInPlaceStopsAtTheNextStepAfterCancel)
+{
+    int nSteps = 0;
+    bool fAboveMax = false;
+    WhenModalShown([&](QWidget* AModal) {
+        auto pDlg = qobject_cast<TfmProcessingDlg*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        QObject::connect(pDlg->ProgressBar(), &QProgressBar::valueChanged, [pDlg, &fAboveMax](int AValue) {
+            fAboveMax = fAboveMax || AValue > pDlg->ProgressBar()->maximum();
+        });
+        // Cancel a little later, from a timer, while the work runs.
+        QTimer::singleShot(200, pDlg, [pDlg] { pDlg->CancelButton()->click(); });
+    });
+    bool fGoOnAfterCancel = false;
+    const bool fResult = m_oApp.DoProgressDlg(QStringLiteral("Exporting"), [&](IProcessingDlg* ADlg) {
+        for (; nSteps < 200; ++nSteps) {
+            const bool fCancelledBefore = ADlg->IsCancelled();
+            if (!m_oApp.ProgressCallback(nSteps, 200))
+                break;
+            fGoOnAfterCancel = fGoOnAfterCancel || fCancelledBefore;
+            QThread::msleep(10);
+        }
+    });
+    EXPECT_FALSE(fResult);
+    EXPECT_GT(nSteps, 0);
+    EXPECT_LT(nSteps, 200);
+    EXPECT_FALSE(fGoOnAfterCancel) << "the first progress call after Cancel says stop";
+    EXPECT_FALSE(fAboveMax);
+}
+
+TEST_F(ProcessingDlgDevice, BackgroundReturnsAtOnceAndCancelAborts)
+{
+    // The controllers never answer: a read stays pending until its tries are spent.
+    ASSERT_NO_FATAL_FAILURE(StartRig({QStringLiteral("--no-answer")}, 2500));
+    TWatchdog watchdog;
+
+    TCvtAppCmd* pCmd = StartRead();
+    WhenModalShown([](QWidget* AModal) {
+        auto pDlg = qobject_cast<TfmProcessingDlg*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        ASSERT_TRUE(pDlg->BackgroundButton()->isVisible());
+        pDlg->BackgroundButton()->click();
+    });
+    EXPECT_FALSE(m_oApp.DoCmdProgressDlg(pCmd));
+    EXPECT_EQ(pCmd->m_hrStatus, E_PENDING);
+    EXPECT_TRUE(pCmd->m_fBgMode);
+    // It ends later, in the background.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            pCmd->UpdateStatus();
+            return pCmd->m_hrStatus != E_PENDING;
+        },
+        20000));
+    EXPECT_NE(pCmd->m_hrStatus, E_ABORT);
+    pCmd->ReleaseRef();
+
+    pCmd = StartRead();
+    WhenModalShown([](QWidget* AModal) { qobject_cast<TfmProcessingDlg*>(AModal)->CancelButton()->click(); });
+    EXPECT_FALSE(m_oApp.DoCmdProgressDlg(pCmd));
+    EXPECT_EQ(pCmd->m_hrStatus, E_ABORT);
+    EXPECT_FALSE(pCmd->m_fBgMode);
+    pCmd->ReleaseRef();
+    EXPECT_FALSE(watchdog.Fired());
+    StopRig();
+}
+
+TEST_F(ProcessingDlgDevice, EndedCommandEndsTheDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig({QStringLiteral("--bank-size"), QStringLiteral("8192")}, 700));
+    TWatchdog watchdog;
+
+    // Success: the end state shows only Close, which ends the dialog with the close result.
+    TCvtAppCmd* pCmd = StartRead();
+    QPointer<TfmProcessingDlg> pSeen;
+    WhenModalShown([&](QWidget* AModal) { pSeen = qobject_cast<TfmProcessingDlg*>(AModal); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (pSeen && pSeen->InEndState() && pSeen->CloseButton()->isVisible())
+            pSeen->CloseButton()->click();
+    });
+    closer.start(50);
+    EXPECT_TRUE(m_oApp.DoCmdProgressDlg(pCmd));
+    closer.stop();
+    EXPECT_EQ(pCmd->m_hrStatus, S_OK);
+    pCmd->ReleaseRef();
+
+    // A command that skips its success message closes the dialog by itself.
+    pCmd = StartRead();
+    pCmd->m_fSkipSuccMsg = true;
+    m_oApp.DoCmdProgressDlg(pCmd);
+    EXPECT_EQ(pCmd->m_hrStatus, S_OK);
+    pCmd->ReleaseRef();
+    EXPECT_FALSE(watchdog.Fired()) << "the dialog did not end with its command";
+    EXPECT_TRUE(m_aMessages.isEmpty()) << m_aMessages.join('\n').toStdString();
+    StopRig();
+}
+
+} // namespace

@@ -6,12 +6,14 @@
 #include "settings_dialogs/uCrashReportUi.h"
 #include "settings_dialogs/uProcessingDlg.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uPopupMenuEx.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     TGuardedApplication<QApplication> app(argc, argv);
+    InstallPopupListEx();
     InstallAppMsgBoxUi();
     InstallProcessingDlg();
     InstallCrashReportUi();

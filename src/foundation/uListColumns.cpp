@@ -62,3 +62,12 @@ bool SaveListColumns(const TListColumns& AColumns, TMyTableSettings& VSettings, 
         *VChanged = changed;
     return changed;
 }
+
+QString ColumnDisplayName(const char* AResText)
+{
+    if (AResText == nullptr)
+        return {};
+    QString sCaption, sHint;
+    SplitResString(LoadResString(AResText), sCaption, sHint);
+    return sHint.isEmpty() ? sCaption : sCaption + QStringLiteral(" (") + sHint + QLatin1Char(')');
+}

@@ -31,3 +31,7 @@ void ApplyListColumns(TListColumns& VColumns, const TMyTableSettings& ASettings)
 // alignment is never taken from the list (a list view cannot align its first column). Returns true
 // when any entry changed; VChanged, when given, gets the same.
 bool SaveListColumns(const TListColumns& AColumns, TMyTableSettings& VSettings, bool* VChanged = nullptr);
+
+// The name of a column as lists and menus show it: the first line of its resource text, followed by
+// " (", the second line and ")" when there is one. Empty for no text.
+QString ColumnDisplayName(const char* AResText);

@@ -240,6 +240,13 @@ TEST(ListColumns, SaveStoresWidthButNeverTheFirstColumnsAlignment)
 
 namespace {
 
+TEST(ListColumns, DisplayNameCarriesTheHintInBrackets)
+{
+    EXPECT_EQ(ColumnDisplayName("Port\rThe converter's port"), "Port (The converter's port)");
+    EXPECT_EQ(ColumnDisplayName("Port"), "Port");
+    EXPECT_EQ(ColumnDisplayName(nullptr), "");
+}
+
 TEST(GuiTypes, TimeZoneListTables)
 {
     EXPECT_EQ(TzListToTableId(TTzListId::TzListIdInOut), TMyTableId::mtiTZsIn);

@@ -3,6 +3,7 @@
 
 #include "app/uAppStartup.h"
 #include "app/uCrashReport.h"
+#include "main_window/uMainWnd.h"
 #include "settings_dialogs/uCrashReportUi.h"
 #include "settings_dialogs/uProcessingDlg.h"
 #include "ui_kit/uAppMsgBoxUi.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     InstallAppMsgBoxUi();
     InstallProcessingDlg();
     InstallCrashReportUi();
+    SetMainWindowFactory(&TfmMain::Create);
     QStringList aArgs = QCoreApplication::arguments();
     if (!aArgs.isEmpty())
         aArgs.removeFirst();

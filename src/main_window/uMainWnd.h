@@ -1,0 +1,193 @@
+#pragma once
+
+// The program's main window: its creation runs the second start-up stage and its post-initialisation
+// opens the database; closing saves the settings, the window's place and the document; destruction
+// stops the program's services in order (threads joined before the database closes). It is where
+// worker threads (through its message window), a second start (through the single-instance server)
+// and the application object (through IAppMainWnd) reach the interface. Main thread only.
+
+#include "app/uApp.h"
+#include "foundation/uAppTypes.h"
+#include "foundation/uException.h"
+#include "foundation/uGuiTypes.h"
+#include "main_window/uMainWndRules.h"
+#include "platform/uMessageWindow.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <vector>
+
+// The system refused a resource the window needs (a timer).
+class EOutOfResources : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class QSystemTrayIcon;
+class TDevSearchEvents;
+class TInstanceServer;
+class TSimpleNotifier;
+class TMainStatusBar;
+class TfmAppMsgsPanel;
+class TfmPopupMsg;
+class TMainMenuBar;
+class QMenu;
+
+class TfmMain : public QMainWindow, public IAppMainWnd
+{
+    Q_OBJECT
+public:
+    // The main window's own messages.
+    static constexpr uint32_t UM_POST_INIT = WM_USER + 1;
+    static constexpr uint32_t UM_AUTO_EXIT = WM_USER + 2;
+    static constexpr uint32_t UM_THREAD_NOTIFY = WM_USER + 3;
+    static constexpr uint32_t UM_POPUP_MSG_CLOSE = WM_USER + 4;
+    static constexpr uint32_t UM_SHOW_WINDOW = WM_USER + 101;
+
+    // Idle flags: work for the idle handler, raised by anyone on the main thread.
+    static constexpr uint32_t ifCaption = 0x1;
+    static constexpr uint32_t ifStatusText = 0x4;
+    static constexpr uint32_t ifMainMenu = 0x8;
+    static constexpr uint32_t ifTabModified = 0x10;
+    static constexpr uint32_t ifWebCamList = 0x20;
+    static constexpr uint32_t ifKeyFormat = 0x40;
+    static constexpr uint32_t ifAmpAutoHide = 0x80;
+    static constexpr uint32_t ifCtrTabCaptions = 0x100;
+
+    // The window timers.
+    static constexpr int kTimerStatusBar = 1;
+    static constexpr int kTimerProgressDlg = 2;
+    static constexpr int kTimerCheckUpdates = 3;
+
+    // Creation: needs the application object after start-up (g_pApp with its settings).
+    TfmMain();
+    ~TfmMain() override;
+
+    // The factory the program block calls: the window, shown as its stored place says.
+    static std::unique_ptr<QObject> Create();
+    static TfmMain* Instance();
+
+    THWnd Handle() const { return m_oMsgWnd.Handle(); }
+    bool PostInitDone() const { return m_fPostInitDone; }
+
+    // IAppMainWnd
+    void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) override;
+    bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
+    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
+    bool CloseForRestart() override;
+
+    // Hand-over from a second start: applies the switches the running instance takes; always true.
+    bool CopyData_OnCommandLine(const QString& AText);
+    void ShowAppForm();
+    void UpdateTrayIcon();
+    QSystemTrayIcon* TrayIcon() const { return m_pTrayIcon; }
+    bool TrayBalloonShowing() const { return m_fTrayBaloonTipShowing; }
+    void UpdateCaption();
+
+    bool CanConfirm(TConfirmFlag AFlag) const;
+    bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent = nullptr);
+
+    // Idle processing.
+    void AddIdleFlags(uint32_t AFlags) { m_nIdleFlags |= AFlags; }
+    uint32_t IdleFlags() const { return m_nIdleFlags; }
+    void ProcessIdleFlags();
+
+    // Window timers: starting a running one restarts it; a timer the system refuses raises
+    // EOutOfResources.
+    void _SetWndTimer(int AId, int AIntervalMs);
+    void _KillWndTimer(int AId);
+    void _KillAllWndTimers();
+    bool IsWndTimerActive(int AId) const;
+
+    // Status bar (uMainWndStatus.cpp).
+    TMainStatusBar* StatusBar() const { return m_pStatusBar; }
+    void SetStatusBarText(const QString& AText);
+    void SetStatusBarProgress(float AProgress);
+    void SetStatusBarProgress(int APos, int AMax);
+    void SetStatusBarItemCount(int ASelected, int ATotal);
+    bool GetStatusBarActive() const;
+    void UpdateGuiFlags();
+
+    // Program-messages panel (uMainWndAmPanel.cpp).
+    void OpenAppMsgsPanel(bool ASetFocus);
+    void CloseAppMsgsPanel();
+    bool IsAppMsgsPanelCollapsed() const;
+    void UpdateAmPanel();
+    void UpdateAmPanelSize();
+    TfmAppMsgsPanel* AppMsgsPanel() const { return m_oAppMsgsPan; }
+
+    // Popups (uMainWndPopups.cpp).
+    void CallPopupMsgClick(TfmPopupMsg* APopup);
+    void CheckClosePopupMsgs();
+    int PopupMsgCount() const { return m_nPopupMsgCount; }
+    const std::vector<TfmPopupMsg*>& PopupMsgs() const { return m_oPopupMsgs; }
+
+    TMainMenuBar* MenuBar() const { return m_oMenuBar; }
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+    void timerEvent(QTimerEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void WndProc(TMessage& AMessage);
+    void UMPostInit();
+    void UMAutoExit();
+    void UMThreadNotify(uintptr_t AKind);
+    void CreateTrayIcon();
+    void CreateMenus();
+    bool FormCloseQuery();
+    bool FormClose();
+    void FormDestroy();
+    void LogMain(const QString& AText);
+    void OnAboutToBlock();
+
+    void AppChange(TSimpleNotifier* ASender);
+    void OnAppSettingsChange(TSimpleNotifier* ASender);
+    void OnDbChange(TSimpleNotifier* ASender);
+
+    // Status bar and its timer (uMainWndStatus.cpp).
+    void CreateStatusBar();
+    void _UpdateStatusText();
+    void _UpdateStatusBarVisible();
+    void _UpdateMainMenu();
+    void TimerStatusBarTimer();
+    void TimerProgressDlgTimer();
+    void UpdateAppCmdView();
+    void ShowAppCmdProgressDlg();
+    void UpdateCmdMsgView();
+    void OnStatusBarPanelClick(int APanel);
+    void _CheckAppMsgPanelAutoHide();
+    void DevSearchPortInsert(TPortType APortType, const QString& APortName, bool ADeskReader);
+    void DevSearchPortRemove(TPortType APortType, const QString& APortName, bool ADeskReader);
+    void DevSearchOpenListener(uint16_t ATcpPort, HRESULT AStatus, int32_t ATries);
+    void DevSearchCloseListener(uint16_t ATcpPort);
+    bool FocusInAppMsgsPanel() const;
+
+    TMessageWindow m_oMsgWnd;
+    std::unique_ptr<TInstanceServer> m_pInstanceServer;
+    std::unique_ptr<TDevSearchEvents> m_oDevSEvents;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
+    QMenu* m_pTrayMenu = nullptr;
+    TMainStatusBar* m_pStatusBar = nullptr;
+    TfmAppMsgsPanel* m_oAppMsgsPan = nullptr;
+    TMainMenuBar* m_oMenuBar = nullptr;
+    QWidget* m_pPagesArea = nullptr;
+    std::vector<TfmPopupMsg*> m_oPopupMsgs; // slots; null = empty
+    int m_nPopupMsgCount = 0;
+    float m_nSbProgress = -1.0f;
+    uint32_t m_nIdleFlags = 0;
+    std::array<int, 4> m_aTimerIds{}; // Qt's timer id per window timer 1 to 3 (0 = stopped)
+    TStatusBarMode m_nSbMode = TStatusBarMode::sbmUndef;
+    bool m_fTrayBaloonTipShowing = false;
+    bool m_fAutoAppExit = false;
+    bool m_fExitMode = false;
+    bool m_fPostInitDone = false;
+    bool m_fSubscribed = false;
+    bool m_fClosed = false;
+};

@@ -1,0 +1,342 @@
+// The main window in process, offscreen, in temporary XDG folders: start-up on a real database, the
+// database-open dialog, closing with and without saving, the hand-over from the real executable,
+// popups, the program-messages panel and the menu bar. Each test keeps a PNG of the window in
+// "screenshots/" of the folder it runs in.
+
+#include "main_window/uAppMsgsPanel.h"
+#include "main_window/uDbOpenErrorDlg.h"
+#include "main_window/uMainMenuBar.h"
+#include "main_window/uMainStatusBar.h"
+#include "main_window/uMainWnd.h"
+#include "main_window/uPopupMsg.h"
+#include "support/gui/GuiWait.h"
+
+#include "app/uAppStartup.h"
+#include "foundation/uAppSettings.h"
+#include "storage/uDbDoc.h"
+#include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+void KeepScreenshot(QWidget* AWidget, const QString& AName)
+{
+    const QString sDir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(sDir);
+    const QString sFile = sDir + QLatin1Char('/') + AName + QStringLiteral(".png");
+    if (AWidget->grab().save(sFile, "PNG"))
+        std::cout << "screenshot: " << sFile.toStdString() << std::endl;
+}
+
+QString BuiltProgram()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3) +
+           QStringLiteral("/src/Brelvapp");
+}
+
+// Waits as the program's event loop does: the loop blocks between events, so the window's idle work runs.
+bool WaitIdle(const std::function<bool()>& APredicate)
+{
+    return WaitFor([&] {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        return APredicate();
+    });
+}
+
+struct TSettingsObserver
+{
+    std::vector<TAppSettings::TAppSetUFlags> aCalls;
+    void OnChange(TSimpleNotifier*) { aCalls.push_back(g_pAppSettings->U().m_nFlags); }
+};
+
+class MainWndFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_oDir.isValid());
+        for (const char* p : {"config", "data", "run", "bin"})
+            ASSERT_TRUE(QDir().mkpath(Path(p)));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char* p : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            m_aOldEnv.emplace_back(p, qgetenv(p));
+        qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
+        qputenv("XDG_DATA_HOME", Path("data").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", Path("run").toUtf8());
+        TApp::SetExeFileName(Path("bin/Brelvapp"));
+    }
+    void TearDown() override
+    {
+        m_pForm.reset();
+        if (g_pApp != nullptr)
+            AppExitProc();
+        TApp::SetExeFileName({});
+        SetNextAppMsgBoxAnswer(std::nullopt);
+        for (const auto& [sName, sValue] : m_aOldEnv)
+            qputenv(sName.c_str(), sValue);
+    }
+
+    QString Path(const QString& AName) const { return m_oDir.path() + QLatin1Char('/') + AName; }
+    QString DocDir() const { return Path("data/Tamberlyn/Brelvapp"); }
+    QString DbFile() const { return DocDir() + QStringLiteral("/Brelvapp_2.db"); }
+    QString SettingsFile() const { return Path("config/Tamberlyn/Brelvapp/Brelvapp.json"); }
+
+    // Start-up as the program block runs it ("-n": no single-instance check against other tests).
+    void Start()
+    {
+        ASSERT_TRUE(AppStartup({QStringLiteral("-n")}));
+        std::unique_ptr<QObject> p = TfmMain::Create();
+        m_pForm.reset(static_cast<TfmMain*>(p.release()));
+    }
+    void StartAndOpen()
+    {
+        Start();
+        ASSERT_TRUE(WaitFor([this] { return m_pForm->PostInitDone(); }));
+    }
+
+    QTemporaryDir m_oDir;
+    std::vector<std::pair<std::string, QByteArray>> m_aOldEnv;
+    std::unique_ptr<TfmMain> m_pForm;
+};
+
+} // namespace
+
+TEST_F(MainWndFixture, FirstStartCreatesTheDatabaseShowsReadyAndClosingSaves)
+{
+    StartAndOpen();
+    EXPECT_TRUE(g_pDbDoc->Opened());
+    EXPECT_TRUE(QFileInfo(DbFile()).isFile());
+    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
+    EXPECT_EQ(m_pForm->windowTitle(), QStringLiteral("Brelvane"));
+    EXPECT_EQ(g_pAppMainWnd, m_pForm.get());
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_ready"));
+
+    g_pAppSettings->SetSnapToEdges(true);
+    ASSERT_TRUE(m_pForm->close());
+    EXPECT_FALSE(g_pAppSettings->Modified());
+    TAppSettings saved(false);
+    saved.SetFileName(SettingsFile());
+    saved.Load();
+    EXPECT_TRUE(saved.m_fSnapToEdges);
+    // Destruction stops the services and closes the document.
+    m_pForm.reset();
+    EXPECT_FALSE(g_pDbDoc != nullptr && g_pDbDoc->Opened());
+    EXPECT_EQ(g_pAppMainWnd, nullptr);
+}
+
+TEST_F(MainWndFixture, ExitWithoutSavingSavesNothing)
+{
+    StartAndOpen();
+    g_pAppSettings->SetSnapToEdges(true);
+    g_pApp->m_fNoSaveMode = true;
+    ASSERT_TRUE(m_pForm->close());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+TEST_F(MainWndFixture, ABrokenDatabaseOffersTheDialogAndANewDatabaseKeepsTheOldFile)
+{
+    ASSERT_TRUE(QDir().mkpath(DocDir()));
+    const QByteArray aGarbage("this is not an SQLite database, but the user's data may be in it");
+    {
+        QFile file(DbFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(aGarbage);
+    }
+    QString sTitle;
+    bool fLatestBackupEnabled = true;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<TfmDbOpenErrorDlg*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        KeepScreenshot(pDlg, QStringLiteral("db_open_error_dialog"));
+        sTitle = pDlg->windowTitle();
+        fLatestBackupEnabled = pDlg->ActionButton(TDbOpenErrorDlgLogic::daLatestBackup)->isEnabled();
+        pDlg->ActionButton(TDbOpenErrorDlgLogic::daNewDb)->setChecked(true);
+        pDlg->OkButton()->click();
+    });
+    StartAndOpen();
+    EXPECT_EQ(sTitle, QStringLiteral("Database opening error"));
+    EXPECT_FALSE(fLatestBackupEnabled) << "no backup yet";
+    EXPECT_TRUE(g_pDbDoc->Opened());
+    QFile old(DbFile() + QStringLiteral(".old"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), aGarbage);
+}
+
+TEST_F(MainWndFixture, ExitInTheDatabaseDialogClosesTheWindowAndLosesNothing)
+{
+    ASSERT_TRUE(QDir().mkpath(DocDir()));
+    const QByteArray aGarbage("not a database");
+    {
+        QFile file(DbFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(aGarbage);
+    }
+    QString sError;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<TfmDbOpenErrorDlg*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        // "Try opening again" fails again: the error shows and the dialog stays.
+        pDlg->OkButton()->click();
+        EXPECT_TRUE(pDlg->isVisible());
+        sError = pDlg->ErrorLabel()->text();
+        pDlg->ExitButton()->click();
+    });
+    Start();
+    g_pAppSettings->SetSnapToEdges(true);
+    ASSERT_TRUE(WaitFor([this] { return !m_pForm->isVisible(); }));
+    EXPECT_FALSE(m_pForm->PostInitDone());
+    EXPECT_FALSE(sError.isEmpty());
+    EXPECT_NE(sError, QStringLiteral("Error."));
+    EXPECT_TRUE(QFile::exists(SettingsFile())) << "modified settings are saved";
+    QFile db(DbFile());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), aGarbage);
+    EXPECT_FALSE(QFile::exists(DbFile() + QStringLiteral(".old")));
+}
+
+TEST_F(MainWndFixture, ASecondStartHandsItsReaderOverAndEnds)
+{
+    StartAndOpen();
+    TSettingsObserver obs;
+    g_pAppSettings->AddNotifyHandler<&TSettingsObserver::OnChange>(&obs);
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    ASSERT_TRUE(QFileInfo(BuiltProgram()).isExecutable()) << BuiltProgram().toStdString();
+    second.start(BuiltProgram(), {QStringLiteral("-rd=/dev/ttyUSB7")});
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_EQ(obs.aCalls.size(), 1u) << "observers are told once";
+    EXPECT_TRUE(obs.aCalls[0].Contains(TAppSetUFlag::asufDeskReader));
+    EXPECT_EQ(g_pAppSettings->m_sDeskReader, QStringLiteral("/dev/ttyUSB7"));
+    EXPECT_EQ(g_pAppCmdLineInfo, nullptr) << "the parsed command line is freed";
+    g_pAppSettings->RemoveNotifyHandler(&obs);
+}
+
+TEST_F(MainWndFixture, HandOverReloadsOnlyAnotherSettingsFile)
+{
+    StartAndOpen();
+    g_pAppSettings->Save();
+    ASSERT_TRUE(QFile::copy(SettingsFile(), Path("other.json")));
+    g_pAppSettings->m_nPopupMax = 9;
+    // The same file by another path: not reloaded.
+    const QString sOtherSpelling = Path("config/../config/Tamberlyn/Brelvapp/Brelvapp.json");
+    EXPECT_TRUE(m_pForm->CopyData_OnCommandLine(QStringLiteral("-i=\"%1\"").arg(sOtherSpelling)));
+    EXPECT_EQ(g_pAppSettings->m_nPopupMax, 9);
+    EXPECT_EQ(g_pAppSettings->FileName(), SettingsFile());
+    // Another file: loaded.
+    EXPECT_TRUE(m_pForm->CopyData_OnCommandLine(QStringLiteral("-i=\"%1\"").arg(Path("other.json"))));
+    EXPECT_EQ(g_pAppSettings->m_nPopupMax, 5);
+    EXPECT_EQ(g_pAppSettings->FileName(), Path("other.json"));
+}
+
+TEST_F(MainWndFixture, TheSixthPopupClosesTheOldestAndTakesItsSlot)
+{
+    StartAndOpen();
+    ASSERT_EQ(g_pAppSettings->m_nPopupMax, 5);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmInfo), QStringLiteral("Task %1").arg(i),
+                                          QStringLiteral("Door 1 opened")));
+    EXPECT_EQ(m_pForm->PopupMsgCount(), 5);
+    const QPoint ptFirst = m_pForm->PopupMsgs()[0]->pos();
+    EXPECT_EQ(m_pForm->PopupMsgs()[1]->pos(), ptFirst - QPoint(0, g_pAppSettings->m_nPopupHeight + 2));
+    KeepScreenshot(m_pForm->PopupMsgs()[0], QStringLiteral("popup_message"));
+    EXPECT_FALSE(m_pForm->PopupMsgs()[0]->isActiveWindow()) << "a popup never takes the focus";
+
+    ASSERT_TRUE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmError), QStringLiteral("Task 5"), QStringLiteral("Alarm")));
+    EXPECT_EQ(m_pForm->PopupMsgCount(), 5);
+    EXPECT_EQ(m_pForm->PopupMsgs()[0]->FTitle, QStringLiteral("Task 5"));
+    EXPECT_EQ(m_pForm->PopupMsgs()[0]->pos(), ptFirst);
+
+    // A popup the user closes is dropped by the main window.
+    m_pForm->PopupMsgs()[2]->close();
+    ASSERT_TRUE(WaitFor([this] { return m_pForm->PopupMsgCount() == 4; }));
+
+    g_pAppSettings->m_nPopupMax = 0;
+    EXPECT_FALSE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmInfo), QStringLiteral("T"), QStringLiteral("M")));
+}
+
+TEST_F(MainWndFixture, MessagesPanelShowsTheNewestFirstAndCopiesRows)
+{
+    StartAndOpen();
+    g_pApp->ClearAppMsgs();
+    for (const char* p : {"first", "second", "third"})
+        g_pApp->AddAppMsg(TLogMsgType::lmWarning, QStringLiteral("Device Search"), QString::fromLatin1(p));
+    g_pAppSettings->SetAmPanelCollapsed(false);
+    ASSERT_TRUE(WaitFor([this] { return !m_pForm->IsAppMsgsPanelCollapsed(); }));
+    TfmAppMsgsPanel* pPanel = m_pForm->AppMsgsPanel();
+    TListView* pList = pPanel->List();
+    ASSERT_TRUE(WaitFor([&] { return pList->GetItemCount() == 3; }));
+    EXPECT_EQ(pList->FetchRow(0).SubItems.last(), QStringLiteral("third"));
+    g_pApp->AddAppMsg(TLogMsgType::lmError, QStringLiteral("Main"), QStringLiteral("fourth"));
+    ASSERT_TRUE(WaitFor([&] { return pList->GetItemCount() == 4; }));
+    EXPECT_EQ(pList->FetchRow(0).SubItems.last(), QStringLiteral("fourth"));
+    EXPECT_EQ(pList->FetchRow(0).ImageIndex, 0);
+    EXPECT_EQ(pList->FetchRow(1).ImageIndex, 1);
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_messages"));
+
+    pList->SelectRows({1, 2, 3}, 1);
+    const QStringList aLines = pPanel->SelectedRowsText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(aLines.size(), 3);
+    for (const QString& s : aLines)
+        EXPECT_EQ(s.count(QLatin1Char('\t')), pList->ColumnCount() - 1);
+    EXPECT_TRUE(aLines[0].endsWith(QStringLiteral("third")));
+    EXPECT_TRUE(pPanel->SelectedRowsText().endsWith(QStringLiteral("\r\n")));
+
+    // Collapsing through the settings hides it; the status bar's toggle opens it again.
+    g_pAppSettings->SetAmPanelCollapsed(true);
+    EXPECT_TRUE(m_pForm->IsAppMsgsPanelCollapsed());
+}
+
+TEST_F(MainWndFixture, AltShowsTheHiddenMenuBarAndOnlyAcceleratorsOpenMenus)
+{
+    StartAndOpen();
+    TMainMenuBar* pBar = m_pForm->MenuBar();
+    ProcessQueued();
+    EXPECT_TRUE(pBar->isHidden()) << "the main menu is off by default";
+    QTest::keyPress(m_pForm.get(), Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(pBar->isVisible());
+    // Alt with a letter that is no accelerator is consumed and opens nothing.
+    QKeyEvent noAccel(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier, QStringLiteral("q"));
+    EXPECT_TRUE(pBar->FormKeyDown(&noAccel));
+    EXPECT_FALSE(pBar->IsMenuActive());
+    EXPECT_EQ(pBar->FindButtonFromAccel(Qt::Key_F), pBar->actions().first());
+    pBar->EnterMenuMode();
+    EXPECT_EQ(pBar->actions().first()->text(), QStringLiteral("&File"));
+    pBar->LeaveMenuMode();
+    EXPECT_EQ(pBar->actions().first()->text(), QStringLiteral("File"));
+    ASSERT_TRUE(WaitIdle([&] { return pBar->isHidden(); })) << "leaving the menu hides the bar again";
+}
+
+TEST_F(MainWndFixture, WithoutATrayMinimisingKeepsTheWindowReachable)
+{
+    StartAndOpen();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
+    g_pAppSettings->SetTrayIcon(true, false);
+    m_pForm->showMinimized();
+    ProcessQueued();
+    m_pForm->UpdateTrayIcon();
+    EXPECT_TRUE(m_pForm->isVisible());
+    EXPECT_FALSE(m_pForm->TrayIcon()->isVisible());
+}

@@ -17,17 +17,20 @@
 #include "main_window/uDbOpenErrorDlg.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
-#include "main_window/uMainWndIcon.h"
+#include "ui_kit/uAppImages.h"
 #include "main_window/uPopupMsg.h"
 #include "platform/uSingleInstance.h"
+#include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uKitForms.h"
 #include "ui_kit/uWinStateForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -142,6 +145,7 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     m_pInstanceServer = StartInstanceServer([this] { ShowAppForm(); },
                                             [this](const QString& AArgs) { return CopyData_OnCommandLine(AArgs); });
     g_pAppMainWnd = this;
+    SetAppMainForm(this);
     AddIdleFlags(ifCaption | ifStatusText);
     // 23. Post-initialisation once the loop runs.
     PostMessage(Handle(), UM_POST_INIT);
@@ -187,6 +191,7 @@ void TfmMain::UMPostInit()
     g_pAppCmdLineInfo = nullptr;
     g_pApp->m_oCmdLineInfo.reset();
     m_fPostInitDone = true;
+    m_nBaseLoopLevel = QThread::currentThread()->loopLevel();
     AddIdleFlags(ifCaption | ifStatusText);
 }
 
@@ -264,6 +269,7 @@ void TfmMain::FormDestroy()
         disconnect(pDispatcher, nullptr, this, nullptr);
     if (g_pAppMainWnd == this)
         g_pAppMainWnd = nullptr;
+    SetAppMainForm(nullptr);
     m_pInstanceServer.reset();
     // 1. Observers.
     if (m_fSubscribed) {
@@ -331,14 +337,26 @@ void TfmMain::WndProc(TMessage& AMessage)
 
 void TfmMain::UMAutoExit()
 {
-    // The automatic-exit dialog comes with its own window; until then the exit is not asked.
-    if (QApplication::activeModalWidget() != nullptr) {
+    if (m_fExitMode) {
+        close();
+        return;
+    }
+    if (!ExecAutoExitDlg(this)) {
+        SetRestartFlag(false);
+        return;
+    }
+    // Every modal window is asked to close; while a modal loop still runs, the window closes once the
+    // last one has ended (the idle handler posts this message again).
+    for (QWidget* pModal = QApplication::activeModalWidget(); pModal != nullptr;) {
+        pModal->close();
+        QWidget* pNext = QApplication::activeModalWidget();
+        if (pNext == pModal)
+            break;
+        pModal = pNext;
+    }
+    if (QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > m_nBaseLoopLevel) {
         m_fExitMode = true;
-        while (QWidget* pModal = QApplication::activeModalWidget()) {
-            pModal->close();
-            if (QApplication::activeModalWidget() == pModal)
-                break;
-        }
+        m_fExitPosted = false;
         return;
     }
     close();
@@ -360,6 +378,11 @@ bool TfmMain::CloseForRestart()
 
 void TfmMain::OnAboutToBlock()
 {
+    // The modal loops have ended while the automatic exit waited for them.
+    if (m_fExitMode && !m_fExitPosted && QApplication::activeModalWidget() == nullptr) {
+        m_fExitPosted = true;
+        PostMessage(Handle(), UM_AUTO_EXIT);
+    }
     if (m_nIdleFlags != 0)
         ProcessIdleFlags();
 }
@@ -438,7 +461,7 @@ void TfmMain::timerEvent(QTimerEvent* AEvent)
             _KillWndTimer(nId); // the update check comes with the updater
     } catch (const std::exception& e) {
         _KillWndTimer(nId);
-        ReportUnhandledException(e);
+        ShowAppException(std::current_exception());
     }
 }
 

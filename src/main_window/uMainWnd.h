@@ -187,6 +187,8 @@ private:
     bool m_fTrayBaloonTipShowing = false;
     bool m_fAutoAppExit = false;
     bool m_fExitMode = false;
+    bool m_fExitPosted = false;
+    int m_nBaseLoopLevel = 0; // the event loop level the window runs in (deeper: a modal loop)
     bool m_fPostInitDone = false;
     bool m_fSubscribed = false;
     bool m_fClosed = false;

@@ -4,6 +4,7 @@
 
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainMenuBar.h"
+#include "settings_dialogs/uAboutDlg.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,8 +46,6 @@ void TfmMain::CreateMenus()
     });
 
     QMenu* pHelp = m_oMenuBar->AddTopMenu(tr("&Help"));
-    // The about dialog comes with its own unit.
-    QAction* pAbout = pHelp->addAction(tr("&About..."));
+    QAction* pAbout = pHelp->addAction(tr("&About..."), this, [this] { ShowAboutDlg(this); });
     pAbout->setObjectName(QStringLiteral("actHelpAbout"));
-    pAbout->setEnabled(false);
 }

@@ -8,8 +8,9 @@
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
 #include "main_window/uMainMenuBar.h"
-#include "main_window/uMainWndIcon.h"
+#include "ui_kit/uAppImages.h"
 #include "main_window/uMainWndRules.h"
+#include "settings_dialogs/uNotificationsWnd.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -106,8 +107,7 @@ void TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AT
 
 void TfmMain::ShowNotification(int AIconType, const QString& ATitle, const QString& AText)
 {
-    // The notifications window comes with its own unit; until then a notification shows as a popup.
-    ShowPopupMsg(AIconType, ATitle, AText);
+    ShowNotificationWnd(this, AIconType, ATitle, AText);
 }
 
 bool TfmMain::CopyData_OnCommandLine(const QString& AText)

@@ -4,6 +4,8 @@
 // "screenshots/" of the folder it runs in.
 
 #include "main_window/uAppMsgsPanel.h"
+#include "settings_dialogs/uAutoExitDlg.h"
+#include "settings_dialogs/uNotificationsWnd.h"
 #include "main_window/uDbOpenErrorDlg.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
@@ -17,6 +19,7 @@
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -339,4 +342,47 @@ TEST_F(MainWndFixture, WithoutATrayMinimisingKeepsTheWindowReachable)
     m_pForm->UpdateTrayIcon();
     EXPECT_TRUE(m_pForm->isVisible());
     EXPECT_FALSE(m_pForm->TrayIcon()->isVisible());
+}
+
+TEST_F(MainWndFixture, AutomaticExitConfirmedDuringADialogClosesWhenTheDialogHasEnded)
+{
+    StartAndOpen();
+    // A modal dialog is open when the automatic exit arrives; the exit dialog is confirmed with Close.
+    WhenModalShown([&](QWidget*) {
+        PostMessage(m_pForm->Handle(), TfmMain::UM_AUTO_EXIT);
+        WhenModalShown([](QWidget* AModal) {
+            auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
+            ASSERT_NE(pExit, nullptr);
+            pExit->btnClose->click();
+        });
+    });
+    QDialog userDialog(m_pForm.get());
+    // exec returns once the automatic exit has closed the dialog; the window closes after it.
+    userDialog.exec();
+    EXPECT_TRUE(m_pForm->isVisible());
+    ASSERT_TRUE(WaitIdle([this] { return !m_pForm->isVisible(); }));
+}
+
+TEST_F(MainWndFixture, AutomaticExitCancelledClearsTheRestartAndKeepsTheWindow)
+{
+    StartAndOpen();
+    SetRestartFlag(true);
+    WhenModalShown([](QWidget* AModal) {
+        auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
+        ASSERT_NE(pExit, nullptr);
+        pExit->btnCancel->click();
+    });
+    PostMessage(m_pForm->Handle(), TfmMain::UM_AUTO_EXIT);
+    ASSERT_TRUE(WaitFor([] { return !RestartFlag(); }));
+    ProcessQueued();
+    EXPECT_TRUE(m_pForm->isVisible());
+}
+
+TEST_F(MainWndFixture, NotificationsGoToTheNotificationsWindow)
+{
+    StartAndOpen();
+    g_pApp->ShowNotification(int(TLogMsgType::lmWarning), QStringLiteral("Task"), QStringLiteral("Door 2 left open"));
+    ASSERT_NE(NotificationWnd(), nullptr);
+    EXPECT_TRUE(NotificationWnd()->isVisible());
+    EXPECT_EQ(NotificationWnd()->parentWidget(), m_pForm.get());
 }

@@ -151,13 +151,18 @@ void TfmColumnsDlg::ConnectControls()
             [this] { FlagBoxClicked(chkVisible, &TColumnsDlgData::SetSelectedVisible); });
     connect(chkAutoSize, &QCheckBox::clicked, this,
             [this] { FlagBoxClicked(chkAutoSize, &TColumnsDlgData::SetSelectedAutoSize); });
-    const std::tuple<QCheckBox*, QSpinBox*, bool (TColumnsDlgData::*)(int)> widths[] = {
-        {chkWidth, seWidth, &TColumnsDlgData::SetSelectedWidth},
-        {chkMinWidth, seMinWidth, &TColumnsDlgData::SetSelectedMinWidth},
-        {chkMaxWidth, seMaxWidth, &TColumnsDlgData::SetSelectedMaxWidth}};
-    for (const auto& [box, edit, setter] : widths) {
-        connect(box, &QCheckBox::clicked, this, [this, box, edit, setter] { WidthBoxClicked(box, edit, setter); });
-        connect(edit, &QSpinBox::valueChanged, this, [this, box, edit, setter] { WidthEdited(box, edit, setter); });
+    struct TWidthControls
+    {
+        QCheckBox* pBox;
+        QSpinBox* pEdit;
+        bool (TColumnsDlgData::*pSetter)(int);
+    };
+    const TWidthControls widths[] = {{chkWidth, seWidth, &TColumnsDlgData::SetSelectedWidth},
+                                     {chkMinWidth, seMinWidth, &TColumnsDlgData::SetSelectedMinWidth},
+                                     {chkMaxWidth, seMaxWidth, &TColumnsDlgData::SetSelectedMaxWidth}};
+    for (const TWidthControls& w : widths) {
+        connect(w.pBox, &QCheckBox::clicked, this, [this, w] { WidthBoxClicked(w.pBox, w.pEdit, w.pSetter); });
+        connect(w.pEdit, &QSpinBox::valueChanged, this, [this, w] { WidthEdited(w.pBox, w.pEdit, w.pSetter); });
     }
 
     connect(miResetSelected, &QAction::triggered, this, [this] { m_oData.ResetSelected(); });

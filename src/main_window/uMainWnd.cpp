@@ -28,7 +28,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCameraDevice>
 #include <QCloseEvent>
+#include <QMediaDevices>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimerEvent>
@@ -147,6 +149,10 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     g_pAppMainWnd = this;
     SetAppMainForm(this);
     AddIdleFlags(ifCaption | ifStatusText);
+    // 14. Video devices coming and going refresh the web-cam list.
+    m_pMediaDevices = new QMediaDevices(this);
+    connect(m_pMediaDevices, &QMediaDevices::videoInputsChanged, this, [this] { AddIdleFlags(ifWebCamList); });
+    AddIdleFlags(ifWebCamList);
     // 23. Post-initialisation once the loop runs.
     PostMessage(Handle(), UM_POST_INIT);
 }
@@ -398,13 +404,24 @@ void TfmMain::ProcessIdleFlags()
     m_nIdleFlags &= ~ifTabModified;
     if (nFlags & ifStatusText)
         _UpdateStatusText();
-    if (nFlags & ifWebCamList) {
-        m_nIdleFlags &= ~ifWebCamList;
-        g_pApp->AddUpdateFlag(TApp::TAppUFlag::aufWebcamList);
-    }
+    if (nFlags & ifWebCamList)
+        _UpdateWebCamList();
     m_nIdleFlags &= ~ifKeyFormat;
     if (nFlags & ifAmpAutoHide)
         _CheckAppMsgPanelAutoHide();
+}
+
+void TfmMain::_UpdateWebCamList()
+{
+    m_nIdleFlags &= ~ifWebCamList;
+    QStringList aNames;
+    for (const QCameraDevice& rDevice : QMediaDevices::videoInputs())
+        aNames << rDevice.description();
+    if (aNames == g_pApp->m_aWebCams)
+        return;
+    TUpdateGuard<TApp> bracket(*g_pApp);
+    g_pApp->m_aWebCams = aNames;
+    g_pApp->AddUpdateFlag(TApp::TAppUFlag::aufWebcamList);
 }
 
 void TfmMain::UpdateCaption()

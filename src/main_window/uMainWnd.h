@@ -35,6 +35,7 @@ class TfmAppMsgsPanel;
 class TfmPopupMsg;
 class TMainMenuBar;
 class QMenu;
+class QMediaDevices;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
 {
@@ -145,6 +146,7 @@ private:
     bool FormClose();
     void FormDestroy();
     void LogMain(const QString& AText);
+    void _UpdateWebCamList();
     void OnAboutToBlock();
 
     void AppChange(TSimpleNotifier* ASender);
@@ -174,6 +176,7 @@ private:
     std::unique_ptr<TDevSearchEvents> m_oDevSEvents;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
     QMenu* m_pTrayMenu = nullptr;
+    QMediaDevices* m_pMediaDevices = nullptr;
     TMainStatusBar* m_pStatusBar = nullptr;
     TfmAppMsgsPanel* m_oAppMsgsPan = nullptr;
     TMainMenuBar* m_oMenuBar = nullptr;

@@ -127,6 +127,7 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     // 17, 18. The bars, the panel and the dispatcher's settings.
     CreateStatusBar();
     UpdateGuiFlags();
+    _UpdateFonts();
     if (TDevDispatcher* pDispatcher = g_pApp->m_oDevDispatcher.get()) {
         pDispatcher->UpdateCvtsSettings();
         pDispatcher->UpdateCommonCtrSettings();

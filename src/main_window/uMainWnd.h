@@ -128,6 +128,10 @@ public:
 
     TMainMenuBar* MenuBar() const { return m_oMenuBar; }
 
+    // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
+    void _UpdateFonts();
+    void _UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl);
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;

@@ -16,6 +16,7 @@
 #include "storage/uDbDoc.h"
 
 #include <QApplication>
+#include <QToolTip>
 
 namespace {
 
@@ -215,6 +216,49 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
         UpdateTrayIcon();
     if (u.Contains(TAppSetUFlag::asufAMPanel))
         UpdateAmPanel();
+    if (u.Contains(TAppSetUFlag::asufFonts))
+        _UpdateFonts();
+}
+
+void TfmMain::_UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl)
+{
+    TAppThemeFont font;
+    g_pAppSettings->GetElementFont(AId, font, true);
+    QFont f = ACtrl->font();
+    if (!font.m_sFontName.isEmpty())
+        f.setFamily(font.m_sFontName);
+    if (font.m_nFontSize > 0)
+        f.setPointSize(font.m_nFontSize);
+    ACtrl->setFont(f);
+}
+
+void TfmMain::_UpdateFonts()
+{
+    _UpdateCtrlFont(TAppFontElementId::afeMainWindow, this);
+    if (m_oMenuBar != nullptr)
+        _UpdateCtrlFont(TAppFontElementId::afeMenus, m_oMenuBar);
+    QFont hintFont = QToolTip::font();
+    TAppThemeFont hint;
+    g_pAppSettings->GetElementFont(TAppFontElementId::afeHint, hint, true);
+    if (!hint.m_sFontName.isEmpty())
+        hintFont.setFamily(hint.m_sFontName);
+    if (hint.m_nFontSize > 0)
+        hintFont.setPointSize(hint.m_nFontSize);
+    QToolTip::setFont(hintFont);
+    // The status bar follows the window's font unless it has one of its own.
+    TAppThemeFont bar;
+    g_pAppSettings->GetElementFont(TAppFontElementId::afeStatusBar, bar, false);
+    if (bar.m_sFontName.isEmpty() && bar.m_nFontSize <= 0) {
+        m_pStatusBar->setFont(QFont());
+    } else {
+        QFont f = font();
+        if (!bar.m_sFontName.isEmpty())
+            f.setFamily(bar.m_sFontName);
+        if (bar.m_nFontSize > 0)
+            f.setPointSize(bar.m_nFontSize);
+        m_pStatusBar->setFont(f);
+    }
+    m_pStatusBar->update();
 }
 
 void TfmMain::OnDbChange(TSimpleNotifier*)

@@ -17,6 +17,7 @@
 #include "foundation/uAppSettings.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QDialog>
@@ -385,4 +386,34 @@ TEST_F(MainWndFixture, NotificationsGoToTheNotificationsWindow)
     ASSERT_NE(NotificationWnd(), nullptr);
     EXPECT_TRUE(NotificationWnd()->isVisible());
     EXPECT_EQ(NotificationWnd()->parentWidget(), m_pForm.get());
+}
+
+TEST_F(MainWndFixture, DoNotAskWithCancelAnswersNoAndIsNeverAskedAgain)
+{
+    StartAndOpen();
+    ASSERT_TRUE(m_pForm->CanConfirm(TConfirmFlag::cfDeleteItem));
+    SetNextConfirmAnswer(TConfirmAnswer{false, true});
+    EXPECT_FALSE(m_pForm->Confirm(QStringLiteral("Delete the converter?"), TConfirmFlag::cfDeleteItem));
+    EXPECT_FALSE(m_pForm->CanConfirm(TConfirmFlag::cfDeleteItem));
+    EXPECT_FALSE(m_pForm->CanConfirm(static_cast<TConfirmFlag>(16))) << "flags above 15 are never asked";
+
+    // Quitting asks only when the user wants it, and Cancel keeps the window.
+    EXPECT_FALSE(m_pForm->CanConfirm(TConfirmFlag::cfAppExit));
+    g_pAppSettings->SetConfirmFlag(TConfirmFlag::cfAppExit, true);
+    SetNextConfirmAnswer(TConfirmAnswer{false, false});
+    EXPECT_FALSE(m_pForm->close());
+    EXPECT_TRUE(m_pForm->isVisible());
+}
+
+TEST_F(MainWndFixture, TheStatusBarFollowsTheWindowsFontUnlessItHasItsOwn)
+{
+    StartAndOpen();
+    const int nWindowSize = m_pForm->font().pointSize();
+    EXPECT_EQ(m_pForm->StatusBar()->font().pointSize(), nWindowSize);
+    TAppThemeFonts fonts;
+    fonts[TAppFontElementId::afeStatusBar] = TAppThemeFont{QString(), nWindowSize + 5};
+    g_pAppSettings->SetFonts(fonts);
+    EXPECT_EQ(m_pForm->StatusBar()->font().pointSize(), nWindowSize + 5);
+    g_pAppSettings->SetFonts({});
+    EXPECT_EQ(m_pForm->StatusBar()->font().pointSize(), m_pForm->font().pointSize());
 }

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -416,4 +417,34 @@ TEST_F(MainWndFixture, TheStatusBarFollowsTheWindowsFontUnlessItHasItsOwn)
     EXPECT_EQ(m_pForm->StatusBar()->font().pointSize(), nWindowSize + 5);
     g_pAppSettings->SetFonts({});
     EXPECT_EQ(m_pForm->StatusBar()->font().pointSize(), m_pForm->font().pointSize());
+}
+
+TEST_F(MainWndFixture, ABusyListeningPortIsReportedOnceAndItsOpeningAfterwards)
+{
+    // A port another program holds: the device search keeps trying to listen on it.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    const uint16_t nPort = holder.serverPort();
+    ASSERT_TRUE(AppStartup({QStringLiteral("-n")}));
+    g_pAppSettings->m_aListenItems = {TListenItem{true, nPort}};
+    g_pAppSettings->m_nOpenListenerPeriod = 100;
+    m_pForm.reset(static_cast<TfmMain*>(TfmMain::Create().release()));
+    const QString sError = QStringLiteral("Error opening TCP port %1 for converter listening").arg(nPort);
+    const QString sOpen = QStringLiteral("TCP port %1 is open for listening to converters in Client mode.").arg(nPort);
+    auto Count = [](const QString& AStart) {
+        return std::count_if(g_pApp->m_oAppMsgs.begin(), g_pApp->m_oAppMsgs.end(), [&](const TAppCmdMsg& m) {
+            return m.m_sSource == QStringLiteral("Device Search") && m.m_sText.startsWith(AStart);
+        });
+    };
+    ASSERT_TRUE(WaitFor([&] { return Count(sError) > 0; }));
+    // The port stays busy for ten retry periods; none of the failed tries adds a message.
+    QDeadlineTimer busy(1000);
+    WaitFor([&] { return busy.hasExpired(); });
+    holder.close();
+    ASSERT_TRUE(WaitFor([&] { return Count(sOpen) > 0; }));
+    EXPECT_EQ(Count(sError), 1);
+    const auto itError = std::find_if(g_pApp->m_oAppMsgs.begin(), g_pApp->m_oAppMsgs.end(),
+                                      [&](const TAppCmdMsg& m) { return m.m_sText.startsWith(sError); });
+    EXPECT_EQ(itError->m_nType, TLogMsgType::lmError);
+    EXPECT_TRUE(itError->m_sText.contains(QStringLiteral("(code 0x"))) << itError->m_sText.toStdString();
 }

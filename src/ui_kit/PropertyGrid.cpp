@@ -1,6 +1,8 @@
 #include "ui_kit/PropertyGrid.h"
 
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uTableCellLayout.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -15,7 +17,7 @@
 class TPropertyGridModel : public QAbstractTableModel
 {
 public:
-    explicit TPropertyGridModel(TPropertyGridData* AData) : m_pData(AData) {}
+    TPropertyGridModel(TPropertyGridData* AData, const TPropertyGrid* AGrid) : m_pData(AData), m_pGrid(AGrid) {}
 
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override
     {
@@ -37,7 +39,11 @@ public:
     }
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override
     {
-        if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole)
+        if (AOrientation != Qt::Horizontal)
+            return {};
+        if (ARole == Qt::TextAlignmentRole)
+            return QVariant::fromValue(HorzAlignment(m_pGrid->ColumnAlignment(ASection)) | Qt::AlignVCenter);
+        if (ARole != Qt::DisplayRole)
             return {};
         return ASection == 0 ? QApplication::translate("PropertyGrid", "Name")
                              : QApplication::translate("PropertyGrid", "Value");
@@ -48,24 +54,27 @@ public:
         endResetModel();
     }
 
+    void HeaderChanged(int ASection) { Q_EMIT headerDataChanged(Qt::Horizontal, ASection, ASection); }
+
 private:
     TPropertyGridData* m_pData;
+    const TPropertyGrid* m_pGrid;
 };
 
 namespace {
 
-// Rows are as high as the fonts, the category font and the minimum row height ask.
+// Rows are as high as the fonts, the category font, the pictures and the minimum row height ask.
 class TPropertyRowDelegate : public QStyledItemDelegate
 {
 public:
     TPropertyRowDelegate(TPropertyGrid* AGrid) : QStyledItemDelegate(AGrid), m_pGrid(AGrid) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        QFont bold = m_pGrid->font();
-        bold.setBold(true);
-        const int h =
-            std::max({m_pGrid->fontMetrics().boundingRect(QStringLiteral("Wg")).height(),
-                      QFontMetrics(bold).boundingRect(QStringLiteral("Wg")).height(), m_pGrid->MinRowHeight()});
+        const QString sSample = QStringLiteral("Wg");
+        const int h = std::max({m_pGrid->fontMetrics().boundingRect(sSample).height(),
+                                QFontMetrics(m_pGrid->CategoryFont()).boundingRect(sSample).height(),
+                                m_pGrid->SmallImages() ? m_pGrid->SmallImages()->Height() : 0,
+                                m_pGrid->MinRowHeight()});
         return QSize(10, h);
     }
 
@@ -73,15 +82,16 @@ private:
     TPropertyGrid* m_pGrid;
 };
 
-constexpr int c_nIndent = 16;
 constexpr int c_nMinColumnWidth = 10;
 
 } // namespace
 
 TPropertyGrid::TPropertyGrid(QWidget* AParent)
     : QTreeView(AParent), m_oData(std::make_unique<TPropertyGridData>()),
-      m_pModel(std::make_unique<TPropertyGridModel>(m_oData.get()))
+      m_pModel(std::make_unique<TPropertyGridModel>(m_oData.get(), this))
 {
+    m_oCategoryFont = font();
+    m_oCategoryFont.setBold(true);
     setModel(m_pModel.get());
     setItemDelegate(new TPropertyRowDelegate(this));
     setRootIsDecorated(false);
@@ -153,6 +163,41 @@ void TPropertyGrid::SetMinRowHeight(int Value)
     RowsChanged();
 }
 
+void TPropertyGrid::SetSmallImages(TImageList* Value)
+{
+    if (m_pSmallImages == Value)
+        return;
+    m_pSmallImages = Value;
+    m_pModel->Reset();
+    RowsChanged();
+}
+
+void TPropertyGrid::SetCategoryFont(const QFont& Value)
+{
+    if (m_oCategoryFont == Value)
+        return;
+    m_oCategoryFont = Value;
+    m_pModel->Reset();
+    RowsChanged();
+}
+
+TAlignment TPropertyGrid::ColumnAlignment(int AColumn) const
+{
+    return AColumn >= 0 && size_t(AColumn) < m_aColumnAlign.size() ? m_aColumnAlign[size_t(AColumn)]
+                                                                    : TAlignment::taLeftJustify;
+}
+
+void TPropertyGrid::SetColumnAlignment(int AColumn, TAlignment Value)
+{
+    if (AColumn < 0 || ColumnAlignment(AColumn) == Value)
+        return;
+    if (size_t(AColumn) >= m_aColumnAlign.size())
+        m_aColumnAlign.resize(size_t(AColumn) + 1, TAlignment::taLeftJustify);
+    m_aColumnAlign[size_t(AColumn)] = Value;
+    m_pModel->HeaderChanged(AColumn);
+    viewport()->update();
+}
+
 void TPropertyGrid::SetCurrent(TPropertyItem* AProp, int AValueIdx, bool ANotify)
 {
     m_oData->SetCurrent(AProp, AValueIdx, ANotify);
@@ -182,13 +227,6 @@ void TPropertyGrid::CurrentChanged()
     PlaceEditor();
 }
 
-int TPropertyGrid::Indent(int ARow) const
-{
-    TPropertyItem* item = m_oData->RowItems(ARow);
-    const int level = m_oData->RetrieveItem(ARow).m_nLevel;
-    return (level + 1) * c_nIndent + 2 - (item && item->Count() == 0 ? c_nIndent : 0);
-}
-
 QRect TPropertyGrid::CellRect(int ARow, int AColumn) const
 {
     const QRect row = visualRect(m_pModel->index(ARow, 0));
@@ -198,18 +236,62 @@ QRect TPropertyGrid::CellRect(int ARow, int AColumn) const
     return QRect(header()->sectionViewportPosition(AColumn), row.y(), header()->sectionSize(AColumn), row.height());
 }
 
-QRect TPropertyGrid::CheckBoxRect(const QRect& ACell) const
+QSize TPropertyGrid::CheckSize() const
 {
-    const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
-    const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
-    return QRect(ACell.x() + 4, ACell.y() + (ACell.height() - h) / 2, w, h);
+    return QSize(style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this),
+                 style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this));
 }
 
-bool TPropertyGrid::OnCheckBox(int ARow, int AColumn, const QPoint& APos) const
+TPropCellInput TPropertyGrid::CellInput(int ARow, int AColumn) const
 {
+    TPropCellInput in;
     TPropertyItem* item = m_oData->RowItems(ARow);
-    return item && AColumn >= 1 && item->PropType() == TPropItemType::pitCheckbox &&
-           CheckBoxRect(CellRect(ARow, AColumn)).contains(APos);
+    in.rcCell = CellRect(ARow, AColumn);
+    in.nRowLeft = -header()->offset();
+    in.nColumn = AColumn;
+    in.nLevel = m_oData->RetrieveItem(ARow).m_nLevel;
+    in.fHasChildren = item && item->Count() > 0;
+    in.fCategory = item && item->PropType() == TPropItemType::pitCategory;
+    in.fCheckbox = item && item->PropType() == TPropItemType::pitCheckbox;
+    in.nAlign = ColumnAlignment(AColumn);
+    if (m_pSmallImages)
+        in.szImages = m_pSmallImages->Size();
+    in.fItemImage = item && item->ImageIndex() >= 0;
+    in.szCheck = CheckSize();
+    return in;
+}
+
+bool TPropertyGrid::GetSubItemRect(int ARow, int AColumn, TDisplayCode ACode, QRect& Rect) const
+{
+    Rect = QRect();
+    TPropertyItem* item = m_oData->RowItems(ARow);
+    if (ARow < 0 || ARow >= m_oData->RowCount() || !item || AColumn < 0 || AColumn >= m_pModel->columnCount())
+        return false;
+    Rect = PropCellPartRect(CellInput(ARow, item->PropType() == TPropItemType::pitCategory ? 0 : AColumn), ACode);
+    return true;
+}
+
+THitTests TPropertyGrid::HitTest(int X, int Y, int& VItem, int& VColumn, bool ACheckTextWidth) const
+{
+    VItem = VColumn = -1;
+    THitTests r = OutsideViewport(viewport()->size(), X, Y);
+    if (!r.IsEmpty())
+        return r;
+    const QModelIndex index = indexAt(QPoint(X, Y));
+    const int nColumn = header()->logicalIndexAt(X);
+    TPropertyItem* item = index.isValid() ? m_oData->RowItems(index.row()) : nullptr;
+    if (!item || nColumn < 0)
+        return r.Include(THitTest::htNowhere);
+    VItem = index.row();
+    VColumn = nColumn;
+    const bool fCategory = item->PropType() == TPropItemType::pitCategory;
+    const TPropCellInput in = CellInput(VItem, fCategory ? 0 : nColumn);
+    if (!ACheckTextWidth)
+        return PropHitTestCell(in, QPoint(X, Y), nullptr);
+    const QFontMetrics fm(fCategory ? m_oCategoryFont : font());
+    const QString text = fCategory || nColumn == 0 ? item->Name() : m_oData->RetrieveItem(VItem).m_aValues.value(nColumn - 1);
+    const QSize extent(fm.horizontalAdvance(text), fm.height());
+    return PropHitTestCell(in, QPoint(X, Y), &extent);
 }
 
 void TPropertyGrid::paintEvent(QPaintEvent* AEvent)
@@ -219,97 +301,6 @@ void TPropertyGrid::paintEvent(QPaintEvent* AEvent)
     if (first >= 0)
         m_oData->DataHint(first, last >= 0 ? last : m_oData->RowCount() - 1);
     QTreeView::paintEvent(AEvent);
-}
-
-void TPropertyGrid::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const
-{
-    const int row = AIndex.row();
-    TPropertyItem* item = m_oData->RowItems(row);
-    if (!item)
-        return;
-    QPainter& p = *APainter;
-    p.save();
-    const QRect r(0, AOption.rect.y(), std::max(viewport()->width(), header()->length()), AOption.rect.height());
-    const int x1 = r.x() + Indent(row);
-    const bool current = item == m_oData->CurrentProperty();
-    p.fillRect(QRect(r.x(), r.y(), x1 - r.x(), r.height()), StateAreaColor);
-    if (item->Count() > 0) {
-        const QRect glyph(x1 - c_nIndent + (c_nIndent - 9) / 2, r.y() + (r.height() - 9) / 2, 9, 9);
-        p.setPen(TColorToQColor(clBtnShadow));
-        p.setBrush(TColorToQColor(clWindow));
-        p.drawRect(glyph.adjusted(0, 0, -1, -1));
-        p.setPen(TColorToQColor(clWindowText));
-        const int mid = glyph.y() + 4;
-        p.drawLine(glyph.x() + 2, mid, glyph.x() + 6, mid);
-        if (!item->Expanded())
-            p.drawLine(glyph.x() + 4, glyph.y() + 2, glyph.x() + 4, glyph.y() + 6);
-    }
-    const QColor text = palette().color(QPalette::Text);
-    const QColor grey = TColorToQColor(clGrayText);
-    if (item->PropType() == TPropItemType::pitCategory) {
-        p.fillRect(QRect(x1, r.y(), r.width() - x1, r.height()), CategoryColor);
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
-        const int width = QFontMetrics(bold).horizontalAdvance(item->Name());
-        if (current) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = QRect(x1, r.y() + 1, std::min(r.width() - 1, x1 + width + 7) - x1, r.height() - 2);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
-        }
-        p.setPen(text);
-        p.drawText(QRect(x1 + 4, r.y(), r.width() - x1 - 4, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(bold).elidedText(item->Name(), Qt::ElideRight, r.width() - x1 - 4));
-    } else {
-        p.fillRect(QRect(x1, r.y(), r.width() - x1, r.height()), palette().color(QPalette::Base));
-        const TPropCacheItem& cache = m_oData->RetrieveItem(row);
-        for (int column = 0; column < m_pModel->columnCount(); ++column) {
-            const QRect cell = CellRect(row, column);
-            if (column == 0) {
-                QRect name(x1 + 2, cell.y(), cell.x() + cell.width() - x1 - 3, cell.height());
-                QColor color = item->ReadOnly() ? grey : text;
-                if (current) {
-                    p.fillRect(QRect(x1 + 2, cell.y(), cell.x() + cell.width() - x1 - 2, cell.height()),
-                               palette().color(QPalette::Highlight));
-                    color = palette().color(QPalette::HighlightedText);
-                }
-                p.setPen(color);
-                p.drawText(name.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                           fontMetrics().elidedText(item->Name(), Qt::ElideRight, std::max(name.width() - 2, 0)));
-            } else {
-                const int idx = column - 1;
-                const QString value = cache.m_aValues.value(idx);
-                if (current && idx == m_oData->CurrentValueIdx() && !item->ReadOnly()) {
-                    QStyleOptionFocusRect focus;
-                    focus.initFrom(this);
-                    focus.rect = cell.adjusted(0, 0, -1, -1);
-                    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
-                }
-                if (item->PropType() == TPropItemType::pitCheckbox) {
-                    QStyleOptionButton box;
-                    box.initFrom(this);
-                    box.rect = CheckBoxRect(cell);
-                    box.state = (item->ReadOnly() ? QStyle::State_None : QStyle::State_Enabled) |
-                                (value.isEmpty() ? QStyle::State_Off : QStyle::State_On);
-                    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
-                } else if (!value.isEmpty()) {
-                    p.setPen(item->ReadOnly() ? grey : text);
-                    const QRect area = cell.adjusted(4, 0, -1, 0);
-                    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                               fontMetrics().elidedText(value, Qt::ElideRight, std::max(area.width(), 0)));
-                }
-            }
-            if (column + 1 < m_pModel->columnCount()) {
-                p.setPen(GridLinesColor);
-                const int x = cell.x() + cell.width() - 1;
-                p.drawLine(x, r.y(), x, r.y() + r.height() - 1);
-            }
-        }
-    }
-    p.setPen(GridLinesColor);
-    p.drawLine(x1, r.y() + r.height() - 1, r.x() + r.width(), r.y() + r.height() - 1);
-    p.restore();
 }
 
 void TPropertyGrid::PlaceEditor()
@@ -393,8 +384,6 @@ void TPropertyGrid::UserResizedColumn(int AColumn)
 int TPropertyGrid::GetAutoColumnWidth(int AColumn) const
 {
     int widest = 0;
-    QFont bold = font();
-    bold.setBold(true);
     for (int row = 0; row < m_oData->RowCount(); ++row) {
         TPropertyItem* item = m_oData->RowItems(row);
         if (!item)
@@ -402,12 +391,14 @@ int TPropertyGrid::GetAutoColumnWidth(int AColumn) const
         int w = 0;
         if (AColumn == 0) {
             const bool category = item->PropType() == TPropItemType::pitCategory;
-            w = m_oData->RetrieveItem(row).m_nLevel * c_nIndent + 2 + (item->Count() > 0 ? c_nIndent : 0) +
-                QFontMetrics(category ? bold : font()).horizontalAdvance(item->Name()) + 5;
+            w = m_oData->RetrieveItem(row).m_nLevel * c_nPropIndent + 2 + (item->Count() > 0 ? c_nPropIndent : 0) +
+                (m_pSmallImages ? m_pSmallImages->Width() : 0) +
+                QFontMetrics(category ? m_oCategoryFont : font()).horizontalAdvance(item->Name()) + 5;
         } else if (item->PropType() == TPropItemType::pitCheckbox)
-            w = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 3;
+            w = CheckSize().width() + 3;
         else
-            w = fontMetrics().horizontalAdvance(m_oData->RetrieveItem(row).m_aValues.value(AColumn - 1)) + 5 + 4;
+            w = fontMetrics().horizontalAdvance(m_oData->RetrieveItem(row).m_aValues.value(AColumn - 1)) + 5 +
+                (ColumnAlignment(AColumn) == TAlignment::taLeftJustify ? 4 : 0);
         widest = std::max(widest, w);
     }
     return widest;
@@ -448,25 +439,25 @@ void TPropertyGrid::mousePressEvent(QMouseEvent* AEvent)
             return;
         }
     }
-    const QModelIndex index = indexAt(pos);
-    TPropertyItem* item = index.isValid() ? m_oData->RowItems(index.row()) : nullptr;
+    int nRow = -1, nColumn = -1;
+    const THitTests hit = HitTest(pos.x(), pos.y(), nRow, nColumn, false);
+    TPropertyItem* item = nRow >= 0 ? m_oData->RowItems(nRow) : nullptr;
     if (item && AEvent->button() == Qt::LeftButton) {
-        const int x1 = Indent(index.row());
-        if (item->Count() > 0 && pos.x() >= x1 - c_nIndent && pos.x() < x1) {
+        if (hit.Contains(THitTest::htOnButton)) {
             item->SetExpanded(!item->Expanded());
             return;
         }
-        if (pos.x() < m_oData->RetrieveItem(index.row()).m_nLevel * c_nIndent + 2)
+        if (hit.Contains(THitTest::htOnIndent))
             return;
     }
     QTreeView::mousePressEvent(AEvent);
-    if (!item || item->PropType() == TPropItemType::pitCategory || index.column() < 1)
+    if (!item || item->PropType() == TPropItemType::pitCategory || nColumn < 1)
         return;
-    m_oData->SetCurrent(item, index.column() - 1, true);
+    m_oData->SetCurrent(item, nColumn - 1, true);
     if (FEditor && FEditor->isVisible() && hasFocus())
         FEditor->setFocus();
-    if (OnCheckBox(index.row(), index.column(), pos) && OnPropertyCheck)
-        OnPropertyCheck(this, item, index.column() - 1);
+    if (hit.Contains(THitTest::htOnStateIcon) && OnPropertyCheck)
+        OnPropertyCheck(this, item, nColumn - 1);
 }
 
 void TPropertyGrid::mouseMoveEvent(QMouseEvent* AEvent)

@@ -7,13 +7,16 @@
 // the value columns filling the width by their ratios. Main thread only.
 
 #include "ui_kit/uPropertyGridData.h"
+#include "ui_kit/uPropertyGridLayout.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QTreeView>
 
 #include <memory>
 
+class TImageList;
 class TPropertyGridModel;
 
 class TPropertyGrid : public QTreeView
@@ -39,6 +42,17 @@ public:
     bool ColWidthByContent() const { return m_fColWidthByContent; }
     void SetColWidthByContent(bool Value) { m_fColWidthByContent = Value; }
 
+    // The items' pictures (not owned; null for none): drawn before the names, their height counts for
+    // the rows' height.
+    TImageList* SmallImages() const { return m_pSmallImages; }
+    void SetSmallImages(TImageList* Value);
+    // The font of category rows: a bold copy of the grid's font at creation; assigning copies it.
+    const QFont& CategoryFont() const { return m_oCategoryFont; }
+    void SetCategoryFont(const QFont& Value);
+    // How the names (column 0) or the values of a column are aligned.
+    TAlignment ColumnAlignment(int AColumn) const;
+    void SetColumnAlignment(int AColumn, TAlignment Value);
+
     QColor StateAreaColor = QColor(240, 240, 240);
     QColor GridLinesColor = QColor(240, 240, 240);
     QColor CategoryColor = QColor(240, 240, 240);
@@ -46,6 +60,11 @@ public:
     void SetCurrent(TPropertyItem* AProp, int AValueIdx, bool ANotify);
     // The cell of ARow and AColumn in viewport co-ordinates (a category row spans the width).
     QRect CellRect(int ARow, int AColumn) const;
+    // A part of a cell (viewport co-ordinates); false for a row or column that is not there.
+    bool GetSubItemRect(int ARow, int AColumn, TDisplayCode ACode, QRect& Rect) const;
+    // What lies at (X, Y) of the viewport: the row and column (-1 when none) and the part of the cell.
+    // With ACheckTextWidth a label counts only on its text.
+    THitTests HitTest(int X, int Y, int& VItem, int& VColumn, bool ACheckTextWidth) const;
     int GetAutoColumnWidth(int AColumn) const;
     // Places the editor (after scrolling, rebuilds, column changes and every change of the current row).
     void PlaceEditor();
@@ -73,13 +92,18 @@ private:
     void PostFit();
     void UserResizedColumn(int AColumn);
     int ColumnEdgeAt(int X) const; // the column whose right edge lies within 1 pixel of X; -1 none
-    int Indent(int ARow) const;
-    bool OnCheckBox(int ARow, int AColumn, const QPoint& APos) const;
-    QRect CheckBoxRect(const QRect& ACell) const;
+    TPropCellInput CellInput(int ARow, int AColumn) const;
+    QSize CheckSize() const;
+    void DrawCategoryRow(QPainter& APainter, const QRect& ARow, int ARowIdx, TPropertyItem* AItem) const;
+    void DrawPropertyRow(QPainter& APainter, const QRect& ARow, int ARowIdx, TPropertyItem* AItem) const;
+    void DrawValue(QPainter& APainter, int ARowIdx, int AColumn, TPropertyItem* AItem, const QString& AValue) const;
 
     std::unique_ptr<TPropertyGridData> m_oData;
     std::unique_ptr<TPropertyGridModel> m_pModel;
     QPointer<QWidget> FEditor;
+    TImageList* m_pSmallImages = nullptr;
+    QFont m_oCategoryFont;
+    std::vector<TAlignment> m_aColumnAlign; // by column; missing ones are left-aligned
     int FMinRowHeight = 16;
     bool m_fColWidthByContent = false;
     std::vector<double> m_aValColRatio;

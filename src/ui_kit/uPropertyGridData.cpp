@@ -419,9 +419,26 @@ int TPropertyGridData::FindRowByUserData(const void* AUserData) const
 
 int TPropertyGridData::FindRow(const QString& AText, bool APartial, int AStart, bool AWrap) const
 {
+    return DataFind(APartial ? TItemFind::ifPartialString : TItemFind::ifExactString, AText, nullptr, AStart, AWrap);
+}
+
+int TPropertyGridData::DataFind(TItemFind AFind, const QString& AText, const void* AData, int AStart,
+                                bool AWrap) const
+{
+    if (AFind == TItemFind::ifNearest)
+        return -1;
     auto hit = [&](int ARow) {
         const TPropertyItem* item = m_oRows[size_t(ARow)];
-        return item && (APartial ? item->Name().startsWith(AText) : item->Name() == AText);
+        if (!item)
+            return false;
+        switch (AFind) {
+        case TItemFind::ifData:
+            return item->UserData() == AData;
+        case TItemFind::ifPartialString:
+            return item->Name().startsWith(AText);
+        default:
+            return item->Name() == AText;
+        }
     };
     for (int i = std::max(AStart, 0); i < RowCount(); ++i)
         if (hit(i))

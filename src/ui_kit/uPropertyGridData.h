@@ -8,6 +8,7 @@
 
 #include "foundation/uGuiTypes.h"
 #include "foundation/uSet.h"
+#include "ui_kit/uTableCtrlTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -138,6 +139,9 @@ public:
     // Partial: the name begins with AText; exact: equals it (both case-sensitive); from AStart to the
     // end, then from 0 when AWrap. -1 when none.
     int FindRow(const QString& AText, bool APartial, int AStart, bool AWrap) const;
+    // The list's find over the listed rows in the same order: ifPartialString and ifExactString as
+    // FindRow, ifData the row whose item carries AData as user data; ifNearest finds nothing.
+    int DataFind(TItemFind AFind, const QString& AText, const void* AData, int AStart, bool AWrap) const;
 
     // The rows AStart to AEnd are about to be shown: they are cached unless they are already.
     void DataHint(int AStart, int AEnd);

@@ -79,6 +79,32 @@ QRect PlaceText(const QRect& ARect, const QSize& ATextSize, TAlignment AAlign)
     return QRect(x, y, ATextSize.width(), ATextSize.height());
 }
 
+Qt::Alignment HorzAlignment(TAlignment AAlign)
+{
+    switch (AAlign) {
+    case TAlignment::taRightJustify:
+        return Qt::AlignRight;
+    case TAlignment::taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+THitTests OutsideViewport(const QSize& ASize, int X, int Y)
+{
+    THitTests r;
+    if (Y < 0)
+        r.Include(THitTest::htAbove);
+    else if (Y >= ASize.height())
+        r.Include(THitTest::htBelow);
+    else if (X < 0)
+        r.Include(THitTest::htToLeft);
+    else if (X >= ASize.width())
+        r.Include(THitTest::htToRight);
+    return r;
+}
+
 THitTests HitTestCell(const TCellLayoutInput& AIn, const TCellLayout& ALayout, const QPoint& APoint,
                       const QSize* ATextSize)
 {

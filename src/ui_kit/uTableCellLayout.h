@@ -68,3 +68,7 @@ int CellContentWidth(const TCellLayoutInput& AIn, int ATextWidth);
 
 // Where a text of ATextSize stands inside ARect, by alignment and vertically centred.
 QRect PlaceText(const QRect& ARect, const QSize& ATextSize, TAlignment AAlign);
+// Qt's horizontal alignment for a column's alignment.
+Qt::Alignment HorzAlignment(TAlignment AAlign);
+// Where (X, Y) lies outside a viewport of ASize: above, below, left or right of it; empty inside.
+THitTests OutsideViewport(const QSize& ASize, int X, int Y);

@@ -2,6 +2,7 @@
 
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uTableCellLayout.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -40,10 +41,7 @@ public:
         if (ARole == Qt::DisplayRole)
             return c.m_sCaption;
         if (ARole == Qt::TextAlignmentRole) {
-            const Qt::Alignment a = c.m_nAlign == TAlignment::taRightJustify ? Qt::AlignRight
-                                    : c.m_nAlign == TAlignment::taCenter     ? Qt::AlignHCenter
-                                                                             : Qt::AlignLeft;
-            return QVariant::fromValue(a | Qt::AlignVCenter);
+            return QVariant::fromValue(HorzAlignment(c.m_nAlign) | Qt::AlignVCenter);
         }
         return {};
     }

@@ -28,15 +28,9 @@ THitTests TListView::HitTest(int X, int Y, int& VItem, int& VColOrder, bool AChe
 {
     VItem = VColOrder = -1;
     const QPoint pt(X, Y);
-    THitTests r;
-    if (Y < 0)
-        return r.Include(THitTest::htAbove);
-    if (Y >= viewport()->height())
-        return r.Include(THitTest::htBelow);
-    if (X < 0)
-        return r.Include(THitTest::htToLeft);
-    if (X >= viewport()->width())
-        return r.Include(THitTest::htToRight);
+    THitTests r = OutsideViewport(viewport()->size(), X, Y);
+    if (!r.IsEmpty())
+        return r;
     const QModelIndex i = indexAt(pt);
     const int nOrder = header()->logicalIndexAt(X);
     if (!i.isValid() || nOrder < 0)

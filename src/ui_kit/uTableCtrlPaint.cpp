@@ -27,18 +27,6 @@ Qt::TextElideMode ElideMode(TEllipsisPosition AEllipsis)
     }
 }
 
-Qt::Alignment TextAlignment(TAlignment AAlign)
-{
-    switch (AAlign) {
-    case TAlignment::taRightJustify:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case TAlignment::taCenter:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-
 // Dots on every second pixel from (x, y1) to (x, y2) or from (x1, y) to (x2, y).
 void VertDots(QPainter& p, int x, int y1, int y2)
 {
@@ -227,7 +215,7 @@ void TListView::DrawItem(QPainter& APainter, int ARow, const QRect& ARect, TOwne
         APainter.save();
         APainter.setClipRect(lay.rcLabel);
         APainter.drawText(lay.rcLabel,
-                          TextAlignment(in.fTreeColumn ? TAlignment::taLeftJustify : in.nAlign) | Qt::TextSingleLine,
+                          HorzAlignment(in.fTreeColumn ? TAlignment::taLeftJustify : in.nAlign) | Qt::AlignVCenter | Qt::TextSingleLine,
                           sShown);
         APainter.restore();
     }

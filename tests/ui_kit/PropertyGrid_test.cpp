@@ -1,6 +1,7 @@
 #include "ui_kit/PropertyGrid.h"
 
 #include "support/gui/GuiWait.h"
+#include "ui_kit/uImageList.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,87 @@ TEST_F(PropertyGridTest, ValueColumnsFillTheWidthAndKeepTheirShare)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
     EXPECT_EQ(grid->header()->sectionSize(0), 150 + 30);
     EXPECT_EQ(TotalWidth(), grid->viewport()->width());
+}
+
+TEST_F(PropertyGridTest, HitTestAndCellPartsFollowPicturesAlignmentAndTheCategoryFont)
+{
+    Build(1);
+    TPropertyItem* item = general->Items(2);
+    const int row = item->Row();
+    const QRect name = grid->CellRect(row, 0);
+    const int y = name.center().y();
+    int nItem = -2, nColumn = -2;
+    // Level 1, no children: the indent ends at 18 and the label starts 4 further.
+    EXPECT_EQ(grid->HitTest(10, y, nItem, nColumn, false), (THitTests{THitTest::htOnItem, THitTest::htOnIndent}));
+    EXPECT_EQ(nItem, row);
+    EXPECT_EQ(nColumn, 0);
+    EXPECT_EQ(grid->HitTest(40, y, nItem, nColumn, false), (THitTests{THitTest::htOnItem, THitTest::htOnLabel}));
+    EXPECT_EQ(grid->HitTest(10, grid->CellRect(general->Row(), 0).center().y(), nItem, nColumn, false),
+              (THitTests{THitTest::htOnItem, THitTest::htOnButton}))
+        << "the category's expand glyph";
+    EXPECT_EQ(grid->HitTest(10, -3, nItem, nColumn, false), (THitTests{THitTest::htAbove}));
+    EXPECT_EQ(nItem, -1);
+    EXPECT_EQ(grid->HitTest(10, grid->viewport()->height() + 2, nItem, nColumn, false), (THitTests{THitTest::htBelow}));
+    EXPECT_EQ(grid->HitTest(-1, y, nItem, nColumn, false), (THitTests{THitTest::htToLeft}));
+    // With the text width checked only the name's extent counts.
+    const int textEnd = 18 + 4 + grid->fontMetrics().horizontalAdvance(item->Name());
+    EXPECT_TRUE(grid->HitTest(textEnd - 2, y, nItem, nColumn, true).Contains(THitTest::htOnLabel));
+    EXPECT_FALSE(grid->HitTest(textEnd + 6, y, nItem, nColumn, true).Contains(THitTest::htOnLabel));
+
+    QRect rc;
+    EXPECT_FALSE(grid->GetSubItemRect(row, 5, TDisplayCode::drBounds, rc)) << "no such column";
+    EXPECT_FALSE(grid->GetSubItemRect(grid->Data().RowCount(), 0, TDisplayCode::drBounds, rc)) << "no such row";
+    ASSERT_TRUE(grid->GetSubItemRect(row, 1, TDisplayCode::drBounds, rc));
+    EXPECT_EQ(rc, grid->CellRect(row, 1));
+    ASSERT_TRUE(grid->GetSubItemRect(general->Row(), 1, TDisplayCode::drBounds, rc));
+    EXPECT_EQ(rc.width(), grid->viewport()->width()) << "a category row is one cell across the row";
+
+    // Pictures: a taller row, an icon part and a label moved right by the picture.
+    const int plainHeight = name.height();
+    TImageList images(QSize(24, 24));
+    QPixmap picture(24, 24);
+    picture.fill(Qt::red);
+    images.Add(picture);
+    item->SetImageIndex(0);
+    grid->SetSmallImages(&images);
+    ProcessQueued();
+    EXPECT_GE(grid->CellRect(row, 0).height(), 24);
+    EXPECT_GE(grid->CellRect(row, 0).height(), plainHeight);
+    ASSERT_TRUE(grid->GetSubItemRect(row, 0, TDisplayCode::drIcon, rc));
+    EXPECT_EQ(rc.size(), QSize(24, 24));
+    EXPECT_EQ(rc.left(), 18);
+    const int yImg = grid->CellRect(row, 0).center().y();
+    EXPECT_EQ(grid->HitTest(30, yImg, nItem, nColumn, false), (THitTests{THitTest::htOnItem, THitTest::htOnIcon}));
+    ASSERT_TRUE(grid->GetSubItemRect(row, 0, TDisplayCode::drLabel, rc));
+    EXPECT_EQ(rc.left(), 18 + 24 + 4);
+    EXPECT_EQ(grid->GetAutoColumnWidth(0) > 0, true);
+
+    // A centred value column puts the check box in the middle: a click there checks, one at the left
+    // edge does not.
+    std::vector<QString> checks;
+    grid->OnPropertyCheck = [&](TPropertyGrid*, TPropertyItem* p, int) { checks.push_back(p->Name()); };
+    grid->SetColumnAlignment(1, TAlignment::taCenter);
+    EXPECT_EQ(grid->ColumnAlignment(1), TAlignment::taCenter);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    const QRect flagCell = grid->CellRect(flag->Row(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(flagCell.x() + 6, flagCell.center().y()));
+    EXPECT_TRUE(checks.empty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(flagCell.center().x(), flagCell.center().y()));
+    EXPECT_EQ(checks, std::vector<QString>{"Flag"});
+
+    // A larger category font makes every row taller.
+    grid->SetSmallImages(nullptr);
+    ProcessQueued();
+    const int before = grid->CellRect(row, 0).height();
+    QFont big = grid->CategoryFont();
+    EXPECT_TRUE(big.bold()) << "a bold copy of the grid's font";
+    big.setPointSize(big.pointSize() * 3);
+    grid->SetCategoryFont(big);
+    ProcessQueued();
+    EXPECT_GT(grid->CellRect(row, 0).height(), before);
+    EXPECT_EQ(grid->CategoryFont(), big);
 }
 
 } // namespace

@@ -195,6 +195,12 @@ TEST_F(PropertyGridDataTest, TreeOperations)
     EXPECT_EQ(grid.Root().GetItemByUserData(&values, false), nullptr);
     EXPECT_EQ(grid.Root().GetItemByUserData(&values, true), speed->Items(0));
     EXPECT_EQ(grid.FindRowByUserData(&values), 3);
+    EXPECT_EQ(grid.DataFind(TItemFind::ifData, QString(), &values, 0, false), 3);
+    EXPECT_EQ(grid.DataFind(TItemFind::ifData, QString(), &values, 4, false), -1);
+    EXPECT_EQ(grid.DataFind(TItemFind::ifData, QString(), &values, 4, true), 3) << "wrapped to the start";
+    EXPECT_EQ(grid.DataFind(TItemFind::ifNearest, QStringLiteral("Port"), nullptr, 0, true), -1);
+    EXPECT_EQ(grid.DataFind(TItemFind::ifPartialString, QStringLiteral("port"), nullptr, 0, true), -1)
+        << "names are compared case-sensitively";
     general->SortByName(false);
     EXPECT_EQ(Rows(), QStringList({"General", ".Port", ".Speed", "..Timeout", "Display", "Empty"}));
     display->SortByName(false);

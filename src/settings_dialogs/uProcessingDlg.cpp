@@ -2,10 +2,11 @@
 
 #include "settings_dialogs/uProcessingDlg.h"
 
-#include "app/uAppMsgBox.h"
 #include "ui_kit/uAppImages.h"
+#include "ui_kit/uKitForms.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -14,22 +15,20 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <limits>
 
 namespace {
 
 constexpr int kProcessingTickMs = 300;
 constexpr int kProcessingWidth = 371;
-
-int ClampToInt(int64_t AValue)
-{
-    return static_cast<int>(std::clamp<int64_t>(AValue, 0, std::numeric_limits<int>::max()));
-}
+constexpr int kProcessingMargin = 8;
+// The label beside the picture, fixed so that texts are measured in the width they are shown in.
+constexpr int kProcessingLabelWidth =
+    kProcessingWidth - 2 * kProcessingMargin - TProcessingDlgState::ImageSize - kProcessingMargin;
 
 QPixmap ProcessingIcon(QStyle::StandardPixmap AIcon)
 {
-    return QApplication::style()->standardIcon(AIcon).pixmap(32, 32);
+    return QApplication::style()->standardIcon(AIcon).pixmap(TProcessingDlgState::ImageSize,
+                                                             TProcessingDlgState::ImageSize);
 }
 
 } // namespace
@@ -39,31 +38,33 @@ TfmProcessingDlg::TfmProcessingDlg(QWidget* AParent)
 {
     setWindowTitle(tr("Processing"));
     setModal(true);
-    setFixedWidth(kProcessingWidth);
 
     m_pImage = new QLabel(this);
-    m_pImage->setFixedSize(32, 32);
+    m_pImage->setObjectName(QStringLiteral("Image1"));
+    m_pImage->setFixedSize(ImageSize, ImageSize);
     m_pBusyMovie = new QMovie(AppProcessGifPath(), QByteArray(), this);
     m_pImage->setMovie(m_pBusyMovie);
     m_pBusyMovie->start();
     m_pLabel = new QLabel(this);
     m_pLabel->setObjectName(QStringLiteral("labTransferName"));
     m_pLabel->setWordWrap(true);
+    m_pLabel->setTextFormat(Qt::PlainText);
     m_pLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pLabel->setMinimumHeight(32);
+    m_pLabel->setFixedSize(kProcessingLabelWidth, LabelHeight());
     m_pProgressBar = new QProgressBar(this);
     m_pProgressBar->setObjectName(QStringLiteral("ProgressBar1"));
     m_pProgressBar->setTextVisible(false);
+    m_pProgressBar->setRange(0, 0); // as the rules start: indeterminate
+    m_pProgressBar->hide();
     m_pBtnCancel = new QPushButton(tr("Cancel"), this);
     m_pBtnBkgnd = new QPushButton(tr("&Background"), this);
-    m_pBtnBkgnd->setVisible(false);
     m_pBtnClose = new QPushButton(tr("Close"), this);
-    m_pBtnClose->setVisible(false);
     m_pBtnClose->setDefault(true);
     m_pBtnCancel->setAutoDefault(false);
     m_pBtnBkgnd->setAutoDefault(false);
 
     auto* pTop = new QHBoxLayout;
+    pTop->setSpacing(kProcessingMargin);
     pTop->addWidget(m_pImage, 0, Qt::AlignTop);
     pTop->addWidget(m_pLabel, 1);
     auto* pButtons = new QHBoxLayout;
@@ -73,6 +74,7 @@ TfmProcessingDlg::TfmProcessingDlg(QWidget* AParent)
     pButtons->addWidget(m_pBtnClose);
     pButtons->addStretch();
     auto* pMain = new QVBoxLayout(this);
+    pMain->setContentsMargins(kProcessingMargin, kProcessingMargin, kProcessingMargin, kProcessingMargin);
     pMain->addLayout(pTop);
     pMain->addWidget(m_pProgressBar);
     pMain->addLayout(pButtons);
@@ -80,91 +82,37 @@ TfmProcessingDlg::TfmProcessingDlg(QWidget* AParent)
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kProcessingTickMs);
-    connect(m_pTimer, &QTimer::timeout, this, &TfmProcessingDlg::OnTimer);
-    connect(m_pBtnCancel, &QPushButton::clicked, this, &TfmProcessingDlg::OnCancel);
-    connect(m_pBtnBkgnd, &QPushButton::clicked, this, [this] { Finish(QDialog::Rejected); });
-    connect(m_pBtnClose, &QPushButton::clicked, this, [this] { Finish(kCloseResult); });
+    connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
+    connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { CancelPressed(); });
+    connect(m_pBtnBkgnd, &QPushButton::clicked, this, [this] { BackgroundPressed(); });
+    connect(m_pBtnClose, &QPushButton::clicked, this, [this] { ClosePressed(); });
+
+    ApplyDialogFont(this);
+    DoStateChanged();
+    adjustSize();
 }
 
 bool TfmProcessingDlg::Execute(const QString& AText, TWorkEvent AWork, TPollEvent APoll, int64_t ATotal,
                                bool ACancelVisible, bool ABackgroundVisible)
 {
-    m_fnWork = std::move(AWork);
-    m_fnPoll = std::move(APoll);
-    FTotal = ATotal;
-    SetProcessName(AText);
-    EnableCancelBtn(ACancelVisible);
-    EnableBkgndBtn(ABackgroundVisible);
+    Prepare(AText, std::move(AWork), std::move(APoll), ATotal, ACancelVisible, ABackgroundVisible);
     if (QWidget* pOwner = QApplication::activeWindow(); pOwner != nullptr && pOwner != this) {
         adjustSize();
         move(pOwner->frameGeometry().center() - rect().center());
     }
-
-    FCurrent = 0;
-    m_fCancel = false;
-    m_fFinished = false;
-    Poll();
-    if (!m_fEndState && !m_fFinished) {
-        UpdateProgressView();
-        m_pTimer->start();
-    }
-    if (m_fnWork)
-        QMetaObject::invokeMethod(this, &TfmProcessingDlg::RunWork, Qt::QueuedConnection);
-    if (m_fFinished)
-        return result() != QDialog::Rejected;
+    // The first poll runs before the modal loop: a command that has already ended closes the
+    // dialog here, where done() could not end a loop that is not running yet.
+    const bool fWork = Showing();
+    if (Result() != mrNone)
+        return Result() != mrCancel;
+    if (fWork)
+        QMetaObject::invokeMethod(this, [this] { RunWork(); }, Qt::QueuedConnection);
     return exec() != QDialog::Rejected;
-}
-
-void TfmProcessingDlg::RunWork()
-{
-    if (m_fFinished)
-        return;
-    try {
-        m_fnWork(this);
-    } catch (...) {
-        Finish(QDialog::Rejected);
-        ShowAppException(std::current_exception());
-        return;
-    }
-    Finish(m_fCancel ? QDialog::Rejected : QDialog::Accepted);
-}
-
-void TfmProcessingDlg::OnTimer()
-{
-    if (m_fEndState || m_fFinished)
-        return;
-    Poll();
-    if (!m_fCancel && !m_fEndState && !m_fFinished)
-        UpdateProgressView();
-}
-
-void TfmProcessingDlg::OnCancel()
-{
-    m_fCancel = true;
-    Poll();
-}
-
-void TfmProcessingDlg::Poll()
-{
-    if (!m_fnPoll || m_fFinished)
-        return;
-    try {
-        m_fnPoll(this);
-    } catch (...) {
-        // Shown once: the dialog ends first, so no further tick polls (and fails) behind the box. A
-        // command being followed goes on in the background, as after Background.
-        Finish(QDialog::Rejected);
-        ShowAppException(std::current_exception());
-    }
 }
 
 void TfmProcessingDlg::reject()
 {
-    // Esc presses Cancel while working; in an end state it closes as Close does.
-    if (m_fEndState)
-        Finish(kCloseResult);
-    else if (m_pBtnCancel->isVisible())
-        OnCancel();
+    CancelPressed();
 }
 
 void TfmProcessingDlg::hideEvent(QHideEvent* AEvent)
@@ -173,102 +121,79 @@ void TfmProcessingDlg::hideEvent(QHideEvent* AEvent)
     QDialog::hideEvent(AEvent);
 }
 
-void TfmProcessingDlg::SetProcessName(const QString& AText)
+void TfmProcessingDlg::DoBarMaximum(int AMaximum)
 {
-    m_pLabel->setText(AText);
+    if (AMaximum == 0)
+        m_pProgressBar->setRange(0, 0);
+    else
+        m_pProgressBar->setMaximum(AMaximum);
+}
+
+void TfmProcessingDlg::DoBarValue(int AValue)
+{
+    m_pProgressBar->setValue(AValue);
+}
+
+void TfmProcessingDlg::DoBarVisible(bool AVisible)
+{
+    m_pProgressBar->setVisible(AVisible);
     adjustSize();
 }
 
-void TfmProcessingDlg::SetProgress(int64_t ACurrent, int64_t ATotal)
+void TfmProcessingDlg::DoResizeBy(int)
 {
-    FCurrent = ACurrent;
-    FTotal = ATotal;
+    // The layout gives the window the label's and the bar's new heights.
+    m_pLabel->setFixedHeight(LabelHeight());
+    adjustSize();
 }
 
-void TfmProcessingDlg::UpdateProgressView()
+int TfmProcessingDlg::DoMeasureText(const QString& AText) const
 {
-    if (FTotal >= 0) {
-        if (FTotal > 0) {
-            // The position never exceeds the maximum on the way.
-            const int nMax = ClampToInt(FTotal);
-            const int nPos = std::min(ClampToInt(FCurrent), nMax);
-            if (m_pProgressBar->maximum() < nPos) {
-                m_pProgressBar->setMaximum(nMax);
-                m_pProgressBar->setValue(nPos);
-            } else {
-                m_pProgressBar->setValue(nPos);
-                m_pProgressBar->setMaximum(nMax);
-            }
-        } else {
-            m_pProgressBar->setRange(0, 0);
-        }
-        if (m_pProgressBar->isHidden()) {
-            m_pProgressBar->show();
-            adjustSize();
-        }
-    } else if (!m_pProgressBar->isHidden()) {
-        m_pProgressBar->hide();
-        adjustSize();
+    return QFontMetrics(m_pLabel->font())
+        .boundingRect(QRect(0, 0, kProcessingLabelWidth, 1 << 20), Qt::TextWordWrap, AText)
+        .height();
+}
+
+int TfmProcessingDlg::BarHeight() const
+{
+    return m_pProgressBar->sizeHint().height() + layout()->spacing();
+}
+
+void TfmProcessingDlg::DoStateChanged()
+{
+    m_pLabel->setText(ProcessName());
+    m_pBtnCancel->setVisible(CancelVisible());
+    m_pBtnBkgnd->setVisible(BackgroundVisible());
+    m_pBtnClose->setVisible(CloseVisible());
+    if (TimerRunning() && !m_pTimer->isActive())
+        m_pTimer->start();
+    else if (!TimerRunning())
+        m_pTimer->stop();
+    if (Mode() != m_nShownMode) {
+        m_nShownMode = Mode();
+        m_pBusyMovie->stop();
+        m_pImage->setMovie(nullptr);
+        m_pImage->setPixmap(ProcessingIcon(Mode() == TMode::pmError ? QStyle::SP_MessageBoxCritical
+                                                                    : QStyle::SP_MessageBoxInformation));
+        m_pBtnClose->setFocus();
+    }
+    if (BarError() && !m_pProgressBar->property("error").toBool()) {
+        m_pProgressBar->setProperty("error", true);
+        QPalette pal = m_pProgressBar->palette();
+        pal.setColor(QPalette::Highlight, QColor(Qt::red));
+        m_pProgressBar->setPalette(pal);
     }
 }
 
-void TfmProcessingDlg::EnterEndState(const QString& AText, bool AError)
+void TfmProcessingDlg::DoEnd(TResult AResult)
 {
     m_pTimer->stop();
-    m_fEndState = true;
-    m_pBusyMovie->stop();
-    m_pImage->setMovie(nullptr);
-    m_pImage->setPixmap(ProcessingIcon(AError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation));
-    m_pBtnBkgnd->hide();
-    m_pBtnCancel->hide();
-    m_pBtnClose->show();
-    m_pBtnClose->setFocus();
-    SetProcessName(AText);
+    done(AResult == mrOk ? QDialog::Accepted : AResult == mrCancel ? QDialog::Rejected : kCloseResult);
 }
 
-void TfmProcessingDlg::SetSuccessMode(const QString& AText)
-{
-    EnterEndState(AText, false);
-    FTotal = -1;
-    UpdateProgressView();
-}
-
-void TfmProcessingDlg::SetErrorMode(const QString& AText)
-{
-    EnterEndState(AText, true);
-    m_pProgressBar->setProperty("error", true);
-    QPalette pal = m_pProgressBar->palette();
-    pal.setColor(QPalette::Highlight, QColor(Qt::red));
-    m_pProgressBar->setPalette(pal);
-}
-
-void TfmProcessingDlg::Close()
-{
-    Finish(QDialog::Rejected);
-}
-
-void TfmProcessingDlg::Finish(int AResult)
-{
-    if (m_fFinished)
-        return;
-    m_fFinished = true;
-    m_pTimer->stop();
-    done(AResult);
-}
-
-void TfmProcessingDlg::ProcessEvents()
+void TfmProcessingDlg::DoProcessEvents()
 {
     QCoreApplication::processEvents();
-}
-
-void TfmProcessingDlg::EnableCancelBtn(bool AValue)
-{
-    m_pBtnCancel->setVisible(AValue);
-}
-
-void TfmProcessingDlg::EnableBkgndBtn(bool AValue)
-{
-    m_pBtnBkgnd->setVisible(AValue);
 }
 
 void InstallProcessingDlg()

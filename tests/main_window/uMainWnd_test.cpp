@@ -448,3 +448,15 @@ TEST_F(MainWndFixture, ABusyListeningPortIsReportedOnceAndItsOpeningAfterwards)
     EXPECT_EQ(itError->m_nType, TLogMsgType::lmError);
     EXPECT_TRUE(itError->m_sText.contains(QStringLiteral("(code 0x"))) << itError->m_sText.toStdString();
 }
+
+TEST_F(MainWndFixture, HintsShowTheirLongPartInTheStatusBarUntilTheyEnd)
+{
+    StartAndOpen();
+    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
+    QStatusTipEvent tip(QStringLiteral("Exit|Closes the program"));
+    QCoreApplication::sendEvent(m_pForm.get(), &tip);
+    EXPECT_EQ(m_pForm->StatusBar()->Text(), QStringLiteral("Closes the program"));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(m_pForm.get(), &none);
+    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
+}

@@ -18,6 +18,18 @@ class TRecordingDlg : public TProcessingDlgState
 {
 public:
     using TAction = std::function<void(TRecordingDlg& ADlg, int ATick)>;
+    // What a dialog that the application object frees showed at its end.
+    struct TSeen
+    {
+        bool fBarVisible = false;
+        bool fOutOfRange = false;
+        int nEnds = 0;
+    };
+    ~TRecordingDlg() override
+    {
+        if (m_pSeen != nullptr)
+            *m_pSeen = {BarVisible(), m_fOutOfRange, m_nEnds};
+    }
 
     bool Execute(const QString& AText, TWorkEvent AWork, TPollEvent APoll, int64_t ATotal, bool ACancelVisible,
                  bool ABackgroundVisible) override
@@ -40,6 +52,7 @@ public:
     int m_nMax = 0, m_nValue = 0;
     bool m_fOutOfRange = false; // a value a bar would have refused
     TAction m_fnBeforeTick;
+    TSeen* m_pSeen = nullptr;
 
 protected:
     void DoBarMaximum(int AMaximum) override
@@ -186,12 +199,12 @@ public:
 TEST_F(ProcessingDlgCmd, FollowingACommandThroughTheRules)
 {
     TApp app;
-    TRecordingDlg* pDlg = nullptr;
+    TRecordingDlg::TSeen seen;
     TRecordingDlg::TAction fnAction;
     SetProcessingDlgFactory([&] {
         auto p = std::make_unique<TRecordingDlg>();
         p->m_fnBeforeTick = fnAction;
-        pDlg = p.get();
+        p->m_pSeen = &seen;
         return p;
     });
 
@@ -220,8 +233,8 @@ TEST_F(ProcessingDlgCmd, FollowingACommandThroughTheRules)
     EXPECT_TRUE(app.DoCmdProgressDlg(pCmd));
     EXPECT_EQ(sShown, sExpected); // renewed when the status change number moved
     EXPECT_TRUE(sShown.contains(QStringLiteral("bank 2")));
-    EXPECT_FALSE(pDlg->BarVisible());
-    EXPECT_FALSE(pDlg->m_fOutOfRange);
+    EXPECT_FALSE(seen.fBarVisible);
+    EXPECT_FALSE(seen.fOutOfRange);
 
     // Cancel: the command is broken and the dialog closes with Cancel.
     pCmd = new TStepCmd;
@@ -241,7 +254,7 @@ TEST_F(ProcessingDlgCmd, FollowingACommandThroughTheRules)
     app.AddCmd(pCmd);
     fnAction = [](TRecordingDlg&, int) { ADD_FAILURE() << "ticked after the first poll closed it"; };
     EXPECT_FALSE(app.DoCmdProgressDlg(pCmd));
-    EXPECT_EQ(pDlg->m_nEnds, 1);
+    EXPECT_EQ(seen.nEnds, 1);
     EXPECT_TRUE(m_aBoxes.isEmpty());
 }
 

@@ -137,7 +137,15 @@ void TMainMenuBar::focusOutEvent(QFocusEvent* AEvent)
 
 void TMainMenuBar::keyPressEvent(QKeyEvent* AEvent)
 {
-    QMenuBar::keyPressEvent(AEvent);
-    if (AEvent->key() == Qt::Key_Escape && activeAction() == nullptr)
+    if (AEvent->key() == Qt::Key_Escape && (activeAction() == nullptr || activeAction()->menu() == nullptr ||
+                                            !activeAction()->menu()->isVisible())) {
+        // Esc leaves the menu: the keyboard goes back to the window.
+        setActiveAction(nullptr);
+        clearFocus();
+        if (QWidget* pWindow = window())
+            pWindow->setFocus();
         LeaveMenuMode();
+        return;
+    }
+    QMenuBar::keyPressEvent(AEvent);
 }

@@ -192,6 +192,7 @@ private:
     std::array<int, 4> m_aTimerIds{}; // Qt's timer id per window timer 1 to 3 (0 = stopped)
     TStatusBarMode m_nSbMode = TStatusBarMode::sbmUndef;
     bool m_fTrayBaloonTipShowing = false;
+    bool m_fAltAlone = false; // Alt is down and no other key came since
     bool m_fAutoAppExit = false;
     bool m_fExitMode = false;
     bool m_fExitPosted = false;

@@ -172,12 +172,33 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         if (pWidget == nullptr || pWidget->window() != this || m_oMenuBar == nullptr)
             break;
         auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        m_fAltAlone = pKey->key() == Qt::Key_Alt;
         if ((pKey->key() == Qt::Key_Alt || pKey->key() == Qt::Key_F10) && !pKey->isAutoRepeat() &&
             !g_pAppSettings->m_nShowBars.Contains(TShowBarFlag::sbfMainMenu) && m_oMenuBar->isHidden()) {
             m_oMenuBar->show();
         }
+        if (pKey->key() == Qt::Key_F10 && pKey->modifiers() == Qt::NoModifier && !m_oMenuBar->IsMenuActive()) {
+            // F10 takes the keyboard to the menu bar.
+            m_oMenuBar->EnterMenuMode();
+            m_oMenuBar->setFocus(Qt::MenuBarFocusReason);
+            return true;
+        }
         if (m_oMenuBar->FormKeyDown(pKey))
             return true;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        // Alt pressed and released alone takes the keyboard to the menu bar as well.
+        auto* pWidget = qobject_cast<QWidget*>(AWatched);
+        auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        if (pWidget != nullptr && pWidget->window() == this && m_oMenuBar != nullptr &&
+            pKey->key() == Qt::Key_Alt && m_fAltAlone && !pKey->isAutoRepeat() && m_oMenuBar->isVisible() &&
+            !m_oMenuBar->IsMenuActive()) {
+            m_fAltAlone = false;
+            m_oMenuBar->EnterMenuMode();
+            m_oMenuBar->setFocus(Qt::MenuBarFocusReason);
+            return true;
+        }
         break;
     }
     case QEvent::FocusIn:

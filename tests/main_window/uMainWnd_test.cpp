@@ -332,6 +332,17 @@ TEST_F(MainWndFixture, AltShowsTheHiddenMenuBarAndOnlyAcceleratorsOpenMenus)
     pBar->LeaveMenuMode();
     EXPECT_EQ(pBar->actions().first()->text(), QStringLiteral("File"));
     ASSERT_TRUE(WaitIdle([&] { return pBar->isHidden(); })) << "leaving the menu hides the bar again";
+
+    // Alt alone takes the keyboard to the bar in menu mode; Esc leaves it and the bar hides.
+    m_pForm->activateWindow();
+    QTest::keyPress(m_pForm.get(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(m_pForm.get(), Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_TRUE(pBar->isVisible());
+    EXPECT_TRUE(pBar->IsMenuActive());
+    EXPECT_EQ(pBar->actions().first()->text(), QStringLiteral("&File"));
+    QTest::keyClick(pBar, Qt::Key_Escape);
+    EXPECT_FALSE(pBar->IsMenuActive());
+    ASSERT_TRUE(WaitIdle([&] { return pBar->isHidden(); }));
 }
 
 TEST_F(MainWndFixture, WithoutATrayMinimisingKeepsTheWindowReachable)

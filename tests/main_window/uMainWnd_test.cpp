@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -470,4 +471,30 @@ TEST_F(MainWndFixture, HintsShowTheirLongPartInTheStatusBarUntilTheyEnd)
     QStatusTipEvent none{QString()};
     QCoreApplication::sendEvent(m_pForm.get(), &none);
     ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
+}
+
+TEST_F(MainWndFixture, APopupClickShowsTheWindowAndADragIsNoClick)
+{
+    StartAndOpen();
+    ASSERT_TRUE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmInfo), QStringLiteral("Task"), QStringLiteral("Done")));
+    TfmPopupMsg* pPopup = m_pForm->PopupMsgs()[0];
+    const QPoint ptStart = pPopup->pos();
+    // Pressed and released 10 pixels apart: the popup moves and stays open.
+    QTest::mousePress(pPopup, Qt::LeftButton, {}, QPoint(40, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), pPopup->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pPopup, &move);
+    QTest::mouseRelease(pPopup, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(pPopup->pos(), ptStart + QPoint(10, 10));
+    EXPECT_TRUE(pPopup->isVisible());
+
+    m_pForm->hide();
+    QTest::mouseClick(pPopup, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(m_pForm->isVisible()) << "a click shows the main window";
+    ASSERT_TRUE(WaitFor([this] { return m_pForm->PopupMsgCount() == 0; })) << "and closes the popup";
+
+    // The right button closes a popup.
+    ASSERT_TRUE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmError), QStringLiteral("Alarm"), QStringLiteral("Door 3")));
+    QTest::mouseClick(m_pForm->PopupMsgs()[0], Qt::RightButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(WaitFor([this] { return m_pForm->PopupMsgCount() == 0; }));
 }

@@ -21,19 +21,6 @@ void DrawFocusRect(QPainter& APainter, const QWidget* AWidget, const QRect& ARec
     AWidget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &APainter, AWidget);
 }
 
-void DrawExpandGlyph(QPainter& APainter, const QRect& AArea, bool AExpanded)
-{
-    const QRect glyph(AArea.x() + (AArea.width() - 9) / 2, AArea.y() + (AArea.height() - 9) / 2, 9, 9);
-    APainter.setPen(TColorToQColor(clBtnShadow));
-    APainter.setBrush(TColorToQColor(clWindow));
-    APainter.drawRect(glyph.adjusted(0, 0, -1, -1));
-    APainter.setPen(TColorToQColor(clWindowText));
-    const int mid = glyph.y() + 4;
-    APainter.drawLine(glyph.x() + 2, mid, glyph.x() + 6, mid);
-    if (!AExpanded)
-        APainter.drawLine(glyph.x() + 4, glyph.y() + 2, glyph.x() + 4, glyph.y() + 6);
-}
-
 } // namespace
 
 void TPropertyGrid::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const
@@ -50,7 +37,7 @@ void TPropertyGrid::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOpt
     const int x1 = PropNameStart(CellInput(row, 0));
     p.fillRect(QRect(r.x(), r.y(), x1 - r.x(), r.height()), StateAreaColor);
     if (item->Count() > 0)
-        DrawExpandGlyph(p, QRect(x1 - c_nPropIndent, r.y(), c_nPropIndent, r.height()), item->Expanded());
+        DrawExpandButton(p, this, QRect(x1 - c_nPropIndent, r.y(), c_nPropIndent, r.height()), item->Expanded());
     if (item->PropType() == TPropItemType::pitCategory)
         DrawCategoryRow(p, r, row, item);
     else

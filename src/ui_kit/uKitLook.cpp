@@ -1,7 +1,10 @@
 #include "ui_kit/uKitLook.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOption>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -166,4 +169,27 @@ QColor AltRowColorOf(const QColor& ABackground)
     ColorRGBToHLS(ABackground, h, l, s);
     l = l < 120 ? l + 10 : l - 10;
     return ColorHLSToRGB(h, l, s);
+}
+
+void DrawExpandButton(QPainter& APainter, const QWidget* AWidget, const QRect& AArea, bool AExpanded)
+{
+    if (KitStyled()) {
+        QStyleOption opt;
+        opt.initFrom(AWidget);
+        opt.rect = AArea;
+        opt.state = QStyle::State_Children | QStyle::State_Item | (AExpanded ? QStyle::State_Open : QStyle::State_None);
+        AWidget->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, &APainter, AWidget);
+        return;
+    }
+    const QRect box(AArea.left() + (AArea.width() - 9) / 2, AArea.top() + (AArea.height() - 9) / 2, 9, 9);
+    APainter.save();
+    APainter.setPen(TColorToQColor(clBtnShadow));
+    APainter.setBrush(TColorToQColor(clWindow));
+    APainter.drawRect(box.adjusted(0, 0, -1, -1));
+    APainter.setPen(TColorToQColor(clWindowText));
+    const int ym = box.top() + 4, xm = box.left() + 4;
+    APainter.drawLine(box.left() + 2, ym, box.right() - 2, ym);
+    if (!AExpanded)
+        APainter.drawLine(xm, box.top() + 2, xm, box.bottom() - 2);
+    APainter.restore();
 }

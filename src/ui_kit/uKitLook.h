@@ -45,6 +45,14 @@ TColor QColorToTColor(const QColor& AColor);
 bool KitStyled();
 void SetKitStyled(bool AStyled);
 
+class QPainter;
+class QRect;
+class QWidget;
+
+// The expand (plus) or collapse (minus) button of a tree row centred in AArea: the style's branch
+// indicator in the styled look, a 9 × 9 box in the classic one.
+void DrawExpandButton(QPainter& APainter, const QWidget* AWidget, const QRect& AArea, bool AExpanded);
+
 // Hue, luminance and saturation on the 0..240 scale, and back.
 void ColorRGBToHLS(const QColor& AColor, int& VHue, int& VLuminance, int& VSaturation);
 QColor ColorHLSToRGB(int AHue, int ALuminance, int ASaturation);

@@ -182,7 +182,6 @@ private:
     bool HeaderDoubleClick(const QPoint& APos, Qt::KeyboardModifiers AModifiers);
 
     void DrawStateImage(QPainter& APainter, const QRect& AArea, int ACode, bool AEnabled) const;
-    void DrawExpCol(QPainter& APainter, const QRect& AArea, bool AExpanded) const;
     void DrawTreeLines(QPainter& APainter, const QRect& ACell, int ARow, const TListItem& AItem) const;
 
     std::unique_ptr<TListViewModel> m_pModel;

@@ -193,7 +193,7 @@ void TListView::DrawItem(QPainter& APainter, int ARow, const QRect& ARect, TOwne
             if (HasLines())
                 DrawTreeLines(APainter, rcCell, ARow, item);
             if (!lay.rcButton.isEmpty())
-                DrawExpCol(APainter, lay.rcButton, item.ExpColIcon() == 1);
+                DrawExpandButton(APainter, this, lay.rcButton, item.ExpColIcon() == 1);
         }
         const int nRight = rcCell.left() + rcCell.width();
         if (lay.fStateShown) {
@@ -272,29 +272,6 @@ void TListView::DrawStateImage(QPainter& APainter, const QRect& AArea, int ACode
                                             QPoint(r.left() + 10, r.top() + 3)}));
         }
     }
-    APainter.restore();
-}
-
-void TListView::DrawExpCol(QPainter& APainter, const QRect& AArea, bool AExpanded) const
-{
-    const QRect box(AArea.left() + (AArea.width() - 9) / 2, AArea.top() + (AArea.height() - 9) / 2, 9, 9);
-    if (KitStyled()) {
-        QStyleOption opt;
-        opt.initFrom(this);
-        opt.rect = AArea;
-        opt.state = QStyle::State_Children | QStyle::State_Item | (AExpanded ? QStyle::State_Open : QStyle::State_None);
-        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, &APainter, this);
-        return;
-    }
-    APainter.save();
-    APainter.setPen(TColorToQColor(clBtnShadow));
-    APainter.setBrush(TColorToQColor(clWindow));
-    APainter.drawRect(box.adjusted(0, 0, -1, -1));
-    APainter.setPen(TColorToQColor(clWindowText));
-    const int ym = box.top() + 4, xm = box.left() + 4;
-    APainter.drawLine(box.left() + 2, ym, box.right() - 2, ym);
-    if (!AExpanded)
-        APainter.drawLine(xm, box.top() + 2, xm, box.bottom() - 2);
     APainter.restore();
 }
 

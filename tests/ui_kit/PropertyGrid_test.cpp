@@ -2,6 +2,7 @@
 
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uImageList.h"
+#include "ui_kit/uKitLook.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,28 @@ TEST_F(PropertyGridTest, HitTestAndCellPartsFollowPicturesAlignmentAndTheCategor
     ProcessQueued();
     EXPECT_GT(grid->CellRect(row, 0).height(), before);
     EXPECT_EQ(grid->CategoryFont(), big);
+}
+
+TEST_F(PropertyGridTest, TheExpandButtonFollowsTheLook)
+{
+    Build(1);
+    const QRect row = grid->CellRect(general->Row(), 0);
+    const QRect glyph(2, row.y(), c_nPropIndent, row.height()); // level 0 with children
+    const auto shot = [&] { return grid->viewport()->grab(glyph).toImage(); };
+    const QImage styledOpen = shot();
+    SetKitStyled(false);
+    const QImage classicOpen = shot();
+    general->SetExpanded(false);
+    const QImage classicClosed = shot();
+    SetKitStyled(true);
+    const QImage styledClosed = shot();
+    EXPECT_NE(styledOpen, classicOpen) << "the style's branch indicator, not the classic box";
+    EXPECT_NE(classicOpen, classicClosed) << "minus and plus";
+    EXPECT_NE(styledOpen, styledClosed);
+    // The classic box is framed in the button shadow colour.
+    const QImage box = classicClosed.convertToFormat(QImage::Format_RGB32);
+    const int top = (glyph.height() - 9) / 2, left = (glyph.width() - 9) / 2;
+    EXPECT_EQ(box.pixel(left, top), TColorToQColor(clBtnShadow).rgb());
 }
 
 } // namespace

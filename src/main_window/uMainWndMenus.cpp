@@ -22,6 +22,13 @@ void TfmMain::CreateMenus()
     QAction* pExit = pFile->addAction(tr("E&xit"), this, &QWidget::close);
     pExit->setObjectName(QStringLiteral("actFileExit"));
     pExit->setStatusTip(tr("Exit|Closes the program"));
+    // With no document tab open besides the connection tab, nothing else is to be closed first.
+    QAction* pExitNoSave = pFile->addAction(tr("Exit without saving"), this, [this] {
+        g_pApp->m_fNoSaveMode = true;
+        if (!close())
+            g_pApp->m_fNoSaveMode = false;
+    });
+    pExitNoSave->setObjectName(QStringLiteral("actExitWithoutSaving"));
 
     QMenu* pView = m_oMenuBar->AddTopMenu(tr("&View"));
     QAction* pMainMenu = pView->addAction(tr("Main &menu"));

@@ -20,6 +20,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -150,8 +151,8 @@ TEST_F(MainWndFixture, ExitWithoutSavingSavesNothing)
 {
     StartAndOpen();
     g_pAppSettings->SetSnapToEdges(true);
-    g_pApp->m_fNoSaveMode = true;
-    ASSERT_TRUE(m_pForm->close());
+    m_pForm->findChild<QAction*>(QStringLiteral("actExitWithoutSaving"))->trigger();
+    EXPECT_FALSE(m_pForm->isVisible());
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
 

@@ -507,6 +507,17 @@ void TPropertyGrid::mouseDoubleClickEvent(QMouseEvent* AEvent)
     QTreeView::mouseDoubleClickEvent(AEvent);
 }
 
+void TPropertyGrid::keyboardSearch(const QString& ASearch)
+{
+    TPropertyItem* current = m_oData->CurrentProperty();
+    int nStart = 0;
+    if (!m_oTypeAhead.Add(ASearch, current ? current->Row() : -1, m_oData->RowCount(), nStart))
+        return;
+    const int nRow = m_oData->DataFind(TItemFind::ifPartialString, m_oTypeAhead.Text(), nullptr, nStart, true);
+    if (nRow >= 0)
+        m_oData->SetCurrent(m_oData->RowItems(nRow), std::max(m_oData->CurrentValueIdx(), 0), true);
+}
+
 void TPropertyGrid::keyPressEvent(QKeyEvent* AEvent)
 {
     if (AEvent->modifiers() == Qt::NoModifier) {

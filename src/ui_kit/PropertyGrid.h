@@ -7,6 +7,7 @@
 // the value columns filling the width by their ratios. Main thread only.
 
 #include "ui_kit/uPropertyGridData.h"
+#include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uPropertyGridLayout.h"
 
 #include <QColor>
@@ -72,6 +73,9 @@ public:
     void FitColumns();
     const std::vector<double>& ValueColumnRatios() const { return m_aValColRatio; }
 
+    // Typed text makes the next row whose name begins with it (case-sensitive) current.
+    void keyboardSearch(const QString& ASearch) override;
+
     // The user clicked a check box or pressed Space on a check-box property.
     TPropItemEvent OnPropertyCheck;
 
@@ -111,4 +115,5 @@ private:
     int m_nResizingX = 0;
     bool m_fFitPosted = false;
     bool m_fSettingWidths = false;
+    TTypeAhead m_oTypeAhead;
 };

@@ -62,6 +62,21 @@ public:
     TUpdateAllViewEvent OnUpdateAllView;
 };
 
+// The text a list searches for as the user types: keys typed within the keyboard input interval of
+// the previous ones add to it, others start it anew. Main thread only.
+class TTypeAhead
+{
+public:
+    // Adds AKeys; VStart becomes the row to search from (the focused one AFocused while the text grows,
+    // the next one for a new text), inside 0 .. ACount - 1. False for no keys or no rows.
+    bool Add(const QString& AKeys, int AFocused, int ACount, int& VStart);
+    const QString& Text() const { return m_sText; }
+
+private:
+    QString m_sText;
+    qint64 m_nTime = 0;
+};
+
 // Index of the first column (in display order) whose tag is ATag; -1 when none.
 int FindColumnByTag(const TListColumns& AColumns, int ATag);
 

@@ -5,8 +5,7 @@
 #include "ui_kit/uTableCellLayout.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
-#include <QDateTime>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
@@ -574,22 +573,15 @@ void TListView::SetItemData(const TListItem& AItem)
 
 void TListView::keyboardSearch(const QString& ASearch)
 {
-    if (ASearch.isEmpty() || m_nItemCount == 0)
+    int nStart = 0;
+    if (!m_oTypeAhead.Add(ASearch, ItemIndex(), m_nItemCount, nStart))
         return;
-    const qint64 nNow = QDateTime::currentMSecsSinceEpoch();
-    const bool fGoOn = nNow - m_nKeySearchTime <= QApplication::keyboardInputInterval();
-    m_nKeySearchTime = nNow;
-    m_sKeySearch = fGoOn ? m_sKeySearch + ASearch : ASearch;
-    int nStart = ItemIndex();
-    if (!fGoOn || nStart < 0)
-        nStart = nStart + 1;
-    nStart = std::clamp(nStart, 0, m_nItemCount - 1);
     int nFound = -1;
     if (FViewData)
-        nFound = FViewData->DataFind(TItemFind::ifPartialString, m_sKeySearch, QPoint(), nullptr, nStart,
+        nFound = FViewData->DataFind(TItemFind::ifPartialString, m_oTypeAhead.Text(), QPoint(), nullptr, nStart,
                                      TSearchDirection::sdAll, true);
     else if (OnDataFind)
-        nFound = OnDataFind(this, m_sKeySearch, nStart);
+        nFound = OnDataFind(this, m_oTypeAhead.Text(), nStart);
     if (nFound >= 0) {
         SetItemIndex(nFound);
         MakeVisible(nFound);

@@ -201,8 +201,7 @@ private:
     bool m_fColMapPosted = false;
     bool m_fRelayoutPosted = false;
     QPoint m_ptLastMouse;
-    QString m_sKeySearch;
-    qint64 m_nKeySearchTime = 0;
+    TTypeAhead m_oTypeAhead;
     mutable int m_nCacheRow = -1;
     mutable TListItem m_oCacheItem;
 };

@@ -275,4 +275,26 @@ TEST_F(PropertyGridTest, TheExpandButtonFollowsTheLook)
     EXPECT_EQ(box.pixel(left, top), TColorToQColor(clBtnShadow).rgb());
 }
 
+TEST_F(PropertyGridTest, TypingFindsTheNextNameThatBeginsWithTheText)
+{
+    Build(1);
+    grid->SetCurrent(general->Items(3), 0, false);
+    grid->setFocus();
+    int selections = 0;
+    grid->Data().OnSelectProperty = [&](TPropertyGridData*) { ++selections; };
+    QTest::keyClicks(grid, QStringLiteral("Item 1"));
+    EXPECT_EQ(grid->Data().CurrentProperty()->Name(), "Item 10");
+    EXPECT_GT(selections, 0);
+    QTest::keyClicks(grid, QStringLiteral("5"));
+    EXPECT_EQ(grid->Data().CurrentProperty()->Name(), "Item 15") << "the text grows while typing goes on";
+
+    // Names are compared case-sensitively: "flag" finds nothing, "Flag" wraps to the top.
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(grid, QStringLiteral("flag"));
+    EXPECT_EQ(grid->Data().CurrentProperty()->Name(), "Item 15");
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(grid, QStringLiteral("Flag"));
+    EXPECT_EQ(grid->Data().CurrentProperty(), flag);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -192,10 +193,15 @@ void TfmColumnsDlg::showEvent(QShowEvent* AEvent)
 
 bool TfmColumnsDlg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == lvColumns->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
-        const auto* e = static_cast<QMouseEvent*>(AEvent);
-        if (e->button() == Qt::LeftButton)
-            TableClick(e->position().toPoint());
+    if (AWatched == lvColumns->viewport()) {
+        // A double click is one click: the release that ends it toggles nothing.
+        if (AEvent->type() == QEvent::MouseButtonDblClick)
+            m_fDoubleClick = true;
+        else if (AEvent->type() == QEvent::MouseButtonRelease) {
+            const auto* e = static_cast<QMouseEvent*>(AEvent);
+            if (e->button() == Qt::LeftButton && !std::exchange(m_fDoubleClick, false))
+                TableClick(e->position().toPoint());
+        }
     }
     return QDialog::eventFilter(AWatched, AEvent);
 }

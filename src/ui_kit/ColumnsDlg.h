@@ -83,4 +83,5 @@ private:
 
     TColumnsDlgData m_oData;
     bool m_fUpdatePropView = false;
+    bool m_fDoubleClick = false;
 };

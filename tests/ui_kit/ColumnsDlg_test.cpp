@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -337,6 +339,21 @@ TEST_F(ColumnsDlgTest, AUserHidesResizesAndResetsColumnsAndTheTableChangesOnAppl
     const int nEntry = FirstShownEntry();
     ASSERT_GE(nEntry, 0);
     const int nTag = nEntry + 1;
+
+    // A double click on a check cell (press, release, double click, release) toggles once, like a click.
+    const bool fAutoSize = dlg->Columns()[size_t(nEntry)].GetAutoSize();
+    QWidget* viewport = dlg->lvColumns->viewport();
+    const QPoint at = CellCenter(nEntry, cdcAutoSize - 1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dbl);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    ProcessQueued();
+    EXPECT_NE(dlg->Columns()[size_t(nEntry)].GetAutoSize(), fAutoSize);
+    ClickCell(nEntry, cdcAutoSize - 1);
+    EXPECT_EQ(dlg->Columns()[size_t(nEntry)].GetAutoSize(), fAutoSize);
 
     // Hide the column by its "Visible" cell: the table changes only on "Apply".
     ClickCell(nEntry, cdcVisible - 1);

@@ -42,6 +42,12 @@ namespace {
 
 void KeepScreenshot(QWidget* AWidget, const QString& AName)
 {
+#ifdef __SANITIZE_THREAD__
+    // Qt renders and converts the grab on its own pooled threads, which the sanitizer cannot follow.
+    (void)AWidget;
+    (void)AName;
+    return;
+#endif
     const QString sDir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(sDir);
     const QString sFile = sDir + QLatin1Char('/') + AName + QStringLiteral(".png");

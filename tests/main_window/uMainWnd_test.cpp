@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
@@ -504,4 +505,38 @@ TEST_F(MainWndFixture, APopupClickShowsTheWindowAndADragIsNoClick)
     ASSERT_TRUE(m_pForm->ShowPopupMsg(int(TLogMsgType::lmError), QStringLiteral("Alarm"), QStringLiteral("Door 3")));
     QTest::mouseClick(m_pForm->PopupMsgs()[0], Qt::RightButton, {}, QPoint(40, 40));
     ASSERT_TRUE(WaitFor([this] { return m_pForm->PopupMsgCount() == 0; }));
+}
+
+TEST_F(MainWndFixture, TheMessagesPanelKeepsItsLimitsWhenDraggedAndFloatsInPopupMode)
+{
+    StartAndOpen();
+    m_pForm->resize(800, 700);
+    g_pAppSettings->SetAmPanelCollapsed(false);
+    TfmAppMsgsPanel* pPanel = m_pForm->AppMsgsPanel();
+    ASSERT_NE(pPanel, nullptr);
+    ProcessQueued();
+    QWidget* pClient = m_pForm->centralWidget();
+    auto Drag = [&](int ADy) {
+        const QPoint ptStart(100, 2);
+        QTest::mousePress(pPanel, Qt::LeftButton, {}, ptStart);
+        QMouseEvent move(QEvent::MouseMove, QPointF(ptStart + QPoint(0, ADy)),
+                         pPanel->mapToGlobal(QPointF(ptStart + QPoint(0, ADy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(pPanel, &move);
+        QTest::mouseRelease(pPanel, Qt::LeftButton, {}, ptStart + QPoint(0, ADy));
+        ProcessQueued();
+    };
+    Drag(+5000); // down: not lower than 50
+    EXPECT_EQ(pPanel->height(), TfmAppMsgsPanel::kMinHeight);
+    Drag(-5000); // up: docked, 200 pixels of the client area stay above it
+    EXPECT_EQ(pPanel->height(), pClient->height() - TfmAppMsgsPanel::kDockedGap);
+    EXPECT_GE(pPanel->y(), TfmAppMsgsPanel::kDockedGap);
+
+    // Popup mode: the panel floats over the pages, across the width, on the bottom edge.
+    g_pAppSettings->SetAmPanelPopupMode(true);
+    ProcessQueued();
+    EXPECT_EQ(pPanel->width(), pClient->width());
+    EXPECT_EQ(pPanel->geometry().bottom(), pClient->height() - 1);
+    EXPECT_FALSE(pClient->layout()->indexOf(pPanel) >= 0) << "no longer in the docked layout";
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_messages_popup"));
 }

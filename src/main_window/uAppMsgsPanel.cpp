@@ -150,6 +150,12 @@ void TAMPViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
             c.m_sCaption = AmpColumnCaption(c.m_nTag);
     ALV->SetColumns(a);
     ALV->UpdateColMap();
+    // The message type's icon goes into the first column.
+    if (!a.empty()) {
+        TMyColumnOptions nOptions;
+        nOptions.Include(TMyColumnOption::mcoDrawSmallImage);
+        ALV->SetupColumnData(0, nOptions, TEllipsisPosition::epEndEllipsis, {});
+    }
     m_aColMap.clear();
     m_fTimeVisible = false;
     for (const TListColumn& c : ALV->GetColumns()) {

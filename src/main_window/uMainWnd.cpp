@@ -22,18 +22,15 @@
 #include "platform/uSingleInstance.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
-#include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uWinStateForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCameraDevice>
 #include <QCloseEvent>
 #include <QMediaDevices>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -381,118 +378,4 @@ bool TfmMain::CloseForRestart()
     close();
     QCoreApplication::processEvents();
     return m_fClosed;
-}
-
-void TfmMain::OnAboutToBlock()
-{
-    // The modal loops have ended while the automatic exit waited for them.
-    if (m_fExitMode && !m_fExitPosted && QApplication::activeModalWidget() == nullptr) {
-        m_fExitPosted = true;
-        PostMessage(Handle(), UM_AUTO_EXIT);
-    }
-    if (m_nIdleFlags != 0)
-        ProcessIdleFlags();
-}
-
-void TfmMain::ProcessIdleFlags()
-{
-    const uint32_t nFlags = m_nIdleFlags;
-    if (nFlags & ifCaption)
-        UpdateCaption();
-    m_nIdleFlags &= ~ifCtrTabCaptions;
-    if (nFlags & ifMainMenu)
-        _UpdateMainMenu();
-    m_nIdleFlags &= ~ifTabModified;
-    if (nFlags & ifStatusText)
-        _UpdateStatusText();
-    if (nFlags & ifWebCamList)
-        _UpdateWebCamList();
-    m_nIdleFlags &= ~ifKeyFormat;
-    if (nFlags & ifAmpAutoHide)
-        _CheckAppMsgPanelAutoHide();
-}
-
-void TfmMain::_UpdateWebCamList()
-{
-    m_nIdleFlags &= ~ifWebCamList;
-    QStringList aNames;
-    for (const QCameraDevice& rDevice : QMediaDevices::videoInputs())
-        aNames << rDevice.description();
-    if (aNames == g_pApp->m_aWebCams)
-        return;
-    TUpdateGuard<TApp> bracket(*g_pApp);
-    g_pApp->m_aWebCams = aNames;
-    g_pApp->AddUpdateFlag(TApp::TAppUFlag::aufWebcamList);
-}
-
-void TfmMain::UpdateCaption()
-{
-    m_nIdleFlags &= ~ifCaption;
-    setWindowTitle(tr("Brelvane"));
-}
-
-void TfmMain::_SetWndTimer(int AId, int AIntervalMs)
-{
-    if (m_aTimerIds[AId] != 0)
-        _KillWndTimer(AId);
-    const int nTimer = startTimer(AIntervalMs);
-    if (nTimer == 0)
-        throw EOutOfResources(tr("Out of system resources"));
-    m_aTimerIds[AId] = nTimer;
-}
-
-void TfmMain::_KillWndTimer(int AId)
-{
-    if (m_aTimerIds[AId] != 0) {
-        killTimer(m_aTimerIds[AId]);
-        m_aTimerIds[AId] = 0;
-    }
-}
-
-void TfmMain::_KillAllWndTimers()
-{
-    for (int i = kTimerStatusBar; i <= kTimerCheckUpdates; ++i)
-        _KillWndTimer(i);
-}
-
-bool TfmMain::IsWndTimerActive(int AId) const
-{
-    return m_aTimerIds[AId] != 0;
-}
-
-void TfmMain::timerEvent(QTimerEvent* AEvent)
-{
-    int nId = 0;
-    for (int i = kTimerStatusBar; i <= kTimerCheckUpdates; ++i)
-        if (m_aTimerIds[i] == AEvent->timerId())
-            nId = i;
-    if (nId == 0) {
-        QMainWindow::timerEvent(AEvent);
-        return;
-    }
-    try {
-        if (nId == kTimerStatusBar)
-            TimerStatusBarTimer();
-        else if (nId == kTimerProgressDlg)
-            TimerProgressDlgTimer();
-        else
-            _KillWndTimer(nId); // the update check comes with the updater
-    } catch (const std::exception& e) {
-        _KillWndTimer(nId);
-        ShowAppException(std::current_exception());
-    }
-}
-
-bool TfmMain::CanConfirm(TConfirmFlag AFlag) const
-{
-    return static_cast<int>(AFlag) <= 15 && g_pAppSettings->m_nConfirms.Contains(AFlag);
-}
-
-bool TfmMain::Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent)
-{
-    bool fDontAsk = false;
-    const bool fOk = ConfirmDlgDontAsk(AText, &fDontAsk, AParent != nullptr ? AParent : this);
-    if (fDontAsk)
-        g_pAppSettings->SetConfirmFlag(AFlag, false);
-    return fOk;
 }

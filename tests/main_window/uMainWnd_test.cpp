@@ -5,6 +5,7 @@
 
 #include "main_window/uAppMsgsPanel.h"
 #include "settings_dialogs/uAutoExitDlg.h"
+#include "settings_dialogs/uProcessingDlg.h"
 #include "settings_dialogs/uNotificationsWnd.h"
 #include "main_window/uDbOpenErrorDlg.h"
 #include "main_window/uMainMenuBar.h"
@@ -539,4 +540,43 @@ TEST_F(MainWndFixture, TheMessagesPanelKeepsItsLimitsWhenDraggedAndFloatsInPopup
     EXPECT_EQ(pPanel->geometry().bottom(), pClient->height() - 1);
     EXPECT_FALSE(pClient->layout()->indexOf(pPanel) >= 0) << "no longer in the docked layout";
     KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_messages_popup"));
+}
+
+namespace {
+
+class TPendingTestCmd : public TZAppCmd
+{
+public:
+    void BreakCmd() override { m_hrStatus = E_ABORT; }
+    void UpdateStatus() override {}
+};
+
+} // namespace
+
+TEST_F(MainWndFixture, AForegroundCommandGetsTheProgressDialogAndItsStatusInTheBar)
+{
+    StartAndOpen();
+    InstallProcessingDlg();
+    bool fDialogShown = false;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<TfmProcessingDlg*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        fDialogShown = true;
+        pDlg->BackgroundButton()->click();
+    });
+    auto* pCmd = new TPendingTestCmd;
+    pCmd->m_sInitiator = QStringLiteral("Converter 5");
+    pCmd->m_sCmdName = QStringLiteral("Firmware update");
+    pCmd->m_nPos = 30;
+    pCmd->m_nMax = 120;
+    g_pApp->AddCmd(pCmd);
+    ASSERT_TRUE(WaitIdle([&] { return fDialogShown && pCmd->m_fBgMode; }));
+    // In the background the command's status shows once the start message's time is over.
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->StatusBar()->Progress() >= 0; }));
+    EXPECT_FLOAT_EQ(m_pForm->StatusBar()->Progress(), 0.25f);
+    EXPECT_EQ(m_pForm->StatusBar()->Text(), pCmd->GetStatusText(false));
+    pCmd->m_hrStatus = S_OK;
+    g_pApp->UpdateCmdsStatus();
+    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Progress() < 0; }));
+    SetProcessingDlgFactory({});
 }

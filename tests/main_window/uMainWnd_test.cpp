@@ -580,3 +580,20 @@ TEST_F(MainWndFixture, AForegroundCommandGetsTheProgressDialogAndItsStatusInTheB
     ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Progress() < 0; }));
     SetProcessingDlgFactory({});
 }
+
+TEST_F(MainWndFixture, ATimerTheSystemRefusesRaisesOutOfResources)
+{
+    StartAndOpen();
+    // Qt refuses a negative interval as it refuses a timer it has no room for: no timer id.
+    try {
+        m_pForm->_SetWndTimer(TfmMain::kTimerCheckUpdates, -1);
+        FAIL() << "no exception";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Out of system resources"));
+    }
+    EXPECT_FALSE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+    m_pForm->_SetWndTimer(TfmMain::kTimerCheckUpdates, 60000);
+    EXPECT_TRUE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+    m_pForm->_KillAllWndTimers();
+    EXPECT_FALSE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+}

@@ -597,3 +597,49 @@ TEST_F(MainWndFixture, ATimerTheSystemRefusesRaisesOutOfResources)
     m_pForm->_KillAllWndTimers();
     EXPECT_FALSE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
 }
+
+TEST_F(MainWndFixture, ABrokenDatabaseIsRestoredFromTheLatestBackupOrAChosenFile)
+{
+    // A first run leaves a database and a backup of it.
+    StartAndOpen();
+    g_pDbDoc->CreateBackup();
+    const QString sBackupDir = g_pApp->GetFullBackupDirPath(false);
+    ASSERT_TRUE(m_pForm->close());
+    m_pForm.reset();
+    AppExitProc();
+    const QStringList aBackups = QDir(sBackupDir).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Time);
+    ASSERT_FALSE(aBackups.isEmpty());
+    ASSERT_TRUE(QFile::copy(sBackupDir + QLatin1Char('/') + aBackups[0], Path("chosen.bak")));
+
+    for (const bool fLatest : {true, false}) {
+        SCOPED_TRACE(fLatest ? "latest backup" : "chosen file");
+        {
+            QFile file(DbFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("broken");
+        }
+        bool fLatestEnabled = false;
+        WhenModalShown([&](QWidget* AModal) {
+            auto* pDlg = qobject_cast<TfmDbOpenErrorDlg*>(AModal);
+            ASSERT_NE(pDlg, nullptr);
+            fLatestEnabled = pDlg->ActionButton(TDbOpenErrorDlgLogic::daLatestBackup)->isEnabled();
+            if (fLatest) {
+                pDlg->ActionButton(TDbOpenErrorDlgLogic::daLatestBackup)->setChecked(true);
+            } else {
+                pDlg->ActionButton(TDbOpenErrorDlgLogic::daFromFile)->setChecked(true);
+                TfmDbOpenErrorDlg::SetNextRestoreFile(Path("chosen.bak"));
+            }
+            pDlg->OkButton()->click();
+        });
+        StartAndOpen();
+        EXPECT_TRUE(fLatestEnabled);
+        EXPECT_TRUE(g_pDbDoc->Opened());
+        // The broken file is kept beside the restored one.
+        QFile kept(DbFile() + QStringLiteral(".tmp"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("broken"));
+        ASSERT_TRUE(m_pForm->close());
+        m_pForm.reset();
+        AppExitProc();
+    }
+}

@@ -83,21 +83,24 @@ TDevSearchCmd* TDevSearch::RebootIPAsync(const QString& AAddr, uint32_t AAuthKey
 
 void TDevSearch::RemoveAsyncCmd(TPortOpenCmd* ACmd)
 {
-    auto* pCmd = static_cast<TDevSearchCmd*>(ACmd);
-    if (pCmd == nullptr)
+    if (ACmd == nullptr)
         return;
     TCSLock oLock(m_oCS);
-    // A command removed twice may already be freed by the thread: only one still listed is touched.
-    if (std::none_of(m_oCmds.begin(), m_oCmds.end(),
-                     [pCmd](const std::unique_ptr<TDevSearchCmd>& p) { return p.get() == pCmd; }))
+    // A command removed twice may already be freed by the thread: only one still listed is touched,
+    // and the caller's pointer is only compared, never cast, until it is found in the list.
+    const auto it = std::find_if(m_oCmds.begin(), m_oCmds.end(), [ACmd](const std::unique_ptr<TDevSearchCmd>& p) {
+        return static_cast<TPortOpenCmd*>(p.get()) == ACmd;
+    });
+    if (it == m_oCmds.end())
         return;
+    TDevSearchCmd* pCmd = it->get();
     HRESULT nPending = E_PENDING;
     pCmd->m_nStatus.compare_exchange_strong(nPending, E_ABORT);
     pCmd->m_nFlags.Include(TCmdFlag::cdcfDeleted);
     if (m_oTr)
         m_oTr->PostMsgs({TSTMsg::cstmCheckCmds});
     else // no thread to free it, and nobody else holds it any more
-        std::erase_if(m_oCmds, [pCmd](const std::unique_ptr<TDevSearchCmd>& p) { return p.get() == pCmd; });
+        m_oCmds.erase(it);
 }
 
 void TDevSearch::AbortPendingCmds()

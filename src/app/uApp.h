@@ -6,11 +6,13 @@
 // (settings, command line, document, device search and dispatcher). Main thread only.
 
 #include "app/uAppCmd.h"
+#include "app/uWaitProg.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uNotifier.h"
 #include "foundation/uSet.h"
+#include "platform/uMessageWindow.h"
 
 #include <QChar>
 #include <QString>
@@ -145,6 +147,23 @@ public:
     // stored in VType.
     uint32_t GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const;
     uint32_t GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const;
+
+    // ---- Program watcher and message senders (uAppServices.cpp) ----
+    // Their worker threads post WM_USER + 3 with their kind to this window (the main window's).
+    static constexpr uint32_t UM_THREAD_NOTIFY = WM_USER + 3;
+    enum TThreadNotifyKind : uintptr_t
+    {
+        tnkWaitProg = 6,
+        tnkEMailSender = 7,
+        tnkTgSender = 8,
+    };
+    THWnd m_hThreadNotifyWnd;
+    // Watches our child AProcess (TryCreateProcess with a process asked for) until it ends.
+    void StartWaitProg(TProcessHandle AProcess, TWaitProg::TProgExitEvent AOnExit);
+    void CancelWaitProg(TProcessHandle AProcess);
+    // On the main window's notification: reports ended programs; frees the watcher once idle.
+    void ProcessWaitProgs();
+    std::unique_ptr<TWaitProg> m_oWaitProg; // exists while a program is watched
 
     // The executable's full file name, and its folder: the names of the settings, log and database
     // files and the folders "Languages", "ROM" and "Help" derive from them.

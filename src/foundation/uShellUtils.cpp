@@ -4,6 +4,7 @@
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uStrUtils.h"
+#include "platform/uChildProcess.h"
 #include "platform/uDesktopShell.h"
 
 #include <QDir>
@@ -156,6 +157,8 @@ bool TryCreateProcess(const QString& AFile, const QString& AParameters, const QS
     if (!SplitCommandLine(BuildProcessCmdLine(AFile, AParameters), tokens) || tokens.isEmpty())
         return SetErr(ENOENT, AErrno);
     const QString sProgram = tokens.takeFirst();
+    if (AProcess != nullptr)
+        return ChildStart(sProgram, tokens, ADirectory, AProcess, AErrno);
     return DesktopStartProcess(sProgram, tokens, ADirectory, AProcess, AErrno);
 }
 

@@ -12,7 +12,9 @@
 // never handed to a shell. Call from the main thread.
 
 // A started process: its process id, 0 for none. Nothing needs to be closed. Programs start
-// detached (not as our children), so a watcher waits for the end through pidfd_open and poll.
+// detached (not as our children), except those of TryCreateProcess with AProcess given: they start
+// as our children (platform/uChildProcess.h) so that the program watcher can read their exit code,
+// and whoever asked for the process collects it (the watcher, or ChildRelease).
 using TProcessHandle = int64_t;
 
 // Show commands of the callers' settings. Linux windows open as their program decides, so the
@@ -51,7 +53,8 @@ HRESULT OpenFolderAndSelect(const QString& APath);
 // parameters, a blank and AParameters.
 QString BuildProcessCmdLine(const QString& AFile, const QString& AParameters);
 // Starts the program of BuildProcessCmdLine directly: the line is split into arguments, the first
-// being the program (a name without "/" is looked up along PATH), in ADirectory (empty: ours).
+// being the program (a name without "/" is looked up along PATH), in ADirectory (empty: ours). With
+// AProcess the program starts as our child (see TProcessHandle).
 bool TryCreateProcess(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                       TProcessHandle* AProcess = nullptr, int* AErrno = nullptr);
 // TryCreateProcess raising EOSError on failure.

@@ -145,6 +145,7 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     m_pInstanceServer = StartInstanceServer([this] { ShowAppForm(); },
                                             [this](const QString& AArgs) { return CopyData_OnCommandLine(AArgs); });
     g_pAppMainWnd = this;
+    g_pApp->m_hThreadNotifyWnd = Handle();
     SetAppMainForm(this);
     AddIdleFlags(ifCaption | ifStatusText);
     // 14. Video devices coming and going refresh the web-cam list.
@@ -368,9 +369,14 @@ void TfmMain::UMAutoExit()
 
 void TfmMain::UMThreadNotify(uintptr_t AKind)
 {
-    // The readers, the program watcher and the message senders post their kinds (1 to 8) once they
-    // exist; other kinds are ignored.
-    (void)AKind;
+    // The readers post kinds 1 to 5 once they exist; other kinds are ignored.
+    switch (AKind) {
+    case TApp::tnkWaitProg:
+        g_pApp->ProcessWaitProgs();
+        break;
+    default:
+        break;
+    }
 }
 
 bool TfmMain::CloseForRestart()

@@ -1,0 +1,38 @@
+#include "app/uApp.h"
+
+// The application object's doors to the program watcher and the message senders: each is created
+// on first use and told to notify the main window from its worker threads.
+
+namespace {
+
+std::function<void()> ThreadNotifier(const THWnd& AWnd, uintptr_t AKind)
+{
+    return [AWnd, AKind] { PostMessage(AWnd, TApp::UM_THREAD_NOTIFY, AKind); };
+}
+
+} // namespace
+
+void TApp::StartWaitProg(TProcessHandle AProcess, TWaitProg::TProgExitEvent AOnExit)
+{
+    if (!m_oWaitProg)
+        m_oWaitProg = std::make_unique<TWaitProg>(ThreadNotifier(m_hThreadNotifyWnd, tnkWaitProg));
+    m_oWaitProg->StartWait(AProcess, std::move(AOnExit));
+}
+
+void TApp::CancelWaitProg(TProcessHandle AProcess)
+{
+    if (!m_oWaitProg)
+        return;
+    m_oWaitProg->CancelWait(AProcess);
+    if (m_oWaitProg->WaitCount() == 0)
+        m_oWaitProg.reset();
+}
+
+void TApp::ProcessWaitProgs()
+{
+    if (!m_oWaitProg)
+        return;
+    m_oWaitProg->ProcessEvents();
+    if (m_oWaitProg && m_oWaitProg->WaitCount() == 0)
+        m_oWaitProg.reset();
+}

@@ -14,8 +14,6 @@
 #include "platform/uMessageWindow.h"
 #include "platform/uTick.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <span>
@@ -30,19 +28,6 @@ constexpr uint32_t kRetryAfterErrorMs = 100;
 
 // The message the owner's hidden window handles for raised notifications.
 constexpr uint32_t UM_SEARCH_NOTIFY = WM_USER + 1;
-
-// The class name of the exception being handled, readable.
-QString CurrentExceptionClassName()
-{
-    const std::type_info* pType = abi::__cxa_current_exception_type();
-    if (pType == nullptr)
-        return QStringLiteral("Exception");
-    int nStatus = 0;
-    char* pName = abi::__cxa_demangle(pType->name(), nullptr, nullptr, &nStatus);
-    const QString sName = QString::fromLatin1(nStatus == 0 && pName != nullptr ? pName : pType->name());
-    std::free(pName);
-    return sName;
-}
 
 } // namespace
 

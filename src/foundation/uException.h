@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 // Base of every exception the program raises; carries the user-readable message as QString.
 class Exception : public std::runtime_error
@@ -74,4 +79,17 @@ inline QString ExceptionMessage(const std::exception_ptr& AError)
     } catch (...) {
         return QStringLiteral("Unknown exception");
     }
+}
+
+// The class name of the exception being handled, readable.
+inline QString CurrentExceptionClassName()
+{
+    const std::type_info* pType = abi::__cxa_current_exception_type();
+    if (pType == nullptr)
+        return QStringLiteral("Exception");
+    int nStatus = 0;
+    char* pName = abi::__cxa_demangle(pType->name(), nullptr, nullptr, &nStatus);
+    const QString sName = QString::fromLatin1(nStatus == 0 && pName != nullptr ? pName : pType->name());
+    std::free(pName);
+    return sName;
 }

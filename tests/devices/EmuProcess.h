@@ -31,11 +31,18 @@ public:
 
     bool Start(const QString& AFamily, const QStringList& AArgs)
     {
+        return StartScript(ScriptPath(), QStringList{QStringLiteral("--family"), AFamily} + AArgs);
+    }
+
+    // Another Python program of tests/support that prints the same READY line and ends when its
+    // standard input closes.
+    bool StartScript(const QString& AScript, const QStringList& AArgs)
+    {
         int aIn[2], aOut[2];
         if (pipe2(aIn, O_CLOEXEC) != 0 || pipe2(aOut, O_CLOEXEC) != 0)
             return Fail(QStringLiteral("pipe"));
         const QByteArray sErr = QFile::encodeName(m_oDir.filePath(QStringLiteral("emulator.log")));
-        QList<QByteArray> aArgs{"python3", QFile::encodeName(ScriptPath()), "--family", AFamily.toUtf8()};
+        QList<QByteArray> aArgs{"python3", QFile::encodeName(AScript)};
         for (const QString& s : AArgs)
             aArgs << s.toUtf8();
         std::vector<char*> argv;
@@ -82,17 +89,7 @@ public:
             ::close(m_hIn);
         m_hIn = -1;
         if (m_nPid > 0) {
-            int nStatus = 0;
-            bool fEnded = false;
-            for (int i = 0; i < 300 && !fEnded; ++i) {
-                fEnded = waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid;
-                if (!fEnded)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!fEnded) {
-                ::kill(m_nPid, SIGKILL);
-                waitpid(m_nPid, &nStatus, 0);
-            }
+            WaitOrKill(m_nPid, 3000);
             m_nPid = -1;
         }
         if (m_hOut >= 0)
@@ -109,13 +106,30 @@ public:
 
     // tests/support/device_emulator.py. The tests know the test folder by an absolute path; __FILE__
     // may be relative to the build folder (a compiler cache makes it so), which is not where tests run.
-    static QString ScriptPath()
+    static QString ScriptPath() { return SupportPath(QStringLiteral("device_emulator.py")); }
+    static QString SupportPath(const QString& AName)
     {
 #ifdef BRELV_TEST_DATA_DIR
-        return QStringLiteral(BRELV_TEST_DATA_DIR "/../support/device_emulator.py");
+        return QStringLiteral(BRELV_TEST_DATA_DIR "/../support/") + AName;
 #else
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../support/device_emulator.py");
+        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../support/") + AName;
 #endif
+    }
+
+    // Waits up to AMs for the child to end, then kills it; it is reaped either way.
+    static void WaitOrKill(pid_t APid, int AMs)
+    {
+        int nStatus = 0;
+        bool fEnded = false;
+        for (int i = 0; i < AMs / 10 && !fEnded; ++i) {
+            fEnded = waitpid(APid, &nStatus, WNOHANG) == APid;
+            if (!fEnded)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!fEnded) {
+            ::kill(APid, SIGKILL);
+            waitpid(APid, &nStatus, 0);
+        }
     }
 
     const QString& Endpoint() const { return m_sEndpoint; }

@@ -1,0 +1,149 @@
+#pragma once
+
+// A private pcscd for the smart-card tests: the daemon runs in a mount namespace of its own, where
+// its fixed socket folder is a folder of the test, with the virtual reader driver (two reader slots
+// that listen on loopback ports) as its only reader configuration. The test process reaches it
+// through PCSCLITE_CSOCK_NAME, which the client library reads once: one daemon serves a whole
+// test program. Cards are the virtual card program of tests/support on a slot's port.
+
+#include "EmuProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+class TPrivatePcscd
+{
+public:
+    // The names pcscd gives the two slots of the virtual reader.
+    static constexpr char kReader0[] = "Virtual PCD 00 00";
+    static constexpr char kReader1[] = "Virtual PCD 00 01";
+
+    ~TPrivatePcscd() { Stop(); }
+
+    // Starts the daemon and waits for its socket; false with Error() when it cannot run here.
+    bool Start()
+    {
+        if (!m_oDir.isValid())
+            return Fail(QStringLiteral("no temporary folder"));
+        m_nPort = FreePortPair();
+        if (m_nPort == 0)
+            return Fail(QStringLiteral("no two free loopback ports"));
+        const QString sConf = m_oDir.filePath(QStringLiteral("conf"));
+        const QString sRun = m_oDir.filePath(QStringLiteral("run"));
+        QDir().mkpath(sConf);
+        QDir().mkpath(sRun);
+        QDir().mkpath(QStringLiteral("/run/pcscd"));
+        QFile f(sConf + QStringLiteral("/vpcd"));
+        if (!f.open(QIODevice::WriteOnly))
+            return Fail(QStringLiteral("cannot write the reader configuration"));
+        const QByteArray aPort = QByteArray::number(m_nPort, 16);
+        f.write("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x" + aPort
+                + "\nLIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID 0x" + aPort + "\n");
+        f.close();
+        const QByteArray aScript = "mount --bind '" + QFile::encodeName(sRun) + "' /run/pcscd && exec pcscd -f -c '"
+                                   + QFile::encodeName(sConf) + "'";
+        const QByteArray aLog = QFile::encodeName(m_oDir.filePath(QStringLiteral("pcscd.log")));
+        QList<QByteArray> aArgs{"unshare", "-m", "sh", "-c", aScript};
+        std::vector<char*> argv;
+        for (QByteArray& a : aArgs)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, aLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        const int nRes = posix_spawnp(&m_nPid, "unshare", &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (nRes != 0) {
+            m_nPid = -1;
+            return Fail(QStringLiteral("unshare cannot be started"));
+        }
+        m_sSocket = sRun + QStringLiteral("/pcscd.comm");
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!QFile::exists(m_sSocket)) {
+            int nStatus = 0;
+            if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) {
+                m_nPid = -1;
+                return Fail(QStringLiteral("pcscd ended: ") + Log());
+            }
+            if (std::chrono::steady_clock::now() >= tEnd)
+                return Fail(QStringLiteral("pcscd made no socket: ") + Log());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        setenv("PCSCLITE_CSOCK_NAME", QFile::encodeName(m_sSocket).constData(), 1);
+        return true;
+    }
+
+    void Stop()
+    {
+        if (m_nPid <= 0)
+            return;
+        ::kill(m_nPid, SIGTERM);
+        TEmuProcess::WaitOrKill(m_nPid, 5000);
+        m_nPid = -1;
+    }
+
+    // The loopback port of reader slot ASlot (0 or 1), where a card connects.
+    uint16_t SlotPort(int ASlot) const { return static_cast<uint16_t>(m_nPort + ASlot); }
+    const QString& Error() const { return m_sError; }
+    QString Log() const
+    {
+        QFile f(m_oDir.filePath(QStringLiteral("pcscd.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    bool Fail(const QString& AError)
+    {
+        m_sError = AError;
+        return false;
+    }
+
+    // A port p with p and p + 1 free on loopback, found by binding both; 0 when none is found.
+    static uint16_t FreePortPair()
+    {
+        for (int nTry = 0; nTry < 50; ++nTry) {
+            const uint16_t p = FreePort(0);
+            if (p != 0 && p < 65535 && FreePort(static_cast<uint16_t>(p + 1)) != 0)
+                return p;
+        }
+        return 0;
+    }
+    static uint16_t FreePort(uint16_t APort)
+    {
+        const int h = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (h < 0)
+            return 0;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(APort);
+        socklen_t nLen = sizeof(a);
+        uint16_t nPort = 0;
+        if (::bind(h, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0
+            && ::getsockname(h, reinterpret_cast<sockaddr*>(&a), &nLen) == 0)
+            nPort = ntohs(a.sin_port);
+        ::close(h);
+        return nPort;
+    }
+
+    QTemporaryDir m_oDir;
+    pid_t m_nPid = -1;
+    uint16_t m_nPort = 0;
+    QString m_sSocket;
+    QString m_sError;
+};

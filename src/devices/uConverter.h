@@ -268,6 +268,18 @@ protected:
     void ExecuteNextCmd();
     void DoCmdConnect();
     void ExecuteCvtCmd(TCvtCmd* ACmd);
+
+    // Firmware updates (the command's data is the image; a controller update's text is its info line).
+    void DoCmdSetFirmwareCvt(TCvtCmd* ACmd);
+    void _DoSetFirmwareAdvUsbCvt(const QByteArray& AImage);
+    void DoCmdSetFirmwareCtr(TCvtCmd* ACmd);
+    // True on success; the failure's code is in m_nLastError.
+    bool _DoSetFirmwareCtr(uint32_t ACtrId, const QByteArray& AImage, const QByteArray& AInfoLine);
+    // The programming loop: false on a failure the controller reported or a request outside the
+    // payload; true when flashing completed or the failure budget was spent.
+    bool CtrFlashLoop(uint16_t ATivrel, const QByteArray& APayload, const QByteArray& AInfoLine);
+    bool WaitCtrFirmwareStart(uint32_t ACtrId, uint16_t ATivrel, bool AELock);
+    void StoreNewCtrFirmware(uint32_t ACtrId, uint16_t ATivrel, bool AELock);
     TThreadFlags Flags();
     void SetFlag(TThreadFlag AFlag, bool AOn);
     bool HasFlag(TThreadFlag AFlag);
@@ -376,6 +388,10 @@ public:
 
     // Scan records and the controller scan (uConverterScan.cpp, uConverterScanRange.cpp).
     // Adds the features that the model code and firmware imply, and their bits to the known mask.
+    // A network converter's model (Q814IP to Ostrel6NfcWiFi).
+    static bool IsNetCvtModel(TCvtModel AModel);
+    // The flags a controller's version answer speaks for when nothing more is known.
+    static TCtrFlags DefaultInitCtrFlags();
     static void _CorrectCtrFlags(uint8_t AModelCode, uint16_t AFwVersion, TCtrFlags& VInitFlags, TCtrFlags& VFlags);
     bool SetScanCtrInfo(TScanCtrInfo* AInfo, TCtrModel AModel, uint8_t AModelCode, uint8_t AAddress, int32_t ASn,
                         uint16_t AFwVersion, uint32_t ABankSize, TPassPointType APassPoint, TCtrFlags AInitCtrFlags,

@@ -6,15 +6,11 @@
 
 #include <QDateTime>
 
-namespace {
-
-bool InCvtModelRange(TCvtModel AModel)
+bool TCvtThread::IsNetCvtModel(TCvtModel AModel)
 {
     return uint8_t(AModel) >= uint8_t(TCvtModel::CvtModelQ814IP) &&
            uint8_t(AModel) <= uint8_t(TCvtModel::CvtModelOstrel6NfcWiFi);
 }
-
-} // namespace
 
 void TCvtThread::DoCmdSetCtrAddr(TCvtCmd* ACmd)
 {
@@ -22,7 +18,7 @@ void TCvtThread::DoCmdSetCtrAddr(TCvtCmd* ACmd)
         StopCurrCmd(m_nLastError);
         return;
     }
-    if (InCvtModelRange(Model()) && AdvancedMode()) {
+    if (IsNetCvtModel(Model()) && AdvancedMode()) {
         m_nLastError = ZR_E_CVTMODE;
         StopCurrCmd(m_nLastError);
         return;

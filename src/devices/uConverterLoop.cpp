@@ -316,8 +316,13 @@ void TCvtThread::ExecuteCvtCmd(TCvtCmd* ACmd)
     case CvtCmdKind::SyncClock:
         DoCmdCtrState(ACmd);
         break;
+    case CvtCmdKind::UpdateCvtFw:
+        DoCmdSetFirmwareCvt(ACmd);
+        break;
+    case CvtCmdKind::UpdateCtrFw:
+        DoCmdSetFirmwareCtr(ACmd);
+        break;
     default:
-        // Firmware updates (kinds 6 and 7) are not carried out by this thread yet.
         StopCurrCmd(E_NOTIMPL);
         break;
     }

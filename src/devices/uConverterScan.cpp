@@ -28,13 +28,6 @@ namespace {
 constexpr int64_t kClockDiffInvalid = INT64_MIN;
 constexpr uint32_t kBankSizeOldCtr = 0x8000;
 
-TCtrFlags DefaultInitFlags()
-{
-    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
-            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
-            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
-}
-
 bool LogSearch(TLogLevel ALevel)
 {
     return DebugLog().IsLoggable(ALevel, TLogComponent::lcCtrSearch);
@@ -432,7 +425,7 @@ void TCvtThread::PollScanStep()
                 if (fOk) {
                     nSn = int32_t(nSn32);
                     nModel = CtrModelCodeToModel(nModelCode, nBankSize);
-                    nMask = DefaultInitFlags();
+                    nMask = TCvtThread::DefaultInitCtrFlags();
                     _CorrectCtrFlags(nModelCode, nFw, nMask, nFlags);
                     fFound = true;
                 }
@@ -721,4 +714,11 @@ void TCvtThread::AskCtrs()
             StartDelay(rSet.m_nRtcAskPeriod);
         }
     }
+}
+
+TCtrFlags TCvtThread::DefaultInitCtrFlags()
+{
+    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
+            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
+            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
 }

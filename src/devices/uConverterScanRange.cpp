@@ -14,13 +14,6 @@ constexpr uint8_t kProbeNetCtr = 0x25;
 constexpr uint8_t kProbeELock = 0x30;
 constexpr uint8_t kVoskModelCode = 0x27;
 
-TCtrFlags DefaultInitFlags()
-{
-    return {TCtrFlag::ctrfWiegand, TCtrFlag::ctrfJoin,     TCtrFlag::ctrfX2,
-            TCtrFlag::ctrfModes,   TCtrFlag::ctrfDualZone, TCtrFlag::ctrfExtAsk,
-            TCtrFlag::ctrfAPB,     TCtrFlag::ctrfBigTime,  TCtrFlag::ctrfDualCard};
-}
-
 } // namespace
 
 void TCvtThread::_DoRangeScanCtrs()
@@ -119,7 +112,7 @@ bool TCvtThread::IdentifyRangeSn(uint16_t ASn, uint8_t AProbeModelCode, TRangeSc
         TPassPointType nPassPoint = TPassPointType::pptUndef;
         if (!TrySendGetCtrVersion(nAddr, RequestTO(), RequestTries(), nBankSize, nFlags, nPassPoint))
             return false;
-        TCtrFlags nMask = DefaultInitFlags();
+        TCtrFlags nMask = TCvtThread::DefaultInitCtrFlags();
         _CorrectCtrFlags(nModelCode, nFw, nMask, nFlags);
         uint32_t nId = 0;
         if (!TryMakeCtrId(nModelCode, ASn, nAddr, nId))

@@ -84,6 +84,9 @@ public:
     virtual void ProcessSendEvent() = 0;
     // Discards buffered input (m_rIn and what the driver holds), output, or both.
     virtual void Clear(bool AIn, bool AOut) = 0;
+    // Waits until the driver has put every byte sent on the line (a port without a driver queue
+    // of its own returns at once).
+    virtual void Drain() {}
     // Bytes available: in m_rIn plus those not yet fetched.
     virtual int32_t GetInCount() = 0;
     // Fetches what has arrived into m_rIn; true when any byte was added.

@@ -341,6 +341,12 @@ void TDevComPort::ProcessSendEvent()
     _DoSend();
 }
 
+void TDevComPort::Drain()
+{
+    if (IsOpened())
+        m_oDev.Drain();
+}
+
 void TDevComPort::Clear(bool AIn, bool AOut)
 {
     if (AIn) {

@@ -33,6 +33,7 @@ public:
     void Send(const void* AData, int32_t ACount) override;
     void ProcessSendEvent() override;
     void Clear(bool AIn, bool AOut) override;
+    void Drain() override;
     int32_t GetInCount() override;
     bool Receive() override;
     void ProcessReceiveEvent() override;

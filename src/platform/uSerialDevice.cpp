@@ -130,6 +130,12 @@ int TSerialDevice::Purge(bool fIn, bool fOut)
     return Errno(ioctl(m_hFd, TCFLSH, fIn && fOut ? TCIOFLUSH : fIn ? TCIFLUSH : TCOFLUSH));
 }
 
+int TSerialDevice::Drain()
+{
+    // What tcdrain does: a break request of length 1 only waits for the output to drain.
+    return Errno(ioctl(m_hFd, TCSBRK, 1));
+}
+
 int TSerialDevice::InQueue(int& nCount) const
 {
     nCount = 0;

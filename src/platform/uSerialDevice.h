@@ -41,6 +41,8 @@ public:
 
     // Discards what the driver holds: received bytes not yet read, bytes not yet sent.
     int Purge(bool fIn, bool fOut);
+    // Waits until the driver has sent every byte written.
+    int Drain();
     // Bytes received and waiting in the driver.
     int InQueue(int& nCount) const;
     // Count of bytes read or written (0 when nothing could be), or -errno. A read at end of file

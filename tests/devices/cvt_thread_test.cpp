@@ -131,7 +131,8 @@ TEST(CvtThread, QueuedCommandsArePendingThenEndWithTheirResults)
     EXPECT_EQ(oConnect->Status(), S_OK);
     EXPECT_EQ(oUnknown->Status(), E_NOTIMPL);
     EXPECT_TRUE(oUnknown->GetCmdTitle().isEmpty());
-    EXPECT_EQ(oFirmware->Status(), E_NOTIMPL);
+    // The emulator is a converter in normal mode, which takes no firmware.
+    EXPECT_EQ(oFirmware->Status(), ZR_E_CVTMODE);
     // A converter-level command connects even while the thread is disabled.
     EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csConnected);
     EXPECT_EQ(oUnknown->GetCmdFailedStr(false),

@@ -9,6 +9,9 @@ memory (key banks, event ring, clock block) in a dictionary of areas.
 This code shares nothing with the program's protocol code on purpose: the tests check each
 against the other.
 
+Firmware updates (a controller's boot mode, a converter's serial bootloader): see
+emulator_firmware.py and its --fw-* and --boot-* switches.
+
 Start:  device_emulator.py --family portan|korvo|advanced|deskreader [--tcp PORT | --pty] [fault switches]
 It prints one line "READY <path or port>" on standard output when it listens, serves until
 standard input closes or it receives SIGTERM, and logs what it receives to standard error.
@@ -64,6 +67,8 @@ import sys
 import time
 import tty
 
+import emulator_firmware
+
 # Controller memory areas, as the controller lays them out.
 AREA_BANK = 0xA0
 AREA_CLOCK = 0xD0
@@ -112,6 +117,7 @@ class Controller:
         self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
         self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
         self.security_params = bytes([0x01, 10])  # source flags, alarm time
+        self.flasher = None  # boot mode and firmware received (emulator_firmware.CtrFlasher)
 
     # The event ring (bank 2): 8-byte records; the write and read addresses are clock bytes 8-11.
     def event_pointers(self):
@@ -160,7 +166,8 @@ class Controller:
     def info_body_by_tivrel(self):
         # Byte 1 model, bytes 2-3 firmware, byte 4 line count, byte 5 bus address, bytes 7-8 the
         # serial number's low 16 bits.
-        return bytes([0x00, self.model_code, self.fw_version & 0xFF, self.fw_version >> 8, 0x00,
+        boot = 0x80 if self.flasher is not None and self.flasher.active else 0x00
+        return bytes([0x00, self.model_code, self.fw_version & 0xFF, self.fw_version >> 8, boot,
                       self.address, 0x00, self.serial & 0xFF, (self.serial >> 8) & 0xFF])
 
     def elock(self):
@@ -190,6 +197,11 @@ class Converter:
         if self.options.nack:
             return b"", True
         ctr = self.ctr
+        if ctr.flasher is not None and (cmd == 254 or ctr.flasher.active):
+            if cmd != 254:
+                return None  # in boot mode a controller hears nothing but the programming commands
+            body = ctr.flasher.command(ctr, data)
+            return None if body is None else (body, False)
         if cmd == 7:
             ctr.door_opens += 1
             return b"", False
@@ -388,6 +400,8 @@ class PortanConverter(Converter):
                 replies.append(self.execute(cmd, body))
         finally:
             self.ctr = self.ctrs[0]
+        if replies[0] is None:
+            return None
         result, refused = replies[0]
         return self.encode(ptype, address, cmd, result, refused)
 
@@ -896,6 +910,7 @@ def main():
                         help="ring index of the first of them (the read and write pointers start there)")
     parser.add_argument("--event-period", type=int, default=0, metavar="MS",
                         help="record one more event every MS milliseconds")
+    emulator_firmware.add_arguments(parser)
     parser.add_argument("--cut-after-writes", type=int, default=-1, metavar="N",
                         help="after N answered key-bank writes, take the next one and end without answering")
     parser.add_argument("--ignore-bank-writes", action="store_true",
@@ -905,6 +920,9 @@ def main():
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
     ctr.features = args.features
     ctr.two_banks = args.two_banks
+    if args.fw_payload > 0:
+        ctr.flasher = emulator_firmware.CtrFlasher(args, log)
+    bootloader = emulator_firmware.Bootloader(args, log)
     others = []
     for spec in args.ctr:
         parts = [int(x, 0) for x in spec.split(":")]
@@ -995,7 +1013,8 @@ def main():
                 if data == b"SEEK Q814IP" and not udp_muted:
                     udp_reply.sendto(udp_answer(), sender)
                 continue
-            replies = cvt.handle(endpoint.read(fd))
+            data = endpoint.read(fd)
+            replies = bootloader.handle(data) if bootloader.wants(data) else cvt.handle(data)
             if args.mute:
                 if replies:
                     log("mute: left", len(replies), "replies unsent")

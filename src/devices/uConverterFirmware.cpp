@@ -8,6 +8,7 @@
 #include "devices/uDevPort.h"
 #include "foundation/uFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

@@ -14,7 +14,9 @@
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uDbOpenErrorDlg.h"
+#include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
 #include "ui_kit/uAppImages.h"
@@ -73,7 +75,7 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     auto* pLayout = new QVBoxLayout(pCentral);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->setSpacing(0);
-    pLayout->addWidget(m_pPagesArea, 1);
+    pLayout->addWidget(CreateDocTabs(pCentral), 1);
     setCentralWidget(pCentral);
     setWindowIcon(AppMainIcon());
     resize(900, 600);
@@ -209,6 +211,7 @@ bool TfmMain::FormCloseQuery()
 
 bool TfmMain::FormClose()
 {
+    CloseDocTabsAtShutdown();
     TAppSettings& rSettings = *g_pAppSettings;
     try {
         if (!g_pApp->m_fNoSaveMode) {

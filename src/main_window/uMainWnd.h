@@ -36,6 +36,9 @@ class TfmPopupMsg;
 class TMainMenuBar;
 class QMenu;
 class QMediaDevices;
+class TDocTabHost;
+class TMainActions;
+class TSmartTabBar;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
 {
@@ -128,6 +131,12 @@ public:
 
     TMainMenuBar* MenuBar() const { return m_oMenuBar; }
 
+    // Document tabs and actions (uMainWndTabs.cpp).
+    TDocTabHost* DocTabs() const { return m_pDocTabs.get(); }
+    TMainActions* Actions() const { return m_pActions.get(); }
+    TSmartTabBar* TabBar() const { return m_pTabBar; }
+    void UpdateMainTabs();
+
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
     void _UpdateFonts();
     void _UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl);
@@ -152,6 +161,9 @@ private:
     void LogMain(const QString& AText);
     void _UpdateWebCamList();
     void OnAboutToBlock();
+    QWidget* CreateDocTabs(QWidget* AParent);
+    void ProcessDocTabIdle(uint32_t AFlags);
+    void CloseDocTabsAtShutdown();
 
     void AppChange(TSimpleNotifier* ASender);
     void OnAppSettingsChange(TSimpleNotifier* ASender);
@@ -184,7 +196,10 @@ private:
     TMainStatusBar* m_pStatusBar = nullptr;
     TfmAppMsgsPanel* m_oAppMsgsPan = nullptr;
     TMainMenuBar* m_oMenuBar = nullptr;
-    QWidget* m_pPagesArea = nullptr;
+    QWidget* m_pPagesArea = nullptr; // panPage: the current tab's page
+    TSmartTabBar* m_pTabBar = nullptr;
+    std::unique_ptr<TDocTabHost> m_pDocTabs;
+    std::unique_ptr<TMainActions> m_pActions;
     std::vector<TfmPopupMsg*> m_oPopupMsgs; // slots; null = empty
     int m_nPopupMsgCount = 0;
     float m_nSbProgress = -1.0f;

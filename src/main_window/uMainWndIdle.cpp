@@ -5,6 +5,7 @@
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "main_window/uMainActions.h"
 #include "ui_kit/uGuiUtils.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ void TfmMain::OnAboutToBlock()
     }
     if (m_nIdleFlags != 0)
         ProcessIdleFlags();
+    else if (m_pActions)
+        m_pActions->UpdateAll();
 }
 
 void TfmMain::ProcessIdleFlags()
@@ -29,6 +32,7 @@ void TfmMain::ProcessIdleFlags()
     if (nFlags & ifCaption)
         UpdateCaption();
     m_nIdleFlags &= ~ifCtrTabCaptions;
+    ProcessDocTabIdle(nFlags);
     if (nFlags & ifMainMenu)
         _UpdateMainMenu();
     m_nIdleFlags &= ~ifTabModified;

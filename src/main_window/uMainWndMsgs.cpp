@@ -7,6 +7,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uMainMenuBar.h"
 #include "ui_kit/uAppImages.h"
 #include "main_window/uMainWndRules.h"
@@ -172,6 +173,9 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         if (pWidget == nullptr || pWidget->window() != this || m_oMenuBar == nullptr)
             break;
         auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        // While Ctrl stays held after a key with Ctrl, tab selection leaves the order of use alone.
+        if ((pKey->modifiers() & Qt::ControlModifier) && pKey->key() != Qt::Key_Control && m_pDocTabs)
+            m_pDocTabs->SetTabSelMode(true);
         m_fAltAlone = pKey->key() == Qt::Key_Alt;
         if ((pKey->key() == Qt::Key_Alt || pKey->key() == Qt::Key_F10) && !pKey->isAutoRepeat() &&
             !g_pAppSettings->m_nShowBars.Contains(TShowBarFlag::sbfMainMenu) && m_oMenuBar->isHidden()) {
@@ -188,6 +192,8 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         break;
     }
     case QEvent::KeyRelease: {
+        if (static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Control && m_pDocTabs)
+            m_pDocTabs->SetTabSelMode(false);
         // Alt pressed and released alone takes the keyboard to the menu bar as well.
         auto* pWidget = qobject_cast<QWidget*>(AWatched);
         auto* pKey = static_cast<QKeyEvent*>(AEvent);

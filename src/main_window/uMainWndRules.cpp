@@ -80,8 +80,8 @@ TStatusTextChoice ChooseStatusText(const TApp& AApp, uint32_t ANowTick, TStatusB
         r.m_fTimer = true;
     } else if (ADocStatus != nullptr) {
         r.m_nMode = TStatusBarMode::sbmDocStatus;
-        r.m_sText = ADocStatus->m_sText;
-        r.m_nProgress = ProgressFraction(ADocStatus->m_nCurrent, ADocStatus->m_nTotal);
+        r.m_sText = ADocStatus->pStatus;
+        r.m_nProgress = ProgressFraction(ADocStatus->nCurrent, ADocStatus->nTotal);
         r.m_fTimer = true;
     } else {
         r.m_nMode = TStatusBarMode::sbmReady;

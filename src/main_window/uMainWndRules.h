@@ -5,6 +5,7 @@
 
 #include "foundation/uAppTypes.h"
 #include "foundation/uGuiTypes.h"
+#include "ui_kit/uDocTabData.h"
 
 #include <QRect>
 #include <QSize>
@@ -46,13 +47,6 @@ enum class TStatusBarMode : uint8_t
 // 3 s for anything else.
 uint32_t AppMsgShowTimeMs(TLogMsgType AType);
 
-// The status a page reports (text, current and total; a total of 0 or less shows no progress).
-struct TDocStatusInfo
-{
-    QString m_sText;
-    int32_t m_nCurrent = 0;
-    int32_t m_nTotal = -1;
-};
 
 // The status text's next state, by priority: the newest program message while its time lasts, else
 // the first running command, else the current page's status, else "Ready" (written only when the

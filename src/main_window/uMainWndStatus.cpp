@@ -9,6 +9,7 @@
 #include "foundation/uFormat.h"
 #include "foundation/uReturnCodes.h"
 #include "main_window/uAppMsgsPanel.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
 #include "main_window/uMainWndRules.h"
@@ -212,12 +213,15 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
     }
     if (u.Contains(TAppSetUFlag::asufGui))
         UpdateGuiFlags();
+    if (u.Contains(TAppSetUFlag::asufMainTabs))
+        UpdateMainTabs();
     if (u.Contains(TAppSetUFlag::asufTrayIcon))
         UpdateTrayIcon();
     if (u.Contains(TAppSetUFlag::asufAMPanel))
         UpdateAmPanel();
     if (u.Contains(TAppSetUFlag::asufFonts))
         _UpdateFonts();
+    m_pDocTabs->BroadcastAppSettingsChange();
 }
 
 void TfmMain::_UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl)
@@ -272,6 +276,7 @@ void TfmMain::OnDbChange(TSimpleNotifier*)
     if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufPortMap))
         if (TDevDispatcher* pDispatcher = g_pApp->m_oDevDispatcher.get())
             pDispatcher->UpdateCvtsSettings();
+    m_pDocTabs->BroadcastDbChange();
 }
 
 void TfmMain::DevSearchPortInsert(TPortType, const QString& APortName, bool ADeskReader)

@@ -1,0 +1,63 @@
+// The main window's document tabs and actions: the tab bar over the page panel, the host of the tabs,
+// the action list and the tab actions bound to it.
+#include "main_window/uMainWnd.h"
+
+#include "foundation/uAppSettings.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
+#include "main_window/uMainTabActions.h"
+#include "ui_kit/uSmartTabs.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
+{
+    m_pTabBar = new TSmartTabBar(AParent);
+    m_pTabBar->setObjectName(QStringLiteral("TabBar1"));
+    m_pPagesArea->setParent(m_pTabBar);
+    auto* layout = new QVBoxLayout(m_pTabBar);
+    layout->addWidget(m_pPagesArea);
+    m_pDocTabs = std::make_unique<TDocTabHost>(m_pTabBar, m_pPagesArea);
+    m_pDocTabs->OnIdleFlags = [this](uint32_t AFlags) { AddIdleFlags(AFlags); };
+    m_pDocTabs->OnCanConfirmSaveClosing = [this] { return CanConfirm(TConfirmFlag::cfSaveClosing); };
+    // The pages arrive with their own units; until then no tab type has a page.
+    m_pDocTabs->OnCreatePage = [](TDocTabType) -> QWidget* { return nullptr; };
+    UpdateMainTabs();
+
+    m_pActions = std::make_unique<TMainActions>(this);
+    m_pActions->OnCurrentTab = [this] { return m_pDocTabs->CurrTabData(); };
+    BindMainTabActions(*m_pActions, *m_pDocTabs,
+                       {[] { return g_pAppSettings->m_fTabRecentUse; },
+                        [this] {
+                            g_pApp->m_fNoSaveMode = true;
+                            close();
+                        }});
+    for (int i = 0; i < MyActionKindCount; ++i)
+        if (QAction* action = m_pActions->Action(static_cast<TMyActionKind>(i)))
+            addAction(action);
+    return m_pTabBar;
+}
+
+void TfmMain::UpdateMainTabs()
+{
+    const TAppSettings& settings = *g_pAppSettings;
+    TSmartTabsUpdate update(m_pTabBar->Tabs());
+    m_pTabBar->SetTabMinWidth(settings.m_nTabMinWidth);
+    m_pTabBar->SetTabMaxWidth(settings.m_nTabMaxWidth);
+    m_pTabBar->SetStretchTabs(settings.m_fStretchTabs);
+    m_pTabBar->SetTabShowClose(settings.m_nTabShowClose);
+}
+
+void TfmMain::ProcessDocTabIdle(uint32_t AFlags)
+{
+    if (AFlags & ifCtrTabCaptions)
+        m_pDocTabs->UpdateCtrTabCaptions();
+    m_pActions->UpdateAll();
+}
+
+void TfmMain::CloseDocTabsAtShutdown()
+{
+    if (m_pDocTabs)
+        m_pDocTabs->CloseAllAtShutdown();
+}

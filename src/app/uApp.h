@@ -6,6 +6,7 @@
 // (settings, command line, document, device search and dispatcher). Main thread only.
 
 #include "app/uAppCmd.h"
+#include "app/uEMailSender.h"
 #include "app/uWaitProg.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
@@ -164,6 +165,11 @@ public:
     // On the main window's notification: reports ended programs; frees the watcher once idle.
     void ProcessWaitProgs();
     std::unique_ptr<TWaitProg> m_oWaitProg; // exists while a program is watched
+    // Queues an e-mail (the sender is created on first use and lives as long as this object).
+    TEMailMsg* SendEMail(const QString& AFrom, const QString& ATo, const QString& ASmtpServer, uint16_t ASmtpPort,
+                         TEMailSSLMode ASslMode, bool AAuth, const QString& ALogin, const QString& APassword,
+                         const QString& ASubject, const QString& AText, std::function<void(TEMailMsg*)> AOnFinish);
+    std::unique_ptr<TEMailSender> m_oEMailSender;
 
     // The executable's full file name, and its folder: the names of the settings, log and database
     // files and the folders "Languages", "ROM" and "Help" derive from them.

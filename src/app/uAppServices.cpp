@@ -36,3 +36,13 @@ void TApp::ProcessWaitProgs()
     if (m_oWaitProg && m_oWaitProg->WaitCount() == 0)
         m_oWaitProg.reset();
 }
+
+TEMailMsg* TApp::SendEMail(const QString& AFrom, const QString& ATo, const QString& ASmtpServer, uint16_t ASmtpPort,
+                           TEMailSSLMode ASslMode, bool AAuth, const QString& ALogin, const QString& APassword,
+                           const QString& ASubject, const QString& AText, std::function<void(TEMailMsg*)> AOnFinish)
+{
+    if (!m_oEMailSender)
+        m_oEMailSender = std::make_unique<TEMailSender>(ThreadNotifier(m_hThreadNotifyWnd, tnkEMailSender));
+    return m_oEMailSender->SendMsg(AFrom, ATo, ASmtpServer, ASmtpPort, ASslMode, AAuth, ALogin, APassword, ASubject,
+                                   AText, std::move(AOnFinish));
+}

@@ -377,6 +377,10 @@ void TfmMain::UMThreadNotify(uintptr_t AKind)
     case TApp::tnkWaitProg:
         g_pApp->ProcessWaitProgs();
         break;
+    case TApp::tnkEMailSender:
+        if (g_pApp->m_oEMailSender)
+            g_pApp->m_oEMailSender->ProcessEvents();
+        break;
     default:
         break;
     }

@@ -1,0 +1,40 @@
+#pragma once
+
+// Small servers of tests/support (Python scripts) started on loopback for a test, and the
+// throw-away certificates they serve.
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The path of a file in tests/support.
+QString TestSupportFile(const QString& AName);
+
+// Makes ca.pem, server.pem/.key (signed by ca.pem) and foreign.pem/.key (signed by an unknown CA)
+// in AFolder (see make_test_certs.sh); false when openssl failed.
+bool MakeTestCerts(const QString& AFolder);
+
+// One JSON object per line of a log file the scripts append to.
+std::vector<QJsonObject> ReadJsonLines(const QString& AFileName);
+
+// A script of tests/support run with /usr/bin/python3 that prints "PORT <n>" once it listens and
+// runs until its input closes. Ended (and waited for) with the object.
+class TLoopbackServer
+{
+public:
+    TLoopbackServer(const QString& AScript, const QStringList& AArgs);
+    ~TLoopbackServer();
+    TLoopbackServer(const TLoopbackServer&) = delete;
+    TLoopbackServer& operator=(const TLoopbackServer&) = delete;
+    // 0 when it did not start within 20 s.
+    uint16_t Port() const { return m_nPort; }
+    QString ErrorOutput();
+
+private:
+    QProcess m_oProcess;
+    uint16_t m_nPort = 0;
+};

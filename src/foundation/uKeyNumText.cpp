@@ -1,9 +1,11 @@
 // The built-in text forms of key numbers: writers and readers.
 #include "foundation/uKeyNum.h"
+#include "foundation/uKeyNumTextReaders.h"
 
 #include "foundation/Zyb.Application.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -133,11 +135,11 @@ int KeybValue(QChar c)
 // gives the low nibble), into at most AMaxBytes bytes; a lone character at ABegin forms a byte alone.
 // AValue maps a character to its nibble or -1. With ASkipBlanks, blanks are skipped where a byte
 // begins. Characters before the last byte read are ignored.
-bool ReadNibblePairsBackwards(const QString& AStr, int ABegin, int AEnd, int AMaxBytes, bool ASkipBlanks,
+bool ReadNibblePairsBackwards(QStringView AStr, qsizetype ABegin, qsizetype AEnd, int AMaxBytes, bool ASkipBlanks,
                               int (*AValue)(QChar), uint8_t* VBytes, int& VCount)
 {
     VCount = 0;
-    int i = AEnd - 1;
+    qsizetype i = AEnd - 1;
     while (VCount < AMaxBytes) {
         if (ASkipBlanks) {
             while (i >= ABegin && AStr[i] == QLatin1Char(' '))
@@ -160,12 +162,12 @@ bool ReadNibblePairsBackwards(const QString& AStr, int ABegin, int AEnd, int AMa
 }
 
 // A run of decimal digits as an integer no larger than AMax; an empty run fails.
-bool DigitRunToUInt(const QString& AStr, int ABegin, int AEnd, uint32_t AMax, uint32_t& VValue)
+bool DigitRunToUInt(QStringView AStr, qsizetype ABegin, qsizetype AEnd, uint32_t AMax, uint32_t& VValue)
 {
     if (ABegin >= AEnd)
         return false;
     uint64_t n = 0;
-    for (int i = ABegin; i < AEnd; ++i) {
+    for (qsizetype i = ABegin; i < AEnd; ++i) {
         n = n * 10 + static_cast<uint64_t>(AStr[i].unicode() - '0');
         if (n > AMax)
             return false;
@@ -174,7 +176,162 @@ bool DigitRunToUInt(const QString& AStr, int ABegin, int AEnd, uint32_t AMax, ui
     return true;
 }
 
+// The direct readers' digit lookups: the value of an ASCII hexadecimal or decimal digit, -1 for any other
+// character.
+constexpr auto s_aHexDigitValues = [] {
+    std::array<int8_t, 128> a{};
+    a.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        a['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        a['A' + i] = static_cast<int8_t>(10 + i);
+        a['a' + i] = static_cast<int8_t>(10 + i);
+    }
+    return a;
+}();
+
+inline int HexDigitValue(char16_t u)
+{
+    return u < 128 ? s_aHexDigitValues[u] : -1;
+}
+
+// The hexadecimal pair at AText as a byte; -1 when either character is no hexadecimal digit.
+inline int HexPairValue(const char16_t* AText)
+{
+    const int nHigh = HexDigitValue(AText[0]);
+    const int nLow = HexDigitValue(AText[1]);
+    return (nHigh | nLow) < 0 ? -1 : (nHigh << 4) | nLow;
+}
+
+// ANumDigits decimal digits at AText as a value no larger than AMax; -1 otherwise.
+inline int32_t FixedDecDigits(const char16_t* AText, int ANumDigits, int32_t AMax)
+{
+    int32_t n = 0;
+    for (int i = 0; i < ANumDigits; ++i) {
+        const char16_t u = AText[i];
+        if (u < '0' || u > '9')
+            return -1;
+        n = n * 10 + (u - '0');
+    }
+    return n <= AMax ? n : -1;
+}
+
 } // namespace
+
+namespace KeyNumText {
+
+bool TryReadWrittenHexHL(QStringView AStr, TNumBytes& VNum)
+{
+    const qsizetype n = AStr.size();
+    if (n > 2 * TKeyNum::MaxLen)
+        return false;
+    const char16_t* p = AStr.utf16();
+    const int nCount = static_cast<int>((n + 1) / 2);
+    int nByte = nCount - 1;
+    qsizetype i = 0;
+    if (n % 2 != 0) {
+        const int v = HexDigitValue(p[0]);
+        if (v < 0)
+            return false;
+        VNum.aBytes[nByte--] = static_cast<uint8_t>(v);
+        i = 1;
+    }
+    for (; i < n; i += 2) {
+        const int v = HexPairValue(p + i);
+        if (v < 0)
+            return false;
+        VNum.aBytes[nByte--] = static_cast<uint8_t>(v);
+    }
+    VNum.nCount = nCount;
+    return true;
+}
+
+bool TryReadWrittenDallas(QStringView AStr, TNumBytes& VNum)
+{
+    const qsizetype n = AStr.size();
+    if (n == 0 || n > 3 * TKeyNum::MaxLen - 1 || (n + 1) % 3 != 0)
+        return false;
+    const char16_t* p = AStr.utf16();
+    const int nCount = static_cast<int>((n + 1) / 3);
+    for (int k = 0; k < nCount; ++k) {
+        const int v = HexPairValue(p + 3 * k);
+        if (v < 0 || (k > 0 && p[3 * k - 1] != u' '))
+            return false;
+        VNum.aBytes[nCount - 1 - k] = static_cast<uint8_t>(v);
+    }
+    VNum.nCount = nCount;
+    return true;
+}
+
+bool TryReadWrittenEmMarineFa(QStringView AStr, TEmMarineParts& VParts)
+{
+    // [HH HH HH] SSS,NNNNN
+    // 01234567890123456789
+    if (AStr.size() != 20)
+        return false;
+    const char16_t* p = AStr.utf16();
+    if (p[0] != u'[' || p[3] != u' ' || p[6] != u' ' || p[9] != u']' || p[10] != u' ' || p[14] != u',')
+        return false;
+    const int nHigh = HexPairValue(p + 1);
+    const int nMid = HexPairValue(p + 4);
+    const int nLow = HexPairValue(p + 7);
+    const int32_t nSeries = FixedDecDigits(p + 11, 3, 255);
+    const int32_t nNumber = FixedDecDigits(p + 15, 5, 65535);
+    if ((nHigh | nMid | nLow | nSeries | nNumber) < 0)
+        return false;
+    VParts.nSeries = static_cast<uint8_t>(nSeries);
+    VParts.nNumber = static_cast<uint16_t>(nNumber);
+    VParts.nFacility = static_cast<uint32_t>(nLow | (nMid << 8) | (nHigh << 16));
+    return true;
+}
+
+bool ReadHexHL(QStringView AStr, TNumBytes& VNum)
+{
+    const qsizetype nBegin = std::max<qsizetype>(0, AStr.size() - 2 * TKeyNum::MaxLen);
+    return ReadNibblePairsBackwards(AStr, nBegin, AStr.size(), TKeyNum::MaxLen, false, HexValue, VNum.aBytes,
+                                    VNum.nCount);
+}
+
+bool ReadDallas(QStringView AStr, TNumBytes& VNum)
+{
+    return ReadNibblePairsBackwards(AStr, 0, AStr.size(), TKeyNum::MaxLen, true, HexValue, VNum.aBytes, VNum.nCount);
+}
+
+bool ReadEmMarineFaWithFacility(QStringView AStr, TEmMarineParts& VParts)
+{
+    const qsizetype nBracket = AStr.indexOf(QLatin1Char(']'));
+    if (nBracket < 0)
+        return false;
+    uint32_t nFacility = 0;
+    if (nBracket >= 2) {
+        // The pairs between the first character and "]", the first pair read being the low byte.
+        uint8_t aBytes[3] = {};
+        int nCount;
+        if (!ReadNibblePairsBackwards(AStr, 1, nBracket, 3, true, HexValue, aBytes, nCount))
+            return false;
+        nFacility = aBytes[0] | (aBytes[1] << 8) | (static_cast<uint32_t>(aBytes[2]) << 16);
+    }
+    const qsizetype nComma = AStr.indexOf(QLatin1Char(','), nBracket);
+    if (nComma < 0)
+        return false;
+    qsizetype nNumEnd = nComma + 1;
+    while (nNumEnd < AStr.size() && IsDecDigit(AStr[nNumEnd]))
+        ++nNumEnd;
+    qsizetype nSeriesBegin = nComma;
+    while (nSeriesBegin > 0 && IsDecDigit(AStr[nSeriesBegin - 1]))
+        --nSeriesBegin;
+    uint32_t nSeries;
+    uint32_t nNumber;
+    if (!DigitRunToUInt(AStr, nSeriesBegin, nComma, 255, nSeries) ||
+        !DigitRunToUInt(AStr, nComma + 1, nNumEnd, 65535, nNumber))
+        return false;
+    VParts.nSeries = static_cast<uint8_t>(nSeries);
+    VParts.nNumber = static_cast<uint16_t>(nNumber);
+    VParts.nFacility = nFacility;
+    return true;
+}
+
+} // namespace KeyNumText
 
 // --- writers ---
 
@@ -387,22 +544,19 @@ bool TKeyNum::TryParseStr(const QString& AStr, TKeyNumFormat AFmt, TKeyNumFormat
 
 bool TKeyNum::TryParseHexHL(const QString& AStr)
 {
-    const int nBegin = std::max<int>(0, AStr.size() - 2 * MaxLen);
-    uint8_t aBytes[MaxLen];
-    int nCount;
-    if (!ReadNibblePairsBackwards(AStr, nBegin, AStr.size(), MaxLen, false, HexValue, aBytes, nCount))
+    KeyNumText::TNumBytes rNum;
+    if (!KeyNumText::TryReadWrittenHexHL(AStr, rNum) && !KeyNumText::ReadHexHL(AStr, rNum))
         return false;
-    SetData(aBytes, nCount);
+    SetData(rNum.aBytes, rNum.nCount);
     return true;
 }
 
 bool TKeyNum::TryParseDallasStr(const QString& AStr)
 {
-    uint8_t aBytes[MaxLen];
-    int nCount;
-    if (!ReadNibblePairsBackwards(AStr, 0, AStr.size(), MaxLen, true, HexValue, aBytes, nCount))
+    KeyNumText::TNumBytes rNum;
+    if (!KeyNumText::TryReadWrittenDallas(AStr, rNum) && !KeyNumText::ReadDallas(AStr, rNum))
         return false;
-    SetData(aBytes, nCount);
+    SetData(rNum.aBytes, rNum.nCount);
     return true;
 }
 
@@ -430,33 +584,14 @@ bool TKeyNum::TryParseEmMarineStr(const QString& AStr)
 
 bool TKeyNum::TryParseEmMarineFaStr(const QString& AStr)
 {
-    const int nBracket = AStr.indexOf(QLatin1Char(']'));
-    if (nBracket < 0)
-        return TryParseEmMarineStr(AStr);
-    uint32_t nFacility = 0;
-    if (nBracket >= 2) {
-        // The pairs between the first character and "]", the first pair read being the low byte.
-        uint8_t aBytes[3] = {};
-        int nCount;
-        if (!ReadNibblePairsBackwards(AStr, 1, nBracket, 3, true, HexValue, aBytes, nCount))
+    KeyNumText::TEmMarineParts rParts;
+    if (!KeyNumText::TryReadWrittenEmMarineFa(AStr, rParts)) {
+        if (!AStr.contains(QLatin1Char(']')))
+            return TryParseEmMarineStr(AStr);
+        if (!KeyNumText::ReadEmMarineFaWithFacility(AStr, rParts))
             return false;
-        nFacility = aBytes[0] | (aBytes[1] << 8) | (static_cast<uint32_t>(aBytes[2]) << 16);
     }
-    const int nComma = AStr.indexOf(QLatin1Char(','), nBracket);
-    if (nComma < 0)
-        return false;
-    int nNumEnd = nComma + 1;
-    while (nNumEnd < AStr.size() && IsDecDigit(AStr[nNumEnd]))
-        ++nNumEnd;
-    int nSeriesBegin = nComma;
-    while (nSeriesBegin > 0 && IsDecDigit(AStr[nSeriesBegin - 1]))
-        --nSeriesBegin;
-    uint32_t nSeries;
-    uint32_t nNumber;
-    if (!DigitRunToUInt(AStr, nSeriesBegin, nComma, 255, nSeries) ||
-        !DigitRunToUInt(AStr, nComma + 1, nNumEnd, 65535, nNumber))
-        return false;
-    SetAsEmMarine(static_cast<uint8_t>(nSeries), static_cast<uint16_t>(nNumber), nFacility);
+    SetAsEmMarine(rParts.nSeries, rParts.nNumber, rParts.nFacility);
     return true;
 }
 

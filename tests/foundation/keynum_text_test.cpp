@@ -1,9 +1,11 @@
 // Text forms of key numbers: writers, readers and their round trips.
 #include "foundation/Zyb.Application.h"
 #include "foundation/uKeyNum.h"
+#include "foundation/uKeyNumTextReaders.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -362,4 +364,175 @@ TEST(CardNum, BytesCountAndText)
     c.Clear();
     EXPECT_TRUE(c.IsEmpty());
     EXPECT_TRUE(TKeyNum(c).IsEmpty());
+}
+
+// The hexadecimal, Dallas and Em-Marine-with-facility readers take the written form directly; whatever
+// text that reader takes, the general reader must read to the same number.
+namespace {
+
+struct TReadersOnText
+{
+    bool fDirect = false;
+    bool fGeneral = false;
+    std::vector<uint8_t> aDirect;
+    std::vector<uint8_t> aGeneral;
+};
+
+std::vector<uint8_t> NumBytes(const KeyNumText::TNumBytes& ANum)
+{
+    return std::vector<uint8_t>(ANum.aBytes, ANum.aBytes + ANum.nCount);
+}
+
+std::vector<uint8_t> PartBytes(const KeyNumText::TEmMarineParts& AParts)
+{
+    return NumBytes(EmMarine(AParts.nSeries, AParts.nNumber, AParts.nFacility));
+}
+
+TReadersOnText ReadBoth(F AFmt, const QString& AText)
+{
+    using namespace KeyNumText;
+    TReadersOnText r;
+    if (AFmt == F::knfEmMarineFa) {
+        TEmMarineParts rDirect, rGeneral;
+        r.fDirect = TryReadWrittenEmMarineFa(AText, rDirect);
+        r.fGeneral = ReadEmMarineFaWithFacility(AText, rGeneral);
+        r.aDirect = PartBytes(rDirect);
+        r.aGeneral = PartBytes(rGeneral);
+        return r;
+    }
+    TNumBytes rDirect, rGeneral;
+    const bool fHex = AFmt == F::knfUndef;
+    r.fDirect = fHex ? TryReadWrittenHexHL(AText, rDirect) : TryReadWrittenDallas(AText, rDirect);
+    r.fGeneral = fHex ? ReadHexHL(AText, rGeneral) : ReadDallas(AText, rGeneral);
+    r.aDirect = NumBytes(rDirect);
+    r.aGeneral = NumBytes(rGeneral);
+    return r;
+}
+
+void ExpectDirectAgreesWithGeneral(F AFmt, const QString& AText)
+{
+    const TReadersOnText r = ReadBoth(AFmt, AText);
+    if (!r.fDirect)
+        return;
+    EXPECT_TRUE(r.fGeneral) << static_cast<int>(AFmt) << " \"" << AText.toStdString() << '"';
+    EXPECT_EQ(r.aDirect, r.aGeneral) << static_cast<int>(AFmt) << " \"" << AText.toStdString() << '"';
+}
+
+// A text with any characters, NUL included.
+template <size_t N> QString Utf16(const char16_t (&AText)[N])
+{
+    return QString::fromUtf16(AText, qsizetype(N - 1));
+}
+
+QString WrittenText(F AFmt, const TKeyNum& AKey)
+{
+    return AFmt == F::knfUndef ? AKey.ToHexHL() : AKey.ToString(AFmt);
+}
+
+} // namespace
+
+TEST(KeyNumText, DirectReadersTakeEveryWrittenText)
+{
+    std::mt19937_64 rnd(11);
+    for (int n = 0; n < 3000; ++n) {
+        TKeyNum key(rnd());
+        key.SetLength(n % (TKeyNum::MaxLen + 1));
+        const bool fEmpty = key.IsEmpty();
+        for (F fmt : {F::knfUndef, F::knfDallas, F::knfEmMarineFa}) {
+            if (fEmpty && fmt != F::knfUndef)
+                continue; // those forms write nothing for the empty number
+            const QString s = WrittenText(fmt, key);
+            const TReadersOnText r = ReadBoth(fmt, s);
+            ASSERT_TRUE(r.fDirect) << static_cast<int>(fmt) << " \"" << s.toStdString() << '"';
+            ASSERT_TRUE(r.fGeneral) << s.toStdString();
+            EXPECT_EQ(r.aDirect, r.aGeneral) << s.toStdString();
+        }
+    }
+}
+
+TEST(KeyNumText, DirectReadersAgreeWithTheGeneralOnes)
+{
+    const struct
+    {
+        F fmt;
+        QString text;
+        bool fDirect; // whether the direct reader takes it
+    } aCases[] = {
+        {F::knfUndef, "", true},
+        {F::knfUndef, "0", true},
+        {F::knfUndef, "f", true},
+        {F::knfUndef, "ABCDEFabcdef", true},
+        {F::knfUndef, "ABCDEFabcdef0", false}, // longer texts: only the last twelve count
+        {F::knfUndef, "0g", false},
+        {F::knfUndef, " 0A", false},
+        {F::knfUndef, "0x1F", false},
+        {F::knfUndef, Utf16(u"\u0141\u0130"), false}, // low bytes of "A" and "0"
+        {F::knfUndef, Utf16(u"\uFF11\uFF12"), false}, // full-width digits
+        {F::knfUndef, Utf16(u"1\u00002"), false},
+        {F::knfDallas, "0A", true},
+        {F::knfDallas, "0a 1b", true},
+        {F::knfDallas, "0A 1B 2C 3D 4E 5F", true},
+        {F::knfDallas, "0A 1B 2C 3D 4E 5F 60", false},
+        {F::knfDallas, "0A1B", false},
+        {F::knfDallas, "0A  1B", false},
+        {F::knfDallas, "0A 1B ", false},
+        {F::knfDallas, " 0A 1B", false},
+        {F::knfDallas, "A 1B", false},
+        {F::knfDallas, "0A\t1B", false},
+        {F::knfDallas, "0A-1B", false},
+        {F::knfDallas, "ZZ 1B", false},
+        {F::knfDallas, Utf16(u"0A \u0141B"), false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,34567", true},
+        {F::knfEmMarineFa, "[ff FF fF] 255,65535", true},
+        {F::knfEmMarineFa, "[00 1A 2B] 256,00000", false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,65536", false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,99999", false},
+        {F::knfEmMarineFa, "(00 1A 2B] 012,34567", false}, // the general reader skips the first character
+        {F::knfEmMarineFa, "[00 1A 2B]x012,34567", false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012;34567", false},
+        {F::knfEmMarineFa, "[00 1A 2B]  12,34567", false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,3456 ", false},
+        {F::knfEmMarineFa, "[00 1A 2B] 012,345678", false},
+        {F::knfEmMarineFa, "[00 1A 2B] -12,34567", false},
+        {F::knfEmMarineFa, "[00,1A 2B] 012,34567", false},
+        {F::knfEmMarineFa, "[0G 1A 2B] 012,34567", false},
+        {F::knfEmMarineFa, Utf16(u"[00 1A 2B] \uFF10 12,34567"), false},
+        {F::knfEmMarineFa, Utf16(u"[00 1A 2B] 0\u013012,34567"), false},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(ReadBoth(c.fmt, c.text).fDirect, c.fDirect)
+            << static_cast<int>(c.fmt) << " \"" << c.text.toStdString() << '"';
+        ExpectDirectAgreesWithGeneral(c.fmt, c.text);
+    }
+
+    // Written texts with characters replaced, inserted or removed.
+    const char16_t aPool[] = {u' ', u',', u']', u'[',  u'0',      u'9',      u'A',      u'f', u'G',
+                              u'g', u'-', u'+', u'\t', u'\u0141', u'\u0130', u'\uFF10', u'\0'};
+    std::mt19937_64 rnd(13);
+    for (int n = 0; n < 20000; ++n) {
+        TKeyNum key(rnd());
+        key.SetLength(1 + int(rnd() % TKeyNum::MaxLen));
+        const F fmt = std::array{F::knfUndef, F::knfDallas, F::knfEmMarineFa}[rnd() % 3];
+        QString s = WrittenText(fmt, key);
+        for (int nEdits = 1 + int(rnd() % 2); nEdits > 0; --nEdits) {
+            const qsizetype i = qsizetype(rnd() % uint64_t(s.size() + 1));
+            const QChar c(aPool[rnd() % std::size(aPool)]);
+            switch (rnd() % 3) {
+            case 0:
+                if (i < s.size())
+                    s[i] = c;
+                break;
+            case 1:
+                s.insert(i, c);
+                break;
+            default:
+                if (i < s.size())
+                    s.remove(i, 1);
+                break;
+            }
+        }
+        ExpectDirectAgreesWithGeneral(fmt, s);
+        if (HasFailure())
+            break;
+    }
 }

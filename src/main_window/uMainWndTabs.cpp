@@ -5,6 +5,7 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uMainOwnActions.h"
 #include "main_window/uMainTabActions.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -33,6 +34,10 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
                             g_pApp->m_fNoSaveMode = true;
                             close();
                         }});
+    BindMainOwnActions(*m_pActions, *g_pAppSettings, [] {
+        if (g_pAppSettings->Modified())
+            g_pAppSettings->Save();
+    });
     for (int i = 0; i < MyActionKindCount; ++i)
         if (QAction* action = m_pActions->Action(static_cast<TMyActionKind>(i)))
             addAction(action);

@@ -36,6 +36,16 @@ private:
 
 } // namespace
 
+QString MainWindowCaption(const QString& ABase, TDocTabData* ACurrent)
+{
+    if (!ACurrent || !ACurrent->m_iTab)
+        return ABase;
+    QString caption = ABase + QStringLiteral(" - ") + ACurrent->m_iTab->GetTabName();
+    if (ACurrent->m_nType == TDocTabType::DocTabController && ACurrent->m_iTab->GetModifiedFlag())
+        caption += QStringLiteral(" *");
+    return caption;
+}
+
 TDocTabHost::TDocTabHost(TCustomSmartTabBar* ABar, QWidget* APanel) : m_pBar(ABar), m_pPanel(APanel)
 {
     if (!m_pPanel->layout()) {

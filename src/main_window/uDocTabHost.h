@@ -28,6 +28,9 @@ enum class TSaveQuestionAnswer : uint8_t
     sqaCancel
 };
 
+// The window caption: ABase, then " - " and the current tab's name; a modified controller tab adds " *".
+QString MainWindowCaption(const QString& ABase, TDocTabData* ACurrent);
+
 class TDocTabHost
 {
 public:

@@ -5,6 +5,7 @@
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "ui_kit/uGuiUtils.h"
 
@@ -61,7 +62,7 @@ void TfmMain::_UpdateWebCamList()
 void TfmMain::UpdateCaption()
 {
     m_nIdleFlags &= ~ifCaption;
-    setWindowTitle(tr("Brelvane"));
+    setWindowTitle(MainWindowCaption(tr("Brelvane"), m_pDocTabs ? m_pDocTabs->CurrTabData() : nullptr));
 }
 
 void TfmMain::_SetWndTimer(int AId, int AIntervalMs)

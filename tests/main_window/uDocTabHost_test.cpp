@@ -415,6 +415,18 @@ TEST_F(DocTabHostTest, ChangesReportedByAFrameWithoutATabAreIgnored)
     EXPECT_EQ(m_nIdle, 0u);
 }
 
+TEST_F(DocTabHostTest, TheWindowCaptionNamesTheCurrentTab)
+{
+    EXPECT_EQ(MainWindowCaption("Brelvane", nullptr), "Brelvane");
+    TTestDocPage* facility = Open(TDocTabType::DocTabFacility, "Office");
+    facility->m_fModified = true;
+    EXPECT_EQ(MainWindowCaption("Brelvane", m_pHost->CurrTabData()), "Brelvane - Office") << "only controller tabs mark changes";
+    TTestDocPage* controller = Open(TDocTabType::DocTabController, "Door 1");
+    EXPECT_EQ(MainWindowCaption("Brelvane", m_pHost->CurrTabData()), "Brelvane - Door 1");
+    controller->m_fModified = true;
+    EXPECT_EQ(MainWindowCaption("Brelvane", m_pHost->CurrTabData()), "Brelvane - Door 1 *");
+}
+
 TEST_F(DocTabHostTest, AFailingPageLeavesNoHalfMadeTab)
 {
     Open(TDocTabType::DocTabConnect, "conn");

@@ -7,6 +7,7 @@
 
 #include "app/uAppCmd.h"
 #include "app/uEMailSender.h"
+#include "app/uTelegramSender.h"
 #include "app/uWaitProg.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
@@ -170,6 +171,10 @@ public:
                          TEMailSSLMode ASslMode, bool AAuth, const QString& ALogin, const QString& APassword,
                          const QString& ASubject, const QString& AText, std::function<void(TEMailMsg*)> AOnFinish);
     std::unique_ptr<TEMailSender> m_oEMailSender;
+    // Queues a Telegram message (the sender lives as the e-mail sender does).
+    TTgMsg* SendTelegram(const QString& AToken, const QString& ATo, const QString& AText, TTgTextFormat AFormat,
+                         bool ASilent, bool ANoPreview, std::function<void(TTgMsg*)> AOnFinish);
+    std::unique_ptr<TTelegramSender> m_oTgSender;
 
     // The executable's full file name, and its folder: the names of the settings, log and database
     // files and the folders "Languages", "ROM" and "Help" derive from them.

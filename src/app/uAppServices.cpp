@@ -46,3 +46,11 @@ TEMailMsg* TApp::SendEMail(const QString& AFrom, const QString& ATo, const QStri
     return m_oEMailSender->SendMsg(AFrom, ATo, ASmtpServer, ASmtpPort, ASslMode, AAuth, ALogin, APassword, ASubject,
                                    AText, std::move(AOnFinish));
 }
+
+TTgMsg* TApp::SendTelegram(const QString& AToken, const QString& ATo, const QString& AText, TTgTextFormat AFormat,
+                           bool ASilent, bool ANoPreview, std::function<void(TTgMsg*)> AOnFinish)
+{
+    if (!m_oTgSender)
+        m_oTgSender = std::make_unique<TTelegramSender>(ThreadNotifier(m_hThreadNotifyWnd, tnkTgSender));
+    return m_oTgSender->SendMsg(AToken, ATo, AText, AFormat, ASilent, ANoPreview, std::move(AOnFinish));
+}

@@ -381,6 +381,10 @@ void TfmMain::UMThreadNotify(uintptr_t AKind)
         if (g_pApp->m_oEMailSender)
             g_pApp->m_oEMailSender->ProcessEvents();
         break;
+    case TApp::tnkTgSender:
+        if (g_pApp->m_oTgSender)
+            g_pApp->m_oTgSender->ProcessEvents();
+        break;
     default:
         break;
     }

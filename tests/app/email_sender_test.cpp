@@ -1,4 +1,3 @@
-#include "app/uCurlSession.h"
 #include "app/uEMailSender.h"
 #include "support/LoopbackServer.h"
 
@@ -18,34 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& APred)
-{
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!APred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// The certificates are made once for all tests (openssl takes a while on a busy machine).
 class EMailSender : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pCerts = new QTemporaryDir;
-        ASSERT_TRUE(MakeTestCerts(s_pCerts->path()));
-        SetCurlCaFile(s_pCerts->filePath(QStringLiteral("ca.pem")));
-    }
-    static void TearDownTestSuite()
-    {
-        SetCurlCaFile(QString());
-        delete s_pCerts;
-        s_pCerts = nullptr;
-    }
-    static QString Cert(const QString& AName) { return s_pCerts->filePath(AName); }
+    void SetUp() override { ASSERT_FALSE(SharedTestCerts().isEmpty()); }
+    static QString Cert(const QString& AName) { return SharedTestCerts() + "/" + AName; }
 
     // A server with its own log: ATls "plain", "starttls" or "implicit"; ACert "server" or "foreign".
     std::unique_ptr<TLoopbackServer> StartServer(const QString& ALog, const QString& ATls,
@@ -94,15 +70,14 @@ protected:
     }
     bool DeliverUntil(const std::function<bool()>& APred)
     {
-        return WaitUntil([&] {
+        return PollUntil([&] {
             if (m_nNotified.exchange(0) > 0)
                 m_oSender.ProcessEvents();
             return APred();
         });
     }
 
-    inline static QTemporaryDir* s_pCerts = nullptr;
-    QTemporaryDir m_oDir;
+        QTemporaryDir m_oDir;
     std::map<QString, size_t> m_oBaseline;
     std::map<QString, HRESULT> m_oResults;
     std::atomic<int> m_nNotified{0};
@@ -197,7 +172,7 @@ TEST_F(EMailSender, CancelledMessagesAreNeverReported)
     TEMailMsg* pHeld = Send(*pPlain, TEMailSSLMode::emsNone, QStringLiteral("hold"));
     TEMailMsg* pQueued = Send(*pPlain, TEMailSSLMode::emsNone, QStringLiteral("queued"));
     // The first is being sent (the server holds its data); the second waits behind it.
-    ASSERT_TRUE(WaitUntil([&] { return !Events(QStringLiteral("plain.log"), QStringLiteral("mail")).empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !Events(QStringLiteral("plain.log"), QStringLiteral("mail")).empty(); }));
     m_oSender.CancelMsg(pQueued);
     m_oSender.CancelMsg(pHeld);
     QFile(m_oDir.filePath("plain.log.release")).open(QIODevice::WriteOnly);

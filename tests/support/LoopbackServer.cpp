@@ -3,6 +3,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "app/uCurlSession.h"
+
+#include <chrono>
+#include <thread>
 
 #ifndef BRELV_TEST_SUPPORT_DIR
 #define BRELV_TEST_SUPPORT_DIR ""
@@ -18,6 +24,27 @@ bool MakeTestCerts(const QString& AFolder)
     QProcess p;
     p.start(QStringLiteral("/bin/sh"), {TestSupportFile(QStringLiteral("make_test_certs.sh")), AFolder});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString SharedTestCerts()
+{
+    static QTemporaryDir s_oDir;
+    static const bool s_fMade = MakeTestCerts(s_oDir.path());
+    if (!s_fMade)
+        return {};
+    SetCurlCaFile(s_oDir.filePath(QStringLiteral("ca.pem")));
+    return s_oDir.path();
+}
+
+bool PollUntil(const std::function<bool()>& APred, int ASeconds)
+{
+    const QDeadlineTimer deadline(ASeconds * 1000);
+    while (!APred()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::vector<QJsonObject> ReadJsonLines(const QString& AFileName)

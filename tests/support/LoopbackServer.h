@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,13 @@ QString TestSupportFile(const QString& AName);
 // Makes ca.pem, server.pem/.key (signed by ca.pem) and foreign.pem/.key (signed by an unknown CA)
 // in AFolder (see make_test_certs.sh); false when openssl failed.
 bool MakeTestCerts(const QString& AFolder);
+
+// The certificates of MakeTestCerts, made once per test program in a folder that lives as long as
+// it; the client libraries are told to trust its CA. Empty when openssl failed.
+QString SharedTestCerts();
+
+// Polls APred every few milliseconds until it holds (true) or ASeconds have passed (false).
+bool PollUntil(const std::function<bool()>& APred, int ASeconds = 20);
 
 // One JSON object per line of a log file the scripts append to.
 std::vector<QJsonObject> ReadJsonLines(const QString& AFileName);

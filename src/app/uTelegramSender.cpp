@@ -1,0 +1,143 @@
+#include "app/uTelegramSender.h"
+
+#include "app/uCurlSession.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uJson.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_oTgApiLock;
+QString g_sTgApiBase = QStringLiteral("https://api.telegram.org");
+
+QString TgApiBase()
+{
+    std::lock_guard lock(g_oTgApiLock);
+    return g_sTgApiBase;
+}
+
+size_t AppendTgReply(char* AData, size_t ASize, size_t ACount, void* AUser)
+{
+    static_cast<QByteArray*>(AUser)->append(AData, static_cast<qsizetype>(ASize * ACount));
+    return ASize * ACount;
+}
+
+// The reply's "description" when it is a JSON object whose "ok" is false; AIsRefusal tells whether it was one.
+QString TgRefusal(const QByteArray& AReply, bool& AIsRefusal, bool& AReadable)
+{
+    AIsRefusal = false;
+    const TJSONValue j = TJSONValue::parse(AReply.constData(), AReply.constData() + AReply.size(), nullptr, false);
+    AReadable = j.is_object();
+    if (!AReadable)
+        return {};
+    const auto itOk = j.find("ok");
+    if (itOk == j.end() || !itOk->is_boolean() || itOk->get<bool>())
+        return {};
+    AIsRefusal = true;
+    const auto itDesc = j.find("description");
+    return itDesc != j.end() && itDesc->is_string() ? QString::fromStdString(itDesc->get<std::string>()) : QString();
+}
+
+} // namespace
+
+void TTelegramSender::SetApiBase(const QString& AAddress)
+{
+    std::lock_guard lock(g_oTgApiLock);
+    g_sTgApiBase = AAddress;
+}
+
+TTgMsg* TTelegramSender::SendMsg(const QString& AToken, const QString& ATo, const QString& AMessage,
+                                 TTgTextFormat AFormat, bool ASilent, bool ANoPreview,
+                                 std::function<void(TTgMsg*)> AOnFinish)
+{
+    auto oMsg = std::make_unique<TTgMsg>();
+    oMsg->m_sToken = AToken;
+    oMsg->m_sTo = ATo;
+    oMsg->m_sMessage = AMessage;
+    oMsg->m_nTextFormat = AFormat;
+    oMsg->m_fSilent = ASilent;
+    oMsg->m_fNoPreview = ANoPreview;
+    oMsg->m_pOnFinish = std::move(AOnFinish);
+    return Queue(std::move(oMsg));
+}
+
+QByteArray BuildTgRequestBody(const QString& AChatId, const TTgMsg& AMsg)
+{
+    TJSONValue j = TJSONValue::object();
+    j["chat_id"] = AChatId.toStdString();
+    j["text"] = AMsg.m_sMessage.toStdString();
+    if (AMsg.m_nTextFormat == TTgTextFormat::ttfMarkdown)
+        j["parse_mode"] = "Markdown";
+    else if (AMsg.m_nTextFormat == TTgTextFormat::ttfHTML)
+        j["parse_mode"] = "HTML";
+    if (AMsg.m_fSilent)
+        j["disable_notification"] = true;
+    if (AMsg.m_fNoPreview)
+        j["disable_web_page_preview"] = true;
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+struct TTgSession::TImpl
+{
+    TCurlHandle oCurl;
+};
+
+TTgSession::TTgSession() : m_pImpl(std::make_unique<TImpl>()) {}
+
+TTgSession::~TTgSession() = default;
+
+void TTgSession::Send(TTgMsg& AMsg)
+{
+    QStringList aIds;
+    for (const QString& s : AMsg.m_sTo.split(QLatin1Char(',')))
+        if (!s.trimmed().isEmpty())
+            aIds << s.trimmed();
+    const QByteArray sUrl = (TgApiBase() + QStringLiteral("/bot") + AMsg.m_sToken + QStringLiteral("/sendMessage")).toUtf8();
+    QString sError;
+    for (const QString& sId : aIds) {
+        CURL* pCurl = m_pImpl->oCurl.Get();
+        m_pImpl->oCurl.Reset();
+        const QByteArray sBody = BuildTgRequestBody(sId, AMsg);
+        QByteArray sReply;
+        curl_slist* pHeaders = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
+        curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+        curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, sBody.constData());
+        curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sBody.size()));
+        curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendTgReply);
+        curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sReply);
+        const CURLcode nRes = curl_easy_perform(pCurl);
+        curl_slist_free_all(pHeaders);
+        long nHttp = 0;
+        curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nHttp);
+        bool fRefusal = false;
+        bool fReadable = false;
+        const QString sDescription = TgRefusal(sReply, fRefusal, fReadable);
+        if (nRes != CURLE_OK)
+            sError = m_pImpl->oCurl.ErrorText(nRes);
+        else if (fRefusal)
+            sError = sDescription.isEmpty() && nHttp >= 400 ? QStringLiteral("HTTP error %1").arg(nHttp) : sDescription;
+        else if (nHttp >= 400)
+            sError = QStringLiteral("HTTP error %1").arg(nHttp);
+        else if (!fReadable)
+            sError = QStringLiteral("The reply cannot be read");
+        if (!sError.isEmpty())
+            break;
+    }
+    if (sError.isEmpty()) {
+        FinishPendingMsg(AMsg, S_OK);
+        return;
+    }
+    // The token is part of the address: whatever names the address must not show it.
+    if (!AMsg.m_sToken.isEmpty())
+        sError.replace(AMsg.m_sToken, QStringLiteral("***"));
+    if (AMsg.m_nStatus.load() == E_PENDING)
+        AMsg.m_sErrorText = sError;
+    FinishPendingMsg(AMsg, E_FAIL);
+    if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
+        DebugLog().AddMsg(TLogMsgType::lmError, QStringLiteral("TgSender"), sError);
+}

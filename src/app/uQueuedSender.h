@@ -11,13 +11,13 @@
 
 #include "app/uCrashReport.h"
 #include "foundation/uReturnCodes.h"
+#include "platform/uCriticalSection.h"
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 // Sets a message's final status unless it has one already (a cancel came first).
@@ -42,7 +42,7 @@ public:
     void CancelMsg(TMsg* AMsg)
     {
         std::unique_ptr<TMsg> oFreed; // freed after the lock is released
-        std::lock_guard lock(m_oLock);
+        TCSLock lock(m_oLock);
         AMsg->m_nStatus.store(E_ABORT);
         if (AMsg == m_oCurrMsg)
             return;
@@ -64,7 +64,7 @@ public:
     {
         for (;;) {
             {
-                std::lock_guard lock(m_oLock);
+                TCSLock lock(m_oLock);
                 if (m_nFinishCount == 0)
                     return;
                 m_oCurrMsgHolder = std::move(m_oMsgs.front());
@@ -85,7 +85,7 @@ public:
 
     int QueueSize() const
     {
-        std::lock_guard lock(m_oLock);
+        TCSLock lock(m_oLock);
         return static_cast<int>(m_oMsgs.size());
     }
 
@@ -96,7 +96,7 @@ protected:
         TMsg* pMsg = AMsg.get();
         std::unique_ptr<TWorker> oEnded;
         {
-            std::lock_guard lock(m_oLock);
+            TCSLock lock(m_oLock);
             m_oMsgs.push_back(std::move(AMsg));
             if (m_oThread && m_oThread->m_fTerminated)
                 oEnded = std::move(m_oThread);
@@ -129,7 +129,7 @@ private:
     void ReleaseCurrMsg()
     {
         std::unique_ptr<TMsg> oMsg;
-        std::lock_guard lock(m_oLock);
+        TCSLock lock(m_oLock);
         oMsg = std::move(m_oCurrMsgHolder);
         m_oCurrMsg = nullptr;
     }
@@ -141,7 +141,7 @@ private:
             try {
                 TMsg* pMsg = nullptr;
                 {
-                    std::lock_guard lock(m_oLock);
+                    TCSLock lock(m_oLock);
                     if (m_nFinishCount < static_cast<int>(m_oMsgs.size()))
                         pMsg = m_oTrCurrMsg = m_oMsgs[m_nFinishCount].get();
                     else
@@ -158,7 +158,7 @@ private:
                     ReportThreadException(e);
                 }
                 {
-                    std::lock_guard lock(m_oLock);
+                    TCSLock lock(m_oLock);
                     ++m_nFinishCount;
                     m_oTrCurrMsg = nullptr;
                 }
@@ -171,7 +171,7 @@ private:
     }
 
     TThreadNotify FOnNotify;
-    mutable std::mutex m_oLock;
+    mutable TCriticalSection m_oLock;
     std::deque<std::unique_ptr<TMsg>> m_oMsgs;
     int m_nFinishCount = 0;
     TMsg* m_oCurrMsg = nullptr;

@@ -4,9 +4,11 @@
 // throw-away certificates they serve.
 
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -30,7 +32,10 @@ bool PollUntil(const std::function<bool()>& APred, int ASeconds = 20);
 std::vector<QJsonObject> ReadJsonLines(const QString& AFileName);
 
 // A script of tests/support run with /usr/bin/python3 that prints "PORT <n>" once it listens and
-// runs until its input closes. Ended (and waited for) with the object.
+// runs until its input closes. Ended (and waited for) with the object. Started with posix_spawn:
+// QProcess starts children in a way that leaves ThreadSanitizer blind to the starting thread's
+// later locks, so every lock the test thread takes afterwards would look absent and the queues it
+// shares with worker threads would be reported as races.
 class TLoopbackServer
 {
 public:
@@ -43,6 +48,8 @@ public:
     QString ErrorOutput();
 
 private:
-    QProcess m_oProcess;
+    QTemporaryDir m_oDir; // the script's error output
+    pid_t m_nPid = -1;
+    int m_hIn = -1;
     uint16_t m_nPort = 0;
 };

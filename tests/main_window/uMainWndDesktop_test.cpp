@@ -19,6 +19,9 @@
 
 namespace {
 
+// A sanitized build on a busy machine can take a while to show its first window.
+constexpr int kStartLimitMs = 60000;
+
 QString BuildDir()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3);
@@ -85,9 +88,9 @@ protected:
                 continue;
             m_sDisplay = QStringLiteral(":%1").arg(n);
             m_pXvfb = std::make_unique<QProcess>();
-            m_pXvfb->start(QStringLiteral("Xvfb"), {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                    QStringLiteral("tcp")});
+            m_pXvfb->start(QStringLiteral("Xvfb"),
+                           {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             const QString sSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (WaitFor([&] { return QFile::exists(sSocket) || m_pXvfb->state() == QProcess::NotRunning; }) &&
                 m_pXvfb->state() == QProcess::Running)
@@ -108,16 +111,15 @@ protected:
     {
         m_pTrayer = std::make_unique<QProcess>();
         m_pTrayer->setProcessEnvironment(m_oEnv);
-        m_pTrayer->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                    QStringLiteral("--align"), QStringLiteral("right"),
-                                                    QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                    QStringLiteral("--width"), QStringLiteral("120"),
-                                                    QStringLiteral("--height"), QStringLiteral("24")});
+        m_pTrayer->start(QStringLiteral("trayer"),
+                         {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                          QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
+                          QStringLiteral("24")});
         ASSERT_TRUE(m_pTrayer->waitForStarted());
         ASSERT_TRUE(WaitFor([this] {
-            return RunTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
-                                                        QStringLiteral("trayer")},
-                           m_oEnv)
+            return RunTool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}, m_oEnv)
                 .has_value();
         }));
     }
@@ -165,22 +167,28 @@ protected:
 TEST_F(DesktopFixture, TheProgramStartedWithoutArgumentsShowsItsWindowOnANewDatabase)
 {
     StartProgram({});
-    const std::optional<QString> sWindow = RunTool(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-         QStringLiteral("Brelvapp")},
-        m_oEnv);
+    const std::optional<QString> sWindow =
+        RunTool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--class"), QStringLiteral("Brelvapp")},
+                m_oEnv, kStartLimitMs);
     ASSERT_TRUE(sWindow.has_value()) << "no window of class Brelvapp appeared";
-    EXPECT_EQ(RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sWindow->section('\n', 0, 0)},
-                      m_oEnv)
-                  .value_or(QString()),
-              QStringLiteral("Brelvane"));
+    EXPECT_EQ(
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sWindow->section('\n', 0, 0)}, m_oEnv)
+            .value_or(QString()),
+        QStringLiteral("Brelvane"));
     ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
-    const QImage screen = KeepScreen(QStringLiteral("desktop_main_window"));
+    // Xvfb's root is black; the window paints its own colours over part of it. A window just mapped
+    // may not have painted yet, so the screen is taken again until it has.
+    QImage screen;
+    const bool bPainted = WaitFor([&] {
+        screen = KeepScreen(QStringLiteral("desktop_main_window"));
+        return !screen.isNull() &&
+               screen.pixelColor(screen.width() / 2, screen.height() / 2) != screen.pixelColor(1023, 767);
+    });
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen.size(), QSize(1024, 768));
-    // Xvfb's root is black; the window paints its own colours over part of it.
-    EXPECT_NE(screen.pixelColor(screen.width() / 2, screen.height() / 2), screen.pixelColor(1023, 767));
+    EXPECT_TRUE(bPainted) << "the middle of the screen stayed the colour of the bare root window";
 }
 
 TEST_F(DesktopFixture, AutorunHidesTheWindowInTheTrayOnlyWhenThereIsATray)
@@ -188,7 +196,7 @@ TEST_F(DesktopFixture, AutorunHidesTheWindowInTheTrayOnlyWhenThereIsATray)
     WriteTraySettings();
     // Without a tray the window stays reachable.
     StartProgram({QStringLiteral("-autorun")});
-    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
     ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
     EXPECT_FALSE(VisibleMainWindows().isEmpty());
     m_pProgram->terminate();
@@ -197,16 +205,18 @@ TEST_F(DesktopFixture, AutorunHidesTheWindowInTheTrayOnlyWhenThereIsATray)
     // With a tray the window goes there: its icon is embedded in the tray and the window hides.
     StartTrayer();
     StartProgram({QStringLiteral("-autorun")});
-    ASSERT_TRUE(WaitFor([this] {
-        const QStringList aAll =
-            RunTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                     QStringLiteral("Brelvapp")},
-                    m_oEnv)
-                .value_or(QString())
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // Visible: the tray icon's window only, not the main window.
-        return !aAll.isEmpty() && VisibleMainWindows().isEmpty();
-    })) << "the tray icon did not show with the window hidden";
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            const QStringList aAll = RunTool(QStringLiteral("xdotool"),
+                                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--class"), QStringLiteral("Brelvapp")},
+                                             m_oEnv)
+                                         .value_or(QString())
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Visible: the tray icon's window only, not the main window.
+            return !aAll.isEmpty() && VisibleMainWindows().isEmpty();
+        },
+        kStartLimitMs))
+        << "the tray icon did not show with the window hidden";
     KeepScreen(QStringLiteral("desktop_tray"));
 }

@@ -99,7 +99,7 @@ TEST_F(WaitProg, ReportsTheExitCodeOfEachProgram)
 
 TEST_F(WaitProg, CancelledWatchReportsNothingAndTheProgramRunsOn)
 {
-    const TProcessHandle pSleeper = StartChild(QStringLiteral("-c \"sleep 60\""));
+    const TProcessHandle pSleeper = StartChild(QStringLiteral("-c \"exec sleep 60\""));
     const TProcessHandle pQuick = StartChild(QStringLiteral("-c \"exit 5\""));
     m_oWatcher.StartWait(pSleeper, Record());
     m_oWatcher.StartWait(pQuick, Record());
@@ -121,7 +121,7 @@ TEST_F(WaitProg, The64thProgramStartsASecondThreadAndEndedThreadsAreFreed)
 {
     std::vector<TProcessHandle> aPids;
     for (int i = 0; i < 64; ++i) {
-        aPids.push_back(StartChild(QStringLiteral("-c \"sleep 60\"")));
+        aPids.push_back(StartChild(QStringLiteral("-c \"exec sleep 60\"")));
         m_oWatcher.StartWait(aPids.back(), Record());
         EXPECT_EQ(m_oWatcher.ThreadCount(), i < TWaitProg::MaxProgsPerThread ? 1 : 2) << i;
     }
@@ -158,7 +158,7 @@ TEST_F(WaitProg, AnExitEventMayWatchTheNextProgram)
 TEST_F(WaitProg, AnExitEventMayCancelAnotherWatch)
 {
     const TProcessHandle pQuick = StartChild(QStringLiteral("-c \"exit 0\""));
-    const TProcessHandle pSleeper = StartChild(QStringLiteral("-c \"sleep 60\""));
+    const TProcessHandle pSleeper = StartChild(QStringLiteral("-c \"exec sleep 60\""));
     m_oWatcher.StartWait(pSleeper, Record());
     m_oWatcher.StartWait(pQuick, [&](TWaitProg*, TProcessHandle AProcess, uint32_t ACode) {
         m_oExits[AProcess] = ACode;

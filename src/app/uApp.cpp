@@ -1,6 +1,7 @@
 #include "app/uApp.h"
 
 #include "app/uAppCmdLineInfo.h"
+#include "app/uAppVars.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
@@ -76,6 +77,9 @@ TApp::~TApp()
     m_oSettings.reset();
     if (TZAppCmd::Host() == this)
         TZAppCmd::SetHost(nullptr);
+    if (g_pAppVarMngr == m_oAppVarMngr.get())
+        g_pAppVarMngr = nullptr;
+    m_oAppVarMngr.reset();
 }
 
 void TApp::FreeCmdList(std::vector<TZAppCmd*>& AList)

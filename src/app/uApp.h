@@ -34,6 +34,9 @@ class TDevSearch;
 class TDevDispatcher;
 class IAppMainWnd;
 class IProcessingDlg;
+class TAppVarMngr;
+struct TAppVarValue;
+enum class TAppVarKind : uint8_t;
 
 class TApp : public TSimpleNotifier, public IZAppCmdHost
 {
@@ -65,7 +68,7 @@ public:
     // created.
     void Init(const QStringList& AArgs);
     // The second stage, called by the main window's creation: debug log, firmware catalogues,
-    // document (not opened), device search and dispatcher.
+    // application variables, document (not opened), device search and dispatcher.
     void MainInit();
     // Frees the device search and dispatcher (the main window's destruction).
     void FreeDeviceObjects();
@@ -110,6 +113,8 @@ public:
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText);
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText);
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
+    // The main window's sound player (nothing happens while no window is installed).
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {});
 
     // ---- Commands (uAppCmds.cpp) ----
     void AddCmd(TZAppCmd* ACmd);
@@ -231,6 +236,7 @@ public:
     std::unique_ptr<TDbDoc> m_oDbDoc;
     std::unique_ptr<TDevSearch> m_oDevSearch;
     std::unique_ptr<TDevDispatcher> m_oDevDispatcher;
+    std::unique_ptr<TAppVarMngr> m_oAppVarMngr;
 
 private:
     void FreeCmdList(std::vector<TZAppCmd*>& AList);
@@ -247,6 +253,12 @@ public:
     // Asks the main window to close, lets pending events run, and tells whether the program is now
     // ending (the close was not refused).
     virtual bool CloseForRestart() = 0;
+    // The value of an application variable that the current document tab supplies; false without a tab.
+    virtual bool TryGetMainVarValue(TAppVarKind /*AVar*/, TAppVarValue& /*VValue*/) { return false; }
+    // Posts the window its automatic-exit message (WM_USER + 2): task actions that exit or restart.
+    virtual void PostAutoExit() {}
+    // Plays a sound file at AVolume (0 to 1000); AOnFinish, when given, runs once the sound has ended.
+    virtual void PlaySoundFile(const QString& /*APath*/, uint32_t /*AVolume*/, std::function<void()> /*AOnFinish*/) {}
 };
 
 // The modal progress dialog as the application object drives it (the GUI installs a factory).

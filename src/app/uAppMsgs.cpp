@@ -78,3 +78,9 @@ void TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText
     if (g_pAppMainWnd != nullptr)
         g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
 }
+
+void TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish)
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->PlaySoundFile(APath, AVolume, std::move(AOnFinish));
+}

@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "app/uAppCmdLineInfo.h"
 #include "app/uAppLanguages.h"
+#include "app/uAppVars.h"
 #include "app/uCrashReport.h"
 #include "app/uLocaleIds.h"
 #include "devices/uDevDispatcher.h"
@@ -82,6 +83,8 @@ void TApp::MainInit()
     m_oCtrFwMap.clear();
     LoadCvtFwInfoMap();
     LoadCtrFwInfoMap();
+    m_oAppVarMngr = std::make_unique<TAppVarMngr>();
+    g_pAppVarMngr = m_oAppVarMngr.get();
 
     m_oDbDoc = std::make_unique<TDbDoc>();
     g_pDbDoc = m_oDbDoc.get();

@@ -396,3 +396,14 @@ bool TfmMain::CloseForRestart()
     QCoreApplication::processEvents();
     return m_fClosed;
 }
+
+bool TfmMain::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
+{
+    TDocTabData* pTab = m_pDocTabs ? m_pDocTabs->CurrTabData() : nullptr;
+    return pTab != nullptr && pTab->TryGetMainVarValue(AVar, VValue);
+}
+
+void TfmMain::PostAutoExit()
+{
+    PostMessage(Handle(), UM_AUTO_EXIT);
+}

@@ -82,6 +82,8 @@ public:
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
     bool CloseForRestart() override;
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+    void PostAutoExit() override;
 
     // Hand-over from a second start: applies the switches the running instance takes; always true.
     bool CopyData_OnCommandLine(const QString& AText);

@@ -1,5 +1,6 @@
 #include "ui_kit/uDocTabData.h"
 
+#include "app/uAppVars.h"
 #include "support/gui/GuiWait.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
-enum class TAppVarKind : uint8_t
-{
-    avkFake
-};
-struct TAppVarValue
-{
-    QString sText;
-};
 
 namespace {
 
@@ -53,9 +45,9 @@ public:
     }
     void UpdateMainToolBar() override { m_oLog << QStringLiteral("UpdateMainToolBar"); }
     void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue& VValue) override
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override
     {
-        VValue.sText = QStringLiteral("from the page");
+        VValue.SetStr(AVar, QStringLiteral("from the page"));
         return true;
     }
 
@@ -80,8 +72,9 @@ TEST(DocTabData, ForwardsToThePageAndAnswersUnchanged)
     EXPECT_FALSE(data.UpdateMyToolMenu(TMyToolType::mtSeparator, nullptr));
     data.UpdateMainToolBar();
     TAppVarValue value;
-    EXPECT_TRUE(data.TryGetMainVarValue(TAppVarKind::avkFake, value));
-    EXPECT_EQ(value.sText, QStringLiteral("from the page"));
+    EXPECT_TRUE(data.TryGetMainVarValue(TAppVarKind::avCtrSn, value));
+    EXPECT_EQ(value.AsString(), QStringLiteral("from the page"));
+    EXPECT_EQ(value.m_nVar, TAppVarKind::avCtrSn);
     EXPECT_EQ(log, QStringList({"Init 0", "OnAppSettingsChange", "OnDbChange", "MyActionExecute", "MyActionUpdate Save",
                                 "UpdateMyToolMenu", "UpdateMainToolBar"}));
     EXPECT_EQ(int(TDocTabType::DocTabFacility), 5);
@@ -91,15 +84,16 @@ TEST(DocTabData, APageWithoutTheInterfaceAnswersFalse)
 {
     TDocTabData data(TDocTabType::DocTabConnect, nullptr, new QLabel, nullptr);
     QAction action;
-    TAppVarValue value{QStringLiteral("kept")};
+    TAppVarValue value;
+    value.SetStr(TAppVarKind::avServiceVar, QStringLiteral("kept"));
     data.OnAppSettingsChange();
     data.OnDbChange();
     data.UpdateMainToolBar();
     EXPECT_FALSE(data.MyActionExecute(TMyActionKind::maOpenItems));
     EXPECT_FALSE(data.MyActionUpdate(TMyActionKind::maOpenItems, &action));
     EXPECT_FALSE(data.UpdateMyToolMenu(TMyToolType::mtSeparator, nullptr));
-    EXPECT_FALSE(data.TryGetMainVarValue(TAppVarKind::avkFake, value));
-    EXPECT_EQ(value.sText, QStringLiteral("kept"));
+    EXPECT_FALSE(data.TryGetMainVarValue(TAppVarKind::avCtrSn, value));
+    EXPECT_EQ(value.AsString(), QStringLiteral("kept"));
 }
 
 TEST(DocTabData, FreeingDeletesThePageOnceAndDetachesIt)

@@ -6,6 +6,7 @@
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "app/uAppStartup.h"
+#include "app/uAppUpdater.h"
 #include "app/uCrashReport.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSearch.h"
@@ -19,6 +20,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
+#include "main_window/uMainWndUpdates.h"
 #include "ui_kit/uAppImages.h"
 #include "main_window/uPopupMsg.h"
 #include "platform/uSingleInstance.h"
@@ -146,6 +148,9 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     // The single-instance server: later starts hand their command line over to this window.
     m_pInstanceServer = StartInstanceServer([this] { ShowAppForm(); },
                                             [this](const QString& AArgs) { return CopyData_OnCommandLine(AArgs); });
+    // 24. The automatic update check, ten seconds after start when it is due.
+    m_pUpdates = std::make_unique<TMainUpdates>(*this);
+    m_pUpdates->Check().Start();
     g_pAppMainWnd = this;
     g_pApp->m_hThreadNotifyWnd = Handle();
     SetAppMainForm(this);
@@ -294,6 +299,9 @@ void TfmMain::FormDestroy()
         LogMain(QStringLiteral("Stopping search for converters..."));
         g_pDevSearch->SetEnabled(false);
     }
+    // 8. The update check leaves the updater, which goes with the last window registered.
+    m_pUpdates.reset();
+    FreeAppUpdater();
     // 9. Panel, menu bar, popups.
     delete m_oAppMsgsPan;
     m_oAppMsgsPan = nullptr;
@@ -337,6 +345,10 @@ void TfmMain::WndProc(TMessage& AMessage)
         break;
     case UM_SHOW_WINDOW:
         ShowAppForm();
+        break;
+    case UMAppUpdateNotify:
+        if (m_pUpdates)
+            m_pUpdates->Check().OnNotify();
         break;
     default:
         break;

@@ -39,6 +39,7 @@ class QMediaDevices;
 class TDocTabHost;
 class TMainActions;
 class TSmartTabBar;
+class TMainUpdates;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
 {
@@ -91,6 +92,9 @@ public:
     void UpdateTrayIcon();
     QSystemTrayIcon* TrayIcon() const { return m_pTrayIcon; }
     bool TrayBalloonShowing() const { return m_fTrayBaloonTipShowing; }
+    // The update check's balloon (its click opens the check-for-updates dialog), and the dialog.
+    void ShowUpdaterTrayMsg(const QString& AHint);
+    void ShowCheckUpdatesDlg();
     void UpdateCaption();
 
     bool CanConfirm(TConfirmFlag AFlag) const;
@@ -202,6 +206,7 @@ private:
     TSmartTabBar* m_pTabBar = nullptr;
     std::unique_ptr<TDocTabHost> m_pDocTabs;
     std::unique_ptr<TMainActions> m_pActions;
+    std::unique_ptr<TMainUpdates> m_pUpdates; // the automatic update check
     std::vector<TfmPopupMsg*> m_oPopupMsgs; // slots; null = empty
     int m_nPopupMsgCount = 0;
     float m_nSbProgress = -1.0f;
@@ -209,6 +214,7 @@ private:
     std::array<int, 4> m_aTimerIds{}; // Qt's timer id per window timer 1 to 3 (0 = stopped)
     TStatusBarMode m_nSbMode = TStatusBarMode::sbmUndef;
     bool m_fTrayBaloonTipShowing = false;
+    bool m_fUpdaterBalloon = false; // the balloon shown is the update check's
     bool m_fAltAlone = false; // Alt is down and no other key came since
     bool m_fAutoAppExit = false;
     bool m_fExitMode = false;

@@ -7,6 +7,7 @@
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uMainWndUpdates.h"
 #include "ui_kit/uGuiUtils.h"
 
 #include <QApplication>
@@ -109,8 +110,10 @@ void TfmMain::timerEvent(QTimerEvent* AEvent)
             TimerStatusBarTimer();
         else if (nId == kTimerProgressDlg)
             TimerProgressDlgTimer();
+        else if (m_pUpdates)
+            m_pUpdates->Check().OnTimer();
         else
-            _KillWndTimer(nId); // the update check comes with the updater
+            _KillWndTimer(nId);
     } catch (const std::exception& e) {
         _KillWndTimer(nId);
         ShowAppException(std::current_exception());

@@ -50,6 +50,11 @@ void TfmMain::CreateTrayIcon()
             ShowAppForm();
     });
     connect(m_pTrayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (m_fUpdaterBalloon) {
+            m_fUpdaterBalloon = false;
+            ShowCheckUpdatesDlg();
+            return;
+        }
         m_fTrayBaloonTipShowing = false;
         UpdateTrayIcon();
         ShowAppForm();
@@ -98,6 +103,7 @@ void TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AT
         break;
     }
     m_fTrayBaloonTipShowing = true;
+    m_fUpdaterBalloon = false;
     UpdateTrayIcon();
     m_pTrayIcon->showMessage(ATitle, AText, nIcon, kTrayBalloonMs);
     QTimer::singleShot(kTrayBalloonMs, this, [this] {

@@ -10,6 +10,7 @@
 #include "main_window/uDbOpenErrorDlg.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
+#include "app/uAppUpdater.h"
 #include "main_window/uMainWnd.h"
 #include "main_window/uPopupMsg.h"
 #include "support/gui/GuiWait.h"
@@ -596,6 +597,19 @@ TEST_F(MainWndFixture, ATimerTheSystemRefusesRaisesOutOfResources)
     EXPECT_TRUE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
     m_pForm->_KillAllWndTimers();
     EXPECT_FALSE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+}
+
+TEST_F(MainWndFixture, TheAutomaticUpdateCheckWaitsForItsTimerWhenAnAddressIsKnown)
+{
+    // The build names no update address: no check is planned.
+    Start();
+    EXPECT_FALSE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+    m_pForm.reset();
+    AppExitProc();
+    SetAppUpdateAddresses(QStringLiteral("https://127.0.0.1:1/release.txt"), {});
+    Start();
+    EXPECT_TRUE(m_pForm->IsWndTimerActive(TfmMain::kTimerCheckUpdates));
+    SetAppUpdateAddresses({}, {});
 }
 
 TEST_F(MainWndFixture, ABrokenDatabaseIsRestoredFromTheLatestBackupOrAChosenFile)

@@ -78,9 +78,9 @@ int WaitTestChild(pid_t APid, int AMs)
 
 bool MakeTestCerts(const QString& AFolder)
 {
-    const pid_t nPid = SpawnTestChild(QStringLiteral("/bin/sh"),
-                                      {TestSupportFile(QStringLiteral("make_test_certs.sh")), AFolder}, -1, -1,
-                                      AFolder + QStringLiteral("/make_test_certs.log"));
+    const pid_t nPid =
+        SpawnTestChild(QStringLiteral("/bin/sh"), {TestSupportFile(QStringLiteral("make_test_certs.sh")), AFolder}, -1,
+                       -1, AFolder + QStringLiteral("/make_test_certs.log"));
     return nPid > 0 && WaitTestChild(nPid, 120000) == 0;
 }
 
@@ -163,4 +163,13 @@ QString TLoopbackServer::ErrorOutput()
 {
     QFile f(m_oDir.filePath(QStringLiteral("stderr.log")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+std::unique_ptr<TLoopbackServer> StartHttpsServer(const QString& ALog, const QString& ARoot)
+{
+    const QString sCerts = SharedTestCerts();
+    return std::make_unique<TLoopbackServer>(
+        QStringLiteral("https_server.py"),
+        QStringList{ALog, QStringLiteral("--cert"), sCerts + QStringLiteral("/server.pem"), QStringLiteral("--key"),
+                    sCerts + QStringLiteral("/server.key"), QStringLiteral("--root"), ARoot});
 }

@@ -53,3 +53,7 @@ private:
     int m_hIn = -1;
     uint16_t m_nPort = 0;
 };
+
+// tests/support/https_server.py serving the certificate of SharedTestCerts; GET serves the files of
+// ARoot. Check Port() (0: it did not start).
+std::unique_ptr<TLoopbackServer> StartHttpsServer(const QString& ALog, const QString& ARoot);

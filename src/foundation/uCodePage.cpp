@@ -16,6 +16,8 @@ struct TCodePageTable
     std::array<char16_t, 256> aToChar{};
     // Byte for each UTF-16 code unit; 0 means "not in the code page" except for U+0000.
     std::array<uint8_t, 65536> aToByte{};
+    // Bytes below 0x80 are the ASCII characters and no other byte gives one of them.
+    bool fKeepsAscii = false;
 };
 
 namespace {
@@ -83,6 +85,10 @@ std::unique_ptr<TCodePageTable> BuildTable(int nCodePage)
     // Fill the reverse table from the top so that the lowest byte wins where two bytes share a character.
     for (int b = 255; b >= 0; --b)
         pTable->aToByte[pTable->aToChar[b]] = static_cast<uint8_t>(b);
+    pTable->fKeepsAscii = true;
+    for (int b = 0; b < 256; ++b)
+        if (b < 0x80 ? pTable->aToChar[b] != b : pTable->aToChar[b] < 0x80)
+            pTable->fKeepsAscii = false;
     return pTable;
 }
 
@@ -245,4 +251,9 @@ QByteArray TCodePageCodec::Encode(QStringView s) const
 QString TCodePageCodec::Decode(const char* pData, qsizetype nLen) const
 {
     return ::Decode(pData, nLen, *m_pTable);
+}
+
+bool TCodePageCodec::KeepsAscii() const
+{
+    return m_pTable->fKeepsAscii;
 }

@@ -57,6 +57,9 @@ public:
     void AppendEncoded(QStringView s, QByteArray& VOut) const;
     QByteArray Encode(QStringView s) const;
     QString Decode(const char* pData, qsizetype nLen) const;
+    // True when the bytes below 0x80 are ASCII and no other byte decodes to ASCII, so that text made
+    // of ASCII can be read and written byte for byte.
+    bool KeepsAscii() const;
 
 private:
     const TCodePageTable* m_pTable;

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -40,47 +42,65 @@ QString DateText(TDateTime dt)
     return Format("%.2d.%.2d.%.4d %.2d:%.2d:%.2d", {d, mo, y, h, mi, s});
 }
 
-// The digits of s from i on, n of them, as a number; -1 when one is no digit.
-int Digits(const QString& s, int i, int n)
+// The n characters at p as a number; -1 when one is no digit. For UTF-16 text and for bytes of a
+// code page that keeps ASCII.
+template <typename TChar>
+int DigitsOf(const TChar* p, qsizetype n)
 {
     int v = 0;
-    for (const int e = i + n; i < e; ++i) {
-        const char16_t u = s[i].unicode();
-        if (u < '0' || u > '9')
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = unsigned(std::make_unsigned_t<TChar>(p[i])) - unsigned('0');
+        if (d > 9)
             return -1;
-        v = v * 10 + (u - '0');
+        v = v * 10 + int(d);
     }
     return v;
 }
 
+// A date in the layout the files are written in: 1 when read, 0 when its numbers form no date, -1
+// when the text has another layout.
+template <typename TChar>
+int ReadWrittenDate(const TChar* p, qsizetype n, TDateTime& dt)
+{
+    if (n != 19 || p[2] != '.' || p[5] != '.' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return -1;
+    const int d = DigitsOf(p, 2), mo = DigitsOf(p + 3, 2), y = DigitsOf(p + 6, 4), h = DigitsOf(p + 11, 2),
+              mi = DigitsOf(p + 14, 2), sec = DigitsOf(p + 17, 2);
+    if (d < 0 || mo < 0 || y < 0 || h < 0 || mi < 0 || sec < 0)
+        return -1;
+    return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt) ? 1 : 0;
+}
+
 bool TryReadDate(const QString& s, TDateTime& dt)
 {
-    // The layout the files are written in, read without the general scanner (which reads it alike).
-    if (s.size() == 19 && s[2] == u'.' && s[5] == u'.' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-        const int d = Digits(s, 0, 2), mo = Digits(s, 3, 2), y = Digits(s, 6, 4), h = Digits(s, 11, 2),
-                  mi = Digits(s, 14, 2), sec = Digits(s, 17, 2);
-        if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && mi >= 0 && sec >= 0)
-            return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt);
-    }
+    // The written layout is read without the general scanner, which reads it alike.
+    const int r = ReadWrittenDate(s.utf16(), s.size(), dt);
+    if (r >= 0)
+        return r == 1;
     int32_t d = 0, mo = 0, y = 0, h = 0, mi = 0, sec = 0;
     if (ScanStr(s, QStringLiteral("%d.%d.%d %d:%d:%d"), {&d, &mo, &y, &h, &mi, &sec}) != 6)
         return false;
     return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt);
 }
 
-// A whole number field: a plain run of up to 9 digits with an optional "-" directly, anything else
-// through the general integer reader.
+// A plain run of up to 9 digits with an optional "-"; false for anything else.
+template <typename TChar>
+bool TryReadPlainInt(const TChar* p, qsizetype n, int32_t& v)
+{
+    const qsizetype nSign = n > 0 && p[0] == '-' ? 1 : 0;
+    if (n <= nSign || n - nSign > 9)
+        return false;
+    const int d = DigitsOf(p + nSign, n - nSign);
+    if (d < 0)
+        return false;
+    v = nSign ? -d : d;
+    return true;
+}
+
+// A whole number field: plain digits directly, anything else through the general integer reader.
 bool TryReadInt(const QString& s, int32_t& n)
 {
-    const qsizetype nSign = !s.isEmpty() && s[0] == u'-' ? 1 : 0;
-    if (s.size() > nSign && s.size() - nSign <= 9) {
-        const int v = Digits(s, int(nSign), int(s.size() - nSign));
-        if (v >= 0) {
-            n = nSign ? -v : v;
-            return true;
-        }
-    }
-    return TryStrToInt(s, n);
+    return TryReadPlainInt(s.utf16(), s.size(), n) || TryStrToInt(s, n);
 }
 
 QString RawText(uint64_t n)
@@ -96,32 +116,195 @@ QString RawText(uint64_t n)
     return s;
 }
 
-int HexValue(QChar c)
+template <typename TChar>
+int HexValue(TChar c)
 {
-    char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
+    const unsigned u = unsigned(std::make_unsigned_t<TChar>(c));
+    if (u >= '0' && u <= '9')
+        return int(u - '0');
+    if (u >= 'A' && u <= 'F')
+        return int(u - 'A' + 10);
+    if (u >= 'a' && u <= 'f')
+        return int(u - 'a' + 10);
     return -1;
 }
 
 // Hexadecimal pairs into the bytes, first pair into byte 0; false for anything but up to 8 whole pairs.
-bool TryReadRaw(const QString& s, uint64_t& n)
+template <typename TChar>
+bool TryReadRaw(const TChar* p, qsizetype n, uint64_t& v)
 {
-    if (s.isEmpty() || s.size() % 2 != 0 || s.size() > 16)
+    if (n == 0 || n % 2 != 0 || n > 16)
         return false;
-    uint64_t v = 0;
-    for (qsizetype i = 0; i < s.size(); i += 2) {
-        int hi = HexValue(s[i]), lo = HexValue(s[i + 1]);
+    uint64_t r = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        const int hi = HexValue(p[i]), lo = HexValue(p[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
-        v |= static_cast<uint64_t>(hi << 4 | lo) << (8 * (i / 2));
+        r |= static_cast<uint64_t>(hi << 4 | lo) << (8 * (i / 2));
     }
-    n = v;
+    v = r;
     return true;
+}
+
+// ---- Reading the fields of a line. The decoded text goes through CsvReadField; the bytes of a line
+// without quotes or CR, in a code page that keeps ASCII and with an ASCII separator, split at every
+// separator byte into the same fields, and only the text columns are decoded.
+
+// The fields of a decoded line.
+class TEvLogTextFields
+{
+public:
+    TEvLogTextFields(QStringView ALine, QChar ASep) : m_sLine(ALine), m_chSep(ASep) {}
+    // Moves to the next field; true when it ends the line.
+    bool Next()
+    {
+        bool fEnd = false;
+        CsvReadField(m_sField, m_sLine, m_nPos, fEnd, m_chSep);
+        return fEnd;
+    }
+    bool ReadInt(int32_t& v) const { return TryReadInt(m_sField, v); }
+    bool ReadDate(TDateTime& dt) const { return TryReadDate(m_sField, dt); }
+    bool ReadRaw(uint64_t& v) const { return TryReadRaw(m_sField.utf16(), m_sField.size(), v); }
+    bool IsEmpty() const { return m_sField.isEmpty(); }
+    bool IsOne() const { return m_sField == u"1"; }
+    QString Text() const { return m_sField; }
+
+private:
+    QStringView m_sLine;
+    QChar m_chSep;
+    qsizetype m_nPos = 0;
+    QString m_sField;
+};
+
+// The fields of the bytes of a line as CsvReadField splits its text; see CanSplitBytes.
+class TEvLogByteFields
+{
+public:
+    TEvLogByteFields(const char* pLine, qsizetype nLen, char chSep, const TCodePageCodec& ACodec)
+        : m_pLine(pLine), m_nLen(nLen), m_chSep(chSep), m_oCodec(ACodec)
+    {
+    }
+    static bool CanSplitBytes(const char* pLine, qsizetype nLen, QChar chSep, const TCodePageCodec& ACodec)
+    {
+        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() && !std::memchr(pLine, '"', size_t(nLen)) &&
+               !std::memchr(pLine, '\r', size_t(nLen));
+    }
+    bool Next()
+    {
+        if (m_nPos < 0 || m_nPos >= m_nLen) {
+            m_nPos = -1;
+            m_pField = m_pLine;
+            m_nField = 0;
+            return true;
+        }
+        m_pField = m_pLine + m_nPos;
+        const void* pSep = std::memchr(m_pField, m_chSep, size_t(m_nLen - m_nPos));
+        m_nField = pSep ? static_cast<const char*>(pSep) - m_pField : m_nLen - m_nPos;
+        m_nPos += m_nField + 1;
+        // A separator that ends the line ends the row as well.
+        if (m_nPos >= m_nLen) {
+            m_nPos = -1;
+            return true;
+        }
+        return false;
+    }
+    bool ReadInt(int32_t& v) const { return TryReadPlainInt(m_pField, m_nField, v) || TryReadInt(Text(), v); }
+    bool ReadDate(TDateTime& dt) const
+    {
+        const int r = ReadWrittenDate(m_pField, m_nField, dt);
+        return r >= 0 ? r == 1 : TryReadDate(Text(), dt);
+    }
+    bool ReadRaw(uint64_t& v) const { return TryReadRaw(m_pField, m_nField, v); }
+    bool IsEmpty() const { return m_nField == 0; }
+    bool IsOne() const { return m_nField == 1 && *m_pField == '1'; }
+    QString Text() const { return m_nField == 0 ? QString() : m_oCodec.Decode(m_pField, m_nField); }
+
+private:
+    const char* m_pLine;
+    qsizetype m_nLen;
+    char m_chSep;
+    const TCodePageCodec& m_oCodec;
+    qsizetype m_nPos = 0;
+    const char* m_pField = nullptr;
+    qsizetype m_nField = 0;
+};
+
+// Reads the fields into r: the first is the position, then one for each enabled column in the order.
+// A field that does not read leaves its member as it was.
+template <typename TFields>
+void ReadEvLogFields(TFields& AFields, const TEvLogParsOrder& AOrder, TEvLogParams AValues, TEvLogRec& r)
+{
+    auto ReadInt = [&AFields](int32_t& v) {
+        int32_t n = 0;
+        if (AFields.ReadInt(n))
+            v = n;
+    };
+    bool fEnd = AFields.Next();
+    ReadInt(r.m_nEvPos);
+    for (TEvLogParam p : AOrder) {
+        if (fEnd)
+            break;
+        if (p == TEvLogParam::EvLogParamUndef || !AValues.Contains(p))
+            continue;
+        fEnd = AFields.Next();
+        switch (p) {
+        case TEvLogParam::elpEventIdx:
+            ReadInt(r.m_nEvPos);
+            break;
+        case TEvLogParam::elpEventType:
+            ReadInt(r.m_nTypeId);
+            break;
+        case TEvLogParam::elpEventDate: {
+            TDateTime dt = 0;
+            if (AFields.ReadDate(dt))
+                r.m_dtDate = dt;
+            break;
+        }
+        case TEvLogParam::elpDirection:
+            r.m_nDirect = AFields.IsEmpty() ? TPassageDirection::pdUndef
+                          : AFields.IsOne() ? TPassageDirection::pdIn
+                                            : TPassageDirection::pdOut;
+            break;
+        case TEvLogParam::elpKeyNumber:
+            r.m_sKeyNum = AFields.Text();
+            break;
+        case TEvLogParam::elpEmployeeName:
+            r.m_sUserName = AFields.Text();
+            break;
+        case TEvLogParam::elpEventRaw:
+            AFields.ReadRaw(r.m_nRaw);
+            break;
+        case TEvLogParam::elpEventSubType:
+            ReadInt(r.m_nSubTypeId);
+            break;
+        case TEvLogParam::elpEventFlags:
+            ReadInt(r.m_nEvFlags);
+            break;
+        case TEvLogParam::elpMode:
+            ReadInt(r.m_nMode);
+            break;
+        case TEvLogParam::elpKeyBankN:
+            ReadInt(r.m_nKeyBankN);
+            break;
+        case TEvLogParam::elpKeyIdx:
+            ReadInt(r.m_nKeyPos);
+            break;
+        case TEvLogParam::elpKeyType:
+            ReadInt(r.m_nKeyType);
+            break;
+        case TEvLogParam::elpKeyFlags:
+            ReadInt(r.m_nKeyFlags);
+            break;
+        case TEvLogParam::elpKeyAccess:
+            ReadInt(r.m_nKeyAccess);
+            break;
+        case TEvLogParam::elpKeyDescription:
+            r.m_sKeyDescription = AFields.Text();
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // ---- Lines built as bytes: the same text as BuildLine converted by StrToAnsi, without the detour
@@ -254,7 +437,7 @@ void TEvLogFile::Close()
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = -1;
-    m_aReadBlock.clear();
+    DropReadBytes();
 }
 
 void TEvLogFile::ReadHeader(const QString& ALine)
@@ -368,8 +551,9 @@ QString TEvLogFile::BuildLine(const TEvLogRec& r) const
 void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QByteArray& VOut) const
 {
     // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
-    // the text before conversion, as BuildLine does.
-    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?') {
+    // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
+    // text converted whole.
+    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii()) {
         ACodec.AppendEncoded(BuildLine(r), VOut);
         VOut += "\r\n";
         return;
@@ -446,81 +630,22 @@ void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
 {
     if (ALine.isEmpty())
         return;
-    qsizetype nPos = 0;
-    bool fEnd = false;
-    QString sField;
-    CsvReadField(sField, ALine, nPos, fEnd, FCsvSep);
-    int32_t n = 0;
-    if (TryReadInt(sField, n))
-        r.m_nEvPos = n;
-    for (TEvLogParam p : FParsOrder) {
-        if (fEnd)
-            break;
-        if (p == TEvLogParam::EvLogParamUndef || !FEvLogSValues.Contains(p))
-            continue;
-        CsvReadField(sField, ALine, nPos, fEnd, FCsvSep);
-        auto ReadInt = [&](int32_t& v) {
-            if (TryReadInt(sField, n))
-                v = n;
-        };
-        switch (p) {
-        case TEvLogParam::elpEventIdx:
-            ReadInt(r.m_nEvPos);
-            break;
-        case TEvLogParam::elpEventType:
-            ReadInt(r.m_nTypeId);
-            break;
-        case TEvLogParam::elpEventDate: {
-            TDateTime dt;
-            if (TryReadDate(sField, dt))
-                r.m_dtDate = dt;
-            break;
-        }
-        case TEvLogParam::elpDirection:
-            r.m_nDirect = sField.isEmpty()                ? TPassageDirection::pdUndef
-                          : sField == QStringLiteral("1") ? TPassageDirection::pdIn
-                                                          : TPassageDirection::pdOut;
-            break;
-        case TEvLogParam::elpKeyNumber:
-            r.m_sKeyNum = sField;
-            break;
-        case TEvLogParam::elpEmployeeName:
-            r.m_sUserName = sField;
-            break;
-        case TEvLogParam::elpEventRaw:
-            TryReadRaw(sField, r.m_nRaw);
-            break;
-        case TEvLogParam::elpEventSubType:
-            ReadInt(r.m_nSubTypeId);
-            break;
-        case TEvLogParam::elpEventFlags:
-            ReadInt(r.m_nEvFlags);
-            break;
-        case TEvLogParam::elpMode:
-            ReadInt(r.m_nMode);
-            break;
-        case TEvLogParam::elpKeyBankN:
-            ReadInt(r.m_nKeyBankN);
-            break;
-        case TEvLogParam::elpKeyIdx:
-            ReadInt(r.m_nKeyPos);
-            break;
-        case TEvLogParam::elpKeyType:
-            ReadInt(r.m_nKeyType);
-            break;
-        case TEvLogParam::elpKeyFlags:
-            ReadInt(r.m_nKeyFlags);
-            break;
-        case TEvLogParam::elpKeyAccess:
-            ReadInt(r.m_nKeyAccess);
-            break;
-        case TEvLogParam::elpKeyDescription:
-            r.m_sKeyDescription = sField;
-            break;
-        default:
-            break;
-        }
+    TEvLogTextFields fields(ALine, FCsvSep);
+    ReadEvLogFields(fields, FParsOrder, FEvLogSValues, r);
+}
+
+void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& r) const
+{
+    while (nLen > 0 && (pLine[nLen - 1] == '\r' || pLine[nLen - 1] == '\n'))
+        --nLen;
+    if (nLen == 0)
+        return;
+    if (!TEvLogByteFields::CanSplitBytes(pLine, nLen, FCsvSep, ACodec)) {
+        ParseLine(ACodec.Decode(pLine, nLen), r);
+        return;
     }
+    TEvLogByteFields fields(pLine, nLen, char(FCsvSep.unicode()), ACodec);
+    ReadEvLogFields(fields, FParsOrder, FEvLogSValues, r);
 }
 
 // ---- Archive names ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // file of another layout is set aside under its name + ".old" (the controller record decides when).
 
 #include "foundation/uAppTypes.h"
+#include "foundation/uCodePage.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uSet.h"
 
@@ -13,10 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
-
-class TCodePageCodec;
 
 // Enabled columns of a file, bit n standing for the column with id n.
 using TEvLogParams = TSet<TEvLogParam, 32>;
@@ -133,11 +133,22 @@ protected:
     // Appends the line of ARec in the code page, as StrToAnsi(BuildLine(ARec)) gives it, and CR LF.
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
-    // The bytes [AFrom, ATo) of the file through a block read ahead; null when they cannot be read.
+    // The bytes [AFrom, ATo) of the file, from those kept by the index or through a block read
+    // ahead; null when they cannot be read.
     const char* ReadBytes(int64_t AFrom, int64_t ATo);
+    // Forgets every byte kept from the file.
+    void DropReadBytes();
     // Indexes the lines that start at AFrom; the first line is the header when AFrom is 0.
     void IndexFrom(int64_t AFrom);
     void ParseLine(const QString& ALine, TEvLogRec& ARec) const;
+    // The same for the bytes of a line in the code page (its line end may be included).
+    void ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& ARec) const;
+    const TCodePageCodec& Codec()
+    {
+        if (!m_oCodec)
+            m_oCodec = TCodePageCodec::Ansi();
+        return *m_oCodec;
+    }
 
     QChar FCsvSep;
     TEvLogParams FEvLogSValues;
@@ -147,9 +158,15 @@ protected:
     int32_t m_nEventCount = 0;
     int64_t m_nBegEvPos = 0; // offset of the first event line; 0 when there is no header
     std::vector<int64_t> m_aLinePos;
-    // The block last read by ReadBytes and its file offset; emptied whenever the index is rebuilt.
+    // The file's bytes from offset 0 as the index read them, up to a limit, so that reading the
+    // events needs no further reads; cut back whenever the index is rebuilt or extended.
+    QByteArray m_aIndexedBytes;
+    int64_t m_nMaxIndexedBytes = 32 * 1024 * 1024; // a month of a busy controller's events
+    // The block last read by ReadBytes beyond those and its file offset; emptied with them.
     QByteArray m_aReadBlock;
     int64_t m_nReadBlockPos = 0;
+    // The ANSI code page, looked up when the file is opened.
+    std::optional<TCodePageCodec> m_oCodec;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.

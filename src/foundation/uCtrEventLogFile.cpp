@@ -146,6 +146,7 @@ void TEvLogFile::OpenFileForWrite()
     m_nEventCount = 0;
     m_nBegEvPos = 0;
     m_aLinePos.clear();
+    m_oCodec = TCodePageCodec::Ansi();
 }
 
 bool TEvLogFile::ReadOwnHeader()
@@ -254,6 +255,7 @@ void TEvLogFile::OpenToRead()
     if (fd < 0)
         RaiseLastOSError();
     m_hFile = fd;
+    m_oCodec = TCodePageCodec::Ansi();
     try {
         UpdateRead();
     } catch (...) {
@@ -282,7 +284,7 @@ void TEvLogFile::WriteHeader()
     m_nBegEvPos = a.size();
     m_nEventCount = 0;
     m_aLinePos.assign(1, a.size());
-    m_aReadBlock.clear();
+    DropReadBytes();
 }
 
 void TEvLogFile::AddEvent(const TEvLogRec& ARec)
@@ -347,18 +349,43 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
 
 void TEvLogFile::IndexFrom(int64_t AFrom)
 {
-    // The file changed: bytes read ahead before may have been cut and written anew since.
+    // The bytes before AFrom stand as the index has them; whatever was read beyond may have been cut
+    // and written anew since.
     m_aReadBlock.clear();
-    QByteArray aBuf(cbBlock, '\0');
+    if (m_aIndexedBytes.size() > AFrom)
+        m_aIndexedBytes.truncate(AFrom);
+    bool fKeep = m_aIndexedBytes.size() == AFrom;
+    if (fKeep) {
+        const int64_t nSize = FileSize(m_hFile);
+        fKeep = nSize <= m_nMaxIndexedBytes;
+        // Room for the file and one block more, grown by doubling for a file followed as it grows.
+        const qsizetype nNeed = qMax<int64_t>(nSize, AFrom) + cbBlock;
+        if (fKeep && m_aIndexedBytes.capacity() < nNeed)
+            m_aIndexedBytes.reserve(qMin(qMax(nNeed, 2 * m_aIndexedBytes.capacity()), m_nMaxIndexedBytes + cbBlock));
+    }
+    QByteArray aBuf;
     QByteArray aHeader;
     bool fHeader = AFrom == 0;
     for (int64_t nOffset = AFrom;;) {
-        qint64 n = ReadAt(m_hFile, aBuf.data(), cbBlock, nOffset);
+        // Blocks are read into the kept bytes while they stay within the limit.
+        if (fKeep && m_aIndexedBytes.size() + cbBlock > m_nMaxIndexedBytes)
+            fKeep = false;
+        const qsizetype nKept = m_aIndexedBytes.size();
+        char* p;
+        if (fKeep) {
+            m_aIndexedBytes.resize(nKept + cbBlock);
+            p = m_aIndexedBytes.data() + nKept;
+        } else {
+            aBuf.resize(cbBlock);
+            p = aBuf.data();
+        }
+        const qint64 n = ReadAt(m_hFile, p, cbBlock, nOffset);
+        if (fKeep)
+            m_aIndexedBytes.resize(nKept + qMax<qint64>(0, n));
         if (n < 0)
             RaiseLastOSError();
         if (n == 0)
             break;
-        const char* p = aBuf.constData();
         qint64 nStart = 0;
         for (;;) {
             const void* pLF = std::memchr(p + nStart, '\n', static_cast<size_t>(n - nStart));
@@ -437,12 +464,14 @@ bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
     const char* p = ReadBytes(nFrom, nTo);
     if (!p)
         return false;
-    ParseLine(DecodeLine(p, nTo - nFrom), ARec);
+    ParseLine(p, nTo - nFrom, Codec(), ARec);
     return true;
 }
 
 const char* TEvLogFile::ReadBytes(int64_t AFrom, int64_t ATo)
 {
+    if (ATo <= m_aIndexedBytes.size())
+        return m_aIndexedBytes.constData() + AFrom;
     const int64_t nBlockEnd = m_nReadBlockPos + m_aReadBlock.size();
     if (AFrom < m_nReadBlockPos || ATo > nBlockEnd) {
         // Readers go through a log in order: the block read here serves the lines that follow.
@@ -455,6 +484,12 @@ const char* TEvLogFile::ReadBytes(int64_t AFrom, int64_t ATo)
             return nullptr;
     }
     return m_aReadBlock.constData() + (AFrom - m_nReadBlockPos);
+}
+
+void TEvLogFile::DropReadBytes()
+{
+    m_aIndexedBytes.clear();
+    m_aReadBlock.clear();
 }
 
 void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)

@@ -34,6 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, CodePageRoundTrip,
                                            TCodePageCase{437, u"\u00E9\u2591", QByteArray("\x82\xB0")},
                                            TCodePageCase{1252, u"tab\tcr\r", QByteArray("tab\tcr\r")}));
 
+// Readers and writers handle ASCII text byte for byte only where the code page allows it.
+TEST(CodePage, PagesThatKeepAscii)
+{
+    for (const int n : {1252, 1251, 866, 437})
+        EXPECT_TRUE(TCodePageCodec(n).KeepsAscii()) << n;
+    // EBCDIC writes digits and letters as other bytes.
+    EXPECT_FALSE(TCodePageCodec(500).KeepsAscii());
+    EXPECT_NE(StrToCodePage(u"0;A", 500), QByteArray("0;A"));
+}
+
 TEST(CodePage, CharacterMissingFromThePageBecomesQuestionMark)
 {
     EXPECT_EQ(StrToCodePage(u"a\u0416b", 1252), QByteArray("a?b"));

@@ -164,6 +164,22 @@ class TLineProbe : public TEvLogFile
 public:
     using TEvLogFile::AppendLine;
     using TEvLogFile::BuildLine;
+    using TEvLogFile::ParseLine;
+};
+
+// The record GetEvent starts from.
+TEvLogRec ReadDefaults()
+{
+    TEvLogRec r;
+    r.m_nEvPos = r.m_nSubTypeId = r.m_nEvFlags = r.m_nMode = -1;
+    r.m_nKeyBankN = r.m_nKeyPos = r.m_nKeyType = r.m_nKeyFlags = r.m_nKeyAccess = -1;
+    return r;
+}
+
+// Restores the program's own code pages at the end of a test that chose others.
+struct TCodePagesRestorer
+{
+    ~TCodePagesRestorer() { SetCodePages(0, 0); }
 };
 
 TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
@@ -206,6 +222,86 @@ TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
         QByteArray a;
         probe.AppendLine(r, TCodePageCodec::Ansi(), a);
         ASSERT_EQ(a, StrToAnsi(probe.BuildLine(r)) + "\r\n") << "separator " << int(probe.CsvSep().unicode());
+        // A code page that writes digits and separators as other bytes than ASCII does.
+        if (n % 10 == 0) {
+            a.clear();
+            probe.AppendLine(r, TCodePageCodec(500), a);
+            ASSERT_EQ(a, StrToCodePage(probe.BuildLine(r), 500) + "\r\n");
+        }
+    }
+}
+
+// Lines are read from their bytes, decoding only the text columns; every line must read as its text
+// through the field reader does, in code pages that keep ASCII and in one that does not.
+TEST_F(EvLogFiles, LinesReadAsBytesReadAsTheirText)
+{
+    TCodePagesRestorer restore;
+    std::mt19937 rnd(7);
+    const QByteArray aFields[] = {"",
+                                  "5",
+                                  "-12",
+                                  "123456789",
+                                  "1234567890",
+                                  "-",
+                                  "+5",
+                                  " 5",
+                                  "5 ",
+                                  "0x1F",
+                                  "$10",
+                                  "1",
+                                  "0",
+                                  "yes",
+                                  "01.02.2023 04:05:06",
+                                  "1.2.2023 4:5:6",
+                                  "31.02.2023 00:00:00",
+                                  "01.02.2023 04:05:0x",
+                                  "01.02.2023  4:05:06",
+                                  "0A0B",
+                                  "0102030405060708",
+                                  "010203040506070809",
+                                  "zz",
+                                  "\"q;u,o\"\"ted\"",
+                                  "a\"b",
+                                  "x\ry",
+                                  "\xC9mile",
+                                  "\xB9\xB2",
+                                  "\xA7",
+                                  "1\xA7",
+                                  QByteArray("n\0l", 3)};
+    const char aSeps[] = {';', ',', '\t', ' ', '-', '0', '\xA7'};
+    TLineProbe probe;
+    for (const int nCodePage : {1252, 1251, 500}) {
+        SetCodePages(nCodePage, 0);
+        const TCodePageCodec codec = TCodePageCodec::Ansi();
+        for (int n = 0; n < 4000; ++n) {
+            TEvLogParsOrder order;
+            order.fill(TEvLogParam::EvLogParamUndef);
+            for (int i = 0; i < 15; ++i)
+                if (rnd() % 3 != 0)
+                    order[size_t(i)] = TEvLogParam(2 + rnd() % 15);
+            probe.SetParsOrder(order);
+            probe.SetEvLogSValues(TEvLogParams::FromBits(rnd() | 1));
+            const char chSep = aSeps[rnd() % std::size(aSeps)];
+            probe.SetCsvSep(codec.Decode(&chSep, 1)[0]);
+            QByteArray aLine;
+            for (int nFields = int(rnd() % 18); nFields > 0; --nFields) {
+                aLine += aFields[rnd() % std::size(aFields)];
+                if (nFields > 1 || rnd() % 2 == 0)
+                    aLine += chSep;
+            }
+            const QString sText = codec.Decode(aLine.constData(), aLine.size());
+            TEvLogRec fromText = ReadDefaults();
+            probe.ParseLine(sText, fromText);
+            for (const char* pEnd : {"", "\r\n", "\n"}) {
+                const QByteArray aBytes = aLine + pEnd;
+                TEvLogRec fromBytes = ReadDefaults();
+                probe.ParseLine(aBytes.constData(), aBytes.size(), codec, fromBytes);
+                SCOPED_TRACE(testing::Message() << "code page " << nCodePage << ", line \"" << aBytes.toStdString()
+                                                << "\", separator " << int(uint8_t(chSep)));
+                ExpectSameRecord(fromBytes, fromText);
+                ASSERT_FALSE(HasFailure());
+            }
+        }
     }
 }
 
@@ -238,50 +334,70 @@ TEST_F(EvLogFiles, BatchAppendWritesWhatSingleAppendsWrite)
     EXPECT_EQ(ReadBytes(Path("batch.csv")), ReadBytes(Path("one.csv")));
 }
 
-// Lines are read through blocks read ahead; a file that grows or is cut meanwhile is read as it is now.
+// A reader that keeps at most ALimit bytes of what its index read; lines beyond are read from the file.
+class TLimitedReader : public TEvLogFile
+{
+public:
+    explicit TLimitedReader(int64_t nLimit) { m_nMaxIndexedBytes = nLimit; }
+};
+
+// Lines are read from the bytes the index read or through blocks read ahead; a file that grows or is
+// cut meanwhile is read as it is now.
 TEST_F(EvLogFiles, ReadingInOrderFollowsAFileThatChanges)
 {
-    TEvLogFile w;
-    Configure(w, "r.csv", Values({1, 2, 6}), Order({2, 6}));
-    w.OpenToWrite(true);
-    const QString sLong(3000, u'n');
-    auto Add = [&](int i) {
-        TEvLogRec r;
-        r.m_nEvPos = i;
-        r.m_nTypeId = i % 7;
-        r.m_sUserName = i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i);
-        w.AddEvent(r);
-    };
-    for (int i = 0; i < 3000; ++i)
-        Add(i);
-    TEvLogFile r;
-    r.SetFileName(Path("r.csv"));
-    r.OpenToRead();
-    auto ExpectAll = [&](int nCount) {
-        ASSERT_EQ(r.EventCount(), nCount);
+    // The whole file kept, its first part kept, nothing kept.
+    for (const int64_t nLimit : {int64_t(32) << 20, int64_t(200000), int64_t(0)}) {
+        SCOPED_TRACE(nLimit);
+        const QString sName = QStringLiteral("r%1.csv").arg(nLimit);
+        TEvLogFile w;
+        Configure(w, sName, Values({1, 2, 6}), Order({2, 6}));
+        w.OpenToWrite(true);
+        const QString sLong(3000, u'n');
+        auto Add = [&](int i) {
+            TEvLogRec r;
+            r.m_nEvPos = i;
+            r.m_nTypeId = i % 7;
+            r.m_sUserName = i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i);
+            w.AddEvent(r);
+        };
+        for (int i = 0; i < 3000; ++i)
+            Add(i);
+        TLimitedReader r(nLimit);
+        r.SetFileName(Path(sName));
+        r.OpenToRead();
+        auto ExpectAll = [&](int nCount) {
+            ASSERT_EQ(r.EventCount(), nCount);
+            TEvLogRec rec;
+            for (int i = 0; i < nCount; i += 1 + (i % 3)) {
+                ASSERT_TRUE(r.GetEvent(i, rec)) << i;
+                ASSERT_EQ(rec.m_nEvPos, i);
+                ASSERT_EQ(rec.m_sUserName, i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i));
+            }
+            ASSERT_TRUE(r.GetEvent(nCount - 1, rec));
+            EXPECT_EQ(rec.m_nEvPos, nCount - 1);
+        };
+        ExpectAll(3000);
+        // A line being written is not indexed; once finished it is read whole.
+        WriteBytes(Path(sName), "3000;6;nnnn", QIODevice::Append);
+        EXPECT_TRUE(r.CheckAndUpate());
+        ASSERT_EQ(r.EventCount(), 3000);
+        WriteBytes(Path(sName), QByteArray(sLong.size() - 4, 'n') + ";\r\n", QIODevice::Append);
+        for (int i = 3001; i < 3100; ++i)
+            Add(i);
+        EXPECT_TRUE(r.CheckAndUpate());
+        ExpectAll(3100);
+        // Cut and written anew by another writer: the same offsets now hold other lines.
+        w.Clear();
+        for (int i = 0; i < 50; ++i)
+            Add(i * 2 + 1);
+        EXPECT_TRUE(r.CheckAndUpate());
+        ASSERT_EQ(r.EventCount(), 50);
         TEvLogRec rec;
-        for (int i = 0; i < nCount; i += 1 + (i % 3)) {
-            ASSERT_TRUE(r.GetEvent(i, rec)) << i;
-            ASSERT_EQ(rec.m_nEvPos, i);
-            ASSERT_EQ(rec.m_sUserName, i % 10 == 0 ? sLong : QStringLiteral("user %1").arg(i));
-        }
-        ASSERT_TRUE(r.GetEvent(nCount - 1, rec));
-        EXPECT_EQ(rec.m_nEvPos, nCount - 1);
-    };
-    ExpectAll(3000);
-    for (int i = 3000; i < 3100; ++i)
-        Add(i);
-    EXPECT_TRUE(r.CheckAndUpate());
-    ExpectAll(3100);
-    // Cut and written anew by another writer: the same offsets now hold other lines.
-    w.Clear();
-    for (int i = 0; i < 50; ++i)
-        Add(i * 2 + 1);
-    EXPECT_TRUE(r.CheckAndUpate());
-    ASSERT_EQ(r.EventCount(), 50);
-    TEvLogRec rec;
-    ASSERT_TRUE(r.GetEvent(10, rec));
-    EXPECT_EQ(rec.m_nEvPos, 21);
+        ASSERT_TRUE(r.GetEvent(10, rec));
+        EXPECT_EQ(rec.m_nEvPos, 21);
+        ASSERT_TRUE(r.GetEvent(49, rec));
+        EXPECT_EQ(rec.m_nEvPos, 99);
+    }
 }
 
 TEST_F(EvLogFiles, RecordsRoundTrip)

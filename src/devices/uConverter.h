@@ -205,6 +205,8 @@ public:
     // Scan records, read under the lock (the caller holds it while it uses the record).
     TScanCtrInfo* GetScanCtrInfoByAddr(int32_t AAddress);
     TScanCtrInfo* GetScanCtrInfoByCtrId(uint32_t ACtrId);
+    // Every scan record by controller id (read under the lock, which the caller holds meanwhile).
+    const std::map<uint32_t, std::unique_ptr<TScanCtrInfo>>& ScanCtrMap() const { return m_oScanCtrMap; }
 
     // Sets the terminated flag and wakes the thread; with ATimeOut waits for it to end; then breaks
     // every pending command.

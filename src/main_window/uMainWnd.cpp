@@ -2,6 +2,8 @@
 
 #include "main_window/uMainWnd.h"
 
+#include "ui_kit/uSmartTabs.h"
+
 #include "app/uAppCmdLineInfo.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
@@ -26,7 +28,9 @@
 #include "platform/uSingleInstance.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uSmartTabs.h"
 #include "ui_kit/uWinStateForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -166,6 +170,8 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
 TfmMain::~TfmMain()
 {
     FormDestroy();
+    if (m_pTabBar)
+        m_pTabBar->SetImages(nullptr); // the list goes before the bar
     if (g_pMainForm == this)
         g_pMainForm = nullptr;
 }
@@ -190,6 +196,8 @@ void TfmMain::UMPostInit()
     // 2. The device search.
     if (g_pDevSearch != nullptr)
         g_pDevSearch->SetEnabled(true);
+    // 3. The connection tab, pinned first.
+    OpenConnectTab();
     // 4, 5. The tray.
     const TAppSettings& rSettings = *g_pAppSettings;
     const bool fAutorun = g_pAppCmdLineInfo != nullptr && g_pAppCmdLineInfo->m_fAutorun;

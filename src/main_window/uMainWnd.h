@@ -37,6 +37,8 @@ class TMainMenuBar;
 class QMenu;
 class QMediaDevices;
 class TDocTabHost;
+class TDocTabData;
+class TImageList;
 class TMainActions;
 class TSmartTabBar;
 class TMainUpdates;
@@ -142,6 +144,9 @@ public:
     TMainActions* Actions() const { return m_pActions.get(); }
     TSmartTabBar* TabBar() const { return m_pTabBar; }
     void UpdateMainTabs();
+    // Selects the connection tab, opening it when there is none.
+    void OpenConnectTab();
+    TDocTabData* ConnTab() const { return m_pConnTab; }
 
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
     void _UpdateFonts();
@@ -205,6 +210,8 @@ private:
     QWidget* m_pPagesArea = nullptr; // panPage: the current tab's page
     TSmartTabBar* m_pTabBar = nullptr;
     std::unique_ptr<TDocTabHost> m_pDocTabs;
+    TDocTabData* m_pConnTab = nullptr; // the pinned connection tab's record
+    std::unique_ptr<TImageList> m_pTabImages; // by tab type - 1
     std::unique_ptr<TMainActions> m_pActions;
     std::unique_ptr<TMainUpdates> m_pUpdates; // the automatic update check
     std::vector<TfmPopupMsg*> m_oPopupMsgs; // slots; null = empty

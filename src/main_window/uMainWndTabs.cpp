@@ -3,10 +3,13 @@
 #include "main_window/uMainWnd.h"
 
 #include "foundation/uAppSettings.h"
+#include "main_window/ConnectPg.h"
+#include "main_window/uConnectPgImages.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainOwnActions.h"
 #include "main_window/uMainTabActions.h"
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uSmartTabs.h"
 
 #include <QAction>
@@ -20,10 +23,18 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     auto* layout = new QVBoxLayout(m_pTabBar);
     layout->addWidget(m_pPagesArea);
     m_pDocTabs = std::make_unique<TDocTabHost>(m_pTabBar, m_pPagesArea);
+    // The pinned connection tab shows its picture only (its name is its hint).
+    m_pTabImages = std::make_unique<TImageList>();
+    m_pTabImages->Add(ConnectTabImage());
+    m_pTabBar->SetImages(m_pTabImages.get());
     m_pDocTabs->OnIdleFlags = [this](uint32_t AFlags) { AddIdleFlags(AFlags); };
     m_pDocTabs->OnCanConfirmSaveClosing = [this] { return CanConfirm(TConfirmFlag::cfSaveClosing); };
-    // The pages arrive with their own units; until then no tab type has a page.
-    m_pDocTabs->OnCreatePage = [](TDocTabType) -> QWidget* { return nullptr; };
+    // The other pages arrive with their own units; until then their tab types have no page.
+    m_pDocTabs->OnCreatePage = [](TDocTabType AType) -> QWidget* {
+        if (AType == TDocTabType::DocTabConnect)
+            return new TfmConnectPg;
+        return nullptr;
+    };
     UpdateMainTabs();
 
     m_pActions = std::make_unique<TMainActions>(this);
@@ -52,6 +63,21 @@ void TfmMain::UpdateMainTabs()
     m_pTabBar->SetTabMaxWidth(settings.m_nTabMaxWidth);
     m_pTabBar->SetStretchTabs(settings.m_fStretchTabs);
     m_pTabBar->SetTabShowClose(settings.m_nTabShowClose);
+}
+
+void TfmMain::OpenConnectTab()
+{
+    const int nIdx = m_pDocTabs->FindTabByType(TDocTabType::DocTabConnect);
+    if (nIdx >= 0) {
+        m_pDocTabs->SelectTab(nIdx);
+        return;
+    }
+    const int nNew = m_pDocTabs->AddTab(TDocTabType::DocTabConnect, {}, false, true);
+    if (nNew < 0)
+        return;
+    m_pConnTab = m_pDocTabs->GetTabData(nNew);
+    m_pTabBar->PinTab(nNew);
+    m_pConnTab->m_pTab->SetHint(m_pConnTab->m_pTab->Caption());
 }
 
 void TfmMain::ProcessDocTabIdle(uint32_t AFlags)

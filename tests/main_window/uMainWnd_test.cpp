@@ -139,7 +139,8 @@ TEST_F(MainWndFixture, FirstStartCreatesTheDatabaseShowsReadyAndClosingSaves)
     EXPECT_TRUE(g_pDbDoc->Opened());
     EXPECT_TRUE(QFileInfo(DbFile()).isFile());
     ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
-    EXPECT_EQ(m_pForm->windowTitle(), QStringLiteral("Brelvane"));
+    // The caption names the current tab: the connection page, opened first.
+    EXPECT_EQ(m_pForm->windowTitle(), QStringLiteral("Brelvane - Connection"));
     EXPECT_EQ(g_pAppMainWnd, m_pForm.get());
     KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_ready"));
 

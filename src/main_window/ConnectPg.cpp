@@ -1,6 +1,7 @@
 #include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
+#include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uConnectPgScan.h"
@@ -294,9 +295,39 @@ void TfmConnectPg::UpdateMainStatusBar()
     pMain->SetStatusBarItemCount(SelectedRowCount(pList), pList->GetItemCount());
 }
 
-bool TfmConnectPg::TryGetMainVarValue(TAppVarKind, TAppVarValue&)
+bool TfmConnectPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
 {
-    // Answered once the application variables are typed (FocusedObjects gives the objects).
+    TCtrInfo* pCtr = nullptr;
+    TCvtPortInfo* pPort = nullptr;
+    TCvtInfo* pCvt = nullptr;
+    FocusedObjects(pCtr, pPort, pCvt);
+    if (!g_pAppVarMngr)
+        return false;
+    if (pCtr ? g_pAppVarMngr->TryGetAppVarValueForCtr(AVar, pCtr, VValue)
+             : pCvt && g_pAppVarMngr->TryGetAppVarValueForCvt(AVar, pCvt, VValue))
+        return true;
+    if (AVar == TAppVarKind::avComment) {
+        if (!pCtr && !pCvt)
+            return false;
+        VValue.SetStr(AVar, pCtr ? pCtr->m_sDescription : pCvt->m_sDescription);
+        return true;
+    }
+    if (AVar == TAppVarKind::avName) {
+        // A port row answers with the port's name, other rows with the shown name of their object.
+        const TDevViewData::TDvdRec* pRec = nullptr;
+        const int nRow = m_pLvDevices->ItemIndex();
+        if (m_nCurrTableId == TTableId::tiDevs && nRow >= 0 && nRow < m_oDevVD.GetCount())
+            pRec = &m_oDevVD.GetRec(nRow);
+        if (pCtr)
+            VValue.SetStr(AVar, pCtr->GetDisplayName());
+        else if (pRec && pRec->Port())
+            VValue.SetStr(AVar, pRec->Port()->m_sPortName);
+        else if (pCvt)
+            VValue.SetStr(AVar, pCvt->GetDisplayName());
+        else
+            return false;
+        return true;
+    }
     return false;
 }
 

@@ -319,6 +319,14 @@ void TMainActions::UpdateAll()
     for (QAction* action : m_aMyActMap)
         if (action)
             MyActionUpdate(action);
+    for (const QPointer<QAction>& copy : m_aCopies)
+        if (copy)
+            MyActionUpdate(copy);
+}
+
+void TMainActions::AddCopy(QAction* AAction)
+{
+    m_aCopies.emplace_back(AAction);
 }
 
 void TMainActions::Execute(TMyActionKind AKind, QAction* AAction)

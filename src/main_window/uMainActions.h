@@ -11,12 +11,14 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class TDocTabData;
@@ -59,8 +61,10 @@ public:
 
     void MyActionExecute(QAction* AAction);
     void MyActionUpdate(QAction* AAction);
-    // Runs every action's update handler once.
+    // Runs every action's update handler once (copies included).
     void UpdateAll();
+    // A copy of a kind's action (data = its kind) that runs and updates like the kind's action.
+    void AddCopy(QAction* AAction);
 
     // The index of a kind's icon in both image lists, loaded on first use; -1 for none.
     int GetActIconIndex(TMyActionKind AKind);
@@ -80,6 +84,7 @@ private:
         TUpdate m_fnUpdate;
     };
     std::array<QAction*, MyActionKindCount> m_aMyActMap{};
+    std::vector<QPointer<QAction>> m_aCopies;
     std::array<TOwnHandlers, MyActionKindCount> m_aOwn{};
     std::array<int, MyActionKindCount> m_aActImagesMap{}; // list index + 1; 0 = not loaded yet
     std::unique_ptr<TImageList> m_pSmall;

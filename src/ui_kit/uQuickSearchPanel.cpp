@@ -1,5 +1,7 @@
 #include "ui_kit/uQuickSearchPanel.h"
 
+#include "ui_kit/uMyToolBar.h"
+
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/ToolEdit.h"
@@ -368,6 +370,32 @@ int TMyToolBarHlpr::FindToolByType(const QToolBar* AToolBar, TMyToolType AType, 
 }
 
 void TMyToolBarHlpr::InitChilds(const QToolBar* AToolBar)
+{
+    m_pSearchPan = qobject_cast<TQuickSearchPanel*>(
+        ToolWidget(AToolBar, FindToolByType(AToolBar, TMyToolType::mtQuickSearch)));
+    m_pKeyPan =
+        qobject_cast<TLastKeyPanel*>(ToolWidget(AToolBar, FindToolByType(AToolBar, TMyToolType::mtCtrLastKey)));
+    ResetChilds();
+}
+
+int TMyToolBarHlpr::FindToolByType(const TMyToolBar* AToolBar, TMyToolType AType, int AStart)
+{
+    for (int i = std::max(AStart, 0); i < AToolBar->ItemCount(); ++i) {
+        const QWidget* w = AToolBar->Item(i);
+        bool fOk = false;
+        const int nTag = w ? w->property(c_sToolTypeProperty).toInt(&fOk) : 0;
+        if (fOk && nTag == int(AType))
+            return i;
+    }
+    return -1;
+}
+
+QWidget* TMyToolBarHlpr::ToolWidget(const TMyToolBar* AToolBar, int AIndex)
+{
+    return AToolBar->Item(AIndex);
+}
+
+void TMyToolBarHlpr::InitChilds(const TMyToolBar* AToolBar)
 {
     m_pSearchPan = qobject_cast<TQuickSearchPanel*>(
         ToolWidget(AToolBar, FindToolByType(AToolBar, TMyToolType::mtQuickSearch)));

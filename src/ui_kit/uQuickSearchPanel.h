@@ -23,6 +23,7 @@ class QToolBar;
 class TImageList;
 class TQuickSearchPanel;
 class TToolEdit;
+class TMyToolBar;
 
 // The property a tool-bar widget keeps its tool type (TMyToolType) in.
 constexpr const char* c_sToolTypeProperty = "tag";
@@ -133,9 +134,13 @@ public:
     static int FindToolByType(const QToolBar* AToolBar, TMyToolType AType, int AStart = 0);
     // The widget of tool AIndex of the tool bar (null for a plain button).
     static QWidget* ToolWidget(const QToolBar* AToolBar, int AIndex);
+    // The same for the program's own tool bar, whose tools are its items.
+    static int FindToolByType(const TMyToolBar* AToolBar, TMyToolType AType, int AStart = 0);
+    static QWidget* ToolWidget(const TMyToolBar* AToolBar, int AIndex);
 
     // Finds the two panels (reset at once).
     void InitChilds(const QToolBar* AToolBar);
+    void InitChilds(const TMyToolBar* AToolBar);
     void ResetChilds();
     bool ChildsExist() const { return m_pSearchPan || m_pKeyPan; }
     // Focuses the search edit (or the key edit) when it can take the focus.

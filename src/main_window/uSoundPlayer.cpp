@@ -1,0 +1,75 @@
+#include "main_window/uSoundPlayer.h"
+
+#include "foundation/uException.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
+
+TSoundPlayer::TSoundPlayer(QObject* ASender)
+    : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
+{
+    m_pPlayer->setAudioOutput(m_pOutput.get());
+    connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus AStatus) {
+        if (AStatus == QMediaPlayer::EndOfMedia || AStatus == QMediaPlayer::InvalidMedia)
+            Finish();
+    });
+    // The backend finds out only now that the file cannot be played: the sound has ended.
+    connect(m_pPlayer.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error AError, const QString&) {
+        if (AError != QMediaPlayer::NoError)
+            Finish();
+    });
+}
+
+TSoundPlayer::~TSoundPlayer()
+{
+    m_pPlayer->disconnect(this);
+    m_pPlayer->stop();
+}
+
+void TSoundPlayer::PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish)
+{
+    if (IsPlaying())
+        m_pPlayer->stop();
+    Finish();
+    if (!QFileInfo(APath).isFile())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(APath));
+    m_pPlayer->setSource(QUrl::fromLocalFile(QFileInfo(APath).absoluteFilePath()));
+    SetSoundVolume(AVolume);
+    m_pMPOnFinish = std::move(AOnFinish);
+    m_pPlayer->play();
+}
+
+void TSoundPlayer::StopSound()
+{
+    if (IsPlaying())
+        m_pPlayer->stop();
+    Finish();
+}
+
+void TSoundPlayer::RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish)
+{
+    if (m_pMPOnFinish.SameAs(AOnFinish))
+        m_pMPOnFinish = {};
+}
+
+void TSoundPlayer::SetSoundVolume(uint32_t AVolume)
+{
+    m_pOutput->setVolume(float(std::min<uint32_t>(AVolume, 1000)) / 1000.0f);
+}
+
+bool TSoundPlayer::IsPlaying() const
+{
+    return m_pPlayer->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void TSoundPlayer::Finish()
+{
+    TSoundFinishEvent pending = std::exchange(m_pMPOnFinish, {});
+    if (pending)
+        pending.m_fnCall(m_pSender);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The program's sound player (tasks and notifications play through it): one sound at a time; a new
+// sound ends the previous one and completes its finish callback first. Every finish callback runs
+// exactly once: when the sound ends, is stopped or replaced, or turns out not to be playable.
+// Main thread only.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// A finish callback that can be named again to remove it: the same object and code mean the same
+// callback. A callback without an object cannot be removed.
+struct TSoundFinishEvent
+{
+    std::function<void(QObject* ASender)> m_fnCall;
+    const void* m_pObject = nullptr;
+    int m_nCode = 0;
+
+    explicit operator bool() const { return bool(m_fnCall); }
+    bool SameAs(const TSoundFinishEvent& AOther) const
+    {
+        return m_pObject != nullptr && m_pObject == AOther.m_pObject && m_nCode == AOther.m_nCode;
+    }
+};
+
+class TSoundPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    // ASender is what the finish callbacks receive (the main window).
+    explicit TSoundPlayer(QObject* ASender = nullptr);
+    ~TSoundPlayer() override;
+
+    // Plays the file at AVolume (0 to 1000). A missing file raises EFOpenError at once (after the
+    // previous sound's callback has run); a file that cannot be played ends with its callback.
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish = {});
+    void StopSound();
+    // Forgets the pending callback without calling it, if it is that one.
+    void RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish);
+    void SetSoundVolume(uint32_t AVolume);
+    bool IsPlaying() const;
+    bool HasPendingFinish() const { return bool(m_pMPOnFinish); }
+
+private:
+    void Finish();
+
+    QObject* m_pSender;
+    std::unique_ptr<QMediaPlayer> m_pPlayer;
+    std::unique_ptr<QAudioOutput> m_pOutput;
+    TSoundFinishEvent m_pMPOnFinish;
+};

@@ -1,0 +1,236 @@
+// The clipboard exchange: the header rules as a table (offscreen, in process), and two running
+// instances on a real X server (Xvfb, started by the test) with foreign clipboard owners played by
+// xclip.
+
+#include "main_window/uClpbrdExchange.h"
+
+#include "support/gui/GuiWait.h"
+#include "support/gui/XvfbDisplay.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using C = TClpbrdDataType;
+
+TEST(ClpbrdHeader, OnlyTheProgramsNameWithAKnownIntegerTypeCounts)
+{
+    const struct
+    {
+        const char* m_sHeader;
+        C m_nType;
+    } cases[] = {
+        {R"({"name":"Brelvapp","version":"1.0","type":5})", C::cdtCtrKeys},
+        {R"({"name":"Brelvapp","version":"7.3","type":1})", C::cdtTasks},
+        {R"({"type":9,"name":"Brelvapp"})", C::cdtCtrs},
+        {R"({"name":"Brelvapp","version":"1.0","type":10})", C::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":0})", C::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":"1"})", C::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":1.5})", C::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0"})", C::cdtNone},
+        {R"({"name":"brelvapp","version":"1.0","type":5})", C::cdtNone},
+        {R"({"name":"Other","version":"1.0","type":5})", C::cdtNone},
+        {R"([5])", C::cdtNone},
+        {"plain text", C::cdtNone},
+        {"", C::cdtNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TClpbrdExchange::ParseHeader(QByteArray(c.m_sHeader)), c.m_nType) << c.m_sHeader;
+    EXPECT_EQ(TClpbrdExchange::ParseHeader(QByteArray(R"({"name":"Brelvapp","type":2})") + QByteArray(7, '\0')),
+              C::cdtTimeZones)
+        << "trailing zero bytes are ignored";
+    EXPECT_EQ(TClpbrdExchange::HeaderText(C::cdtTasks), QByteArray(R"({"name":"Brelvapp","version":"1.0","type":1})"));
+}
+
+TEST(ClpbrdExchange, WritesBothFormatsAndReadsOnlyItsOwnValidType)
+{
+    TClpbrdExchange exchange;
+    TJSONValue keys = TJSONValue::object();
+    keys["keys"] = TJSONValue::array({1, 2, 3});
+    exchange.SaveClpbrdData(C::cdtCtrKeys, keys);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtCtrKeys; }));
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->data(QStringLiteral("Brelvapp.Data")), QByteArray(R"({"keys":[1,2,3]})"));
+    EXPECT_EQ(mime->data(QStringLiteral("Brelvapp.Info")), TClpbrdExchange::HeaderText(C::cdtCtrKeys));
+    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtCtrKeys), keys);
+    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtFacKeys), std::nullopt) << "another type is not read";
+
+    // Data that is not JSON under a valid header.
+    auto* broken = new QMimeData;
+    broken->setData(QStringLiteral("Brelvapp.Info"), TClpbrdExchange::HeaderText(C::cdtCtrKeys));
+    broken->setData(QStringLiteral("Brelvapp.Data"), QByteArray("{not json"));
+    QGuiApplication::clipboard()->setMimeData(broken);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtCtrKeys; }));
+    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtCtrKeys), std::nullopt);
+
+    // Data without a header.
+    auto* headless = new QMimeData;
+    headless->setData(QStringLiteral("Brelvapp.Data"), QByteArray("{}"));
+    QGuiApplication::clipboard()->setMimeData(headless);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtNone; }));
+    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtNone), std::nullopt);
+}
+
+QString ToolsDir()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3) +
+           QStringLiteral("/tests/tools");
+}
+
+// A process whose output is read line by line.
+class TLineProcess
+{
+public:
+    explicit TLineProcess(const QProcessEnvironment& AEnv) { m_oProcess.setProcessEnvironment(AEnv); }
+    ~TLineProcess()
+    {
+        if (m_oProcess.state() != QProcess::NotRunning) {
+            m_oProcess.closeWriteChannel();
+            if (!m_oProcess.waitForFinished(10000)) {
+                m_oProcess.kill();
+                m_oProcess.waitForFinished();
+            }
+        }
+    }
+    QProcess& Process() { return m_oProcess; }
+    // Waits for a line equal to ALine (lines before it are consumed).
+    bool WaitLine(const QString& ALine)
+    {
+        return WaitFor([&] {
+            m_oProcess.waitForReadyRead(20);
+            while (m_oProcess.canReadLine()) {
+                m_sLast = QString::fromUtf8(m_oProcess.readLine()).trimmed();
+                if (m_sLast == ALine)
+                    return true;
+            }
+            return false;
+        });
+    }
+    // The next line that starts with APrefix.
+    QString NextLine(const QString& APrefix)
+    {
+        QString found;
+        WaitFor([&] {
+            m_oProcess.waitForReadyRead(20);
+            while (m_oProcess.canReadLine()) {
+                const QString line = QString::fromUtf8(m_oProcess.readLine()).trimmed();
+                if (line.startsWith(APrefix)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    void Send(const QByteArray& ALine) { m_oProcess.write(ALine + '\n'); }
+
+private:
+    QProcess m_oProcess;
+    QString m_sLast;
+};
+
+class ClipboardDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* p : {"Xvfb", "xclip"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+                GTEST_SKIP() << p << " is not installed";
+        ASSERT_TRUE(m_oXvfb.Start(300 + int(QCoreApplication::applicationPid() % 300), QStringLiteral("640x480x24")));
+        m_oEnv = QProcessEnvironment::systemEnvironment();
+        m_oEnv.insert(QStringLiteral("DISPLAY"), m_oXvfb.Display());
+        m_oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    void TearDown() override
+    {
+        m_pA.reset();
+        m_pB.reset();
+        m_oXvfb.Stop(); // a foreign owner (xclip) ends with its display
+    }
+    std::unique_ptr<TLineProcess> StartPeer()
+    {
+        auto peer = std::make_unique<TLineProcess>(m_oEnv);
+        peer->Process().start(ToolsDir() + QStringLiteral("/brelv_clip_peer"), {});
+        EXPECT_TRUE(peer->Process().waitForStarted());
+        return peer;
+    }
+    QByteArray Xclip(const QStringList& AArgs, const QByteArray& AInput = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_oEnv);
+        p.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + AArgs);
+        if (!AInput.isNull()) {
+            p.write(AInput);
+            p.closeWriteChannel();
+        }
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return p.readAllStandardOutput();
+    }
+    // A foreign owner offering the bytes under one target.
+    void Offer(const char* ATarget, const QByteArray& ABytes)
+    {
+        Xclip({QStringLiteral("-t"), QString::fromLatin1(ATarget), QStringLiteral("-i")}, ABytes);
+    }
+
+    TXvfbDisplay m_oXvfb;
+    QProcessEnvironment m_oEnv;
+    std::unique_ptr<TLineProcess> m_pA;
+    std::unique_ptr<TLineProcess> m_pB;
+};
+
+TEST_F(ClipboardDesktop, DataCopiedInOneInstanceIsOfferedInAnotherAndForeignContentIsNot)
+{
+    m_pB = StartPeer();
+    ASSERT_TRUE(m_pB->WaitLine(QStringLiteral("type 0")));
+    m_pA = StartPeer();
+    ASSERT_TRUE(m_pA->WaitLine(QStringLiteral("type 0")));
+    m_pA->Send(R"(save 5 {"keys":[{"num":"00A1B2C3D4"}],"count":1})");
+    ASSERT_TRUE(m_pA->WaitLine(QStringLiteral("saved")));
+
+    const QByteArray targets = Xclip({QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
+    EXPECT_TRUE(targets.contains("Brelvapp.Info")) << targets.constData();
+    EXPECT_TRUE(targets.contains("Brelvapp.Data")) << targets.constData();
+    EXPECT_EQ(Xclip({QStringLiteral("-t"), QStringLiteral("Brelvapp.Info"), QStringLiteral("-o")}),
+              QByteArray(R"({"name":"Brelvapp","version":"1.0","type":5})"));
+
+    ASSERT_TRUE(m_pB->WaitLine(QStringLiteral("type 5"))) << "the other instance sees the change";
+    m_pB->Send("load 5");
+    EXPECT_EQ(m_pB->NextLine(QStringLiteral("load ")),
+              QStringLiteral(R"(load {"keys":[{"num":"00A1B2C3D4"}],"count":1})"));
+    m_pB->Send("load 6");
+    EXPECT_EQ(m_pB->NextLine(QStringLiteral("load ")), QStringLiteral("load none"));
+
+    // Foreign owners, each after a valid header again so that every change is seen.
+    const struct
+    {
+        const char* m_sTarget;
+        const char* m_sBytes;
+        const char* m_sExpected;
+    } foreign[] = {
+        {"Brelvapp.Info", R"({"name":"Otherapp","version":"1.0","type":5})", "type 0"},
+        {"Brelvapp.Info", R"({"name":"Brelvapp","version":"1.0","type":10})", "type 0"},
+        {"Brelvapp.Info", R"({"name":"Brelvapp","version":"1.0","type":"1"})", "type 0"},
+        {"Brelvapp.Info", R"({"name":"Brelvapp","version":"2.5","type":3})", "type 3"},
+        {"UTF8_STRING", "plain text copied elsewhere", "type 0"},
+        {"Brelvapp.Data", "{}", "type 0"},
+    };
+    for (const auto& f : foreign) {
+        Offer("Brelvapp.Info", R"({"name":"Brelvapp","version":"1.0","type":7})");
+        ASSERT_TRUE(m_pB->WaitLine(QStringLiteral("type 7"))) << f.m_sBytes;
+        Offer(f.m_sTarget, f.m_sBytes);
+        EXPECT_TRUE(m_pB->WaitLine(QString::fromLatin1(f.m_sExpected))) << f.m_sBytes;
+    }
+}
+
+} // namespace

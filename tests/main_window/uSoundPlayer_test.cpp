@@ -1,0 +1,163 @@
+// The sound player against a real PulseAudio daemon with a null sink, started by the test: WAV files
+// the test writes are played; finish callbacks run once each and in order, a broken file goes on.
+
+#include "main_window/uSoundPlayer.h"
+
+#include "foundation/uException.h"
+#include "support/gui/GuiWait.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A mono 16-bit PCM WAV file of AMilliseconds of a quiet tone.
+void WriteWav(const QString& APath, int AMilliseconds)
+{
+    const int rate = 8000;
+    const int samples = rate * AMilliseconds / 1000;
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (int i = 0; i < samples; ++i)
+        out << qint16((i / 8) % 2 ? 800 : -800);
+}
+
+class SoundPlayerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            return;
+        s_pDir = new QTemporaryDir;
+        const QString dir = s_pDir->path();
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        s_pDaemon = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+        s_pDaemon->setProcessEnvironment(env);
+        const QString socket = dir + QStringLiteral("/native");
+        s_pDaemon->start(QStringLiteral("pulseaudio"),
+                         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                          QStringLiteral("--load=module-null-sink sink_name=testsink"),
+                          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+        if (WaitFor([&] { return QFile::exists(socket) || s_pDaemon->state() == QProcess::NotRunning; }) &&
+            s_pDaemon->state() == QProcess::Running)
+            qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8()); // before the first player is made
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_pDaemon) {
+            s_pDaemon->terminate();
+            if (!s_pDaemon->waitForFinished(10000)) {
+                s_pDaemon->kill();
+                s_pDaemon->waitForFinished();
+            }
+        }
+        delete s_pDaemon;
+        delete s_pDir;
+        s_pDaemon = nullptr;
+        s_pDir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_pDaemon || s_pDaemon->state() != QProcess::Running)
+            GTEST_SKIP() << "no PulseAudio daemon could be started";
+        ASSERT_TRUE(m_oDir.isValid());
+    }
+    QString Wav(const char* AName, int AMilliseconds)
+    {
+        const QString path = m_oDir.filePath(QString::fromLatin1(AName));
+        WriteWav(path, AMilliseconds);
+        return path;
+    }
+    TSoundFinishEvent Recorder(const char* AName, int ACode = 1)
+    {
+        return {[this, AName](QObject* ASender) {
+                    m_aCalls.emplace_back(AName);
+                    m_aSenders.push_back(ASender);
+                },
+                this, ACode};
+    }
+
+    static inline QTemporaryDir* s_pDir = nullptr;
+    static inline QProcess* s_pDaemon = nullptr;
+    QTemporaryDir m_oDir;
+    QObject m_oSender;
+    std::vector<std::string> m_aCalls;
+    std::vector<QObject*> m_aSenders;
+};
+
+TEST_F(SoundPlayerTest, ASecondSoundCompletesTheFirstOnceBeforeItStartsAndEndsItself)
+{
+    TSoundPlayer player(&m_oSender);
+    player.PlaySoundFile(Wav("first.wav", 3000), 500, Recorder("first"));
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+    EXPECT_TRUE(m_aCalls.empty());
+    player.PlaySoundFile(Wav("second.wav", 300), 1000, Recorder("second", 2));
+    EXPECT_EQ(m_aCalls, std::vector<std::string>{"first"}) << "the first is completed before the second starts";
+    ASSERT_TRUE(WaitFor([&] { return m_aCalls.size() == 2; }));
+    EXPECT_EQ(m_aCalls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(m_aSenders, (std::vector<QObject*>{&m_oSender, &m_oSender}));
+    ProcessQueued();
+    player.StopSound();
+    EXPECT_EQ(m_aCalls.size(), 2u) << "no callback runs twice";
+}
+
+TEST_F(SoundPlayerTest, AFileThatCannotBePlayedEndsWithItsCallbackAndAMissingOneRaises)
+{
+    TSoundPlayer player(&m_oSender);
+    const QString broken = m_oDir.filePath(QStringLiteral("broken.wav"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("RIFF\x10\x00\x00\x00WAVEjunkjunkjunkjunk", 28));
+    file.close();
+    player.PlaySoundFile(broken, 1000, Recorder("broken"));
+    ASSERT_TRUE(WaitFor([&] { return m_aCalls.size() == 1; })) << "a task waiting for the sound goes on";
+    EXPECT_FALSE(player.HasPendingFinish());
+
+    player.PlaySoundFile(Wav("long.wav", 3000), 1000, Recorder("long"));
+    EXPECT_THROW(player.PlaySoundFile(m_oDir.filePath(QStringLiteral("missing.wav")), 1000, Recorder("missing")),
+                 EFOpenError);
+    EXPECT_EQ(m_aCalls, (std::vector<std::string>{"broken", "long"})) << "the playing sound completed first";
+    EXPECT_FALSE(player.HasPendingFinish()) << "the missing file's callback is not kept";
+}
+
+TEST_F(SoundPlayerTest, RemovingACallbackForgetsOnlyThatOne)
+{
+    TSoundPlayer player(&m_oSender);
+    player.PlaySoundFile(Wav("a.wav", 3000), 200, Recorder("a", 7));
+    player.RemoveSoundFinishEvent(Recorder("other", 8));
+    EXPECT_TRUE(player.HasPendingFinish()) << "another code";
+    player.RemoveSoundFinishEvent({[](QObject*) {}, nullptr, 7});
+    EXPECT_TRUE(player.HasPendingFinish()) << "another object";
+    player.SetSoundVolume(900);
+    player.StopSound();
+    EXPECT_EQ(m_aCalls, std::vector<std::string>{"a"});
+
+    player.PlaySoundFile(Wav("b.wav", 200), 1000, Recorder("b", 9));
+    player.RemoveSoundFinishEvent(Recorder("b", 9));
+    EXPECT_FALSE(player.HasPendingFinish());
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+    ASSERT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
+    ProcessQueued();
+    EXPECT_EQ(m_aCalls, std::vector<std::string>{"a"}) << "a removed callback is never called";
+}
+
+} // namespace

@@ -17,14 +17,18 @@
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
+#include "main_window/uClpbrdExchange.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uDbOpenErrorDlg.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"
 #include "main_window/uMainWndUpdates.h"
+#include "main_window/uMainMenus.h"
+#include "main_window/uMainToolBars.h"
 #include "ui_kit/uAppImages.h"
 #include "main_window/uPopupMsg.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "platform/uSingleInstance.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
@@ -82,6 +86,8 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->setSpacing(0);
     pLayout->addWidget(CreateDocTabs(pCentral), 1);
+    CreateToolBars(pLayout);
+    m_pClpbrd = new TClpbrdExchange(this);
     setCentralWidget(pCentral);
     setWindowIcon(AppMainIcon());
     resize(900, 600);

@@ -10,12 +10,15 @@
 #include "foundation/uAppTypes.h"
 #include "foundation/uException.h"
 #include "foundation/uGuiTypes.h"
+#include "foundation/uJson.h"
+#include "foundation/uListColumns.h"
 #include "main_window/uMainWndRules.h"
 #include "platform/uMessageWindow.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +45,14 @@ class TImageList;
 class TMainActions;
 class TSmartTabBar;
 class TMainUpdates;
+class TMainToolBars;
+class TMyToolBar;
+class QVBoxLayout;
+class TMyToolBarHlpr;
+class TClpbrdExchange;
+class TMainMenus;
+class TSoundPlayer;
+struct TSoundFinishEvent;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
 {
@@ -148,6 +159,43 @@ public:
     void OpenConnectTab();
     TDocTabData* ConnTab() const { return m_pConnTab; }
 
+    // Tool bars (uMainWndToolBars.cpp): the main tool bar and the building of the pages' tool bars.
+    TMainToolBars* ToolBars() const { return m_pToolBars.get(); }
+    TMyToolBar* MainToolBar() const { return m_pTbMain; }
+    TMyToolBarHlpr* MainToolBarHlpr() const { return m_pMainTbHlpr.get(); }
+    void _SetToolbarSettings(TMyToolBar* AToolBar, const TMyToolbarSettings& ASettings);
+    void UpdateMainToolBar();
+    void InitToolBarChilds();
+    // The tool-bar menu ("Hide", "Customize...") for the tool bar AKind at a screen position.
+    void ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos);
+    QMenu* ToolbarMenu() const { return m_pToolbarMenu; }
+    TMyToolbarId CurrTbKind() const { return m_nCurrTbKind; }
+    // The smaller menus (debug log, language, columns, key format, settings, tool drop-downs).
+    TMainMenus* Menus() const { return m_pMenus.get(); }
+    void ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
+                         bool AAllowSortByColumn);
+    void _ShowColumnsDlg(TMyTableId ATableId, const TListColumns* AColumns);
+    // Pops the key-format menu up below the tool button that triggered it, else at the mouse.
+    void ShowKeyFormatMenu(QWidget* AActionComp);
+    // The key-format tool's caption is the name of the format in force (clears idle flag 0x40).
+    void UpdateKeyFormatMyTool();
+    // Clipboard exchange and sounds (uMainWndServices.cpp).
+    TClpbrdExchange* Clipboard() const { return m_pClpbrd; }
+    TClpbrdDataType ClpbrdDataType() const;
+    void SaveClpbrdData(TClpbrdDataType AType, const TJSONValue& AValue);
+    std::optional<TJSONValue> LoadClpbrdData(TClpbrdDataType AType) const;
+    TSoundPlayer* SoundPlayer();
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, const TSoundFinishEvent& AOnFinish);
+    void StopSound();
+    void RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish);
+    void SetSoundVolume(uint32_t AVolume);
+    // The main window's debug-log entries (tag "Main").
+    bool IsLoggable(TLogLevel ALevel) const;
+    void AddLog(TLogMsgType AMsgType, const QString& AMsgText);
+
+    // What the tool-bar dialog applies, in one settings update.
+    void CustomizeToolbar_Apply(const TMyToolbarSettings& ASettings, bool AShowHint, bool AHintShortCuts);
+
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
     void _UpdateFonts();
     void _UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl);
@@ -175,6 +223,10 @@ private:
     QWidget* CreateDocTabs(QWidget* AParent);
     void ProcessDocTabIdle(uint32_t AFlags);
     void CloseDocTabsAtShutdown();
+    void CreateToolBars(QVBoxLayout* ACentralLayout);
+    void PlaceMainToolBar();
+    void ShowMainMenuPopup();
+    void AddToolbarAndMenuItems(QMenu* AView);
 
     void AppChange(TSimpleNotifier* ASender);
     void OnAppSettingsChange(TSimpleNotifier* ASender);
@@ -214,6 +266,15 @@ private:
     std::unique_ptr<TImageList> m_pTabImages; // by tab type - 1
     std::unique_ptr<TMainActions> m_pActions;
     std::unique_ptr<TMainUpdates> m_pUpdates; // the automatic update check
+    std::unique_ptr<TMainToolBars> m_pToolBars;
+    TMyToolBar* m_pTbMain = nullptr; // tbMain
+    QVBoxLayout* m_pCentralLayout = nullptr;
+    QMenu* m_pToolbarMenu = nullptr; // menuToolbar
+    TClpbrdExchange* m_pClpbrd = nullptr;
+    TSoundPlayer* m_pSoundPlayer = nullptr; // made on first use
+    std::unique_ptr<TMyToolBarHlpr> m_pMainTbHlpr;
+    std::unique_ptr<TMainMenus> m_pMenus;
+    TMyToolbarId m_nCurrTbKind = TMyToolbarId::mtbiMain;
     std::vector<TfmPopupMsg*> m_oPopupMsgs; // slots; null = empty
     int m_nPopupMsgCount = 0;
     float m_nSbProgress = -1.0f;

@@ -42,7 +42,8 @@ void TfmMain::ProcessIdleFlags()
         _UpdateStatusText();
     if (nFlags & ifWebCamList)
         _UpdateWebCamList();
-    m_nIdleFlags &= ~ifKeyFormat;
+    if (nFlags & ifKeyFormat)
+        UpdateKeyFormatMyTool();
     if (nFlags & ifAmpAutoHide)
         _CheckAppMsgPanelAutoHide();
 }

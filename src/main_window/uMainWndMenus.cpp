@@ -2,6 +2,9 @@
 
 #include "main_window/uMainWnd.h"
 
+#include "main_window/uMainActions.h"
+#include "main_window/uMainMenus.h"
+
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainMenuBar.h"
 #include "settings_dialogs/uAboutDlg.h"
@@ -52,7 +55,67 @@ void TfmMain::CreateMenus()
         pMessages->setChecked(!IsAppMsgsPanelCollapsed());
     });
 
+    AddToolbarAndMenuItems(pView);
+
     QMenu* pHelp = m_oMenuBar->AddTopMenu(tr("&Help"));
     QAction* pAbout = pHelp->addAction(tr("&About..."), this, [this] { ShowAboutDlg(this); });
     pAbout->setObjectName(QStringLiteral("actHelpAbout"));
+}
+
+void TfmMain::AddToolbarAndMenuItems(QMenu* AView)
+{
+    QAction* pToolbar = AView->addAction(tr("&Toolbar"));
+    pToolbar->setObjectName(QStringLiteral("actViewToolbar"));
+    pToolbar->setCheckable(true);
+    connect(pToolbar, &QAction::triggered, this,
+            [](bool AOn) { g_pAppSettings->SetToolbarVisible(TMyToolbarId::mtbiMain, AOn); });
+    connect(AView, &QMenu::aboutToShow, this, [pToolbar] {
+        pToolbar->setChecked(g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiMain].GetVisible());
+    });
+
+    // The pages' tool bars.
+    const struct
+    {
+        TMyToolbarId m_nId;
+        const char* m_sCaption;
+    } pageBars[] = {
+        {TMyToolbarId::mtbiDevices, "Toolbar on the \"Connection\" tab"},
+        {TMyToolbarId::mtbiTasks, "Toolbar on the \"Tasks\" tab"},
+        {TMyToolbarId::mtbiCtrKeys, "Toolbar of the controller's keys"},
+        {TMyToolbarId::mtbiCtrEvents, "Toolbar of the controller's events"},
+        {TMyToolbarId::mtbiCtrMonitor, "Toolbar of the event monitor"},
+        {TMyToolbarId::mtbiCtrEventLog, "Toolbar of the event log"},
+        {TMyToolbarId::mtbiFacDeps, "Toolbar of the departments"},
+        {TMyToolbarId::mtbiFacEmps, "Toolbar of the employees"},
+        {TMyToolbarId::mtbiFacKeys, "Toolbar of the facility's keys"},
+        {TMyToolbarId::mtbiFacAreas, "Toolbar of the areas"},
+        {TMyToolbarId::mtbiFacArs, "Toolbar of the access rights"},
+    };
+    QMenu* pPanels = AView->addMenu(tr("Show / hide"));
+    pPanels->setObjectName(QStringLiteral("miViewPanels"));
+    QMenu* pCustomize = AView->addMenu(tr("Customize Toolbar"));
+    pCustomize->setObjectName(QStringLiteral("miCustomizeToolbar"));
+    // The tool-bar dialog is not built yet.
+    pCustomize->addAction(tr("Main toolbar..."))->setEnabled(false);
+    for (const auto& bar : pageBars) {
+        const TMyToolbarId id = bar.m_nId;
+        QAction* pItem = pPanels->addAction(tr(bar.m_sCaption));
+        pItem->setCheckable(true);
+        pItem->setData(int(id));
+        connect(pItem, &QAction::triggered, this, [id](bool AOn) { g_pAppSettings->SetToolbarVisible(id, AOn); });
+        pCustomize->addAction(tr(bar.m_sCaption) + QStringLiteral("..."))->setEnabled(false);
+    }
+    connect(pPanels, &QMenu::aboutToShow, this, [pPanels] {
+        for (QAction* pItem : pPanels->actions())
+            pItem->setChecked(
+                g_pAppSettings->m_aToolBars[static_cast<TMyToolbarId>(pItem->data().toInt())].GetVisible());
+    });
+    AView->addSeparator();
+    AView->addMenu(m_pMenus->LanguageMenu());
+    QMenu* pDebugLog = AView->addMenu(tr("Debug log"));
+    pDebugLog->addAction(m_pActions->Action(TMyActionKind::maDebugLog));
+    pDebugLog->addSeparator();
+    for (QAction* pItem : m_pMenus->DebugLogMenu()->actions())
+        pDebugLog->addAction(pItem);
+    connect(pDebugLog, &QMenu::aboutToShow, this, [this] { m_pMenus->UpdateDebugLogMenu(); });
 }

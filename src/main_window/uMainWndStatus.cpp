@@ -2,6 +2,7 @@
 // the settings and the document.
 
 #include "main_window/uMainWnd.h"
+#include "main_window/uMainMenus.h"
 
 #include "devices/uDevDispatcher.h"
 #include "foundation/Zyb.Application.h"
@@ -33,6 +34,9 @@ void TfmMain::CreateStatusBar()
     connect(m_pStatusBar, &TMainStatusBar::PanelClicked, this, &TfmMain::OnStatusBarPanelClick);
     connect(m_pStatusBar, &TMainStatusBar::DoubleClicked, this,
             [] { g_pAppSettings->SetAmPanelCollapsed(!g_pAppSettings->m_fAmpCollapsed); });
+    m_pStatusBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pStatusBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& APos) { m_pMenus->StatusBarMenu()->popup(m_pStatusBar->mapToGlobal(APos)); });
 }
 
 void TfmMain::SetStatusBarText(const QString& AText)
@@ -221,6 +225,10 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
         UpdateAmPanel();
     if (u.Contains(TAppSetUFlag::asufFonts))
         _UpdateFonts();
+    if (u.Contains(TAppSetUFlag::asufKeyFormat))
+        AddIdleFlags(ifKeyFormat);
+    if (g_pAppSettings->U().m_nTBs.Contains(TMyToolbarId::mtbiMain) || u.Contains(TAppSetUFlag::asufTbHint))
+        UpdateMainToolBar();
     m_pDocTabs->BroadcastAppSettingsChange();
 }
 
@@ -273,6 +281,9 @@ void TfmMain::OnDbChange(TSimpleNotifier*)
     if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufCvtInfo) ||
         pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufCtrInfo))
         AddIdleFlags(ifCaption | ifCtrTabCaptions);
+    if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::dduKeyFmtList) ||
+        pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufCtrInfo))
+        AddIdleFlags(ifKeyFormat);
     if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufPortMap))
         if (TDevDispatcher* pDispatcher = g_pApp->m_oDevDispatcher.get())
             pDispatcher->UpdateCvtsSettings();

@@ -13,6 +13,12 @@
 #include "app/uAppUpdater.h"
 #include "main_window/uMainWnd.h"
 #include "main_window/uPopupMsg.h"
+#include "ui_kit/uMyToolBar.h"
+#include "main_window/uMainMenus.h"
+#include "main_window/uMainToolBars.h"
+#include "app/uLocaleIds.h"
+#include "foundation/uKeyFormat.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "support/gui/GuiWait.h"
 
 #include "app/uAppStartup.h"
@@ -23,6 +29,9 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -481,7 +490,8 @@ TEST_F(MainWndFixture, HintsShowTheirLongPartInTheStatusBarUntilTheyEnd)
     EXPECT_EQ(m_pForm->StatusBar()->Text(), QStringLiteral("Closes the program"));
     QStatusTipEvent none{QString()};
     QCoreApplication::sendEvent(m_pForm.get(), &none);
-    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }));
+    ASSERT_TRUE(WaitIdle([this] { return m_pForm->StatusBar()->Text() == QStringLiteral("Ready"); }))
+        << m_pForm->StatusBar()->Text().toStdString();
 }
 
 TEST_F(MainWndFixture, APopupClickShowsTheWindowAndADragIsNoClick)
@@ -658,3 +668,290 @@ TEST_F(MainWndFixture, ABrokenDatabaseIsRestoredFromTheLatestBackupOrAChosenFile
         AppExitProc();
     }
 }
+
+namespace {
+
+TEST_F(MainWndFixture, TheMainToolBarFollowsItsSettingsAndItsMenu)
+{
+    StartAndOpen();
+    TMyToolBar* bar = m_pForm->MainToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible()) << "the default main tool bar is visible";
+    const TMyToolbarSettings& defaults = g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiMain];
+    EXPECT_GT(bar->ItemCount(), 0);
+    EXPECT_EQ(TMyToolBarHlpr::FindToolByType(bar, TMyToolType::mtQuickSearch) >= 0,
+              FindToolbarItem(defaults.m_aItems, TMyToolType::mtQuickSearch) >= 0);
+
+    // Customising applies in one settings update and rebuilds the bar.
+    TMyToolbarSettings custom = defaults;
+    custom.m_aItems = {TMyTool{TMyToolType::mtSaveAll, {}}, TMyTool{TMyToolType::mtSpace, {}},
+                       TMyTool{TMyToolType::mtAbout, {}}};
+    TSettingsObserver observer;
+    g_pAppSettings->AddNotifyHandler<&TSettingsObserver::OnChange>(&observer);
+    m_pForm->CustomizeToolbar_Apply(custom, false, true);
+    g_pAppSettings->RemoveNotifyHandler(&observer);
+    EXPECT_EQ(observer.aCalls.size(), 1u);
+    EXPECT_FALSE(g_pAppSettings->m_fShowToolbarHint);
+    ASSERT_EQ(bar->ItemCount(), 3);
+    EXPECT_EQ(bar->Item(0)->property("tag").toInt(), int(TMyToolType::mtSaveAll));
+    EXPECT_EQ(bar->Item(2)->property("tag").toInt(), int(TMyToolType::mtAbout));
+    EXPECT_FALSE(bar->ShowHints());
+
+    // "Hide" in the tool-bar menu.
+    m_pForm->ShowToolbarMenu(TMyToolbarId::mtbiMain, m_pForm->mapToGlobal(QPoint(10, 10)));
+    QMenu* menu = m_pForm->ToolbarMenu();
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    QAction* hide = menu->findChild<QAction*>(QStringLiteral("miToolbarHide"));
+    ASSERT_NE(hide, nullptr);
+    menu->close();
+    hide->trigger();
+    EXPECT_FALSE(g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiMain].GetVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->ItemCount(), 3) << "a hidden bar keeps its buttons";
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_toolbar_hidden"));
+    g_pAppSettings->SetToolbarVisible(TMyToolbarId::mtbiMain, true);
+    EXPECT_TRUE(bar->isVisible());
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_toolbar"));
+}
+
+} // namespace
+
+namespace {
+
+QAction* ItemNamed(QMenu* AMenu, const QString& AName)
+{
+    for (QAction* a : AMenu->actions()) {
+        if (a->objectName() == AName || (a->menu() && a->menu()->objectName() == AName))
+            return a;
+        if (a->menu())
+            if (QAction* inner = ItemNamed(a->menu(), AName))
+                return inner;
+    }
+    return nullptr;
+}
+
+QAction* ItemTexted(QMenu* AMenu, const QString& AText)
+{
+    for (QAction* a : AMenu->actions())
+        if (a->text() == AText)
+            return a;
+    return nullptr;
+}
+
+QStringList Texts(QMenu* AMenu)
+{
+    QStringList texts;
+    for (QAction* a : AMenu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+TEST_F(MainWndFixture, TheDebugLogMenuFollowsTheLogAndItsSettings)
+{
+    StartAndOpen();
+    TMainMenus* menus = m_pForm->Menus();
+    QMenu* menu = menus->DebugLogMenu();
+    const QString logPath = g_pApp->GetFullDebugLogPath(false);
+    QFile::remove(logPath);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(ItemNamed(menu, QStringLiteral("miDLogOpen"))->isEnabled()) << "no log file";
+    EXPECT_FALSE(ItemNamed(menu, QStringLiteral("miDLogDelete"))->isEnabled());
+    EXPECT_TRUE(ItemNamed(menu, QStringLiteral("miDLogCopyPath"))->isEnabled());
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(logPath).path()));
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("a line\n");
+    log.close();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(ItemNamed(menu, QStringLiteral("miDLogOpen"))->isEnabled());
+    ItemNamed(menu, QStringLiteral("miDLogCopyPath"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), logPath);
+
+    ItemNamed(menu, QStringLiteral("miDLogUncheckAll"))->trigger();
+    EXPECT_TRUE(g_pAppSettings->m_nDLogComponents.IsEmpty());
+    ItemNamed(menu, QStringLiteral("miDLogCheckAll"))->trigger();
+    EXPECT_EQ(g_pAppSettings->m_nDLogComponents.ToBits(), 62u);
+    Q_EMIT menu->aboutToShow();
+    QMenu* comps = ItemNamed(menu, QStringLiteral("miDLogComponents"))->menu();
+    EXPECT_TRUE(ItemTexted(comps, QStringLiteral("Device search"))->isChecked());
+    ItemTexted(comps, QStringLiteral("Device search"))->trigger();
+    EXPECT_FALSE(g_pAppSettings->m_nDLogComponents.Contains(TLogComponent::lcDevSearch));
+
+    QMenu* levels = ItemNamed(menu, QStringLiteral("miDLogLevel"))->menu();
+    ItemTexted(levels, QStringLiteral("Warning"))->trigger();
+    EXPECT_EQ(g_pAppSettings->m_nDLogLevel, TLogLevel::llWarning);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(ItemTexted(levels, QStringLiteral("Warning"))->isChecked());
+    EXPECT_FALSE(ItemTexted(levels, QStringLiteral("Debug"))->isChecked());
+
+    const bool clearOnStart = g_pAppSettings->m_fDLogClear;
+    ItemNamed(menu, QStringLiteral("miDLogClearOnStart"))->trigger();
+    EXPECT_EQ(g_pAppSettings->m_fDLogClear, !clearOnStart);
+    EXPECT_FALSE(ItemNamed(menu, QStringLiteral("miDLogSettings"))->isEnabled()) << "no settings dialog yet";
+}
+
+TEST_F(MainWndFixture, TheLanguageMenuIsBuiltOnceAndAutoNamesTheSystemsLanguage)
+{
+    StartAndOpen();
+    TMainMenus* menus = m_pForm->Menus();
+    const uint32_t german = LocaleToLCID(QLocale(QStringLiteral("de_DE")));
+    const uint32_t austrian = LocaleToLCID(QLocale(QStringLiteral("de_AT")));
+    const uint32_t french = LocaleToLCID(QLocale(QStringLiteral("fr_FR")));
+    const uint32_t japanese = LocaleToLCID(QLocale(QStringLiteral("ja_JP")));
+    ASSERT_NE(german, austrian);
+    g_pApp->m_aLanguages = {{QStringLiteral("DEU"), german, QStringLiteral("Deutsch")},
+                            {QStringLiteral("FRA"), french, QStringLiteral("Français")}};
+    const struct
+    {
+        uint32_t m_nSystem;
+        const char* m_sCaption;
+    } cases[] = {
+        {german, "<Auto> [Deutsch]"},
+        {austrian, "<Auto> [Deutsch]"}, // no library of its own: its primary language's
+        {french, "<Auto> [Français]"},
+        {japanese, "<Auto> [Internal English]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menus->AutoLanguageCaption(c.m_nSystem), QString::fromUtf8(c.m_sCaption)) << c.m_nSystem;
+
+    menus->OnSystemLCID = [austrian] { return austrian; };
+    g_pAppSettings->SetLanguage(french);
+    QMenu* menu = menus->LanguageMenu();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("<Auto> [Deutsch]"), QStringLiteral("Internal English"),
+                                        QStringLiteral("-"), QStringLiteral("Deutsch"), QString::fromUtf8("Français")}));
+    EXPECT_TRUE(ItemTexted(menu, QString::fromUtf8("Français"))->isChecked());
+    EXPECT_FALSE(ItemTexted(menu, QStringLiteral("Deutsch"))->isChecked());
+    g_pApp->m_aLanguages.push_back({QStringLiteral("ITA"), LocaleToLCID(QLocale(QStringLiteral("it_IT"))),
+                                    QStringLiteral("Italiano")});
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), 5) << "built once per run";
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Cancel); // should the restart be asked for
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(g_pAppSettings->m_nLanguage, 0xFFFFFFFFu);
+}
+
+TEST_F(MainWndFixture, TheColumnsMenuListsAvailableColumnsAndAppliesOnlyChanges)
+{
+    StartAndOpen();
+    TMainMenus* menus = m_pForm->Menus();
+    QMenu* menu = menus->ColumnsMenu();
+    const TMyTableId table = TMyTableId::mtiAppMsg;
+    std::vector<TLvColState>& cols = g_pAppSettings->m_aTables[table].m_aColumns;
+    ASSERT_GE(cols.size(), 2u);
+    cols[1].m_nFlags.Exclude(TLvColFlag::lvcfAvailable);
+    menus->PrepareColumnsMenu(table, nullptr, false);
+    int available = 0;
+    for (const TLvColState& c : cols)
+        available += c.GetAvailable() ? 1 : 0;
+    EXPECT_EQ(menu->actions().size(), available + 3);
+    EXPECT_FALSE(ItemNamed(menu, QStringLiteral("miNoSortHeader"))->isVisible());
+    QAction* first = menu->actions().first();
+    EXPECT_EQ(first->text(), QString::fromUtf8(cols[0].m_pCaption).section(QLatin1Char('\n'), 0, 0) +
+                                 (QString::fromUtf8(cols[0].m_pCaption).contains(QLatin1Char('\n'))
+                                      ? QStringLiteral(" (") +
+                                            QString::fromUtf8(cols[0].m_pCaption).section(QLatin1Char('\n'), 1, 1) +
+                                            QLatin1Char(')')
+                                      : QString()));
+    const bool visible = cols[0].GetVisible();
+    EXPECT_EQ(first->isChecked(), visible);
+    TSettingsObserver observer;
+    g_pAppSettings->AddNotifyHandler<&TSettingsObserver::OnChange>(&observer);
+    first->trigger();
+    EXPECT_EQ(cols[0].GetVisible(), !visible);
+    EXPECT_EQ(observer.aCalls.size(), 1u);
+
+    // The dialog's apply: nothing for equal states, one change otherwise.
+    TMyTableSettings same = g_pAppSettings->m_aTables[table];
+    TMainMenus::ApplyColumns(table, same);
+    EXPECT_EQ(observer.aCalls.size(), 1u);
+    same.m_aColumns[0].m_nWidth += 17;
+    TMainMenus::ApplyColumns(table, same);
+    EXPECT_EQ(observer.aCalls.size(), 2u);
+    EXPECT_EQ(cols[0].m_nWidth, same.m_aColumns[0].m_nWidth);
+    g_pAppSettings->RemoveNotifyHandler(&observer);
+
+    for (TLvColState& c : cols)
+        c.m_nFlags.Exclude(TLvColFlag::lvcfAvailable);
+    menus->PrepareColumnsMenu(table, nullptr, true);
+    EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("-"), QStringLiteral("Don't sort by click by column"),
+                                        QStringLiteral("&Customize...")}));
+    EXPECT_TRUE(ItemNamed(menu, QStringLiteral("miNoSortHeader"))->isVisible());
+}
+
+TEST_F(MainWndFixture, KeyFormatSettingsAndToolMenusFollowTheirPopupRules)
+{
+    StartAndOpen();
+    TMainMenus* menus = m_pForm->Menus();
+    // Key formats: one radio item per format of the document, the one in force checked.
+    QMenu* keyFormats = menus->KeyFormatMenu();
+    for (const char* name : {"Decimal", "Hexadecimal"})
+        g_pDbDoc->AddKeyFormat(QString::fromLatin1(name), QStringLiteral("%d"), {}, {}, {}, {}, {}, {}, {}, {});
+    Q_EMIT keyFormats->aboutToShow();
+    const TKeyFormatList& formats = g_pDbDoc->m_oKeyFmts;
+    ASSERT_GT(formats.Count(), 1);
+    ASSERT_EQ(keyFormats->actions().size(), formats.Count());
+    QAction* other = nullptr;
+    for (QAction* a : keyFormats->actions()) {
+        EXPECT_EQ(a->isChecked(), formats[a->data().toInt() - 1] == g_pDbDoc->m_pKeyViewFmt);
+        if (!a->isChecked())
+            other = a;
+    }
+    ASSERT_NE(other, nullptr);
+    other->trigger();
+    EXPECT_EQ(g_pDbDoc->m_pKeyViewFmt, formats[other->data().toInt() - 1]);
+    ASSERT_TRUE(WaitIdle([&] {
+        return m_pForm->ToolBars()->ToolAction(TMyToolType::mtKeyFormat)->text() ==
+               GetFormatName(g_pDbDoc->m_pKeyViewFmt);
+    })) << "the key-format tool names the format in force";
+
+    // Settings: 16 pages before the separator, the sub-pages indented, then "Save settings".
+    QMenu* settings = menus->SettingsMenu();
+    Q_EMIT settings->aboutToShow();
+    Q_EMIT settings->aboutToShow();
+    const QStringList texts = Texts(settings);
+    ASSERT_EQ(texts.size(), 18);
+    EXPECT_EQ(texts[0], QStringLiteral("General..."));
+    EXPECT_EQ(texts[5], QStringLiteral("    Converter search..."));
+    EXPECT_EQ(texts[6], QStringLiteral("Controller..."));
+    EXPECT_EQ(texts[10], QStringLiteral("    Photo verification..."));
+    EXPECT_EQ(texts[15], QStringLiteral("Advanced..."));
+    EXPECT_EQ(texts[16], QStringLiteral("-"));
+    EXPECT_FALSE(settings->actions().first()->isEnabled()) << "no settings dialog yet";
+    std::vector<bool> shortcuts;
+    menus->OnShortcutsActive = [&](bool AOn) { shortcuts.push_back(AOn); };
+    menus->OnExecSettingsDlg = [](int, int) -> bool { throw Exception(QStringLiteral("dialog failed")); };
+    EXPECT_THROW(menus->ShowSettingsDlg(3), Exception);
+    EXPECT_EQ(shortcuts, (std::vector<bool>{false, true})) << "shortcuts come back after an exception";
+    menus->OnExecSettingsDlg = nullptr;
+
+    // A page-filled menu is emptied without a tab.
+    QMenu* filter = menus->ToolMenu(TMyToolType::mtFilter);
+    filter->addAction(QStringLiteral("stale"));
+    Q_EMIT filter->aboutToShow();
+    EXPECT_TRUE(filter->actions().isEmpty());
+
+    // The status bar's menu shows exactly one of the panel's two items.
+    QMenu* statusMenu = menus->StatusBarMenu();
+    for (bool collapsed : {true, false}) {
+        g_pAppSettings->SetAmPanelCollapsed(collapsed);
+        Q_EMIT statusMenu->aboutToShow();
+        EXPECT_EQ(ItemNamed(statusMenu, QStringLiteral("miAmPanelShow"))->isVisible(), collapsed);
+        EXPECT_EQ(ItemNamed(statusMenu, QStringLiteral("miAmPanelHide"))->isVisible(), !collapsed);
+    }
+
+    // Listening ports: one item per port after the three fixed ones, rebuilt at each opening.
+    g_pAppSettings->m_aListenItems = {{true, 25000}, {false, 25001}};
+    QMenu* ports = menus->CvtSearchMenu()->findChild<QMenu*>(QStringLiteral("miListenPorts"));
+    ASSERT_NE(ports, nullptr);
+    Q_EMIT menus->CvtSearchMenu()->aboutToShow();
+    Q_EMIT menus->CvtSearchMenu()->aboutToShow();
+    EXPECT_EQ(Texts(ports), (QStringList{QStringLiteral("Check All"), QStringLiteral("Uncheck All"),
+                                         QStringLiteral("-"), QStringLiteral("25000"), QStringLiteral("25001")}));
+    EXPECT_TRUE(ports->actions()[3]->isChecked());
+    ports->actions()[4]->trigger();
+    EXPECT_TRUE(g_pAppSettings->m_aListenItems[1].m_fActive);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 // Appending 100,000 events to a controller's event log, split by day (about 1,000 events a day, so
-// the run also archives a hundred days), with the three handbooks written beside the log first.
+// the run also archives a hundred days), with the three handbooks written beside the log first: one
+// event at a time and in stretches of the event ring. "x_fwrite" is the ratio to writing the bytes of
+// the resulting files again through stdio with a 64 KiB buffer, in the same run.
 
 #include "app/uApp.h"
 #include "devices/uCtrTypes.h"
@@ -10,31 +12,65 @@
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int EventCount = 100000;
 constexpr int EventsPerDay = 1000;
+// The events one read of a controller delivers in the batch case.
+constexpr int EventsPerRead = 1000;
 
-void BM_AppendEvents(benchmark::State& state)
+double Seconds(std::chrono::steady_clock::time_point t0)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir oDir;
-        TAppSettings oSettings(false);
-        oSettings.m_sDocDir = oDir.path();
-        oSettings.m_chCsvSep = QLatin1Char(';');
-        TApp oApp;
-        TDbDoc oDoc;
-        g_pAppSettings = &oSettings;
-        g_pApp = &oApp;
-        g_pDbDoc = &oDoc;
-        TCvtPortInfo oPort;
-        auto p = std::make_unique<TCtrInfo>(&oPort);
-        TCtrInfo& c = *p;
-        oPort.m_oCtrs.push_back(std::move(p));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
+// buffered writer of the same bytes.
+double BufferedWriteSeconds(const QString& ADir, const QString& AOut)
+{
+    QDir().mkpath(AOut);
+    std::vector<std::pair<QByteArray, QByteArray>> aFiles;
+    for (const QFileInfo& fi : QDir(ADir).entryInfoList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile f(fi.filePath());
+        f.open(QIODevice::ReadOnly);
+        aFiles.emplace_back(QFile::encodeName(AOut + QLatin1Char('/') + fi.fileName()), f.readAll());
+    }
+    static char aBuf[65536];
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [sPath, aBytes] : aFiles) {
+        FILE* f = std::fopen(sPath.constData(), "wb");
+        std::setvbuf(f, aBuf, _IOFBF, sizeof(aBuf));
+        std::fwrite(aBytes.constData(), 1, size_t(aBytes.size()), f);
+        std::fclose(f);
+    }
+    return Seconds(t0);
+}
+
+// A controller with 2,000 keys, its event log split by day in the documents folder, the handbooks
+// written; the program's objects installed while it lives.
+class TLogBench
+{
+public:
+    TLogBench()
+    {
+        m_oSettings.m_sDocDir = m_oDir.path();
+        m_oSettings.m_chCsvSep = QLatin1Char(';');
+        g_pAppSettings = &m_oSettings;
+        g_pApp = &m_oApp;
+        g_pDbDoc = &m_oDoc;
+        auto p = std::make_unique<TCtrInfo>(&m_oPort);
+        m_pCtr = p.get();
+        m_oPort.m_oCtrs.push_back(std::move(p));
+        TCtrInfo& c = *m_pCtr;
         c.SetId(MakeCtrId(0x25, 77, 0), 192 + 8 * 2000);
         c.SetBankSizeAndFlags(192 + 8 * 2000, {});
         c.OpenCardsDump();
@@ -43,30 +79,101 @@ void BM_AppendEvents(benchmark::State& state)
         c.SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
         c.UpdateHandBook(true);
         c.InitCurrentEventLog();
-        TCtrEvent ev;
-        ev.m_nEvType = TCtrEventType::ceKeyOpen;
-        ev.m_aRaw = {3, 1, 0, 0, 0, 0, 0, 0};
-        const TDateTime dtStart = EncodeDate(2024, 1, 1);
-        state.ResumeTiming();
-
-        for (int i = 0; i < EventCount; ++i) {
-            ev.m_dtDateTime = dtStart + double(i / EventsPerDay) + double(i % EventsPerDay) / (EventsPerDay + 1);
-            ev.m_rKey.m_rKeyNum = TKeyNum(0x100000ull + uint64_t(i % 2000));
-            ev.m_nKeyIdx = int16_t(i % 2000);
-            c.AddEvLog(i % c.MaxEvents(), ev);
-        }
-
-        state.PauseTiming();
-        c.CloseCurrEvLog();
-        c.CloseCardsDump(false);
-        oPort.m_oCtrs.clear();
+    }
+    ~TLogBench()
+    {
+        m_pCtr->CloseCurrEvLog();
+        m_pCtr->CloseCardsDump(false);
+        m_oPort.m_oCtrs.clear();
         g_pDbDoc = nullptr;
         g_pApp = nullptr;
         g_pAppSettings = nullptr;
+    }
+    TCtrInfo& Ctr() { return *m_pCtr; }
+    // Closes the log and times the reference writing the same files.
+    double CloseAndTimeReference()
+    {
+        m_pCtr->CloseCurrEvLog();
+        return BufferedWriteSeconds(m_oDir.path() + QStringLiteral("/log"), m_oDir.path() + QStringLiteral("/ref"));
+    }
+
+    // Event i of the workload: about 1,000 a day, keys in turn.
+    static TCtrEvent Event(int i)
+    {
+        TCtrEvent ev;
+        ev.m_nEvType = TCtrEventType::ceKeyOpen;
+        ev.m_aRaw = {3, 1, 0, 0, 0, 0, 0, 0};
+        ev.m_dtDateTime =
+            EncodeDate(2024, 1, 1) + double(i / EventsPerDay) + double(i % EventsPerDay) / (EventsPerDay + 1);
+        ev.m_rKey.m_rKeyNum = TKeyNum(0x100000ull + uint64_t(i % 2000));
+        ev.m_nKeyIdx = int16_t(i % 2000);
+        return ev;
+    }
+
+private:
+    QTemporaryDir m_oDir;
+    TAppSettings m_oSettings{false};
+    TApp m_oApp;
+    TDbDoc m_oDoc;
+    TCvtPortInfo m_oPort;
+    TCtrInfo* m_pCtr = nullptr;
+};
+
+// One event at a time, as AddEvLog is called.
+void BM_AppendEvents(benchmark::State& state)
+{
+    double rOurs = 0, rBuffered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto oBench = std::make_unique<TLogBench>();
+        TCtrInfo& c = oBench->Ctr();
+        std::vector<TCtrEvent> aEvents;
+        for (int i = 0; i < EventCount; ++i)
+            aEvents.push_back(TLogBench::Event(i));
+        const auto t0 = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+
+        for (int i = 0; i < EventCount; ++i)
+            c.AddEvLog(i % c.MaxEvents(), aEvents[size_t(i)]);
+
+        state.PauseTiming();
+        rOurs += Seconds(t0);
+        rBuffered += oBench->CloseAndTimeReference();
+        oBench.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
+    state.counters["x_fwrite"] = rOurs / rBuffered;
 }
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same events in stretches of the controller's event ring, as one event read delivers them.
+void BM_AppendEventReads(benchmark::State& state)
+{
+    double rOurs = 0, rBuffered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto oBench = std::make_unique<TLogBench>();
+        TCtrInfo& c = oBench->Ctr();
+        std::vector<TCtrEvent> aRing(size_t(c.MaxEvents()));
+        double rRun = 0;
+        for (int i = 0; i < EventCount; i += EventsPerRead) {
+            for (int k = i; k < i + EventsPerRead; ++k)
+                aRing[size_t(k % c.MaxEvents())] = TLogBench::Event(k);
+            const auto t0 = std::chrono::steady_clock::now();
+            state.ResumeTiming();
+            c.AddEvLogs(aRing, i % c.MaxEvents(), EventsPerRead);
+            state.PauseTiming();
+            rRun += Seconds(t0);
+        }
+        rOurs += rRun;
+        rBuffered += oBench->CloseAndTimeReference();
+        oBench.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * EventCount);
+    state.counters["x_fwrite"] = rOurs / rBuffered;
+}
+BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

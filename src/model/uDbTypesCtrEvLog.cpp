@@ -320,53 +320,110 @@ void TCtrInfo::SaveCurrEvLogToBackup()
     cur.Clear();
 }
 
+namespace {
+
+// Appends events to a controller's current file as AddEvLog does one by one, gathering the lines of
+// every run of events that lands in one file into one locked write.
+class TEvLogAppender
+{
+public:
+    explicit TEvLogAppender(TCtrInfo& ACtrI)
+        : m_oCtrI(ACtrI), m_oCur(*ACtrI.m_oCurrEvLog), m_nSplit(ACtrI.EvLogSplitMode()),
+          m_nMin(ACtrI.EvLogMinCount()), m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()),
+          m_dtLast(m_oCur.LastDate())
+    {
+    }
+
+    void Add(int32_t AEvIdx, const TCtrEvent& AEvent)
+    {
+        const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
+        if (m_oSettings.m_fCtrEventFilter && (m_oSettings.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
+            return;
+        // The file as it will be once the gathered lines are written decides on the archive.
+        if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + qsizetype(m_aRecs.size()) >= m_nMin &&
+            m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(m_dtLast, AEvent.m_dtDateTime, m_nSplit)) {
+            Write();
+            m_oCtrI.SaveCurrEvLogToArchive();
+            m_dtLast = m_oCur.LastDate();
+        }
+        if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
+            DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
+                              Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
+        m_aRecs.push_back(Record(AEvIdx, nCode, AEvent));
+        if (AEvent.m_dtDateTime != 0)
+            m_dtLast = AEvent.m_dtDateTime;
+    }
+
+    // Writes the lines gathered so far and tells the event-log view.
+    void Write()
+    {
+        if (m_aRecs.empty())
+            return;
+        m_oCur.AddEvents(m_aRecs);
+        m_aRecs.clear();
+        RaiseViewIfShowing(m_oCtrI, 0, m_nSplit);
+    }
+
+private:
+    TEvLogRec Record(int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent) const
+    {
+        TEvLogRec rec;
+        rec.Clear();
+        rec.m_nEvPos = AEvIdx;
+        rec.m_nTypeId = ACode;
+        rec.m_dtDate = AEvent.m_dtDateTime;
+        rec.m_nDirect = AEvent.GetDirect();
+        const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
+        if (!num.IsEmpty()) {
+            rec.m_sKeyNum = num.FormatNumDef(m_pFmt, num.ToString(TKeyNumFormat::knfDallas));
+            if (const TFacKey* pFacKey = m_oCtrI.GetFacKey(num, false)) {
+                rec.m_sKeyDescription = pFacKey->m_sDescription;
+                if (pFacKey->m_pEmployee)
+                    rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
+            }
+        }
+        rec.m_nRaw = RawBits(AEvent);
+        rec.m_nSubTypeId = AEvent.SubType();
+        rec.m_nEvFlags = AEvent.EvFlags();
+        rec.m_nMode = AEvent.GetMode();
+        rec.m_nKeyBankN = AEvent.m_nKeyBankN;
+        rec.m_nKeyPos = AEvent.m_nKeyIdx;
+        if (AEvent.m_nKeyIdx != -1) {
+            rec.m_nKeyType = int32_t(AEvent.m_rKey.m_nKeyType);
+            rec.m_nKeyFlags = AEvent.m_rKey.m_nKeyFlags;
+            rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
+        }
+        return rec;
+    }
+
+    TCtrInfo& m_oCtrI;
+    TCurrEvLogFile& m_oCur;
+    const TEvLogSplitMode m_nSplit;
+    const int32_t m_nMin;
+    const TKeyFormat* m_pFmt;
+    const TAppSettings& m_oSettings;
+    TDateTime m_dtLast; // the current file's last date once the gathered lines are written
+    std::vector<TEvLogRec> m_aRecs;
+};
+
+} // namespace
+
 void TCtrInfo::AddEvLog(int32_t AEvIdx, const TCtrEvent& AEvent)
 {
     if (!m_oCurrEvLog)
         return;
-    TCurrEvLogFile& cur = *m_oCurrEvLog;
-    const TEvLogSplitMode nSplit = EvLogSplitMode();
-    const int32_t nMin = EvLogMinCount();
-    const TKeyFormat* pFmt = EvLogKeyFormat();
-    const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
-    const TAppSettings& s = AppSettingsOrDefaults();
-    if (s.m_fCtrEventFilter && (s.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
+    TEvLogAppender appender(*this);
+    appender.Add(AEvIdx, AEvent);
+    appender.Write();
+}
+
+void TCtrInfo::AddEvLogs(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount)
+{
+    if (!m_oCurrEvLog || ARing.empty() || AFrom < 0)
         return;
-
-    if (nSplit != TEvLogSplitMode::elsNone && cur.EventCount() >= nMin && cur.LastDate() != 0 &&
-        AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(cur.LastDate(), AEvent.m_dtDateTime, nSplit))
-        SaveCurrEvLogToArchive();
-
-    if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
-        DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
-                          Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
-
-    TEvLogRec rec;
-    rec.Clear();
-    rec.m_nEvPos = AEvIdx;
-    rec.m_nTypeId = nCode;
-    rec.m_dtDate = AEvent.m_dtDateTime;
-    rec.m_nDirect = AEvent.GetDirect();
-    const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
-    if (!num.IsEmpty()) {
-        rec.m_sKeyNum = num.FormatNumDef(pFmt, num.ToString(TKeyNumFormat::knfDallas));
-        if (const TFacKey* pFacKey = GetFacKey(num, false)) {
-            rec.m_sKeyDescription = pFacKey->m_sDescription;
-            if (pFacKey->m_pEmployee)
-                rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
-        }
-    }
-    rec.m_nRaw = RawBits(AEvent);
-    rec.m_nSubTypeId = AEvent.SubType();
-    rec.m_nEvFlags = AEvent.EvFlags();
-    rec.m_nMode = AEvent.GetMode();
-    rec.m_nKeyBankN = AEvent.m_nKeyBankN;
-    rec.m_nKeyPos = AEvent.m_nKeyIdx;
-    if (AEvent.m_nKeyIdx != -1) {
-        rec.m_nKeyType = int32_t(AEvent.m_rKey.m_nKeyType);
-        rec.m_nKeyFlags = AEvent.m_rKey.m_nKeyFlags;
-        rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
-    }
-    cur.AddEvent(rec);
-    RaiseViewIfShowing(*this, 0, nSplit);
+    TEvLogAppender appender(*this);
+    size_t i = size_t(AFrom) % ARing.size();
+    for (int32_t n = 0; n < ACount; ++n, i = (i + 1) % ARing.size())
+        appender.Add(int32_t(i), ARing[i]);
+    appender.Write();
 }

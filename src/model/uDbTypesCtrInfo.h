@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <vector>
 
 class TArea;
@@ -367,6 +368,9 @@ public:
     void SaveCurrEvLogToArchive();
     void SaveCurrEvLogToBackup();
     void AddEvLog(int32_t AEvIdx, const TCtrEvent& AEvent);
+    // Appends ACount events of the controller's event ring from position AFrom on, wrapping at its
+    // end, as AddEvLog would one by one; the events that land in one file take one locked write.
+    void AddEvLogs(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount);
     void UpdateHandBook(bool AForce);
     void RecreateTzsHandBook();
     void RecreateKeysHandBook();

@@ -245,6 +245,50 @@ TEST_F(CtrEvLog, AChangeOfColumnOrderAloneKeepsTheFile)
     EXPECT_FALSE(QFileInfo::exists(LogPath(QStringLiteral("ZOZI.csv.old"))));
 }
 
+// A controller's event read appends a stretch of its event ring at once: the files must hold what
+// appending the same events one by one writes, archives and their moments included.
+TEST_F(CtrEvLog, AStretchOfTheRingWritesWhatSingleAppendsWrite)
+{
+    m_oSettings.m_fCtrEventFilter = true;
+    m_oSettings.m_nCtrEventMask = ~CtrEventTypeToBit(E::ceElectroState);
+    // 40 slots over four days, some without a date, some filtered out.
+    std::vector<TCtrEvent> aRing;
+    for (int i = 0; i < 40; ++i) {
+        const E nType = i % 9 == 4 ? E::ceElectroState : i % 2 ? E::ceOpen : E::ceKeyOpen;
+        const TDateTime dt = i % 7 == 3 ? 0 : EncodeDateTime(2024, 5 + i / 30, 1 + (i / 10) % 3, 8, i, 0, 0);
+        aRing.push_back(MakeEvent(nType, dt, i % 2 ? 0 : 0x4F2A00 + uint64_t(i)));
+    }
+    const struct
+    {
+        TEvLogSplitMode nSplit;
+        int nMin;
+    } aCases[] = {{TEvLogSplitMode::elsByDay, 0},
+                  {TEvLogSplitMode::elsByDay, 7},
+                  {TEvLogSplitMode::elsByMonth, 0},
+                  {TEvLogSplitMode::elsNone, 0}};
+    int nCase = 0;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(nCase);
+        const QString sOne = QStringLiteral("one%1").arg(nCase), sBatch = QStringLiteral("batch%1").arg(nCase);
+        ++nCase;
+        TCtrInfo& one = LogCtr(c.nSplit, c.nMin, sOne);
+        TCtrInfo& batch = LogCtr(c.nSplit, c.nMin, sBatch);
+        // From slot 25 around the end of the ring to slot 24, in stretches as reads deliver them.
+        for (int n = 0, i = 25; n < 40; ++n, i = (i + 1) % 40)
+            one.AddEvLog(i, aRing[size_t(i)]);
+        batch.AddEvLogs(aRing, 25, 12);
+        batch.AddEvLogs(aRing, 37, 0);
+        batch.AddEvLogs(aRing, 37, 28);
+        EXPECT_EQ(batch.m_oCurrEvLog->LastEvPos(), one.m_oCurrEvLog->LastEvPos());
+        EXPECT_DOUBLE_EQ(batch.m_oCurrEvLog->LastDate(), one.m_oCurrEvLog->LastDate());
+        const QStringList aFiles = QDir(DocDir() + QLatin1Char('/') + sOne).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(QDir(DocDir() + QLatin1Char('/') + sBatch).entryList(QDir::Files, QDir::Name), aFiles);
+        EXPECT_GT(aFiles.size(), c.nSplit == TEvLogSplitMode::elsNone ? 0 : 1);
+        for (const QString& sFile : aFiles)
+            EXPECT_EQ(Text(LogPath(sFile, sBatch)), Text(LogPath(sFile, sOne))) << sFile.toStdString();
+    }
+}
+
 TEST_F(CtrEvLog, TheViewIsToldWhenItShowsTheFileThatChanged)
 {
     TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0);

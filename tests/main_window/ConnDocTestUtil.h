@@ -14,6 +14,13 @@
 
 #include <memory>
 
+// Passes the document's notifications to a page, as the main window does.
+template <class TPage> struct TDocToPage
+{
+    TPage* pPage = nullptr;
+    void OnDoc(TSimpleNotifier*) { pPage->OnDbChange(); }
+};
+
 class ConnDocTest : public DocFileTest
 {
 protected:

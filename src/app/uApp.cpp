@@ -2,6 +2,7 @@
 
 #include "app/uAppCmdLineInfo.h"
 #include "app/uAppVars.h"
+#include "app/uTaskScheduler.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
@@ -96,6 +97,7 @@ void TApp::FreeDeviceObjects()
     if (g_pDevSearch == m_oDevSearch.get())
         g_pDevSearch = nullptr;
     m_oDevSearch.reset();
+    m_oTaskScheduler.reset();
 }
 
 void TApp::EndUpdate()

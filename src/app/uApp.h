@@ -35,6 +35,7 @@ class TDevDispatcher;
 class IAppMainWnd;
 class IProcessingDlg;
 class TAppVarMngr;
+class TTaskScheduler;
 struct TAppVarValue;
 enum class TAppVarKind : uint8_t;
 
@@ -68,9 +69,10 @@ public:
     // created.
     void Init(const QStringList& AArgs);
     // The second stage, called by the main window's creation: debug log, firmware catalogues,
-    // application variables, document (not opened), device search and dispatcher.
+    // application variables, document (not opened), task scheduler (disabled), device search and
+    // dispatcher.
     void MainInit();
-    // Frees the device search and dispatcher (the main window's destruction).
+    // Frees the device search, the dispatcher and the task scheduler (the main window's destruction).
     void FreeDeviceObjects();
     // The database file the document is given: "<executable>_2.db" in the documents folder.
     QString DefaultDbFileName();
@@ -237,6 +239,7 @@ public:
     std::unique_ptr<TDevSearch> m_oDevSearch;
     std::unique_ptr<TDevDispatcher> m_oDevDispatcher;
     std::unique_ptr<TAppVarMngr> m_oAppVarMngr;
+    std::unique_ptr<TTaskScheduler> m_oTaskScheduler;
 
 private:
     void FreeCmdList(std::vector<TZAppCmd*>& AList);

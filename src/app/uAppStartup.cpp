@@ -4,6 +4,7 @@
 #include "app/uAppCmdLineInfo.h"
 #include "app/uAppLanguages.h"
 #include "app/uAppVars.h"
+#include "app/uTaskScheduler.h"
 #include "app/uCrashReport.h"
 #include "app/uLocaleIds.h"
 #include "devices/uDevDispatcher.h"
@@ -89,6 +90,7 @@ void TApp::MainInit()
     m_oDbDoc = std::make_unique<TDbDoc>();
     g_pDbDoc = m_oDbDoc.get();
     m_oDbDoc->SetFileName(DefaultDbFileName());
+    m_oTaskScheduler = std::make_unique<TTaskScheduler>();
 
     m_oDevSearch = std::make_unique<TDevSearch>();
     g_pDevSearch = m_oDevSearch.get();

@@ -10,6 +10,7 @@
 #include "app/uAppStartup.h"
 #include "app/uAppUpdater.h"
 #include "app/uCrashReport.h"
+#include "app/uTaskScheduler.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
@@ -213,12 +214,23 @@ void TfmMain::UMPostInit()
         hide();
     }
     UpdateTrayIcon();
+    // 7. The task scheduler.
+    if (g_pTaskScheduler != nullptr) {
+        try {
+            g_pTaskScheduler->SetEnabled(true);
+        } catch (const std::exception& e) {
+            AppMsgBox(QString::fromLocal8Bit(e.what()), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+        }
+    }
     // 8. The parsed command line is not needed any more.
     g_pAppCmdLineInfo = nullptr;
     g_pApp->m_oCmdLineInfo.reset();
     m_fPostInitDone = true;
     m_nBaseLoopLevel = QThread::currentThread()->loopLevel();
     AddIdleFlags(ifCaption | ifStatusText);
+    // 10. The tasks that run when the program has started.
+    if (g_pTaskScheduler != nullptr && g_pTaskScheduler->Enabled())
+        g_pTaskScheduler->OnAppStartedAndReady();
 }
 
 bool TfmMain::FormCloseQuery()
@@ -313,6 +325,8 @@ void TfmMain::FormDestroy()
         LogMain(QStringLiteral("Stopping search for converters..."));
         g_pDevSearch->SetEnabled(false);
     }
+    if (g_pTaskScheduler != nullptr)
+        g_pTaskScheduler->SetEnabled(false);
     // 8. The update check leaves the updater, which goes with the last window registered.
     m_pUpdates.reset();
     FreeAppUpdater();

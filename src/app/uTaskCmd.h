@@ -1,0 +1,96 @@
+#pragma once
+
+// A task command runs the actions of one task one after another on the main thread. Actions that take
+// time (a watched program, an e-mail, a Telegram message, a delay) do not block: the command returns
+// and goes on from the completion event of what it waits for. The result of the run is written back
+// into the task. TCtrEventTaskCmd serves runs started by a controller event or a connection change and
+// gives the templates the variables of that controller and event.
+
+#include "app/uAppCmd.h"
+#include "app/uAppVars.h"
+#include "devices/uCtrTypes.h"
+#include "foundation/uShellUtils.h"
+
+#include <QString>
+#include <cstdint>
+
+class TCtrInfo;
+class TEMailMsg;
+class TTask;
+class TTaskAction;
+class TTgMsg;
+
+class TTaskCmd : public TZAppCmd
+{
+public:
+    // ATriggerIdx: the trigger that started the run, -1 when started by hand.
+    TTaskCmd(TTask* ATask, int ATriggerIdx);
+    // Cancels the current action first (its completion event is then never called).
+    ~TTaskCmd() override;
+
+    // Background mode without a success message, named after the task; hands the command to the running
+    // commands (the application object must exist) and starts it. A run whose actions all end at once
+    // has ended when this returns.
+    void Run();
+    // Sets the task pending, counts the run in the task and runs the actions.
+    void Start();
+    void BreakCmd() override;
+    QString GetErrorText() const override;
+    // Expands a template of an action: without a source of its own only the program's variables answer.
+    virtual QString ExpandAppVariables(const QString& AStr);
+
+    // Breaks every running command of ATask, the last first.
+    static void BreakTaskCmds(TTask& ATask);
+
+    TTask* m_pTask;
+    int m_nTriggerIdx;
+    int m_nActionIdx = 0;
+    bool m_fActionInit = false;
+    TProcessHandle m_hProcess = 0;
+    int m_nExitCode = 0;
+    TEMailMsg* m_pEMailMsg = nullptr;
+    TTgMsg* m_pTgMsg = nullptr;
+    QString m_sErrorText;
+    bool m_fDelayMode = false;
+
+protected:
+    QString Expand(const QString& AStr, const TAppVarMngr::TAppVarCallback& ACallback);
+
+private:
+    void DoWork();
+    // True when the action has ended, false when the run waits for it.
+    bool RunAction(const TTaskAction& AAction);
+    bool RunProgram(const TTaskAction& AAction);
+    void NextAction();
+    void _StopTask(HRESULT ARes, const QString& AErrorText);
+    void _CancelAction();
+    // Takes the run out of the task's count of running commands, once.
+    void EndCount();
+    void AddTaskMsg(const QString& AText);
+
+    void ProgDone(uint32_t AExitCode);
+    void EMailFinish(TEMailMsg* AMsg);
+    void TgFinish(TTgMsg* AMsg);
+    void DelayFinish();
+
+    bool m_fCounted = false;
+};
+
+class TCtrEventTaskCmd : public TTaskCmd
+{
+public:
+    // AEvent is copied; for a connection event only its date-time is set. AEventPos: the event's place in
+    // the controller's ring (0 for connection events).
+    TCtrEventTaskCmd(TTask* ATask, int ATriggerIdx, TCtrInfo* ACtrI, TAppEventType AAppEvent, const TCtrEvent& AEvent,
+                     int32_t AEventPos);
+
+    QString ExpandAppVariables(const QString& AStr) override;
+    // The controller's variables, the event's, the task and the trigger type; only for the first term of a
+    // chain (later terms are members of the value before them).
+    bool CtrEventVarCallback(TAppVarMngr* Sender, TAppVarKind AVar, TAppVarValue& VValue);
+
+    TCtrInfo* m_pCtrI;
+    TAppEventType m_nAppEvent;
+    TCtrEvent m_rEvent;
+    int32_t m_nEventPos;
+};

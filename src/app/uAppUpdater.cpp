@@ -23,10 +23,7 @@
 #define BRELV_UPDATE_BETA_URL ""
 #endif
 
-namespace {
-
-// Decodes by the BOM (which is dropped), else from the ANSI code page.
-QString DecodeDescriptorText(const QByteArray& AData)
+QString DecodeUpdateText(const QByteArray& AData)
 {
     if (AData.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(AData.mid(3));
@@ -36,6 +33,8 @@ QString DecodeDescriptorText(const QByteArray& AData)
     }
     return AnsiToStr(AData);
 }
+
+namespace {
 
 // The lines up to the first empty one; a line ends at CR or CR LF, never at a lone LF.
 QStringList DescriptorLines(const QString& AText)
@@ -95,7 +94,7 @@ TAppUpdateDescriptor ParseUpdateDescriptor(const QByteArray& AData, const QStrin
     TAppUpdateDescriptor r;
     bool fHistoryChosen = false, fTwoLetters = false;
     const QString sLang = ALangAbbrev.toUpper();
-    for (const QString& sLine : DescriptorLines(DecodeDescriptorText(AData))) {
+    for (const QString& sLine : DescriptorLines(DecodeUpdateText(AData))) {
         const qsizetype nColon = sLine.indexOf(QLatin1Char(':'));
         if (nColon < 0)
             continue;

@@ -50,6 +50,9 @@ struct TAppUpdateDescriptor
     QString m_sHistoryLink;
 };
 
+// A downloaded text: UTF-8 or UTF-16 by its BOM (which is dropped), else the ANSI code page.
+QString DecodeUpdateText(const QByteArray& AData);
+
 // Reads a descriptor (UTF-8 or UTF-16 by its BOM, else the ANSI code page; lines end at CR; the first
 // empty line ends it). ALangAbbrev is the interface language's three-letter abbreviation ("ENU").
 // A "SHA256:" line gives the hash of the package named by the version line before it.

@@ -4,8 +4,10 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "main_window/uMainWnd.h"
+#include "settings_dialogs/uCheckUpdatesDlg.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSystemTrayIcon>
 
 TMainUpdates::TMainUpdates(TfmMain& AWnd) : m_oWnd(AWnd), m_oCheck(*this, *g_pAppSettings, GetAppVersion()) {}
@@ -60,7 +62,10 @@ void TfmMain::ShowUpdaterTrayMsg(const QString& AHint)
 
 void TfmMain::ShowCheckUpdatesDlg()
 {
-    // Until the check-for-updates dialog exists, the balloon is the way to tell.
-    if (m_pTrayIcon != nullptr && m_pTrayIcon->isVisible())
-        ShowUpdaterTrayMsg(tr("A new version of Brelvane is available."));
+    // The installer starts only once this window has closed and the program is ending.
+    ::ShowCheckUpdatesDlg(this, [this] {
+        close();
+        QCoreApplication::processEvents();
+        return m_fClosed;
+    });
 }

@@ -1,7 +1,7 @@
 #include "app/uAppUpdateCheck.h"
 #include "foundation/uFileUtils.h"
 #include "support/LiveSettings.h"
-#include "support/LoopbackServer.h"
+#include "support/UpdateTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-uint32_t Version(const char* AText)
-{
-    uint32_t n = 0;
-    TryStrToVersion(QString::fromLatin1(AText), n);
-    return n;
-}
 
 TEST(UpdatePeriod, ShrinksAndGrowsByAThirdWithinItsBounds)
 {
@@ -70,9 +63,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(SharedTestCerts().isEmpty());
-        m_pServer = StartHttpsServer(m_oRoot.filePath(QStringLiteral("requests.log")), m_oRoot.path());
-        ASSERT_NE(m_pServer->Port(), 0) << m_pServer->ErrorOutput().toStdString();
-        SetAppUpdateAddresses(QStringLiteral("https://127.0.0.1:%1/release.txt").arg(m_pServer->Port()), {});
+        ASSERT_NE(m_oServer.Port(), 0) << m_oServer.ErrorOutput().toStdString();
+        SetAppUpdateAddresses(m_oServer.Url(QStringLiteral("release.txt")), {});
         m_oOldClock = SetNowProvider([this] { return m_dtNow; });
     }
     void TearDown() override
@@ -82,19 +74,18 @@ protected:
         SetNowProvider(m_oOldClock);
     }
 
-    void PutVersion(const char* AVersion)
+    void PutTestVersion(const char* AVersion)
     {
-        QFile f(m_oRoot.filePath(QStringLiteral("release.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("v" + QByteArray(AVersion) + ": https://127.0.0.1/p.run\r\n");
+        ASSERT_TRUE(
+            m_oServer.Put(QStringLiteral("release.txt"), "v" + QByteArray(AVersion) + ": https://127.0.0.1/p.run\r\n"));
     }
-    void RemoveDescriptor() { QFile::remove(m_oRoot.filePath(QStringLiteral("release.txt"))); }
+    void RemoveDescriptor() { m_oServer.Remove(QStringLiteral("release.txt")); }
 
     // One run of the program: the window's creation, the timer if it was started, the check's end.
     // False when the check did not end in time.
     bool RunProgram(bool& VTimerStarted)
     {
-        TAppUpdateCheck oCheck(m_oHost, Settings(), Version("1.0"));
+        TAppUpdateCheck oCheck(m_oHost, Settings(), TestVersion("1.0"));
         m_oHost.m_pCheck = &oCheck;
         oCheck.Start();
         VTimerStarted = m_oHost.m_nTimerMs == 10000;
@@ -124,8 +115,7 @@ protected:
     char m_szName[8] = "test";
     char* m_argv[1] = {m_szName};
     QCoreApplication m_oApp{m_argc, m_argv};
-    QTemporaryDir m_oRoot;
-    std::unique_ptr<TLoopbackServer> m_pServer;
+    TUpdateTestServer m_oServer;
     TLiveSettings m_oSettings;
     TFakeUpdateHost m_oHost;
     TDateTime m_dtNow = EncodeDate(2026, 1, 1);
@@ -136,10 +126,10 @@ protected:
 TEST_F(AppUpdateCheck, PeriodFollowsHowOftenVersionsAppear)
 {
     EXPECT_EQ(Settings().m_nUpdAutoPeriod, 75u);
-    PutVersion("2.0");
+    PutTestVersion("2.0");
     ASSERT_TRUE(RunProgram());
     EXPECT_EQ(Settings().m_nUpdAutoPeriod, 50u);
-    EXPECT_EQ(Settings().m_nUpdNewVersion, Version("2.0"));
+    EXPECT_EQ(Settings().m_nUpdNewVersion, TestVersion("2.0"));
     EXPECT_EQ(Settings().m_dtUpdCheckDate, m_dtNow);
     EXPECT_EQ(Settings().m_dtUpdRemindDate, m_dtNow);
     EXPECT_TRUE(Settings().Modified());
@@ -150,7 +140,7 @@ TEST_F(AppUpdateCheck, PeriodFollowsHowOftenVersionsAppear)
     EXPECT_TRUE(m_fStayedRegistered); // for the dialog
 
     // The user skips this version: later checks find nothing new and tell nothing.
-    Settings().m_nUpdIgnoreVersion = Version("2.0");
+    Settings().m_nUpdIgnoreVersion = TestVersion("2.0");
     bool fTimer = true;
     m_dtNow += 49;
     ASSERT_TRUE(RunProgram(fTimer));
@@ -165,7 +155,7 @@ TEST_F(AppUpdateCheck, PeriodFollowsHowOftenVersionsAppear)
     EXPECT_EQ(m_oHost.m_aMsgs.size(), 1u);
 
     // Another version is newer again.
-    PutVersion("2.1");
+    PutTestVersion("2.1");
     m_dtNow += Settings().m_nUpdAutoPeriod;
     ASSERT_TRUE(RunProgram());
     EXPECT_EQ(Settings().m_nUpdAutoPeriod, 78u);
@@ -190,8 +180,8 @@ TEST_F(AppUpdateCheck, FailuresAndAbsentNewsLengthenThePeriodUpToItsCap)
     EXPECT_FALSE(m_fStayedRegistered);
 
     // The running version itself: nothing to tell.
-    PutVersion("1.0");
-    Settings().m_nUpdNewVersion = Version("1.0");
+    PutTestVersion("1.0");
+    Settings().m_nUpdNewVersion = TestVersion("1.0");
     Settings().m_nUpdAutoPeriod = 3;
     m_dtNow += 3;
     ASSERT_TRUE(RunProgram());
@@ -216,7 +206,7 @@ TEST_F(AppUpdateCheck, TheUserIsToldByDialogOrBalloon)
         m_oHost.m_fTray = c.fTray;
         m_oHost.m_nDialogs = 0;
         m_oHost.m_aBalloons.clear();
-        PutVersion(aVersions[i]);
+        PutTestVersion(aVersions[i]);
         m_dtNow += 200;
         ASSERT_TRUE(RunProgram());
         EXPECT_EQ(m_oHost.m_nDialogs, c.nDialogs);
@@ -227,17 +217,17 @@ TEST_F(AppUpdateCheck, TheUserIsToldByDialogOrBalloon)
 
 TEST_F(AppUpdateCheck, AnEarlierCheckOfThisRunOnlyReminds)
 {
-    PutVersion("2.0");
+    PutTestVersion("2.0");
     // The dialog checked already in this run.
     TMessageWindow oDialog([](TMessage&) {});
     TAppUpdaterThread* pUpdater = GetAppUpdater(oDialog.Handle());
     pUpdater->StartGet({TAppUpdaterFlag::aufCheckUpdates});
     ASSERT_TRUE(PollUntil([&] { return pUpdater->GetResult(nullptr).Contains(TAppUpdaterFlag::aufCheckUpdates); }));
-    Settings().m_nUpdNewVersion = Version("2.0");
+    Settings().m_nUpdNewVersion = TestVersion("2.0");
     Settings().m_dtUpdRemindDate = m_dtNow - 1;
     m_oHost.m_fTray = true;
 
-    TAppUpdateCheck oCheck(m_oHost, Settings(), Version("1.0"));
+    TAppUpdateCheck oCheck(m_oHost, Settings(), TestVersion("1.0"));
     oCheck.Start();
     oCheck.OnTimer();
     EXPECT_FALSE(oCheck.IsChecking());

@@ -1,6 +1,6 @@
 #include "app/uAppUpdater.h"
 #include "foundation/uFileUtils.h"
-#include "support/LoopbackServer.h"
+#include "support/UpdateTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,6 @@
 #include <zip.h>
 
 namespace {
-
-uint32_t Version(const char* AText)
-{
-    uint32_t n = 0;
-    TryStrToVersion(QString::fromLatin1(AText), n);
-    return n;
-}
 
 QByteArray Sha256(const QByteArray& AData)
 {
@@ -81,7 +74,7 @@ TEST(UpdateDescriptor, LinesLanguagesAndEncodings)
         SCOPED_TRACE(c.pName);
         const TAppUpdateDescriptor d = ParseUpdateDescriptor(c.sText, QStringLiteral("enu"));
         EXPECT_EQ(d.m_fFound, c.fFound);
-        EXPECT_EQ(d.m_rUpdate.m_nVersion, Version(c.pVersion));
+        EXPECT_EQ(d.m_rUpdate.m_nVersion, TestVersion(c.pVersion));
         EXPECT_EQ(d.m_rUpdate.m_sLink, QString::fromLatin1(c.pLink));
         EXPECT_EQ(d.m_sHistoryLink, QString::fromLatin1(c.pHistory));
     }
@@ -90,7 +83,7 @@ TEST(UpdateDescriptor, LinesLanguagesAndEncodings)
     const QByteArray sUtf16 = toUtf16(QStringLiteral("History_DEU: d\r\nHistory_ENU: e\r\nv3.1(2026/2/30): l\r\n"));
     const TAppUpdateDescriptor d = ParseUpdateDescriptor(sUtf16, QStringLiteral("RUS"));
     EXPECT_EQ(d.m_sHistoryLink, QStringLiteral("e"));
-    EXPECT_EQ(d.m_rUpdate.m_nVersion, Version("3.1"));
+    EXPECT_EQ(d.m_rUpdate.m_nVersion, TestVersion("3.1"));
     EXPECT_EQ(d.m_rUpdate.m_dtDate, 0.0); // 30 February is no date
     EXPECT_EQ(ParseUpdateDescriptor("v3.1(2026/3/1): l\r\n", QStringLiteral("ENU")).m_rUpdate.m_dtDate,
               EncodeDate(2026, 3, 1));
@@ -112,21 +105,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(SharedTestCerts().isEmpty());
-        ASSERT_TRUE(m_oRoot.isValid() && m_oData.isValid());
-        m_pServer = StartHttpsServer(m_oRoot.filePath(QStringLiteral("requests.log")), m_oRoot.path());
-        ASSERT_NE(m_pServer->Port(), 0) << m_pServer->ErrorOutput().toStdString();
+        ASSERT_TRUE(m_oData.isValid());
+        ASSERT_NE(m_oServer.Port(), 0) << m_oServer.ErrorOutput().toStdString();
     }
 
-    QString Url(const QString& APath) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1/%2").arg(m_pServer->Port()).arg(APath);
-    }
-    void Put(const QString& AName, const QByteArray& AData)
-    {
-        QFile f(m_oRoot.filePath(AName));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(AData);
-    }
+    QString Url(const QString& APath) const { return m_oServer.Url(APath); }
+    void Put(const QString& AName, const QByteArray& AData) { ASSERT_TRUE(m_oServer.Put(AName, AData)); }
     // The release descriptor for one package.
     void PutDescriptor(const QString& APackagePath, const QByteArray& AHash, const char* AVersion = "2.5")
     {
@@ -175,8 +159,8 @@ protected:
     char m_szName[8] = "test";
     char* m_argv[1] = {m_szName};
     QCoreApplication m_oApp{m_argc, m_argv};
-    QTemporaryDir m_oRoot, m_oData;
-    std::unique_ptr<TLoopbackServer> m_pServer;
+    TUpdateTestServer m_oServer;
+    QTemporaryDir m_oData;
     QString m_sReleaseUrl;
     bool m_fBeta = false;
     int m_nNotified = 0;
@@ -196,7 +180,7 @@ TEST_F(AppUpdater, CheckHistoryAndDownloadMakeTheInstaller)
     ASSERT_TRUE(Run(*pUpdater, {TAppUpdaterFlag::aufCheckUpdates}));
     TAppUpdateInfo oInfo;
     EXPECT_EQ(pUpdater->GetResult(&oInfo), TAppUpdaterFlags{TAppUpdaterFlag::aufCheckUpdates});
-    EXPECT_EQ(oInfo.m_nVersion, Version("2.5"));
+    EXPECT_EQ(oInfo.m_nVersion, TestVersion("2.5"));
     EXPECT_EQ(oInfo.m_dtDate, EncodeDate(2026, 3, 1));
     EXPECT_FALSE(oInfo.m_fBeta);
     EXPECT_EQ(oInfo.m_sSha256, Sha256(sPackage));
@@ -217,7 +201,7 @@ TEST_F(AppUpdater, CheckHistoryAndDownloadMakeTheInstaller)
     EXPECT_FALSE(QFileInfo::exists(sInstaller + QStringLiteral(".tmp")));
     TUpdateInstallerInfo oRecord;
     ASSERT_TRUE(ReadUpdateInstallerInfo(sInstaller, oRecord));
-    EXPECT_EQ(oRecord.m_nVersion, Version("2.5"));
+    EXPECT_EQ(oRecord.m_nVersion, TestVersion("2.5"));
     EXPECT_EQ(oRecord.m_sPackageSha256, Sha256(sPackage));
     EXPECT_EQ(oRecord.m_sInstallerSha256, Sha256(sPackage));
     int32_t nPos = 0, nMax = 0;
@@ -229,8 +213,8 @@ TEST_F(AppUpdater, CheckHistoryAndDownloadMakeTheInstaller)
 TEST_F(AppUpdater, PackagesBecomeTheInstallerOnlyWithTheRightHash)
 {
     const QByteArray sRun = "#!/bin/sh\nexit 0\n";
-    const QByteArray sZip = MakeZip(m_oRoot.path(), {{"readme.txt", "x"}, {"../../evil/Setup.RUN", sRun}});
-    const QByteArray sZipNoRun = MakeZip(m_oRoot.path(), {{"readme.txt", "x"}, {"setup.exe", "MZ"}});
+    const QByteArray sZip = MakeZip(m_oServer.Root(), {{"readme.txt", "x"}, {"../../evil/Setup.RUN", sRun}});
+    const QByteArray sZipNoRun = MakeZip(m_oServer.Root(), {{"readme.txt", "x"}, {"setup.exe", "MZ"}});
     ASSERT_FALSE(sZip.isEmpty());
     Put(QStringLiteral("pkg.run"), sRun);
     Put(QStringLiteral("pkg.zip"), sZip);
@@ -293,7 +277,7 @@ TEST_F(AppUpdater, OnlyHttpsAlsoAfterRedirects)
     ASSERT_TRUE(Run(*pUpdater, {TAppUpdaterFlag::aufDownload}));
     EXPECT_TRUE(Error(*pUpdater, TAppUpdaterFlag::aufDownload).contains(QLatin1String("http")))
         << Error(*pUpdater, TAppUpdaterFlag::aufDownload).toStdString();
-    for (const QJsonObject& o : ReadJsonLines(m_oRoot.filePath(QStringLiteral("requests.log"))))
+    for (const QJsonObject& o : ReadJsonLines(m_oServer.RequestLog()))
         EXPECT_NE(o.value(QStringLiteral("path")).toString(),
                   QStringLiteral("/pkg.run")); // the redirect was not followed
     EXPECT_FALSE(QFileInfo::exists(DataFile(QStringLiteral("Brelvapp_update.run"))));
@@ -328,7 +312,7 @@ TEST_F(AppUpdater, ACancelledDownloadLeavesNoFile)
     TAppUpdateInfo oInfo;
     pUpdater->GetResult(&oInfo);
     EXPECT_TRUE(oInfo.m_fBeta);
-    EXPECT_EQ(oInfo.m_nVersion, Version("2.6"));
+    EXPECT_EQ(oInfo.m_nVersion, TestVersion("2.6"));
 
     const int nBefore = m_nNotified;
     pUpdater->StartGet({TAppUpdaterFlag::aufDownload});

@@ -10,7 +10,10 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
+#include "foundation/uAppSettingsDefaults.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAbstractEventDispatcher>
@@ -18,7 +21,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,13 +152,15 @@ void TfmConnectPg::CreateControls()
     m_pPanel1->setObjectName(QStringLiteral("Panel1"));
     m_pPanel1->installEventFilter(this);
     pLayout->addWidget(m_pPanel1, 1);
-    m_pTbDevices = new QToolBar(this);
+    m_pTbDevices = new TMyToolBar(this);
     m_pTbDevices->setObjectName(QStringLiteral("tbDevices"));
-    m_pTbDevices->setIconSize(QSize(32, 32));
-    m_pTbDevices->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // Empty until the user's tools are put on it.
-    m_pTbDevices->setVisible(false);
+    m_pTbDevices->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pTbDevices, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+        if (TfmMain* pMain = TfmMain::Instance())
+            pMain->ShowToolbarMenu(TMyToolbarId::mtbiDevices, m_pTbDevices->mapToGlobal(APos));
+    });
     pLayout->addWidget(m_pTbDevices);
+    m_oTbHlpr = std::make_unique<TMyToolBarHlpr>();
 
     m_pPanDevices = new TConnPgPanel(m_pPanel1);
     m_pPanDevices->setObjectName(QStringLiteral("panDevices"));
@@ -248,6 +252,8 @@ void TfmConnectPg::OnAppSettingsChange()
         UpdateNoSortHeader();
     if (f.Contains(U::asufFonts))
         UpdateFonts();
+    if (u.m_nTBs.Contains(TMyToolbarId::mtbiDevices))
+        ApplyToolBarSettings();
     m_pTbDevices->setToolTipDuration(g_pAppSettings->m_fShowToolbarHint ? -1 : 0);
 }
 
@@ -284,7 +290,84 @@ bool TfmConnectPg::UpdateMyToolMenu(TMyToolType, QMenu*)
     return false;
 }
 
-void TfmConnectPg::UpdateMainToolBar() {}
+void TfmConnectPg::UpdateMainToolBar()
+{
+    if (TQuickSearchPanel* pPanel = MainSearchPanel())
+        _InitSearchPanel(pPanel);
+}
+
+TQuickSearchPanel* TfmConnectPg::MainSearchPanel() const
+{
+    TfmMain* pMain = TfmMain::Instance();
+    return pMain && pMain->MainToolBarHlpr() && IsPageFocused() ? pMain->MainToolBarHlpr()->SearchPanel() : nullptr;
+}
+
+void TfmConnectPg::ApplyToolBarSettings()
+{
+    if (TfmMain* pMain = TfmMain::Instance())
+        pMain->_SetToolbarSettings(m_pTbDevices, g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiDevices]);
+    InitToolBarChilds();
+}
+
+void TfmConnectPg::InitToolBarChilds()
+{
+    m_oTbHlpr->InitChilds(m_pTbDevices);
+    m_pTbDevices->setVisible(m_pTbDevices->ItemCount() > 0);
+    if (TQuickSearchPanel* pPanel = m_oTbHlpr->SearchPanel()) {
+        _InitSearchPanel(pPanel);
+        return;
+    }
+    m_oDevVD.SetSearchText(QString());
+    m_oCtrVD.SetSearchText(QString());
+}
+
+void TfmConnectPg::_InitSearchPanel(TQuickSearchPanel* APanel)
+{
+    TLockCtrlEvents lock;
+    const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
+    const TMyTableId nTable = fDevs ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs;
+    std::vector<const char*> aNames;
+    for (int i = 1; i <= GetTableColumnCount(nTable); ++i)
+        aNames.push_back(GetTableColumnCaption(nTable, i));
+    APanel->SetColumns(CurrentList()->GetColumns(), aNames);
+    APanel->SetSearchText(m_oDevVD.SearchText());
+    APanel->SetColumnId(fDevs ? int(m_oDevVD.SearchColId()) : int(m_oCtrVD.SearchColId()));
+    APanel->OnEditChange = [this](QObject* ASender) { SearchPanEditChange(ASender); };
+    APanel->OnSelectColumn = [this](QObject* ASender) { SearchPanSelectColumn(ASender); };
+    APanel->setEnabled(true);
+}
+
+void TfmConnectPg::SearchPanEditChange(QObject* ASender)
+{
+    auto* pPanel = qobject_cast<TQuickSearchPanel*>(ASender);
+    if (g_nLockCtrlEvents > 0 || !pPanel)
+        return;
+    const QString sText = pPanel->SearchText();
+    m_oDevVD.SetSearchText(sText);
+    m_oCtrVD.SetSearchText(sText);
+    TLockCtrlEvents lock;
+    TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
+    TQuickSearchPanel* pOther = pPanel == pOwn ? MainSearchPanel() : pOwn;
+    if (pOther)
+        pOther->SetSearchText(sText);
+}
+
+void TfmConnectPg::SearchPanSelectColumn(QObject* ASender)
+{
+    auto* pPanel = qobject_cast<TQuickSearchPanel*>(ASender);
+    if (g_nLockCtrlEvents > 0 || !pPanel)
+        return;
+    const int nCol = pPanel->ColumnId();
+    if (m_nCurrTableId == TTableId::tiDevs)
+        m_oDevVD.SetSearchColId(TDevColumnId(nCol));
+    else
+        m_oCtrVD.SetSearchColId(TCtrColumnId(nCol));
+    TLockCtrlEvents lock;
+    TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
+    TQuickSearchPanel* pOther = pPanel == pOwn ? MainSearchPanel() : pOwn;
+    if (pOther)
+        pOther->SetColumnId(nCol);
+}
 
 void TfmConnectPg::UpdateMainStatusBar()
 {
@@ -433,6 +516,9 @@ void TfmConnectPg::SelectTable(TTableId ATableId, bool AForce)
         pList->setFocus();
     pList->viewport()->update();
     m_nIdleFlags |= kIdleSelectInfo;
+    if (TQuickSearchPanel* pPanel = m_oTbHlpr->SearchPanel())
+        _InitSearchPanel(pPanel);
+    UpdateMainToolBar();
     if (IsPageFocused())
         UpdateMainStatusBar();
 }
@@ -631,9 +717,7 @@ void TfmConnectPg::LoadOptions()
     UpdateDevColumnState(false);
     UpdateCtrColumnState(false);
     UpdateNoSortHeader();
-    // Without a quick-search panel on the page's tool bar nothing filters the tables.
-    m_oDevVD.SetSearchText(QString());
-    m_oCtrVD.SetSearchText(QString());
+    ApplyToolBarSettings();
     UpdatePanRatio();
 }
 

@@ -18,7 +18,9 @@
 
 #include <memory>
 
-class QToolBar;
+class TMyToolBar;
+class TMyToolBarHlpr;
+class TQuickSearchPanel;
 class QVBoxLayout;
 class TListView;
 class TCvtThread;
@@ -79,8 +81,13 @@ public:
 
     TListView* lvDevices() const { return m_pLvDevices; }
     TListView* lvCtrs() const { return m_pLvCtrs; }
-    // The page's tool bar at the bottom; the main window puts the user's tools for the device table on it.
-    QToolBar* tbDevices() const { return m_pTbDevices; }
+    // The page's tool bar at the bottom, with the user's tools for the devices (built by the main window).
+    TMyToolBar* tbDevices() const { return m_pTbDevices; }
+    // The tool bar's special tools found again after it was rebuilt; its quick-search panel is bound to
+    // the current table, and without one nothing filters the tables.
+    void InitToolBarChilds();
+    // Binds a quick-search panel (the page's or the main window's) to the current table.
+    void _InitSearchPanel(TQuickSearchPanel* APanel);
     TDevViewData& DevViewData() { return m_oDevVD; }
     TCtrViewData& CtrViewData() { return m_oCtrVD; }
     const TImageList& TypeImages() const { return m_oTypeImages; }
@@ -108,6 +115,10 @@ private:
     void LayoutPanels();
     void ProcessIdleFlags();
     bool IsPageFocused() const;
+    void ApplyToolBarSettings();
+    void SearchPanEditChange(QObject* ASender);
+    void SearchPanSelectColumn(QObject* ASender);
+    TQuickSearchPanel* MainSearchPanel() const;
     TListView* CurrentList() const;
 
     bool FTabInit = false;
@@ -125,6 +136,7 @@ private:
     int m_nDevPanelHeight = 0; // of the device panel in the normal state
     TListView* m_pLvDevices = nullptr;
     TListView* m_pLvCtrs = nullptr;
-    QToolBar* m_pTbDevices = nullptr;
+    TMyToolBar* m_pTbDevices = nullptr;
+    std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
     QMetaObject::Connection m_oIdleConnection;
 };

@@ -11,7 +11,9 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uDocTabHost.h"
 #include "storage/uDb.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uSmartTabs.h"
+#include "ui_kit/ToolEdit.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QHeaderView>
@@ -76,11 +78,13 @@ TEST_F(MainWndFixture, TheConnectionPageListsALargeDocumentAndKeepsItsLayoutsAcr
     EXPECT_EQ(pPage->lvCtrs()->GetItemCount(), 10 + 200 + 2000);
     EXPECT_EQ(pPage->lvDevices()->FetchRow(0).Caption, QStringLiteral("Building 1"));
     EXPECT_EQ(pPage->lvCtrs()->FetchRow(0).Caption, QStringLiteral("Group 0"));
-    // The search narrows both tables.
-    pPage->DevViewData().SetSearchText(QStringLiteral("ctr 1999"));
-    pPage->CtrViewData().SetSearchText(QStringLiteral("ctr 1999"));
-    EXPECT_EQ(pPage->lvDevices()->GetItemCount(), 2);
+    // Typing in the main window's quick-search panel narrows both tables.
+    TQuickSearchPanel* pSearch = m_pForm->MainToolBarHlpr()->SearchPanel();
+    ASSERT_NE(pSearch, nullptr);
+    QTest::keyClicks(pSearch->Edit(), QStringLiteral("ctr 1999"));
+    ASSERT_TRUE(WaitIdle([&] { return pPage->lvDevices()->GetItemCount() == 2; }));
     EXPECT_EQ(pPage->lvCtrs()->GetItemCount(), 10 + 1);
+    EXPECT_EQ(pPage->CtrViewData().SearchText(), QStringLiteral("ctr 1999"));
     pPage->DevViewData().SetSearchText(QString());
     pPage->CtrViewData().SetSearchText(QString());
     ASSERT_TRUE(WaitIdle([&] { return pPage->isVisible(); }));

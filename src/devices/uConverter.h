@@ -274,6 +274,9 @@ protected:
     // Firmware updates (the command's data is the image; a controller update's text is its info line).
     void DoCmdSetFirmwareCvt(TCvtCmd* ACmd);
     void _DoSetFirmwareAdvUsbCvt(const QByteArray& AImage);
+    // A network converter's firmware over the advanced protocol's converter channel; true when the
+    // end request was sent (the converter is then connected again after its restart).
+    bool DoSetFirmwareNetCvt(const QByteArray& AImage);
     void DoCmdSetFirmwareCtr(TCvtCmd* ACmd);
     // True on success; the failure's code is in m_nLastError.
     bool _DoSetFirmwareCtr(uint32_t ACtrId, const QByteArray& AImage, const QByteArray& AInfoLine);

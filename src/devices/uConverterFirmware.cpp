@@ -3,6 +3,7 @@
 // position, size and number that a device asks for is checked against the image before any byte of
 // it is sent.
 
+#include "devices/uAdvancedProto.h"
 #include "devices/uConverter.h"
 #include "devices/uCvtProto.h"
 #include "devices/uDevPort.h"
@@ -28,6 +29,14 @@ constexpr int kFinalBlock = 999;
 constexpr char kAsk[] = "ASK";
 constexpr int kMaxAskSizeDigits = 6;
 constexpr uint32_t kBootFinalSettle = 1000;
+// A network converter takes its firmware over the converter channel in blocks of 128 bytes, each
+// asked for by number (from 1); after the end request it restarts, and is called again after 10 s.
+constexpr int kNetBlockSize = 128;
+constexpr uint8_t kNetStart[] = {0x00, 0x00, 0x00, 0x00};
+constexpr uint8_t kNetEnd[] = {0xFF, 0xFF, 0x00, 0x00};
+constexpr int kNetRestartSeconds = 10;
+constexpr int kNetReconnectTries = 3;
+constexpr uint32_t kNetFailDelay = 2000;
 
 // The controller's answers to the programming commands (first byte of the body).
 enum : uint8_t
@@ -123,14 +132,87 @@ void TCvtThread::DoCmdSetFirmwareCvt(TCvtCmd* ACmd)
                           ? IsNetCvtModel(nModel)
                           : (m_nPortType == TPortType::ptServer || m_nPortType == TPortType::ptClient ||
                              m_nPortType == TPortType::ptProxy);
-    if (fNet) {
-        // The block exchange over the advanced protocol's converter channel is not carried out yet.
-        m_nLastError = ZR_E_CVTUNSUPPORTED;
-        StopCurrCmd(m_nLastError);
-        return;
-    }
-    _DoSetFirmwareAdvUsbCvt(ACmd->m_aData);
+    if (fNet)
+        DoSetFirmwareNetCvt(ACmd->m_aData);
+    else
+        _DoSetFirmwareAdvUsbCvt(ACmd->m_aData);
     StopCurrCmd(S_OK);
+}
+
+bool TCvtThread::DoSetFirmwareNetCvt(const QByteArray& AImage)
+{
+    auto* pAdv = dynamic_cast<TAdvancedProto*>(m_oProt.get());
+    if (!pAdv) {
+        m_nLastError = ZR_E_CVTMODE;
+        throw ECvtError(m_nLastError);
+    }
+    TCvtCmd* pCmd = m_pCurrCmd;
+    pAdv->_BuildCmd(AdvChannel::Converter, 0, 0, kNetStart, sizeof(kNetStart));
+    if (!SendRequest(RequestTO(), 1, true)) {
+        if (m_nLastError == ZR_E_NOANSWER)
+            m_nLastError = ZR_E_FW_NOBOOTLOADER;
+        throw ECvtError(m_nLastError);
+    }
+    const qsizetype nSize = AImage.size();
+    pCmd->m_nCurrent = 0;
+    pCmd->m_nTotal = int32_t(nSize);
+    QByteArray aRequest;
+    while (pCmd->Pending()) {
+        const TByteBuffer& rAnswer = pAdv->m_rInBody;
+        if (rAnswer.Size() < 2) {
+            m_nLastError = ZR_E_BADANSWER;
+            throw ECvtError(m_nLastError);
+        }
+        const int nBlock = int(rAnswer[0]) | (int(rAnswer[1]) << 8);
+        // Blocks count from 1: block 0 would begin before the image. A block past its end ends the
+        // update.
+        if (nBlock == 0) {
+            m_nLastError = ZR_E_FW_BADIMAGE;
+            throw ECvtError(m_nLastError);
+        }
+        const qsizetype nRest = nSize - qsizetype(nBlock - 1) * kNetBlockSize;
+        if (IsLoggable(TLogLevel::llDebug))
+            AddLog(TLogMsgType::lmInfo, Format(QStringLiteral("Block# %d, size %d"), {nBlock, int64_t(nRest)}));
+        if (nRest < 0) {
+            pCmd->m_nCurrent = pCmd->m_nTotal.load();
+            pAdv->_BuildCmd(AdvChannel::Converter, 0, 0, kNetEnd, sizeof(kNetEnd));
+            SendPort(pAdv->m_rOutData.Data(), pAdv->m_rOutData.Size(), RequestTO(), true);
+            // The converter restarts with its new firmware: give it time before connecting again.
+            m_oPort->Drain();
+            DoDisconnect(false);
+            for (int i = kNetRestartSeconds; i > 0; --i) {
+                SetCurrCmdStatusText(
+                    Format(QStringLiteral("The firmware update is complete. Waiting %d seconds..."), {i}));
+                _Delay(1000);
+            }
+            for (int nTry = 1; nTry <= kNetReconnectTries; ++nTry) {
+                SetCurrCmdStatusText(QStringLiteral("Connecting..."));
+                if (Connect(false))
+                    break;
+                SetCurrCmdStatusText(QString());
+                if (nTry < kNetReconnectTries)
+                    _Delay(1000);
+            }
+            return true;
+        }
+        const qsizetype nOffset = qsizetype(nBlock - 1) * kNetBlockSize;
+        pCmd->m_nCurrent = int32_t(nOffset);
+        aRequest.resize(2);
+        aRequest[0] = char(nBlock & 0xFF);
+        aRequest[1] = char(nBlock >> 8);
+        aRequest.append(AImage.constData() + nOffset, qMin<qsizetype>(nRest, kNetBlockSize));
+        pAdv->_BuildCmd(AdvChannel::Converter, 0, 0, reinterpret_cast<const uint8_t*>(aRequest.constData()),
+                        int32_t(aRequest.size()));
+        if (!SendRequest(RequestTO(), 1, true)) {
+            const HRESULT nError = m_nLastError;
+            _Delay(kNetFailDelay);
+            m_nLastError = nError;
+            throw ECvtError(m_nLastError);
+        }
+        if (Terminated())
+            throw EAbort();
+    }
+    return false;
 }
 
 void TCvtThread::_DoSetFirmwareAdvUsbCvt(const QByteArray& AImage)

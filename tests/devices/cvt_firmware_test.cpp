@@ -1,7 +1,9 @@
-// Firmware updates through the converter thread against the device emulator on a pseudo-terminal:
-// a controller in boot mode takes the payload block by block and its info line, a converter's serial
-// bootloader takes its blocks and final section; every request outside the image is refused before
-// anything of it is sent, and an update cut off in the middle reports failure.
+// Firmware updates through the converter thread against the device emulator on a pseudo-terminal
+// or a loopback TCP port: a controller in boot mode takes the payload block by block and its info
+// line, a converter's serial bootloader takes its blocks and final section, a network converter in
+// advanced mode takes numbered blocks on its own channel and is connected again after its restart;
+// every request outside the image is refused before anything of it is sent, and an update cut off
+// in the middle reports failure.
 
 #include "CvtThreadTestUtil.h"
 
@@ -39,11 +41,12 @@ QByteArray CtrImage(int ALen, QByteArray* VPayload = nullptr)
 class CvtFirmware : public ::testing::Test
 {
 protected:
-    void Start(const QString& AFamily, const QStringList& AArgs)
+    void Start(const QString& AFamily, const QStringList& AArgs, bool ATcp = false)
     {
         m_sDump = m_oDir.filePath(QStringLiteral("received.bin"));
         TCvtRig::TOptions o;
         o.sFamily = AFamily;
+        o.fTcp = ATcp;
         o.aArgs = AArgs + QStringList{QStringLiteral("--fw-dump"), m_sDump};
         ASSERT_NO_FATAL_FAILURE(m_oRig.Prepare(o));
         m_oRig.Run();
@@ -209,3 +212,56 @@ TEST_F(CvtFirmware, ConverterInNormalModeRefusesAndSendsNothing)
     EXPECT_EQ(o->Status(), ZR_E_CVTMODE);
     EXPECT_FALSE(m_oRig.m_oEmu.Log().contains(QStringLiteral("converter bootloader")));
 }
+
+struct TNetFirmwareCase
+{
+    const char* sName;
+    int nSize;
+    const char* sEmuArg; // an extra switch of the emulator, or null
+    bool fCompletes;
+    HRESULT nFailure; // when it does not complete: the result, or S_OK for any failure
+};
+
+class NetCvtFirmware : public CvtFirmware, public ::testing::WithParamInterface<TNetFirmwareCase>
+{
+};
+
+// A network converter in advanced mode over TCP. A finished update restarts the converter, which is
+// connected again after 10 seconds.
+TEST_P(NetCvtFirmware, BlocksOnTheConverterChannel)
+{
+    const TNetFirmwareCase& c = GetParam();
+    QStringList aArgs{QStringLiteral("--model-name"), QStringLiteral("Q814-IP"), QStringLiteral("--net-fw")};
+    if (c.sEmuArg != nullptr)
+        aArgs << QString::fromLatin1(c.sEmuArg);
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("advanced"), aArgs, true));
+    const QByteArray aImage = RandomBytes(c.nSize, 11);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, aImage), 60000);
+    ASSERT_TRUE(o);
+    const std::string sResult = ReturnCodeToText(o->Status()).toStdString() + m_oRig.m_oEmu.Log().toStdString();
+    EXPECT_EQ(o->m_nTotal.load(), c.nSize);
+    if (c.fCompletes) {
+        EXPECT_EQ(o->Status(), S_OK) << sResult;
+        EXPECT_EQ(o->m_nCurrent.load(), c.nSize);
+        EXPECT_EQ(Received().toHex().toStdString(), aImage.toHex().toStdString());
+        EXPECT_TRUE(m_oRig.WaitConnected());
+        return;
+    }
+    if (c.nFailure == S_OK)
+        EXPECT_TRUE(Failed(o->Status())) << sResult;
+    else
+        EXPECT_EQ(o->Status(), c.nFailure) << sResult;
+    EXPECT_LT(o->m_nCurrent.load(), c.nSize);
+    // The converter never saw the end of the update.
+    EXPECT_TRUE(Received().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetCvtFirmware,
+    ::testing::Values(TNetFirmwareCase{"LastBlockShort", 3 * 128 + 50, nullptr, true, S_OK},
+                      // An empty block follows the last whole one.
+                      TNetFirmwareCase{"WholeBlocks", 2 * 128, nullptr, true, S_OK},
+                      TNetFirmwareCase{"CutOff", 5 * 128, "--fw-cut-after=2", false, S_OK},
+                      // Block 0 would begin before the image.
+                      TNetFirmwareCase{"BlockZero", 5 * 128, "--net-fw-ask-zero", false, ZR_E_FW_BADIMAGE}),
+    [](const ::testing::TestParamInfo<TNetFirmwareCase>& AInfo) { return std::string(AInfo.param.sName); });

@@ -495,6 +495,7 @@ class AdvancedConverter(Converter):
     def __init__(self, options, controller, others=()):
         super().__init__(options, controller, others)
         self.buffer = bytearray()
+        self.net_flasher = emulator_firmware.NetFlasher(options, log)
 
     @staticmethod
     def unpack_from_pc(chars):
@@ -599,6 +600,9 @@ class AdvancedConverter(Converter):
             if cmd in self.ACK_ONLY or refused:
                 result = b"\xAA" if refused else b"\x55"
             return self.line(31, packet_id, cmd, params & 0x7F7F7F, result)
+        if channel == 29 and self.options.net_fw:
+            answer = self.net_flasher.command(data)
+            return None if answer is None else self.line(29, packet_id, 0, 0, answer)
         return b"\x02HJ\r"
 
 

@@ -13,6 +13,12 @@ Converter bootloader: the probe "PROG" C0 0D starts it; it asks "ASK<size in hex
 blocks 0 to --boot-blocks - 1 of --boot-size bytes, then "ASK<--boot-final in hex> 999"; blocks come
 escaped (DB DC for C0, DB DD for DB) and end with C0. --boot-bad-ask asks once for a block number
 that is no number.
+
+Network converter (--net-fw, advanced protocol, converter channel 29): 00 00 00 00 starts the
+update; each answer asks for a 128-byte block by number (from 1, two bytes little-endian); a block
+request carries the number and the block's bytes; after a block shorter than 128 bytes the next
+number lies past the image, and FF FF 00 00 ends the update. --fw-cut-after N ends the emulator after
+N blocks; --net-fw-ask-zero asks for block 0 once.
 """
 
 import os
@@ -33,6 +39,8 @@ def add_arguments(parser):
     parser.add_argument("--boot-size", type=int, default=64)
     parser.add_argument("--boot-final", type=int, default=16)
     parser.add_argument("--boot-bad-ask", action="store_true")
+    parser.add_argument("--net-fw", action="store_true")
+    parser.add_argument("--net-fw-ask-zero", action="store_true")
 
 
 def dump(options, data, log):
@@ -153,3 +161,50 @@ class Bootloader:
             self.block += 1
             replies.append(self.ask())
         return replies
+
+
+class NetFlasher:
+    START = b"\x00\x00\x00\x00"
+    END = b"\xff\xff\x00\x00"
+    BLOCK = 128
+
+    def __init__(self, options, log):
+        self.options = options
+        self.log = log
+        self.received = bytearray()
+        self.blocks = 0
+        self.ask_zero = options.net_fw_ask_zero
+
+    def command(self, data):
+        """The answer body to a converter-channel packet, or None for no answer."""
+        data = bytes(data)
+        if not self.options.net_fw:
+            return None
+        if data == self.START:
+            self.log("network converter update")
+            self.received = bytearray()
+            self.blocks = 0
+            return self.ask(1)
+        if data == self.END:
+            self.log("network converter update done")
+            dump(self.options, self.received, self.log)
+            return None
+        number = int.from_bytes(data[:2], "little")
+        block = data[2:]
+        offset = (number - 1) * self.BLOCK
+        if len(self.received) < offset:
+            self.received += bytes(offset - len(self.received))
+        self.received[offset:offset + len(block)] = block
+        self.blocks += 1
+        self.log("network converter block", number, len(block), "bytes")
+        if 0 <= self.options.fw_cut_after <= self.blocks:
+            self.log("cut off")
+            os._exit(0)
+        if self.ask_zero:
+            self.ask_zero = False
+            return self.ask(0)
+        return self.ask(number + 1)
+
+    @staticmethod
+    def ask(number):
+        return number.to_bytes(2, "little")

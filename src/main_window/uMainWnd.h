@@ -96,6 +96,7 @@ public:
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
     bool CloseForRestart() override;
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish) override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
     void PostAutoExit() override;
 
@@ -172,6 +173,7 @@ public:
     TMyToolbarId CurrTbKind() const { return m_nCurrTbKind; }
     // The smaller menus (debug log, language, columns, key format, settings, tool drop-downs).
     TMainMenus* Menus() const { return m_pMenus.get(); }
+    QMenu* TabMenu() const { return m_pTabMenu; }
     void ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
                          bool AAllowSortByColumn);
     void _ShowColumnsDlg(TMyTableId ATableId, const TListColumns* AColumns);
@@ -226,6 +228,7 @@ private:
     void CreateToolBars(QVBoxLayout* ACentralLayout);
     void PlaceMainToolBar();
     void ShowMainMenuPopup();
+    void CreateTabMenu();
     void AddToolbarAndMenuItems(QMenu* AView);
 
     void AppChange(TSimpleNotifier* ASender);
@@ -270,6 +273,7 @@ private:
     TMyToolBar* m_pTbMain = nullptr; // tbMain
     QVBoxLayout* m_pCentralLayout = nullptr;
     QMenu* m_pToolbarMenu = nullptr; // menuToolbar
+    QMenu* m_pTabMenu = nullptr;     // menuTab
     TClpbrdExchange* m_pClpbrd = nullptr;
     TSoundPlayer* m_pSoundPlayer = nullptr; // made on first use
     std::unique_ptr<TMyToolBarHlpr> m_pMainTbHlpr;

@@ -2,6 +2,7 @@
 // that the application object sends, and the window's own events.
 
 #include "main_window/uMainWnd.h"
+#include "main_window/uMainActions.h"
 
 #include "app/uAppCmdLineInfo.h"
 #include "foundation/uAppSettings.h"
@@ -173,6 +174,11 @@ void TfmMain::resizeEvent(QResizeEvent* AEvent)
 bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     switch (AEvent->type()) {
+    case QEvent::Show:
+        // Actions are brought up to date before a menu holding them opens.
+        if (m_pActions && qobject_cast<QMenu*>(AWatched))
+            m_pActions->UpdateAll();
+        break;
     case QEvent::KeyPress: {
         // The window's key handling sees the keys of its children.
         auto* pWidget = qobject_cast<QWidget*>(AWatched);

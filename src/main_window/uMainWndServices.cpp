@@ -32,6 +32,14 @@ void TfmMain::PlaySoundFile(const QString& APath, uint32_t AVolume, const TSound
     SoundPlayer()->PlaySoundFile(APath, AVolume, AOnFinish);
 }
 
+void TfmMain::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish)
+{
+    TSoundFinishEvent finish;
+    if (AOnFinish)
+        finish.m_fnCall = [AOnFinish = std::move(AOnFinish)](QObject*) { AOnFinish(); };
+    SoundPlayer()->PlaySoundFile(APath, AVolume, std::move(finish));
+}
+
 void TfmMain::StopSound()
 {
     if (m_pSoundPlayer)

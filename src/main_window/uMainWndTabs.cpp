@@ -36,6 +36,7 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
         return nullptr;
     };
     UpdateMainTabs();
+    CreateTabMenu();
 
     m_pActions = std::make_unique<TMainActions>(this);
     m_pActions->OnCurrentTab = [this] { return m_pDocTabs->CurrTabData(); };

@@ -14,6 +14,8 @@
 #include "main_window/uMainWnd.h"
 #include "main_window/uPopupMsg.h"
 #include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uSmartTabs.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainToolBars.h"
 #include "app/uLocaleIds.h"
@@ -877,6 +879,41 @@ TEST_F(MainWndFixture, KeyFormatSettingsAndToolMenusFollowTheirPopupRules)
     EXPECT_TRUE(ports->actions()[3]->isChecked());
     ports->actions()[4]->trigger();
     EXPECT_TRUE(g_pAppSettings->m_aListenItems[1].m_fActive);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWndFixture, TheTabMenuSelectsTheTabUnderTheMouseAndKeepsTheConnectionTab)
+{
+    StartAndOpen();
+    TSmartTabBar* bar = m_pForm->TabBar();
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->DocTabs()->TabCount() >= 1; }));
+    const int tabs = m_pForm->DocTabs()->TabCount();
+    TSmartTab* first = bar->Tabs().Items(0);
+    QMenu* menu = m_pForm->TabMenu();
+    ASSERT_NE(menu, nullptr);
+
+    // Outside the tabs nothing happens.
+    Q_EMIT bar->customContextMenuRequested(QPoint(bar->width() - 2, 2));
+    ProcessQueued();
+    EXPECT_FALSE(menu->isVisible());
+
+    const QRect rect = first->DisplayRect();
+    Q_EMIT bar->customContextMenuRequested(rect.center());
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    EXPECT_EQ(bar->SelectedTab(), first);
+    const auto enabled = [menu](const char* AName) {
+        return menu->findChild<QAction*>(QString::fromLatin1(AName))->isEnabled();
+    };
+    EXPECT_FALSE(enabled("miTabSave")) << "nothing modified";
+    EXPECT_FALSE(enabled("miCloseDocument")) << "the connection tab is never closed";
+    EXPECT_EQ(enabled("miCloseAllButThis"), tabs >= 2);
+    EXPECT_EQ(enabled("miCloseAll"), tabs >= 2);
+    menu->close();
+    menu->findChild<QAction*>(QStringLiteral("miCloseAll"))->trigger();
+    EXPECT_EQ(m_pForm->DocTabs()->TabCount(), 1) << "Close All keeps the connection tab";
 }
 
 } // namespace

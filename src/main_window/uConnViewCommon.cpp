@@ -35,6 +35,18 @@ void DescriptionCell(const QString& ADescription, QString& VText, int& VImg)
         VImg = ConnImg::kDescMark;
 }
 
+QString CvtFwTypeName(TCvtFwType AType)
+{
+    const auto n = size_t(AType);
+    return g_pApp && n < g_pApp->m_aCvtFwTypes.size() ? g_pApp->m_aCvtFwTypes[n] : QString();
+}
+
+QString CtrFwTypeName(TCtrFwType AType)
+{
+    const auto n = size_t(AType);
+    return g_pApp && n < g_pApp->m_aCtrFwTypes.size() ? g_pApp->m_aCtrFwTypes[n] : QString();
+}
+
 QString ConnDateTimeText(TDateTime ADateTime)
 {
     return ADateTime == 0 ? QString() : SearchDateTimeText(ADateTime);

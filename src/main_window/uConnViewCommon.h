@@ -49,6 +49,10 @@ TStatusCell DeviceStatusCell(bool AActivated, TConnectionStatus AStatus, bool AR
 // and the comment hints are on.
 void DescriptionCell(const QString& ADescription, QString& VText, int& VImg);
 
+// The names of the firmware types (empty without the application object).
+QString CvtFwTypeName(TCvtFwType AType);
+QString CtrFwTypeName(TCtrFwType AType);
+
 // A date-time in the locale's short date and long time; empty for 0.
 QString ConnDateTimeText(TDateTime ADateTime);
 

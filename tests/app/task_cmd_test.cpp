@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -165,6 +166,41 @@ TEST_F(TaskCmd, AnEMailGoesToTheSettingsRecipientsWithExpandedTexts)
     EXPECT_EQ(aData[0].value("rcpt").toArray(), QJsonArray({"ops@example.org"}));
     EXPECT_EQ(aData[0].value("from").toString(), QStringLiteral("tasks@example.org"));
     EXPECT_EQ(aData[1].value("rcpt").toArray(), QJsonArray({"%Year%@example.org"}));
+}
+
+TEST_F(TaskCmd, ATelegramRefusalEndsTheRunWithTheServicesDescription)
+{
+    ASSERT_FALSE(SharedTestCerts().isEmpty());
+    auto pServer = std::make_unique<TLoopbackServer>(
+        QStringLiteral("https_server.py"),
+        QStringList{m_oDir.filePath(QStringLiteral("tg.log")), "--cert", SharedTestCerts() + "/server.pem", "--key",
+                    SharedTestCerts() + "/server.key"});
+    ASSERT_NE(pServer->Port(), 0) << pServer->ErrorOutput().toStdString();
+    TTelegramSender::SetApiBase(QStringLiteral("https://127.0.0.1:%1").arg(pServer->Port()));
+    m_oSettings.m_sTgToken = QStringLiteral("123456:task-token");
+    m_oSettings.m_sTgTo = QStringLiteral("42");
+    auto pDefault = std::make_unique<TSendTgTaskAction>();
+    pDefault->m_sMessage = QStringLiteral("Day %Day%");
+    auto pBlocked = std::make_unique<TSendTgTaskAction>();
+    pBlocked->m_sTo = QStringLiteral("403");
+    pBlocked->m_sMessage = QStringLiteral("blocked");
+    TTask* pTask = AddDocTask(QStringLiteral("Tg"), {},
+                              Actions(std::move(pDefault), std::move(pBlocked), Notif(QStringLiteral("never"))));
+    m_oScheduler->StartTask(pTask, -1);
+    ASSERT_TRUE(RunUntilDone(pTask, 30));
+    EXPECT_LT(pTask->m_hrResCode, 0);
+    EXPECT_TRUE(pTask->m_sErrorText.contains(QStringLiteral("Forbidden: bot was blocked by the user")))
+        << pTask->m_sErrorText.toStdString();
+    EXPECT_TRUE(m_oMainWnd.m_aShown.isEmpty());
+    std::vector<QJsonObject> aBodies;
+    for (const QJsonObject& o : ReadJsonLines(m_oDir.filePath(QStringLiteral("tg.log"))))
+        if (o.contains(QStringLiteral("body")))
+            aBodies.push_back(QJsonDocument::fromJson(o.value(QStringLiteral("body")).toString().toUtf8()).object());
+    ASSERT_EQ(aBodies.size(), 2u);
+    EXPECT_EQ(aBodies[0].value("chat_id").toVariant().toString(), QStringLiteral("42"));
+    EXPECT_EQ(aBodies[0].value("text").toString(), QStringLiteral("Day 4"));
+    EXPECT_EQ(aBodies[1].value("chat_id").toVariant().toString(), QStringLiteral("403"));
+    EXPECT_EQ(LoadedTask(QStringLiteral("Tg"))->m_sErrorText, pTask->m_sErrorText);
 }
 
 } // namespace

@@ -92,4 +92,5 @@ void TfmMain::CloseDocTabsAtShutdown()
 {
     if (m_pDocTabs)
         m_pDocTabs->CloseAllAtShutdown();
+    m_pConnTab = nullptr; // its record is gone with the tabs
 }

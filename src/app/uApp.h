@@ -36,6 +36,8 @@ class IAppMainWnd;
 class IProcessingDlg;
 class TAppVarMngr;
 class TTaskScheduler;
+class TWebCam;
+class QObject;
 struct TAppVarValue;
 enum class TAppVarKind : uint8_t;
 
@@ -117,6 +119,21 @@ public:
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
     // The main window's sound player (nothing happens while no window is installed).
     void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {});
+
+    // ---- Web cams (uAppWebCam.cpp) ----
+    // The capture devices, sorted, into m_aWebCams; a change raises aufWebcamList once.
+    void UpdateWebCamList(bool AUpdateCurrPresent);
+    // Whether the configured camera ("<auto>": the first) is in m_aWebCams; a change raises aufWebcamPresent.
+    void UpdateCurrWebCamPresent();
+    QString GetAutoWebCam() const;
+    // The live-photo dialog, which the interface installs: the proposed and then the saved file name,
+    // the parent, the automatic-camera flag, a camera or none, and the scaling and file-type filter
+    // (in and out). True when a photo was saved.
+    using TLivePhotoDlg = std::function<bool(QString& VFileName, QObject* AParent, bool AAutoCamera, TWebCam* ACam,
+                                             TPhotoScaling& VScaling, int32_t& VFileFilter)>;
+    static void SetLivePhotoDlg(TLivePhotoDlg ADlg);
+    // False at once without a camera object and without a configured camera that is present.
+    bool DoWebCamDlg(QString& VFileName, QObject* AParent, bool AAutoCamera, TWebCam* ACam);
 
     // ---- Commands (uAppCmds.cpp) ----
     void AddCmd(TZAppCmd* ACmd);

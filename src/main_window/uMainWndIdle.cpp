@@ -11,8 +11,6 @@
 #include "ui_kit/uGuiUtils.h"
 
 #include <QApplication>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QTimerEvent>
 
 void TfmMain::OnAboutToBlock()
@@ -51,14 +49,7 @@ void TfmMain::ProcessIdleFlags()
 void TfmMain::_UpdateWebCamList()
 {
     m_nIdleFlags &= ~ifWebCamList;
-    QStringList aNames;
-    for (const QCameraDevice& rDevice : QMediaDevices::videoInputs())
-        aNames << rDevice.description();
-    if (aNames == g_pApp->m_aWebCams)
-        return;
-    TUpdateGuard<TApp> bracket(*g_pApp);
-    g_pApp->m_aWebCams = aNames;
-    g_pApp->AddUpdateFlag(TApp::TAppUFlag::aufWebcamList);
+    g_pApp->UpdateWebCamList(true);
 }
 
 void TfmMain::UpdateCaption()

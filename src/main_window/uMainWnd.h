@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,7 @@ class TMainToolBars;
 class TMyToolBar;
 class QVBoxLayout;
 class TMyToolBarHlpr;
+class TfmToolbarDlg;
 class TClpbrdExchange;
 class TMainMenus;
 class TSoundPlayer;
@@ -197,6 +199,10 @@ public:
 
     // What the tool-bar dialog applies, in one settings update.
     void CustomizeToolbar_Apply(const TMyToolbarSettings& ASettings, bool AShowHint, bool AHintShortCuts);
+    // "Customize Toolbar" for the tool bar AKind, modal; applies through CustomizeToolbar_Apply.
+    void _ShowToolbarDlg(TMyToolbarId AKind);
+    // Called with the tool-bar dialog once it is shown (tests close it from here).
+    std::function<void(TfmToolbarDlg&)> OnToolbarDlgShown;
 
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
     void _UpdateFonts();

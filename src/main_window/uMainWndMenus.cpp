@@ -95,15 +95,14 @@ void TfmMain::AddToolbarAndMenuItems(QMenu* AView)
     pPanels->setObjectName(QStringLiteral("miViewPanels"));
     QMenu* pCustomize = AView->addMenu(tr("Customize Toolbar"));
     pCustomize->setObjectName(QStringLiteral("miCustomizeToolbar"));
-    // The tool-bar dialog is not built yet.
-    pCustomize->addAction(tr("Main toolbar..."))->setEnabled(false);
+    pCustomize->addAction(tr("Main toolbar..."), this, [this] { _ShowToolbarDlg(TMyToolbarId::mtbiMain); });
     for (const auto& bar : pageBars) {
         const TMyToolbarId id = bar.m_nId;
         QAction* pItem = pPanels->addAction(tr(bar.m_sCaption));
         pItem->setCheckable(true);
         pItem->setData(int(id));
         connect(pItem, &QAction::triggered, this, [id](bool AOn) { g_pAppSettings->SetToolbarVisible(id, AOn); });
-        pCustomize->addAction(tr(bar.m_sCaption) + QStringLiteral("..."))->setEnabled(false);
+        pCustomize->addAction(tr(bar.m_sCaption) + QStringLiteral("..."), this, [this, id] { _ShowToolbarDlg(id); });
     }
     connect(pPanels, &QMenu::aboutToShow, this, [pPanels] {
         for (QAction* pItem : pPanels->actions())

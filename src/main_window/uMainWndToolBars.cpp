@@ -42,10 +42,9 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     QAction* hide = m_pToolbarMenu->addAction(tr("Hide"), this,
                                               [this] { g_pAppSettings->SetToolbarVisible(m_nCurrTbKind, false); });
     hide->setObjectName(QStringLiteral("miToolbarHide"));
-    // The tool-bar dialog is not built yet.
-    QAction* customize = m_pToolbarMenu->addAction(tr("&Customize..."));
+    QAction* customize =
+        m_pToolbarMenu->addAction(tr("&Customize..."), this, [this] { _ShowToolbarDlg(m_nCurrTbKind); });
     customize->setObjectName(QStringLiteral("miToolbarCustomize"));
-    customize->setEnabled(false);
 
     m_pTbMain = new TMyToolBar(this);
     m_pTbMain->setObjectName(QStringLiteral("tbMain"));
@@ -53,6 +52,7 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     connect(m_pTbMain, &TMyToolBar::ContextMenuAt, this,
             [this](const QPoint& APos) { ShowToolbarMenu(TMyToolbarId::mtbiMain, APos); });
     connect(m_pTbMain, &TMyToolBar::AlignChanged, this, &TfmMain::PlaceMainToolBar);
+    connect(m_pTbMain, &TMyToolBar::DoubleClicked, this, [this] { _ShowToolbarDlg(TMyToolbarId::mtbiMain); });
     PlaceMainToolBar();
     UpdateMainToolBar();
     AddIdleFlags(ifKeyFormat);

@@ -3,6 +3,7 @@
 // popups, the program-messages panel and the menu bar. Each test keeps a PNG of the window in
 // "screenshots/" of the folder it runs in.
 
+#include "settings_dialogs/uToolbarDlg.h"
 #include "main_window/uAppMsgsPanel.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "settings_dialogs/uProcessingDlg.h"
@@ -31,6 +32,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include <QDialogButtonBox>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -639,6 +641,27 @@ TEST_F(MainWndFixture, TheMainToolBarFollowsItsSettingsAndItsMenu)
     g_pAppSettings->SetToolbarVisible(TMyToolbarId::mtbiMain, true);
     EXPECT_TRUE(bar->isVisible());
     KeepScreenshot(m_pForm.get(), QStringLiteral("main_toolbar"));
+
+    // "Customize..." opens the tool-bar dialog on that bar's settings; OK applies what it changed.
+    QAction* customize = menu->findChild<QAction*>(QStringLiteral("miToolbarCustomize"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_TRUE(customize->isEnabled());
+    int shown = 0;
+    m_pForm->OnToolbarDlgShown = [&shown](TfmToolbarDlg& ADlg) {
+        ++shown;
+        TToolbarDlgData& data = ADlg.Data();
+        EXPECT_EQ(data.ToolbarCount(), 3);
+        data.SetToolbarSelection({0});
+        data.DoDeleteItem(true);
+        ADlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+    customize->trigger();
+    m_pForm->OnToolbarDlgShown = nullptr;
+    EXPECT_EQ(shown, 1);
+    const TMyTools& items = g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiMain].m_aItems;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].m_nType, TMyToolType::mtSpace);
+    EXPECT_FALSE(items[0].m_nFlags.Contains(TMyToolFlag::mtfSelected));
 }
 
 } // namespace

@@ -129,7 +129,7 @@ protected:
     {
         return RunTool(QStringLiteral("xdotool"),
                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^Brelvane$")},
+                        QStringLiteral("^Brelvane( - |$)")},
                        m_oEnv)
             .value_or(QString())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -173,10 +173,15 @@ TEST_F(DesktopFixture, TheProgramStartedWithoutArgumentsShowsItsWindowOnANewData
                  QStringLiteral("--class"), QStringLiteral("Brelvapp")},
                 m_oEnv, kStartLimitMs);
     ASSERT_TRUE(sWindow.has_value()) << "no window of class Brelvapp appeared";
-    EXPECT_EQ(
-        RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sWindow->section('\n', 0, 0)}, m_oEnv)
-            .value_or(QString()),
-        QStringLiteral("Brelvane"));
+    // The caption names the current tab, the connection page opened at the start (Qt adds the
+    // program's display name to a title on X, after a dash).
+    QString sName;
+    EXPECT_TRUE(WaitFor([&] {
+        sName =
+            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sWindow->section('\n', 0, 0)}, m_oEnv)
+                .value_or(QString());
+        return sName.startsWith(QStringLiteral("Brelvane - Connection"));
+    })) << sName.toStdString();
     ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
     // Xvfb's root is black; the window paints its own colours over part of it. A window just mapped
     // may not have painted yet, so the screen is taken again until it has.

@@ -68,7 +68,10 @@ void UpdateConnColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,
     TListColumns aColumns;
     ApplyListColumns(aColumns, rTable);
     ALV->SetColumns(aColumns);
-    VLayout.m_nVisCols = VisibleColumnsMask(rTable);
+    VLayout.m_nVisCols = 0;
+    for (size_t i = 0; i < rTable.m_aColumns.size() && i < 64; ++i)
+        if (rTable.m_aColumns[i].GetVisible() && rTable.m_aColumns[i].GetAvailable())
+            VLayout.m_nVisCols |= uint64_t(1) << i;
     ALV->UpdateColMap();
     VLayout.m_aColTags.clear();
     for (size_t i = 0; i < aColumns.size(); ++i) {

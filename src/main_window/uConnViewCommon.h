@@ -62,7 +62,7 @@ QString ConnDateTimeText(TDateTime ADateTime);
 // settings (marked modified when they differ).
 struct TConnColumnLayout
 {
-    uint32_t m_nVisCols = 0;
+    uint64_t m_nVisCols = 0; // 64 bits: the controller table has 37 columns
     std::vector<int> m_aColTags; // native index -> column id
 };
 void UpdateConnColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,

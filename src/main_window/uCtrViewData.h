@@ -83,7 +83,7 @@ public:
     void SetSearchText(const QString& Value);
     TCtrColumnId SearchColId() const { return m_nSearchColId; }
     void SetSearchColId(TCtrColumnId Value);
-    uint32_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
+    uint64_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
 
     bool CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TCtrColumnId ACol) const;
 
@@ -103,7 +103,7 @@ private:
     void FillRowItem(int ARow, TViewItem& VItem);
     void FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const;
     void FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem);
-    bool Visible(int AColId) const { return m_oLayout.m_nVisCols & (1u << (AColId - 1)); }
+    bool Visible(int AColId) const { return m_oLayout.m_nVisCols & (uint64_t(1) << (AColId - 1)); }
 
     std::vector<TVdRec> m_oRecs;
     TConnRowCache<TViewItem> m_oCache;

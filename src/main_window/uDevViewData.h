@@ -84,7 +84,7 @@ public:
     void SetSearchText(const QString& Value);
     TDevColumnId SearchColId() const { return m_nSearchColId; }
     void SetSearchColId(TDevColumnId Value);
-    uint32_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
+    uint64_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
 
     // Whether the row of an object passes the search in column ACol (dciUndef: any visible column).
     bool CvtMatchesSearch(const TCvtInfo& ACvtI, const TQuickSearch& ASearch, TDevColumnId ACol) const;
@@ -106,7 +106,7 @@ private:
     void FillPortItem(const TCvtPortInfo& APortI, int APortIdx, TViewItem& VItem);
     void FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec);
     bool AnyVisibleColumn(const std::function<bool(TDevColumnId)>& ATest) const;
-    bool Visible(TDevColumnId ACol) const { return m_oLayout.m_nVisCols & (1u << (int(ACol) - 1)); }
+    bool Visible(TDevColumnId ACol) const { return m_oLayout.m_nVisCols & (uint64_t(1) << (int(ACol) - 1)); }
 
     QString m_sSearchText;
     TDevColumnId m_nSearchColId = TDevColumnId::dciUndef;

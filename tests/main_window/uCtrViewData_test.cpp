@@ -183,6 +183,21 @@ TEST_F(CtrViewData, CellsOfModelCodeSensorsAndModes)
     EXPECT_EQ(m_oVD.GetCount(), 0);
 }
 
+TEST_F(CtrViewData, ColumnsAboveThirtyTwoAreSearchedOnlyWhenShown)
+{
+    for (int c = 1; c <= TCtrViewData::kColumnCount; ++c)
+        ShowColumn(TMyTableId::mtiCtrs, c, c == int(C::cciName) || c == int(C::cciAddress));
+    m_pB->SetDescription(QStringLiteral("Secret door"));
+    m_oSettings.m_nCtrFilterFlags = {CF::cffEnabled, CF::cffNotPresentCtrs, CF::cffUnknownCvt};
+    Show();
+    m_oVD.SetSearchText(QStringLiteral("secret"));
+    EXPECT_EQ(Rows(), QStringList{});
+    ShowColumn(TMyTableId::mtiCtrs, int(C::cciDescription), true);
+    m_oVD.UpdateColumnState(m_pList.get(), false);
+    EXPECT_EQ(Rows(), QStringList{"0K B"});
+    EXPECT_EQ(Item(0).m_aText[size_t(C::cciDescription)], QStringLiteral("Secret door"));
+}
+
 TEST_F(CtrViewData, RowColoursFollowTheDeviceTreeSelection)
 {
     m_pC->SetPresentFlag(true, false);

@@ -277,11 +277,13 @@ void TfmToolbarDlg::CreateControls()
         {chkShowHint, &TToolbarDlgData::SetShowHint},
         {chkHintShortCuts, &TToolbarDlgData::SetHintShortCuts},
     };
-    for (const auto& [box, setter] : boxes)
-        connect(box, &QCheckBox::toggled, this, [this, setter](bool AOn) {
+    for (const auto& entry : boxes) {
+        const auto setter = entry.second;
+        connect(entry.first, &QCheckBox::toggled, this, [this, setter](bool AOn) {
             if (g_nLockCtrlEvents == 0)
                 (m_oData.*setter)(AOn);
         });
+    }
     connect(btnReset, &QPushButton::clicked, this, [this] {
         m_oData.DoResetAll();
         LoadOptions();

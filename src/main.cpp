@@ -5,6 +5,7 @@
 #include "app/uCrashReport.h"
 #include "main_window/uMainWnd.h"
 #include "settings_dialogs/uCrashReportUi.h"
+#include "settings_dialogs/uLivePhotoDlg.h"
 #include "settings_dialogs/uProcessingDlg.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uPopupMenuEx.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     InstallAppMsgBoxUi();
     InstallProcessingDlg();
     InstallCrashReportUi();
+    InstallLivePhotoDlg();
     SetMainWindowFactory(&TfmMain::Create);
     QStringList aArgs = QCoreApplication::arguments();
     if (!aArgs.isEmpty())

@@ -62,16 +62,6 @@ TShellTarget ResolveTarget(const QString& AFile, const QString& ADirectory)
     return {};
 }
 
-// Parameter text split by the command-line rules; the dummy first token takes the program-path rule.
-QStringList SplitParameters(const QString& AParameters)
-{
-    QStringList tokens;
-    if (Trim(AParameters).isEmpty() || !SplitCommandLine(QStringLiteral("x ") + AParameters, tokens))
-        return {};
-    tokens.removeFirst();
-    return tokens;
-}
-
 bool SetErr(int nErr, int* AErrno)
 {
     if (AErrno != nullptr)
@@ -81,8 +71,24 @@ bool SetErr(int nErr, int* AErrno)
 
 } // namespace
 
-bool ShellOpenEx(const QString& AFile, const QString& AParameters, const QString& ADirectory, int /*AShowCmd*/,
+QStringList SplitShellParameters(const QString& AParameters)
+{
+    // The dummy first token takes the program-path rule.
+    QStringList tokens;
+    if (Trim(AParameters).isEmpty() || !SplitCommandLine(QStringLiteral("x ") + AParameters, tokens))
+        return {};
+    tokens.removeFirst();
+    return tokens;
+}
+
+bool ShellOpenEx(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                  TProcessHandle* AProcess, int* AErrno)
+{
+    return ShellOpenArgsEx(AFile, SplitShellParameters(AParameters), ADirectory, AShowCmd, AProcess, AErrno);
+}
+
+bool ShellOpenArgsEx(const QString& AFile, const QStringList& AArgs, const QString& ADirectory, int /*AShowCmd*/,
+                     TProcessHandle* AProcess, int* AErrno)
 {
     if (AProcess != nullptr)
         *AProcess = 0;
@@ -91,7 +97,7 @@ bool ShellOpenEx(const QString& AFile, const QString& AParameters, const QString
     case TTargetKind::Missing:
         return SetErr(ENOENT, AErrno);
     case TTargetKind::Program:
-        return DesktopStartProcess(t.sPath, SplitParameters(AParameters), ADirectory, AProcess, AErrno);
+        return DesktopStartProcess(t.sPath, AArgs, ADirectory, AProcess, AErrno);
     default:
         return DesktopOpen(t.sPath, AProcess, AErrno);
     }
@@ -108,13 +114,20 @@ void ShellOpen(const QString& AFile, const QString& AParameters, const QString& 
 void ShellRunAs(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                 TProcessHandle* AProcess)
 {
+    ShellRunAsArgs(AFile, SplitShellParameters(AParameters), ADirectory, AShowCmd, AProcess);
+}
+
+void ShellRunAsArgs(const QString& AFile, const QStringList& AArgs, const QString& ADirectory, int AShowCmd,
+                    TProcessHandle* AProcess)
+{
     const TShellTarget t = ResolveTarget(AFile, ADirectory);
+    int nErr = 0;
     if (t.kind != TTargetKind::Program) {
-        ShellOpen(AFile, AParameters, ADirectory, AShowCmd, AProcess);
+        if (!ShellOpenArgsEx(AFile, AArgs, ADirectory, AShowCmd, AProcess, &nErr))
+            RaiseOSError(nErr);
         return;
     }
-    int nErr = 0;
-    if (!DesktopStartElevated(t.sPath, SplitParameters(AParameters), ADirectory, AProcess, &nErr))
+    if (!DesktopStartElevated(t.sPath, AArgs, ADirectory, AProcess, &nErr))
         RaiseOSError(nErr);
 }
 
@@ -125,7 +138,7 @@ void ShellExecUnelevated(const QString& AFile, const QString& AParameters, const
     int nErr = ENOENT;
     bool ok = false;
     if (t.kind == TTargetKind::Program)
-        ok = DesktopStartUnelevated(t.sPath, SplitParameters(AParameters), ADirectory, nullptr, &nErr);
+        ok = DesktopStartUnelevated(t.sPath, SplitShellParameters(AParameters), ADirectory, nullptr, &nErr);
     else if (t.kind != TTargetKind::Missing)
         ok = DesktopStartUnelevated(QStringLiteral("xdg-open"), {t.sPath}, QString(), nullptr, &nErr);
     if (!ok)

@@ -3,6 +3,7 @@
 #include "foundation/uReturnCodes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -33,6 +34,9 @@ constexpr int SW_SHOWMINNOACTIVE = 7;
 // AParameters in ADirectory. False on failure, with the errno value in *AErrno when given.
 bool ShellOpenEx(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                  TProcessHandle* AProcess = nullptr, int* AErrno = nullptr);
+// ShellOpenEx with the parameters already split: each entry is one argument as it stands.
+bool ShellOpenArgsEx(const QString& AFile, const QStringList& AArgs, const QString& ADirectory, int AShowCmd,
+                     TProcessHandle* AProcess = nullptr, int* AErrno = nullptr);
 // ShellOpenEx raising EOSError on failure.
 void ShellOpen(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                TProcessHandle* AProcess = nullptr);
@@ -40,6 +44,11 @@ void ShellOpen(const QString& AFile, const QString& AParameters, const QString& 
 // that is not a program is opened as ShellOpen does.
 void ShellRunAs(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                 TProcessHandle* AProcess = nullptr);
+// ShellRunAs with the parameters already split: each entry is one argument as it stands.
+void ShellRunAsArgs(const QString& AFile, const QStringList& AArgs, const QString& ADirectory, int AShowCmd,
+                    TProcessHandle* AProcess = nullptr);
+// Parameter text split into arguments by the command-line rules (blanks separate, double quotes group).
+QStringList SplitShellParameters(const QString& AParameters);
 // Starts a program with the rights of the user who elevated this process (as it is when this
 // process is not elevated). AOperation "open" or empty; raises EOSError on failure.
 void ShellExecUnelevated(const QString& AFile, const QString& AParameters, const QString& ADirectory,

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStringListModel>
 #include <QUrl>
@@ -52,6 +53,33 @@ private:
     QString m_sCurrentDir;
 };
 
+// While the file dialog's executable filter is chosen, files without execute permission are hidden.
+class TExecutableFilesProxy : public QSortFilterProxyModel
+{
+public:
+    TExecutableFilesProxy(QFileDialog* ADialog, QString AFilter)
+        : QSortFilterProxyModel(ADialog), m_pDialog(ADialog), m_sFilter(std::move(AFilter))
+    {
+        connect(ADialog, &QFileDialog::filterSelected, this, [this] { invalidateFilter(); });
+    }
+
+protected:
+    bool filterAcceptsRow(int ARow, const QModelIndex& AParent) const override
+    {
+        if (m_pDialog->selectedNameFilter() != m_sFilter)
+            return true;
+        const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (model == nullptr)
+            return true;
+        const QFileInfo fi = model->fileInfo(model->index(ARow, 0, AParent));
+        return fi.isDir() || fi.isExecutable();
+    }
+
+private:
+    QFileDialog* m_pDialog;
+    QString m_sFilter;
+};
+
 QString WithoutTrailingSlash(QString APath)
 {
     while (APath.size() > 1 && APath.endsWith(QLatin1Char('/')))
@@ -85,6 +113,11 @@ TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& 
         const QStringList filters = DelphiFilterToNameFilters(ARequest.sFilter);
         if (!filters.isEmpty()) {
             dlg.setNameFilters(filters);
+            if (ARequest.nExecutableFilter >= 1 && ARequest.nExecutableFilter <= filters.size()) {
+                // A proxy model needs the dialog of Qt's own, not the desktop's.
+                dlg.setOption(QFileDialog::DontUseNativeDialog);
+                dlg.setProxyModel(new TExecutableFilesProxy(&dlg, filters[ARequest.nExecutableFilter - 1]));
+            }
             if (ARequest.nFilterIndex >= 1 && ARequest.nFilterIndex <= filters.size())
                 dlg.selectNameFilter(filters[ARequest.nFilterIndex - 1]);
         }

@@ -90,6 +90,8 @@ struct TPathDialogRequest
     QString sFileName;
     QString sFilter; // "Text|*.txt|All|*.*"
     int nFilterIndex = 1;
+    // The filter (1-based; 0: none) that lists only files the user may execute, beside folders.
+    int nExecutableFilter = 0;
     QString sDefaultExt;
     bool fMultiSelect = false;
 };

@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uConnectPgActions.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uConnectPgScan.h"
 #include "main_window/uDocTabHost.h"
@@ -12,6 +13,7 @@
 #include "storage/uDbDoc.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr int kCtrsCaptionHeight = 22;
-constexpr TColor kSkyBlue = 0xF0CAA6;
 constexpr TColor kShapeColor = 0xE66845;
 constexpr uint32_t kIdleSelectInfo = 0x1;
 
@@ -58,28 +59,6 @@ private:
     bool m_fShape = false;
 };
 
-// The caption bar of the controller table.
-class TConnPgCtrsCaption : public QWidget
-{
-public:
-    TConnPgCtrsCaption(QWidget* AParent, const QString& ACaption) : QWidget(AParent), m_sCaption(ACaption)
-    {
-        setFixedHeight(kCtrsCaptionHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), TColorToQColor(kSkyBlue));
-        p.setPen(TColorToQColor(clWindowText));
-        p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_sCaption);
-    }
-
-private:
-    QString m_sCaption;
-};
-
 TConnPgPanel* ConnPanel(QFrame* AFrame)
 {
     return static_cast<TConnPgPanel*>(AFrame);
@@ -107,6 +86,7 @@ TfmConnectPg::TfmConnectPg(QWidget* AParent) : QWidget(AParent)
 TfmConnectPg::~TfmConnectPg()
 {
     QObject::disconnect(m_oIdleConnection);
+    m_oLvEditor.reset();
     // The tables go before their data sources, so that no table asks a freed source for rows.
     delete m_pLvDevices;
     m_pLvDevices = nullptr;
@@ -139,6 +119,7 @@ void TfmConnectPg::Init(TDocTabParam)
             if (m_nIdleFlags != 0)
                 ProcessIdleFlags();
         });
+    CreateWorkParts();
     UpdateFonts();
     UpdateTableState();
 }
@@ -176,8 +157,13 @@ void TfmConnectPg::CreateControls()
     auto* pCtrLayout = new QVBoxLayout(m_pPanCtrs);
     pCtrLayout->setContentsMargins(1, 1, 1, 1);
     pCtrLayout->setSpacing(0);
-    m_pPbCtrs = new TConnPgCtrsCaption(m_pPanCtrs, m_sControllers);
+    m_pPbCtrs = new QWidget(m_pPanCtrs);
     m_pPbCtrs->setObjectName(QStringLiteral("pbCtrs"));
+    m_pPbCtrs->setFixedHeight(kCtrsCaptionHeight);
+    m_pPbCtrs->setMouseTracking(true);
+    m_pPbCtrs->installEventFilter(this);
+    m_pPanCtrs->setMouseTracking(true);
+    m_pPanCtrs->installEventFilter(this);
     pCtrLayout->addWidget(m_pPbCtrs);
     m_pLvCtrs = new TListView(m_pPanCtrs);
     m_pLvCtrs->setObjectName(QStringLiteral("lvCtrs"));
@@ -275,19 +261,19 @@ void TfmConnectPg::OnDbChange()
         m_nIdleFlags |= kIdleSelectInfo;
 }
 
-bool TfmConnectPg::MyActionExecute(TMyActionKind)
+bool TfmConnectPg::MyActionExecute(TMyActionKind AType)
 {
-    return false;
+    return ExecutePageAction(AType);
 }
 
-bool TfmConnectPg::MyActionUpdate(TMyActionKind, QAction*)
+bool TfmConnectPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
-    return false;
+    return UpdatePageAction(AType, AAction);
 }
 
-bool TfmConnectPg::UpdateMyToolMenu(TMyToolType, QMenu*)
+bool TfmConnectPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
-    return false;
+    return FillToolMenu(AType, AMenu);
 }
 
 void TfmConnectPg::UpdateMainStatusBar()
@@ -409,26 +395,21 @@ void TfmConnectPg::TableStateChange(TListView* AList)
 
 void TfmConnectPg::ProcessIdleFlags()
 {
-    if (!(m_nIdleFlags & kIdleSelectInfo))
-        return;
-    m_nIdleFlags &= ~kIdleSelectInfo;
-    // Each table shows which rows the other one has selected.
-    if (m_nCurrTableId == TTableId::tiDevs) {
-        if (g_pAppSettings->m_nCtrTableState != TCtrTableState::ctsMinimized)
-            RedrawCtrTable();
-    } else if (g_pAppSettings->m_nCtrTableState != TCtrTableState::ctsMaximized) {
-        m_pLvDevices->UpdateItems();
-    }
+    if (m_nIdleFlags & kIdleSelectInfo)
+        UpdateSelectDevice();
 }
 
 void TfmConnectPg::SelectTable(TTableId ATableId, bool AForce)
 {
     if (ATableId == m_nCurrTableId && !AForce)
         return;
+    if (m_oLvEditor)
+        m_oLvEditor->StopCellEdit(true);
     m_nCurrTableId = ATableId;
     ConnPanel(m_pPanDevices)->SetShapeVisible(ATableId == TTableId::tiDevs);
     ConnPanel(m_pPanCtrs)->SetShapeVisible(ATableId == TTableId::tiCtrs);
     m_oCtrVD.m_fActiveTable = ATableId == TTableId::tiCtrs;
+    BindLvEditor();
     if (ATableId == TTableId::tiDevs)
         RedrawCtrTable();
     TListView* pList = CurrentList();
@@ -672,6 +653,8 @@ void TfmConnectPg::hideEvent(QHideEvent* AEvent)
 
 bool TfmConnectPg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (CaptionEventFilter(AWatched, AEvent) || TableEventFilter(AWatched, AEvent))
+        return true;
     if (AWatched == m_pPanel1 && AEvent->type() == QEvent::Resize)
         Panel1Resize();
     else if (AEvent->type() == QEvent::FocusIn) {

@@ -8,6 +8,7 @@
 // and keeps the column layouts in the settings. Main thread only.
 
 #include "foundation/uGuiTypes.h"
+#include "main_window/uConnectPgSelInfo.h"
 #include "main_window/uCtrViewData.h"
 #include "main_window/uDevViewData.h"
 #include "ui_kit/uDocTabData.h"
@@ -18,6 +19,12 @@
 
 #include <memory>
 
+class QMenu;
+class QPainter;
+class QDragMoveEvent;
+class QDropEvent;
+class TConnPgActions;
+class TMyListViewEditor;
 class TMyToolBar;
 class TMyToolBarHlpr;
 class TQuickSearchPanel;
@@ -25,6 +32,7 @@ class QVBoxLayout;
 class TListView;
 class TCvtThread;
 class TSimpleNotifier;
+enum class TMLVEditType : uint8_t;
 
 class TfmConnectPg : public QWidget, public IDocTab
 {
@@ -96,6 +104,57 @@ public:
     bool TabInit() const { return FTabInit; }
     uint32_t IdleFlags() const { return m_nIdleFlags; }
 
+    // ---- working in the tables: layout, menus, clicks, editing, groups, clipboard, actions ----
+    // (uConnectPgLayout.cpp, uConnectPgMenus.cpp, uConnectPgEdit.cpp, uConnectPgActions.cpp)
+    const TConnSelInfo& SelInfo() const { return m_oSelInfo; }
+    // Brings the selection information up to date now (it is otherwise recomputed when idle).
+    void UpdateSelectDevice();
+    TCapBtnId HotCapBtnId() const { return m_nHotCapBtnId; }
+    void SetHotCapBtnId(TCapBtnId ABtnId);
+    // The caption strip over the controller table and its splitter grip.
+    QWidget* CtrsCaption() const { return m_pPbCtrs; }
+    void pbCtrsPaint(QPainter& APainter);
+    void pbCtrsMouseDown(Qt::MouseButton AButton, const QPoint& APos, const QPoint& AGlobalPos);
+    void pbCtrsMouseMove(const QPoint& APos, const QPoint& AGlobalPos);
+    void pbCtrsMouseUp(const QPoint& APos);
+    bool SplitDragging() const { return m_fSplitDragging; }
+    void SetSplitRatio(int APercent);
+    QMenu* menuDevices() const { return m_pMenuDevices; }
+    QMenu* menuCtrs() const { return m_pMenuCtrs; }
+    QMenu* menuSplitter() const { return m_pMenuSplitter; }
+    void menuDevicesPopup();
+    void menuCtrsPopup();
+    TConnPgActions& PageActions() const { return *m_oActions; }
+    TMyListViewEditor* LvEditor() const { return m_oLvEditor.get(); }
+    // Table events (also called by the tests with the positions a user would click).
+    void lvDevicesClick(const QPoint& APos, Qt::KeyboardModifiers AModifiers);
+    void lvCtrsClick(const QPoint& APos, Qt::KeyboardModifiers AModifiers);
+    bool TableKeyDown(TListView* AList, int AKey, Qt::KeyboardModifiers AModifiers);
+    void TableDblClick(TListView* AList, const QPoint& APos);
+    void TableMiddleClick(TListView* AList, const QPoint& APos);
+    // Drag and drop into groups: the page's private data type, accepted only from its own two tables.
+    static constexpr const char* c_sDragMimeType = "application/x-brelvapp-connection-rows";
+    bool lvCtrsDragOver(QObject* ASource, const QPoint& APos);
+    void lvCtrsDragDrop(QObject* ASource, const QPoint& APos);
+    void StartTableDrag(TListView* AList);
+    // Controller groups and the clipboard.
+    bool ShowCtrGroupDlg();
+    bool DoAddGroup();
+    void EditCopy();
+    void EditCut();
+    void EditPaste();
+    // Scan parameters of the selected converters.
+    void SetCtrsScanTypes(TCvtScanDevices Value);
+    void SetCtrScanMethod(TCtrScanMethod Value);
+    // Import and export.
+    bool DevImportFromJsonFile();
+    bool DevExportToJsonFile();
+    bool CtrExportToCsv();
+    void CtrExportToSheet(bool AExcel);
+    std::vector<TCtrColumnId> CtrExportColumns() const;
+    bool EditTableMode();
+    void EditSelectAll();
+
 protected:
     void showEvent(QShowEvent* AEvent) override;
     void hideEvent(QHideEvent* AEvent) override;
@@ -139,4 +198,31 @@ private:
     TMyToolBar* m_pTbDevices = nullptr;
     std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
     QMetaObject::Connection m_oIdleConnection;
+
+    // Working in the tables (see above).
+    void CreateWorkParts();
+    void BindLvEditor();
+    bool TableEventFilter(QObject* AWatched, QEvent* AEvent);
+    bool CaptionEventFilter(QObject* AWatched, QEvent* AEvent);
+    void ShowTableContextMenu(TListView* AList, const QPoint& AGlobalPos, bool AOnHeader);
+    void GoToDevRow(int ARow);
+    int DevEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
+    int CtrEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
+    void LvEditorEditUpdate(bool ASave);
+    bool ExecutePageAction(TMyActionKind AType);
+    bool UpdatePageAction(TMyActionKind AType, QAction* AAction);
+    bool FillToolMenu(TMyToolType AType, QMenu* AMenu);
+    TConnSelInfo m_oSelInfo;
+    TCapBtnId m_nHotCapBtnId = TCapBtnId::cbiUndef;
+    bool m_fSplitDragging = false;
+    int m_nSplitInitPos = 0;
+    bool m_fDragGroup = false;
+    QPoint m_ptDragStart;
+    TListView* m_pDragList = nullptr;
+    int m_nDeferredClickRow = -1;
+    std::unique_ptr<TMyListViewEditor> m_oLvEditor;
+    std::unique_ptr<TConnPgActions> m_oActions;
+    QMenu* m_pMenuDevices = nullptr;
+    QMenu* m_pMenuCtrs = nullptr;
+    QMenu* m_pMenuSplitter = nullptr;
 };

@@ -88,7 +88,7 @@ QString JsonExportFileName(const QString& AName, int AFilterIndex)
 
 // ---- the page's own actions --------------------------------------------------------------------------
 
-TConnPgActions::TConnPgActions(TfmConnectPg& APage) : QObject(&APage), m_rPage(APage)
+TConnPgActions::TConnPgActions(TfmConnectPg& APage) : QObject(&APage)
 {
     TfmConnectPg* p = &APage;
     actChangeDevice = Add(QStringLiteral("actChangeDevice"), tr("Change..."), [p] { p->MyActionExecute(K::maEditChange); },

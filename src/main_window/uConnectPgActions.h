@@ -70,7 +70,6 @@ private:
     QAction* AddCheck(const QString& AName, const QString& ACaption, std::function<bool()> AChecked,
                       std::function<void()> AToggle);
 
-    TfmConnectPg& m_rPage;
     std::vector<std::pair<QAction*, std::function<void(QAction*)>>> m_aUpdates;
 };
 

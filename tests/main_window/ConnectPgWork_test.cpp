@@ -1,0 +1,358 @@
+// Working in the connection page, offscreen on a document file: the caption strip's layout buttons
+// and splitter, the split menu, the sort items of both context menus, clicks on check-box cells and
+// Ctrl+clicks that go to the device tree, keys that fold groups, in-cell editing of a group's name,
+// drops through the page's drop handlers, the group dialog, and the JSON and CSV exports.
+
+#include "main_window/ConnectPg.h"
+
+#include "ConnDocTestUtil.h"
+#include "support/gui/GuiWait.h"
+#include "app/uAppMsgBox.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/CtrGroupDlg.h"
+#include "main_window/uConnectPgActions.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uCheckGroupBox.h"
+#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = TCtrIStateFlag;
+
+class ConnectPgWork : public ConnDocTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnDocTest::SetUp();
+        m_oSettings.m_nDevFilterFlags = {};
+        m_oSettings.m_nCtrFilterFlags = {};
+        m_oSettings.m_nCtrTableState = TCtrTableState::ctsNormal;
+        m_oSettings.m_dConnPanRatio = 50;
+        ShowColumn(TMyTableId::mtiDevices, int(TDevColumnId::dciAutoConnect), true);
+        ShowColumn(TMyTableId::mtiCtrs, int(TCtrColumnId::cciPort), true);
+        m_pNet = NewCvt(QStringLiteral("Net"), TCvtModel::CvtModelQ814IP, 7,
+                        {QStringLiteral("10.0.0.1:1000"), QStringLiteral("10.0.0.2:1000")});
+        m_pNet->m_nCvtMode = TCvtMode::CvtModeNormal;
+        m_pGate = NewCtr(Port(m_pNet, 0), 1, QStringLiteral("Gate"));
+        m_pAnnex = NewCtr(Port(m_pNet, 1), 2, QStringLiteral("Annex"));
+        m_pDoors = m_pDevs->NewCtrGroup(QStringLiteral("Doors"), QString(), false, nullptr, -1);
+        m_pDoors->AddCtr(m_pGate);
+        m_pPage = std::make_unique<TfmConnectPg>();
+        m_pPage->resize(700, 500);
+        m_pPage->Init({});
+        m_pPage->OnTabOpen(false);
+        m_oForward.pPage = m_pPage.get();
+        m_pDoc->AddNotifyHandler<&TDocToPage<TfmConnectPg>::OnDoc>(&m_oForward);
+        m_pPage->show();
+        ASSERT_TRUE(WaitFor([&] { return m_pPage->isVisible(); }));
+        ProcessQueued();
+    }
+    void TearDown() override
+    {
+        m_pDoc->RemoveNotifyHandler(&m_oForward);
+        m_pPage.reset();
+        ConnDocTest::TearDown();
+    }
+    // The middle of a cell of a row, in the list's viewport.
+    static QPoint CellPoint(TListView* AList, int ARow, int ATag)
+    {
+        const int nCol = FindColumnByTag(AList, ATag);
+        QRect rc;
+        EXPECT_TRUE(nCol >= 0 && AList->GetSubItemRect(ARow, nCol, TDisplayCode::drBounds, rc)) << ATag;
+        return rc.center();
+    }
+    int DevRow(const void* AObj)
+    {
+        for (int i = 0; i < m_pPage->DevViewData().GetCount(); ++i)
+            if (m_pPage->DevViewData().GetRec(i).m_pInfo == AObj)
+                return i;
+        return -1;
+    }
+    int CtrRow(const void* AObj, bool AMember)
+    {
+        for (int i = 0; i < m_pPage->CtrViewData().GetCount(); ++i) {
+            const TCtrViewData::TVdRec& r = m_pPage->CtrViewData().GetRec(i);
+            if (r.m_pObj == AObj && (r.m_pCGCtr != nullptr) == AMember)
+                return i;
+        }
+        return -1;
+    }
+    static QAction* FindItem(QMenu* AMenu, const QString& AText)
+    {
+        for (QAction* a : AMenu->findChildren<QAction*>())
+            if (a->text() == AText)
+                return a;
+        return nullptr;
+    }
+
+    TCvtInfo* m_pNet = nullptr;
+    TCtrInfo *m_pGate = nullptr, *m_pAnnex = nullptr;
+    TCtrGroup* m_pDoors = nullptr;
+    std::unique_ptr<TfmConnectPg> m_pPage;
+    TDocToPage<TfmConnectPg> m_oForward;
+};
+
+TEST_F(ConnectPgWork, CaptionButtonsAndSplitter)
+{
+    QWidget* pStrip = m_pPage->CtrsCaption();
+    const int w = pStrip->width();
+    const int yMid = pStrip->height() / 2;
+    struct Case
+    {
+        int x;
+        TCtrTableState nState;
+        bool fDevices, fCtrs;
+    };
+    for (const Case& c : {Case{w - 24, TCtrTableState::ctsMaximized, false, true},
+                          Case{w - 50, TCtrTableState::ctsMinimized, true, false},
+                          Case{w - 100, TCtrTableState::ctsMinimized, true, false}, // outside the buttons
+                          Case{w - 30, TCtrTableState::ctsNormal, true, true}}) {
+        SCOPED_TRACE(c.x);
+        QTest::mouseMove(pStrip, QPoint(c.x, yMid));
+        QTest::mouseClick(pStrip, Qt::LeftButton, {}, QPoint(c.x, yMid));
+        ProcessQueued();
+        EXPECT_EQ(m_oSettings.m_nCtrTableState, c.nState);
+        EXPECT_EQ(m_pPage->DevicesPanel()->isVisible(), c.fDevices);
+        EXPECT_EQ(m_pPage->lvCtrs()->isVisible(), c.fCtrs);
+    }
+    QTest::mouseMove(pStrip, QPoint(w - 24, yMid));
+    EXPECT_EQ(m_pPage->HotCapBtnId(), TCapBtnId::cbiMaximize);
+
+    // The split menu, then a drag of the grip: below 50 pixels it stops at 50.
+    const int hClient = m_pPage->DevicesPanel()->parentWidget()->height();
+    QAction* p30 = FindItem(m_pPage->menuSplitter(), QStringLiteral("30/70"));
+    ASSERT_TRUE(p30);
+    p30->trigger();
+    EXPECT_EQ(m_oSettings.m_dConnPanRatio, 30);
+    EXPECT_EQ(m_pPage->DevicesPanel()->height(), int(0.3 * hClient));
+    const QPoint ptGrip(100, 2);
+    const QPoint ptGlobal = pStrip->mapToGlobal(ptGrip);
+    m_pPage->pbCtrsMouseDown(Qt::LeftButton, ptGrip, ptGlobal);
+    EXPECT_TRUE(m_pPage->SplitDragging());
+    m_pPage->pbCtrsMouseMove(ptGrip, ptGlobal - QPoint(0, 1000));
+    EXPECT_EQ(m_pPage->DevicesPanel()->height(), 50);
+    m_pPage->pbCtrsMouseMove(ptGrip, ptGlobal + QPoint(0, 20));
+    m_pPage->pbCtrsMouseUp(ptGrip);
+    EXPECT_FALSE(m_pPage->SplitDragging());
+    const int nHeight = int(0.3 * hClient) + 20;
+    EXPECT_EQ(m_pPage->DevicesPanel()->height(), nHeight);
+    EXPECT_DOUBLE_EQ(m_oSettings.m_dConnPanRatio, nHeight * 100.0 / hClient);
+}
+
+TEST_F(ConnectPgWork, SortItemsOfBothMenus)
+{
+    m_pDoc->SetDevSort(-int(TDevColumnId::dciSn));
+    ProcessQueued();
+    Q_EMIT m_pPage->menuDevices()->aboutToShow();
+    QAction* pSn = FindItem(m_pPage->menuDevices(), QStringLiteral("S/n (Serial number)"));
+    ASSERT_TRUE(pSn);
+    EXPECT_TRUE(pSn->isChecked());
+    QAction* pDesc = FindItem(m_pPage->menuDevices(), QStringLiteral("Descending"));
+    ASSERT_TRUE(pDesc);
+    EXPECT_TRUE(pDesc->isChecked());
+    // Another column keeps the direction; "No Sort" disables the directions.
+    FindItem(m_pPage->menuDevices(), QStringLiteral("Name"))->trigger();
+    EXPECT_EQ(m_pDoc->GetDevSort(), -int(TDevColumnId::dciName));
+    FindItem(m_pPage->menuDevices(), QStringLiteral("No Sort"))->trigger();
+    Q_EMIT m_pPage->menuDevices()->aboutToShow();
+    EXPECT_FALSE(pDesc->isEnabled());
+    EXPECT_FALSE(pSn->isChecked());
+    Q_EMIT m_pPage->menuCtrs()->aboutToShow();
+    EXPECT_TRUE(FindItem(m_pPage->menuCtrs(), QStringLiteral("No Sort"))->isChecked());
+}
+
+TEST_F(ConnectPgWork, CheckBoxCellsAndCtrlClicksToTheDeviceTree)
+{
+    // The auto-connect cell of a port row toggles the port's option, not the converter's.
+    TCvtPortInfo* pPort = Port(m_pNet, 1);
+    const int nPortRow = DevRow(pPort);
+    ASSERT_GE(nPortRow, 0);
+    TListView* pDevs = m_pPage->lvDevices();
+    QTest::mouseClick(pDevs->viewport(), Qt::LeftButton, {}, CellPoint(pDevs, nPortRow, int(TDevColumnId::dciAutoConnect)));
+    EXPECT_TRUE(pPort->AutoConnect());
+    EXPECT_FALSE(m_pNet->AutoConnect());
+
+    // Ctrl+click on the port cell of a controller whose converter is collapsed, the table maximized.
+    m_pNet->SetDevCollapseFlag(true);
+    m_pPage->SetCtrTableState(TCtrTableState::ctsMaximized);
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    ProcessQueued();
+    TListView* pCtrs = m_pPage->lvCtrs();
+    const int nRow = CtrRow(m_pAnnex, false);
+    ASSERT_GE(nRow, 0);
+    m_pPage->lvCtrsClick(CellPoint(pCtrs, nRow, int(TCtrColumnId::cciPort)), Qt::ControlModifier);
+    ProcessQueued();
+    EXPECT_EQ(m_oSettings.m_nCtrTableState, TCtrTableState::ctsNormal);
+    EXPECT_EQ(m_pPage->CurrTableId(), TfmConnectPg::TTableId::tiDevs);
+    EXPECT_FALSE(m_pNet->DevCollapsed());
+    EXPECT_EQ(pDevs->ItemIndex(), DevRow(pPort));
+    EXPECT_TRUE(pPort->DevSelected());
+}
+
+TEST_F(ConnectPgWork, KeysFoldGroupsAndEditingRenamesAGroup)
+{
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    const int nGroupRow = CtrRow(m_pDoors, false);
+    pCtrs->SelectRows({nGroupRow}, nGroupRow);
+    EXPECT_TRUE(m_pPage->TableKeyDown(pCtrs, Qt::Key_Left, {}));
+    EXPECT_TRUE(m_pDoors->Collapsed());
+    EXPECT_TRUE(m_pPage->TableKeyDown(pCtrs, Qt::Key_Right, {}));
+    EXPECT_FALSE(m_pDoors->Collapsed());
+    EXPECT_FALSE(m_pPage->TableKeyDown(pCtrs, Qt::Key_Right, Qt::ShiftModifier));
+
+    // Edit mode on the group row: the name cell, limited to 128 characters.
+    pCtrs->SelectRows({nGroupRow}, nGroupRow);
+    ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maEditTableMode));
+    TMyListViewEditor* pEditor = m_pPage->LvEditor();
+    ASSERT_TRUE(pEditor->Editing());
+    ASSERT_TRUE(pEditor->EditCtrl());
+    EXPECT_EQ(pEditor->EditCtrl()->maxLength(), 128);
+    EXPECT_EQ(pEditor->GetCellEditValue(), QStringLiteral("Doors"));
+    pEditor->EditCtrl()->selectAll();
+    QTest::keyClicks(pEditor->EditCtrl(), QStringLiteral("Front doors"));
+    QTest::keyClick(pEditor->EditCtrl(), Qt::Key_Return);
+    ProcessQueued();
+    EXPECT_FALSE(pEditor->Editing());
+    EXPECT_EQ(m_pDoors->m_sName, QStringLiteral("Front doors"));
+
+    // A port row of the device tree never offers an editor.
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiDevs, false);
+    const int nPortRow = DevRow(Port(m_pNet, 0));
+    m_pPage->lvDevices()->SelectRows({nPortRow}, nPortRow);
+    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditTableMode));
+    EXPECT_FALSE(pEditor->Editing());
+}
+
+TEST_F(ConnectPgWork, DropsThroughThePageHandlers)
+{
+    // A converter in the normal mode dropped on the group: the controllers of its current port only.
+    m_pNet->m_pCurrentPort = Port(m_pNet, 1);
+    TListView* pDevs = m_pPage->lvDevices();
+    const int nCvtRow = DevRow(m_pNet);
+    pDevs->SelectRows({nCvtRow}, nCvtRow);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    const QPoint ptGroup = pCtrs->RowRect(CtrRow(m_pDoors, false)).center();
+    const QPoint ptFlat = pCtrs->RowRect(CtrRow(m_pAnnex, false)).center();
+    EXPECT_TRUE(m_pPage->lvCtrsDragOver(pDevs, ptGroup));
+    EXPECT_FALSE(m_pPage->lvCtrsDragOver(pDevs, ptFlat));
+    EXPECT_FALSE(m_pPage->lvCtrsDragOver(nullptr, ptGroup));
+    m_pPage->lvCtrsDragDrop(pDevs, ptGroup);
+    ProcessQueued();
+    ASSERT_EQ(m_pDoors->CtrCount(), 2);
+    EXPECT_EQ(m_pDoors->m_oCtrs[1].m_pCtrI, m_pAnnex);
+    // Dropping it again adds nothing twice.
+    m_pPage->lvCtrsDragDrop(pDevs, pCtrs->RowRect(CtrRow(m_pDoors, false)).center());
+    EXPECT_EQ(m_pDoors->CtrCount(), 2);
+
+    // A drag of group rows is accepted anywhere; one of flat-list controllers only over groups.
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    const int nMember = CtrRow(m_pGate, true);
+    pCtrs->SelectRows({nMember}, nMember);
+    m_pPage->StartTableDrag(pCtrs);
+    EXPECT_TRUE(m_pPage->lvCtrsDragOver(pCtrs, pCtrs->RowRect(CtrRow(m_pAnnex, false)).center()));
+    // Dropped on a flat-list row: the member leaves the group.
+    m_pPage->lvCtrsDragDrop(pCtrs, pCtrs->RowRect(CtrRow(m_pAnnex, false)).center());
+    ProcessQueued();
+    ASSERT_EQ(m_pDoors->CtrCount(), 1);
+    EXPECT_EQ(m_pDoors->m_oCtrs[0].m_pCtrI, m_pAnnex);
+    const int nFlat = CtrRow(m_pGate, false);
+    pCtrs->SelectRows({nFlat}, nFlat);
+    m_pPage->StartTableDrag(pCtrs);
+    EXPECT_FALSE(m_pPage->lvCtrsDragOver(pCtrs, pCtrs->RowRect(CtrRow(m_pAnnex, false)).center()));
+}
+
+TEST_F(ConnectPgWork, GroupDialogForSeveralGroups)
+{
+    TCtrGroup* pB = m_pDevs->NewCtrGroup(QStringLiteral("B"), QStringLiteral("x"), false, m_pDoors, -1);
+    TCtrGroup* pC = m_pDevs->NewCtrGroup(QStringLiteral("C"), QStringLiteral("y"), false, nullptr, -1);
+    for (TCtrGroup* p : {m_pDoors, pB, pC})
+        p->SetSelected(true);
+    TfmCtrGroupDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Controller Group Properties (3 pcs.)"));
+    EXPECT_TRUE(dlg.chkParent->isVisible());
+    EXPECT_FALSE(dlg.chkParent->isChecked());
+    EXPECT_FALSE(dlg.labParent->isVisible());
+    EXPECT_FALSE(dlg.cbParent->isEnabled());
+    EXPECT_FALSE(dlg.edtName->isEnabled());
+    EXPECT_TRUE(dlg.edtName->text().isEmpty());
+    EXPECT_FALSE(dlg.btnApply->isEnabled());
+    // A new description for all three; the parents stay.
+    QTest::mouseClick(dlg.chkDescription, Qt::LeftButton);
+    EXPECT_TRUE(dlg.edtDescription->isEnabled());
+    dlg.edtDescription->setPlainText(QStringLiteral("  common  "));
+    EXPECT_TRUE(dlg.btnApply->isEnabled());
+    dlg.btnOk->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    for (TCtrGroup* p : {m_pDoors, pB, pC})
+        EXPECT_EQ(p->m_sDescription, QStringLiteral("common"));
+    EXPECT_EQ(pB->m_pParent, m_pDoors);
+    EXPECT_EQ(pC->m_pParent, nullptr);
+}
+
+TEST_F(ConnectPgWork, GroupDialogNameErrorKeepsItOpen)
+{
+    InstallAppMsgBoxUi();
+    TfmCtrGroupDlg dlg;
+    dlg.m_oData.m_fCreateMode = true;
+    dlg.show();
+    ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
+    QTest::keyClicks(dlg.edtName, QStringLiteral("   "));
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Ok);
+    dlg.btnOk->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(g_pDocDevices->m_oCtrGroups.size(), 1u);
+    dlg.edtName->clear();
+    QTest::keyClicks(dlg.edtName, QStringLiteral("Gates"));
+    dlg.btnApply->click();
+    ASSERT_EQ(g_pDocDevices->m_oCtrGroups.size(), 2u);
+    EXPECT_EQ(g_pDocDevices->m_oCtrGroups[1]->m_sName, QStringLiteral("Gates"));
+}
+
+TEST_F(ConnectPgWork, JsonExportImportsBackAndCsvKeepsTheColumnOrder)
+{
+    // "devices" with the first filter becomes devices.json; the import gives the same tree back.
+    SetNextConnPgFileAnswer(TConnPgFileAnswer{Path(QStringLiteral("out/devices")), 1});
+    ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileExport));
+    const QString sFile = Path(QStringLiteral("out/devices.json"));
+    ASSERT_TRUE(QFile::exists(sFile));
+    const QByteArray sBefore = JsonToText(m_pDoc->ExportDevicesToJson(false));
+    m_pDoc->ClearDevices();
+    SetNextConnPgFileAnswer(TConnPgFileAnswer{sFile, 1});
+    ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileImport));
+    EXPECT_EQ(JsonToText(m_pDoc->ExportDevicesToJson(false)), sBefore);
+    EXPECT_EQ(JsonExportFileName(QStringLiteral("a.txt"), 1), QStringLiteral("a.txt"));
+    EXPECT_EQ(JsonExportFileName(QStringLiteral("a"), 2), QStringLiteral("a"));
+
+    // The controller table's columns in their display order.
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    pCtrs->header()->moveSection(pCtrs->header()->visualIndex(FindColumnByTag(pCtrs, int(TCtrColumnId::cciPort))), 0);
+    const std::vector<TCtrColumnId> aCols = m_pPage->CtrExportColumns();
+    ASSERT_FALSE(aCols.empty());
+    EXPECT_EQ(aCols.front(), TCtrColumnId::cciPort);
+    SetNextSaveFileName(Path(QStringLiteral("ctrs.csv")));
+    ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileExport));
+    QFile f(Path(QStringLiteral("ctrs.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString sHead = QString::fromUtf8(f.readLine());
+    const qsizetype nPort = sHead.indexOf(QStringLiteral("Port")), nName = sHead.indexOf(QStringLiteral("Name"));
+    EXPECT_TRUE(nPort >= 0 && nName > nPort) << sHead.toStdString();
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "main_window/uMainActions.h"
 
+#include "ui_kit/uAppImages.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uImageList.h"
 
@@ -11,6 +12,16 @@
 
 #include <algorithm>
 #include <utility>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitActionIconResources()
+{
+    static const bool s_fDone = [] {
+        Q_INIT_RESOURCE(uActionIcons);
+        return true;
+    }();
+    (void)s_fDone;
+}
 
 namespace {
 
@@ -237,9 +248,16 @@ const char* MainActionLookup(const TMainActionName* ABegin, const TMainActionNam
     return it == AEnd ? nullptr : it->m_sName;
 }
 
+// The icon theme's picture of that size (compiled in), else the program's own picture.
 QIcon MainActionResourceIcon(const QString& AName, int ASize)
 {
-    const QString path = QStringLiteral(":/images/%1.png").arg(AName);
+    InitActionIconResources();
+    QString path = QStringLiteral(":/actions/%1/%2.png").arg(ASize).arg(AName);
+    if (!QFile::exists(path)) {
+        if (AName == QLatin1String("MainIcon"))
+            return QIcon(AppMainIconPixmap(ASize));
+        path = QStringLiteral(":/images/%1.png").arg(AName);
+    }
     if (!QFile::exists(path))
         return {};
     return QIcon(QPixmap(path).scaled(ASize, ASize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -415,6 +433,21 @@ void TMainActions::Update(TMyActionKind AKind, QAction* AAction)
         own.m_fnUpdate(AAction);
     else if (!own.m_fnExecute && AKind != K::maQuickSearch && AKind != K::maCtrLastKey && AKind != K::maAddTask)
         AAction->setEnabled(false); // its page or dialog is not there yet
+}
+
+void TMainActions::AssignIcons()
+{
+    for (int i = 0; i < MyActionKindCount; ++i) {
+        QAction* action = m_aMyActMap[size_t(i)];
+        if (action == nullptr || action->isChecked())
+            continue;
+        const int index = GetActIconIndex(static_cast<TMyActionKind>(i));
+        if (index < 0)
+            continue;
+        QIcon icon(m_pSmall->Image(index));
+        icon.addPixmap(m_pBig->Image(index));
+        action->setIcon(icon);
+    }
 }
 
 int TMainActions::GetActIconIndex(TMyActionKind AKind)

@@ -71,6 +71,8 @@ public:
     TImageList& SmallImages() { return *m_pSmall; }
     TImageList& BigImages() { return *m_pBig; }
     int IconLoads() const { return m_nIconLoads; }
+    // Gives every action that is not checked the icon of its kind (both sizes).
+    void AssignIcons();
 
 private:
     void Execute(TMyActionKind AKind, QAction* AAction);

@@ -93,12 +93,16 @@ void TMainMenus::CreateToolMenus()
     // The converter commands wait for the connection page and the converter dialogs.
     for (const char* caption : {"Rescan converters", "Add a converter...", "Settings..."})
         m_pCvtSearch->addAction(QObject::tr(caption))->setEnabled(false);
+    m_pCvtSearch->actions().constLast()->setObjectName(QStringLiteral("miCvtSearchSettings"));
+    m_pCvtSearch->actions().at(m_pCvtSearch->actions().size() - 3)->setObjectName(QStringLiteral("miCvtSearchRescan"));
     QObject::connect(m_pCvtSearch, &QMenu::aboutToShow, m_pCvtSearch, [this] { UpdateCvtSearchListeningMenu(); });
     m_aToolMenus[TMyToolType::mtCvtSearch] = m_pCvtSearch;
 
     // The status bar's menu.
     m_pStatusBar = NewMenu("menuStatusBar");
-    m_pStatusBar->addAction(QObject::tr("Abort all current commands"))->setEnabled(false);
+    QAction* pBreakAll = m_pStatusBar->addAction(QObject::tr("Abort all current commands"));
+    pBreakAll->setObjectName(QStringLiteral("miBreakAllCmd"));
+    pBreakAll->setEnabled(false);
     m_pStatusBar->addAction(QObject::tr("Hide"), [] {
         g_pAppSettings->SetShowBarFlag(TShowBarFlag::sbfStatusBar, false);
     })->setObjectName(QStringLiteral("miStatusBarHide"));

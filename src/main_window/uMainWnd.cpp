@@ -27,6 +27,8 @@
 #include "main_window/uMainWndUpdates.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainToolBars.h"
+#include "main_window/uMainToolsActions.h"
+#include "main_window/uPageListImages.h"
 #include "ui_kit/uAppImages.h"
 #include "main_window/uPopupMsg.h"
 #include "ui_kit/uQuickSearchPanel.h"

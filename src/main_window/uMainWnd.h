@@ -44,6 +44,8 @@ class TDocTabHost;
 class TDocTabData;
 class TImageList;
 class TMainActions;
+class TPageListImages;
+class TMainToolsActions;
 class TSmartTabBar;
 class TMainUpdates;
 class TMainToolBars;
@@ -158,6 +160,11 @@ public:
     TMainActions* Actions() const { return m_pActions.get(); }
     TSmartTabBar* TabBar() const { return m_pTabBar; }
     void UpdateMainTabs();
+    // The page-list pictures of the controller and facility tabs (CtrPLImgs, FacPLImgs) in the size
+    // the settings ask for.
+    void UpdatePLImgs();
+    const TPageListImages& PLImgs() const { return *m_pPLImgs; }
+    TMainToolsActions* ToolsActions() const { return m_pToolsActions.get(); }
     // Selects the connection tab, opening it when there is none.
     void OpenConnectTab();
     TDocTabData* ConnTab() const { return m_pConnTab; }
@@ -274,6 +281,8 @@ private:
     TDocTabData* m_pConnTab = nullptr; // the pinned connection tab's record
     std::unique_ptr<TImageList> m_pTabImages; // by tab type - 1
     std::unique_ptr<TMainActions> m_pActions;
+    std::unique_ptr<TPageListImages> m_pPLImgs;
+    std::unique_ptr<TMainToolsActions> m_pToolsActions; // Tools and Help menus (uMainToolsActions.cpp)
     std::unique_ptr<TMainUpdates> m_pUpdates; // the automatic update check
     std::unique_ptr<TMainToolBars> m_pToolBars;
     TMyToolBar* m_pTbMain = nullptr; // tbMain

@@ -4,9 +4,11 @@
 
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenus.h"
+#include "main_window/uMainToolsActions.h"
 
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainMenuBar.h"
+#include "app/uAppHelp.h"
 #include "settings_dialogs/uAboutDlg.h"
 
 #include <QAction>
@@ -57,9 +59,17 @@ void TfmMain::CreateMenus()
 
     AddToolbarAndMenuItems(pView);
 
+    m_pToolsActions = std::make_unique<TMainToolsActions>(
+        this, *m_pActions,
+        TMainToolsActions::THooks{[this] { ShowCheckUpdatesDlg(); }, [this] { ShowAboutDlg(this); }, &ShowHelp});
+    QMenu* pTools = m_oMenuBar->AddTopMenu(tr("&Tools"));
+    pTools->setObjectName(QStringLiteral("miTools"));
+    m_pToolsActions->FillToolsMenu(pTools);
+    m_pToolsActions->ReplaceItem(m_pMenus->CvtSearchMenu(), "miCvtSearchRescan", m_pToolsActions->CvtSearchRescan());
+    m_pToolsActions->ReplaceItem(m_pMenus->StatusBarMenu(), "miBreakAllCmd", m_pToolsActions->BreakAllCmds());
+
     QMenu* pHelp = m_oMenuBar->AddTopMenu(tr("&Help"));
-    QAction* pAbout = pHelp->addAction(tr("&About..."), this, [this] { ShowAboutDlg(this); });
-    pAbout->setObjectName(QStringLiteral("actHelpAbout"));
+    m_pToolsActions->FillHelpMenu(pHelp);
 }
 
 void TfmMain::AddToolbarAndMenuItems(QMenu* AView)

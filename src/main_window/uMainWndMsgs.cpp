@@ -42,7 +42,7 @@ void TfmMain::CreateTrayIcon()
     m_pTrayIcon->setToolTip(tr("Brelvane"));
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->setObjectName(QStringLiteral("menuTray"));
-    m_pTrayMenu->addAction(tr("&Show"), this, &TfmMain::ShowAppForm);
+    m_pTrayMenu->addAction(tr("&Show"), this, &TfmMain::ShowAppForm)->setObjectName(QStringLiteral("actShowMainWnd"));
     m_pTrayMenu->addSeparator();
     m_pTrayMenu->addAction(tr("E&xit"), this, &QWidget::close);
     m_pTrayIcon->setContextMenu(m_pTrayMenu);

@@ -219,6 +219,8 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
         UpdateGuiFlags();
     if (u.Contains(TAppSetUFlag::asufMainTabs))
         UpdateMainTabs();
+    if (u.Contains(TAppSetUFlag::asufPLPanel))
+        UpdatePLImgs();
     if (u.Contains(TAppSetUFlag::asufTrayIcon))
         UpdateTrayIcon();
     if (u.Contains(TAppSetUFlag::asufAMPanel))

@@ -9,6 +9,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainOwnActions.h"
 #include "main_window/uMainTabActions.h"
+#include "main_window/uPageListImages.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -50,6 +51,9 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
         if (g_pAppSettings->Modified())
             g_pAppSettings->Save();
     });
+    m_pActions->AssignIcons();
+    m_pPLImgs = std::make_unique<TPageListImages>(m_pActions->OnLoadIcon);
+    UpdatePLImgs();
     for (int i = 0; i < MyActionKindCount; ++i)
         if (QAction* action = m_pActions->Action(static_cast<TMyActionKind>(i)))
             addAction(action);
@@ -64,6 +68,11 @@ void TfmMain::UpdateMainTabs()
     m_pTabBar->SetTabMaxWidth(settings.m_nTabMaxWidth);
     m_pTabBar->SetStretchTabs(settings.m_fStretchTabs);
     m_pTabBar->SetTabShowClose(settings.m_nTabShowClose);
+}
+
+void TfmMain::UpdatePLImgs()
+{
+    m_pPLImgs->Update(g_pAppSettings->m_fCtrPLBigIcons, g_pAppSettings->m_fFacPLBigIcons);
 }
 
 void TfmMain::OpenConnectTab()

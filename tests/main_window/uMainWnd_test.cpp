@@ -876,11 +876,12 @@ TEST_F(MainWndFixture, KeyFormatSettingsAndToolMenusFollowTheirPopupRules)
     EXPECT_EQ(shortcuts, (std::vector<bool>{false, true})) << "shortcuts come back after an exception";
     menus->OnExecSettingsDlg = nullptr;
 
-    // A page-filled menu is emptied without a tab.
+    // A page-filled menu is rebuilt each time it opens (by the connection page, the current tab): a stale
+    // item does not stay.
     QMenu* filter = menus->ToolMenu(TMyToolType::mtFilter);
     filter->addAction(QStringLiteral("stale"));
     Q_EMIT filter->aboutToShow();
-    EXPECT_TRUE(filter->actions().isEmpty());
+    EXPECT_FALSE(Texts(filter).contains(QStringLiteral("stale")));
 
     // The status bar's menu shows exactly one of the panel's two items.
     QMenu* statusMenu = menus->StatusBarMenu();

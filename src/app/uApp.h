@@ -173,6 +173,10 @@ public:
     // stored in VType.
     uint32_t GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const;
     uint32_t GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const;
+    // The models whose catalogue entries name a file called AFileName (its folder ignored, letter case
+    // too); empty for a file the catalogues do not list.
+    std::vector<TCvtModel> GetCvtFwFileModels(const QString& AFileName) const;
+    std::vector<TCtrModel> GetCtrFwFileModels(const QString& AFileName) const;
 
     // ---- Program watcher and message senders (uAppServices.cpp) ----
     // Their worker threads post WM_USER + 3 with their kind to this window (the main window's).

@@ -155,6 +155,24 @@ uint32_t GetNewFwVersion(const std::vector<TMap>& AList, const std::map<TModel, 
     return 0;
 }
 
+template <class TModel, class TMap>
+std::vector<TModel> FwFileModels(const std::vector<TMap>& AList, const std::map<TModel, int>& AIndex,
+                                 const QString& AFileName)
+{
+    const QString sName = QFileInfo(AFileName).fileName();
+    std::vector<TModel> aModels;
+    for (const auto& [nModel, nIdx] : AIndex) {
+        for (const auto& rInfo : AList[static_cast<std::size_t>(nIdx)]) {
+            if (static_cast<int>(rInfo.m_nType) != 0 &&
+                QFileInfo(rInfo.m_sFilename).fileName().compare(sName, Qt::CaseInsensitive) == 0) {
+                aModels.push_back(nModel);
+                break;
+            }
+        }
+    }
+    return aModels;
+}
+
 } // namespace
 
 void TApp::LoadCvtFwInfoMap()
@@ -187,4 +205,14 @@ uint32_t TApp::GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwTyp
 uint32_t TApp::GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const
 {
     return GetNewFwVersion(m_oCvtFws, m_oCvtFwMap, AModel, AVersion, VType);
+}
+
+std::vector<TCvtModel> TApp::GetCvtFwFileModels(const QString& AFileName) const
+{
+    return FwFileModels(m_oCvtFws, m_oCvtFwMap, AFileName);
+}
+
+std::vector<TCtrModel> TApp::GetCtrFwFileModels(const QString& AFileName) const
+{
+    return FwFileModels(m_oCtrFws, m_oCtrFwMap, AFileName);
 }

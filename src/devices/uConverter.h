@@ -218,6 +218,7 @@ public:
     // Parameters (read with the lock). Port type and name are set by Setup before Start and stay.
     TPortType PortType() const { return m_nPortType; }
     const QString& PortName() const { return m_sPortName; }
+    TCvtModel ForceModel() const { return m_nForceModel; }
     bool Enabled();
     bool CtrSearch();
     uint32_t RequestTO();

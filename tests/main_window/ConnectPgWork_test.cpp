@@ -6,11 +6,14 @@
 #include "main_window/ConnectPg.h"
 
 #include "ConnDocTestUtil.h"
+#include "MainWndTestUtil.h"
 #include "support/gui/GuiWait.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgActions.h"
+#include "main_window/uDocTabHost.h"
+#include "storage/uDb.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uCheckGroupBox.h"
@@ -18,6 +21,7 @@
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -353,6 +357,57 @@ TEST_F(ConnectPgWork, JsonExportImportsBackAndCsvKeepsTheColumnOrder)
     const QString sHead = QString::fromUtf8(f.readLine());
     const qsizetype nPort = sHead.indexOf(QStringLiteral("Port")), nName = sHead.indexOf(QStringLiteral("Name"));
     EXPECT_TRUE(nPort >= 0 && nName > nPort) << sHead.toStdString();
+}
+
+TfmConnectPg* RunningConnectPage(TfmMain* AForm)
+{
+    TDocTabData* pTab = AForm->ConnTab();
+    return pTab ? dynamic_cast<TfmConnectPg*>(pTab->GetView()) : nullptr;
+}
+
+// Copy, cut and paste through the running window's clipboard exchange: a group with a selected
+// subgroup is cut and pasted back at the top level.
+TEST_F(MainWndFixture, ConnectionPageCopiesCutsAndPastesGroups)
+{
+    StartAndOpen();
+    TfmConnectPg* pPage = RunningConnectPage(m_pForm.get());
+    ASSERT_NE(pPage, nullptr);
+    TDbDoc& doc = *g_pDbDoc;
+    TCvtPortInfo* pPort = doc.AddOrUpdateCvt(TPortType::ptComPort, QStringLiteral("/dev/ttyUSB0"),
+                                             TCvtModel::CvtModelQ814, -1, false, TCvtFwType::cvtfwUnknown, -1, false);
+    TCtrInfo* pCtr = doc.NewCtrInfo(MakeCtrId(0x25, 1000, 0), 1, 1024, {}, 0, 0, TPassPointType::pptUndef, false, pPort,
+                                    QStringLiteral("Door"), QString());
+    TCtrGroup* pHall = doc.Devs().NewCtrGroup(QStringLiteral("Hall"), QStringLiteral("two\nlines"), false, nullptr, -1);
+    TCtrGroup* pWing = doc.Devs().NewCtrGroup(QStringLiteral("Wing"), QString(), false, pHall, -1);
+    pWing->AddCtr(pCtr);
+    pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    ASSERT_TRUE(WaitIdle([&] { return pPage->CtrViewData().GetCount() == 4; }));
+    // The group row and its subgroup's row.
+    pPage->lvCtrs()->SelectRows({0, 1, 2}, 0);
+    QAction oCopy, oPaste;
+    EXPECT_TRUE(pPage->MyActionUpdate(TMyActionKind::maEditCopy, &oCopy));
+    EXPECT_TRUE(oCopy.isEnabled());
+    ASSERT_TRUE(pPage->MyActionExecute(TMyActionKind::maEditCut));
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->ClpbrdDataType() == TClpbrdDataType::cdtCtrs; }));
+    ASSERT_TRUE(g_pDocDevices->m_oCtrGroups.empty());
+    EXPECT_TRUE(pPage->MyActionUpdate(TMyActionKind::maEditPaste, &oPaste));
+    EXPECT_TRUE(oPaste.isEnabled());
+    ASSERT_TRUE(WaitIdle([&] { return pPage->CtrViewData().GetCount() == 1; }));
+    pPage->lvCtrs()->SelectRows({0}, 0);
+    ASSERT_TRUE(pPage->MyActionExecute(TMyActionKind::maEditPaste));
+    ASSERT_EQ(g_pDocDevices->m_oCtrGroups.size(), 1u);
+    TCtrGroup* pNew = g_pDocDevices->m_oCtrGroups[0].get();
+    EXPECT_EQ(pNew->m_sName, QStringLiteral("Hall"));
+    EXPECT_EQ(pNew->m_sDescription, QStringLiteral("two\nlines"));
+    ASSERT_EQ(pNew->GroupCount(), 1);
+    EXPECT_TRUE(pNew->Selected());
+    ASSERT_EQ(pNew->Group(0)->CtrCount(), 1);
+    EXPECT_EQ(pNew->Group(0)->m_oCtrs[0].m_pCtrI, pCtr);
+    // The table shows exactly what was pasted as its selection.
+    ASSERT_TRUE(WaitIdle([&] { return pPage->CtrViewData().GetCount() == 4; }));
+    EXPECT_TRUE(pPage->lvCtrs()->IsRowSelected(0));
+    EXPECT_TRUE(pPage->lvCtrs()->IsRowSelected(2));
+    EXPECT_FALSE(pPage->lvCtrs()->IsRowSelected(3));
 }
 
 } // namespace

@@ -52,6 +52,19 @@ public:
                         const QByteArray& AText = QByteArray());
     bool ValidHandleExist() const;
 
+    // A page's connection parameters, written under the thread's lock before it is switched on; a
+    // proxy key of -1 leaves the thread's key as it is.
+    void SetOpenParams(uint32_t ASpeed, int64_t AProxyAuthKey, bool AUseNormalMode)
+    {
+        TCSLock oLock(m_oCS);
+        if (AProxyAuthKey != -1)
+            m_nProxyAuthKey = uint32_t(AProxyAuthKey);
+        m_nSpeed = ASpeed;
+        m_fUseNormalMode = AUseNormalMode;
+    }
+    // The converter model the thread was made to assume (set once, before the thread starts).
+    TCvtModel ForceModel() const { return m_nForceModel; }
+
     // The thread's parameters as they are now (the defaults of ApplyCvtSettings).
     void GetParams(uint32_t& VSpeed, uint32_t& VProxyAuthKey, bool& VUseNormalMode, TCtrScanMethod& VMethod,
                    TCvtScanDevices& VDevs, uint32_t& VRequestTO, uint32_t& VCheckPeriod);

@@ -4,6 +4,7 @@
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgActions.h"
+#include "main_window/uConnectPgHandles.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uConnectPgScan.h"
 #include "main_window/uDocTabHost.h"
@@ -87,6 +88,8 @@ TfmConnectPg::~TfmConnectPg()
 {
     QObject::disconnect(m_oIdleConnection);
     m_oLvEditor.reset();
+    m_oDispEvents.reset();
+    ClearCvtHs();
     // The tables go before their data sources, so that no table asks a freed source for rows.
     delete m_pLvDevices;
     m_pLvDevices = nullptr;
@@ -120,6 +123,7 @@ void TfmConnectPg::Init(TDocTabParam)
                 ProcessIdleFlags();
         });
     CreateWorkParts();
+    CreateDispEvents();
     UpdateFonts();
     UpdateTableState();
 }
@@ -141,6 +145,7 @@ void TfmConnectPg::CreateControls()
             pMain->ShowToolbarMenu(TMyToolbarId::mtbiDevices, m_pTbDevices->mapToGlobal(APos));
     });
     pLayout->addWidget(m_pTbDevices);
+    CreateCtrsStatusLabel(pLayout);
     m_oTbHlpr = std::make_unique<TMyToolBarHlpr>();
 
     m_pPanDevices = new TConnPgPanel(m_pPanel1);
@@ -190,12 +195,6 @@ QString TfmConnectPg::GetTabName()
     return tr("Connection");
 }
 
-bool TfmConnectPg::GetStatusInfo(TDocStatusInfo&)
-{
-    // The page reports the scan of its converters once it holds their handles.
-    return false;
-}
-
 void TfmConnectPg::Save()
 {
     SaveOptions();
@@ -206,11 +205,14 @@ void TfmConnectPg::Save()
 void TfmConnectPg::OnTabOpen(bool)
 {
     LoadOptions();
+    OpenCommandLinePorts();
     SelectTable(TTableId::tiDevs, true);
+    CheckCvtAutoConnect();
 }
 
 void TfmConnectPg::OnTabClose(bool ASave, bool)
 {
+    ClearCvtHs();
     if (ASave && FTabInit)
         SaveOptions();
 }
@@ -220,8 +222,10 @@ void TfmConnectPg::OnAppSettingsChange()
     using U = TAppSetUFlag;
     const TAppSettings::TUpdateInfo& u = g_pAppSettings->U();
     const TAppSettings::TAppSetUFlags f = u.m_nFlags;
-    if (f.Contains(U::asufCtrSearch))
+    if (f.Contains(U::asufCtrSearch)) {
+        PostCheckEnableScanCtrs();
         m_nIdleFlags |= kIdleSelectInfo;
+    }
     const bool fHint = f.Contains(U::asufTableHint);
     const bool fQS = f.Contains(U::asufQSPanel);
     if (f.Contains(U::asufDevFilter) || fHint || (fQS && !m_oDevVD.SearchText().isEmpty()))
@@ -248,6 +252,7 @@ void TfmConnectPg::OnDbChange()
     const TDbDoc::TUpdateInfo* pInfo = g_pDbDoc ? g_pDbDoc->U() : nullptr;
     if (!pInfo)
         return;
+    DropStaleCtrHs();
     if (TDevViewData::CheckDbChange(m_pLvDevices, *pInfo))
         m_oDevVD.UpdateAllView();
     if (TCtrViewData::CheckDbChange(m_pLvCtrs, *pInfo))
@@ -259,6 +264,14 @@ void TfmConnectPg::OnDbChange()
         c.Contains(TCtrIUFlag::ciufSecurityMode) || c.Contains(TCtrIUFlag::ciufAlarmMode) ||
         c.Contains(TCtrIUFlag::ciufEcState))
         m_nIdleFlags |= kIdleSelectInfo;
+    const TCvtIUFlags v = pInfo->m_nCvtInfo;
+    const TPortIUFlags p = pInfo->m_nPortInfo;
+    if (v.Contains(TCvtIUFlag::cviufPresent) || v.Contains(TCvtIUFlag::cviufConnect) ||
+        v.Contains(TCvtIUFlag::cviufCurrPort) || p.Contains(TPortIUFlag::piufPresent) ||
+        p.Contains(TPortIUFlag::piufConnect))
+        CheckCvtAutoConnect();
+    if (c.Contains(TCtrIUFlag::ciufConnect) || c.Contains(TCtrIUFlag::ciufPresent))
+        CheckCtrAutoConnect();
 }
 
 bool TfmConnectPg::MyActionExecute(TMyActionKind AType)

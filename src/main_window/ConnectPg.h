@@ -7,6 +7,7 @@
 // out by the controller table's state and the split ratio, paints rows by presence and selection,
 // and keeps the column layouts in the settings. Main thread only.
 
+#include "devices/uDevDispatcher.h"
 #include "foundation/uGuiTypes.h"
 #include "main_window/uConnectPgSelInfo.h"
 #include "main_window/uCtrViewData.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -33,6 +35,9 @@ class TListView;
 class TCvtThread;
 class TSimpleNotifier;
 enum class TMLVEditType : uint8_t;
+class TCvtAppCmd;
+class TDocTabData;
+class QLabel;
 
 class TfmConnectPg : public QWidget, public IDocTab
 {
@@ -96,6 +101,97 @@ public:
     void InitToolBarChilds();
     // Binds a quick-search panel (the page's or the main window's) to the current table.
     void _InitSearchPanel(TQuickSearchPanel* APanel);
+    // ---- device handles (uConnectPgHandles.cpp) ----
+    class TCvtH;
+    class TCtrH;
+    // The page's handle on a port; with ACanCreate made (AModel: the converter model to force) when
+    // missing. A dispatcher failure leaves nothing behind and passes on.
+    TCvtH* GetCvtHByPort(TPortType APortType, const QString& APortName, bool ACanCreate,
+                         TCvtModel AModel = TCvtModel::CvtModelUndef);
+    bool SearchCvtH(TPortType APortType, const QString& APortName, int& VFoundIdx) const;
+    TCvtH* GetCvtHByCtrId(uint32_t ACtrId);
+    TCtrHandle* GetCtrHandleByCtrId(uint32_t ACtrId);
+    TCtrHandle* OpenCtrH(TCvtH* ACvtH, TCtrInfo* ACtrI);
+    bool CloseCtrH(uint32_t ACtrId, TCvtH* ACvtH);
+    void CloseCvtH(TPortType APortType, const QString& APortName);
+    void ClearCvtHs();
+    int CvtHCount() const { return int(m_oCvtHs.size()); }
+    TCvtH* CvtHAt(int AIdx) const { return m_oCvtHs[size_t(AIdx)].get(); }
+
+    // ---- opening, connecting, toggling (uConnectPgOpen.cpp) and closing (uConnectPgClose.cpp) ----
+    TCvtH* OpenCvtPort(TCvtPortInfo* APortI, bool AIdent, bool AAuto, bool AOpenTab);
+    // The end of a connect command started on the port; nothing once the page no longer holds the port.
+    void CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QString& APortName);
+    // After a connect command, when the converter is connected and the command was the operator's.
+    void CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI);
+    bool OpenCvt(TCvtInfo* ACvtI, bool AConnect, bool AOpenTab);
+    void OpenCtr(TCtrInfo* ACtrI, bool AConnect, bool AActivateTab, bool AAutoMode);
+    bool DevOpenCtr(bool AConnect, bool AActivateTab);
+    bool OpenItemTab(bool AActivateTab);
+    bool DevOpenItemTab(bool AActivateTab);
+    bool CtrOpenItemTab(bool AActivateTab);
+    bool ConnectItem(bool AForce, bool AActivateTab);
+    bool DevConnectItem(bool AForce, bool AActivateTab);
+    bool CtrConnectItem(bool AForce, bool AActivateTab);
+    bool DevToggleItem(int AIdx, bool AForce);
+    bool CtrToggleItem(int AIdx, bool AForce);
+    bool ToggleCvt(TCvtInfo* ACvtI, bool AForce);
+    bool TogglePort(TCvtPortInfo* APortI, bool AForce);
+    bool ToggleCtr(TCtrInfo* ACtrI, bool AForce, bool AActivateTab);
+    // Closing: false as soon as the operator cancels a tab's save question.
+    bool CloseCvt(TCvtInfo* ACvtI, bool AForce);
+    bool ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bool AAuto);
+    bool ClosePort(TCvtPortInfo* APortI, bool AForce, bool AAuto);
+    bool CloseCtr(TCtrInfo* ACtrI, bool AForce);
+    bool CloseItems(bool AForce);
+    bool DevCloseItems(bool AForce);
+    bool CtrCloseItems(bool AForce);
+    bool Disconnect() { return CloseItems(false); }
+    // After a document tab was added and before one closes (controller tabs mark their controllers).
+    void DocTabOpened(TDocTabData* ATab);
+    void DocTabPreClose(TDocTabData* ATab);
+
+    // ---- controller scanning (uConnectPgScanSwitch.cpp) ----
+    void EnableCtrsScan(TCvtHandle* ACvtH, bool AEnable);
+    void DoCheckScanFinish();
+    bool DoCtrsUpdate(bool AForce);
+    // Message 1047, posted: the controller search of each held converter on exactly when no controller
+    // is attached to it (only while the setting asks for it).
+    void PmCheckEnableScanCtrs();
+    void PostCheckEnableScanCtrs();
+    bool DevRescanCtrs();
+    void RescanCtrs(TCvtPortInfo* APort);
+    bool ScanFinish() const { return m_fScanFinish; }
+
+    // ---- messages of the page's handles (uConnectPgDisp.cpp) ----
+    void CvtHMessage(TCvtHandle* ASender, TCvtNotifs AMsgs);
+    void CtrHMessage(TCtrHandle* ASender, TCtrNotifs AMsgs);
+
+    // ---- automatic connection and upload (uConnectPgAutoConnect.cpp, uConnectPgAutoUpload.cpp) ----
+    void CheckCvtAutoConnect();
+    void CheckCtrAutoConnect();
+    void SetAutoCtrs(const std::vector<uint32_t>& ACtrIds);
+    void DoAutoUploadLogEvents();
+    void AutoProcessCtrDone() { DoAutoUploadLogEvents(); }
+    void UpdateCtrsStatusLabel();
+    void BreakCtrAutoConnect();
+    void CheckEventLogNew(TCtrHandle* ACtrH);
+    QLabel* CtrsStatusLabel() const { return m_pLabCtrsStatus; }
+
+    // ---- deleting, clearing, refreshing, rebooting (uConnectPgDelete.cpp) ----
+    bool DeleteItem(bool AForce);
+    bool DevDeleteItems(bool AForce);
+    bool CtrDeleteItems(bool AForce);
+    bool ClearList(bool AForce);
+    bool DevClearList(bool AForce);
+    bool CtrClearList(bool AForce);
+    bool Refresh();
+    bool DevRefresh();
+    bool CtrRefresh();
+    bool DevRebootCvts(bool AForce);
+    // Whether Shift is down now (the forced forms of deleting and clearing).
+    static bool ShiftHeld();
+
     TDevViewData& DevViewData() { return m_oDevVD; }
     TCtrViewData& CtrViewData() { return m_oCtrVD; }
     const TImageList& TypeImages() const { return m_oTypeImages; }
@@ -225,4 +321,34 @@ private:
     QMenu* m_pMenuDevices = nullptr;
     QMenu* m_pMenuCtrs = nullptr;
     QMenu* m_pMenuSplitter = nullptr;
+    // Device handles, the dispatcher listener and the automatic upload.
+    void CreateDispEvents();
+    void CreateCtrsStatusLabel(QVBoxLayout* ALayout);
+    void DevDispOpenCvt(TDispCvt* ACvt);
+    void DevDispCloseCvt(TDispCvt* ACvt);
+    void DevDispCvtNotify(TDispCvt* ACvt, TCvtNotifs AMsgs);
+    void DevDispOpenCtr(TDispCtr* ACtr);
+    void DevDispCloseCtr(TDispCtr* ACtr);
+    void DevDispCtrNotify(TDispCtr* ACtr, TCtrNotifs AMsgs);
+    void CvtDisp_CvtConnectChange(TDispCvt* ACvt);
+    void DevDisp_CtrIdChanged(TDispCvt* ACvt);
+    void DevDisp_CtrConnectChange(TDispCtr* ACtr);
+    void DevDisp_CtrStatusChanged(TDispCtr* ACtr, TCtrNotifs AMsgs);
+    void DevDisp_CtrNotice(TDispCtr* ACtr, const QString& AText);
+    void OpenCommandLinePorts();
+    // Releases the controller handles whose record the document no longer holds.
+    void DropStaleCtrHs();
+    bool ConfirmDelete(int ACount, const QString& AName);
+    // The presence of the held ports' controllers made unknown, and their scan started again.
+    void RescanHeldPorts();
+    void SetIdleIfCurrent(TTableId ATableId);
+    std::vector<std::unique_ptr<TCvtH>> m_oCvtHs; // sorted by port type, then port name
+    std::unique_ptr<TDevDispatcherEvents> m_oDispEvents;
+    bool m_fScanFinish = false;
+    int32_t m_nAUELCount = 0;
+    int32_t m_nAUELTotal = 0;
+    int32_t m_nAUELProc = 0;
+    int32_t m_nAUELQueue = 0;
+    int32_t m_nAUELErrors = 0;
+    QLabel* m_pLabCtrsStatus = nullptr;
 };

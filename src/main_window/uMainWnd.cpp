@@ -373,6 +373,9 @@ void TfmMain::WndProc(TMessage& AMessage)
     case UM_POPUP_MSG_CLOSE:
         CheckClosePopupMsgs();
         break;
+    case UM_AUTO_PROCESS_CTR_DONE:
+        UMAutoProcessCtrDone();
+        break;
     case UM_SHOW_WINDOW:
         ShowAppForm();
         break;

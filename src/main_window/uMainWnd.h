@@ -56,6 +56,10 @@ class TfmToolbarDlg;
 class TClpbrdExchange;
 class TMainMenus;
 class TSoundPlayer;
+class TfmConnectPg;
+enum class TDocTabType : uint8_t;
+class TCtrInfo;
+class TCvtInfo;
 struct TSoundFinishEvent;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
@@ -67,6 +71,8 @@ public:
     static constexpr uint32_t UM_AUTO_EXIT = WM_USER + 2;
     static constexpr uint32_t UM_THREAD_NOTIFY = WM_USER + 3;
     static constexpr uint32_t UM_POPUP_MSG_CLOSE = WM_USER + 4;
+    // A controller page has ended its automatic processing (wParam: the page).
+    static constexpr uint32_t UM_AUTO_PROCESS_CTR_DONE = WM_USER + 5;
     static constexpr uint32_t UM_SHOW_WINDOW = WM_USER + 101;
 
     // Idle flags: work for the idle handler, raised by anyone on the main thread.
@@ -169,6 +175,23 @@ public:
     void OpenConnectTab();
     TDocTabData* ConnTab() const { return m_pConnTab; }
 
+    // Device tabs (uMainWndDevTabs.cpp). The page of the connection tab, or null.
+    TfmConnectPg* ConnectPage() const;
+    // The tab whose page shows this controller or converter, or -1.
+    int FindCtrTab(const TCtrInfo* ACtrI) const;
+    int FindCvtTab(const TCvtInfo* ACvtI) const;
+    // Selects the converter's tab (when AActivate) or adds one.
+    void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate);
+    bool CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto);
+    void DocTabStatusChange(QWidget* APage);
+    // The automatic-exit mode: the connection page uploads the event logs, then the window exits.
+    bool AutoAppExit() const { return m_fAutoAppExit; }
+    void SetAutoAppExit(bool AValue) { m_fAutoAppExit = AValue; }
+    // Where the pages of tab types without a unit of their own come from (tests install doubles).
+    using TPageMaker = std::function<QWidget*()>;
+    static void SetPageMaker(TDocTabType AType, TPageMaker AMaker);
+    static QWidget* MakeRegisteredPage(TDocTabType AType);
+
     // Tool bars (uMainWndToolBars.cpp): the main tool bar and the building of the pages' tool bars.
     TMainToolBars* ToolBars() const { return m_pToolBars.get(); }
     TMyToolBar* MainToolBar() const { return m_pTbMain; }
@@ -227,6 +250,7 @@ private:
     void UMPostInit();
     void UMAutoExit();
     void UMThreadNotify(uintptr_t AKind);
+    void UMAutoProcessCtrDone();
     void CreateTrayIcon();
     void CreateMenus();
     bool FormCloseQuery();

@@ -34,7 +34,15 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     m_pDocTabs->OnCreatePage = [](TDocTabType AType) -> QWidget* {
         if (AType == TDocTabType::DocTabConnect)
             return new TfmConnectPg;
-        return nullptr;
+        return MakeRegisteredPage(AType);
+    };
+    m_pDocTabs->OnTabOpened = [this](TDocTabData* ATab) {
+        if (TfmConnectPg* pPage = ConnectPage())
+            pPage->DocTabOpened(ATab);
+    };
+    m_pDocTabs->OnTabPreClose = [this](TDocTabData* ATab) {
+        if (TfmConnectPg* pPage = ConnectPage())
+            pPage->DocTabPreClose(ATab);
     };
     UpdateMainTabs();
     CreateTabMenu();

@@ -1,0 +1,159 @@
+// The connection page closing devices: a port with the converter and controller tabs that use it,
+// converters, controller tabs, and the selected rows of either table.
+#include "main_window/uConnectPgHandles.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uConnectPgRows.h"
+#include "main_window/uDevPageLinks.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainWnd.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+
+namespace {
+
+// Whether the page's handle and another handle drive the same converter thread.
+bool SameCvtThread(const TCvtHandle* AH, const TCvtHandle* AOther)
+{
+    return AH != nullptr && AOther != nullptr && AH->m_pCvt == AOther->m_pCvt;
+}
+
+} // namespace
+
+bool TfmConnectPg::CloseCvt(TCvtInfo* ACvtI, bool AForce)
+{
+    TCvtPortInfo* pPortI = ACvtI->CurrentPort();
+    if (pPortI == nullptr)
+        return true;
+    TCvtH* pCvtH = GetCvtHByPort(pPortI->m_nPortType, pPortI->m_sPortName, false);
+    return pCvtH == nullptr || ClosePort(pPortI, pCvtH, AForce, false);
+}
+
+bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, bool AForce, bool AAuto)
+{
+    TCvtH* pCvtH = GetCvtHByPort(APortI->m_nPortType, APortI->m_sPortName, false);
+    return pCvtH == nullptr || ClosePort(APortI, pCvtH, AForce, AAuto);
+}
+
+bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bool AAuto)
+{
+    // The port is known by type and name from here on: closing tabs may change the document.
+    const TPortType nType = ACvtH->Cvt()->PortType();
+    const QString sName = ACvtH->Cvt()->PortName();
+    TfmMain* pMain = TfmMain::Instance();
+    if (TDocTabHost* pTabs = pMain ? pMain->DocTabs() : nullptr) {
+        for (int i = pTabs->TabCount() - 1; i >= 0; --i) {
+            TDocTabData* pTab = pTabs->GetTabData(i);
+            if (pTab == nullptr)
+                continue;
+            TCvtH* pCvtH = GetCvtHByPort(nType, sName, false);
+            const TCvtHandle* pOwn = pCvtH ? pCvtH->m_oCvtH : nullptr;
+            if (auto* pCvtLink = pTab->m_nType == TDocTabType::DocTabConverter
+                                     ? dynamic_cast<ICvtPageLink*>(pTab->GetView())
+                                     : nullptr) {
+                const TCvtInfo* pCvtI = pCvtLink->LinkCvtInfo();
+                if ((pCvtI && pCvtI->CurrentPort() == APortI) || SameCvtThread(pOwn, pCvtLink->LinkCvtHandle())) {
+                    if (g_pAppSettings->m_fAutoCloseCvtPage)
+                        pMain->CloseTab(i, false, true, false);
+                    else
+                        pCvtLink->DoCvtDisconnect();
+                }
+            } else if (auto* pCtrLink = pTab->m_nType == TDocTabType::DocTabController
+                                            ? dynamic_cast<ICtrPageLink*>(pTab->GetView())
+                                            : nullptr) {
+                const TCtrInfo* pCtrI = pCtrLink->LinkCtrInfo();
+                if ((pCtrI && pCtrI->m_pPort == APortI) || SameCvtThread(pOwn, pCtrLink->LinkCvtHandle())) {
+                    if (g_pAppSettings->m_fCvtCloseCtrDocs) {
+                        if (!pMain->CloseTab(i, !AForce, true, true))
+                            return false;
+                    } else {
+                        pCtrLink->DoCtrDisconnect();
+                    }
+                }
+            }
+        }
+    }
+    if (TCvtH* pCvtH = GetCvtHByPort(nType, sName, false))
+        EnableCtrsScan(pCvtH->m_oCvtH, false);
+    CloseCvtH(nType, sName);
+    QString sSource = sName;
+    if (g_pDbDoc != nullptr) {
+        TDocUpdateGuard oUpdate;
+        TCvtPortInfo* pPortI = nullptr;
+        if (g_pDocDevices->m_oPortMap.TryGetPort(nType, sName, pPortI)) {
+            pPortI->SetActivateFlag(false, true);
+            TCvtInfo* pCvtI = pPortI->m_pCvtInfo;
+            if (!AAuto) {
+                pPortI->SetRestoreConnectFlag(false);
+                if (pCvtI && !pCvtI->Activated())
+                    pCvtI->SetRestoreConnectFlag(false);
+            }
+            if (pCvtI)
+                sSource = pCvtI->GetDisplayName();
+        }
+    }
+    if (m_oCvtHs.empty() && pMain && pMain->AutoAppExit())
+        DoAutoUploadLogEvents();
+    if (g_pApp)
+        g_pApp->AddAppMsg(TLogMsgType::lmInfo, sSource, tr("Converter port \"%1\" is closed.").arg(sName));
+    if (pMain)
+        pMain->DocTabStatusChange(this);
+    return true;
+}
+
+bool TfmConnectPg::CloseCtr(TCtrInfo* ACtrI, bool AForce)
+{
+    TfmMain* pMain = TfmMain::Instance();
+    const int nIdx = pMain ? pMain->FindCtrTab(ACtrI) : -1;
+    return nIdx < 0 || pMain->CloseTab(nIdx, !AForce, true, false);
+}
+
+bool TfmConnectPg::CloseItems(bool AForce)
+{
+    return m_nCurrTableId == TTableId::tiDevs ? DevCloseItems(AForce) : CtrCloseItems(AForce);
+}
+
+bool TfmConnectPg::DevCloseItems(bool AForce)
+{
+    SetIdleIfCurrent(TTableId::tiDevs);
+    // The objects first: closing may rebuild the rows.
+    std::vector<std::pair<TDvdItemType, void*>> aItems;
+    for (int i : SelectedDevRows(m_oDevVD))
+        aItems.emplace_back(m_oDevVD.GetRec(i).m_nType, m_oDevVD.GetRec(i).m_pInfo);
+    for (const auto& [nType, pInfo] : aItems) {
+        bool fOk = true;
+        switch (nType) {
+        case TDvdItemType::DvdItemCvt:
+            fOk = CloseCvt(static_cast<TCvtInfo*>(pInfo), AForce);
+            break;
+        case TDvdItemType::DvdItemPort:
+            fOk = ClosePort(static_cast<TCvtPortInfo*>(pInfo), AForce, false);
+            break;
+        case TDvdItemType::DvdItemCtr:
+            fOk = CloseCtr(static_cast<TCtrInfo*>(pInfo), AForce);
+            break;
+        case TDvdItemType::DvdItemUndef:
+            break;
+        }
+        if (!fOk)
+            return false;
+    }
+    return true;
+}
+
+bool TfmConnectPg::CtrCloseItems(bool AForce)
+{
+    SetIdleIfCurrent(TTableId::tiCtrs);
+    std::vector<TCtrInfo*> aCtrs;
+    for (int i : SelectedCtrRows(m_oCtrVD))
+        if (TCtrInfo* pCtrI = m_oCtrVD.GetRec(i).Ctr())
+            aCtrs.push_back(pCtrI);
+    TfmMain* pMain = TfmMain::Instance();
+    for (TCtrInfo* pCtrI : aCtrs) {
+        const int nIdx = pMain ? pMain->FindCtrTab(pCtrI) : -1;
+        if (nIdx >= 0 && !pMain->CloseTab(nIdx, !AForce, true, false))
+            return false;
+    }
+    return true;
+}

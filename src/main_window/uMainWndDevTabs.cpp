@@ -1,0 +1,91 @@
+// The main window's tabs of devices: finding the tab of a controller or a converter, opening a
+// converter's tab, closing tabs for the connection page, the automatic processing of controller
+// pages, and the makers of pages whose units the window does not know itself.
+#include "main_window/uMainWnd.h"
+
+#include "main_window/ConnectPg.h"
+#include "main_window/uDevPageLinks.h"
+#include "main_window/uDocTabHost.h"
+
+#include <map>
+
+namespace {
+
+std::map<TDocTabType, TfmMain::TPageMaker>& DevTabPageMakers()
+{
+    static std::map<TDocTabType, TfmMain::TPageMaker> oMakers;
+    return oMakers;
+}
+
+} // namespace
+
+void TfmMain::SetPageMaker(TDocTabType AType, TPageMaker AMaker)
+{
+    if (AMaker)
+        DevTabPageMakers()[AType] = std::move(AMaker);
+    else
+        DevTabPageMakers().erase(AType);
+}
+
+QWidget* TfmMain::MakeRegisteredPage(TDocTabType AType)
+{
+    const auto it = DevTabPageMakers().find(AType);
+    return it != DevTabPageMakers().end() ? it->second() : nullptr;
+}
+
+TfmConnectPg* TfmMain::ConnectPage() const
+{
+    return m_pConnTab ? qobject_cast<TfmConnectPg*>(m_pConnTab->GetView()) : nullptr;
+}
+
+int TfmMain::FindCtrTab(const TCtrInfo* ACtrI) const
+{
+    if (!m_pDocTabs || ACtrI == nullptr)
+        return -1;
+    return m_pDocTabs->FindTab([ACtrI](const TDocTabData& ATab) {
+        const auto* pLink = ATab.m_nType == TDocTabType::DocTabController
+                                ? dynamic_cast<const ICtrPageLink*>(ATab.GetView())
+                                : nullptr;
+        return pLink != nullptr && pLink->LinkCtrInfo() == ACtrI;
+    });
+}
+
+int TfmMain::FindCvtTab(const TCvtInfo* ACvtI) const
+{
+    if (!m_pDocTabs || ACvtI == nullptr)
+        return -1;
+    return m_pDocTabs->FindTab([ACvtI](const TDocTabData& ATab) {
+        const auto* pLink = ATab.m_nType == TDocTabType::DocTabConverter
+                                ? dynamic_cast<const ICvtPageLink*>(ATab.GetView())
+                                : nullptr;
+        return pLink != nullptr && pLink->LinkCvtInfo() == ACvtI;
+    });
+}
+
+void TfmMain::OpenConverterTab(TCvtInfo* ACvtI, bool AActivate)
+{
+    const int nIdx = FindCvtTab(ACvtI);
+    if (nIdx >= 0) {
+        if (AActivate)
+            m_pDocTabs->SelectTab(nIdx);
+        return;
+    }
+    m_pDocTabs->AddTab(TDocTabType::DocTabConverter, ACvtI, false, AActivate);
+}
+
+bool TfmMain::CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto)
+{
+    return m_pDocTabs->CloseTab(ATabIdx, AQuery, ASave, AAuto);
+}
+
+void TfmMain::DocTabStatusChange(QWidget* APage)
+{
+    if (TDocTabData* pTab = m_pDocTabs ? m_pDocTabs->FindByPage(APage) : nullptr)
+        m_pDocTabs->DocTabStatusChange(pTab);
+}
+
+void TfmMain::UMAutoProcessCtrDone()
+{
+    if (TfmConnectPg* pPage = ConnectPage())
+        pPage->AutoProcessCtrDone();
+}

@@ -1,0 +1,257 @@
+// The connection page connecting real devices in the running main window: the device emulator on a
+// pseudo-terminal and on loopback TCP named on the command line, its five controllers found, one of
+// them kept connected without a tab while its events reach the event log, a pulled cable and a
+// restarted emulator, and the automatic event-log upload of controllers behind an unreachable port.
+
+#include "main_window/ConnectPg.h"
+
+#include "CtrPageDouble.h"
+#include "MainWndTestUtil.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uConnectPgHandles.h"
+#include "main_window/uDocTabHost.h"
+#include "settings_dialogs/uAutoExitDlg.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+#include "support/DeviceEmulator.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLong = 60000;
+
+const QStringList kFiveCtrs{QStringLiteral("--address"),    QStringLiteral("3"),      QStringLiteral("--serial"),
+                            QStringLiteral("4097"),         QStringLiteral("--ctr"),  QStringLiteral("7:0x1002"),
+                            QStringLiteral("--ctr"),        QStringLiteral("12:0x2003"), QStringLiteral("--ctr"),
+                            QStringLiteral("20:0x3004"),    QStringLiteral("--ctr"),  QStringLiteral("30:0x7005"),
+                            QStringLiteral("--event-period"), QStringLiteral("1000")};
+
+qint64 LogBytes(const QString& ADir)
+{
+    qint64 n = 0;
+    for (QDirIterator it(ADir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        n += QFileInfo(it.next()).size();
+    return n;
+}
+
+class ConnectPgDevices : public MainWndFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWndFixture::SetUp();
+        TfmMain::SetPageMaker(TDocTabType::DocTabController, [] { return new TCtrPageDouble; });
+        TCtrPageDouble::s_nConnects = 0;
+    }
+    void TearDown() override
+    {
+        MainWndFixture::TearDown();
+        TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
+        m_oEmu.Stop();
+    }
+    void StartWith(const QStringList& AArgs)
+    {
+        QStringList a{QStringLiteral("-n")};
+        a += AArgs;
+        ASSERT_TRUE(AppStartup(a));
+        std::unique_ptr<QObject> p = TfmMain::Create();
+        m_pForm.reset(static_cast<TfmMain*>(p.release()));
+        ASSERT_TRUE(WaitFor([this] { return m_pForm->PostInitDone(); }));
+        m_pPage = m_pForm->ConnectPage();
+        ASSERT_NE(m_pPage, nullptr);
+    }
+    void Restart(const QStringList& AArgs)
+    {
+        m_pForm->close();
+        m_pForm.reset();
+        AppExitProc();
+        StartWith(AArgs);
+    }
+    TCvtPortInfo* Port(TPortType AType, const QString& AName) const
+    {
+        return g_pDbDoc ? g_pDbDoc->GetPortInfo(AType, AName) : nullptr;
+    }
+    static bool Connected(const TCvtPortInfo* APortI)
+    {
+        return APortI && APortI->m_nConnectStatus == TConnectionStatus::csConnected;
+    }
+    // The converter connected with what it reported, then its five controllers found and present.
+    void ExpectConverterAndFive(TPortType AType, const QString& AName)
+    {
+        ASSERT_TRUE(WaitIdle([&] { return Connected(Port(AType, AName)); })) << AName.toStdString();
+        TCvtPortInfo* pPortI = Port(AType, AName);
+        ASSERT_NE(pPortI->m_pCvtInfo, nullptr);
+        EXPECT_NE(pPortI->m_pCvtInfo->m_nModel, TCvtModel::CvtModelUndef);
+        EXPECT_EQ(pPortI->m_pCvtInfo->m_nSn, 12345);
+        EXPECT_TRUE(pPortI->m_pCvtInfo->Activated());
+        EXPECT_GE(m_pPage->DevViewData().FindCvt(pPortI->m_pCvtInfo), 0);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                int nPresent = 0;
+                for (const auto& p : pPortI->m_oCtrs)
+                    nPresent += p->IsPresent() ? 1 : 0;
+                return nPresent == 5;
+            },
+            kLong));
+        EXPECT_EQ(m_pPage->CtrViewData().GetCount(), 5);
+    }
+    TCtrInfo* CtrAt(TCvtPortInfo* APortI, int32_t AAddress) const
+    {
+        for (const auto& p : APortI->m_oCtrs)
+            if (p->m_nAddress == AAddress)
+                return p.get();
+        return nullptr;
+    }
+    // The controller at address 3 (the one recording an event a second) kept connected without a tab;
+    // its events reach its event log and its "Events" cell.
+    TCtrInfo* AttachAutomatically(TCvtPortInfo* APortI)
+    {
+        TCtrInfo* pCtrI = CtrAt(APortI, 3);
+        EXPECT_NE(pCtrI, nullptr);
+        if (pCtrI == nullptr)
+            return nullptr;
+        pCtrI->EnableEventLog(true);
+        pCtrI->SetAutoConnectFlag(true);
+        EXPECT_TRUE(WaitIdle([&] { return m_pPage->GetCtrHandleByCtrId(pCtrI->Id()) != nullptr; }));
+        EXPECT_EQ(m_pForm->FindCtrTab(pCtrI), -1);
+        EXPECT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus == TConnectionStatus::csConnected; }));
+        return pCtrI;
+    }
+    void ExpectEventsArrive(TCtrInfo* ACtrI)
+    {
+        const QString sDir = ACtrI->GetRealLogDirPath(false);
+        ASSERT_TRUE(WaitIdle([&] { return LogBytes(sDir) > 0 && ACtrI->m_nEvLogIdx != -1; })) << sDir.toStdString();
+        const qint64 nBytes = LogBytes(sDir);
+        const int32_t nIdx = ACtrI->m_nEvLogIdx;
+        const QString sCell = TDbDoc::CtrColumnText(*ACtrI, TCtrColumnId::cciEventCount);
+        // Two more events at least: the log grows and the position and the cell move on.
+        ASSERT_TRUE(WaitIdle([&] {
+            return LogBytes(sDir) > nBytes && ACtrI->m_nEvLogIdx != nIdx &&
+                   TDbDoc::CtrColumnText(*ACtrI, TCtrColumnId::cciEventCount) != sCell;
+        }));
+    }
+
+    TDeviceEmulator m_oEmu;
+    TfmConnectPg* m_pPage = nullptr;
+};
+
+TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAControllerLogsEventsWithoutATab)
+{
+    ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kFiveCtrs)) << m_oEmu.Error().toStdString();
+    const QString sPty = m_oEmu.Endpoint();
+    StartWith({QStringLiteral("-p=") + sPty});
+    ASSERT_NO_FATAL_FAILURE(ExpectConverterAndFive(TPortType::ptComPort, sPty));
+    TCvtPortInfo* pPortI = Port(TPortType::ptComPort, sPty);
+    // Opened by the operator's command line: reconnected at the next start.
+    EXPECT_TRUE(pPortI->RestoreConnect());
+    EXPECT_EQ(m_pPage->CvtHCount(), 1);
+    TCtrInfo* pCtrI = AttachAutomatically(pPortI);
+    ASSERT_NE(pCtrI, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectEventsArrive(pCtrI));
+    EXPECT_EQ(TCtrPageDouble::s_nConnects, 0);
+
+    // The cable pulled: the port and the controller show disconnected.
+    m_oEmu.Stop();
+    ASSERT_TRUE(WaitIdle([&] { return !Connected(pPortI); }));
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus != TConnectionStatus::csConnected; }));
+
+    // Closing the port by hand releases the page's handles and says so.
+    EXPECT_TRUE(m_pPage->ClosePort(pPortI, true, false));
+    EXPECT_EQ(m_pPage->CvtHCount(), 0);
+    EXPECT_EQ(m_pPage->GetCtrHandleByCtrId(pCtrI->Id()), nullptr);
+    EXPECT_FALSE(pPortI->RestoreConnect());
+    const auto& aMsgs = g_pApp->m_oAppMsgs;
+    ASSERT_FALSE(aMsgs.empty());
+    EXPECT_EQ(aMsgs.back().m_sText, QStringLiteral("Converter port \"%1\" is closed.").arg(sPty));
+}
+
+TEST_F(ConnectPgDevices, OverTcpAPulledCableAndARestartedEmulatorReconnectByThemselves)
+{
+    quint16 nTcp = 0;
+    {
+        QTcpServer oProbe;
+        ASSERT_TRUE(oProbe.listen(QHostAddress::LocalHost, 0));
+        nTcp = oProbe.serverPort();
+    }
+    QStringList aArgs = kFiveCtrs;
+    aArgs << QStringLiteral("--tcp") << QString::number(nTcp) << QStringLiteral("--telnet");
+    ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), aArgs)) << m_oEmu.Error().toStdString();
+    const QString sName = QStringLiteral("127.0.0.1:%1").arg(nTcp);
+    StartWith({QStringLiteral("-p=") + sName});
+    ASSERT_NO_FATAL_FAILURE(ExpectConverterAndFive(TPortType::ptServer, sName));
+    TCvtPortInfo* pPortI = Port(TPortType::ptServer, sName);
+    TCtrInfo* pCtrI = AttachAutomatically(pPortI);
+    ASSERT_NE(pCtrI, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectEventsArrive(pCtrI));
+
+    m_oEmu.Stop();
+    ASSERT_TRUE(WaitIdle([&] { return !Connected(pPortI); }));
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus != TConnectionStatus::csConnected; }));
+    EXPECT_EQ(m_pPage->CvtHCount(), 1);
+
+    ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), aArgs)) << m_oEmu.Error().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return Connected(pPortI); }));
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus == TConnectionStatus::csConnected; }));
+    EXPECT_NE(m_pPage->GetCtrHandleByCtrId(pCtrI->Id()), nullptr);
+}
+
+TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachablePortAsErrorsAndExits)
+{
+    quint16 nClosed = 0;
+    {
+        QTcpServer oProbe;
+        ASSERT_TRUE(oProbe.listen(QHostAddress::LocalHost, 0));
+        nClosed = oProbe.serverPort();
+    }
+    const QString sName = QStringLiteral("127.0.0.1:%1").arg(nClosed);
+    StartWith({});
+    std::vector<uint32_t> aIds;
+    {
+        TCvtPortInfo* pPortI = g_pDbDoc->AddOrUpdateCvt(TPortType::ptServer, sName, TCvtModel::CvtModelQ814, -1, false,
+                                                        TCvtFwType::cvtfwUnknown, -1, false);
+        ASSERT_NE(pPortI, nullptr);
+        // Connected by the operator before: reconnected at start.
+        pPortI->SetRestoreConnectFlag(true);
+        pPortI->m_pCvtInfo->SetRestoreConnectFlag(true);
+        for (int i = 0; i < 2; ++i)
+            aIds.push_back(g_pDbDoc
+                               ->NewCtrInfo(MakeCtrId(0x25, 500 + i, 0), 5 + i, 1024, {}, 0, 0,
+                                            TPassPointType::pptUndef, false, pPortI,
+                                            QStringLiteral("Far %1").arg(i), QString())
+                               ->Id());
+    }
+    const QString sCtrs = QStringLiteral("-ctrs=%1,%2").arg(aIds[0]).arg(aIds[1]);
+    bool fExitAsked = false;
+    WhenModalShown(
+        [&](QWidget* AModal) {
+            auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
+            ASSERT_NE(pExit, nullptr);
+            fExitAsked = true;
+            pExit->btnCancel->click();
+        },
+        kLong);
+    Restart({QStringLiteral("-aexit"), sCtrs});
+    ASSERT_TRUE(WaitIdle([&] { return fExitAsked; }))
+        << m_pPage->CtrsStatusLabel()->text().toStdString() << " handles " << m_pPage->CvtHCount()
+        << (m_pPage->CvtHCount() ? m_pPage->CvtHAt(0)->Cvt()->ConnectInit() : false);
+    EXPECT_FALSE(m_pForm->AutoAppExit());
+    EXPECT_FALSE(m_pPage->CtrsStatusLabel()->isVisible());
+    EXPECT_TRUE(m_pPage->CtrsStatusLabel()->text().startsWith(
+        QStringLiteral("Auto unloading event log... 0/2 (0 in progress, 0 in queue, 2 errors).")))
+        << m_pPage->CtrsStatusLabel()->text().toStdString();
+    for (uint32_t nId : aIds) {
+        TCtrInfo* pCtrI = g_pDbDoc->GetCtrInfo(nId);
+        ASSERT_NE(pCtrI, nullptr);
+        EXPECT_TRUE(pCtrI->RestoreConnect());
+        EXPECT_TRUE(pCtrI->HasState(TCtrIStateFlag::ctrisUploadDone));
+        EXPECT_EQ(m_pForm->FindCtrTab(pCtrI), -1);
+    }
+    EXPECT_EQ(TCtrPageDouble::s_nConnects, 0);
+}
+
+} // namespace

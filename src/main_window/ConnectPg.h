@@ -250,6 +250,9 @@ public:
     std::vector<TCtrColumnId> CtrExportColumns() const;
     bool EditTableMode();
     void EditSelectAll();
+    // The controllers of the current table's selected controller rows in row order (a controller
+    // selected in two groups comes twice); the walk of the controller commands.
+    std::vector<TCtrInfo*> EnumSelectedCtrInfo() const;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

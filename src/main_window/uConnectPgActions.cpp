@@ -10,7 +10,9 @@
 #include "main_window/ConnectPg.h"
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgClipboard.h"
+#include "main_window/uConnectPgCtrCmds.h"
 #include "main_window/uConnectPgGroups.h"
+#include "main_window/uConnectPgHandles.h"
 #include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -93,8 +95,7 @@ TConnPgActions::TConnPgActions(TfmConnectPg& APage) : QObject(&APage)
     TfmConnectPg* p = &APage;
     actChangeDevice = Add(QStringLiteral("actChangeDevice"), tr("Change..."), [p] { p->MyActionExecute(K::maEditChange); },
                           [p](QAction* a) { a->setEnabled(p->SelInfo().m_fChangeDevice); });
-    actRescanCtrs = Add(QStringLiteral("actRescanCtrs"), tr("Rescan controllers"), [] {});
-    actRescanCtrs->setEnabled(false);
+    actRescanCtrs = Add(QStringLiteral("actRescanCtrs"), tr("Rescan controllers"), [p] { p->DevRescanCtrs(); });
     actAddGroup = Add(QStringLiteral("actAddGroup"), tr("Add Group..."), [p] { p->DoAddGroup(); });
     actAutoOpenCvtPage = AddCheck(
         QStringLiteral("actAutoOpenCvtPage"), tr("Open the converter tab when connected"),
@@ -199,10 +200,96 @@ void TConnPgActions::UpdateAll()
 
 // ---- the page's part of the main window's actions ----------------------------------------------------
 
+std::vector<TCtrInfo*> TfmConnectPg::EnumSelectedCtrInfo() const
+{
+    std::vector<TCtrInfo*> a;
+    if (m_nCurrTableId == TTableId::tiDevs) {
+        for (int i = 0; i < const_cast<TDevViewData&>(m_oDevVD).GetCount(); ++i)
+            if (TCtrInfo* p = m_oDevVD.GetRec(i).Ctr(); p && DevRowSelected(m_oDevVD, i))
+                a.push_back(p);
+    } else {
+        for (int i = 0; i < const_cast<TCtrViewData&>(m_oCtrVD).GetCount(); ++i)
+            if (TCtrInfo* p = m_oCtrVD.GetRec(i).Ctr(); p && CtrRowSelected(m_oCtrVD, i))
+                a.push_back(p);
+    }
+    return a;
+}
+
+namespace {
+
+// Whether a controller command's action is enabled and ticked by the selection information.
+bool UpdateCtrCmdAction(TMyActionKind AType, const TConnSelInfo& AInfo, QAction* AAction)
+{
+    using F = TPropFlag;
+    TConnCtrCmdArgs a;
+    if (AType == K::maCtrSecurityMode || AType == K::maCtrAlarmMode || AType == K::maCtrPowerMode) {
+        AAction->setEnabled(false);
+        return true;
+    }
+    if (!CtrCmdOfAction(AType, a))
+        return false;
+    F nNeeded = F::pfCtrCmd;
+    switch (a.m_nCmd) {
+    case TConnCtrCmd::ccEvacuation:
+    case TConnCtrCmd::ccToggleEvacuation:
+        nNeeded = F::pfCtrEvacCmd;
+        break;
+    case TConnCtrCmd::ccSecurity:
+    case TConnCtrCmd::ccAlarm:
+        nNeeded = F::pfCtrSecurityCmd;
+        break;
+    case TConnCtrCmd::ccPower:
+        nNeeded = F::pfCtrEcCmd;
+        break;
+    case TConnCtrCmd::ccCtrMode:
+        nNeeded = F::pfCtrModeCmd;
+        break;
+    default:
+        break;
+    }
+    AAction->setEnabled(AInfo.Has(nNeeded));
+    const bool fTicks = a.m_nCmd == TConnCtrCmd::ccToggleLockDoor || a.m_nCmd == TConnCtrCmd::ccToggleEvacuation ||
+                        a.m_nCmd == TConnCtrCmd::ccCtrMode;
+    if (fTicks)
+        AAction->setCheckable(true);
+    if (a.m_nCmd == TConnCtrCmd::ccToggleLockDoor)
+        AAction->setChecked(AInfo.Has(F::pfLockDoorChecked));
+    else if (a.m_nCmd == TConnCtrCmd::ccToggleEvacuation)
+        AAction->setChecked(AInfo.Has(F::pfCtrEvacChecked));
+    else if (a.m_nCmd == TConnCtrCmd::ccCtrMode)
+        AAction->setChecked(AInfo.m_nCtrMode == a.m_nMode);
+    return true;
+}
+
+} // namespace
+
 bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
 {
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
+    if (TConnCtrCmdArgs oArgs; CtrCmdOfAction(AType, oArgs)) {
+        SendCtrCmd(EnumSelectedCtrInfo(), oArgs, [this](const TCvtPortInfo& APort) -> TCvtHandle* {
+            TCvtH* pCvtH = GetCvtHByPort(APort.m_nPortType, APort.m_sPortName, false);
+            return pCvtH ? pCvtH->m_oCvtH : nullptr;
+        });
+        return true;
+    }
     switch (AType) {
+    case K::maOpenItems:
+        return OpenItemTab(true);
+    case K::maCloseItems:
+        return CloseItems(false);
+    case K::maConnect:
+        return ConnectItem(true, true);
+    case K::maDisconnect:
+        return Disconnect();
+    case K::maCvtRebootIP:
+        return DevRebootCvts(false);
+    case K::maEditDelete:
+        return DeleteItem(ShiftHeld());
+    case K::maEditClear:
+        return ClearList(ShiftHeld());
+    case K::maViewRefresh:
+        return Refresh();
     case K::maFileImport:
         return fDevs && DevImportFromJsonFile();
     case K::maFileExport:
@@ -258,14 +345,41 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
 
 bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
 {
+    if (UpdateCtrCmdAction(AType, m_oSelInfo, AAction))
+        return true;
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
     const bool fCtrsSelected = !fDevs && ConnPgSelectedRows(m_pLvCtrs) > 0;
+    const bool fListNotEmpty =
+        g_pDbDoc && (fDevs ? g_pDocDevices && !g_pDocDevices->m_oCvts.empty() : !g_pDbDoc->m_oCtrs.empty());
+    auto flag = [&](TPropFlag AFlag) {
+        AAction->setEnabled(m_oSelInfo.Has(AFlag));
+        return true;
+    };
     switch (AType) {
+    case K::maOpenItems:
+        return flag(TPropFlag::pfOpenTab);
+    case K::maCloseItems:
+        return flag(TPropFlag::pfCloseTab);
+    case K::maConnect:
+        return flag(TPropFlag::pfConnect);
+    case K::maDisconnect:
+        return flag(TPropFlag::pfDisconnect);
+    case K::maCvtRebootIP:
+        return flag(TPropFlag::pfCvtReboot);
+    case K::maEditDelete:
+        AAction->setEnabled(ConnPgSelectedRows(CurrentList()) > 0);
+        return true;
+    case K::maEditClear:
+        AAction->setEnabled(fListNotEmpty);
+        return true;
+    case K::maViewRefresh:
+        AAction->setEnabled(true);
+        return true;
     case K::maFileImport:
         AAction->setEnabled(fDevs);
         return true;
     case K::maFileExport:
-        AAction->setEnabled(g_pDbDoc && (fDevs ? g_pDocDevices && !g_pDocDevices->m_oCvts.empty() : !g_pDbDoc->m_oCtrs.empty()));
+        AAction->setEnabled(fListNotEmpty);
         return true;
     case K::maSelectAll:
         AAction->setEnabled(true);

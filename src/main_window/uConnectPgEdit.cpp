@@ -138,9 +138,14 @@ void TfmConnectPg::lvCtrsClick(const QPoint& APos, Qt::KeyboardModifiers AModifi
         }
         break;
     case CC::cciConverter:
-        if (fCtrl && fOnText && pCtr->m_pPort && pCtr->m_pPort->m_pCvtInfo) {
-            m_oLvEditor->PreventEditingEvent(nRow);
-            GoToDevRow(m_oDevVD.FindCvt(pCtr->m_pPort->m_pCvtInfo));
+        if (fOnText && pCtr->m_pPort && pCtr->m_pPort->m_pCvtInfo) {
+            if (fCtrl) {
+                m_oLvEditor->PreventEditingEvent(nRow);
+                GoToDevRow(m_oDevVD.FindCvt(pCtr->m_pPort->m_pCvtInfo));
+            } else if (AModifiers & Qt::AltModifier) {
+                m_oLvEditor->PreventEditingEvent(nRow);
+                ToggleCvt(pCtr->m_pPort->m_pCvtInfo, false);
+            }
         }
         break;
     case CC::cciQuickEvent:
@@ -180,8 +185,11 @@ bool TfmConnectPg::TableKeyDown(TListView* AList, int AKey, Qt::KeyboardModifier
         return false;
     const int nRow = AList->ItemIndex();
     if (AKey == Qt::Key_Return || AKey == Qt::Key_Enter) {
-        // Connecting from the keyboard is the device handles' business; the key is left to the list until then.
-        return false;
+        if (AList == m_pLvDevices)
+            DevConnectItem(false, true);
+        else
+            CtrConnectItem(false, true);
+        return true;
     }
     if ((AKey != Qt::Key_Left && AKey != Qt::Key_Right) || nRow < 0)
         return false;
@@ -211,12 +219,19 @@ bool TfmConnectPg::TableKeyDown(TListView* AList, int AKey, Qt::KeyboardModifier
 void TfmConnectPg::TableDblClick(TListView* AList, const QPoint& APos)
 {
     const QModelIndex i = AList->indexAt(APos);
-    if (!i.isValid() || AList != m_pLvCtrs || i.row() >= m_oCtrVD.GetCount())
+    if (!i.isValid())
         return;
-    if (TCtrGroup* pGroup = m_oCtrVD.GetRec(i.row()).Group()) {
-        m_oLvEditor->PreventEditingEvent(i.row());
-        pGroup->SetCollapseFlag(!pGroup->Collapsed());
+    m_oLvEditor->PreventEditingEvent(i.row());
+    if (AList == m_pLvDevices) {
+        DevToggleItem(i.row(), false);
+        return;
     }
+    if (i.row() >= m_oCtrVD.GetCount())
+        return;
+    if (TCtrGroup* pGroup = m_oCtrVD.GetRec(i.row()).Group())
+        pGroup->SetCollapseFlag(!pGroup->Collapsed());
+    else
+        CtrToggleItem(i.row(), false);
 }
 
 void TfmConnectPg::TableMiddleClick(TListView* AList, const QPoint& APos)
@@ -224,7 +239,20 @@ void TfmConnectPg::TableMiddleClick(TListView* AList, const QPoint& APos)
     const QModelIndex i = AList->indexAt(APos);
     if (!i.isValid())
         return;
-    AList->SelectRows({i.row()}, i.row());
+    const int nRow = i.row();
+    AList->SelectRows({nRow}, nRow);
+    if (AList == m_pLvDevices && nRow < m_oDevVD.GetCount()) {
+        const TDevViewData::TDvdRec& r = m_oDevVD.GetRec(nRow);
+        if (TCvtInfo* pCvt = r.Cvt())
+            ToggleCvt(pCvt, false);
+        else if (TCvtPortInfo* pPort = r.Port())
+            TogglePort(pPort, false);
+        else if (TCtrInfo* pCtr = r.Ctr())
+            ToggleCtr(pCtr, false, false);
+    } else if (AList == m_pLvCtrs && nRow < m_oCtrVD.GetCount()) {
+        if (TCtrInfo* pCtr = m_oCtrVD.GetRec(nRow).Ctr())
+            ToggleCtr(pCtr, false, true);
+    }
 }
 
 // ---- the event filter of both tables ---------------------------------------------------------------

@@ -204,9 +204,8 @@ void TfmConnectPg::CreateWorkParts()
     m_pMenuDevices->addSeparator();
     QAction* pDelete = m_pMenuDevices->addAction(tr("&Delete"));
     pDelete->setObjectName(QStringLiteral("miDevDelete"));
-    if (QAction* pMainDelete = MainAction(K::maEditDelete))
-        connect(pDelete, &QAction::triggered, pMainDelete, &QAction::trigger);
-    connect(pConnect, &QAction::triggered, this, [this] { MyActionExecute(K::maConnect); });
+    connect(pDelete, &QAction::triggered, this, [this] { DevDeleteItems(false); });
+    connect(pConnect, &QAction::triggered, this, [this] { DevConnectItem(false, true); });
     connect(m_pMenuDevices, &QMenu::aboutToShow, this, &TfmConnectPg::menuDevicesPopup);
 
     // The controller table's menu.
@@ -215,7 +214,7 @@ void TfmConnectPg::CreateWorkParts()
     QAction* pCtrConnect = m_pMenuCtrs->addAction(tr("Connect"));
     pCtrConnect->setObjectName(QStringLiteral("miCtrConnect"));
     m_pMenuCtrs->setDefaultAction(pCtrConnect);
-    connect(pCtrConnect, &QAction::triggered, this, [this] { MyActionExecute(K::maConnect); });
+    connect(pCtrConnect, &QAction::triggered, this, [this] { CtrConnectItem(false, true); });
     AddMainActions(m_pMenuCtrs, {K::maCtrSyncClock, K::maCtrSetFirmware, K::maCtrUpgradeFW});
     m_pMenuCtrs->addSeparator();
     m_pMenuCtrs->addAction(a.actCtrOpenToEnter);
@@ -264,12 +263,11 @@ void TfmConnectPg::CreateWorkParts()
     AddMainActions(m_pMenuCtrs->addMenu(tr("Controller mode")),
                    {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
     m_pMenuCtrs->addSeparator();
-    AddMainActions(m_pMenuCtrs, {K::maViewRefresh});
+    m_pMenuCtrs->addAction(tr("Refresh"), this, [this] { CtrRefresh(); });
     m_pMenuCtrs->addSeparator();
     QAction* pCtrDelete = m_pMenuCtrs->addAction(tr("&Delete"));
     pCtrDelete->setObjectName(QStringLiteral("miCtrDelete"));
-    if (QAction* pMainDelete = MainAction(K::maEditDelete))
-        connect(pCtrDelete, &QAction::triggered, pMainDelete, &QAction::trigger);
+    connect(pCtrDelete, &QAction::triggered, this, [this] { CtrDeleteItems(false); });
     connect(m_pMenuCtrs, &QMenu::aboutToShow, this, &TfmConnectPg::menuCtrsPopup);
 }
 

@@ -13,6 +13,7 @@
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgActions.h"
 #include "main_window/uDocTabHost.h"
+#include "support/DeviceEmulator.h"
 #include "storage/uDb.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uAppMsgBoxUi.h"
@@ -408,6 +409,90 @@ TEST_F(MainWndFixture, ConnectionPageCopiesCutsAndPastesGroups)
     EXPECT_TRUE(pPage->lvCtrs()->IsRowSelected(0));
     EXPECT_TRUE(pPage->lvCtrs()->IsRowSelected(2));
     EXPECT_FALSE(pPage->lvCtrs()->IsRowSelected(3));
+}
+
+TEST_F(ConnectPgWork, CommandTicksFollowTheSelection)
+{
+    Port(m_pNet, 0)->SetActivated(true);
+    Port(m_pNet, 1)->SetActivated(true);
+    for (TCtrInfo* p : {m_pGate, m_pAnnex})
+        p->m_nCtrFlags = {TCtrFlag::ctrfModes};
+    m_pGate->m_nCtrMode = TCtrMode::cmBlock;
+    m_pAnnex->m_nCtrMode = TCtrMode::cmFree;
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    QAction oBlock, oFree, oPower;
+    auto update = [&] {
+        m_pPage->UpdateSelectDevice();
+        for (auto [pAction, nKind] : {std::pair{&oBlock, TMyActionKind::maCtrModeBlock},
+                                      std::pair{&oFree, TMyActionKind::maCtrModeFree},
+                                      std::pair{&oPower, TMyActionKind::maCtrPowerOn}})
+            EXPECT_TRUE(m_pPage->MyActionUpdate(nKind, pAction));
+    };
+    // Two controllers in different modes tick no mode.
+    pCtrs->SelectRows({CtrRow(m_pGate, false), CtrRow(m_pAnnex, false)}, CtrRow(m_pGate, false));
+    update();
+    EXPECT_TRUE(oBlock.isEnabled());
+    EXPECT_FALSE(oBlock.isChecked());
+    EXPECT_FALSE(oFree.isChecked());
+    EXPECT_FALSE(oPower.isEnabled());
+    pCtrs->SelectRows({CtrRow(m_pAnnex, false)}, CtrRow(m_pAnnex, false));
+    update();
+    EXPECT_TRUE(oFree.isChecked());
+    EXPECT_FALSE(oBlock.isChecked());
+}
+
+// "Evacuation on" from the running window for the emulator's three controllers, found by the page's own
+// converter handle; an absent controller selected first does not stop the others.
+TEST_F(MainWndFixture, ConnectionPageSwitchesEvacuationOnInTheEmulator)
+{
+    TDeviceEmulator oEmu;
+    ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"),
+                           {QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--ctr"),
+                            QStringLiteral("7:0x1002"), QStringLiteral("--ctr"), QStringLiteral("12:0x2003"),
+                            QStringLiteral("--features"), QStringLiteral("0x24")}))
+        << oEmu.Error().toStdString();
+    ASSERT_TRUE(AppStartup({QStringLiteral("-n"), QStringLiteral("-p=") + oEmu.Endpoint()}));
+    std::unique_ptr<QObject> pForm = TfmMain::Create();
+    m_pForm.reset(static_cast<TfmMain*>(pForm.release()));
+    ASSERT_TRUE(WaitFor([this] { return m_pForm->PostInitDone(); }));
+    TfmConnectPg* pPage = RunningConnectPage(m_pForm.get());
+    ASSERT_NE(pPage, nullptr);
+    TCvtPortInfo* pPort = nullptr;
+    auto presentCtrs = [&] {
+        pPort = g_pDbDoc->GetPortInfo(TPortType::ptComPort, oEmu.Endpoint());
+        int n = 0;
+        if (pPort)
+            for (const auto& p : pPort->m_oCtrs)
+                n += p->IsPresent() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitIdle([&] { return presentCtrs() == 3; }));
+    std::vector<TCtrInfo*> aCtrs;
+    for (const auto& p : pPort->m_oCtrs)
+        aCtrs.push_back(p.get());
+    TCtrInfo* pAbsent = g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, -1, 40), 40, 16384, {TCtrFlag::ctrfExtAsk}, 0, 0,
+                                             TPassPointType::pptUndef, false, pPort, QStringLiteral("A absent"),
+                                             QString());
+    for (size_t i = 0; i < aCtrs.size(); ++i)
+        aCtrs[i]->SetCtrName(QStringLiteral("B%1").arg(i));
+    g_pDbDoc->SetCtrSort(int(TCtrColumnId::cciName));
+    pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    ASSERT_TRUE(WaitIdle([&] {
+        return pPage->CtrViewData().GetCount() == 4 && pPage->CtrViewData().GetCtrInfo(0) == pAbsent;
+    }));
+    pPage->lvCtrs()->SelectRows({0, 1, 2, 3}, 0);
+    ASSERT_EQ(pPage->EnumSelectedCtrInfo().size(), 4u);
+    EXPECT_EQ(pPage->EnumSelectedCtrInfo().front(), pAbsent);
+    pPage->UpdateSelectDevice();
+    QAction oOn;
+    EXPECT_TRUE(pPage->MyActionUpdate(TMyActionKind::maCtrEvacuationOn, &oOn));
+    EXPECT_TRUE(oOn.isEnabled());
+    ASSERT_TRUE(pPage->MyActionExecute(TMyActionKind::maCtrEvacuationOn));
+    auto evacuations = [&] { return int(oEmu.Log().count(QStringLiteral("ctr-cmd 18 01"))); };
+    EXPECT_TRUE(WaitIdle([&] { return evacuations() == 3; })) << oEmu.Log().toStdString();
+    m_pForm->close();
+    oEmu.Stop();
 }
 
 } // namespace

@@ -185,30 +185,32 @@ void TfmConnectPg::BreakCtrAutoConnect()
     UpdateCtrsStatusLabel();
 }
 
+TEvLogAppendRange EvLogAppendRange(int32_t APos, int32_t ARead, int32_t ARingLen)
+{
+    TEvLogAppendRange r;
+    r.nNewPos = ARead;
+    // No ring yet, or a position or read index outside it: nothing to append, the log restarts at the
+    // read index.
+    if (ARingLen <= 0 || ARead < 0 || ARead >= ARingLen || (APos != -1 && (APos < 0 || APos >= ARingLen)))
+        return r;
+    r.nFrom = APos == -1 ? ARead : APos;
+    r.nCount = APos == -1 ? ARingLen : TCtrEventRange::Distance(int16_t(APos), int16_t(ARead), int16_t(ARingLen));
+    return r;
+}
+
 void TfmConnectPg::CheckEventLogNew(TCtrHandle* ACtrH)
 {
     TCtrInfo* pCtrI = g_pDbDoc ? g_pDbDoc->GetCtrInfo(ACtrH->m_pCtr->CtrId()) : nullptr;
     if (pCtrI == nullptr || !pCtrI->EventLog())
         return;
     TDispCtr* pCtr = ACtrH->m_pCtr;
-    TCvtThread* pCvt = ACtrH->m_pCvt;
     TDocUpdateGuard oUpdate;
-    TCSLock oLock(pCvt->m_oCS);
-    const int32_t nRead = pCtr->m_nEvReadIdx;
-    if (nRead < 0)
+    TCSLock oLock(ACtrH->m_pCvt->m_oCS);
+    if (pCtr->m_nEvReadIdx < 0)
         return;
-    const int32_t n = int32_t(pCtr->m_aEvents.size());
-    const int32_t nPos = pCtrI->m_nEvLogIdx;
-    // No ring yet, or a position outside it: nothing to append, the log goes on from the read index.
-    if (nPos == -1 || n == 0 || nPos < 0 || nPos >= n || nRead >= n) {
-        pCtrI->SetEvLogIdx(nRead);
-        if (nPos != -1 || n == 0 || nRead >= n)
-            return;
-    }
-    const int32_t nFrom = pCtrI->m_nEvLogIdx;
-    const int32_t nCount = nPos == -1 ? n : TCtrEventRange::Distance(int16_t(nFrom), int16_t(nRead), int16_t(n));
-    if (nCount == 0)
-        return;
-    pCtrI->AddEvLogs(std::span<const TCtrEvent>(pCtr->m_aEvents), nFrom, nCount);
-    pCtrI->SetEvLogIdx(nRead);
+    const TEvLogAppendRange r =
+        EvLogAppendRange(pCtrI->m_nEvLogIdx, pCtr->m_nEvReadIdx, int32_t(pCtr->m_aEvents.size()));
+    if (r.nCount > 0)
+        pCtrI->AddEvLogs(std::span<const TCtrEvent>(pCtr->m_aEvents), r.nFrom, r.nCount);
+    pCtrI->SetEvLogIdx(r.nNewPos);
 }

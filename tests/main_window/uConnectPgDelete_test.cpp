@@ -1,0 +1,162 @@
+// The connection page deleting and clearing on a real document file: a group deleted with its members'
+// rows selected (and a controller selected at the top level as well) touches each thing once, a member
+// row removes only the membership, clearing either list; and the event-log ranges the page appends.
+
+#include "main_window/ConnectPg.h"
+#include "main_window/uConnectPgHandles.h"
+
+#include "ConnDocTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectPgDelete : public ConnDocTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnDocTest::SetUp();
+        m_oSettings.m_nDevFilterFlags = {};
+        m_oSettings.m_nCtrFilterFlags = {};
+        TCvtInfo* pCvt = NewCvt(QStringLiteral("Net"), TCvtModel::CvtModelQ814IP, 7, {QStringLiteral("10.0.0.1:1000")});
+        m_pA = NewCtr(Port(pCvt, 0), 1, QStringLiteral("A"));
+        m_pB = NewCtr(Port(pCvt, 0), 2, QStringLiteral("B"));
+        m_pC = NewCtr(Port(pCvt, 0), 3, QStringLiteral("C"));
+        m_pG = m_pDevs->NewCtrGroup(QStringLiteral("G"), QString(), false, nullptr, -1);
+        m_pG->AddCtr(m_pA);
+        m_pG->AddCtr(m_pB);
+        m_pS = m_pG->NewGroup(QStringLiteral("S"), QString(), -1);
+        m_pS->AddCtr(m_pA);
+        m_pS->AddCtr(m_pC);
+        m_pPage = std::make_unique<TfmConnectPg>();
+        m_pPage->Init({});
+        m_pPage->OnTabOpen(false);
+        m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, true);
+        m_oForward.pPage = m_pPage.get();
+        m_pDoc->AddNotifyHandler<&TDocToPage<TfmConnectPg>::OnDoc>(&m_oForward);
+    }
+    void TearDown() override
+    {
+        m_pDoc->RemoveNotifyHandler(&m_oForward);
+        m_pPage.reset();
+        ConnDocTest::TearDown();
+    }
+    // Selects the controller-table rows whose caption path (group names, then the row) matches.
+    void SelectRow(TCtrGroup* AParent, TCtrInfo* ACtrI, TCtrGroup* AGroup = nullptr)
+    {
+        TCtrViewData& rData = m_pPage->CtrViewData();
+        for (int i = 0; i < rData.GetCount(); ++i) {
+            const TCtrViewData::TVdRec& r = rData.GetRec(i);
+            if (AGroup != nullptr ? r.Group() == AGroup
+                                  : r.Ctr() == ACtrI && rData.GetParentGroup(i) == AParent &&
+                                        (AParent != nullptr) == (r.m_nLevel != 0)) {
+                if (r.Group())
+                    r.Group()->SetSelected(true);
+                else if (r.m_pCGCtr)
+                    r.m_pCGCtr->m_nState.Include(TCGCtrState::cgcsCtrSelected);
+                else
+                    r.Ctr()->SetState(TCtrIStateFlag::ctrisCtrSelected, true);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no such row";
+    }
+    int GroupCount() const { return int(m_pDoc->Devs().m_oCtrGroups.size()); }
+
+    TCtrInfo* m_pA = nullptr;
+    TCtrInfo* m_pB = nullptr;
+    TCtrInfo* m_pC = nullptr;
+    TCtrGroup* m_pG = nullptr;
+    TCtrGroup* m_pS = nullptr;
+    std::unique_ptr<TfmConnectPg> m_pPage;
+    TDocToPage<TfmConnectPg> m_oForward;
+};
+
+TEST_F(ConnectPgDelete, AGroupDeletedWithItsMembersRowsSelectedTouchesEachThingOnce)
+{
+    const uint32_t nA = m_pA->Id();
+    const uint32_t nB = m_pB->Id();
+    // The group, members inside it and inside its subgroup, and the same controller at the top level.
+    SelectRow(nullptr, nullptr, m_pG);
+    SelectRow(m_pG, m_pA);
+    SelectRow(m_pG, m_pB);
+    SelectRow(m_pS, m_pA);
+    SelectRow(nullptr, m_pA);
+    EXPECT_TRUE(m_pPage->CtrDeleteItems(true));
+    EXPECT_EQ(GroupCount(), 0);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nA), nullptr);
+    EXPECT_NE(m_pDoc->GetCtrInfo(nB), nullptr);
+    EXPECT_EQ(m_pPage->CtrViewData().GetCount(), 2);
+    EXPECT_EQ(m_pPage->DevViewData().GetCount(), 3); // the converter, B and C
+    // The file holds the same.
+    Reopen();
+    EXPECT_EQ(GroupCount(), 0);
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 2u);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nA), nullptr);
+}
+
+TEST_F(ConnectPgDelete, AMemberRowRemovesOnlyTheMembershipAndATopLevelRowTheController)
+{
+    SelectRow(m_pG, m_pB);
+    SelectRow(nullptr, m_pC);
+    const uint32_t nB = m_pB->Id();
+    const uint32_t nC = m_pC->Id();
+    EXPECT_TRUE(m_pPage->CtrDeleteItems(true));
+    EXPECT_FALSE(m_pG->ContainCtr(m_pB, false));
+    EXPECT_NE(m_pDoc->GetCtrInfo(nB), nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nC), nullptr);
+    EXPECT_FALSE(m_pS->ContainCtr(m_pC, false));
+    Reopen();
+    ASSERT_EQ(GroupCount(), 1);
+    TCtrGroup* pG = m_pDoc->Devs().m_oCtrGroups.front().get();
+    ASSERT_EQ(pG->CtrCount(), 1);
+    EXPECT_EQ(pG->m_oCtrs.front().m_pCtrI->m_sName, QStringLiteral("A"));
+    ASSERT_EQ(pG->GroupCount(), 1);
+    EXPECT_EQ(pG->Group(0)->CtrCount(), 1);
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 2u);
+}
+
+TEST_F(ConnectPgDelete, ClearingTheControllerListKeepsConvertersAndClearingTheDevicesEmptiesBoth)
+{
+    EXPECT_TRUE(m_pPage->CtrClearList(true));
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 0u);
+    EXPECT_EQ(m_pDoc->Devs().m_oCvts.size(), 1u);
+    EXPECT_EQ(m_pPage->DevViewData().GetCount(), 1);
+    EXPECT_EQ(m_pPage->CtrViewData().GetCount(), 2); // the emptied groups
+    EXPECT_TRUE(m_pPage->DevClearList(true));
+    EXPECT_EQ(m_pPage->DevViewData().GetCount(), 0);
+    Reopen();
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 0u);
+    EXPECT_EQ(m_pDoc->Devs().m_oCvts.size(), 0u);
+}
+
+TEST(ConnectPgEvLog, TheRangeAppendedStaysInsideTheRingAndCrossesItsEnd)
+{
+    struct TCase
+    {
+        int32_t nPos, nRead, nLen;
+        int32_t nFrom, nCount, nNewPos;
+    };
+    const TCase aCases[] = {
+        {10, 14, 100, 10, 4, 14},   // the events since the position
+        {98, 3, 100, 98, 5, 3},     // across the ring's end
+        {14, 14, 100, 14, 0, 14},   // nothing new
+        {-1, 40, 100, 40, 100, 40}, // no position yet: the whole ring once, from the read index
+        {-1, 5, 0, 0, 0, 5},        // no slots yet: nothing, and no division by zero
+        {7, 5, 0, 0, 0, 5},
+        {150, 5, 100, 0, 0, 5},     // a stored position outside the ring restarts at the read index
+        {-7, 5, 100, 0, 0, 5},
+        {10, 120, 100, 0, 0, 120},  // a read index outside the ring appends nothing
+    };
+    for (const TCase& c : aCases) {
+        const TEvLogAppendRange r = EvLogAppendRange(c.nPos, c.nRead, c.nLen);
+        EXPECT_EQ(r.nCount, c.nCount) << c.nPos << " " << c.nRead << " " << c.nLen;
+        if (c.nCount > 0) {
+            EXPECT_EQ(r.nFrom, c.nFrom) << c.nPos << " " << c.nRead;
+        }
+        EXPECT_EQ(r.nNewPos, c.nNewPos) << c.nPos << " " << c.nRead;
+    }
+}
+
+} // namespace

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kCtrsCaptionHeight = 22;
@@ -90,13 +92,13 @@ TfmConnectPg::~TfmConnectPg()
     m_oLvEditor.reset();
     m_oDispEvents.reset();
     ClearCvtHs();
-    // The tables go before their data sources, so that no table asks a freed source for rows.
-    delete m_pLvDevices;
-    m_pLvDevices = nullptr;
+    // The tables go before their data sources, so that no table asks a freed source for rows. A table
+    // leaves its field before it dies: its children's last events still reach the page's event filter,
+    // which must not take a table being destroyed for a live one.
+    delete std::exchange(m_pLvDevices, nullptr);
     if (m_pLvCtrs) {
         m_pLvCtrs->SetViewData(nullptr);
-        delete m_pLvCtrs;
-        m_pLvCtrs = nullptr;
+        delete std::exchange(m_pLvCtrs, nullptr);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ class QVBoxLayout;
 class TListView;
 class TCvtThread;
 class TSimpleNotifier;
+class TfmNewCvtDlg;
 enum class TMLVEditType : uint8_t;
 class TCvtAppCmd;
 class TDocTabData;
@@ -124,6 +126,13 @@ public:
     void CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QString& APortName);
     // After a connect command, when the converter is connected and the command was the operator's.
     void CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI);
+    // ---- adding a converter (uConnectPgNewCvt.cpp) ----
+    // The new-converter dialog; after OK the new port is selected and centred in the device tree.
+    bool ShowNewCvtDlg();
+    // The dialog's handler once its own connection succeeded: the page opens the port.
+    void NewCvtDlgConnect(TfmNewCvtDlg* ADialog);
+    // Called with the dialog before it is shown modally (tests drive it from here).
+    std::function<void(TfmNewCvtDlg&)> OnNewCvtDlgShown;
     bool OpenCvt(TCvtInfo* ACvtI, bool AConnect, bool AOpenTab);
     void OpenCtr(TCtrInfo* ACtrI, bool AConnect, bool AActivateTab, bool AAutoMode);
     bool DevOpenCtr(bool AConnect, bool AActivateTab);

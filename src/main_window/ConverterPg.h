@@ -7,6 +7,7 @@
 // itself. Main thread only.
 
 #include "main_window/uConverterPgRows.h"
+#include "main_window/uDevPageLinks.h"
 #include "ui_kit/uDocTabData.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ class TCvtInfo;
 class TSimpleNotifier;
 class TValidateMaskEdit;
 
-class TfmConverterPg : public QWidget, public IDocTab
+class TfmConverterPg : public QWidget, public IDocTab, public ICvtPageLink
 {
     Q_OBJECT
 public:
@@ -48,11 +49,15 @@ public:
     void UpdateMainStatusBar() override {}
     bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
+    // ICvtPageLink
+    TCvtInfo* LinkCvtInfo() const override { return m_pCvtI; }
+    TCvtHandle* LinkCvtHandle() const override { return m_oCvtH; }
+    void DoCvtDisconnect() override;
+
     TCvtInfo* CvtInfo() const { return m_pCvtI; }
     TCvtHandle* CvtHandle() const { return m_oCvtH; }
 
     void DoCvtConnect();
-    void DoCvtDisconnect();
     void DoUpdateFirmware();
     void SetFirmware(const QString& APath);
     void ShowConverterDlg();

@@ -325,6 +325,9 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
         return EditTableMode();
     case K::maAddGroup:
         return DoAddGroup();
+    case K::maEditAdd:
+    case K::maCvtAdd:
+        return ShowNewCvtDlg();
     case K::maEditChange:
         if (!fDevs && m_pLvCtrs->ItemIndex() >= 0 && m_oCtrVD.GetRec(m_pLvCtrs->ItemIndex()).Group())
             return ShowCtrGroupDlg();
@@ -406,6 +409,8 @@ bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
         return true;
     }
     case K::maAddGroup:
+    case K::maEditAdd:
+    case K::maCvtAdd:
         AAction->setEnabled(true);
         return true;
     case K::maEditCopy:

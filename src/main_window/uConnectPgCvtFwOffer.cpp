@@ -1,6 +1,11 @@
-// The offer of a newer converter firmware after the operator connected a converter. The offer and
-// the update belong to the converter firmware unit, which replaces this body; until it lands the page
-// connects without offering anything.
+// The offer of a newer converter firmware after the operator connected a converter (its conditions and
+// the update itself are the firmware unit's, uDevFirmware).
+#include "devices/uCvtAppCmd.h"
 #include "main_window/uConnectPgHandles.h"
+#include "main_window/uDevFirmware.h"
 
-void TfmConnectPg::CvtFirmwareOffer(TCvtAppCmd*, TCvtH*, TCvtInfo*) {}
+void TfmConnectPg::CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI)
+{
+    if (ACvtH != nullptr && ACvtI != nullptr)
+        OfferCvtFirmwareUpdate(ACvtH->m_oCvtH, *ACvtI, ACmd->m_fAutoCmd);
+}

@@ -4,6 +4,7 @@
 
 #include "foundation/uAppSettings.h"
 #include "main_window/ConnectPg.h"
+#include "main_window/ConverterPg.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
@@ -34,6 +35,8 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     m_pDocTabs->OnCreatePage = [](TDocTabType AType) -> QWidget* {
         if (AType == TDocTabType::DocTabConnect)
             return new TfmConnectPg;
+        if (AType == TDocTabType::DocTabConverter)
+            return new TfmConverterPg;
         return MakeRegisteredPage(AType);
     };
     m_pDocTabs->OnTabOpened = [this](TDocTabData* ATab) {

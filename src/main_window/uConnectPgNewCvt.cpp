@@ -1,0 +1,48 @@
+// Adding a converter from the connection page: the new-converter dialog, the port it added selected in
+// the device tree, and the page's side of the dialog's own connection.
+
+#include "main_window/ConnectPg.h"
+#include "main_window/uConnectPgHandles.h"
+#include "main_window/uMainWnd.h"
+#include "main_window/uNewCvtDlg.h"
+#include "model/uDbTypesCvt.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+#include "ui_kit/Zyb.WinApp.h"
+
+bool TfmConnectPg::ShowNewCvtDlg()
+{
+    TfmNewCvtDlg oDlg(TfmMain::Instance() != nullptr ? static_cast<QWidget*>(TfmMain::Instance()) : window());
+    oDlg.FOnConnect = [this](TfmNewCvtDlg* ADialog) { NewCvtDlgConnect(ADialog); };
+    if (OnNewCvtDlgShown)
+        QMetaObject::invokeMethod(&oDlg, [this, &oDlg] { OnNewCvtDlgShown(oDlg); }, Qt::QueuedConnection);
+    if (oDlg.exec() != QDialog::Accepted)
+        return false;
+    TCvtPortInfo* pPort = nullptr;
+    if (!g_pDocDevices->m_oPortMap.TryGetPort(oDlg.PortType(), oDlg.PortName(), pPort) || pPort->m_pCvtInfo == nullptr)
+        return true;
+    TCvtInfo* pCvt = pPort->m_pCvtInfo;
+    {
+        TDocUpdateGuard oUpdate;
+        ModifyCvtListStates(g_pDocDevices->m_oCvts, {}, {TCvtInfoState::cvisDevSelected}, {},
+                            {TPortInfoState::pisDevSelected}, {}, {TCtrIStateFlag::ctrisDevSelected});
+        pPort->SetDevSelected(true);
+        pCvt->SetDevSelected(true);
+        pCvt->SetDevCollapseFlag(false);
+    }
+    m_oDevVD.UpdateAllView();
+    const int nRow = m_oDevVD.FindObject(pCvt, pPort);
+    if (nRow >= 0)
+        ListViewSelectAndCenter(m_pLvDevices, nRow, true);
+    return true;
+}
+
+void TfmConnectPg::NewCvtDlgConnect(TfmNewCvtDlg* ADialog)
+{
+    const TNewCvtDlgData& d = ADialog->Data();
+    TCvtPortInfo* pPort = nullptr;
+    if (!g_pDocDevices->m_oPortMap.TryGetPort(d.FPortType, d.FPortName, pPort))
+        pPort = g_pDocDevices->NewPortInfo(d.FPortType, d.FPortName, d.FSpeed, d.FAlwaysPresent, false, false,
+                                           int64_t(d.m_nProxyPassword), nullptr);
+    OpenCvtPort(pPort, true, false, true);
+}

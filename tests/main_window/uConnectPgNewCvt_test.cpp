@@ -1,0 +1,56 @@
+// Adding a converter in the running main window, as a new user would: the page's "Add" with a server
+// name and "Connect now" stores the converter, connects it through the page, records its model and
+// serial number and selects its port.
+
+#include "main_window/ConnectPg.h"
+
+#include "MainWndTestUtil.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/ConverterPg.h"
+#include "main_window/uConnectPgHandles.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uNewCvtDlg.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+#include "support/DeviceEmulator.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
+{
+    TDeviceEmulator oEmu;
+    ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"), {"--tcp", "0", "--telnet", "--cvt-serial", "5151"}))
+        << oEmu.Error().toStdString();
+    const QString sName = QStringLiteral("127.0.0.1:") + oEmu.Endpoint();
+    StartAndOpen();
+    TfmConnectPg* pPage = m_pForm->ConnectPage();
+    ASSERT_NE(pPage, nullptr);
+    g_pAppSettings->m_fAutoOpenCvtPage = true;
+    pPage->OnNewCvtDlgShown = [&](TfmNewCvtDlg& ADlg) {
+        const int nServer = ADlg.cbPortType->findData(int(TPortType::ptServer));
+        ADlg.cbPortType->setCurrentIndex(nServer);
+        ADlg.cbPortType->activated(nServer);
+        ADlg.cbPortName->setEditText(sName);
+        ADlg.Data().FConnectNow = true;
+        ADlg.btnOkClick();
+    };
+    ASSERT_TRUE(pPage->ShowNewCvtDlg());
+    TCvtPortInfo* pPort = g_pDbDoc->GetPortInfo(TPortType::ptServer, sName);
+    ASSERT_NE(pPort, nullptr);
+    ASSERT_NE(pPort->m_pCvtInfo, nullptr);
+    EXPECT_EQ(pPort->m_pCvtInfo->m_nSn, 5151);
+    EXPECT_NE(pPort->m_pCvtInfo->m_nModel, TCvtModel::CvtModelUndef);
+    EXPECT_TRUE(pPort->DevSelected());
+    EXPECT_TRUE(pPort->m_pCvtInfo->DevSelected());
+    const int nRow = pPage->DevViewData().FindObject(pPort->m_pCvtInfo, pPort);
+    ASSERT_GE(nRow, 0);
+    EXPECT_EQ(pPage->lvDevices()->ItemIndex(), nRow);
+    // The page holds the port it connected.
+    EXPECT_TRUE(WaitIdle([&] { return pPage->GetCvtHByPort(TPortType::ptServer, sName, false) != nullptr; }));
+}
+
+} // namespace

@@ -183,6 +183,11 @@ public:
     static constexpr uint32_t UM_THREAD_NOTIFY = WM_USER + 3;
     enum TThreadNotifyKind : uintptr_t
     {
+        tnkCcidList = 1,      // the smart-card watch: the reader list changed
+        tnkCcidState = 2,     // the smart-card watch: a reader's state changed (lParam: its handle)
+        tnkCcidCard = 3,      // the smart-card watch: the card on a reader changed (lParam: its handle)
+        tnkDeskRdConnect = 4, // the desktop-reader thread: its connection changed
+        tnkDeskRdCard = 5,    // the desktop-reader thread: a card was presented
         tnkWaitProg = 6,
         tnkEMailSender = 7,
         tnkTgSender = 8,

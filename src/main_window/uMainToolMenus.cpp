@@ -118,9 +118,6 @@ void TMainMenus::RegisterToolMenus(TMainToolBars& AToolBars, TQuickSearchMenu* A
 {
     for (const auto& [type, menu] : m_aToolMenus)
         AToolBars.SetMyToolMenu(type, menu);
-    for (TMyToolType rd : {TMyToolType::mtReaderMode, TMyToolType::mtRdModeSearch, TMyToolType::mtRdModeAdd,
-                           TMyToolType::mtRdModeRemove, TMyToolType::mtRdModeUpdate})
-        AToolBars.SetMyToolMenu(rd, nullptr); // the reader mode's menu comes with the reader mode
     if (!AQuickSearch)
         return;
     QAction* caseItem = AQuickSearch->CaseSensitiveItem();

@@ -2,6 +2,11 @@
 
 #include "main_window/uMainWnd.h"
 
+#include "devices/uCcidConnection.h"
+#include "devices/uDeskReaderThread.h"
+#include "main_window/uMainHotKeys.h"
+#include "platform/uGlobalHotKeys.h"
+
 #include "ui_kit/uSmartTabs.h"
 
 #include "app/uAppCmdLineInfo.h"
@@ -90,6 +95,8 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     pLayout->setSpacing(0);
     pLayout->addWidget(CreateDocTabs(pCentral), 1);
     CreateToolBars(pLayout);
+    CreateHotKeys();
+    CreateReaderMode();
     m_pClpbrd = new TClpbrdExchange(this);
     setCentralWidget(pCentral);
     setWindowIcon(AppMainIcon());
@@ -141,6 +148,10 @@ TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }
     // 17, 18. The bars, the panel and the dispatcher's settings.
     CreateStatusBar();
     UpdateGuiFlags();
+    BindExtToolActions();
+    UpdateExternalTools();
+    UpdateScanReaders(false);
+    UpdateReaderMode(nullptr);
     _UpdateFonts();
     if (TDevDispatcher* pDispatcher = g_pApp->m_oDevDispatcher.get()) {
         pDispatcher->UpdateCvtsSettings();
@@ -224,6 +235,10 @@ void TfmMain::UMPostInit()
             AppMsgBox(QString::fromLocal8Bit(e.what()), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         }
     }
+    // 9. Backups the keep mode no longer keeps.
+    CleanOldBackups();
+    // 6. Shortcuts and global hot keys.
+    SetShortcutsActive(true);
     // 8. The parsed command line is not needed any more.
     g_pAppCmdLineInfo = nullptr;
     g_pApp->m_oCmdLineInfo.reset();
@@ -320,8 +335,14 @@ void TfmMain::FormDestroy()
             g_pDbDoc->RemoveNotifyHandler(this);
         m_fSubscribed = false;
     }
-    // 2. Timers.
+    // 2. Shortcuts and global hot keys off, timers.
+    if (m_pHotKeySlots && m_pActions)
+        SetShortcutsActive(false);
     _KillAllWndTimers();
+    // 3. The desktop reader and the smart-card watch, before the device search they use goes.
+    _CloseUsbReader();
+    m_oCcid.reset();
+    m_oCcidLister.reset();
     // 6. The device search.
     if (g_pDevSearch != nullptr) {
         LogMain(QStringLiteral("Stopping search for converters..."));
@@ -368,7 +389,7 @@ void TfmMain::WndProc(TMessage& AMessage)
         UMAutoExit();
         break;
     case UM_THREAD_NOTIFY:
-        UMThreadNotify(AMessage.WParam);
+        UMThreadNotify(AMessage.WParam, AMessage.LParam);
         break;
     case UM_POPUP_MSG_CLOSE:
         CheckClosePopupMsgs();
@@ -415,9 +436,8 @@ void TfmMain::UMAutoExit()
     close();
 }
 
-void TfmMain::UMThreadNotify(uintptr_t AKind)
+void TfmMain::UMThreadNotify(uintptr_t AKind, intptr_t AParam)
 {
-    // The readers post kinds 1 to 5 once they exist; other kinds are ignored.
     switch (AKind) {
     case TApp::tnkWaitProg:
         g_pApp->ProcessWaitProgs();
@@ -431,6 +451,7 @@ void TfmMain::UMThreadNotify(uintptr_t AKind)
             g_pApp->m_oTgSender->ProcessEvents();
         break;
     default:
+        UMThreadNotify_Readers(AKind, AParam);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "foundation/uException.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uJson.h"
+#include "foundation/uKeyNum.h"
 #include "foundation/uListColumns.h"
 #include "main_window/uMainWndRules.h"
 #include "platform/uMessageWindow.h"
@@ -60,6 +61,10 @@ class TfmConnectPg;
 enum class TDocTabType : uint8_t;
 class TCtrInfo;
 class TCvtInfo;
+class TGlobalHotKeys;
+class TDeskReaderThread;
+class TCcidConnection;
+class TGlobalHotKeySlots;
 struct TSoundFinishEvent;
 
 class TfmMain : public QMainWindow, public IAppMainWnd
@@ -234,6 +239,64 @@ public:
     // Called with the tool-bar dialog once it is shown (tests close it from here).
     std::function<void(TfmToolbarDlg&)> OnToolbarDlgShown;
 
+    // Reader mode and the desktop readers (uMainWndReaderMode.cpp). UpdateReaderMode opens or closes
+    // the desktop reader as mode and settings call for; false with the error text when the desktop
+    // reader is the key source and cannot be opened.
+    bool UpdateReaderMode(QString* VError = nullptr);
+    bool _UsbReaderOpened() const;
+    void UpdateScanReaders(bool ANotify);
+    void UpdateCcidReaders(bool ANotify);
+    QMenu* RdModeMenu() const { return m_pRdModeMenu; }
+    // The menu's items brought up to date (as it opens).
+    void menuRdModePopup();
+    // The port or smart-card reader now open, and the last card a reader presented.
+    const QString& RdPort() const { return m_sRdPort; }
+    TDeskReaderThread* DeskReaderThread() const { return m_oRd.get(); }
+    TCardType CardType() const { return m_nCardType; }
+    const TCardNum& CardNum() const { return m_rCardNum; }
+    int CardsRead() const { return m_nCardsRead; }
+    // A card was presented to the desktop reader (the pages that take cards listen here).
+    std::function<void(TCardType AType, const TCardNum& ANum)> OnCardPresented;
+
+    // Shortcuts and global hot keys (uMainWndHotKeys.cpp). Shortcuts are in force while active (after
+    // post-initialisation, except while the settings dialog is open); each change re-applies them.
+    bool ShortcutsActive() const { return m_fSCActive; }
+    void SetShortcutsActive(bool AActive);
+    void UpdateMyShortcuts();
+    // A global hot key arrived: the actions of every kind with its shortcut, in kind order, each
+    // brought up to date and executed when enabled. Ids of no registered key are ignored.
+    void WMHotKey(int AId);
+    // Slot i: the shortcut registered with hot-key id i + 1, 0 for a free slot.
+    const std::vector<uint16_t>& GlobalHotKeySlots() const;
+    TGlobalHotKeys* GlobalHotKeys() const { return m_pGlobalHotKeys.get(); }
+    // Replaces the desktop's hot-key layer (another display, tests) and registers again through it.
+    void UseGlobalHotKeys(std::unique_ptr<TGlobalHotKeys> AHotKeys);
+
+    // External tools (uMainWndExtTools.cpp): actions, items and buttons from the settings.
+    void UpdateExternalTools();
+    // Starts tool AIdx (0 to 7); false for a missing tool, an empty command or declined elevation.
+    bool RunExtTool(int AIdx);
+    // "External Tools...": the dialog, modal over the window; it applies to the live settings.
+    void ShowExternalToolDlg();
+
+    // Database backups (uMainWndBackup.cpp): the "Restore from backup" menu is filled as it opens.
+    QMenu* RestoreBackupMenu() const { return m_pRestoreBackupMenu; }
+    void InitLastBackupMenu();
+    // Restores the numbered backup after PrepareRestoreBackup; the window closes when no database is
+    // open afterwards.
+    void miRestoreBackupX(int32_t ANumber);
+    // "Browse...": restores a chosen file; false when cancelled or refused.
+    bool DoRestoreFromBackup();
+    // Closes the converter, controller and facility tabs unsaved and every converter connection;
+    // false (with nothing more closed) when one refuses.
+    bool PrepareRestoreBackup();
+    // Deletes the backups the keep mode of the settings no longer keeps.
+    void CleanOldBackups();
+    // The file "Browse..." restores instead of asking (tests); empty for cancel.
+    std::function<QString()> OnBrowseBackupFile;
+    // Closes every converter connection (forced); false when one refuses. Unset: nothing to close.
+    std::function<bool()> OnCloseAllConnections;
+
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.
     void _UpdateFonts();
     void _UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl);
@@ -249,8 +312,13 @@ private:
     void WndProc(TMessage& AMessage);
     void UMPostInit();
     void UMAutoExit();
-    void UMThreadNotify(uintptr_t AKind);
+    void UMThreadNotify(uintptr_t AKind, intptr_t AParam);
     void UMAutoProcessCtrDone();
+    void UMThreadNotify_Readers(uintptr_t AKind, intptr_t AParam);
+    void CreateReaderMode();
+    bool _TryOpenUsbReader(QString& VErr);
+    void _CloseUsbReader();
+    void DeliverCard();
     void CreateTrayIcon();
     void CreateMenus();
     bool FormCloseQuery();
@@ -267,6 +335,11 @@ private:
     void ShowMainMenuPopup();
     void CreateTabMenu();
     void AddToolbarAndMenuItems(QMenu* AView);
+    void CreateBackupMenu(QMenu* AFile);
+    void BindExtToolActions();
+    void CreateHotKeys();
+    void _UpdateActionShortcuts();
+    void _UpdateGlobalHotKeys();
 
     void AppChange(TSimpleNotifier* ASender);
     void OnAppSettingsChange(TSimpleNotifier* ASender);
@@ -313,6 +386,26 @@ private:
     QVBoxLayout* m_pCentralLayout = nullptr;
     QMenu* m_pToolbarMenu = nullptr; // menuToolbar
     QMenu* m_pTabMenu = nullptr;     // menuTab
+    std::unique_ptr<TDeskReaderThread> m_oRd;
+    std::unique_ptr<TCcidConnection> m_oCcid;       // the smart-card watch, made on first need
+    std::unique_ptr<TCcidConnection> m_oCcidLister; // a context of its own for listing readers
+    uintptr_t m_hCcidRdH = 0;
+    QString m_sRdPort;
+    TRdModel m_nRdModel = TRdModel::rmModelUndef;
+    TCardType m_nCardType = TCardType::cCardUndef;
+    TCardNum m_rCardNum;
+    int m_nCardsRead = 0;
+    QMenu* m_pRdModeMenu = nullptr;
+    QAction* m_pRdAutoSource = nullptr;
+    QAction* m_pRdCtrReader = nullptr;
+    QAction* m_pRdAutoDesk = nullptr;
+    QAction* m_pRdReadersMark = nullptr; // "{Desktop readers}"
+    std::unique_ptr<TGlobalHotKeys> m_pGlobalHotKeys;
+    std::unique_ptr<TGlobalHotKeySlots> m_pHotKeySlots; // m_aGHKs
+    bool m_fSCActive = false;
+    bool m_fGhkNotAvailableShown = false;
+    QMenu* m_pRestoreBackupMenu = nullptr; // miFileRestoreBackup
+    QAction* m_pLastBackups = nullptr;     // miLastBackups, the hidden placeholder
     TClpbrdExchange* m_pClpbrd = nullptr;
     TSoundPlayer* m_pSoundPlayer = nullptr; // made on first use
     std::unique_ptr<TMyToolBarHlpr> m_pMainTbHlpr;

@@ -24,6 +24,8 @@ void TfmMain::CreateMenus()
     });
 
     QMenu* pFile = m_oMenuBar->AddTopMenu(tr("&File"));
+    CreateBackupMenu(pFile);
+    pFile->addSeparator();
     QAction* pExit = pFile->addAction(tr("E&xit"), this, &QWidget::close);
     pExit->setObjectName(QStringLiteral("actFileExit"));
     pExit->setStatusTip(tr("Exit|Closes the program"));
@@ -64,6 +66,10 @@ void TfmMain::CreateMenus()
         TMainToolsActions::THooks{[this] { ShowCheckUpdatesDlg(); }, [this] { ShowAboutDlg(this); }, &ShowHelp});
     QMenu* pTools = m_oMenuBar->AddTopMenu(tr("&Tools"));
     pTools->setObjectName(QStringLiteral("miTools"));
+    for (int i = 0; i < 8; ++i)
+        pTools->addAction(m_pActions->Action(static_cast<TMyActionKind>(int(TMyActionKind::maExtTool1) + i)));
+    pTools->addAction(m_pActions->Action(TMyActionKind::maExtTools));
+    pTools->addSeparator();
     m_pToolsActions->FillToolsMenu(pTools);
     m_pToolsActions->ReplaceItem(m_pMenus->CvtSearchMenu(), "miCvtSearchRescan", m_pToolsActions->CvtSearchRescan());
     m_pToolsActions->ReplaceItem(m_pMenus->StatusBarMenu(), "miBreakAllCmd", m_pToolsActions->BreakAllCmds());

@@ -229,6 +229,12 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
         _UpdateFonts();
     if (u.Contains(TAppSetUFlag::asufKeyFormat))
         AddIdleFlags(ifKeyFormat);
+    if (u.Contains(TAppSetUFlag::asufExtTools))
+        UpdateExternalTools();
+    if (u.Contains(TAppSetUFlag::asufRdSearch))
+        UpdateScanReaders(true);
+    if (u.Contains(TAppSetUFlag::asufDeskReader) || u.Contains(TAppSetUFlag::asufReaderMode))
+        UpdateReaderMode(nullptr);
     if (g_pAppSettings->U().m_nTBs.Contains(TMyToolbarId::mtbiMain) || u.Contains(TAppSetUFlag::asufTbHint))
         UpdateMainToolBar();
     m_pDocTabs->BroadcastAppSettingsChange();

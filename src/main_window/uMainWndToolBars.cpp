@@ -30,6 +30,7 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     m_pMenus = std::make_unique<TMainMenus>(this, *m_pActions);
     m_pMenus->OnCurrentTab = [this] { return m_pDocTabs->CurrTabData(); };
     m_pMenus->OnAmPanelCollapsed = [this] { return IsAppMsgsPanelCollapsed(); };
+    m_pMenus->OnShortcutsActive = [this](bool AActive) { SetShortcutsActive(AActive); };
     m_pMenus->RegisterToolMenus(*m_pToolBars, m_pToolBars->QuickSearchMenu());
     m_pActions->SetOwnAction(TMyActionKind::maKeyFormat, [this](QAction*) { ShowKeyFormatMenu(nullptr); });
     m_pActions->SetOwnAction(TMyActionKind::maMainMenu, [this](QAction*) { ShowMainMenuPopup(); });

@@ -121,7 +121,8 @@ void TDbDoc::CleanOldBackups(TBackupStorageMode AMode, int32_t ADuration, int32_
 {
     if (AMode == TBackupStorageMode::bsmAll || !g_pApp)
         return;
-    if (AMode == TBackupStorageMode::bsmMax && AMax <= 0)
+    // A limit of 0 or less keeps everything, by age as by count.
+    if ((AMode == TBackupStorageMode::bsmMax && AMax <= 0) || (AMode == TBackupStorageMode::bsmDuration && ADuration <= 0))
         return;
     const QString sDir = g_pApp->GetFullBackupDirPath(false);
     const QString sPrefix = QFileInfo(FileName()).fileName() + QLatin1Char('_');

@@ -215,56 +215,6 @@ void DrawProgressBar(QPainter& APainter, const QRect& ARect, float AFraction)
 // ---------------------------------------------------------------------------------------------
 // Shortcuts
 
-namespace {
-
-struct TKeyPair
-{
-    uint8_t nVk;
-    int nQt;
-};
-
-constexpr TKeyPair c_aKeys[] = {
-    {0x08, Qt::Key_Backspace},  {0x09, Qt::Key_Tab},         {0x0D, Qt::Key_Return},    {0x13, Qt::Key_Pause},
-    {0x1B, Qt::Key_Escape},     {0x20, Qt::Key_Space},       {0x21, Qt::Key_PageUp},    {0x22, Qt::Key_PageDown},
-    {0x23, Qt::Key_End},        {0x24, Qt::Key_Home},        {0x25, Qt::Key_Left},      {0x26, Qt::Key_Up},
-    {0x27, Qt::Key_Right},      {0x28, Qt::Key_Down},        {0x2C, Qt::Key_Print},     {0x2D, Qt::Key_Insert},
-    {0x2E, Qt::Key_Delete},     {0x6A, Qt::Key_Asterisk},    {0x6B, Qt::Key_Plus},      {0x6D, Qt::Key_Minus},
-    {0x6E, Qt::Key_Period},     {0x6F, Qt::Key_Slash},       {0xBA, Qt::Key_Semicolon}, {0xBB, Qt::Key_Equal},
-    {0xBC, Qt::Key_Comma},      {0xBD, Qt::Key_Minus},       {0xBE, Qt::Key_Period},    {0xBF, Qt::Key_Slash},
-    {0xC0, Qt::Key_QuoteLeft},  {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight},
-    {0xDE, Qt::Key_Apostrophe},
-};
-
-} // namespace
-
-int VirtualKeyToQtKey(uint8_t AVirtualKey)
-{
-    if ((AVirtualKey >= '0' && AVirtualKey <= '9') || (AVirtualKey >= 'A' && AVirtualKey <= 'Z'))
-        return AVirtualKey; // Qt's keys of digits and letters are their upper-case characters
-    if (AVirtualKey >= 0x60 && AVirtualKey <= 0x69)
-        return Qt::Key_0 + (AVirtualKey - 0x60);
-    if (AVirtualKey >= 0x70 && AVirtualKey <= 0x87)
-        return Qt::Key_F1 + (AVirtualKey - 0x70);
-    for (const TKeyPair& k : c_aKeys)
-        if (k.nVk == AVirtualKey)
-            return k.nQt;
-    return 0;
-}
-
-uint8_t QtKeyToVirtualKey(int AQtKey)
-{
-    if ((AQtKey >= Qt::Key_0 && AQtKey <= Qt::Key_9) || (AQtKey >= Qt::Key_A && AQtKey <= Qt::Key_Z))
-        return uint8_t(AQtKey);
-    if (AQtKey >= Qt::Key_F1 && AQtKey <= Qt::Key_F24)
-        return uint8_t(0x70 + (AQtKey - Qt::Key_F1));
-    if (AQtKey == Qt::Key_Enter)
-        return 0x0D;
-    for (const TKeyPair& k : c_aKeys)
-        if (k.nQt == AQtKey)
-            return k.nVk;
-    return 0;
-}
-
 void ShortCutToHotKey(uint16_t AShortCut, uint16_t& VKey, uint32_t& VModifiers)
 {
     VKey = AShortCut & 0xFF;

@@ -5,6 +5,8 @@
 // rectangle, editing keys routed to the focused edit, and the volume of a media player.
 // Main thread only. The two dialogs answer from a settable next answer when one is set (tests).
 
+#include "platform/uVirtualKeys.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -55,9 +57,6 @@ void ShortCutToHotKey(uint16_t AShortCut, uint16_t& VKey, uint32_t& VModifiers);
 QKeySequence ShortCutToKeySequence(uint16_t AShortCut);
 // 0 when the key has no virtual-key code.
 uint16_t KeySequenceToShortCut(const QKeySequence& ASequence);
-// Qt's key for a virtual-key code and back; 0 / Qt::Key_unknown when there is none.
-int VirtualKeyToQtKey(uint8_t AVirtualKey);
-uint8_t QtKeyToVirtualKey(int AQtKey);
 
 // Editing keys for the focused edit of AForm instead of the form's actions with the same shortcut:
 // Ctrl+A selects all, Ctrl+Z undoes, Ctrl+C/V/X and Delete go to the edit. AHandled tells whether

@@ -146,6 +146,11 @@ TEST_F(DocStateTest, OldBackupsAreCleanedByCountAndByAge)
 
     Touch(QStringLiteral("Brelvapp_2.db_10.bak"), dtNow.addSecs(-(7 * 86400 + 60)));
     Touch(QStringLiteral("Brelvapp_2.db_11.bak"), dtNow.addDays(-6));
+    // A duration of 0 or less keeps every backup, as a count of 0 does.
+    for (int nDays : {0, -1}) {
+        m_pDoc->CleanOldBackups(TBackupStorageMode::bsmDuration, nDays, 0, dtNowD);
+        EXPECT_EQ(Backups().size(), 5) << nDays;
+    }
     m_pDoc->CleanOldBackups(TBackupStorageMode::bsmDuration, 7, 0, dtNowD);
     EXPECT_FALSE(Backups().contains(QStringLiteral("Brelvapp_2.db_10.bak")));
     EXPECT_TRUE(Backups().contains(QStringLiteral("Brelvapp_2.db_11.bak")));

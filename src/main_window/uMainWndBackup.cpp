@@ -1,0 +1,92 @@
+// Database backups in the main window: the "Restore from backup" menu with the
+// newest backups and a file browser, the preparation of a restore, and the clean-up after start-up.
+#include "main_window/uMainWnd.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uDateTime.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainBackupMenu.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocBackup.h"
+#include "ui_kit/uDocTabData.h"
+#include "ui_kit/uGuiUtils.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+constexpr int c_nBackupMenuMax = 50;
+
+} // namespace
+
+void TfmMain::CreateBackupMenu(QMenu* AFile)
+{
+    m_pRestoreBackupMenu = AFile->addMenu(tr("Restore from backup"));
+    m_pRestoreBackupMenu->setObjectName(QStringLiteral("miFileRestoreBackup"));
+    m_pRestoreBackupMenu->addAction(tr("Browse..."), this, [this] { DoRestoreFromBackup(); })
+        ->setObjectName(QStringLiteral("miRestoreBackupBrowse"));
+    m_pRestoreBackupMenu->addSeparator();
+    m_pLastBackups = m_pRestoreBackupMenu->addAction(tr("<Last backups>"));
+    m_pLastBackups->setObjectName(QStringLiteral("miLastBackups"));
+    m_pLastBackups->setVisible(false);
+    connect(m_pRestoreBackupMenu, &QMenu::aboutToShow, this, &TfmMain::InitLastBackupMenu);
+}
+
+void TfmMain::InitLastBackupMenu()
+{
+    std::vector<TDbBackupInfo> aList;
+    GetDbBackups(aList, c_nBackupMenuMax);
+    FillLastBackupMenu(m_pRestoreBackupMenu, m_pLastBackups,
+                       BackupMenuItems(aList, QFileInfo(g_pDbDoc->FileName()).fileName()),
+                       [this](int32_t ANumber) { miRestoreBackupX(ANumber); });
+}
+
+void TfmMain::miRestoreBackupX(int32_t ANumber)
+{
+    if (!PrepareRestoreBackup())
+        return;
+    if (!g_pDbDoc->DoRestoreBackup(ANumber, this))
+        close();
+}
+
+bool TfmMain::DoRestoreFromBackup()
+{
+    QString sFile;
+    if (OnBrowseBackupFile) {
+        sFile = OnBrowseBackupFile();
+    } else {
+        sFile = QFileDialog::getOpenFileName(this, QString(), g_pApp->GetFullBackupDirPath(false),
+                                             DelphiFilterToNameFilters(tr("Backup files (*.bak)|*.bak")).join(QStringLiteral(";;")));
+    }
+    if (sFile.isEmpty() || !PrepareRestoreBackup())
+        return false;
+    if (!g_pDbDoc->DoRestoreBackup(sFile, this))
+        close();
+    return true;
+}
+
+bool TfmMain::PrepareRestoreBackup()
+{
+    // The documents that show the database's objects close unsaved, last first.
+    for (int i = m_pDocTabs->TabCount() - 1; i >= 0; --i) {
+        const TDocTabType nType = m_pDocTabs->GetTabData(i)->m_nType;
+        if (nType != TDocTabType::DocTabConverter && nType != TDocTabType::DocTabController &&
+            nType != TDocTabType::DocTabFacility)
+            continue;
+        if (!m_pDocTabs->CloseTab(i, false, false, true))
+            return false;
+    }
+    return !OnCloseAllConnections || OnCloseAllConnections();
+}
+
+void TfmMain::CleanOldBackups()
+{
+    const TAppSettings& s = *g_pAppSettings;
+    if (s.m_nBakStorMode == TBackupStorageMode::bsmAll)
+        return;
+    g_pDbDoc->CleanOldBackups(s.m_nBakStorMode, s.m_nBakStorDuration, s.m_nBakStorMax, Now());
+}

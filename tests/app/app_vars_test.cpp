@@ -76,27 +76,27 @@ TEST(AppVarValue, TextIntegerTruthAndEmptinessByType)
         bool empty;
         bool isInt;
     };
-    const auto K = TAppVarKind::avServiceVar;
+    constexpr auto K = TAppVarKind::avServiceVar;
     const uint8_t aBytes[] = {0x0A, 0xFF, 0x01};
     const std::vector<Case> cases = {
         {[](TAppVarValue&) {}, QString(), 0, true, false},
-        {[K](TAppVarValue& v) { v.SetInt(K, -42); }, QStringLiteral("-42"), -42, false, true},
-        {[K](TAppVarValue& v) { v.SetStr(K, QString()); }, QString(), 0, true, false},
-        {[K, &aBytes](TAppVarValue& v) { v.SetBin(K, aBytes, 3); }, QStringLiteral("0AFF01"), 0, false, false},
-        {[K](TAppVarValue& v) { v.SetBool(K, true); }, QStringLiteral("True"), 1, false, false},
-        {[K](TAppVarValue& v) { v.SetVersion(K, 1 | 2 << 8); }, QStringLiteral("1.2"), 0x201, false, true},
-        {[K](TAppVarValue& v) { v.SetVersion(K, 0); }, QString(), 0, true, true},
-        {[K](TAppVarValue& v) { v.SetCvtMode(K, TCvtMode::CvtModeAdvanced); }, QStringLiteral("1"), 1, false, false},
-        {[K](TAppVarValue& v) { v.SetCtrMode(K, TCtrMode::cmInactive); }, QStringLiteral("0"), 0, false, true},
-        {[K](TAppVarValue& v) { v.SetCtrModel(K, TCtrModel::ctrModelUndef); }, QString(), 0, true, true},
-        {[K](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdIn); }, QStringLiteral("1"), 1, false,
+        {[](TAppVarValue& v) { v.SetInt(K, -42); }, QStringLiteral("-42"), -42, false, true},
+        {[](TAppVarValue& v) { v.SetStr(K, QString()); }, QString(), 0, true, false},
+        {[&aBytes](TAppVarValue& v) { v.SetBin(K, aBytes, 3); }, QStringLiteral("0AFF01"), 0, false, false},
+        {[](TAppVarValue& v) { v.SetBool(K, true); }, QStringLiteral("True"), 1, false, false},
+        {[](TAppVarValue& v) { v.SetVersion(K, 1 | 2 << 8); }, QStringLiteral("1.2"), 0x201, false, true},
+        {[](TAppVarValue& v) { v.SetVersion(K, 0); }, QString(), 0, true, true},
+        {[](TAppVarValue& v) { v.SetCvtMode(K, TCvtMode::CvtModeAdvanced); }, QStringLiteral("1"), 1, false, false},
+        {[](TAppVarValue& v) { v.SetCtrMode(K, TCtrMode::cmInactive); }, QStringLiteral("0"), 0, false, true},
+        {[](TAppVarValue& v) { v.SetCtrModel(K, TCtrModel::ctrModelUndef); }, QString(), 0, true, true},
+        {[](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdIn); }, QStringLiteral("1"), 1, false,
          true},
-        {[K](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdOut); }, QStringLiteral("0"), 0, false,
+        {[](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdOut); }, QStringLiteral("0"), 0, false,
          true},
-        {[K](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdUndef); }, QString(), 3, true, true},
-        {[K](TAppVarValue& v) { v.SetDateTime(K, 0); }, QString(), 0, true, false},
-        {[K](TAppVarValue& v) { v.SetTime(K, EncodeTime(7, 8, 9, 0)); }, QStringLiteral("07:08:09"), 0, false, false},
-        {[K](TAppVarValue& v) { v.SetEmployee(K, nullptr); }, QString(), 0, true, false},
+        {[](TAppVarValue& v) { v.SetPassDirection(K, TPassageDirection::pdUndef); }, QString(), 3, true, true},
+        {[](TAppVarValue& v) { v.SetDateTime(K, 0); }, QString(), 0, true, false},
+        {[](TAppVarValue& v) { v.SetTime(K, EncodeTime(7, 8, 9, 0)); }, QStringLiteral("07:08:09"), 0, false, false},
+        {[](TAppVarValue& v) { v.SetEmployee(K, nullptr); }, QString(), 0, true, false},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         TAppVarValue v;

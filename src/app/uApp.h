@@ -118,7 +118,11 @@ public:
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText);
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
     // The main window's sound player (nothing happens while no window is installed).
-    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {});
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {},
+                       const void* AOwner = nullptr);
+    void StopSound();
+    void RemoveSoundFinishEvent(const void* AOwner);
+    void SetSoundVolume(uint32_t AVolume);
 
     // ---- Web cams (uAppWebCam.cpp) ----
     // The capture devices, sorted, into m_aWebCams; a change raises aufWebcamList once.
@@ -286,8 +290,16 @@ public:
     virtual bool TryGetMainVarValue(TAppVarKind /*AVar*/, TAppVarValue& /*VValue*/) { return false; }
     // Posts the window its automatic-exit message (WM_USER + 2): task actions that exit or restart.
     virtual void PostAutoExit() {}
-    // Plays a sound file at AVolume (0 to 1000); AOnFinish, when given, runs once the sound has ended.
-    virtual void PlaySoundFile(const QString& /*APath*/, uint32_t /*AVolume*/, std::function<void()> /*AOnFinish*/) {}
+    // Plays a sound file at AVolume (0 to 1000); AOnFinish, when given, runs once the sound has ended,
+    // was stopped or replaced. AOwner names the callback for RemoveSoundFinishEvent.
+    virtual void PlaySoundFile(const QString& /*APath*/, uint32_t /*AVolume*/, std::function<void()> /*AOnFinish*/,
+                               const void* /*AOwner*/)
+    {
+    }
+    virtual void StopSound() {}
+    // Forgets the pending finish callback that AOwner gave, without calling it.
+    virtual void RemoveSoundFinishEvent(const void* /*AOwner*/) {}
+    virtual void SetSoundVolume(uint32_t /*AVolume*/) {}
 };
 
 // The modal progress dialog as the application object drives it (the GUI installs a factory).

@@ -79,8 +79,26 @@ void TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText
         g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
 }
 
-void TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish)
+void TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish, const void* AOwner)
 {
     if (g_pAppMainWnd != nullptr)
-        g_pAppMainWnd->PlaySoundFile(APath, AVolume, std::move(AOnFinish));
+        g_pAppMainWnd->PlaySoundFile(APath, AVolume, std::move(AOnFinish), AOwner);
+}
+
+void TApp::StopSound()
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->StopSound();
+}
+
+void TApp::RemoveSoundFinishEvent(const void* AOwner)
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->RemoveSoundFinishEvent(AOwner);
+}
+
+void TApp::SetSoundVolume(uint32_t AVolume)
+{
+    if (g_pAppMainWnd != nullptr)
+        g_pAppMainWnd->SetSoundVolume(AVolume);
 }

@@ -111,7 +111,11 @@ public:
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
     bool CloseForRestart() override;
-    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish) override;
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish,
+                       const void* AOwner) override;
+    void StopSound() override;
+    void RemoveSoundFinishEvent(const void* AOwner) override;
+    void SetSoundVolume(uint32_t AVolume) override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
     void PostAutoExit() override;
 
@@ -225,9 +229,7 @@ public:
     std::optional<TJSONValue> LoadClpbrdData(TClpbrdDataType AType) const;
     TSoundPlayer* SoundPlayer();
     void PlaySoundFile(const QString& APath, uint32_t AVolume, const TSoundFinishEvent& AOnFinish);
-    void StopSound();
     void RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish);
-    void SetSoundVolume(uint32_t AVolume);
     // The main window's debug-log entries (tag "Main").
     bool IsLoggable(TLogLevel ALevel) const;
     void AddLog(TLogMsgType AMsgType, const QString& AMsgText);

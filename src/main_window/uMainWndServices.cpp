@@ -32,12 +32,10 @@ void TfmMain::PlaySoundFile(const QString& APath, uint32_t AVolume, const TSound
     SoundPlayer()->PlaySoundFile(APath, AVolume, AOnFinish);
 }
 
-void TfmMain::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish)
+void TfmMain::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish,
+                            const void* AOwner)
 {
-    TSoundFinishEvent finish;
-    if (AOnFinish)
-        finish.m_fnCall = [AOnFinish = std::move(AOnFinish)](QObject*) { AOnFinish(); };
-    SoundPlayer()->PlaySoundFile(APath, AVolume, std::move(finish));
+    SoundPlayer()->PlaySoundFile(APath, AVolume, OwnedSoundFinish(std::move(AOnFinish), AOwner));
 }
 
 void TfmMain::StopSound()
@@ -50,6 +48,11 @@ void TfmMain::RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish)
 {
     if (m_pSoundPlayer)
         m_pSoundPlayer->RemoveSoundFinishEvent(AOnFinish);
+}
+
+void TfmMain::RemoveSoundFinishEvent(const void* AOwner)
+{
+    RemoveSoundFinishEvent(OwnedSoundFinish({}, AOwner));
 }
 
 void TfmMain::SetSoundVolume(uint32_t AVolume)

@@ -10,6 +10,15 @@
 #include <algorithm>
 #include <utility>
 
+TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* AOwner)
+{
+    TSoundFinishEvent finish;
+    if (AOnFinish)
+        finish.m_fnCall = [AOnFinish = std::move(AOnFinish)](QObject*) { AOnFinish(); };
+    finish.m_pObject = AOwner;
+    return finish;
+}
+
 TSoundPlayer::TSoundPlayer(QObject* ASender)
     : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
 {

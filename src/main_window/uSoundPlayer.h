@@ -30,6 +30,10 @@ struct TSoundFinishEvent
     }
 };
 
+// The finish callback of the application object's sound service: a plain function, named by the
+// object that asked for the sound (code 0), so that the object can take it back.
+TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* AOwner);
+
 class TSoundPlayer : public QObject
 {
     Q_OBJECT

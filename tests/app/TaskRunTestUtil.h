@@ -35,7 +35,7 @@ public:
     }
     bool CloseForRestart() override { return false; }
     void PostAutoExit() override { ++m_nAutoExits; }
-    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()>) override
+    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()>, const void*) override
     {
         m_aSounds << QStringLiteral("%1 @%2").arg(APath).arg(AVolume);
     }

@@ -161,3 +161,24 @@ TEST_F(SoundPlayerTest, RemovingACallbackForgetsOnlyThatOne)
 }
 
 } // namespace
+
+TEST_F(SoundPlayerTest, ThePlainCallbackOfTheApplicationIsTakenBackByItsOwnerOnly)
+{
+    TSoundPlayer player(&m_oSender);
+    int owner = 0;
+    int other = 0;
+    int calls = 0;
+    player.PlaySoundFile(Wav("owned.wav", 3000), 1000, OwnedSoundFinish([&] { ++calls; }, &owner));
+    player.RemoveSoundFinishEvent(OwnedSoundFinish({}, &other));
+    player.RemoveSoundFinishEvent(OwnedSoundFinish({}, nullptr));
+    EXPECT_TRUE(player.HasPendingFinish()) << "another owner, or none, takes nothing back";
+    player.StopSound();
+    EXPECT_EQ(calls, 1) << "stopping completes the callback";
+
+    player.PlaySoundFile(Wav("taken.wav", 3000), 1000, OwnedSoundFinish([&] { ++calls; }, &owner));
+    player.RemoveSoundFinishEvent(OwnedSoundFinish({}, &owner));
+    EXPECT_FALSE(player.HasPendingFinish());
+    player.StopSound();
+    ProcessQueued();
+    EXPECT_EQ(calls, 1) << "a callback taken back is never called";
+}

@@ -153,6 +153,8 @@ public:
     bool ClosePort(TCvtPortInfo* APortI, bool AForce, bool AAuto);
     bool CloseCtr(TCtrInfo* ACtrI, bool AForce);
     bool CloseItems(bool AForce);
+    // Closes every converter of the document in list order; false at the first that refuses.
+    bool CloseAllItems(bool AForce);
     bool DevCloseItems(bool AForce);
     bool CtrCloseItems(bool AForce);
     bool Disconnect() { return CloseItems(false); }

@@ -109,6 +109,20 @@ bool TfmConnectPg::CloseCtr(TCtrInfo* ACtrI, bool AForce)
     return nIdx < 0 || pMain->CloseTab(nIdx, !AForce, true, false);
 }
 
+bool TfmConnectPg::CloseAllItems(bool AForce)
+{
+    if (g_pDocDevices == nullptr)
+        return true;
+    // The objects first: closing may rebuild the lists.
+    std::vector<TCvtInfo*> aCvts;
+    for (const auto& pCvtI : g_pDocDevices->m_oCvts)
+        aCvts.push_back(pCvtI.get());
+    for (TCvtInfo* pCvtI : aCvts)
+        if (!CloseCvt(pCvtI, AForce))
+            return false;
+    return true;
+}
+
 bool TfmConnectPg::CloseItems(bool AForce)
 {
     return m_nCurrTableId == TTableId::tiDevs ? DevCloseItems(AForce) : CtrCloseItems(AForce);

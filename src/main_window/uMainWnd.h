@@ -296,7 +296,8 @@ public:
     void CleanOldBackups();
     // The file "Browse..." restores instead of asking (tests); empty for cancel.
     std::function<QString()> OnBrowseBackupFile;
-    // Closes every converter connection (forced); false when one refuses. Unset: nothing to close.
+    // Closes every converter connection (forced); false when one refuses. Unset: the connection page
+    // closes them.
     std::function<bool()> OnCloseAllConnections;
 
     // Fonts of the window's elements from the settings; pages use _UpdateCtrlFont for their tables.

@@ -5,6 +5,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
+#include "main_window/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainBackupMenu.h"
 #include "storage/uDbDoc.h"
@@ -80,7 +81,10 @@ bool TfmMain::PrepareRestoreBackup()
         if (!m_pDocTabs->CloseTab(i, false, false, true))
             return false;
     }
-    return !OnCloseAllConnections || OnCloseAllConnections();
+    if (OnCloseAllConnections)
+        return OnCloseAllConnections();
+    TfmConnectPg* pPage = ConnectPage();
+    return pPage == nullptr || pPage->CloseAllItems(true);
 }
 
 void TfmMain::CleanOldBackups()

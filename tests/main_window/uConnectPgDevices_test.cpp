@@ -170,6 +170,21 @@ TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAController
     EXPECT_EQ(aMsgs.back().m_sText, QStringLiteral("Converter port \"%1\" is closed.").arg(sPty));
 }
 
+TEST_F(ConnectPgDevices, RestoringABackupClosesEveryConnectedConverterFirst)
+{
+    ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kFiveCtrs)) << m_oEmu.Error().toStdString();
+    const QString sPty = m_oEmu.Endpoint();
+    StartWith({QStringLiteral("-p=") + sPty});
+    ASSERT_NO_FATAL_FAILURE(ExpectConverterAndFive(TPortType::ptComPort, sPty));
+    TCvtPortInfo* pPortI = Port(TPortType::ptComPort, sPty);
+    ASSERT_EQ(m_pPage->CvtHCount(), 1);
+
+    EXPECT_TRUE(m_pForm->PrepareRestoreBackup());
+    EXPECT_EQ(m_pPage->CvtHCount(), 0);
+    EXPECT_FALSE(Connected(pPortI));
+    EXPECT_TRUE(m_pPage->CloseAllItems(true)) << "nothing left to close";
+}
+
 TEST_F(ConnectPgDevices, OverTcpAPulledCableAndARestartedEmulatorReconnectByThemselves)
 {
     quint16 nTcp = 0;

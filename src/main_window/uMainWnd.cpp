@@ -4,6 +4,7 @@
 
 #include "devices/uCcidConnection.h"
 #include "devices/uDeskReaderThread.h"
+#include "main_window/ConnectPg.h"
 #include "main_window/uMainHotKeys.h"
 #include "platform/uGlobalHotKeys.h"
 
@@ -367,6 +368,9 @@ void TfmMain::FormDestroy()
     if (g_pDevSearch != nullptr && m_oDevSEvents)
         g_pDevSearch->RemoveEvents(m_oDevSEvents.get());
     m_oDevSEvents.reset();
+    // The connection page lets its converter handles go while the dispatcher that made them is there.
+    if (TfmConnectPg* pConnect = ConnectPage())
+        pConnect->ClearCvtHs();
     g_pApp->FreeDeviceObjects();
     // 13. The document, saving when asked.
     if (g_pDbDoc != nullptr) {

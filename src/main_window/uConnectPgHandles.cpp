@@ -232,6 +232,11 @@ void TfmConnectPg::CloseCvtH(TPortType APortType, const QString& APortName)
 
 void TfmConnectPg::ClearCvtHs()
 {
+    // Without the dispatcher its handles are gone with it: only the entries are left to drop.
+    if (!g_pApp || !g_pApp->m_oDevDispatcher) {
+        m_oCvtHs.clear();
+        return;
+    }
     while (!m_oCvtHs.empty()) {
         const TDispCvt* pCvt = m_oCvtHs.back()->Cvt();
         CloseCvtH(pCvt->PortType(), pCvt->PortName());

@@ -361,16 +361,17 @@ bool TCvtListener::ProcessClientPortEvents(TDevScanPort* AClient)
                         if (fSame)
                             AClient->m_nFlags.Include(TFlag::cspfReconnect);
                     }
-                    StopClientIdent(AClient, S_OK);
-                    FOwner->SendNotifications(TSTN::cstnClient);
-                    if (fSame)
-                        FOwner->SendNotifications(TSTN::cstnClientReconn);
+                    // Logged before the main thread is told, so that the log keeps the order of events.
                     if (IsLoggable(TLogLevel::llDebug))
                         AddLog(TLogMsgType::lmInfo, Format(QStringLiteral("Client %s identified: %s s/n:%d firmware v%s"),
                                                            {ClientKey(AClient),
                                                             nModel == TCvtModel::CvtModelUndef ? QString()
                                                                                                : CvtModelToStr(nModel),
                                                             nSn, VersionToStr(nFwVersion)}));
+                    StopClientIdent(AClient, S_OK);
+                    FOwner->SendNotifications(TSTN::cstnClient);
+                    if (fSame)
+                        FOwner->SendNotifications(TSTN::cstnClientReconn);
                 }
             }
         }

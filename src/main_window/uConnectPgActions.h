@@ -11,7 +11,6 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -73,15 +72,6 @@ private:
     std::vector<std::pair<QAction*, std::function<void(QAction*)>>> m_aUpdates;
 };
 
-// The name a JSON export writes: ".json" appended when the first filter is chosen and the name has
-// no extension.
-QString JsonExportFileName(const QString& AName, int AFilterIndex);
-
-// The answer the next file dialog of the connection page takes instead of showing itself: a file
-// name and the chosen filter (1-based); an empty name cancels.
-struct TConnPgFileAnswer
-{
-    QString m_sFileName;
-    int m_nFilterIndex = 1;
-};
-void SetNextConnPgFileAnswer(std::optional<TConnPgFileAnswer> AAnswer);
+// Whether a flag of the device tree's or the controller table's filter is set in the settings.
+bool ConnPgDevFilter(TDevFilterFlag AFlag);
+bool ConnPgCtrFilter(TCtrFilterFlag AFlag);

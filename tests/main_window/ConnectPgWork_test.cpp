@@ -12,6 +12,7 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgActions.h"
+#include "main_window/uConnectPgFiles.h"
 #include "main_window/uDocTabHost.h"
 #include "support/DeviceEmulator.h"
 #include "storage/uDb.h"

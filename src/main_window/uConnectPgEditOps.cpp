@@ -1,0 +1,95 @@
+// The editing operations of the connection page's tables: the in-cell table mode, select all, the
+// group dialog (change, add) and the controller clipboard (copy, cut, paste at the focused row).
+
+#include "main_window/ConnectPg.h"
+#include "main_window/CtrGroupDlg.h"
+#include "main_window/uConnectPgClipboard.h"
+#include "main_window/uMainWnd.h"
+#include "model/uDbTypesCtrGroup.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+#include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uTableCtrl.h"
+
+bool TfmConnectPg::EditTableMode()
+{
+    if (m_oLvEditor->Editing()) {
+        m_oLvEditor->StopCellEdit(true);
+        return true;
+    }
+    TListView* pList = m_oLvEditor->ListView();
+    if (!pList || pList->ItemIndex() < 0)
+        return false;
+    return m_oLvEditor->TryStartCellEdit(pList->ItemIndex(), -1);
+}
+
+void TfmConnectPg::EditSelectAll()
+{
+    TListView* pList = CurrentList();
+    std::vector<int> aRows(size_t(pList->GetItemCount()));
+    for (size_t i = 0; i < aRows.size(); ++i)
+        aRows[i] = int(i);
+    pList->SelectRows(aRows, pList->ItemIndex() >= 0 ? pList->ItemIndex() : (aRows.empty() ? -1 : 0));
+}
+bool TfmConnectPg::ShowCtrGroupDlg()
+{
+    TfmCtrGroupDlg dlg(TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : this);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool TfmConnectPg::DoAddGroup()
+{
+    TfmCtrGroupDlg dlg(TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : this);
+    dlg.m_oData.m_fCreateMode = true;
+    const int nRow = m_pLvCtrs->ItemIndex();
+    if (nRow >= 0 && nRow < m_oCtrVD.GetCount()) {
+        TCtrGroup* pParent = m_oCtrVD.GetGroup(nRow);
+        if (pParent && m_oCtrVD.GetRec(nRow).Group() == pParent && pParent->Collapsed())
+            pParent = pParent->m_pParent;
+        if (pParent) {
+            dlg.m_oData.m_pParentGroup = pParent;
+            dlg.m_oData.m_nParams = TCtrGroupDlgData::TParamIds{TCtrGroupDlgData::TParamId::piParent};
+        }
+    }
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void TfmConnectPg::EditCopy()
+{
+    TfmMain* pMain = TfmMain::Instance();
+    if (m_nCurrTableId != TTableId::tiCtrs || !pMain)
+        return;
+    pMain->SaveClpbrdData(TClpbrdDataType::cdtCtrs, BuildCtrsClipboardPayload());
+}
+
+void TfmConnectPg::EditCut()
+{
+    if (m_nCurrTableId != TTableId::tiCtrs || !TfmMain::Instance())
+        return;
+    EditCopy();
+    CutCopiedCtrs();
+}
+
+void TfmConnectPg::EditPaste()
+{
+    TfmMain* pMain = TfmMain::Instance();
+    if (!pMain || pMain->ClpbrdDataType() != TClpbrdDataType::cdtCtrs)
+        return;
+    TCtrPasteTarget oTarget;
+    const int nRow = m_pLvCtrs->ItemIndex();
+    if (nRow >= 0 && nRow < m_oCtrVD.GetCount()) {
+        const TCtrViewData::TVdRec& r = m_oCtrVD.GetRec(nRow);
+        oTarget.m_pParent = m_oCtrVD.GetParentGroup(nRow);
+        if (TCtrGroup* pGroup = r.Group()) {
+            const TCtrGroupList& rList = g_pDocDevices->GroupListOf(oTarget.m_pParent);
+            for (size_t i = 0; i < rList.size(); ++i)
+                if (rList[i].get() == pGroup)
+                    oTarget.m_nGroupIdx = int(i);
+        } else if (r.m_pCGCtr && oTarget.m_pParent) {
+            oTarget.m_nCtrIdx = oTarget.m_pParent->IndexOfCtr(r.Ctr());
+        }
+    }
+    const std::optional<TJSONValue> oPayload = pMain->LoadClpbrdData(TClpbrdDataType::cdtCtrs);
+    if (oPayload)
+        PasteCtrsClipboardPayload(*oPayload, oTarget);
+}

@@ -244,6 +244,10 @@ public:
     bool lvCtrsDragOver(QObject* ASource, const QPoint& APos);
     void lvCtrsDragDrop(QObject* ASource, const QPoint& APos);
     void StartTableDrag(TListView* AList);
+    // "Change...": the properties dialog of the focused converter row of the device tree, or the group
+    // dialog for a focused group row of the controller table. Controllers have no dialog here yet.
+    bool CanChangeItem() const;
+    bool ChangeItem();
     // Controller groups and the clipboard.
     bool ShowCtrGroupDlg();
     bool DoAddGroup();
@@ -289,6 +293,9 @@ private:
     void SearchPanSelectColumn(QObject* ASender);
     TQuickSearchPanel* MainSearchPanel() const;
     TListView* CurrentList() const;
+    // The converter of the device tree's focused row, the group of the controller table's focused row.
+    TCvtInfo* FocusedDevCvt() const;
+    TCtrGroup* FocusedCtrGroup() const;
 
     bool FTabInit = false;
     bool m_fInitDone = false;

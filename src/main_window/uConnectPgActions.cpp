@@ -33,7 +33,7 @@ TConnPgActions::TConnPgActions(TfmConnectPg& APage) : QObject(&APage)
 {
     TfmConnectPg* p = &APage;
     actChangeDevice = Add(QStringLiteral("actChangeDevice"), tr("Change..."), [p] { p->MyActionExecute(K::maEditChange); },
-                          [p](QAction* a) { a->setEnabled(p->SelInfo().m_fChangeDevice); });
+                          [p](QAction* a) { a->setEnabled(p->CanChangeItem()); });
     actRescanCtrs = Add(QStringLiteral("actRescanCtrs"), tr("Rescan controllers"), [p] { p->DevRescanCtrs(); });
     actAddGroup = Add(QStringLiteral("actAddGroup"), tr("Add Group..."), [p] { p->DoAddGroup(); });
     actAutoOpenCvtPage = AddCheck(

@@ -1,15 +1,20 @@
 // The editing operations of the connection page's tables: the in-cell table mode, select all, the
-// group dialog (change, add) and the controller clipboard (copy, cut, paste at the focused row).
+// properties dialogs ("Change..." on a converter or group row, adding a group) and the controller
+// clipboard (copy, cut, paste at the focused row).
 
 #include "main_window/ConnectPg.h"
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgClipboard.h"
+#include "main_window/uConverterDlg.h"
 #include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrGroup.h"
+#include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
+
+#include <QItemSelectionModel>
 
 bool TfmConnectPg::EditTableMode()
 {
@@ -31,15 +36,62 @@ void TfmConnectPg::EditSelectAll()
         aRows[i] = int(i);
     pList->SelectRows(aRows, pList->ItemIndex() >= 0 ? pList->ItemIndex() : (aRows.empty() ? -1 : 0));
 }
+namespace {
+
+// The dialogs of the page have the main window as their parent when it runs.
+QWidget* ConnPgDialogParent(QWidget* APage)
+{
+    return TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : APage;
+}
+
+} // namespace
+
+// ---- properties dialogs -------------------------------------------------------------------------------
+
+TCvtInfo* TfmConnectPg::FocusedDevCvt() const
+{
+    const int nRow = m_pLvDevices->ItemIndex();
+    return nRow >= 0 && nRow < const_cast<TDevViewData&>(m_oDevVD).GetCount() ? m_oDevVD.GetRec(nRow).Cvt() : nullptr;
+}
+
+TCtrGroup* TfmConnectPg::FocusedCtrGroup() const
+{
+    const int nRow = m_pLvCtrs->ItemIndex();
+    return nRow >= 0 && nRow < const_cast<TCtrViewData&>(m_oCtrVD).GetCount() ? m_oCtrVD.GetRec(nRow).Group() : nullptr;
+}
+
+bool TfmConnectPg::CanChangeItem() const
+{
+    if (!m_oSelInfo.m_fChangeDevice)
+        return false;
+    return m_nCurrTableId == TTableId::tiDevs ? FocusedDevCvt() != nullptr : FocusedCtrGroup() != nullptr;
+}
+
+bool TfmConnectPg::ChangeItem()
+{
+    if (m_nCurrTableId == TTableId::tiDevs) {
+        TCvtInfo* pCvt = FocusedDevCvt();
+        if (!pCvt || !g_pDbDoc)
+            return false;
+        g_pDbDoc->ExcludeAllCvtStateFlag(TCvtInfoState::cvisEditing);
+        pCvt->SetState(TCvtInfoState::cvisEditing, true);
+        return ShowConverterDlg(ConnPgDialogParent(this));
+    }
+    const QItemSelectionModel* pSel = m_pLvCtrs->selectionModel();
+    if (!pSel || !pSel->hasSelection() || !FocusedCtrGroup())
+        return false;
+    return ShowCtrGroupDlg();
+}
+
 bool TfmConnectPg::ShowCtrGroupDlg()
 {
-    TfmCtrGroupDlg dlg(TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : this);
+    TfmCtrGroupDlg dlg(ConnPgDialogParent(this));
     return dlg.exec() == QDialog::Accepted;
 }
 
 bool TfmConnectPg::DoAddGroup()
 {
-    TfmCtrGroupDlg dlg(TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : this);
+    TfmCtrGroupDlg dlg(ConnPgDialogParent(this));
     dlg.m_oData.m_fCreateMode = true;
     const int nRow = m_pLvCtrs->ItemIndex();
     if (nRow >= 0 && nRow < m_oCtrVD.GetCount()) {
@@ -53,6 +105,8 @@ bool TfmConnectPg::DoAddGroup()
     }
     return dlg.exec() == QDialog::Accepted;
 }
+
+// ---- the clipboard ------------------------------------------------------------------------------------
 
 void TfmConnectPg::EditCopy()
 {

@@ -163,9 +163,7 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
     case K::maCvtAdd:
         return ShowNewCvtDlg();
     case K::maEditChange:
-        if (!fDevs && m_pLvCtrs->ItemIndex() >= 0 && m_oCtrVD.GetRec(m_pLvCtrs->ItemIndex()).Group())
-            return ShowCtrGroupDlg();
-        return false;
+        return ChangeItem();
     case K::maEditCopy:
         EditCopy();
         return true;
@@ -242,6 +240,9 @@ bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
         AAction->setChecked(m_oLvEditor->Editing());
         return true;
     }
+    case K::maEditChange:
+        AAction->setEnabled(CanChangeItem());
+        return true;
     case K::maAddGroup:
     case K::maEditAdd:
     case K::maCvtAdd:

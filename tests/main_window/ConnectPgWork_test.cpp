@@ -1,7 +1,8 @@
 // Working in the connection page, offscreen on a document file: the caption strip's layout buttons
 // and splitter, the split menu, the sort items of both context menus, clicks on check-box cells and
 // Ctrl+clicks that go to the device tree, keys that fold groups, in-cell editing of a group's name,
-// drops through the page's drop handlers, the group dialog, and the JSON and CSV exports.
+// drops through the page's drop handlers, "Change..." by row kind, the group dialog, and the JSON and
+// CSV exports.
 
 #include "main_window/ConnectPg.h"
 
@@ -13,6 +14,7 @@
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgActions.h"
 #include "main_window/uConnectPgFiles.h"
+#include "main_window/uConverterDlg.h"
 #include "main_window/uDocTabHost.h"
 #include "support/DeviceEmulator.h"
 #include "storage/uDb.h"
@@ -328,6 +330,62 @@ TEST_F(ConnectPgWork, GroupDialogNameErrorKeepsItOpen)
     dlg.btnApply->click();
     ASSERT_EQ(g_pDocDevices->m_oCtrGroups.size(), 2u);
     EXPECT_EQ(g_pDocDevices->m_oCtrGroups[1]->m_sName, QStringLiteral("Gates"));
+}
+
+TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedRow)
+{
+    TCvtInfo* pOther = NewCvt(QStringLiteral("Other"), TCvtModel::CvtModelQ814IP, 8, {QStringLiteral("10.0.0.3:1000")});
+    pOther->SetState(TCvtInfoState::cvisEditing, true);
+    ProcessQueued();
+    QAction oChange;
+    auto enabled = [&] {
+        m_pPage->UpdateSelectDevice();
+        m_pPage->PageActions().UpdateAll();
+        EXPECT_TRUE(m_pPage->MyActionUpdate(TMyActionKind::maEditChange, &oChange));
+        EXPECT_EQ(oChange.isEnabled(), m_pPage->PageActions().actChangeDevice->isEnabled());
+        return oChange.isEnabled();
+    };
+    // The device tree: a controller row has no dialog here, a converter row opens its own.
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiDevs, true);
+    TListView* pDevs = m_pPage->lvDevices();
+    ASSERT_GE(DevRow(m_pGate), 0);
+    pDevs->SelectRows({DevRow(m_pGate)}, DevRow(m_pGate));
+    EXPECT_FALSE(enabled());
+    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    pDevs->SelectRows({DevRow(m_pNet)}, DevRow(m_pNet));
+    EXPECT_TRUE(enabled());
+    QString sTitle;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<TfmConverterDlg*>(AModal);
+        if (pDlg) {
+            sTitle = pDlg->windowTitle();
+            pDlg->edtName->selectAll();
+            QTest::keyClicks(pDlg->edtName, QStringLiteral("North gate"));
+        }
+        static_cast<QDialog*>(AModal)->accept();
+    });
+    EXPECT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    EXPECT_TRUE(sTitle.contains(QStringLiteral("Net"))) << sTitle.toStdString();
+    EXPECT_EQ(m_pNet->m_sName, QStringLiteral("North gate"));
+    EXPECT_EQ(pOther->m_sName, QStringLiteral("Other"));
+    EXPECT_TRUE(m_pNet->HasState(TCvtInfoState::cvisEditing));
+    EXPECT_FALSE(pOther->HasState(TCvtInfoState::cvisEditing));
+
+    // The controller table: a group row opens the group dialog, a controller row nothing.
+    m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, true);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    pCtrs->SelectRows({CtrRow(m_pAnnex, false)}, CtrRow(m_pAnnex, false));
+    EXPECT_FALSE(enabled());
+    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    pCtrs->SelectRows({CtrRow(m_pDoors, false)}, CtrRow(m_pDoors, false));
+    EXPECT_TRUE(enabled());
+    bool fGroupDlg = false;
+    WhenModalShown([&](QWidget* AModal) {
+        fGroupDlg = qobject_cast<TfmCtrGroupDlg*>(AModal) != nullptr;
+        static_cast<QDialog*>(AModal)->reject();
+    });
+    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    EXPECT_TRUE(fGroupDlg);
 }
 
 TEST_F(ConnectPgWork, JsonExportImportsBackAndCsvKeepsTheColumnOrder)

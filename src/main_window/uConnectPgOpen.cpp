@@ -58,15 +58,23 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
     const TCvtModel nModel = pCvtI ? pCvtI->m_nModel : TCvtModel::CvtModelUndef;
     const TPortType nType = APortI->m_nPortType;
     const QString sName = APortI->m_sPortName;
+    int nHeldIdx = 0;
+    const bool fHeld = SearchCvtH(nType, sName, nHeldIdx);
     TCvtH* pCvtH = GetCvtHByPort(nType, sName, true, nModel);
     TDispCvt* pCvt = pCvtH->Cvt();
-    if (pCvt->Enabled())
+    // A port the page holds and has switched on is never opened twice. A thread that another holder
+    // (the new-converter dialog, a converter tab) switched on keeps its parameters, but the page still
+    // opens the port as its own: its flags, and its connect command, whose end opens the tab.
+    const bool fOnAlready = pCvt->Enabled();
+    if (fOnAlready && fHeld)
         return pCvtH;
     try {
-        const int64_t nKey = nModel != TCvtModel::CvtModelUndef ? pCvtI->m_nAuthKey : APortI->m_nAuthKey;
-        pCvt->SetOpenParams(uint32_t(APortI->m_nSpeed), nKey == -1 ? -1 : int64_t(nKey & 0xFFFFFFFF),
-                            pCvtI != nullptr && pCvtI->UseNormalMode());
-        pCvt->SetEnabled(true);
+        if (!fOnAlready) {
+            const int64_t nKey = nModel != TCvtModel::CvtModelUndef ? pCvtI->m_nAuthKey : APortI->m_nAuthKey;
+            pCvt->SetOpenParams(uint32_t(APortI->m_nSpeed), nKey == -1 ? -1 : int64_t(nKey & 0xFFFFFFFF),
+                                pCvtI != nullptr && pCvtI->UseNormalMode());
+            pCvt->SetEnabled(true);
+        }
         if (!AAuto) {
             TDocUpdateGuard oUpdate;
             if (pCvtI) {
@@ -77,7 +85,7 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
         }
         if (!AIdent)
             return pCvtH;
-        if (pCvt->Connected()) {
+        if (pCvt->Connected() && !fOnAlready) {
             EnableCtrsScan(pCvtH->m_oCvtH, true);
             TfmMain* pMain = TfmMain::Instance();
             if (pMain && pMain->isVisible() && m_pLvDevices->isVisible() && m_pLvDevices->isEnabled())

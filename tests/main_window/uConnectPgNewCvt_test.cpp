@@ -1,6 +1,6 @@
 // Adding a converter in the running main window, as a new user would: the page's "Add" with a server
 // name and "Connect now" stores the converter, connects it through the page, records its model and
-// serial number and selects its port.
+// serial number, selects its port and opens its tab.
 
 #include "main_window/ConnectPg.h"
 
@@ -49,8 +49,16 @@ TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
     const int nRow = pPage->DevViewData().FindObject(pPort->m_pCvtInfo, pPort);
     ASSERT_GE(nRow, 0);
     EXPECT_EQ(pPage->lvDevices()->ItemIndex(), nRow);
-    // The page holds the port it connected.
+    // The page holds the port the dialog connected, as the operator's own: its converter tab opens and
+    // both reconnect at the next start.
     EXPECT_TRUE(WaitIdle([&] { return pPage->GetCvtHByPort(TPortType::ptServer, sName, false) != nullptr; }));
+    EXPECT_TRUE(WaitIdle([&] { return m_pForm->FindCvtTab(pPort->m_pCvtInfo) >= 0; }));
+    EXPECT_TRUE(pPort->RestoreConnect());
+    EXPECT_TRUE(pPort->m_pCvtInfo->RestoreConnect());
+    // Opening it again starts no second connect command.
+    const size_t nCmds = g_pApp->m_oCmds.size();
+    pPage->OpenCvtPort(pPort, true, false, true);
+    EXPECT_EQ(g_pApp->m_oCmds.size(), nCmds);
 }
 
 } // namespace

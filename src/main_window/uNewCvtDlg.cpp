@@ -13,6 +13,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uDropDownComboBox.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uPopupMenuEx.h"
 
@@ -75,7 +76,9 @@ void TfmNewCvtDlg::CreateControls()
     btnCvtSearch = new QToolButton(grPort);
     btnCvtSearch->setToolTip(QStringLiteral("Show the converter search menu"));
     lbProxySn = new QLabel(QStringLiteral("S/n:"), grPort);
-    cbProxySn = new QComboBox(grPort);
+    auto* pProxySn = new TDropDownComboBox(grPort);
+    pProxySn->OnDropDown = [this] { cbProxySnDropDown(); };
+    cbProxySn = pProxySn;
     cbProxySn->setEditable(true);
     btnRefreshSn = new QToolButton(grPort);
     btnRefreshSn->setToolTip(QStringLiteral("Refresh list s/n converter"));
@@ -328,6 +331,12 @@ void TfmNewCvtDlg::ReleaseCvtHandle()
 void TfmNewCvtDlg::btnRefreshSnClick()
 {
     StartProxySnQuery(false);
+}
+
+void TfmNewCvtDlg::cbProxySnDropDown()
+{
+    if (!m_oData.m_fProxySnListInit)
+        StartProxySnQuery(true);
 }
 
 void TfmNewCvtDlg::StartProxySnQuery(bool ABackground)

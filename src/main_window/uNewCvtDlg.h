@@ -57,6 +57,8 @@ public:
 
     void btnOkClick();
     void btnRefreshSnClick();
+    // Opening the "S/n:" list queries the proxy in the background while the list is out of date.
+    void cbProxySnDropDown();
     void miPingClick();
     // The serial numbers behind the proxy (ABackground: the drop-down's query).
     void StartProxySnQuery(bool ABackground);

@@ -8,7 +8,9 @@
 
 #include "app/uAppMsgBox.h"
 #include "main_window/uNewCvtDlg.h"
+#include "devices/uDevSearch.h"
 #include "model/uDbTypesPortNames.h"
+#include "support/TelnetPeer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -208,6 +210,48 @@ TEST_F(NewCvtDlg, PingRunsTheTerminalProgramWithAnArgumentList)
     qputenv("PATH", aOldPath);
     ASSERT_EQ(m_aBoxes.size(), 1);
     EXPECT_TRUE(m_aBoxes[0].startsWith(QStringLiteral("No terminal program"))) << m_aBoxes[0].toStdString();
+}
+
+// Opening the "S/n:" list of a proxy port asks the proxy in the background once, until the address or
+// the key changes; the answer fills the list and selects the serial number already typed.
+TEST_F(NewCvtDlg, OpeningTheSerialNumberListAsksTheProxy)
+{
+    m_oSettings.m_fCvtSearchOn = false;
+    TDevSearch oSearch(m_pDoc.get(), &m_oSettings);
+    oSearch.SetEnabled(true);
+    TDevSearch* pOldSearch = g_pDevSearch;
+    g_pDevSearch = &oSearch;
+    TTelnetPeer oProxy(false);
+    m_oSettings.m_nPortType = TPortType::ptProxy;
+    m_oSettings.m_sPortName = QStringLiteral("43@") + oProxy.Address();
+    m_oSettings.m_nCvtAuthKey = 0xABCD;
+    {
+        TfmNewCvtDlg dlg;
+        dlg.show();
+        ASSERT_TRUE(dlg.cbProxySn->isVisible());
+        EXPECT_EQ(dlg.cbPortName->currentText(), oProxy.Address());
+        dlg.cbProxySn->showPopup();
+        ASSERT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000ABCD"; }, 20000)) << oProxy.Data().toStdString();
+        oProxy.SendRaw("LIST 1A 2B");
+        ASSERT_TRUE(PumpUntil([&] { return dlg.cbProxySn->count() == 2; }, 20000));
+        dlg.cbProxySn->hidePopup();
+        EXPECT_EQ(dlg.cbProxySn->itemText(0), QStringLiteral("26"));
+        EXPECT_EQ(dlg.cbProxySn->currentText(), QStringLiteral("43"));
+        EXPECT_TRUE(m_aBoxes.isEmpty()) << m_aBoxes.join('|').toStdString();
+        // Up to date: opening the list again asks nothing.
+        ASSERT_TRUE(oProxy.WaitClientClosed());
+        dlg.cbProxySn->showPopup();
+        dlg.cbProxySn->hidePopup();
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(oProxy.ClientCount(), 1);
+        // A new key makes the list out of date again.
+        dlg.edtProxyPassword->setText(QStringLiteral("0000BEEF"));
+        dlg.cbProxySn->showPopup();
+        EXPECT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000BEEF"; }, 20000)) << oProxy.Data().toStdString();
+        dlg.cbProxySn->hidePopup();
+        dlg.reject();
+    }
+    g_pDevSearch = pOldSearch;
 }
 
 } // namespace

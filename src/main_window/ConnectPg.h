@@ -200,6 +200,19 @@ public:
     bool DevRefresh();
     bool CtrRefresh();
     bool DevRebootCvts(bool AForce);
+
+    // ---- firmware updates over the selection (uConnectPgFirmware.cpp) ----
+    // A file the operator picks, or the newer supplied firmware, to each selected converter of the
+    // device tree (its port opened by the page), or to each selected controller of the current table
+    // whose converter the page holds (once per controller). True when a command started.
+    bool DoCvtSetFirmware();
+    bool DoCvtUpgradeFW();
+    bool DoSetCtrFirmware();
+    bool DoUpgradeCtrFW();
+    bool DevSetCtrFirmware();
+    bool CtrSetCtrFirmware();
+    bool DevUpgradeCtrFirmware();
+    bool CtrUpgradeCtrFirmware();
     // Whether Shift is down now (the forced forms of deleting and clearing).
     static bool ShiftHeld();
 

@@ -118,6 +118,14 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
         return Disconnect();
     case K::maCvtRebootIP:
         return DevRebootCvts(false);
+    case K::maCvtSetFirmware:
+        return DoCvtSetFirmware();
+    case K::maCvtUpgradeFW:
+        return DoCvtUpgradeFW();
+    case K::maCtrSetFirmware:
+        return DoSetCtrFirmware();
+    case K::maCtrUpgradeFW:
+        return DoUpgradeCtrFW();
     case K::maEditDelete:
         return DeleteItem(ShiftHeld());
     case K::maEditClear:
@@ -201,6 +209,14 @@ bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
         return flag(TPropFlag::pfDisconnect);
     case K::maCvtRebootIP:
         return flag(TPropFlag::pfCvtReboot);
+    case K::maCvtSetFirmware:
+        return flag(TPropFlag::pfCvtSetFW);
+    case K::maCvtUpgradeFW:
+        return flag(TPropFlag::pfCvtUpgradeFW);
+    case K::maCtrSetFirmware:
+        return flag(TPropFlag::pfCtrSetFW);
+    case K::maCtrUpgradeFW:
+        return flag(TPropFlag::pfCtrUpgradeFW);
     case K::maEditDelete:
         AAction->setEnabled(ConnPgSelectedRows(CurrentList()) > 0);
         return true;

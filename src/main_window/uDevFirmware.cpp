@@ -9,11 +9,13 @@
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 #include "main_window/uMainWnd.h"
+#include "ui_kit/uGuiUtils.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -28,6 +30,8 @@ TFwImageFit FwFileModelFit(const std::vector<TModel>& AListedFor, TModel AModel)
     return std::find(AListedFor.begin(), AListedFor.end(), AModel) != AListedFor.end() ? TFwImageFit::fifSuitable
                                                                                       : TFwImageFit::fifOtherModel;
 }
+
+std::function<QString(QWidget*)> g_fnFirmwareFileChooser;
 
 bool SuppliedFileExists(const QString& AFileName, QString& VPath)
 {
@@ -127,6 +131,25 @@ bool StartCtrFirmwareCmd(TCvtHandle* ACvtH, const QByteArray& AImage, const QStr
 bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo& ACvtI)
 {
     return StartCvtFirmwareCmd(ACvtH, ReadFirmwareFile(AFwPath), AFwPath, ACvtI);
+}
+
+QString ChooseFirmwareFile(QWidget* AParent)
+{
+    if (g_fnFirmwareFileChooser)
+        return g_fnFirmwareFileChooser(AParent);
+    QFileDialog dlg(AParent);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters(DelphiFilterToNameFilters(QStringLiteral("Firmware files (*.rom)|*.rom")));
+    dlg.setDirectory(SuppliedFwDir());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+void SetFirmwareFileChooser(std::function<QString(QWidget* AParent)> AChooser)
+{
+    g_fnFirmwareFileChooser = std::move(AChooser);
 }
 
 QByteArray CtrFwInfoText(const QString& APath)

@@ -66,6 +66,12 @@ class CtrFlasher:
         """The answer body to a programming command, or None for no answer."""
         data = bytes(data)
         if data == b"PROG":
+            # Each boot mode is a transfer of its own.
+            if not self.active:
+                self.received = bytearray(self.options.fw_payload)
+                self.offset = 0
+                self.blocks = 0
+                self.info = None
             self.active = True
             self.log("controller boot mode")
             return b"BOOT"
@@ -136,6 +142,7 @@ class Bootloader:
         if not self.active:
             self.active = True
             self.block = 0
+            self.received = bytearray()
             self.log("converter bootloader")
             data = bytes(data)
             self.buffer = bytearray(data[data.index(BOOT_PROBE) + len(BOOT_PROBE):])

@@ -8,6 +8,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "main_window/uConnectPgActions.h"
+#include "main_window/uConnectPgHints.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainWnd.h"
@@ -127,6 +128,9 @@ void TfmConnectPg::CreateWorkParts()
                 VHint = ResHintPart(LoadResString(pText));
         };
     }
+
+    BindDevCommentHints(*m_pLvDevices, m_oDevVD);
+    BindCtrCommentHints(*m_pLvCtrs, m_oCtrVD);
 
     m_pMenuSplitter = new QMenu(this);
     m_pMenuSplitter->setObjectName(QStringLiteral("menuSplitter"));

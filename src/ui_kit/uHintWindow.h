@@ -24,6 +24,7 @@ using THintWindowClass = std::function<THintWindow*(QWidget* AParent)>;
 
 struct THintInfo
 {
+    QPoint CursorPos; // the mouse, in the control's (a list's viewport's) co-ordinates
     QPoint HintPos;   // top-left of the hint, screen co-ordinates
     QRect CursorRect; // the hint goes when the mouse leaves it (screen co-ordinates)
     int HintMaxWidth = 0;

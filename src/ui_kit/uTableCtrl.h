@@ -176,6 +176,8 @@ private:
     int CellTextWidth(const TListItem& AItem, int AOrder) const;
     void PrepareCanvas(const TListItem& AItem, int AOrder, TListCanvas& VCanvas) const;
     bool ShowCellHint(const QPoint& APos);
+    // The list's own cell hint: the text of a cell too narrow for it, over its label.
+    bool TruncatedTextHint(int ARow, int AOrder, THintInfo& VInfo) const;
     void HideCellHint();
     void HeaderMouseMove(const QPoint& APos, Qt::MouseButtons AButtons);
     void HideColumnHint();

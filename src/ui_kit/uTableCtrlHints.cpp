@@ -126,28 +126,13 @@ bool TListView::ShowCellHint(const QPoint& APos)
     }
     THintInfo info;
     info.HintMaxWidth = viewport()->width();
-    if (OnCellHintShow) {
-        bool fCanShow = false;
+    info.CursorPos = APos;
+    // A page's own hint comes first; where it gives none, the list's own rule applies.
+    bool fCanShow = false;
+    if (OnCellHintShow)
         OnCellHintShow(this, nRow, GetColumnByOrder(nOrder), fCanShow, info);
-        if (!fCanShow)
-            return true;
-    } else {
-        TListItem none;
-        TCellLayoutInput in;
-        CellInput(none, nOrder, in);
-        if (!in.fTreeColumn && in.nOptions.Contains(TMyColumnOption::mcoOnlyImages))
-            return true;
-        QRect rcLabel;
-        if (!GetSubItemRect(nRow, nOrder, TDisplayCode::drLabel, rcLabel))
-            return true;
-        const TListItem& item = FetchRow(nRow);
-        const int nText = CellTextWidth(item, nOrder);
-        if (rcLabel.width() >= nText)
-            return true;
-        info.HintStr = item.CellText(nOrder);
-        info.HintPos = viewport()->mapToGlobal(rcLabel.topLeft());
-        info.CursorRect = QRect(info.HintPos, rcLabel.size());
-    }
+    if (!fCanShow && !TruncatedTextHint(nRow, nOrder, info))
+        return true;
     m_nHintRow = nRow;
     m_nHintColOrder = nOrder;
     m_rcCellHintCursor = info.CursorRect;
@@ -156,6 +141,26 @@ bool TListView::ShowCellHint(const QPoint& APos)
     QRect r = m_pCellHint->CalcHintRect(info.HintMaxWidth, info.HintStr);
     r.moveTopLeft(info.HintPos);
     m_pCellHint->ActivateHint(r, info.HintStr);
+    return true;
+}
+
+bool TListView::TruncatedTextHint(int ARow, int AOrder, THintInfo& VInfo) const
+{
+    TListItem none;
+    TCellLayoutInput in;
+    CellInput(none, AOrder, in);
+    if (!in.fTreeColumn && in.nOptions.Contains(TMyColumnOption::mcoOnlyImages))
+        return false;
+    QRect rcLabel;
+    if (!GetSubItemRect(ARow, AOrder, TDisplayCode::drLabel, rcLabel))
+        return false;
+    const TListItem& item = FetchRow(ARow);
+    if (rcLabel.width() >= CellTextWidth(item, AOrder))
+        return false;
+    VInfo.HintStr = item.CellText(AOrder);
+    VInfo.HintPos = viewport()->mapToGlobal(rcLabel.topLeft());
+    VInfo.CursorRect = QRect(VInfo.HintPos, rcLabel.size());
+    VInfo.HintWindowClass = {};
     return true;
 }
 

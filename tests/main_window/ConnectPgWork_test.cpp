@@ -1,8 +1,8 @@
 // Working in the connection page, offscreen on a document file: the caption strip's layout buttons
 // and splitter, the split menu, the sort items of both context menus, clicks on check-box cells and
 // Ctrl+clicks that go to the device tree, keys that fold groups, in-cell editing of a group's name,
-// drops through the page's drop handlers, "Change..." by row kind, the group dialog, and the JSON and
-// CSV exports.
+// drops through the page's drop handlers, comment hints over the description cells, "Change..." by
+// row kind, the group dialog, and the JSON and CSV exports.
 
 #include "main_window/ConnectPg.h"
 
@@ -22,16 +22,19 @@
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uHintWindows.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -330,6 +333,72 @@ TEST_F(ConnectPgWork, GroupDialogNameErrorKeepsItOpen)
     dlg.btnApply->click();
     ASSERT_EQ(g_pDocDevices->m_oCtrGroups.size(), 2u);
     EXPECT_EQ(g_pDocDevices->m_oCtrGroups[1]->m_sName, QStringLiteral("Gates"));
+}
+
+TEST_F(ConnectPgWork, CommentHintShowsTheWholeDescriptionOverItsMark)
+{
+    ShowColumn(TMyTableId::mtiDevices, int(TDevColumnId::dciDescription), true);
+    ShowColumn(TMyTableId::mtiCtrs, int(TCtrColumnId::cciDescription), true);
+    m_oSettings.m_fShowCommentHint = true;
+    m_pPage->UpdateDevColumnState(false);
+    m_pPage->UpdateCtrColumnState(false);
+    m_pNet->SetDescription(QStringLiteral("North entrance\r\nkeys at the desk\r\n! after 22:00 closed"));
+    m_pDoors->SetDescription(QStringLiteral("Doors\r\nof the annex"));
+    m_pAnnex->SetDescription(QStringLiteral("One line only"));
+    ProcessQueued();
+    // The hint a tool-tip event at APt shows, or none.
+    auto hintAt = [](TListView* AList, const QPoint& APt) -> THintWindow* {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(AList->viewport(), &leave);
+        QHelpEvent e(QEvent::ToolTip, APt, AList->viewport()->mapToGlobal(APt));
+        QCoreApplication::sendEvent(AList->viewport(), &e);
+        THintWindow* p = AList->CellHintWindow();
+        return p && p->isVisible() && AList->HintRow() >= 0 ? p : nullptr;
+    };
+    auto cellPart = [](TListView* AList, int ARow, int ATag, TDisplayCode ACode) {
+        QRect rc;
+        EXPECT_TRUE(AList->GetSubItemRect(ARow, FindColumnByTag(AList, ATag), ACode, rc));
+        return rc;
+    };
+    const int nDesc = int(TDevColumnId::dciDescription);
+    TListView* pDevs = m_pPage->lvDevices();
+    pDevs->SetColumnWidth(FindColumnByTag(pDevs, nDesc), 300);
+    const int nNet = DevRow(m_pNet);
+    const QRect rcMark = cellPart(pDevs, nNet, nDesc, TDisplayCode::drIcon);
+    ASSERT_FALSE(rcMark.isEmpty());
+    THintWindow* pHint = hintAt(pDevs, rcMark.center());
+    ASSERT_TRUE(pHint);
+    EXPECT_TRUE(qobject_cast<TCommentHint*>(pHint));
+    EXPECT_EQ(pHint->text(), m_pNet->m_sDescription);
+    EXPECT_EQ(pHint->pos(), pDevs->viewport()->mapToGlobal(QPoint(rcMark.left(), rcMark.bottom() + 1)));
+    // On the text of a cell wide enough: no hint; too narrow: the list's own hint with the first line.
+    const QRect rcLabel = cellPart(pDevs, nNet, nDesc, TDisplayCode::drLabel);
+    EXPECT_FALSE(hintAt(pDevs, QPoint(rcLabel.left() + 3, rcLabel.center().y())));
+    pDevs->SetColumnWidth(FindColumnByTag(pDevs, nDesc), 60);
+    const QRect rcNarrow = cellPart(pDevs, nNet, nDesc, TDisplayCode::drLabel);
+    pHint = hintAt(pDevs, QPoint(rcNarrow.left() + 3, rcNarrow.center().y()));
+    ASSERT_TRUE(pHint);
+    EXPECT_FALSE(qobject_cast<TCommentHint*>(pHint));
+    EXPECT_EQ(pHint->text(), QStringLiteral("North entrance"));
+
+    // The controller table: a group's description over its mark; a one-line description has no mark.
+    const int nCtrDesc = int(TCtrColumnId::cciDescription);
+    TListView* pCtrs = m_pPage->lvCtrs();
+    pCtrs->SetColumnWidth(FindColumnByTag(pCtrs, nCtrDesc), 300);
+    pCtrs->horizontalScrollBar()->setValue(pCtrs->header()->sectionPosition(FindColumnByTag(pCtrs, nCtrDesc)));
+    const QRect rcGroupMark = cellPart(pCtrs, CtrRow(m_pDoors, false), nCtrDesc, TDisplayCode::drIcon);
+    ASSERT_FALSE(rcGroupMark.isEmpty());
+    ASSERT_TRUE(pCtrs->viewport()->rect().contains(rcGroupMark));
+    pHint = hintAt(pCtrs, rcGroupMark.center());
+    ASSERT_TRUE(pHint);
+    EXPECT_TRUE(qobject_cast<TCommentHint*>(pHint));
+    EXPECT_EQ(pHint->text(), m_pDoors->m_sDescription);
+    EXPECT_TRUE(cellPart(pCtrs, CtrRow(m_pAnnex, false), nCtrDesc, TDisplayCode::drIcon).isEmpty());
+
+    // With comment hints switched off the mark gives none.
+    m_oSettings.m_fShowCommentHint = false;
+    pHint = hintAt(pCtrs, rcGroupMark.center());
+    EXPECT_FALSE(pHint && qobject_cast<TCommentHint*>(pHint));
 }
 
 TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedRow)

@@ -389,14 +389,21 @@ TEST_F(ListViewTest, CellHintShowsTextThatDoesNotFit)
     QTest::mouseMove(lv.viewport(), QPoint(5, lv.RowRect(5).center().y()));
     EXPECT_EQ(lv.HintRow(), -1);
     EXPECT_FALSE(lv.CellHintWindow()->isVisible());
-    // A page's own hint.
-    lv.OnCellHintShow = [](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& Info) {
+    // A page's own hint, which knows where the mouse is.
+    QPoint ptSeen;
+    lv.OnCellHintShow = [&ptSeen](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& Info) {
+        ptSeen = Info.CursorPos;
         CanShow = AItem == 2 && AColumn == 1;
         Info.HintStr = QStringLiteral("number of row 2");
     };
     hint(2, 1);
     EXPECT_TRUE(lv.CellHintWindow()->isVisible());
     EXPECT_EQ(lv.CellHintWindow()->text(), "number of row 2");
+    EXPECT_EQ(ptSeen, QPoint(lv.header()->sectionViewportPosition(1) + 6, lv.RowRect(2).center().y()));
+    // Where the page gives none, the list's own rule still applies.
+    hint(3, 0);
+    EXPECT_TRUE(lv.CellHintWindow()->isVisible());
+    EXPECT_EQ(lv.CellHintWindow()->text(), "Row 00003");
 }
 
 TEST_F(ListViewTest, HeaderHintOnlyForCaptionsThatDoNotFitOrWhenThePageGivesOne)

@@ -27,6 +27,7 @@
 #include "main_window/uClpbrdExchange.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uDbOpenErrorDlg.h"
+#include "main_window/uFacilityMenus.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainStatusBar.h"

@@ -61,6 +61,12 @@ class TfmConnectPg;
 enum class TDocTabType : uint8_t;
 class TCtrInfo;
 class TCvtInfo;
+class TArea;
+class TEmployee;
+class TFacKey;
+class TFacility;
+class IFacPageLink;
+class TFacilityMenus;
 class TGlobalHotKeys;
 class TDeskReaderThread;
 class TCcidConnection;
@@ -161,6 +167,8 @@ public:
     void UpdateAmPanel();
     void UpdateAmPanelSize();
     TfmAppMsgsPanel* AppMsgsPanel() const { return m_oAppMsgsPan; }
+    // A double click on program message AMsgIdx: the check-for-updates dialog for an update message.
+    void AppMsgDblClick(int AMsgIdx);
 
     // Popups (uMainWndPopups.cpp).
     void CallPopupMsgClick(TfmPopupMsg* APopup);
@@ -200,6 +208,34 @@ public:
     using TPageMaker = std::function<QWidget*()>;
     static void SetPageMaker(TDocTabType AType, TPageMaker AMaker);
     static QWidget* MakeRegisteredPage(TDocTabType AType);
+    static bool HasPageMaker(TDocTabType AType);
+
+    // Tasks and facility tabs (uMainWndFacTabs.cpp). Selects the tasks tab, opening it when there is none.
+    void OpenTasks();
+    // The facility tab whose page shows AFac, or -1.
+    int FindFacilityTab(const TFacility* AFac) const;
+    // Remembers the facility as the last opened ("lastFacId") and selects its tab, opening one when
+    // there is none; the tab's index, -1 without a facility page. AFacIdx: a position in the document's
+    // facility list (-1 for one out of range).
+    int OpenFacility(TFacility* AFac);
+    int OpenFacility(int AFacIdx);
+    // "Facility": the facility last opened (a stale "lastFacId" is reset), else the first one, else
+    // the facilities dialog.
+    void OpenFacilityTab();
+    // Open the item's facility and let its page select the item; the page's answer.
+    bool GotoArea(TArea* AArea);
+    bool GotoEmployee(TEmployee* AEmployee);
+    bool GotoFacKey(TFacKey* AKey);
+    // The facilities dialog, modal over the window; false while there is none.
+    bool ShowFacilitiesDlg();
+    using TDlgRunner = std::function<void(QWidget* AParent)>;
+    static void SetFacilitiesDlg(TDlgRunner ARunner);
+    // The main menu's "F&acility" and the facility menus' "Facilities...".
+    QMenu* FacilityMenu() const { return m_pFacilityMenu; }
+    QAction* FacilitiesAction() const { return m_pFacilitiesAct; }
+    TFacilityMenus* FacilityMenus() const { return m_pFacMenus.get(); }
+    // The document's facility list changed: the facility menus are rebuilt when they next open.
+    void FacListChanged();
 
     // Tool bars (uMainWndToolBars.cpp): the main tool bar and the building of the pages' tool bars.
     TMainToolBars* ToolBars() const { return m_pToolBars.get(); }
@@ -334,6 +370,8 @@ private:
     void ProcessDocTabIdle(uint32_t AFlags);
     void CloseDocTabsAtShutdown();
     void CreateToolBars(QVBoxLayout* ACentralLayout);
+    void CreateFacilityTabs();
+    IFacPageLink* OpenFacilityPage(TFacility* AFac);
     void PlaceMainToolBar();
     void ShowMainMenuPopup();
     void CreateTabMenu();
@@ -383,6 +421,9 @@ private:
     std::unique_ptr<TMainActions> m_pActions;
     std::unique_ptr<TPageListImages> m_pPLImgs;
     std::unique_ptr<TMainToolsActions> m_pToolsActions; // Tools and Help menus (uMainToolsActions.cpp)
+    std::unique_ptr<TFacilityMenus> m_pFacMenus;
+    QMenu* m_pFacilityMenu = nullptr;   // the main menu's "F&acility"
+    QAction* m_pFacilitiesAct = nullptr; // actFacilities
     std::unique_ptr<TMainUpdates> m_pUpdates; // the automatic update check
     std::unique_ptr<TMainToolBars> m_pToolBars;
     TMyToolBar* m_pTbMain = nullptr; // tbMain

@@ -33,6 +33,11 @@ QWidget* TfmMain::MakeRegisteredPage(TDocTabType AType)
     return it != DevTabPageMakers().end() ? it->second() : nullptr;
 }
 
+bool TfmMain::HasPageMaker(TDocTabType AType)
+{
+    return DevTabPageMakers().count(AType) != 0;
+}
+
 TfmConnectPg* TfmMain::ConnectPage() const
 {
     return m_pConnTab ? qobject_cast<TfmConnectPg*>(m_pConnTab->GetView()) : nullptr;

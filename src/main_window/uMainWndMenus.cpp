@@ -24,6 +24,10 @@ void TfmMain::CreateMenus()
     });
 
     QMenu* pFile = m_oMenuBar->AddTopMenu(tr("&File"));
+    pFile->addAction(m_pActions->Action(TMyActionKind::maTasks));
+    pFile->addAction(m_pActions->Action(TMyActionKind::maFacility));
+    pFile->addMenu(m_pFacilityMenu);
+    pFile->addSeparator();
     CreateBackupMenu(pFile);
     pFile->addSeparator();
     QAction* pExit = pFile->addAction(tr("E&xit"), this, &QWidget::close);

@@ -292,6 +292,8 @@ void TfmMain::OnDbChange(TSimpleNotifier*)
     if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::dduKeyFmtList) ||
         pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufCtrInfo))
         AddIdleFlags(ifKeyFormat);
+    if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufFacList))
+        FacListChanged();
     if (pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufPortMap))
         if (TDevDispatcher* pDispatcher = g_pApp->m_oDevDispatcher.get())
             pDispatcher->UpdateCvtsSettings();

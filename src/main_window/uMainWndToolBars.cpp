@@ -32,6 +32,7 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     m_pMenus->OnAmPanelCollapsed = [this] { return IsAppMsgsPanelCollapsed(); };
     m_pMenus->OnShortcutsActive = [this](bool AActive) { SetShortcutsActive(AActive); };
     m_pMenus->RegisterToolMenus(*m_pToolBars, m_pToolBars->QuickSearchMenu());
+    CreateFacilityTabs();
     m_pActions->SetOwnAction(TMyActionKind::maKeyFormat, [this](QAction*) { ShowKeyFormatMenu(nullptr); });
     m_pActions->SetOwnAction(TMyActionKind::maMainMenu, [this](QAction*) { ShowMainMenuPopup(); });
     m_pMainTbHlpr = std::make_unique<TMyToolBarHlpr>();

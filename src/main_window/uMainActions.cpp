@@ -1,5 +1,6 @@
 #include "main_window/uMainActions.h"
 
+#include "main_window/uMainActionTexts.h"
 #include "ui_kit/uAppImages.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uImageList.h"
@@ -7,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPixmap>
 
@@ -278,6 +280,11 @@ TMainActions::TMainActions(QObject* AOwner)
         auto* action = new QAction(AOwner);
         action->setObjectName(name);
         action->setData(i);
+        const TMainActionText text = MainActionText(kind);
+        action->setText(QCoreApplication::translate(kMainActionTextContext, text.m_sCaption));
+        const QString hint = QCoreApplication::translate(kMainActionTextContext, text.m_sHint);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
         QObject::connect(action, &QAction::triggered, action, [this, action] { MyActionExecute(action); });
         m_aMyActMap[size_t(i)] = action;
     }

@@ -24,12 +24,6 @@ void RunToolsCommand(const std::function<void()>& ACommand)
     }
 }
 
-void CaptionIfNone(QAction* AAction, const QString& ACaption)
-{
-    if (AAction != nullptr && AAction->text().isEmpty())
-        AAction->setText(ACaption);
-}
-
 } // namespace
 
 TMainToolsActions::TMainToolsActions(QWidget* AWindow, TMainActions& AActions, THooks AHooks)
@@ -53,12 +47,6 @@ TMainToolsActions::TMainToolsActions(QWidget* AWindow, TMainActions& AActions, T
         if (FHooks.m_fnShowAbout)
             FHooks.m_fnShowAbout();
     });
-    CaptionIfNone(FActions.Action(K::maWebCam), tr("Webcam..."));
-    CaptionIfNone(FActions.Action(K::maHelpContents), tr("&Contents"));
-    CaptionIfNone(FActions.Action(K::maHelpAbout), tr("About..."));
-    CaptionIfNone(FActions.Action(K::maSettings), tr("Settings..."));
-    CaptionIfNone(FActions.Action(K::maSaveSettings), tr("Save settings"));
-    CaptionIfNone(FActions.Action(K::maDebugLog), tr("Write debug log"));
 
     m_pCreateBackup = NewAction("actCreateBackup", tr("Create Backup"), [] {
         if (g_pDbDoc != nullptr)

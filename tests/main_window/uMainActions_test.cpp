@@ -91,6 +91,42 @@ TEST_F(MainActionsTest, EveryKindHasOneActionCarryingIt)
     EXPECT_EQ(m_pActions->Action(TMyActionKind::maTab9)->objectName(), "actTab9");
 }
 
+TEST_F(MainActionsTest, EveryActionHasItsCaptionAndHint)
+{
+    for (int i = 0; i < MyActionKindCount; ++i) {
+        if (QAction* action = m_pActions->Action(static_cast<TMyActionKind>(i))) {
+            EXPECT_FALSE(action->text().isEmpty()) << action->objectName().toStdString();
+            EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
+            EXPECT_EQ(action->statusTip(), action->toolTip()) << action->objectName().toStdString();
+        }
+    }
+    const struct
+    {
+        TMyActionKind m_nKind;
+        const char* m_sCaption;
+        const char* m_sHint;
+    } cases[] = {
+        {TMyActionKind::maTasks, "Tasks", nullptr},
+        {TMyActionKind::maFacility, "Facility", nullptr},
+        {TMyActionKind::maAppExit, "E&xit", nullptr},
+        {TMyActionKind::maFileSaveAll, "Sa&ve All", nullptr},
+        {TMyActionKind::maCvtAdd, "Add a converter...", nullptr},
+        {TMyActionKind::maAppMsgPanel, "Panel \"Program Messages\"", nullptr},
+        {TMyActionKind::maOpenItems, "Open", "Open selected items"},
+        {TMyActionKind::maCtrPowerOn, "Power On", "Power On (Electro-control)"},
+        {TMyActionKind::maExtTools, "External Tools...", "Show window \"External Tools\""},
+        {TMyActionKind::maTab3, "Tab 3", "Go to tab 3"},
+        {TMyActionKind::maCtrTabOpenToExit, "Open to exit", "Open the door to exit"},
+    };
+    for (const auto& c : cases) {
+        QAction* action = m_pActions->Action(c.m_nKind);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.m_sCaption));
+        if (c.m_sHint) {
+            EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.m_sHint));
+        }
+    }
+}
+
 TEST_F(MainActionsTest, WithoutATabDocumentActionsAreDisabledAndPrimaryCheckboxReadsDisabled)
 {
     m_pActions->UpdateAll();

@@ -216,6 +216,10 @@ TfmAppMsgsPanel::TfmAppMsgsPanel(QWidget* AParent) : QWidget(AParent)
         pAutoHide->setChecked(g_pAppSettings->m_fAmpAutoHide);
     });
     connect(m_pList, &QWidget::customContextMenuRequested, this, &TfmAppMsgsPanel::ShowListMenu);
+    connect(m_pList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& AIndex) {
+        if (AIndex.isValid())
+            Q_EMIT MessageDoubleClicked(m_oViewData->GetAppMsgIdx(AIndex.row()));
+    });
     g_pAppSettings->AddNotifyHandler<&TfmAppMsgsPanel::OnSettingsChange>(this);
     m_fReady = isVisible();
 }

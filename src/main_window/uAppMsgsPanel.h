@@ -83,6 +83,8 @@ public:
 Q_SIGNALS:
     // The user dragged the top edge to a new height.
     void HeightDragged(int AHeight);
+    // A double click on the row of program message AMsgIdx (position in the application's list).
+    void MessageDoubleClicked(int AMsgIdx);
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

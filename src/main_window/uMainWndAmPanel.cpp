@@ -1,7 +1,8 @@
-// The main window's program-messages panel: opening, closing and its size.
+// The main window's program-messages panel: opening, closing, its size and double clicks on messages.
 
 #include "main_window/uMainWnd.h"
 
+#include "app/uAppUpdateCheck.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uAppMsgsPanel.h"
 #include "main_window/uMainStatusBar.h"
@@ -22,6 +23,7 @@ void TfmMain::OpenAppMsgsPanel(bool ASetFocus)
             m_oAppMsgsPan->setFixedHeight(AHeight);
             UpdateAmPanelSize();
         });
+        connect(m_oAppMsgsPan, &TfmAppMsgsPanel::MessageDoubleClicked, this, &TfmMain::AppMsgDblClick);
     }
     auto* pLayout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
     const bool fPopup = g_pAppSettings->m_fAmpPopupMode;
@@ -79,4 +81,12 @@ void TfmMain::UpdateAmPanelSize()
         if (nMax >= TfmAppMsgsPanel::kMinHeight && m_oAppMsgsPan->height() > nMax)
             m_oAppMsgsPan->setFixedHeight(nMax);
     }
+}
+
+void TfmMain::AppMsgDblClick(int AMsgIdx)
+{
+    if (AMsgIdx < 0 || size_t(AMsgIdx) >= g_pApp->m_oAppMsgs.size())
+        return;
+    if (g_pApp->m_oAppMsgs[size_t(AMsgIdx)].m_sSource == kUpdateMsgSource)
+        ShowCheckUpdatesDlg();
 }

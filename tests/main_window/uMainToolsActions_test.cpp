@@ -1,18 +1,23 @@
 // The main window's Tools and Help commands in the running window (offscreen, real database): the
 // Tools menu's items and their enabling, "Create Backup" writing a backup of the open database, the
 // converter search's "Rescan converters" and the status bar's "Abort all current commands" taking
-// their places, "About..." opening the about dialog, and the actions drawn with their icons.
+// their places, "About..." opening the about dialog, the actions drawn with their icons, and a double
+// click on an update message opening the check-for-updates dialog.
 
 #include "MainWndTestUtil.h"
 
 #include "app/uApp.h"
+#include "app/uAppUpdateCheck.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uAppMsgsPanel.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainToolsActions.h"
 #include "main_window/uPageListImages.h"
 #include "settings_dialogs/uAboutDlg.h"
+#include "settings_dialogs/uCheckUpdatesDlg.h"
+#include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,6 +88,45 @@ TEST_F(MainWndFixture, ToolsAndHelpCommandsWork)
     g_pAppSettings->m_fFacPLBigIcons = !g_pAppSettings->m_fFacPLBigIcons;
     form.UpdatePLImgs();
     EXPECT_EQ(form.PLImgs().Fac().Width(), 48 - size);
+}
+
+TEST_F(MainWndFixture, DoubleClickOnAnUpdateMessageOpensTheCheckForUpdatesDialog)
+{
+    StartAndOpen();
+    TfmMain& form = *m_pForm;
+    g_pApp->ClearAppMsgs();
+    g_pApp->AddAppMsg(TLogMsgType::lmInfo, kUpdateMsgSource, QStringLiteral("A new version is available"));
+    g_pApp->AddAppMsg(TLogMsgType::lmInfo, QStringLiteral("Device search"), QStringLiteral("Found converter port"));
+    form.OpenAppMsgsPanel(false);
+    ASSERT_NE(form.AppMsgsPanel(), nullptr);
+    TListView* list = form.AppMsgsPanel()->List();
+    // The program may add messages of its own meanwhile: the rows are told apart by their sources.
+    ASSERT_TRUE(WaitIdle([list] {
+        return list->model() != nullptr && list->model()->rowCount() == int(g_pApp->m_oAppMsgs.size());
+    }));
+    int updateRow = -1;
+    int otherRow = -1;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const int msg = form.AppMsgsPanel()->ViewData()->GetAppMsgIdx(row);
+        (g_pApp->m_oAppMsgs[size_t(msg)].m_sSource == kUpdateMsgSource ? updateRow : otherRow) = row;
+    }
+    ASSERT_GE(updateRow, 0);
+    ASSERT_GE(otherRow, 0);
+
+    QStringList shown;
+    WhenModalShown([&shown](QWidget* AWidget) {
+        shown << (qobject_cast<TfmCheckUpdatesDlg*>(AWidget) != nullptr ? QStringLiteral("updates")
+                                                                         : QStringLiteral("other"));
+        static_cast<QDialog*>(AWidget)->reject();
+    });
+    Q_EMIT list->doubleClicked(list->model()->index(otherRow, 0));
+    ProcessQueued();
+    EXPECT_TRUE(shown.isEmpty());
+    Q_EMIT list->doubleClicked(list->model()->index(updateRow, 0));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("updates")});
+    // Positions outside the list do nothing.
+    form.AppMsgDblClick(-1);
+    form.AppMsgDblClick(int(g_pApp->m_oAppMsgs.size()));
 }
 
 } // namespace

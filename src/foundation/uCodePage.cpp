@@ -4,8 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -121,16 +123,26 @@ TCodePages SystemCodePages()
     return cps;
 }
 
-// Appends the bytes of s to VOut through room made once: one byte per character at most.
-void AppendEncoded(QStringView s, const TCodePageTable& t, QByteArray& VOut)
+// Writes the bytes of s at pOut, one byte per character at most; returns the end of what it wrote.
+char* EncodeInto(QStringView s, const TCodePageTable& t, char* pOut)
 {
-    const qsizetype nOld = VOut.size();
-    VOut.resize(nOld + s.size());
-    char* const pBegin = VOut.data() + nOld;
-    char* p = pBegin;
+    char* p = pOut;
     const char16_t* pIn = s.utf16();
     const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    if (t.fKeepsAscii && std::endian::native == std::endian::little) {
+        // Runs of ASCII, four characters at a time, are their own bytes.
+        for (; i + 4 <= n; i += 4, p += 4) {
+            uint64_t v;
+            std::memcpy(&v, pIn + i, sizeof v);
+            if (v & 0xFF80FF80FF80FF80ull)
+                break;
+            const uint32_t nBytes = uint32_t(v & 0xFF) | uint32_t((v >> 8) & 0xFF00) | uint32_t((v >> 16) & 0xFF0000) |
+                                    uint32_t((v >> 24) & 0xFF000000);
+            std::memcpy(p, &nBytes, sizeof nBytes);
+        }
+    }
+    for (; i < n; ++i) {
         const char16_t ch = pIn[i];
         if (ch == 0) {
             *p++ = '\0';
@@ -144,7 +156,16 @@ void AppendEncoded(QStringView s, const TCodePageTable& t, QByteArray& VOut)
         const uint8_t b = t.aToByte[ch];
         *p++ = b != 0 ? static_cast<char>(b) : '?';
     }
-    VOut.resize(nOld + (p - pBegin));
+    return p;
+}
+
+// Appends the bytes of s to VOut through room made once.
+void AppendEncoded(QStringView s, const TCodePageTable& t, QByteArray& VOut)
+{
+    const qsizetype nOld = VOut.size();
+    VOut.resize(nOld + s.size());
+    char* const pBegin = VOut.data() + nOld;
+    VOut.resize(EncodeInto(s, t, pBegin) - VOut.constData());
 }
 
 QByteArray Encode(QStringView s, const TCodePageTable& t)
@@ -243,6 +264,11 @@ void TCodePageCodec::AppendEncoded(QStringView s, QByteArray& VOut) const
     ::AppendEncoded(s, *m_pTable, VOut);
 }
 
+char* TCodePageCodec::EncodeInto(QStringView s, char* pOut) const
+{
+    return ::EncodeInto(s, *m_pTable, pOut);
+}
+
 QByteArray TCodePageCodec::Encode(QStringView s) const
 {
     return ::Encode(s, *m_pTable);
@@ -251,6 +277,11 @@ QByteArray TCodePageCodec::Encode(QStringView s) const
 QString TCodePageCodec::Decode(const char* pData, qsizetype nLen) const
 {
     return ::Decode(pData, nLen, *m_pTable);
+}
+
+const uint8_t* TCodePageCodec::ByteTable() const
+{
+    return m_pTable->aToByte.data();
 }
 
 bool TCodePageCodec::KeepsAscii() const

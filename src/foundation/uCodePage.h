@@ -55,6 +55,11 @@ public:
 
     // Appends the bytes of s, as StrToCodePage gives them, to VOut.
     void AppendEncoded(QStringView s, QByteArray& VOut) const;
+    // Writes the same bytes at pOut, which has room for s.size() of them; returns their end.
+    char* EncodeInto(QStringView s, char* pOut) const;
+    // The byte of every UTF-16 code unit, 0 where the code page has none (and for U+0000, which is
+    // written as the byte 0); surrogates are written as EncodeInto writes them, not by this table.
+    const uint8_t* ByteTable() const;
     QByteArray Encode(QStringView s) const;
     QString Decode(const char* pData, qsizetype nLen) const;
     // True when the bytes below 0x80 are ASCII and no other byte decodes to ASCII, so that text made

@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +47,53 @@ QString DecodeCsvBytes(const QByteArray& a, bool& fUtf8)
     }
     return AnsiToStr(a);
 }
+
+// A field holding a double quote, CR or the separator is quoted.
+bool CsvFieldNeedsQuotes(QStringView AField, QStringView ADelim)
+{
+    if (ADelim.size() != 1)
+        return AField.contains(chQuote) || AField.contains(chCR) || (!ADelim.isEmpty() && AField.contains(ADelim));
+    const char16_t chDelim = ADelim[0].unicode();
+    for (const QChar c : AField) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\r' || u == chDelim)
+            return true;
+    }
+    return false;
+}
+
+// Writes s at pOut as UTF-8, at most three bytes per UTF-16 code unit, a surrogate without its other
+// half as U+FFFD (as QStringEncoder writes it); returns the end of what it wrote.
+char* EncodeUtf8Into(QStringView s, char* pOut)
+{
+    auto* p = reinterpret_cast<uint8_t*>(pOut);
+    const char16_t* pIn = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = pIn[i];
+        if (u < 0x80) {
+            *p++ = uint8_t(u);
+        } else if (u < 0x800) {
+            *p++ = uint8_t(0xC0 | (u >> 6));
+            *p++ = uint8_t(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(pIn[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(u, pIn[++i]);
+            *p++ = uint8_t(0xF0 | (c >> 18));
+            *p++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
+            *p++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *p++ = uint8_t(0x80 | (c & 0x3F));
+        } else {
+            const char16_t c = QChar::isSurrogate(u) ? char16_t(0xFFFD) : u;
+            *p++ = uint8_t(0xE0 | (c >> 12));
+            *p++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *p++ = uint8_t(0x80 | (c & 0x3F));
+        }
+    }
+    return reinterpret_cast<char*>(p);
+}
+
+// Rows are handed to the file in pieces of about this size.
+constexpr qsizetype cbCsvFlush = 65536;
 
 } // namespace
 
@@ -86,8 +136,7 @@ bool TBTableExport::SetValue(int64_t AValue)
 
 void CsvQuoteField(QString& ALine, QStringView AField, QStringView ADelim)
 {
-    bool fQuote = AField.contains(chQuote) || AField.contains(chCR) || (!ADelim.isEmpty() && AField.contains(ADelim));
-    if (fQuote) {
+    if (CsvFieldNeedsQuotes(AField, ADelim)) {
         ALine += chQuote;
         for (QChar c : AField) {
             if (c == chQuote)
@@ -328,18 +377,34 @@ void TCsvTableExport::Open(int32_t AColCount, int32_t ARowCount, const QString& 
     m_nRowCount = qMax(0, ARowCount);
     m_nCol = 0;
     m_nRow = 0;
-    m_aCells = QStringList(m_nColCount, QString());
+    // Unbuffered: the rows are gathered here and handed over in large pieces.
     auto oFile = std::make_unique<QSaveFile>(AFileName);
-    if (!oFile->open(QIODevice::WriteOnly))
+    if (!oFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(FileErrorMessage("Cannot create file \"%1\". %2", AFileName, oFile->errorString()));
     m_oEncodingUtf8 = m_fUtf8;
+    m_sSep = m_sDelim;
     m_oCodec.reset();
-    if (!m_oEncodingUtf8)
+    m_pToByte = nullptr;
+    if (!m_oEncodingUtf8) {
         m_oCodec = TCodePageCodec::Ansi();
-    m_oUtf8 = QStringEncoder(QStringConverter::Utf8);
-    m_aOut.resize(0);
-    if (m_oEncodingUtf8)
-        m_aOut += "\xEF\xBB\xBF";
+        m_pToByte = m_oCodec->ByteTable();
+    }
+    // ASCII is written byte for byte in UTF-8 and in a code page that keeps it; digits and "-" need
+    // quotes only when the separator holds one of them.
+    const bool fAsciiBytes = !m_oCodec || m_oCodec->KeepsAscii();
+    m_chSep = fAsciiBytes && m_sSep.size() == 1 && m_sSep[0].unicode() > 0 && m_sSep[0].unicode() < 0x80
+                  ? char(m_sSep[0].unicode())
+                  : 0;
+    m_fPlainNumbers = fAsciiBytes && std::none_of(m_sSep.cbegin(), m_sSep.cend(),
+                                                  [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'-'; });
+    m_chPendingHigh = 0;
+    if (m_aOut.size() < 2 * cbCsvFlush)
+        m_aOut.resize(2 * cbCsvFlush);
+    m_nOut = m_nRowStart = 0;
+    if (m_oEncodingUtf8) {
+        std::memcpy(m_aOut.data(), "\xEF\xBB\xBF", 3);
+        m_nOut = m_nRowStart = 3;
+    }
     m_oFile = std::move(oFile);
 }
 
@@ -347,7 +412,28 @@ bool TCsvTableExport::SetValue(const QString& AValue)
 {
     if (m_nCol >= m_nColCount)
         return false;
-    m_aCells[m_nCol] = AValue;
+    if (m_oFile)
+        PutField(AValue);
+    ++m_nCol;
+    return true;
+}
+
+bool TCsvTableExport::SetValue(int64_t AValue)
+{
+    // A high surrogate before it is the encoder's to end.
+    if (!m_fPlainNumbers || m_chPendingHigh)
+        return TBTableExport::SetValue(AValue);
+    if (m_nCol >= m_nColCount)
+        return false;
+    if (m_oFile) {
+        char* p = Room(25);
+        p = std::to_chars(p, p + 24, AValue).ptr;
+        if (m_chSep)
+            *p++ = m_chSep;
+        m_nOut = p - m_aOut.constData();
+        if (!m_chSep)
+            Put(m_sSep);
+    }
     ++m_nCol;
     return true;
 }
@@ -356,33 +442,132 @@ bool TCsvTableExport::NextRow()
 {
     if (!m_oFile || m_nRow >= m_nRowCount)
         return false;
-    m_sLine.resize(0);
-    for (const QString& s : m_aCells)
-        CsvQuoteField(m_sLine, s, m_sDelim);
-    m_sLine += QStringLiteral("\r\n");
-    if (m_oCodec) {
-        m_oCodec->AppendEncoded(m_sLine, m_aOut);
+    // A column the caller skipped is an empty field, not the previous row's value.
+    if (m_chSep && !m_chPendingHigh) {
+        char* p = Room(m_nColCount - m_nCol + 2);
+        for (; m_nCol < m_nColCount; ++m_nCol)
+            *p++ = m_chSep;
+        *p++ = '\r';
+        *p++ = '\n';
+        m_nOut = p - m_aOut.constData();
     } else {
-        const qsizetype nOld = m_aOut.size();
-        m_aOut.resize(nOld + m_oUtf8.requiredSpace(m_sLine.size()));
-        char* pEnd = m_oUtf8.appendToBuffer(m_aOut.data() + nOld, m_sLine);
-        m_aOut.resize(pEnd - m_aOut.constData());
+        for (; m_nCol < m_nColCount; ++m_nCol)
+            Put(m_sSep);
+        Put(u"\r\n");
     }
-    if (m_aOut.size() >= 65536)
+    m_nRowStart = m_nOut;
+    if (m_nRowStart >= cbCsvFlush)
         Flush();
-    // A row whose caller skipped a column must not repeat the previous row's value there.
-    for (QString& s : m_aCells)
-        s.clear();
     ++m_nRow;
     m_nCol = 0;
     return true;
 }
 
+void TCsvTableExport::MakeRoom(qsizetype ABytes)
+{
+    Flush();
+    if (m_aOut.size() - m_nOut < ABytes)
+        m_aOut.resize(qMax(m_nOut + ABytes, 2 * m_aOut.size()));
+}
+
+void TCsvTableExport::Put(QStringView AText)
+{
+    if (AText.isEmpty())
+        return;
+    // A surrogate pair split between two pieces is one character, as in one piece: a high surrogate
+    // that ends a piece waits for the next.
+    if (m_chPendingHigh) {
+        const char16_t aPair[2] = {m_chPendingHigh, AText.front().unicode()};
+        const bool fPair = QChar::isLowSurrogate(aPair[1]);
+        m_chPendingHigh = 0;
+        PutEncoded(QStringView(aPair, fPair ? 2 : 1));
+        if (fPair)
+            AText = AText.sliced(1);
+    }
+    if (!AText.isEmpty() && QChar::isHighSurrogate(AText.back().unicode())) {
+        m_chPendingHigh = AText.back().unicode();
+        AText.chop(1);
+    }
+    PutEncoded(AText);
+}
+
+void TCsvTableExport::PutEncoded(QStringView AText)
+{
+    if (m_oCodec) {
+        char* p = Room(AText.size());
+        m_nOut = m_oCodec->EncodeInto(AText, p) - m_aOut.constData();
+    } else {
+        char* p = Room(3 * AText.size());
+        m_nOut = EncodeUtf8Into(AText, p) - m_aOut.constData();
+    }
+}
+
+bool TCsvTableExport::TryPutFieldBytes(QStringView AField)
+{
+    // Written plain first; the first character that needs quotes starts the field again, quoted.
+    char* const pBegin = Room(2 * AField.size() + 3);
+    const char16_t* const pText = AField.utf16();
+    const qsizetype nLen = AField.size();
+    const char16_t chSep = char16_t(m_chSep);
+    char* p = pBegin;
+    bool fQuoted = false;
+    for (qsizetype i = 0; i < nLen; ++i) {
+        const char16_t u = pText[i];
+        if (u < 0x80) {
+            if (u == u'"' || u == u'\r' || u == chSep) {
+                if (!fQuoted) {
+                    fQuoted = true;
+                    p = pBegin;
+                    *p++ = '"';
+                    i = -1;
+                    continue;
+                }
+                if (u == u'"')
+                    *p++ = '"';
+            }
+            *p++ = char(u);
+        } else if (m_pToByte && !QChar::isSurrogate(u)) {
+            const uint8_t b = m_pToByte[u];
+            *p++ = b != 0 ? char(b) : '?';
+        } else {
+            return false;
+        }
+    }
+    if (fQuoted)
+        *p++ = '"';
+    *p++ = m_chSep;
+    m_nOut += p - pBegin;
+    return true;
+}
+
+void TCsvTableExport::PutField(QStringView AField)
+{
+    if (m_chSep && !m_chPendingHigh && TryPutFieldBytes(AField))
+        return;
+    if (!CsvFieldNeedsQuotes(AField, m_sSep)) {
+        Put(AField);
+    } else {
+        Put(u"\"");
+        for (qsizetype nQuote; (nQuote = AField.indexOf(chQuote)) >= 0; AField = AField.sliced(nQuote + 1)) {
+            Put(AField.first(nQuote));
+            Put(u"\"\"");
+        }
+        Put(AField);
+        Put(u"\"");
+    }
+    Put(m_sSep);
+}
+
 void TCsvTableExport::Flush()
 {
-    if (m_oFile && !m_aOut.isEmpty())
-        m_oFile->write(m_aOut);
-    m_aOut.resize(0);
+    if (m_nRowStart == 0)
+        return;
+    if (m_oFile)
+        m_oFile->write(m_aOut.constData(), m_nRowStart);
+    // The row being built moves to the front.
+    std::memmove(m_aOut.data(), m_aOut.constData() + m_nRowStart, size_t(m_nOut - m_nRowStart));
+    m_nOut -= m_nRowStart;
+    m_nRowStart = 0;
 }
 
 void TCsvTableExport::Commit() {}
@@ -393,7 +578,7 @@ void TCsvTableExport::Close(bool AAbort)
         return;
     if (!AAbort)
         Flush();
-    m_aOut.resize(0);
+    m_nOut = m_nRowStart = 0;
     std::unique_ptr<QSaveFile> oFile = std::move(m_oFile);
     if (AAbort) {
         oFile->cancelWriting();

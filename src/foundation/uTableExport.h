@@ -3,7 +3,6 @@
 #include "foundation/uCodePage.h"
 
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -105,10 +104,12 @@ public:
     // A writer destroyed while open keeps what it wrote, as Close(false) would.
     ~TCsvTableExport() override;
 
-    // Throws EFCreateError when the file cannot be created.
+    // Throws EFCreateError when the file cannot be created. The separator and the encoding are
+    // taken from m_sDelim and m_fUtf8 here.
     void Open(int32_t AColCount, int32_t ARowCount, const QString& AFileName) override;
     using TBTableExport::SetValue;
     bool SetValue(const QString& AValue) override;
+    bool SetValue(int64_t AValue) override;
     bool NextRow() override;
     void Commit() override;
     // Throws EWriteError when the data could not be written or the file not be put in place.
@@ -117,17 +118,40 @@ public:
     QString m_sDelim = QStringLiteral(";");
     bool m_fUtf8 = false;
     std::unique_ptr<QSaveFile> m_oFile;
-    QStringList m_aCells;
     bool m_oEncodingUtf8 = false; // the encoding chosen at Open
 
 private:
-    // Hands the rows gathered so far to the file.
+    // Room for ABytes more bytes after those written so far; whole rows may be handed to the file
+    // to make it.
+    char* Room(qsizetype ABytes)
+    {
+        if (m_aOut.size() - m_nOut < ABytes)
+            MakeRoom(ABytes);
+        return m_aOut.data() + m_nOut;
+    }
+    void MakeRoom(qsizetype ABytes);
+    // Encodes the text after the bytes so far.
+    void Put(QStringView AText);
+    void PutEncoded(QStringView AText);
+    // The field, quoted as CsvQuoteField quotes it, and the separator.
+    void PutField(QStringView AField);
+    // The same straight into bytes, for a separator of one ASCII character written as itself and a
+    // field without surrogates; false, nothing written, for any other.
+    bool TryPutFieldBytes(QStringView AField);
+    // Hands the whole rows gathered so far to the file.
     void Flush();
 
+    QString m_sSep;                         // the separator chosen at Open
     std::optional<TCodePageCodec> m_oCodec; // the ANSI code page, looked up at Open
-    QStringEncoder m_oUtf8{QStringConverter::Utf8};
-    QString m_sLine;   // the row being built, its room kept from row to row
-    QByteArray m_aOut; // encoded rows not yet written
+    const uint8_t* m_pToByte = nullptr;     // the code page's byte table; null for UTF-8
+    char m_chSep = 0;             // the separator as its byte when it is one ASCII character written as itself
+    bool m_fPlainNumbers = false; // numbers are written as ASCII digits that never need quotes
+    char16_t m_chPendingHigh = 0; // a high surrogate that ended the last text, not yet written
+    // The encoded bytes: [0, m_nRowStart) whole rows not yet written, then the row being built up to
+    // m_nOut; the room after it is kept from row to row.
+    QByteArray m_aOut;
+    qsizetype m_nRowStart = 0;
+    qsizetype m_nOut = 0;
 };
 
 // Appends AField, quoted when it holds a double quote, the separator or CR, and then the separator.

@@ -1,3 +1,4 @@
+#include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uTableExport.h"
 
@@ -6,8 +7,11 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -232,6 +236,97 @@ TEST_F(CsvFiles, WriterDestroyedOpenKeepsItsRows)
         exp.NextRow();
     }
     EXPECT_EQ(ReadBytes(Path("d.csv")), QByteArray("kept;\r\n"));
+}
+
+// Restores the program's own code pages at the end of a test that chose others.
+struct TCsvCodePagesRestorer
+{
+    ~TCsvCodePagesRestorer() { SetCodePages(0, 0); }
+};
+
+// The writer encodes its rows straight into bytes; they must be the bytes of the rows built as text
+// (CsvQuoteField, then CR LF) and converted whole, for every separator, encoding and cell, including
+// surrogate pairs split between cells, NUL, and rows larger than the pieces handed to the file.
+TEST_F(CsvFiles, ExportBytesAreTheTextRowsConverted)
+{
+    TCsvCodePagesRestorer restore;
+    std::mt19937 rnd(24);
+    const QString aCells[] = {QString(),
+                              u"plain"_qs,
+                              u"Doe; \"J\""_qs,
+                              u"\u00C9mile, 5-3"_qs,
+                              u"\u0416\u4E2D?"_qs,
+                              u"line\r\nbreak"_qs,
+                              u"tab\tx"_qs,
+                              u"\"\""_qs,
+                              u"a\U0001F600b"_qs,
+                              QString(QChar(0xD83D)),
+                              QString(QChar(0xDE00)) + u"x"_qs,
+                              u"x"_qs + QChar(0xD83D),
+                              QString(QChar(0xDE00)),
+                              u"n\0l"_qs,
+                              u"\u00A7\u07FF\u0800\uFFFE\uFFFF\uFDD0"_qs,
+                              u"12"_qs,
+                              QString(70000, u'w')};
+    const QString aSeps[] = {u";"_qs,      u","_qs,  u"\t"_qs,  u"-"_qs,  u"5"_qs,
+                             u"\u00A7"_qs, u"ab"_qs, QString(), u"\""_qs, QString(QChar(0xDE00))};
+    for (const int nCodePage : {1252, 1251, 500, 0}) {
+        const bool fUtf8 = nCodePage == 0;
+        if (!fUtf8)
+            SetCodePages(nCodePage, 0);
+        for (const QString& sSep : aSeps) {
+            const int nCols = 1 + int(rnd() % 5);
+            const int nRows = 40;
+            TCsvTableExport exp;
+            exp.m_sDelim = sSep;
+            exp.m_fUtf8 = fUtf8;
+            exp.Open(nCols, nRows, Path("x.csv"));
+            QString sText;
+            for (int r = 0; r < nRows; ++r) {
+                // Some rows leave columns out.
+                const int nSet = rnd() % 4 == 0 ? int(rnd() % (nCols + 1)) : nCols;
+                for (int c = 0; c < nCols; ++c) {
+                    QString sCell;
+                    if (c < nSet && rnd() % 4 == 0) {
+                        const int64_t n = int64_t(rnd() % 200000) - 100000;
+                        ASSERT_TRUE(exp.SetValue(n));
+                        sCell = QString::number(n);
+                    } else if (c < nSet) {
+                        sCell = aCells[rnd() % std::size(aCells)];
+                        ASSERT_TRUE(exp.SetValue(sCell));
+                    }
+                    CsvQuoteField(sText, sCell, sSep);
+                }
+                sText += u"\r\n"_qs;
+                ASSERT_TRUE(exp.NextRow());
+            }
+            exp.Close(false);
+            const QByteArray aExpected =
+                fUtf8 ? "\xEF\xBB\xBF" + QStringEncoder(QStringConverter::Utf8).encode(sText) : StrToAnsi(sText);
+            const QByteArray aWritten = ReadBytes(Path("x.csv"));
+            ASSERT_EQ(aWritten.size(), aExpected.size()) << nCodePage << " " << sSep.toStdString();
+            qsizetype nDiff = 0;
+            while (nDiff < aWritten.size() && aWritten[nDiff] == aExpected[nDiff])
+                ++nDiff;
+            EXPECT_TRUE(aWritten == aExpected) << nCodePage << " " << sSep.toStdString() << " at " << nDiff << ": "
+                                               << aWritten.mid(nDiff - 8, 24).toHex().toStdString() << " / "
+                                               << aExpected.mid(nDiff - 8, 24).toHex().toStdString();
+        }
+    }
+}
+
+// A row the writer refuses (all announced rows written) or never ends is not written.
+TEST_F(CsvFiles, UnendedAndRefusedRowsAreNotWritten)
+{
+    TCsvTableExport exp;
+    exp.Open(2, 1, Path("u.csv"));
+    exp.SetValue("a");
+    exp.SetValue(int64_t(7));
+    EXPECT_TRUE(exp.NextRow());
+    exp.SetValue("b");
+    EXPECT_FALSE(exp.NextRow());
+    exp.Close(false);
+    EXPECT_EQ(ReadBytes(Path("u.csv")), QByteArray("a;7;\r\n"));
 }
 
 TEST_F(CsvFiles, OpenInMissingFolderRaisesCreateError)

@@ -7,6 +7,7 @@
 #include "foundation/uTableExport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -44,8 +45,7 @@ QString DateText(TDateTime dt)
 
 // The n characters at p as a number; -1 when one is no digit. For UTF-16 text and for bytes of a
 // code page that keeps ASCII.
-template <typename TChar>
-int DigitsOf(const TChar* p, qsizetype n)
+template <typename TChar> int DigitsOf(const TChar* p, qsizetype n)
 {
     int v = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -59,8 +59,7 @@ int DigitsOf(const TChar* p, qsizetype n)
 
 // A date in the layout the files are written in: 1 when read, 0 when its numbers form no date, -1
 // when the text has another layout.
-template <typename TChar>
-int ReadWrittenDate(const TChar* p, qsizetype n, TDateTime& dt)
+template <typename TChar> int ReadWrittenDate(const TChar* p, qsizetype n, TDateTime& dt)
 {
     if (n != 19 || p[2] != '.' || p[5] != '.' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
         return -1;
@@ -84,8 +83,7 @@ bool TryReadDate(const QString& s, TDateTime& dt)
 }
 
 // A plain run of up to 9 digits with an optional "-"; false for anything else.
-template <typename TChar>
-bool TryReadPlainInt(const TChar* p, qsizetype n, int32_t& v)
+template <typename TChar> bool TryReadPlainInt(const TChar* p, qsizetype n, int32_t& v)
 {
     const qsizetype nSign = n > 0 && p[0] == '-' ? 1 : 0;
     if (n <= nSign || n - nSign > 9)
@@ -116,8 +114,7 @@ QString RawText(uint64_t n)
     return s;
 }
 
-template <typename TChar>
-int HexValue(TChar c)
+template <typename TChar> int HexValue(TChar c)
 {
     const unsigned u = unsigned(std::make_unsigned_t<TChar>(c));
     if (u >= '0' && u <= '9')
@@ -130,8 +127,7 @@ int HexValue(TChar c)
 }
 
 // Hexadecimal pairs into the bytes, first pair into byte 0; false for anything but up to 8 whole pairs.
-template <typename TChar>
-bool TryReadRaw(const TChar* p, qsizetype n, uint64_t& v)
+template <typename TChar> bool TryReadRaw(const TChar* p, qsizetype n, uint64_t& v)
 {
     if (n == 0 || n % 2 != 0 || n > 16)
         return false;
@@ -308,99 +304,152 @@ void ReadEvLogFields(TFields& AFields, const TEvLogParsOrder& AOrder, TEvLogPara
 }
 
 // ---- Lines built as bytes: the same text as BuildLine converted by StrToAnsi, without the detour
-// through QString for numbers, dates and flags. Only for a separator below 0x80, which every
-// single-byte code page writes as itself.
+// through QString for numbers, dates and flags. Only for a separator below 0x80 and a code page that
+// writes ASCII as itself. The bytes go straight into room made beforehand for the whole line.
 
-void AppendDecimal(QByteArray& out, int64_t n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, r.ptr - buf);
-}
+// Room for one field that is no text: the longest, a date of a far year, quoted and every
+// character doubled.
+constexpr qsizetype cbMaxNumberField = 64;
 
-void AppendPadded(char*& p, int n, int nWidth)
+class TEvLogLineBytes
 {
-    for (int i = nWidth - 1; i >= 0; --i, n /= 10)
-        p[i] = char('0' + n % 10);
-    p += nWidth;
-}
-
-void AppendDateBytes(QByteArray& out, TDateTime dt)
-{
-    if (dt == 0)
-        return;
-    int y, mo, d, h, mi, sec, ms;
-    DecodeDateTime(dt, y, mo, d, h, mi, sec, ms);
-    if (y < 0 || y > 9999) {
-        out += DateText(dt).toLatin1();
-        return;
+public:
+    TEvLogLineBytes(char* p, char chSep, const TCodePageCodec& ACodec)
+        : m_p(p), m_chSep(chSep), m_fSepInNumbers(std::strchr("0123456789ABCDEFx-.: ", chSep) != nullptr),
+          m_oCodec(ACodec)
+    {
     }
-    char buf[19];
-    char* p = buf;
-    AppendPadded(p, d, 2);
-    *p++ = '.';
-    AppendPadded(p, mo, 2);
-    *p++ = '.';
-    AppendPadded(p, y, 4);
-    *p++ = ' ';
-    AppendPadded(p, h, 2);
-    *p++ = ':';
-    AppendPadded(p, mi, 2);
-    *p++ = ':';
-    AppendPadded(p, sec, 2);
-    out.append(buf, p - buf);
-}
 
-void AppendFlagsBytes(QByteArray& out, int32_t n)
-{
-    static const char aHex[] = "0123456789ABCDEF";
-    char buf[10];
-    char* pEnd = buf + sizeof buf;
-    char* p = pEnd;
-    uint32_t v = static_cast<uint32_t>(n);
-    do {
-        *--p = aHex[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    if (pEnd - p < 2)
-        *--p = '0';
-    out += "0x";
-    out.append(p, pEnd - p);
-}
-
-void AppendRawBytes(QByteArray& out, uint64_t n)
-{
-    static const char aHex[] = "0123456789ABCDEF";
-    char buf[16];
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t b = static_cast<uint8_t>(n >> (8 * i));
-        buf[2 * i] = aHex[b >> 4];
-        buf[2 * i + 1] = aHex[b & 15];
+    // The room a line of r needs at most: a header may name a column more than once.
+    static qsizetype MaxBytes(const TEvLogRec& r)
+    {
+        const qsizetype nText = std::max({r.m_sKeyNum.size(), r.m_sUserName.size(), r.m_sKeyDescription.size()});
+        return (nOrderSize + 1) * (std::max(cbMaxNumberField, 2 * nText + 2) + 1) + 2;
     }
-    out.append(buf, 16);
-}
+    char* End() const { return m_p; }
 
-// Appends the field from nFrom of out on, quoted as CsvQuoteField quotes, and the separator.
-void EndField(QByteArray& out, qsizetype nFrom, char chSep)
-{
-    const char* p = out.constData() + nFrom;
-    const qsizetype n = out.size() - nFrom;
-    bool fQuote = false;
-    for (qsizetype i = 0; i < n && !fQuote; ++i)
-        fQuote = p[i] == '"' || p[i] == '\r' || p[i] == chSep;
-    if (fQuote) {
-        const QByteArray aField = out.mid(nFrom);
-        out.truncate(nFrom);
-        out += '"';
-        for (char c : aField) {
-            if (c == '"')
-                out += '"';
-            out += c;
+    void Decimal(int64_t n) { m_p = std::to_chars(m_p, m_p + 24, n).ptr; }
+    void Char(char c) { *m_p++ = c; }
+    void Padded(int n, int nWidth)
+    {
+        for (int i = nWidth - 1; i >= 0; --i, n /= 10)
+            m_p[i] = char('0' + n % 10);
+        m_p += nWidth;
+    }
+    void Date(TDateTime dt)
+    {
+        if (dt == 0)
+            return;
+        int y, mo, d, h, mi, sec, ms;
+        DecodeDateTime(dt, y, mo, d, h, mi, sec, ms);
+        if (y < 0 || y > 9999) {
+            const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
+            std::memcpy(m_p, a.constData(), size_t(a.size()));
+            m_p += a.size();
+            return;
         }
-        out += '"';
+        Padded(d, 2);
+        Char('.');
+        Padded(mo, 2);
+        Char('.');
+        Padded(y, 4);
+        Char(' ');
+        Padded(h, 2);
+        Char(':');
+        Padded(mi, 2);
+        Char(':');
+        Padded(sec, 2);
     }
-    out += chSep;
-}
+    // "0x" and at least two hexadecimal digits, as FlagsText writes them.
+    void Flags(int32_t n)
+    {
+        static const char aHex[] = "0123456789ABCDEF";
+        char buf[8];
+        char* const pEnd = buf + sizeof buf;
+        char* p = pEnd;
+        uint32_t v = static_cast<uint32_t>(n);
+        do {
+            *--p = aHex[v & 15];
+            v >>= 4;
+        } while (v != 0);
+        if (pEnd - p < 2)
+            *--p = '0';
+        Char('0');
+        Char('x');
+        std::memcpy(m_p, p, size_t(pEnd - p));
+        m_p += pEnd - p;
+    }
+    void Raw(uint64_t n)
+    {
+        static const char aHex[] = "0123456789ABCDEF";
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t b = static_cast<uint8_t>(n >> (8 * i));
+            *m_p++ = aHex[b >> 4];
+            *m_p++ = aHex[b & 15];
+        }
+    }
+    // The text field in the code page with its line breaks made blanks, as OneLine makes them, and
+    // its end.
+    void TextField(const QString& s)
+    {
+        char* const pBegin = m_p;
+        m_p = m_oCodec.EncodeInto(s, m_p);
+        bool fSpecial = false;
+        for (const char* p = pBegin; p < m_p; ++p)
+            fSpecial |= (*p == '"') | (*p == '\r') | (*p == '\n') | (*p == m_chSep);
+        if (!fSpecial) {
+            *m_p++ = m_chSep;
+            return;
+        }
+        char* pOut = pBegin;
+        for (const char* p = pBegin; p < m_p; ++p) {
+            if (*p == '\r' && p + 1 < m_p && p[1] == '\n')
+                ++p;
+            *pOut++ = *p == '\r' || *p == '\n' ? ' ' : *p;
+        }
+        m_p = pOut;
+        EndField(pBegin);
+    }
+    // Ends a field that is no text: its characters need quotes only with a separator among them.
+    void EndNumberField(char* pFrom)
+    {
+        if (m_fSepInNumbers)
+            EndField(pFrom);
+        else
+            *m_p++ = m_chSep;
+    }
+    // Ends the field that starts at pFrom: quoted as CsvQuoteField quotes it, then the separator.
+    void EndField(char* pFrom)
+    {
+        qsizetype nQuotes = 0;
+        bool fQuote = false;
+        for (const char* p = pFrom; p < m_p; ++p) {
+            nQuotes += *p == '"';
+            fQuote = fQuote || *p == '"' || *p == '\r' || *p == m_chSep;
+        }
+        if (fQuote) {
+            // From the end backwards: the field moves right by its quotes and the opening one.
+            char* pOut = m_p + nQuotes + 2;
+            *--pOut = '"';
+            for (const char* p = m_p; p > pFrom;) {
+                const char c = *--p;
+                *--pOut = c;
+                if (c == '"')
+                    *--pOut = '"';
+            }
+            *--pOut = '"';
+            m_p += nQuotes + 2;
+        }
+        *m_p++ = m_chSep;
+    }
+
+private:
+    char* m_p;
+    char m_chSep;
+    // The separator is one of the characters of numbers, dates, flags and raw bytes.
+    bool m_fSepInNumbers;
+    const TCodePageCodec& m_oCodec;
+};
 
 } // namespace
 
@@ -558,72 +607,76 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
         VOut += "\r\n";
         return;
     }
-    const char chSep = char(FCsvSep.unicode());
-    qsizetype nFrom = VOut.size();
-    AppendDecimal(VOut, r.m_nEvPos);
-    EndField(VOut, nFrom, chSep);
+    const qsizetype nOld = VOut.size();
+    VOut.resize(nOld + TEvLogLineBytes::MaxBytes(r));
+    TEvLogLineBytes out(VOut.data() + nOld, char(FCsvSep.unicode()), ACodec);
+    char* pField = out.End();
+    out.Decimal(r.m_nEvPos);
+    out.EndNumberField(pField);
     for (TEvLogParam p : FParsOrder) {
         if (p == TEvLogParam::EvLogParamUndef || !FEvLogSValues.Contains(p))
             continue;
-        nFrom = VOut.size();
+        pField = out.End();
         switch (p) {
         case TEvLogParam::elpEventIdx:
-            AppendDecimal(VOut, r.m_nEvPos);
+            out.Decimal(r.m_nEvPos);
             break;
         case TEvLogParam::elpEventType:
-            AppendDecimal(VOut, r.m_nTypeId);
+            out.Decimal(r.m_nTypeId);
             break;
         case TEvLogParam::elpEventDate:
-            AppendDateBytes(VOut, r.m_dtDate);
+            out.Date(r.m_dtDate);
             break;
         case TEvLogParam::elpDirection:
             if (r.m_nDirect == TPassageDirection::pdIn)
-                VOut += '1';
+                out.Char('1');
             else if (r.m_nDirect == TPassageDirection::pdOut)
-                VOut += '0';
+                out.Char('0');
             break;
         case TEvLogParam::elpKeyNumber:
-            ACodec.AppendEncoded(OneLine(r.m_sKeyNum), VOut);
-            break;
+            out.TextField(r.m_sKeyNum);
+            continue;
         case TEvLogParam::elpEmployeeName:
-            ACodec.AppendEncoded(OneLine(r.m_sUserName), VOut);
-            break;
+            out.TextField(r.m_sUserName);
+            continue;
         case TEvLogParam::elpEventRaw:
-            AppendRawBytes(VOut, r.m_nRaw);
+            out.Raw(r.m_nRaw);
             break;
         case TEvLogParam::elpEventSubType:
-            AppendDecimal(VOut, r.m_nSubTypeId);
+            out.Decimal(r.m_nSubTypeId);
             break;
         case TEvLogParam::elpEventFlags:
-            AppendFlagsBytes(VOut, r.m_nEvFlags);
+            out.Flags(r.m_nEvFlags);
             break;
         case TEvLogParam::elpMode:
-            AppendDecimal(VOut, r.m_nMode);
+            out.Decimal(r.m_nMode);
             break;
         case TEvLogParam::elpKeyBankN:
-            AppendDecimal(VOut, r.m_nKeyBankN);
+            out.Decimal(r.m_nKeyBankN);
             break;
         case TEvLogParam::elpKeyIdx:
-            AppendDecimal(VOut, r.m_nKeyPos);
+            out.Decimal(r.m_nKeyPos);
             break;
         case TEvLogParam::elpKeyType:
-            AppendDecimal(VOut, r.m_nKeyType);
+            out.Decimal(r.m_nKeyType);
             break;
         case TEvLogParam::elpKeyFlags:
-            AppendFlagsBytes(VOut, r.m_nKeyFlags);
+            out.Flags(r.m_nKeyFlags);
             break;
         case TEvLogParam::elpKeyAccess:
-            AppendFlagsBytes(VOut, r.m_nKeyAccess);
+            out.Flags(r.m_nKeyAccess);
             break;
         case TEvLogParam::elpKeyDescription:
-            ACodec.AppendEncoded(OneLine(r.m_sKeyDescription), VOut);
-            break;
+            out.TextField(r.m_sKeyDescription);
+            continue;
         default:
             break;
         }
-        EndField(VOut, nFrom, chSep);
+        out.EndNumberField(pField);
     }
-    VOut += "\r\n";
+    out.Char('\r');
+    out.Char('\n');
+    VOut.resize(out.End() - VOut.constData());
 }
 
 void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -26,6 +27,15 @@ void SplitDateTime(TDateTime dt, int64_t& nDays, int64_t& nMSecs)
         nMSecs -= MSecsPerDay;
         nDays += dt < 0 ? -1 : 1;
     }
+}
+
+// The hours, minutes, seconds and milliseconds of a time of day given in milliseconds.
+void TimeOfDayParts(int64_t nMSecs, int& nHour, int& nMin, int& nSec, int& nMSec)
+{
+    nMSec = static_cast<int>(nMSecs % 1000);
+    nSec = static_cast<int>(nMSecs / 1000 % 60);
+    nMin = static_cast<int>(nMSecs / 60000 % 60);
+    nHour = static_cast<int>(nMSecs / 3600000);
 }
 
 } // namespace
@@ -103,16 +113,24 @@ void DecodeTime(TDateTime dt, int& nHour, int& nMin, int& nSec, int& nMSec)
 {
     int64_t nDays = 0, nMSecs = 0;
     SplitDateTime(dt, nDays, nMSecs);
-    nMSec = static_cast<int>(nMSecs % 1000);
-    nSec = static_cast<int>(nMSecs / 1000 % 60);
-    nMin = static_cast<int>(nMSecs / 60000 % 60);
-    nHour = static_cast<int>(nMSecs / 3600000);
+    TimeOfDayParts(nMSecs, nHour, nMin, nSec, nMSec);
 }
 
 void DecodeDateTime(TDateTime dt, int& nYear, int& nMonth, int& nDay, int& nHour, int& nMin, int& nSec, int& nMSec)
 {
-    DecodeDate(dt, nYear, nMonth, nDay);
-    DecodeTime(dt, nHour, nMin, nSec, nMSec);
+    int64_t nDays = 0, nMSecs = 0;
+    SplitDateTime(dt, nDays, nMSecs);
+    // Callers go through many times of one day (the events of a log): the day is decoded once.
+    thread_local int64_t nLastDays = INT64_MIN;
+    thread_local int aLastDate[3] = {};
+    if (nDays != nLastDays) {
+        QDate::fromJulianDay(nDays + JulianDayOfEpoch).getDate(&aLastDate[0], &aLastDate[1], &aLastDate[2]);
+        nLastDays = nDays;
+    }
+    nYear = aLastDate[0];
+    nMonth = aLastDate[1];
+    nDay = aLastDate[2];
+    TimeOfDayParts(nMSecs, nHour, nMin, nSec, nMSec);
 }
 
 TDateTime DateOf(TDateTime dt)

@@ -186,10 +186,17 @@ TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
 {
     std::mt19937 rnd(11);
     auto Pick = [&](std::initializer_list<int32_t> a) { return *(a.begin() + rnd() % a.size()); };
-    const QString aTexts[] = {QString(),           u"Doe; \"J\""_qs,    u"\u00C9mile, 5.3"_qs,
-                              u"\u0416\u4E2D?"_qs, u"line\r\nbreak"_qs, u"tab\tx:y-z"_qs,
-                              u"0x1F"_qs};
-    const QChar aSeps[] = {u';', u',', u'\t', u'.', u':', u'-', u'0', u'x', u'?', u'\u00A7', u' '};
+    const QString aTexts[] = {QString(),
+                              u"Doe; \"J\""_qs,
+                              u"\u00C9mile, 5.3"_qs,
+                              u"\u0416\u4E2D?"_qs,
+                              u"line\r\nbreak"_qs,
+                              u"tab\tx:y-z"_qs,
+                              u"0x1F"_qs,
+                              u"\nab\rcd\r\r\n\n\"e\"\r"_qs,
+                              u"Jos\u00E9 \U0001F600 Ram\u00EDrez"_qs,
+                              QString(300, u'"') + u";,AF"_qs};
+    const QChar aSeps[] = {u';', u',', u'\t', u'.', u':', u'-', u'0', u'x', u'?', u'\u00A7', u' ', u'A', u'F'};
     TLineProbe probe;
     for (int n = 0; n < 3000; ++n) {
         TEvLogParsOrder order;
@@ -203,9 +210,11 @@ TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
         TEvLogRec r;
         r.m_nEvPos = Pick({0, -1, 17, INT32_MAX, INT32_MIN});
         r.m_nTypeId = Pick({0, 3, 34, -5});
-        r.m_dtDate = rnd() % 3 == 0 ? 0
-                                    : EncodeDateTime(1900 + rnd() % 200, 1 + rnd() % 12, 1 + rnd() % 28, rnd() % 24,
-                                                     rnd() % 60, rnd() % 60, rnd() % 1000);
+        // Now and then a date beyond the years of four digits.
+        r.m_dtDate = rnd() % 3 == 0    ? 0
+                     : rnd() % 20 == 0 ? Pick({-800000, 3000000, -1}) + 0.25
+                                       : EncodeDateTime(1900 + rnd() % 200, 1 + rnd() % 12, 1 + rnd() % 28, rnd() % 24,
+                                                        rnd() % 60, rnd() % 60, rnd() % 1000);
         r.m_nDirect = TPassageDirection(rnd() % 3);
         r.m_sKeyNum = aTexts[rnd() % std::size(aTexts)];
         r.m_sUserName = aTexts[rnd() % std::size(aTexts)];
@@ -625,8 +634,11 @@ TEST_F(EvLogFiles, LogsWithOtherLineEndsKeepEveryEvent)
 TEST_F(EvLogFiles, FileThatIsNoLogIsMovedAsideWhole)
 {
     const QByteArray aForeign[] = {
-        QByteArray("\x00\x01\x02" "binary\x00\r\nmore", 16), QByteArray(3000, 'z'), // no line end where a header would end
-        QByteArray("1;2;3;4;5;6;7;8;9;"),                                        // too short to hold a line end
+        QByteArray("\x00\x01\x02"
+                   "binary\x00\r\nmore",
+                   16),
+        QByteArray(3000, 'z'),            // no line end where a header would end
+        QByteArray("1;2;3;4;5;6;7;8;9;"), // too short to hold a line end
     };
     for (const QByteArray& a : aForeign) {
         QDir(m_dir.path()).removeRecursively();

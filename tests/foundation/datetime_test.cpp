@@ -2,11 +2,16 @@
 #include "foundation/uException.h"
 #include "foundation/uStrUtils.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 TEST(DateTime, EncodesAndDecodesAroundTheEpoch)
 {
-    struct { int y, m, d; double days; } cases[] = {
+    struct
+    {
+        int y, m, d;
+        double days;
+    } cases[] = {
         {1899, 12, 30, 0}, {1899, 12, 29, -1}, {1970, 1, 1, 25569}, {2000, 2, 29, 36585}, {9999, 12, 31, 2958465},
     };
     for (const auto& c : cases) {
@@ -40,6 +45,30 @@ TEST(DateTime, UnixSecondsRoundTripWithoutTimeZones)
         EXPECT_EQ(DateTimeToUnix(UnixToDateTime(n)), n);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2024, 1, 1)), 1);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2024, 1, 7)), 7);
+}
+
+// DecodeDateTime keeps the last day it decoded; times of alternating days, before and after the
+// epoch and a millisecond short of midnight, must decode as the date and time decoders give them.
+TEST(DateTime, DecodeDateTimeAgreesWithDateAndTimeApart)
+{
+    const TDateTime aTimes[] = {EncodeDateTime(2024, 3, 5, 9, 1, 2, 3),
+                                EncodeDateTime(2024, 3, 5, 23, 59, 59, 999),
+                                EncodeDateTime(2024, 3, 6, 0, 0, 0, 0),
+                                EncodeDateTime(2024, 3, 5, 0, 0, 0, 1),
+                                -1.25,
+                                -1.75,
+                                0.9999999999,
+                                EncodeDateTime(1899, 12, 29, 12, 0, 0, 0),
+                                EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)};
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        for (const TDateTime dt : aTimes) {
+            int y, mo, d, h, mi, s, ms, y2, mo2, d2, h2, mi2, s2, ms2;
+            DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
+            DecodeDate(dt, y2, mo2, d2);
+            DecodeTime(dt, h2, mi2, s2, ms2);
+            EXPECT_EQ((std::array{y, mo, d, h, mi, s, ms}), (std::array{y2, mo2, d2, h2, mi2, s2, ms2})) << dt;
+        }
+    }
 }
 
 TEST(DateTime, ClockCanBeReplaced)

@@ -167,6 +167,8 @@ protected:
     int64_t m_nReadBlockPos = 0;
     // The ANSI code page, looked up when the file is opened.
     std::optional<TCodePageCodec> m_oCodec;
+    // The lines of the last append, their room kept for the next.
+    QByteArray m_aLineBytes;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.

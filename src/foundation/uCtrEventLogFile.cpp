@@ -21,6 +21,7 @@ constexpr int cbHeaderProbe = 1023;
 constexpr int cbMaxHeader = 1021;
 constexpr int cbLastProbe = 1023;
 constexpr qint64 cbBlock = 65536;
+constexpr qsizetype cbMaxKeptLineBytes = 1024 * 1024;
 
 [[noreturn]] void RaiseLastOSError(int nErr)
 {
@@ -291,10 +292,9 @@ void TEvLogFile::AddEvent(const TEvLogRec& ARec)
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    QByteArray a;
-    a.reserve(160);
-    AppendLine(ARec, TCodePageCodec::Ansi(), a);
-    WriteLines(a, 1);
+    m_aLineBytes.resize(0);
+    AppendLine(ARec, TCodePageCodec::Ansi(), m_aLineBytes);
+    WriteLines(m_aLineBytes, 1);
 }
 
 void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
@@ -304,19 +304,23 @@ void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
     if (ARecs.empty())
         return;
     const TCodePageCodec codec = TCodePageCodec::Ansi();
-    QByteArray a;
-    a.reserve(static_cast<qsizetype>(ARecs.size()) * 128);
+    m_aLineBytes.resize(0);
     for (const TEvLogRec& r : ARecs)
-        AppendLine(r, codec, a);
-    WriteLines(a, static_cast<int32_t>(ARecs.size()));
+        AppendLine(r, codec, m_aLineBytes);
+    WriteLines(m_aLineBytes, static_cast<int32_t>(ARecs.size()));
 }
 
 void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
 {
     // Under the lock the end of the file cannot move: every writer appends under it.
-    TWriteLock lock(m_hFile);
-    WriteAt(m_hFile, ALines.constData(), ALines.size(), FileSize(m_hFile));
-    m_nEventCount += ACount;
+    {
+        TWriteLock lock(m_hFile);
+        WriteAt(m_hFile, ALines.constData(), ALines.size(), FileSize(m_hFile));
+        m_nEventCount += ACount;
+    }
+    // The room of an unusually large batch is not kept.
+    if (m_aLineBytes.capacity() > cbMaxKeptLineBytes)
+        m_aLineBytes.clear();
 }
 
 void TEvLogFile::AddEvents(TEvLogFile& ASource)

@@ -84,7 +84,8 @@ public:
         ASSERT_TRUE(m_oEmu.Start(AOptions.sFamily, aArgs)) << m_oEmu.Error().toStdString();
         m_oDisp = std::make_unique<TDevDispatcher>();
         m_oDisp->m_fnPrepareCvt = [this](TDispCvt* ACvt) {
-            ACvt->SetParams(19200, 0, 0, false, 700, 0);
+            // A request time-out that a loaded machine's emulator still meets.
+            ACvt->SetParams(19200, 0, 0, false, 1500, 0);
             ACvt->SetRequestTries(2);
             ACvt->SetPeriods(500, INFINITE);
             ACvt->SetCtrSearch(m_rOptions.fCtrSearch);

@@ -8,6 +8,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgGroups.h"
+#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
@@ -145,6 +146,16 @@ void TfmConnectPg::lvCtrsClick(const QPoint& APos, Qt::KeyboardModifiers AModifi
             } else if (AModifiers & Qt::AltModifier) {
                 m_oLvEditor->PreventEditingEvent(nRow);
                 ToggleCvt(pCtr->m_pPort->m_pCvtInfo, false);
+            }
+        }
+        break;
+    case CC::cciInnerArea:
+    case CC::cciOuterArea:
+        if (fCtrl && fOnText && TfmMain::Instance()) {
+            TArea* pArea = nTag == CC::cciInnerArea ? pCtr->m_pInArea : pCtr->m_pOutArea;
+            if (pArea) {
+                m_oLvEditor->PreventEditingEvent(nRow);
+                TfmMain::Instance()->GotoArea(pArea);
             }
         }
         break;

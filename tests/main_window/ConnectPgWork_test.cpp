@@ -7,6 +7,7 @@
 #include "main_window/ConnectPg.h"
 
 #include "ConnDocTestUtil.h"
+#include "DocTabPageStub.h"
 #include "MainWndTestUtil.h"
 #include "support/gui/GuiWait.h"
 #include "app/uAppMsgBox.h"
@@ -16,6 +17,9 @@
 #include "main_window/uConnectPgFiles.h"
 #include "main_window/uConverterDlg.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uFacPageLink.h"
+#include "model/uDbTypesFacTrees.h"
+#include "model/uDbTypesFacility.h"
 #include "support/DeviceEmulator.h"
 #include "storage/uDb.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -492,6 +496,85 @@ TfmConnectPg* RunningConnectPage(TfmMain* AForm)
 {
     TDocTabData* pTab = AForm->ConnTab();
     return pTab ? dynamic_cast<TfmConnectPg*>(pTab->GetView()) : nullptr;
+}
+
+// A facility page that records the areas it was asked to show.
+class TAreaLogPage : public TDocTabPageStub, public IFacPageLink
+{
+public:
+    explicit TAreaLogPage(QStringList& ALog) : m_rLog(ALog) {}
+    void Init(TDocTabParam AParam) override { m_pFac = std::get<TFacility*>(AParam); }
+    QString GetTabName() override { return m_pFac->m_sName; }
+    TFacility* LinkFacility() const override { return m_pFac; }
+    bool GotoArea(TArea* AArea) override
+    {
+        m_rLog << AArea->m_sName;
+        return true;
+    }
+    bool GotoEmployee(TEmployee*) override { return false; }
+    bool GotoKey(TFacKey*) override { return false; }
+
+private:
+    QStringList& m_rLog;
+    TFacility* m_pFac = nullptr;
+};
+
+// Ctrl+click on a controller's inner or outer area opens that area's facility page on the area; a
+// plain click, or a controller without that area, leaves the facilities alone.
+TEST_F(MainWndFixture, ConnectionPageCtrlClickOnAnAreaOpensItsFacility)
+{
+    StartAndOpen();
+    QStringList aShown;
+    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [&aShown] { return new TAreaLogPage(aShown); });
+    TfmConnectPg* pPage = RunningConnectPage(m_pForm.get());
+    ASSERT_NE(pPage, nullptr);
+    TDbDoc& doc = *g_pDbDoc;
+    TFacility* pFac = doc.NewFacility(QStringLiteral("Plant"), QString(), -1);
+    TArea* pHall = pFac->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
+    TArea* pYard = pFac->NewArea(QStringLiteral("Yard"), QString(), false, nullptr, -1);
+    TCvtPortInfo* pPort = doc.AddOrUpdateCvt(TPortType::ptComPort, QStringLiteral("/dev/ttyUSB0"),
+                                             TCvtModel::CvtModelQ814, -1, false, TCvtFwType::cvtfwUnknown, -1, false);
+    TCtrInfo* pCtr = doc.NewCtrInfo(MakeCtrId(0x25, 1000, 0), 1, 1024, {}, 0, 0, TPassPointType::pptUndef, false, pPort,
+                                    QStringLiteral("Door"), QString());
+    pCtr->SetProperties(pCtr->m_sName, pCtr->m_sDescription, pHall, nullptr, false, false, false, false,
+                        pCtr->m_nFwType);
+    // The name and the two area columns alone, so that both areas are in view.
+    auto& aColumns = g_pAppSettings->m_aTables[TMyTableId::mtiCtrs].m_aColumns;
+    for (size_t i = 0; i < aColumns.size(); ++i) {
+        const auto nCol = TCtrColumnId(int(i) + 1);
+        aColumns[i].SetVisible(nCol == TCtrColumnId::cciName || nCol == TCtrColumnId::cciInnerArea ||
+                               nCol == TCtrColumnId::cciOuterArea);
+    }
+    pPage->UpdateCtrColumnState(false);
+    m_pForm->resize(1000, 700);
+    m_pForm->show();
+    pPage->SetCtrTableState(TCtrTableState::ctsNormal);
+    pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, false);
+    ASSERT_TRUE(WaitIdle([&] { return pPage->CtrViewData().GetCount() == 1 && pPage->lvCtrs()->isVisible(); }));
+    const auto cell = [&](TCtrColumnId ACol) {
+        QRect rc;
+        const int nCol = FindColumnByTag(pPage->lvCtrs(), int(ACol));
+        EXPECT_TRUE(nCol >= 0 && pPage->lvCtrs()->GetSubItemRect(0, nCol, TDisplayCode::drBounds, rc));
+        return rc.center();
+    };
+
+    pPage->lvCtrsClick(cell(TCtrColumnId::cciInnerArea), Qt::NoModifier);
+    pPage->lvCtrsClick(cell(TCtrColumnId::cciOuterArea), Qt::ControlModifier);
+    EXPECT_TRUE(aShown.isEmpty());
+    EXPECT_EQ(m_pForm->DocTabs()->DocTabs().size(), 1u);
+
+    pPage->lvCtrsClick(cell(TCtrColumnId::cciInnerArea), Qt::ControlModifier);
+    EXPECT_EQ(aShown, QStringList{QStringLiteral("Hall")});
+    TDocTabData* pTab = m_pForm->DocTabs()->CurrTabData();
+    ASSERT_NE(pTab, nullptr);
+    EXPECT_EQ(pTab->m_nType, TDocTabType::DocTabFacility);
+
+    pCtr->SetProperties(pCtr->m_sName, pCtr->m_sDescription, pHall, pYard, false, false, false, false,
+                        pCtr->m_nFwType);
+    ProcessQueued();
+    pPage->lvCtrsClick(cell(TCtrColumnId::cciOuterArea), Qt::ControlModifier);
+    EXPECT_EQ(aShown, (QStringList{QStringLiteral("Hall"), QStringLiteral("Yard")}));
+    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, {});
 }
 
 // Copy, cut and paste through the running window's clipboard exchange: a group with a selected

@@ -1,5 +1,6 @@
 #include "main_window/uMainActions.h"
 
+#include "DocTabPageStub.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uImageList.h"
@@ -14,18 +15,9 @@
 namespace {
 
 // A page that answers the actions it is told to and records the kinds it was asked.
-class TActionTestPage : public QWidget, public IDocTab
+class TActionTestPage : public TDocTabPageStub
 {
 public:
-    void Init(TDocTabParam) override {}
-    QString GetTabName() override { return QStringLiteral("page"); }
-    bool GetModifiedFlag() override { return false; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
-    void Save() override {}
-    void OnTabOpen(bool) override {}
-    void OnTabClose(bool, bool) override {}
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
     bool MyActionExecute(TMyActionKind AType) override
     {
         m_aExecuted.push_back(AType);
@@ -38,10 +30,6 @@ public:
             AAction->setEnabled(true);
         return m_fHandles;
     }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     bool m_fHandles = true;
     std::vector<TMyActionKind> m_aExecuted;

@@ -1,5 +1,6 @@
 #include "main_window/uMainTabActions.h"
 
+#include "DocTabPageStub.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "ui_kit/uSmartTabs.h"
@@ -11,19 +12,16 @@
 
 namespace {
 
-class TTabActionPage : public QWidget, public IDocTab
+class TTabActionPage : public TDocTabPageStub
 {
 public:
-    void Init(TDocTabParam) override {}
     QString GetTabName() override { return m_sName; }
     bool GetModifiedFlag() override { return m_fModified; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
     void Save() override
     {
         ++m_nSaves;
         m_fModified = false;
     }
-    void OnTabOpen(bool) override {}
     void OnTabClose(bool ASave, bool) override
     {
         if (ASave && m_fModified)
@@ -31,14 +29,6 @@ public:
         if (m_pClosedUnsaved && m_fModified)
             ++*m_pClosedUnsaved;
     }
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     QString m_sName;
     bool m_fModified = false;

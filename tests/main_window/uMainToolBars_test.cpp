@@ -2,6 +2,7 @@
 
 #include "main_window/uMainToolBars.h"
 
+#include "DocTabPageStub.h"
 #include "foundation/uMyToolTable.h"
 #include "main_window/uMainActions.h"
 #include "support/gui/GuiWait.h"
@@ -21,18 +22,9 @@ namespace {
 using T = TMyToolType;
 
 // A page that handles Save and records what it was asked.
-class TToolTestPage : public QWidget, public IDocTab
+class TToolTestPage : public TDocTabPageStub
 {
 public:
-    void Init(TDocTabParam) override {}
-    QString GetTabName() override { return QStringLiteral("page"); }
-    bool GetModifiedFlag() override { return false; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
-    void Save() override {}
-    void OnTabOpen(bool) override {}
-    void OnTabClose(bool, bool) override {}
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
     bool MyActionExecute(TMyActionKind AType) override
     {
         m_aExecuted.push_back(AType);
@@ -43,10 +35,6 @@ public:
         AAction->setEnabled(AType == TMyActionKind::maEditCopy);
         return true;
     }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     std::vector<TMyActionKind> m_aExecuted;
 };

@@ -2,6 +2,7 @@
 // numbered backup and from a chosen file, a refusing tab that cancels the restore, and the clean-up
 // after start-up.
 
+#include "DocTabPageStub.h"
 #include "MainWndTestUtil.h"
 
 #include "app/uApp.h"
@@ -32,30 +33,18 @@ void TouchBackup(const QString& APath, const QDateTime& ATime)
 }
 
 // A page of a document that shows the database's objects; it can refuse to close.
-class TBackupTestPage : public QWidget, public IDocTab
+class TBackupTestPage : public TDocTabPageStub
 {
 public:
-    explicit TBackupTestPage(QStringList& ALog) : m_rLog(ALog) { new QVBoxLayout(this); }
-    void Init(TDocTabParam) override {}
-    QString GetTabName() override { return QStringLiteral("page"); }
+    explicit TBackupTestPage(QStringList& ALog) : m_rLog(ALog) {}
     bool GetModifiedFlag() override { return true; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
     void Save() override { m_rLog << QStringLiteral("saved"); }
-    void OnTabOpen(bool) override {}
     void OnTabClose(bool ASave, bool AAuto) override
     {
         if (s_fRefuse)
             throw std::runtime_error("busy");
         m_rLog << QStringLiteral("close save=%1 auto=%2").arg(ASave).arg(AAuto);
     }
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     static inline bool s_fRefuse = false;
 

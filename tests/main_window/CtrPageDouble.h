@@ -4,20 +4,19 @@
 // controller tab that holds its own dispatcher handles, connects its controller, and in automatic
 // mode reports the end of its automatic processing to the main window as the real page does.
 
+#include "DocTabPageStub.h"
+
 #include "app/uApp.h"
 #include "devices/uDevDispatcher.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "ui_kit/uDocTabData.h"
-
-#include <QWidget>
 
 #include <memory>
 #include <variant>
 
-class TCtrPageDouble : public QWidget, public IDocTab, public ICtrPageLink
+class TCtrPageDouble : public TDocTabPageStub, public ICtrPageLink
 {
 public:
     // How the automatic processing ends once the controller has connected (S_OK, or a failure).
@@ -32,9 +31,6 @@ public:
             m_pCtrI = *p;
     }
     QString GetTabName() override { return m_pCtrI ? m_pCtrI->GetDisplayName() : QString(); }
-    bool GetModifiedFlag() override { return false; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
-    void Save() override {}
     void OnTabOpen(bool AAuto) override
     {
         m_fAuto = AAuto;
@@ -42,14 +38,6 @@ public:
             m_nAutoProcessRes = kAutoProcessRunning;
     }
     void OnTabClose(bool, bool) override { Release(); }
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     TCtrInfo* LinkCtrInfo() const override { return m_pCtrI; }
     TCvtHandle* LinkCvtHandle() const override { return m_pCtrH; }

@@ -1,5 +1,6 @@
 #include "main_window/uDocTabHost.h"
 
+#include "DocTabPageStub.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -15,14 +16,13 @@
 namespace {
 
 // A page that records what the host asks of it and can be told to fail.
-class TTestDocPage : public QWidget, public IDocTab
+class TTestDocPage : public TDocTabPageStub
 {
 public:
     explicit TTestDocPage(TDocTabType AType) : m_nType(AType)
     {
-        auto* layout = new QVBoxLayout(this);
         m_pEdit = new QLineEdit(this);
-        layout->addWidget(m_pEdit);
+        layout()->addWidget(m_pEdit);
     }
     void Init(TDocTabParam) override
     {
@@ -46,14 +46,6 @@ public:
             Save();
         m_sLog << QStringLiteral("close %1").arg(ASave);
     }
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     TDocTabType m_nType;
     QString m_sName = QStringLiteral("page");

@@ -5,7 +5,7 @@
 // per write-and-read, the wire time in ms and the ratio of the measured time to it. A pseudo-terminal
 // does not pace bytes at its baud rate, so a ratio below 1 only says the program keeps up with the line.
 
-#include "../tests/devices/EmuProcess.h"
+#include "../tests/support/EmuProcess.h"
 #include "devices/uController.h"
 #include "devices/uCtrData.h"
 #include "devices/uCvtProto.h"

@@ -3,7 +3,7 @@
 // would take on a real line (10 bits per byte at the baud rate). Reported counters: the bytes
 // exchanged per read, the wire time in ms and the ratio of the measured time to it.
 
-#include "../tests/devices/EmuProcess.h"
+#include "../tests/support/EmuProcess.h"
 #include "devices/uConverter.h"
 #include "devices/uPortanProto.h"
 

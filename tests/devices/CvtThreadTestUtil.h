@@ -2,7 +2,7 @@
 
 // A converter thread wired to the device emulator, for the converter thread's tests.
 
-#include "EmuProcess.h"
+#include "support/EmuProcess.h"
 #include "devices/uConverter.h"
 #include "platform/uTick.h"
 

@@ -2,7 +2,7 @@
 
 // The device dispatcher against the device emulator, with the Qt main loop driven by the test.
 
-#include "EmuProcess.h"
+#include "support/EmuProcess.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
 

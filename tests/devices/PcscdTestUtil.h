@@ -6,7 +6,7 @@
 // through PCSCLITE_CSOCK_NAME, which the client library reads once: one daemon serves a whole
 // test program. Cards are the virtual card program of tests/support on a slot's port.
 
-#include "EmuProcess.h"
+#include "support/EmuProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // or absent. The adapter list is always the test's own, so no request leaves this computer.
 
 #include "DevSearchTestUtil.h"
-#include "EmuProcess.h"
+#include "support/EmuProcess.h"
 
 #include "devices/uDevSearchUdp.h"
 #include "foundation/uFileUtils.h"

@@ -2,7 +2,7 @@
 // side encodes, the other decodes.
 #include "devices/uAdvancedProto.h"
 #include "devices/uPortanProto.h"
-#include "support/DeviceEmulator.h"
+#include "support/EmuProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ class EmulatorExchange : public ::testing::TestWithParam<TFamily>
 
 TEST_P(EmulatorExchange, MemoryWriteThenReadBack)
 {
-    TDeviceEmulator emulator;
+    TEmuProcess emulator;
     ASSERT_TRUE(emulator.Start(QString::fromLatin1(GetParam().sName))) << emulator.Error().toStdString();
     TRawTerminal port(emulator.Endpoint());
     ASSERT_TRUE(port.IsOpen());
@@ -112,7 +112,7 @@ TEST_P(EmulatorExchange, MemoryWriteThenReadBack)
 
 TEST_P(EmulatorExchange, ControllerVersionAndSilence)
 {
-    TDeviceEmulator emulator;
+    TEmuProcess emulator;
     ASSERT_TRUE(emulator.Start(QString::fromLatin1(GetParam().sName), {QStringLiteral("--bank-size"), QStringLiteral("32768")}))
         << emulator.Error().toStdString();
     TRawTerminal port(emulator.Endpoint());
@@ -153,7 +153,7 @@ TEST_P(EmulatorExchange, FaultsAreDroppedOrReported)
     };
     const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const auto& f : faults) {
-        TDeviceEmulator emulator;
+        TEmuProcess emulator;
         ASSERT_TRUE(emulator.Start(QString::fromLatin1(GetParam().sName), {QString::fromLatin1(f.sSwitch)}));
         TRawTerminal port(emulator.Endpoint());
         std::unique_ptr<TCvtProto> proto = GetParam().create();

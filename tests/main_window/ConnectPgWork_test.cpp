@@ -20,7 +20,7 @@
 #include "main_window/uFacPageLink.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "support/DeviceEmulator.h"
+#include "support/EmuProcess.h"
 #include "storage/uDb.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uAppMsgBoxUi.h"
@@ -657,7 +657,7 @@ TEST_F(ConnectPgWork, CommandTicksFollowTheSelection)
 // converter handle; an absent controller selected first does not stop the others.
 TEST_F(MainWndFixture, ConnectionPageSwitchesEvacuationOnInTheEmulator)
 {
-    TDeviceEmulator oEmu;
+    TEmuProcess oEmu;
     ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"),
                            {QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--ctr"),
                             QStringLiteral("7:0x1002"), QStringLiteral("--ctr"), QStringLiteral("12:0x2003"),

@@ -13,7 +13,7 @@
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
-#include "support/DeviceEmulator.h"
+#include "support/EmuProcess.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -136,7 +136,7 @@ protected:
         }));
     }
 
-    TDeviceEmulator m_oEmu;
+    TEmuProcess m_oEmu;
     TfmConnectPg* m_pPage = nullptr;
 };
 

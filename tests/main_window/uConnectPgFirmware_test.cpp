@@ -15,7 +15,7 @@
 #include "main_window/uDevFirmware.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
-#include "support/DeviceEmulator.h"
+#include "support/EmuProcess.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +192,7 @@ protected:
     QString Dump() const { return Path(QStringLiteral("received.bin")); }
     QString Rom(const char* AName) const { return SuppliedFwPath(QString::fromLatin1(AName)); }
 
-    TDeviceEmulator m_oEmu;
+    TEmuProcess m_oEmu;
     TfmConnectPg* m_pPage = nullptr;
     TCvtPortInfo* m_pPort = nullptr;
     TMsgBoxHandler m_oOldBox;

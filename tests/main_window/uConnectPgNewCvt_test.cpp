@@ -12,7 +12,7 @@
 #include "main_window/uNewCvtDlg.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
-#include "support/DeviceEmulator.h"
+#include "support/EmuProcess.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QComboBox>
@@ -22,7 +22,7 @@ namespace {
 
 TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
 {
-    TDeviceEmulator oEmu;
+    TEmuProcess oEmu;
     ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"), {"--tcp", "0", "--telnet", "--cvt-serial", "5151"}))
         << oEmu.Error().toStdString();
     const QString sName = QStringLiteral("127.0.0.1:") + oEmu.Endpoint();

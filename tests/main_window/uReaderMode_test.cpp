@@ -4,7 +4,7 @@
 
 #include "MainWndTestUtil.h"
 
-#include "devices/EmuProcess.h"
+#include "support/EmuProcess.h"
 #include "devices/uDeskReaderThread.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainActions.h"

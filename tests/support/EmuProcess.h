@@ -1,7 +1,7 @@
 #pragma once
 
 // The device emulator (tests/support/device_emulator.py) as a child process started with
-// posix_spawn, for the converter thread's tests and benchmark. Needs only QtCore and POSIX.
+// posix_spawn, for the device and window tests and the benchmarks. Needs only QtCore and POSIX.
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +22,8 @@
 #include <vector>
 
 // The device emulator started with posix_spawn. QProcess starts children in a way that leaves
-// ThreadSanitizer blind to the starting thread's later locks, which would hide real races behind
-// false ones in the sanitizer run of these tests.
+// ThreadSanitizer blind to the starting thread's later locks (every lock the test thread takes
+// afterwards looks absent), which would hide real races behind false ones in the sanitizer runs.
 class TEmuProcess
 {
 public:

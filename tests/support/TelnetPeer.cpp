@@ -207,16 +207,19 @@ bool TTelnetPeer::WaitClientClosed(int nMs)
     return WaitFor(m_oLock, m_oCond, nMs, [&] { return m_fClientClosed; });
 }
 
+// Copies, not shared buffers: Qt checks whether a buffer is shared without the ordering
+// ThreadSanitizer needs, so the peer's thread growing or freeing a buffer the caller still shares
+// would be reported as a race.
 QByteArray TTelnetPeer::Raw() const
 {
     std::lock_guard g(m_oLock);
-    return m_aRaw;
+    return QByteArray(m_aRaw.constData(), m_aRaw.size());
 }
 
 QByteArray TTelnetPeer::Data() const
 {
     std::lock_guard g(m_oLock);
-    return m_aData;
+    return QByteArray(m_aData.constData(), m_aData.size());
 }
 
 std::vector<uint32_t> TTelnetPeer::BaudRates() const

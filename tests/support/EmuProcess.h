@@ -29,7 +29,7 @@ class TEmuProcess
 public:
     ~TEmuProcess() { Stop(); }
 
-    bool Start(const QString& AFamily, const QStringList& AArgs)
+    bool Start(const QString& AFamily, const QStringList& AArgs = {})
     {
         return StartScript(ScriptPath(), QStringList{QStringLiteral("--family"), AFamily} + AArgs);
     }

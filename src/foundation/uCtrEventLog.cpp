@@ -1,6 +1,7 @@
 #include "foundation/uCtrEventLog.h"
 
 #include "foundation/Zyb.Application.h"
+#include "foundation/uByteScan.h"
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -182,8 +184,7 @@ public:
     }
     static bool CanSplitBytes(const char* pLine, qsizetype nLen, QChar chSep, const TCodePageCodec& ACodec)
     {
-        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() && !std::memchr(pLine, '"', size_t(nLen)) &&
-               !std::memchr(pLine, '\r', size_t(nLen));
+        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() && !HasEitherByte(pLine, pLine + nLen, '"', '\r');
     }
     bool Next()
     {
@@ -194,8 +195,7 @@ public:
             return true;
         }
         m_pField = m_pLine + m_nPos;
-        const void* pSep = std::memchr(m_pField, m_chSep, size_t(m_nLen - m_nPos));
-        m_nField = pSep ? static_cast<const char*>(pSep) - m_pField : m_nLen - m_nPos;
+        m_nField = FindByte(m_pField, m_pLine + m_nLen, m_chSep) - m_pField;
         m_nPos += m_nField + 1;
         // A separator that ends the line ends the row as well.
         if (m_nPos >= m_nLen) {
@@ -314,11 +314,12 @@ constexpr qsizetype cbMaxNumberField = 64;
 class TEvLogLineBytes
 {
 public:
-    TEvLogLineBytes(char* p, char chSep, const TCodePageCodec& ACodec)
-        : m_p(p), m_chSep(chSep), m_fSepInNumbers(std::strchr("0123456789ABCDEFx-.: ", chSep) != nullptr),
-          m_oCodec(ACodec)
+    TEvLogLineBytes(char* p, char chSep, bool ASepInNumbers, const TCodePageCodec& ACodec)
+        : m_p(p), m_chSep(chSep), m_fSepInNumbers(ASepInNumbers), m_oCodec(ACodec)
     {
     }
+    // The separator is one of the characters of numbers, dates, flags and raw bytes.
+    static bool IsSepInNumbers(char chSep) { return std::strchr("0123456789ABCDEFx-.: ", chSep) != nullptr; }
 
     // The room a line of r needs at most: a header may name a column more than once.
     static qsizetype MaxBytes(const TEvLogRec& r)
@@ -330,11 +331,15 @@ public:
 
     void Decimal(int64_t n) { m_p = std::to_chars(m_p, m_p + 24, n).ptr; }
     void Char(char c) { *m_p++ = c; }
-    void Padded(int n, int nWidth)
+    // Two digits of n (0 to 99).
+    void TwoDigits(int n)
     {
-        for (int i = nWidth - 1; i >= 0; --i, n /= 10)
-            m_p[i] = char('0' + n % 10);
-        m_p += nWidth;
+        static constexpr char aPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        std::memcpy(m_p, aPairs + 2 * n, 2);
+        m_p += 2;
     }
     void Date(TDateTime dt)
     {
@@ -348,17 +353,18 @@ public:
             m_p += a.size();
             return;
         }
-        Padded(d, 2);
+        TwoDigits(d);
         Char('.');
-        Padded(mo, 2);
+        TwoDigits(mo);
         Char('.');
-        Padded(y, 4);
+        TwoDigits(y / 100);
+        TwoDigits(y % 100);
         Char(' ');
-        Padded(h, 2);
+        TwoDigits(h);
         Char(':');
-        Padded(mi, 2);
+        TwoDigits(mi);
         Char(':');
-        Padded(sec, 2);
+        TwoDigits(sec);
     }
     // "0x" and at least two hexadecimal digits, as FlagsText writes them.
     void Flags(int32_t n)
@@ -394,10 +400,7 @@ public:
     {
         char* const pBegin = m_p;
         m_p = m_oCodec.EncodeInto(s, m_p);
-        bool fSpecial = false;
-        for (const char* p = pBegin; p < m_p; ++p)
-            fSpecial |= (*p == '"') | (*p == '\r') | (*p == '\n') | (*p == m_chSep);
-        if (!fSpecial) {
+        if (!HasSpecial(pBegin, m_p)) {
             *m_p++ = m_chSep;
             return;
         }
@@ -444,6 +447,12 @@ public:
     }
 
 private:
+    // Whether [p, e) holds a quote, CR, LF or the separator.
+    bool HasSpecial(const char* p, const char* e) const
+    {
+        return HasEitherByte(p, e, '"', m_chSep) || HasEitherByte(p, e, '\r', '\n');
+    }
+
     char* m_p;
     char m_chSep;
     // The separator is one of the characters of numbers, dates, flags and raw bytes.
@@ -487,6 +496,7 @@ void TEvLogFile::Close()
         ::close(m_hFile);
     m_hFile = -1;
     DropReadBytes();
+    DropPushedEvents();
 }
 
 void TEvLogFile::ReadHeader(const QString& ALine)
@@ -599,23 +609,26 @@ QString TEvLogFile::BuildLine(const TEvLogRec& r) const
 
 void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QByteArray& VOut) const
 {
-    // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
-    // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
-    // text converted whole.
-    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii()) {
-        ACodec.AppendEncoded(BuildLine(r), VOut);
-        VOut += "\r\n";
-        return;
-    }
-    const qsizetype nOld = VOut.size();
-    VOut.resize(nOld + TEvLogLineBytes::MaxBytes(r));
-    TEvLogLineBytes out(VOut.data() + nOld, char(FCsvSep.unicode()), ACodec);
+    AppendLines(std::span<const TEvLogRec>(&r, 1), ACodec, VOut);
+}
+
+namespace {
+
+// The enabled columns of a file in their order, after Position.
+struct TEvLogColumns
+{
+    std::array<TEvLogParam, nOrderSize> a{};
+    int n = 0;
+};
+
+// Writes the line of r and its CR LF.
+void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogColumns& AColumns)
+{
     char* pField = out.End();
     out.Decimal(r.m_nEvPos);
     out.EndNumberField(pField);
-    for (TEvLogParam p : FParsOrder) {
-        if (p == TEvLogParam::EvLogParamUndef || !FEvLogSValues.Contains(p))
-            continue;
+    for (int i = 0; i < AColumns.n; ++i) {
+        const TEvLogParam p = AColumns.a[size_t(i)];
         pField = out.End();
         switch (p) {
         case TEvLogParam::elpEventIdx:
@@ -676,7 +689,39 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
     }
     out.Char('\r');
     out.Char('\n');
-    VOut.resize(out.End() - VOut.constData());
+}
+
+} // namespace
+
+void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const
+{
+    // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
+    // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
+    // text converted whole.
+    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii()) {
+        for (const TEvLogRec& r : ARecs) {
+            ACodec.AppendEncoded(BuildLine(r), VOut);
+            VOut += "\r\n";
+        }
+        return;
+    }
+    TEvLogColumns cols;
+    for (TEvLogParam p : FParsOrder)
+        if (p != TEvLogParam::EvLogParamUndef && FEvLogSValues.Contains(p))
+            cols.a[size_t(cols.n++)] = p;
+    const char chSep = char(FCsvSep.unicode());
+    const bool fSepInNumbers = TEvLogLineBytes::IsSepInNumbers(chSep);
+    // The lines go into the room the array has, made larger only when a line might not fit.
+    qsizetype nUsed = VOut.size();
+    for (const TEvLogRec& r : ARecs) {
+        const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
+        if (nNeed > VOut.size())
+            VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
+        TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec);
+        WriteLineBytes(out, r, cols);
+        nUsed = out.End() - VOut.constData();
+    }
+    VOut.resize(nUsed);
 }
 
 void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const

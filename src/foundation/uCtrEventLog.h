@@ -97,6 +97,15 @@ public:
     // Appends a line for each record with one locked write, so that another process sees all of them
     // or none (what one event read of a controller delivers).
     void AddEvents(std::span<const TEvLogRec> ARecs);
+    // Appending in steps, for a caller that makes its records one at a time: PushEvents builds their
+    // lines in memory, WritePushedEvents appends every line pushed since the last write with one
+    // locked write, as AddEvents does (which writes the pushed lines before its own). The
+    // configuration stays as it is while lines are pushed; closing, opening or clearing the file
+    // drops them, as DropPushedEvents does.
+    void PushEvents(std::span<const TEvLogRec> ARecs);
+    void WritePushedEvents();
+    int32_t PushedEventCount() const { return m_nPushed; }
+    void DropPushedEvents();
     // Appends every event line of another open file.
     void AddEvents(TEvLogFile& ASource);
     // Rewrites the file as a header alone.
@@ -132,6 +141,8 @@ protected:
     QString BuildLine(const TEvLogRec& ARec) const;
     // Appends the line of ARec in the code page, as StrToAnsi(BuildLine(ARec)) gives it, and CR LF.
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
+    // The same for every record, in order.
+    void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
     // The bytes [AFrom, ATo) of the file, from those kept by the index or through a block read
     // ahead; null when they cannot be read.
@@ -167,8 +178,12 @@ protected:
     int64_t m_nReadBlockPos = 0;
     // The ANSI code page, looked up when the file is opened.
     std::optional<TCodePageCodec> m_oCodec;
-    // The lines of the last append, their room kept for the next.
+    // The lines pushed and not yet written (then those of the last append, their room kept for the
+    // next) and how many there are.
     QByteArray m_aLineBytes;
+    int32_t m_nPushed = 0;
+    // The ANSI code page of the pushed lines, looked up when the first of them is pushed.
+    std::optional<TCodePageCodec> m_oPushCodec;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.
@@ -184,6 +199,9 @@ public:
     // Appends them all, then remembers the last record's position and the last date among them.
     void AddEvents(std::span<const TEvLogRec> ARecs);
     using TEvLogFile::AddEvents;
+    // As in the base; the last position and date follow the lines once they are written.
+    void PushEvents(std::span<const TEvLogRec> ARecs);
+    void WritePushedEvents();
 
     int32_t LastEvPos() const { return m_nLastEvPos; }
     TDateTime LastDate() const { return m_dtLastDate; }
@@ -191,6 +209,9 @@ public:
 protected:
     int32_t m_nLastEvPos = -1;
     TDateTime m_dtLastDate = 0;
+    // The same of the pushed lines (the date 0 when none of them has one).
+    int32_t m_nPushedLastEvPos = -1;
+    TDateTime m_dtPushedLastDate = 0;
 };
 
 // An archive file, which carries the day or month it holds.

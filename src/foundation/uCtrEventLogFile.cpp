@@ -1,6 +1,7 @@
 // File operations of the event-log files: opening, appending, copying, indexing and reading lines.
 #include "foundation/uCtrEventLog.h"
 
+#include "foundation/uByteScan.h"
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
@@ -148,6 +149,7 @@ void TEvLogFile::OpenFileForWrite()
     m_nBegEvPos = 0;
     m_aLinePos.clear();
     m_oCodec = TCodePageCodec::Ansi();
+    DropPushedEvents();
 }
 
 bool TEvLogFile::ReadOwnHeader()
@@ -271,6 +273,7 @@ void TEvLogFile::Clear()
         RaiseLastOSError(EBADF);
     TWriteLock lock(m_hFile);
     WriteHeader();
+    DropPushedEvents();
 }
 
 void TEvLogFile::WriteHeader()
@@ -290,24 +293,44 @@ void TEvLogFile::WriteHeader()
 
 void TEvLogFile::AddEvent(const TEvLogRec& ARec)
 {
-    if (m_hFile < 0)
-        RaiseLastOSError(EBADF);
-    m_aLineBytes.resize(0);
-    AppendLine(ARec, TCodePageCodec::Ansi(), m_aLineBytes);
-    WriteLines(m_aLineBytes, 1);
+    AddEvents(std::span<const TEvLogRec>(&ARec, 1));
 }
 
 void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
 {
+    PushEvents(ARecs);
+    WritePushedEvents();
+}
+
+void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
+{
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    if (ARecs.empty())
+    // The code page is the one in force when the lines of a write begin.
+    if (m_nPushed == 0) {
+        m_aLineBytes.resize(0);
+        m_oPushCodec = TCodePageCodec::Ansi();
+    }
+    AppendLines(ARecs, *m_oPushCodec, m_aLineBytes);
+    m_nPushed += static_cast<int32_t>(ARecs.size());
+}
+
+void TEvLogFile::WritePushedEvents()
+{
+    if (m_hFile < 0)
+        RaiseLastOSError(EBADF);
+    if (m_nPushed == 0)
         return;
-    const TCodePageCodec codec = TCodePageCodec::Ansi();
+    const int32_t nCount = m_nPushed;
+    // Lines that could not be written are not written again with the next ones.
+    m_nPushed = 0;
+    WriteLines(m_aLineBytes, nCount);
+}
+
+void TEvLogFile::DropPushedEvents()
+{
+    m_nPushed = 0;
     m_aLineBytes.resize(0);
-    for (const TEvLogRec& r : ARecs)
-        AppendLine(r, codec, m_aLineBytes);
-    WriteLines(m_aLineBytes, static_cast<int32_t>(ARecs.size()));
 }
 
 void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
@@ -328,24 +351,48 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     if (m_hFile < 0 || ASource.m_hFile < 0)
         RaiseLastOSError(EBADF);
     TWriteLock lock(m_hFile);
-    int64_t nDest = FileSize(m_hFile);
+    const int64_t nDestFrom = FileSize(m_hFile);
+    int64_t nDest = nDestFrom;
     int64_t nSrc = ASource.m_nBegEvPos;
-    QByteArray aBuf(cbBlock, '\0');
-    char chLast = '\n';
-    for (;;) {
-        qint64 n = ReadAt(ASource.m_hFile, aBuf.data(), cbBlock, nSrc);
-        if (n < 0)
-            RaiseLastOSError();
+    // The kernel copies the bytes itself where the file systems let it; the rest is copied in blocks.
+    // Either way everything up to the source's end is copied.
+    bool fKernel = true;
+    while (fKernel) {
+        loff_t nIn = nSrc, nOut = nDest;
+        const ssize_t n = ::copy_file_range(ASource.m_hFile, &nIn, m_hFile, &nOut, size_t(1) << 30, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM &&
+                errno != ETXTBSY)
+                RaiseLastOSError();
+            fKernel = false;
+            break;
+        }
         if (n == 0)
             break;
-        WriteAt(m_hFile, aBuf.constData(), n, nDest);
-        chLast = aBuf[n - 1];
         nSrc += n;
         nDest += n;
-        if (n < cbBlock)
-            break;
+    }
+    if (!fKernel) {
+        QByteArray aBuf(cbBlock, '\0');
+        for (;;) {
+            const qint64 n = ReadAt(ASource.m_hFile, aBuf.data(), cbBlock, nSrc);
+            if (n < 0)
+                RaiseLastOSError();
+            if (n == 0)
+                break;
+            WriteAt(m_hFile, aBuf.constData(), n, nDest);
+            nSrc += n;
+            nDest += n;
+            if (n < cbBlock)
+                break;
+        }
     }
     // Whatever the source held, the next line appended here starts on a line of its own.
+    char chLast = '\n';
+    if (nDest > nDestFrom && ReadAt(m_hFile, &chLast, 1, nDest - 1) != 1)
+        RaiseLastOSError();
     if (chLast != '\n')
         WriteAt(m_hFile, "\r\n", 2, nDest);
     m_nEventCount += ASource.m_nEventCount;
@@ -392,10 +439,10 @@ void TEvLogFile::IndexFrom(int64_t AFrom)
             break;
         qint64 nStart = 0;
         for (;;) {
-            const void* pLF = std::memchr(p + nStart, '\n', static_cast<size_t>(n - nStart));
-            if (!pLF)
+            const char* pLF = FindByte(p + nStart, p + n, '\n');
+            if (pLF == p + n)
                 break;
-            qint64 i = static_cast<const char*>(pLF) - p;
+            const qint64 i = pLF - p;
             m_aLinePos.push_back(nOffset + i + 1);
             if (fHeader) {
                 aHeader.append(p + nStart, i + 1 - nStart);
@@ -452,10 +499,17 @@ bool TEvLogFile::CheckAndUpate()
 
 bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
 {
-    ARec = TEvLogRec();
+    // Every member as a new record has it, numbers other than type, date and raw bytes -1.
     ARec.m_nEvPos = -1;
+    ARec.m_nTypeId = 0;
+    ARec.m_dtDate = 0;
+    ARec.m_nDirect = TPassageDirection::pdUndef;
+    ARec.m_sKeyNum.clear();
+    ARec.m_sUserName.clear();
+    ARec.m_nRaw = 0;
     ARec.m_nSubTypeId = ARec.m_nEvFlags = ARec.m_nMode = -1;
     ARec.m_nKeyBankN = ARec.m_nKeyPos = ARec.m_nKeyType = ARec.m_nKeyFlags = ARec.m_nKeyAccess = -1;
+    ARec.m_sKeyDescription.clear();
     if (m_hFile < 0 || AIndex < 0)
         return false;
     size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
@@ -543,18 +597,34 @@ void TCurrEvLogFile::Clear()
 
 void TCurrEvLogFile::AddEvent(const TEvLogRec& ARec)
 {
-    TEvLogFile::AddEvent(ARec);
-    m_nLastEvPos = ARec.m_nEvPos;
-    if (ARec.m_dtDate != 0)
-        m_dtLastDate = ARec.m_dtDate;
+    AddEvents(std::span<const TEvLogRec>(&ARec, 1));
 }
 
 void TCurrEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
 {
-    TEvLogFile::AddEvents(ARecs);
+    PushEvents(ARecs);
+    WritePushedEvents();
+}
+
+void TCurrEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
+{
+    if (PushedEventCount() == 0)
+        m_dtPushedLastDate = 0;
+    TEvLogFile::PushEvents(ARecs);
     for (const TEvLogRec& r : ARecs) {
-        m_nLastEvPos = r.m_nEvPos;
+        m_nPushedLastEvPos = r.m_nEvPos;
         if (r.m_dtDate != 0)
-            m_dtLastDate = r.m_dtDate;
+            m_dtPushedLastDate = r.m_dtDate;
     }
+}
+
+void TCurrEvLogFile::WritePushedEvents()
+{
+    if (PushedEventCount() == 0)
+        return;
+    TEvLogFile::WritePushedEvents();
+    m_nLastEvPos = m_nPushedLastEvPos;
+    if (m_dtPushedLastDate != 0)
+        m_dtLastDate = m_dtPushedLastDate;
+    m_dtPushedLastDate = 0;
 }

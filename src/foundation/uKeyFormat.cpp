@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 
 // ---- TKeyFormat ---------------------------------------------------------------------------------
 
@@ -260,7 +261,9 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
         uint64_t n = 0;
         for (int i = MaxLen - 1; i >= 0; --i)
             n = (n << 8) | aDallas[i];
-        return QString::number(n);
+        char aDigits[24];
+        const char* const pEnd = std::to_chars(aDigits, aDigits + sizeof aDigits, n).ptr;
+        return QString::fromLatin1(aDigits, pEnd - aDigits);
     }
     const bool fShort = nLen == 3 && !AFmt->m_sFPattern3.isEmpty();
     const std::shared_ptr<TZParser> oParser = CompiledParser(fShort ? AFmt->m_sFParams3 : AFmt->m_sFParams6);

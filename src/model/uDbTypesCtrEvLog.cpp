@@ -9,6 +9,7 @@
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacility.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
@@ -85,6 +86,9 @@ QString ResolveLogDir(const QString& ADir, bool* VInside)
 
 bool SameEvLogPeriod(TDateTime A, TDateTime B, TEvLogSplitMode ASplit)
 {
+    // Events of one day, by far the most common case, need no calendar.
+    if (DateOf(A) == DateOf(B))
+        return true;
     int y1, m1, d1, y2, m2, d2;
     DecodeDate(A, y1, m1, d1);
     DecodeDate(B, y2, m2, d2);
@@ -323,16 +327,20 @@ void TCtrInfo::SaveCurrEvLogToBackup()
 namespace {
 
 // Appends events to a controller's current file as AddEvLog does one by one, gathering the lines of
-// every run of events that lands in one file into one locked write.
+// every run of events that lands in one file into one locked write. The lines are built as the
+// events come and kept in the file's room for lines until they are written.
 class TEvLogAppender
 {
 public:
     explicit TEvLogAppender(TCtrInfo& ACtrI)
-        : m_oCtrI(ACtrI), m_oCur(*ACtrI.m_oCurrEvLog), m_nSplit(ACtrI.EvLogSplitMode()),
-          m_nMin(ACtrI.EvLogMinCount()), m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()),
-          m_dtLast(m_oCur.LastDate())
+        : m_oCtrI(ACtrI), m_oCur(*ACtrI.m_oCurrEvLog), m_nSplit(ACtrI.EvLogSplitMode()), m_nMin(ACtrI.EvLogMinCount()),
+          m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()), m_dtLast(m_oCur.LastDate())
     {
     }
+    // Lines left unwritten by a failure are dropped, as the events of a failed append are.
+    ~TEvLogAppender() { m_oCur.DropPushedEvents(); }
+    TEvLogAppender(const TEvLogAppender&) = delete;
+    TEvLogAppender& operator=(const TEvLogAppender&) = delete;
 
     void Add(int32_t AEvIdx, const TCtrEvent& AEvent)
     {
@@ -340,16 +348,19 @@ public:
         if (m_oSettings.m_fCtrEventFilter && (m_oSettings.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
-        if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + qsizetype(m_aRecs.size()) >= m_nMin &&
+        if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + m_oCur.PushedEventCount() >= m_nMin &&
             m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(m_dtLast, AEvent.m_dtDateTime, m_nSplit)) {
             Write();
             m_oCtrI.SaveCurrEvLogToArchive();
             m_dtLast = m_oCur.LastDate();
+            // Whoever the archive's view notice reached may have changed the controller's facility.
+            m_fFacKnown = false;
         }
         if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
             DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
                               Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
-        m_aRecs.push_back(Record(AEvIdx, nCode, AEvent));
+        Fill(m_oRec, AEvIdx, nCode, AEvent);
+        m_oCur.PushEvents(std::span<const TEvLogRec>(&m_oRec, 1));
         if (AEvent.m_dtDateTime != 0)
             m_dtLast = AEvent.m_dtDateTime;
     }
@@ -357,26 +368,49 @@ public:
     // Writes the lines gathered so far and tells the event-log view.
     void Write()
     {
-        if (m_aRecs.empty())
+        if (m_oCur.PushedEventCount() == 0)
             return;
-        m_oCur.AddEvents(m_aRecs);
-        m_aRecs.clear();
+        m_oCur.WritePushedEvents();
         RaiseViewIfShowing(m_oCtrI, 0, m_nSplit);
     }
 
 private:
-    TEvLogRec Record(int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent) const
+    // The facility key of a number, as TCtrInfo::GetFacKey finds it; the facility is looked up once.
+    const TFacKey* FacKey(const TKeyNum& ANum)
     {
-        TEvLogRec rec;
-        rec.Clear();
+        if (!m_fFacKnown) {
+            m_pFac = m_oCtrI.GetFacility();
+            m_fFacKnown = true;
+        }
+        if (!m_pFac || !m_pFac->m_oKeyMap)
+            return nullptr;
+        return FindKeyByNum(*m_pFac->m_oKeyMap, ANum, false, [](const TFacKey*) { return true; });
+    }
+
+    // The key number in the log's key format, or as Dallas text when the format cannot show it.
+    QString KeyNumText(const TKeyNum& ANum) const
+    {
+        try {
+            return ANum.FormatNum(m_pFmt);
+        } catch (const Exception&) {
+            return ANum.ToString(TKeyNumFormat::knfDallas);
+        }
+    }
+
+    // The record of an event, every member set (the record is used again for the next event).
+    void Fill(TEvLogRec& rec, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
+    {
         rec.m_nEvPos = AEvIdx;
         rec.m_nTypeId = ACode;
         rec.m_dtDate = AEvent.m_dtDateTime;
         rec.m_nDirect = AEvent.GetDirect();
+        rec.m_sKeyNum.clear();
+        rec.m_sUserName.clear();
+        rec.m_sKeyDescription.clear();
         const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
         if (!num.IsEmpty()) {
-            rec.m_sKeyNum = num.FormatNumDef(m_pFmt, num.ToString(TKeyNumFormat::knfDallas));
-            if (const TFacKey* pFacKey = m_oCtrI.GetFacKey(num, false)) {
+            rec.m_sKeyNum = KeyNumText(num);
+            if (const TFacKey* pFacKey = FacKey(num)) {
                 rec.m_sKeyDescription = pFacKey->m_sDescription;
                 if (pFacKey->m_pEmployee)
                     rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
@@ -388,12 +422,14 @@ private:
         rec.m_nMode = AEvent.GetMode();
         rec.m_nKeyBankN = AEvent.m_nKeyBankN;
         rec.m_nKeyPos = AEvent.m_nKeyIdx;
+        rec.m_nKeyType = 0;
+        rec.m_nKeyFlags = 0;
+        rec.m_nKeyAccess = 0;
         if (AEvent.m_nKeyIdx != -1) {
             rec.m_nKeyType = int32_t(AEvent.m_rKey.m_nKeyType);
             rec.m_nKeyFlags = AEvent.m_rKey.m_nKeyFlags;
             rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
         }
-        return rec;
     }
 
     TCtrInfo& m_oCtrI;
@@ -403,7 +439,9 @@ private:
     const TKeyFormat* m_pFmt;
     const TAppSettings& m_oSettings;
     TDateTime m_dtLast; // the current file's last date once the gathered lines are written
-    std::vector<TEvLogRec> m_aRecs;
+    TEvLogRec m_oRec;
+    TFacility* m_pFac = nullptr;
+    bool m_fFacKnown = false;
 };
 
 } // namespace

@@ -105,6 +105,15 @@ protected:
         f.SetEvLogSValues(values);
         f.SetParsOrder(order);
     }
+    // A current file of every column with the records appended one at a time.
+    void WriteOneByOne(const QString& sName, const std::vector<TEvLogRec>& recs)
+    {
+        TCurrEvLogFile one;
+        Configure(one, sName, AllValues, AllOrder);
+        one.Open(false);
+        for (const TEvLogRec& r : recs)
+            one.AddEvent(r);
+    }
     QTemporaryDir m_dir;
 };
 
@@ -323,13 +332,7 @@ TEST_F(EvLogFiles, BatchAppendWritesWhatSingleAppendsWrite)
         r.m_dtDate = i == 499 ? 0 : EncodeDateTime(2024, 3, 5, 9, i % 60, 7, 0);
         recs.push_back(r);
     }
-    {
-        TCurrEvLogFile one;
-        Configure(one, "one.csv", AllValues, AllOrder);
-        one.Open(false);
-        for (const TEvLogRec& r : recs)
-            one.AddEvent(r);
-    }
+    WriteOneByOne("one.csv", recs);
     TCurrEvLogFile batch;
     Configure(batch, "batch.csv", AllValues, AllOrder);
     batch.Open(false);
@@ -341,6 +344,78 @@ TEST_F(EvLogFiles, BatchAppendWritesWhatSingleAppendsWrite)
     EXPECT_DOUBLE_EQ(batch.LastDate(), EncodeDateTime(2024, 3, 5, 9, 498 % 60, 7, 0));
     batch.Close();
     EXPECT_EQ(ReadBytes(Path("batch.csv")), ReadBytes(Path("one.csv")));
+}
+
+// Lines pushed one record at a time reach the file only with the write, as one append of them all;
+// the last position and date follow them then, and lines dropped or left by a close are not written.
+TEST_F(EvLogFiles, PushedLinesAreWrittenTogetherAsSingleAppendsWriteThem)
+{
+    std::vector<TEvLogRec> recs;
+    for (int i = 0; i < 300; ++i) {
+        TEvLogRec r = FullRecord();
+        r.m_nEvPos = i;
+        r.m_dtDate = i >= 290 ? 0 : EncodeDateTime(2024, 3, 5 + i / 100, 9, i % 60, 7, 0);
+        r.m_sUserName = i % 3 ? QStringLiteral("Ann") : QStringLiteral("Doe; \"J\"");
+        recs.push_back(r);
+    }
+    WriteOneByOne("one.csv", recs);
+    TCurrEvLogFile pushed;
+    Configure(pushed, "pushed.csv", AllValues, AllOrder);
+    pushed.Open(false);
+    const QByteArray aHeader = ReadBytes(Path("pushed.csv"));
+    // Lines dropped before a write are not written.
+    pushed.PushEvents(std::span<const TEvLogRec>(recs).first(5));
+    pushed.DropPushedEvents();
+    EXPECT_EQ(pushed.PushedEventCount(), 0);
+    for (size_t i = 0; i < 120; ++i)
+        pushed.PushEvents(std::span<const TEvLogRec>(&recs[i], 1));
+    EXPECT_EQ(pushed.PushedEventCount(), 120);
+    EXPECT_EQ(ReadBytes(Path("pushed.csv")), aHeader);
+    EXPECT_EQ(pushed.EventCount(), 0);
+    EXPECT_EQ(pushed.LastEvPos(), -1);
+    pushed.WritePushedEvents();
+    EXPECT_EQ(pushed.EventCount(), 120);
+    EXPECT_EQ(pushed.LastEvPos(), 119);
+    EXPECT_DOUBLE_EQ(pushed.LastDate(), recs[119].m_dtDate);
+    // Pushed lines go before those of an append; lines without a date keep the last date there was.
+    pushed.PushEvents(std::span<const TEvLogRec>(recs).subspan(120, 100));
+    pushed.AddEvents(std::span<const TEvLogRec>(recs).subspan(220));
+    EXPECT_EQ(pushed.EventCount(), 300);
+    EXPECT_EQ(pushed.LastEvPos(), 299);
+    EXPECT_DOUBLE_EQ(pushed.LastDate(), recs[289].m_dtDate);
+    EXPECT_EQ(ReadBytes(Path("pushed.csv")), ReadBytes(Path("one.csv")));
+    // A close drops what was pushed after the last write.
+    pushed.PushEvents(std::span<const TEvLogRec>(recs).first(3));
+    pushed.Close();
+    pushed.Open(false);
+    pushed.WritePushedEvents();
+    EXPECT_EQ(pushed.EventCount(), 300);
+    EXPECT_EQ(ReadBytes(Path("pushed.csv")), ReadBytes(Path("one.csv")));
+}
+
+// An archive copy takes every byte of a source of many blocks, and a source line without its line end
+// is ended, so that the next line appended starts on its own.
+TEST_F(EvLogFiles, CopyTakesEveryByteOfALargeSource)
+{
+    QByteArray aSource("Position;Event;\r\n");
+    for (int i = 0; i < 30000; ++i)
+        aSource += QByteArray::number(i) + ";7;\r\n";
+    aSource += "30000;7;";
+    WriteBytes(Path("src.csv"), aSource);
+    TEvLogFile src;
+    src.SetFileName(Path("src.csv"));
+    src.OpenToRead();
+    ASSERT_GT(aSource.size(), 3 * 65536);
+    TArchiveEvLogFile arch;
+    Configure(arch, "VN05032024.csv", Values({1, 2}), Order({2}));
+    arch.OpenToWrite(false);
+    arch.AddEvents(src);
+    EXPECT_EQ(arch.EventCount(), 30001);
+    TEvLogRec r;
+    r.m_nEvPos = 30001;
+    arch.AddEvent(r);
+    arch.Close();
+    EXPECT_EQ(ReadBytes(Path("VN05032024.csv")), aSource + "\r\n30001;0;\r\n");
 }
 
 // A reader that keeps at most ALimit bytes of what its index read; lines beyond are read from the file.

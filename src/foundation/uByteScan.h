@@ -7,36 +7,63 @@
 #include <cstdint>
 #include <cstring>
 
-// The bytes equal to c among the eight at p, each marked by its high bit; exact for every byte (no
-// borrow runs from one byte into the next).
-inline uint64_t EqualBytes8(const char* p, char c)
+inline uint64_t LoadBytes8(const char* p)
 {
-    constexpr uint64_t nLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The bytes equal to c among the eight of v, each marked by its high bit; exact for every byte (no
+// borrow runs from one byte into the next).
+inline uint64_t EqualBytes8(uint64_t v, char c)
+{
+    constexpr uint64_t nLow7 = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t x = v ^ (0x0101010101010101ull * uint8_t(c));
     return ~(((x & nLow7) + nLow7) | x) & ~nLow7;
 }
 
-// The first c in [p, e), or e.
-inline const char* FindByte(const char* p, const char* e, char c)
+inline uint64_t EqualBytes8(const char* p, char c)
+{
+    return EqualBytes8(LoadBytes8(p), c);
+}
+
+// The bytes of the word at p that lie before e (fewer than eight), marked as EqualBytes8 marks them.
+inline uint64_t BytesBefore8(const char* p, const char* e)
+{
+    return (uint64_t(1) << (8 * (e - p))) - 1;
+}
+
+// The first c in [p, e), or e. The bytes up to eReadable (at e or beyond) may be read as well, so that
+// the last bytes before e are read as one word.
+inline const char* FindByte(const char* p, const char* e, char c, const char* eReadable = nullptr)
 {
     if constexpr (std::endian::native == std::endian::little) {
         for (; e - p >= 8; p += 8)
             if (const uint64_t m = EqualBytes8(p, c))
                 return p + std::countr_zero(m) / 8;
+        if (p < e && eReadable && eReadable - p >= 8) {
+            const uint64_t m = EqualBytes8(p, c) & BytesBefore8(p, e);
+            return m ? p + std::countr_zero(m) / 8 : e;
+        }
     }
     while (p < e && *p != c)
         ++p;
     return p;
 }
 
-// Whether [p, e) holds c1 or c2.
-inline bool HasEitherByte(const char* p, const char* e, char c1, char c2)
+// Whether [p, e) holds c1 or c2; eReadable as for FindByte.
+inline bool HasEitherByte(const char* p, const char* e, char c1, char c2, const char* eReadable = nullptr)
 {
     for (; e - p >= 8; p += 8)
         if (EqualBytes8(p, c1) | EqualBytes8(p, c2))
             return true;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (p < e && eReadable && eReadable - p >= 8) {
+            const uint64_t v = LoadBytes8(p);
+            return ((EqualBytes8(v, c1) | EqualBytes8(v, c2)) & BytesBefore8(p, e)) != 0;
+        }
+    }
     for (; p < e; ++p)
         if (*p == c1 || *p == c2)
             return true;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -178,13 +179,16 @@ private:
 class TEvLogByteFields
 {
 public:
-    TEvLogByteFields(const char* pLine, qsizetype nLen, char chSep, const TCodePageCodec& ACodec)
-        : m_pLine(pLine), m_nLen(nLen), m_chSep(chSep), m_oCodec(ACodec)
+    // The line's nLen bytes are followed by its line end, which may be read too (up to pReadable).
+    TEvLogByteFields(const char* pLine, qsizetype nLen, const char* pReadable, char chSep, const TCodePageCodec& ACodec)
+        : m_pLine(pLine), m_nLen(nLen), m_pReadable(pReadable), m_chSep(chSep), m_oCodec(ACodec)
     {
     }
-    static bool CanSplitBytes(const char* pLine, qsizetype nLen, QChar chSep, const TCodePageCodec& ACodec)
+    static bool CanSplitBytes(const char* pLine, qsizetype nLen, const char* pReadable, QChar chSep,
+                              const TCodePageCodec& ACodec)
     {
-        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() && !HasEitherByte(pLine, pLine + nLen, '"', '\r');
+        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() &&
+               !HasEitherByte(pLine, pLine + nLen, '"', '\r', pReadable);
     }
     bool Next()
     {
@@ -195,7 +199,7 @@ public:
             return true;
         }
         m_pField = m_pLine + m_nPos;
-        m_nField = FindByte(m_pField, m_pLine + m_nLen, m_chSep) - m_pField;
+        m_nField = FindByte(m_pField, m_pLine + m_nLen, m_chSep, m_pReadable) - m_pField;
         m_nPos += m_nField + 1;
         // A separator that ends the line ends the row as well.
         if (m_nPos >= m_nLen) {
@@ -218,6 +222,7 @@ public:
 private:
     const char* m_pLine;
     qsizetype m_nLen;
+    const char* m_pReadable;
     char m_chSep;
     const TCodePageCodec& m_oCodec;
     qsizetype m_nPos = 0;
@@ -447,10 +452,23 @@ public:
     }
 
 private:
-    // Whether [p, e) holds a quote, CR, LF or the separator.
+    // Whether [p, e) holds a quote, CR, LF or the separator. The room of a field reaches at least 64
+    // bytes past its start (see MaxBytes): a field shorter than eight bytes is read as one word, the
+    // bytes past its end masked off.
     bool HasSpecial(const char* p, const char* e) const
     {
-        return HasEitherByte(p, e, '"', m_chSep) || HasEitherByte(p, e, '\r', '\n');
+        if constexpr (std::endian::native != std::endian::little)
+            return HasEitherByte(p, e, '"', m_chSep) || HasEitherByte(p, e, '\r', '\n');
+        auto Special = [this](uint64_t v) {
+            return EqualBytes8(v, '"') | EqualBytes8(v, '\r') | EqualBytes8(v, '\n') | EqualBytes8(v, m_chSep);
+        };
+        if (e - p < 8)
+            return (Special(LoadBytes8(p)) & ((uint64_t(1) << (8 * (e - p))) - 1)) != 0;
+        for (; e - p > 8; p += 8)
+            if (Special(LoadBytes8(p)))
+                return true;
+        // The last eight bytes, overlapping those already seen.
+        return Special(LoadBytes8(e - 8)) != 0;
     }
 
     char* m_p;
@@ -614,15 +632,8 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
 
 namespace {
 
-// The enabled columns of a file in their order, after Position.
-struct TEvLogColumns
-{
-    std::array<TEvLogParam, nOrderSize> a{};
-    int n = 0;
-};
-
 // Writes the line of r and its CR LF.
-void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogColumns& AColumns)
+void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogFile::TColumns& AColumns)
 {
     char* pField = out.End();
     out.Decimal(r.m_nEvPos);
@@ -693,7 +704,22 @@ void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogColumn
 
 } // namespace
 
+TEvLogFile::TColumns TEvLogFile::Columns() const
+{
+    TColumns cols;
+    for (TEvLogParam p : FParsOrder)
+        if (p != TEvLogParam::EvLogParamUndef && FEvLogSValues.Contains(p))
+            cols.a[size_t(cols.n++)] = p;
+    return cols;
+}
+
 void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const
+{
+    AppendLines(ARecs, ACodec, Columns(), VOut);
+}
+
+void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
+                             QByteArray& VOut) const
 {
     // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
     // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
@@ -705,10 +731,6 @@ void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCo
         }
         return;
     }
-    TEvLogColumns cols;
-    for (TEvLogParam p : FParsOrder)
-        if (p != TEvLogParam::EvLogParamUndef && FEvLogSValues.Contains(p))
-            cols.a[size_t(cols.n++)] = p;
     const char chSep = char(FCsvSep.unicode());
     const bool fSepInNumbers = TEvLogLineBytes::IsSepInNumbers(chSep);
     // The lines go into the room the array has, made larger only when a line might not fit.
@@ -718,7 +740,7 @@ void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCo
         if (nNeed > VOut.size())
             VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
         TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec);
-        WriteLineBytes(out, r, cols);
+        WriteLineBytes(out, r, AColumns);
         nUsed = out.End() - VOut.constData();
     }
     VOut.resize(nUsed);
@@ -734,15 +756,16 @@ void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
 
 void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& r) const
 {
+    const char* const pReadable = pLine + nLen;
     while (nLen > 0 && (pLine[nLen - 1] == '\r' || pLine[nLen - 1] == '\n'))
         --nLen;
     if (nLen == 0)
         return;
-    if (!TEvLogByteFields::CanSplitBytes(pLine, nLen, FCsvSep, ACodec)) {
+    if (!TEvLogByteFields::CanSplitBytes(pLine, nLen, pReadable, FCsvSep, ACodec)) {
         ParseLine(ACodec.Decode(pLine, nLen), r);
         return;
     }
-    TEvLogByteFields fields(pLine, nLen, char(FCsvSep.unicode()), ACodec);
+    TEvLogByteFields fields(pLine, nLen, pReadable, char(FCsvSep.unicode()), ACodec);
     ReadEvLogFields(fields, FParsOrder, FEvLogSValues, r);
 }
 

@@ -68,6 +68,14 @@ public:
     TEvLogFile(const TEvLogFile&) = delete;
     TEvLogFile& operator=(const TEvLogFile&) = delete;
 
+    // The enabled columns in their order, after Position.
+    struct TColumns
+    {
+        TEvLogParsOrder a{};
+        int n = 0;
+    };
+    TColumns Columns() const;
+
     QChar CsvSep() const { return FCsvSep; }
     void SetCsvSep(QChar ch) { FCsvSep = ch; }
     TEvLogParams EvLogSValues() const { return FEvLogSValues; }
@@ -143,6 +151,8 @@ protected:
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     // The same for every record, in order.
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
+    void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
+                     QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
     // The bytes [AFrom, ATo) of the file, from those kept by the index or through a block read
     // ahead; null when they cannot be read.
@@ -182,8 +192,9 @@ protected:
     // next) and how many there are.
     QByteArray m_aLineBytes;
     int32_t m_nPushed = 0;
-    // The ANSI code page of the pushed lines, looked up when the first of them is pushed.
+    // The ANSI code page and the columns of the pushed lines, taken when the first of them is pushed.
     std::optional<TCodePageCodec> m_oPushCodec;
+    TColumns m_oPushColumns;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.

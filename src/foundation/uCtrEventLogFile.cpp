@@ -306,12 +306,13 @@ void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    // The code page is the one in force when the lines of a write begin.
+    // The code page is the one in force when the lines of a write begin, the columns those then.
     if (m_nPushed == 0) {
         m_aLineBytes.resize(0);
         m_oPushCodec = TCodePageCodec::Ansi();
+        m_oPushColumns = Columns();
     }
-    AppendLines(ARecs, *m_oPushCodec, m_aLineBytes);
+    AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_aLineBytes);
     m_nPushed += static_cast<int32_t>(ARecs.size());
 }
 
@@ -405,9 +406,15 @@ void TEvLogFile::IndexFrom(int64_t AFrom)
     m_aReadBlock.clear();
     if (m_aIndexedBytes.size() > AFrom)
         m_aIndexedBytes.truncate(AFrom);
+    const int64_t nSize = FileSize(m_hFile);
+    // Room for as many line ends as lines of four bytes (a position, its separator and CR LF: the
+    // shortest event line) would have, so that the index is not moved while it grows; room that is
+    // never used costs no memory, only address space.
+    const size_t nMaxLines = m_aLinePos.size() + size_t(qMax<int64_t>(0, nSize - AFrom) / 4) + 2;
+    if (m_aLinePos.capacity() < nMaxLines)
+        m_aLinePos.reserve(qMax(nMaxLines, 2 * m_aLinePos.capacity()));
     bool fKeep = m_aIndexedBytes.size() == AFrom;
     if (fKeep) {
-        const int64_t nSize = FileSize(m_hFile);
         fKeep = nSize <= m_nMaxIndexedBytes;
         // Room for the file and one block more, grown by doubling for a file followed as it grows.
         const qsizetype nNeed = qMax<int64_t>(nSize, AFrom) + cbBlock;

@@ -349,7 +349,7 @@ public:
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
         if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + m_oCur.PushedEventCount() >= m_nMin &&
-            m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameEvLogPeriod(m_dtLast, AEvent.m_dtDateTime, m_nSplit)) {
+            m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
             Write();
             m_oCtrI.SaveCurrEvLogToArchive();
             m_dtLast = m_oCur.LastDate();
@@ -375,6 +375,17 @@ public:
     }
 
 private:
+    // Whether a date falls in the period of m_dtLast, as SameEvLogPeriod tells; the day of m_dtLast is
+    // worked out once for all the events of that day.
+    bool SameLastPeriod(TDateTime ADate)
+    {
+        if (m_dtLast != m_dtLastDayOf) {
+            m_dtLastDayOf = m_dtLast;
+            m_dtLastDay = DateOf(m_dtLast);
+        }
+        return DateOf(ADate) == m_dtLastDay || SameEvLogPeriod(m_dtLast, ADate, m_nSplit);
+    }
+
     // The facility key of a number, as TCtrInfo::GetFacKey finds it; the facility is looked up once.
     const TFacKey* FacKey(const TKeyNum& ANum)
     {
@@ -438,7 +449,8 @@ private:
     const int32_t m_nMin;
     const TKeyFormat* m_pFmt;
     const TAppSettings& m_oSettings;
-    TDateTime m_dtLast; // the current file's last date once the gathered lines are written
+    TDateTime m_dtLast;                           // the current file's last date once the gathered lines are written
+    TDateTime m_dtLastDayOf = 0, m_dtLastDay = 0; // a date and its day
     TEvLogRec m_oRec;
     TFacility* m_pFac = nullptr;
     bool m_fFacKnown = false;

@@ -12,6 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct TCodePageTable
 {
@@ -130,6 +133,18 @@ char* EncodeInto(QStringView s, const TCodePageTable& t, char* pOut)
     const char16_t* pIn = s.utf16();
     const qsizetype n = s.size();
     qsizetype i = 0;
+#if defined(__SSE2__)
+    if (t.fKeepsAscii) {
+        // Runs of ASCII, eight characters at a time, are their own bytes.
+        const __m128i nNonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        for (; i + 8 <= n; i += 8, p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nNonAscii), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+        }
+    }
+#endif
     if (t.fKeepsAscii && std::endian::native == std::endian::little) {
         // Runs of ASCII, four characters at a time, are their own bytes.
         for (; i + 4 <= n; i += 4, p += 4) {

@@ -403,6 +403,10 @@ public:
     // its end.
     void TextField(const QString& s)
     {
+        if (s.isEmpty()) {
+            *m_p++ = m_chSep;
+            return;
+        }
         char* const pBegin = m_p;
         m_p = m_oCodec.EncodeInto(s, m_p);
         if (!HasSpecial(pBegin, m_p)) {

@@ -357,8 +357,8 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     int64_t nSrc = ASource.m_nBegEvPos;
     // The kernel copies the bytes itself where the file systems let it; the rest is copied in blocks.
     // Either way everything up to the source's end is copied.
-    bool fKernel = true;
-    while (fKernel) {
+    bool fBlocks = false;
+    for (;;) {
         loff_t nIn = nSrc, nOut = nDest;
         const ssize_t n = ::copy_file_range(ASource.m_hFile, &nIn, m_hFile, &nOut, size_t(1) << 30, 0);
         if (n < 0) {
@@ -367,15 +367,18 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM &&
                 errno != ETXTBSY)
                 RaiseLastOSError();
-            fKernel = false;
+            fBlocks = true;
             break;
         }
-        if (n == 0)
+        // Some file systems report the end early.
+        if (n == 0) {
+            fBlocks = nSrc < FileSize(ASource.m_hFile);
             break;
+        }
         nSrc += n;
         nDest += n;
     }
-    if (!fKernel) {
+    if (fBlocks) {
         QByteArray aBuf(cbBlock, '\0');
         for (;;) {
             const qint64 n = ReadAt(ASource.m_hFile, aBuf.data(), cbBlock, nSrc);

@@ -394,28 +394,37 @@ TEST_F(EvLogFiles, PushedLinesAreWrittenTogetherAsSingleAppendsWriteThem)
 }
 
 // An archive copy takes every byte of a source of many blocks, and a source line without its line end
-// is ended, so that the next line appended starts on its own.
+// is ended, so that the next line appended starts on its own. A source on another file system (shared
+// memory, where there is one) is copied in blocks instead of by the kernel, to the same bytes.
 TEST_F(EvLogFiles, CopyTakesEveryByteOfALargeSource)
 {
     QByteArray aSource("Position;Event;\r\n");
     for (int i = 0; i < 30000; ++i)
         aSource += QByteArray::number(i) + ";7;\r\n";
     aSource += "30000;7;";
-    WriteBytes(Path("src.csv"), aSource);
-    TEvLogFile src;
-    src.SetFileName(Path("src.csv"));
-    src.OpenToRead();
     ASSERT_GT(aSource.size(), 3 * 65536);
-    TArchiveEvLogFile arch;
-    Configure(arch, "VN05032024.csv", Values({1, 2}), Order({2}));
-    arch.OpenToWrite(false);
-    arch.AddEvents(src);
-    EXPECT_EQ(arch.EventCount(), 30001);
-    TEvLogRec r;
-    r.m_nEvPos = 30001;
-    arch.AddEvent(r);
-    arch.Close();
-    EXPECT_EQ(ReadBytes(Path("VN05032024.csv")), aSource + "\r\n30001;0;\r\n");
+    QTemporaryDir shm(QStringLiteral("/dev/shm/evlog-XXXXXX"));
+    QStringList aSources{Path("src.csv")};
+    if (shm.isValid())
+        aSources.append(QDir(shm.path()).filePath("src.csv"));
+    for (const QString& sSource : aSources) {
+        SCOPED_TRACE(sSource.toStdString());
+        WriteBytes(sSource, aSource);
+        TEvLogFile src;
+        src.SetFileName(sSource);
+        src.OpenToRead();
+        QFile::remove(Path("VN05032024.csv"));
+        TArchiveEvLogFile arch;
+        Configure(arch, "VN05032024.csv", Values({1, 2}), Order({2}));
+        arch.OpenToWrite(false);
+        arch.AddEvents(src);
+        EXPECT_EQ(arch.EventCount(), 30001);
+        TEvLogRec r;
+        r.m_nEvPos = 30001;
+        arch.AddEvent(r);
+        arch.Close();
+        EXPECT_EQ(ReadBytes(Path("VN05032024.csv")), aSource + "\r\n30001;0;\r\n");
+    }
 }
 
 // A reader that keeps at most ALimit bytes of what its index read; lines beyond are read from the file.

@@ -76,7 +76,7 @@ template <typename TChar> int ReadWrittenDate(const TChar* p, qsizetype n, TDate
 bool TryReadDate(const QString& s, TDateTime& dt)
 {
     // The written layout is read without the general scanner, which reads it alike.
-    const int r = ReadWrittenDate(s.utf16(), s.size(), dt);
+    const int r = ReadWrittenDate(QStringView(s).utf16(), s.size(), dt);
     if (r >= 0)
         return r == 1;
     int32_t d = 0, mo = 0, y = 0, h = 0, mi = 0, sec = 0;
@@ -101,7 +101,7 @@ template <typename TChar> bool TryReadPlainInt(const TChar* p, qsizetype n, int3
 // A whole number field: plain digits directly, anything else through the general integer reader.
 bool TryReadInt(const QString& s, int32_t& n)
 {
-    return TryReadPlainInt(s.utf16(), s.size(), n) || TryStrToInt(s, n);
+    return TryReadPlainInt(QStringView(s).utf16(), s.size(), n) || TryStrToInt(s, n);
 }
 
 QString RawText(uint64_t n)
@@ -163,7 +163,7 @@ public:
     }
     bool ReadInt(int32_t& v) const { return TryReadInt(m_sField, v); }
     bool ReadDate(TDateTime& dt) const { return TryReadDate(m_sField, dt); }
-    bool ReadRaw(uint64_t& v) const { return TryReadRaw(m_sField.utf16(), m_sField.size(), v); }
+    bool ReadRaw(uint64_t& v) const { return TryReadRaw(QStringView(m_sField).utf16(), m_sField.size(), v); }
     bool IsEmpty() const { return m_sField.isEmpty(); }
     bool IsOne() const { return m_sField == u"1"; }
     QString Text() const { return m_sField; }

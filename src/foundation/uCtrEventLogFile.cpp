@@ -412,8 +412,12 @@ void TEvLogFile::IndexFrom(int64_t AFrom)
     const int64_t nSize = FileSize(m_hFile);
     // Room for as many line ends as lines of four bytes (a position, its separator and CR LF: the
     // shortest event line) would have, so that the index is not moved while it grows; room that is
-    // never used costs no memory, only address space.
-    const size_t nMaxLines = m_aLinePos.size() + size_t(qMax<int64_t>(0, nSize - AFrom) / 4) + 2;
+    // never used costs no memory, only address space. Capped, so that a log of gigabytes does not
+    // ask for more address space than the machine will grant at once: past it the index grows as
+    // vectors do.
+    constexpr size_t nMaxReservedLines = size_t(1) << 23;
+    const size_t nMaxLines =
+        m_aLinePos.size() + qMin(size_t(qMax<int64_t>(0, nSize - AFrom) / 4), nMaxReservedLines) + 2;
     if (m_aLinePos.capacity() < nMaxLines)
         m_aLinePos.reserve(qMax(nMaxLines, 2 * m_aLinePos.capacity()));
     bool fKeep = m_aIndexedBytes.size() == AFrom;

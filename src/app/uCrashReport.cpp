@@ -4,6 +4,7 @@
 #include "app/uAppStartup.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFileUtils.h"
+#include "foundation/uSafeWrite.h"
 #include "platform/uCrashHandler.h"
 #include "platform/uDesktopShell.h"
 
@@ -66,9 +67,12 @@ QString SaveScreenshot()
 
 void WritePending(const QString& AText)
 {
-    QFile file(PendingCrashReportPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(AText.toUtf8());
+    // Whole or not at all: the next start, or anyone reading it now, never finds half a report.
+    try {
+        WriteFileSafely(PendingCrashReportPath(), AText.toUtf8(), false);
+    } catch (...) {
+        // A report that cannot be written is left out; what called for it goes on.
+    }
 }
 
 void RunSendForm(const TCrashReport& AReport)

@@ -31,6 +31,23 @@ struct TFreezeWatchdog::TImpl
     bool m_fStop = false;
     std::thread m_oThread;
 
+    // The report is written whole under a temporary name and then renamed, so that nobody finds half
+    // a report; the rename never replaces a report that a fatal crash wrote meanwhile.
+    bool WriteReport() const
+    {
+        const QString sTemp = m_sReportPath + QStringLiteral(".tmp");
+        QFile file(sTemp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray aText = m_sReportText.toUtf8();
+        const bool fWritten = file.write(aText) == aText.size() && file.flush();
+        file.close();
+        if (fWritten && QFile::rename(sTemp, m_sReportPath))
+            return true;
+        QFile::remove(sTemp);
+        return false;
+    }
+
     void Run()
     {
         const uint32_t nStep = std::max<uint32_t>(20, std::min<uint32_t>(m_nThreshold / 4, 1000));
@@ -51,11 +68,7 @@ struct TFreezeWatchdog::TImpl
             const bool fFrozen = TickDiff(m_pState->m_nLastBeat, GetTickCount()) >= m_nThreshold;
             if (fFrozen && !m_fReported) {
                 // A report left by a fatal crash is not replaced.
-                QFile file(m_sReportPath);
-                if (!file.exists() && file.open(QIODevice::WriteOnly)) {
-                    file.write(m_sReportText.toUtf8());
-                    m_fReported = true;
-                }
+                m_fReported = !QFile::exists(m_sReportPath) && WriteReport();
             } else if (!fFrozen && m_fReported) {
                 QFile::remove(m_sReportPath);
                 m_fReported = false;

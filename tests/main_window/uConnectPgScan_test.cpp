@@ -63,9 +63,11 @@ TEST_F(ConnectPgScan, TheScanCreatesTheFiveAndAMissingOneTurnsGreyOnlyAfterTheFi
     TCvtHandle* h = oRig.OpenCvt();
     h->OnCvtMessage = [&](TCvtHandle* AH, TCvtThread::TCvtNotifs n) {
         if (n.Contains(TN::cvtnScanCtrsChanged) || n.Contains(TN::cvtnScanCtrsEnd)) {
-            const bool fInit = AH->m_pCvt->ScanCtrsInit();
             m_pPage->_DoCtrsUpdate(*AH->m_pCvt);
             ++nMerges;
+            // Asked after the merge: the first scan, still running once the merge is over, was
+            // running all through it (the converter thread may end it while the merge runs).
+            const bool fInit = AH->m_pCvt->ScanCtrsInit();
             if (!fInit && pGone->HasState(TCtrIStateFlag::ctrisPresentInit))
                 fGreyTooEarly = true;
         }

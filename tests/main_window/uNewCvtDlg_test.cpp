@@ -217,6 +217,8 @@ TEST_F(NewCvtDlg, PingRunsTheTerminalProgramWithAnArgumentList)
 TEST_F(NewCvtDlg, OpeningTheSerialNumberListAsksTheProxy)
 {
     m_oSettings.m_fCvtSearchOn = false;
+    // The test answers only once it has seen the question: a slow run must not lose it to the time-out.
+    m_oSettings.m_nCvtRequestTO = 20000;
     TDevSearch oSearch(m_pDoc.get(), &m_oSettings);
     oSearch.SetEnabled(true);
     TDevSearch* pOldSearch = g_pDevSearch;

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int nOrderSize = 15;
@@ -312,6 +316,17 @@ void ReadEvLogFields(TFields& AFields, const TEvLogParsOrder& AOrder, TEvLogPara
 // through QString for numbers, dates and flags. Only for a separator below 0x80 and a code page that
 // writes ASCII as itself. The bytes go straight into room made beforehand for the whole line.
 
+// The two hexadecimal digits of every byte.
+constexpr std::array<char, 512> HexPairs = [] {
+    constexpr char aHex[] = "0123456789ABCDEF";
+    std::array<char, 512> a{};
+    for (size_t i = 0; i < 256; ++i) {
+        a[2 * i] = aHex[i >> 4];
+        a[2 * i + 1] = aHex[i & 15];
+    }
+    return a;
+}();
+
 // Room for one field that is no text: the longest, a date of a far year, quoted and every
 // character doubled.
 constexpr qsizetype cbMaxNumberField = 64;
@@ -319,8 +334,8 @@ constexpr qsizetype cbMaxNumberField = 64;
 class TEvLogLineBytes
 {
 public:
-    TEvLogLineBytes(char* p, char chSep, bool ASepInNumbers, const TCodePageCodec& ACodec)
-        : m_p(p), m_chSep(chSep), m_fSepInNumbers(ASepInNumbers), m_oCodec(ACodec)
+    TEvLogLineBytes(char* p, char chSep, bool ASepInNumbers, const TCodePageCodec& ACodec, TEvLogFile::TDayText& ADay)
+        : m_p(p), m_chSep(chSep), m_fSepInNumbers(ASepInNumbers), m_oCodec(ACodec), m_oDay(ADay)
     {
     }
     // The separator is one of the characters of numbers, dates, flags and raw bytes.
@@ -334,7 +349,21 @@ public:
     }
     char* End() const { return m_p; }
 
-    void Decimal(int64_t n) { m_p = std::to_chars(m_p, m_p + 24, n).ptr; }
+    void Decimal(int64_t n)
+    {
+        // Most numbers of an event are small or -1 (not given).
+        if (static_cast<uint64_t>(n) < 100) {
+            if (n < 10)
+                Char(char('0' + n));
+            else
+                TwoDigits(int(n));
+        } else if (n == -1) {
+            Char('-');
+            Char('1');
+        } else {
+            m_p = std::to_chars(m_p, m_p + 24, n).ptr;
+        }
+    }
     void Char(char c) { *m_p++ = c; }
     // Two digits of n (0 to 99).
     void TwoDigits(int n)
@@ -346,64 +375,56 @@ public:
         std::memcpy(m_p, aPairs + 2 * n, 2);
         m_p += 2;
     }
+    // The date as DateText writes it.
     void Date(TDateTime dt)
     {
         if (dt == 0)
             return;
-        int y, mo, d, h, mi, sec, ms;
-        DecodeDateTime(dt, y, mo, d, h, mi, sec, ms);
-        if (y < 0 || y > 9999) {
+        int64_t nDays = 0, nMSecs = 0;
+        SplitDateTime(dt, nDays, nMSecs);
+        if (nDays != m_oDay.nDays && !MakeDayText(dt, nDays)) {
             const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
             std::memcpy(m_p, a.constData(), size_t(a.size()));
             m_p += a.size();
             return;
         }
-        TwoDigits(d);
-        Char('.');
-        TwoDigits(mo);
-        Char('.');
-        TwoDigits(y / 100);
-        TwoDigits(y % 100);
-        Char(' ');
-        TwoDigits(h);
+        std::memcpy(m_p, m_oDay.a, sizeof m_oDay.a);
+        m_p += sizeof m_oDay.a;
+        const int nSecs = static_cast<int>(nMSecs / 1000);
+        TwoDigits(nSecs / 3600);
         Char(':');
-        TwoDigits(mi);
+        TwoDigits(nSecs / 60 % 60);
         Char(':');
-        TwoDigits(sec);
+        TwoDigits(nSecs % 60);
     }
     // "0x" and at least two hexadecimal digits, as FlagsText writes them.
     void Flags(int32_t n)
     {
-        static const char aHex[] = "0123456789ABCDEF";
-        char buf[8];
-        char* const pEnd = buf + sizeof buf;
-        char* p = pEnd;
         uint32_t v = static_cast<uint32_t>(n);
-        do {
-            *--p = aHex[v & 15];
-            v >>= 4;
-        } while (v != 0);
-        if (pEnd - p < 2)
-            *--p = '0';
+        const int nDigits = std::max(2, (35 - std::countl_zero(v | 1)) / 4);
         Char('0');
         Char('x');
-        std::memcpy(m_p, p, size_t(pEnd - p));
-        m_p += pEnd - p;
+        m_p += nDigits;
+        char* p = m_p;
+        for (int i = nDigits; i >= 2; i -= 2, v >>= 8) {
+            p -= 2;
+            std::memcpy(p, HexPairs.data() + 2 * (v & 0xFF), 2);
+        }
+        if (p > m_p - nDigits)
+            *--p = HexPairs[2 * (v & 15) + 1];
     }
+    // The eight bytes, lowest first, two hexadecimal digits each.
     void Raw(uint64_t n)
     {
-        static const char aHex[] = "0123456789ABCDEF";
-        for (int i = 0; i < 8; ++i) {
-            const uint8_t b = static_cast<uint8_t>(n >> (8 * i));
-            *m_p++ = aHex[b >> 4];
-            *m_p++ = aHex[b & 15];
-        }
+        for (int i = 0; i < 8; ++i, n >>= 8)
+            std::memcpy(m_p + 2 * i, HexPairs.data() + 2 * (n & 0xFF), 2);
+        m_p += 16;
     }
     // The text field in the code page with its line breaks made blanks, as OneLine makes them, and
     // its end.
     void TextField(const QString& s)
     {
-        if (s.isEmpty()) {
+        if (s.isEmpty() || PlainAsciiInto(s)) {
             *m_p++ = m_chSep;
             return;
         }
@@ -456,6 +477,79 @@ public:
     }
 
 private:
+    // Writes the day's text of dt (day nDays) into the kept one; false for a year of other than four
+    // digits, which DateText writes as it is.
+    bool MakeDayText(TDateTime dt, int64_t nDays)
+    {
+        int y, mo, d;
+        DecodeDate(dt, y, mo, d);
+        if (y < 0 || y > 9999)
+            return false;
+        char* const p = m_p;
+        TwoDigits(d);
+        Char('.');
+        TwoDigits(mo);
+        Char('.');
+        TwoDigits(y / 100);
+        TwoDigits(y % 100);
+        Char(' ');
+        std::memcpy(m_oDay.a, p, sizeof m_oDay.a);
+        m_oDay.nDays = nDays;
+        m_p = p;
+        return true;
+    }
+
+    // Writes s as its own bytes when every character is ASCII and none needs quotes or a blank in
+    // its place; false, with nothing of the line written, otherwise. The code page keeps ASCII here.
+    bool PlainAsciiInto(const QString& s)
+    {
+#if defined(__SSE2__)
+        const auto* pIn = reinterpret_cast<const char16_t*>(s.constData());
+        const qsizetype n = s.size();
+        if (n < 4)
+            return false;
+        const __m128i nNonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i aQuote = _mm_set1_epi16('"'), aCR = _mm_set1_epi16('\r'), aLF = _mm_set1_epi16('\n');
+        const __m128i aSep = _mm_set1_epi16(static_cast<short>(static_cast<uint8_t>(m_chSep)));
+        // The characters of v that may stand as they are, a pair of mask bits each.
+        auto Plain = [&](__m128i v) {
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, aQuote), _mm_cmpeq_epi16(v, aCR)),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(v, aLF), _mm_cmpeq_epi16(v, aSep)));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, nNonAscii), _mm_setzero_si128());
+            return _mm_movemask_epi8(_mm_andnot_si128(special, ascii));
+        };
+        if (n < 8) {
+            // Two runs of four, overlapping when n is below eight.
+            const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pIn));
+            const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pIn + n - 4));
+            if ((Plain(v1) & Plain(v2) & 0xFF) != 0xFF)
+                return false;
+            const int32_t n1 = _mm_cvtsi128_si32(_mm_packus_epi16(v1, v1));
+            const int32_t n2 = _mm_cvtsi128_si32(_mm_packus_epi16(v2, v2));
+            std::memcpy(m_p, &n1, 4);
+            std::memcpy(m_p + n - 4, &n2, 4);
+            m_p += n;
+            return true;
+        }
+        // Runs of eight, the last one overlapping those before when n is no multiple of eight.
+        for (qsizetype i = 0;; i += 8) {
+            if (i + 8 > n)
+                i = n - 8;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + i));
+            if (Plain(v) != 0xFFFF)
+                return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m_p + i), _mm_packus_epi16(v, v));
+            if (i + 8 == n)
+                break;
+        }
+        m_p += n;
+        return true;
+#else
+        Q_UNUSED(s);
+        return false;
+#endif
+    }
+
     // Whether [p, e) holds a quote, CR, LF or the separator. The room of a field reaches at least 64
     // bytes past its start (see MaxBytes): a field shorter than eight bytes is read as one word, the
     // bytes past its end masked off.
@@ -480,6 +574,7 @@ private:
     // The separator is one of the characters of numbers, dates, flags and raw bytes.
     bool m_fSepInNumbers;
     const TCodePageCodec& m_oCodec;
+    TEvLogFile::TDayText& m_oDay;
 };
 
 } // namespace
@@ -719,11 +814,12 @@ TEvLogFile::TColumns TEvLogFile::Columns() const
 
 void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const
 {
-    AppendLines(ARecs, ACodec, Columns(), VOut);
+    TDayText oDay;
+    AppendLines(ARecs, ACodec, Columns(), oDay, VOut);
 }
 
 void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
-                             QByteArray& VOut) const
+                             TDayText& VDay, QByteArray& VOut) const
 {
     // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
     // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
@@ -743,7 +839,7 @@ void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCo
         const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
         if (nNeed > VOut.size())
             VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
-        TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec);
+        TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec, VDay);
         WriteLineBytes(out, r, AColumns);
         nUsed = out.End() - VOut.constData();
     }

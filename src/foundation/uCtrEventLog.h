@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -75,6 +76,13 @@ public:
         int n = 0;
     };
     TColumns Columns() const;
+    // The date part ("dd.mm.yyyy ") of the day of the last date written, kept from line to line: the
+    // events of a read mostly share a day.
+    struct TDayText
+    {
+        int64_t nDays = std::numeric_limits<int64_t>::min();
+        char a[11] = {};
+    };
 
     QChar CsvSep() const { return FCsvSep; }
     void SetCsvSep(QChar ch) { FCsvSep = ch; }
@@ -152,7 +160,7 @@ protected:
     // The same for every record, in order.
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
-                     QByteArray& VOut) const;
+                     TDayText& VDay, QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
     // The bytes [AFrom, ATo) of the file, from those kept by the index or through a block read
     // ahead; null when they cannot be read.
@@ -195,6 +203,7 @@ protected:
     // The ANSI code page and the columns of the pushed lines, taken when the first of them is pushed.
     std::optional<TCodePageCodec> m_oPushCodec;
     TColumns m_oPushColumns;
+    TDayText m_oPushDay;
 };
 
 // The current file of a controller, which also remembers its last event's position and date.

@@ -312,7 +312,7 @@ void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
         m_oPushCodec = TCodePageCodec::Ansi();
         m_oPushColumns = Columns();
     }
-    AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_aLineBytes);
+    AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
     m_nPushed += static_cast<int32_t>(ARecs.size());
 }
 

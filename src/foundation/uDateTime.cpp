@@ -17,23 +17,6 @@ TNowProvider& NowProvider()
     return provider;
 }
 
-// Splits dt into whole days and milliseconds of the day, rounding to the millisecond.
-void SplitDateTime(TDateTime dt, int64_t& nDays, int64_t& nMSecs)
-{
-    double whole = std::trunc(dt);
-    nDays = static_cast<int64_t>(whole);
-    // Rounded half away from zero as llround rounds, without the library call: the milliseconds of a
-    // day are far below 2^52, so their fraction is exact.
-    const double rMSecs = std::fabs(dt - whole) * static_cast<double>(MSecsPerDay);
-    nMSecs = static_cast<int64_t>(rMSecs);
-    if (rMSecs - static_cast<double>(nMSecs) >= 0.5)
-        ++nMSecs;
-    if (nMSecs >= MSecsPerDay) {
-        nMSecs -= MSecsPerDay;
-        nDays += dt < 0 ? -1 : 1;
-    }
-}
-
 // The hours, minutes, seconds and milliseconds of a time of day given in milliseconds.
 void TimeOfDayParts(int64_t nMSecs, int& nHour, int& nMin, int& nSec, int& nMSec)
 {

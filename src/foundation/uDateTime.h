@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +24,23 @@ bool TryEncodeDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int
 TDateTime EncodeDate(int nYear, int nMonth, int nDay);
 TDateTime EncodeTime(int nHour, int nMin, int nSec, int nMSec);
 TDateTime EncodeDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nMSec);
+
+// Splits dt into whole days and milliseconds of the day, rounding to the millisecond.
+inline void SplitDateTime(TDateTime dt, int64_t& nDays, int64_t& nMSecs)
+{
+    double whole = std::trunc(dt);
+    nDays = static_cast<int64_t>(whole);
+    // Rounded half away from zero as llround rounds, without the library call: the milliseconds of a
+    // day are far below 2^52, so their fraction is exact.
+    const double rMSecs = std::fabs(dt - whole) * static_cast<double>(MSecsPerDay);
+    nMSecs = static_cast<int64_t>(rMSecs);
+    if (rMSecs - static_cast<double>(nMSecs) >= 0.5)
+        ++nMSecs;
+    if (nMSecs >= MSecsPerDay) {
+        nMSecs -= MSecsPerDay;
+        nDays += dt < 0 ? -1 : 1;
+    }
+}
 
 void DecodeDate(TDateTime dt, int& nYear, int& nMonth, int& nDay);
 void DecodeTime(TDateTime dt, int& nHour, int& nMin, int& nSec, int& nMSec);

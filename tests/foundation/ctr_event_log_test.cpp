@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <set>
@@ -172,6 +173,7 @@ class TLineProbe : public TEvLogFile
 {
 public:
     using TEvLogFile::AppendLine;
+    using TEvLogFile::AppendLines;
     using TEvLogFile::BuildLine;
     using TEvLogFile::ParseLine;
 };
@@ -204,7 +206,14 @@ TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
                               u"0x1F"_qs,
                               u"\nab\rcd\r\r\n\n\"e\"\r"_qs,
                               u"Jos\u00E9 \U0001F600 Ram\u00EDrez"_qs,
-                              QString(300, u'"') + u";,AF"_qs};
+                              QString(300, u'"') + u";,AF"_qs,
+                              // ASCII of four to twelve characters, written eight or four at a time.
+                              u"Anna"_qs,
+                              u"Ben \"K\""_qs,
+                              u"1234567\r"_qs,
+                              u"[0029] 12345"_qs,
+                              u"abcdefgh\u00E9"_qs,
+                              u"abc;de,ghij"_qs};
     const QChar aSeps[] = {u';', u',', u'\t', u'.', u':', u'-', u'0', u'x', u'?', u'\u00A7', u' ', u'A', u'F'};
     TLineProbe probe;
     for (int n = 0; n < 3000; ++n) {
@@ -240,6 +249,19 @@ TEST_F(EvLogFiles, LinesBuiltAsBytesAreTheConvertedTextLines)
         QByteArray a;
         probe.AppendLine(r, TCodePageCodec::Ansi(), a);
         ASSERT_EQ(a, StrToAnsi(probe.BuildLine(r)) + "\r\n") << "separator " << int(probe.CsvSep().unicode());
+        // Lines of a batch share the text of their day: a later time of the same day, a day
+        // beyond the years of four digits, and the first again.
+        TEvLogRec rLater = r;
+        rLater.m_dtDate = r.m_dtDate + (r.m_dtDate > 0 ? 0.5 : -0.5) * (1 - (r.m_dtDate - std::trunc(r.m_dtDate)));
+        TEvLogRec rFar = r;
+        rFar.m_dtDate = 3000000.75;
+        const TEvLogRec aBatch[] = {r, rLater, rFar, r};
+        QByteArray aExpected;
+        for (const TEvLogRec& b : aBatch)
+            aExpected += StrToAnsi(probe.BuildLine(b)) + "\r\n";
+        a.clear();
+        probe.AppendLines(aBatch, TCodePageCodec::Ansi(), a);
+        ASSERT_EQ(a, aExpected);
         // A code page that writes digits and separators as other bytes than ASCII does.
         if (n % 10 == 0) {
             a.clear();

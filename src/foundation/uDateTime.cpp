@@ -121,13 +121,6 @@ void DecodeDateTime(TDateTime dt, int& nYear, int& nMonth, int& nDay, int& nHour
     TimeOfDayParts(nMSecs, nHour, nMin, nSec, nMSec);
 }
 
-TDateTime DateOf(TDateTime dt)
-{
-    int64_t nDays = 0, nMSecs = 0;
-    SplitDateTime(dt, nDays, nMSecs);
-    return static_cast<double>(nDays);
-}
-
 TDateTime TimeOf(TDateTime dt)
 {
     int64_t nDays = 0, nMSecs = 0;

@@ -46,7 +46,12 @@ void DecodeDate(TDateTime dt, int& nYear, int& nMonth, int& nDay);
 void DecodeTime(TDateTime dt, int& nHour, int& nMin, int& nSec, int& nMSec);
 void DecodeDateTime(TDateTime dt, int& nYear, int& nMonth, int& nDay, int& nHour, int& nMin, int& nSec, int& nMSec);
 
-TDateTime DateOf(TDateTime dt);
+inline TDateTime DateOf(TDateTime dt)
+{
+    int64_t nDays = 0, nMSecs = 0;
+    SplitDateTime(dt, nDays, nMSecs);
+    return static_cast<double>(nDays);
+}
 TDateTime TimeOf(TDateTime dt);
 // 1 = Monday .. 7 = Sunday.
 int DayOfTheWeek(TDateTime dt);

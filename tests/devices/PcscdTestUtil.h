@@ -13,11 +13,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,27 +55,19 @@ public:
         const QByteArray aScript = "mount --bind '" + QFile::encodeName(sRun) + "' /run/pcscd && exec pcscd -f -c '"
                                    + QFile::encodeName(sConf) + "'";
         const QByteArray aLog = QFile::encodeName(m_oDir.filePath(QStringLiteral("pcscd.log")));
-        QList<QByteArray> aArgs{"unshare", "-m", "sh", "-c", aScript};
-        std::vector<char*> argv;
-        for (QByteArray& a : aArgs)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, aLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        const int nRes = posix_spawnp(&m_nPid, "unshare", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (nRes != 0) {
-            m_nPid = -1;
+        const int hLog = ::open(aLog.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (hLog < 0)
+            return Fail(QStringLiteral("cannot write the daemon's log"));
+        m_nPid = SpawnChild({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             QString::fromLocal8Bit(aScript)},
+                            -1, hLog, QString());
+        ::close(hLog);
+        if (m_nPid < 0)
             return Fail(QStringLiteral("unshare cannot be started"));
-        }
         m_sSocket = sRun + QStringLiteral("/pcscd.comm");
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!QFile::exists(m_sSocket)) {
-            int nStatus = 0;
-            if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) {
+            if (ChildEnded(m_nPid)) {
                 m_nPid = -1;
                 return Fail(QStringLiteral("pcscd ended: ") + Log());
             }
@@ -93,7 +84,7 @@ public:
         if (m_nPid <= 0)
             return;
         ::kill(m_nPid, SIGTERM);
-        TEmuProcess::WaitOrKill(m_nPid, 5000);
+        WaitOrKillChild(m_nPid, 5000);
         m_nPid = -1;
     }
 

@@ -3,27 +3,19 @@
 // The device emulator (tests/support/device_emulator.py) as a child process started with
 // posix_spawn, for the device and window tests and the benchmarks. Needs only QtCore and POSIX.
 
+#include "ChildProcess.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-#include <vector>
-
-// The device emulator started with posix_spawn. QProcess starts children in a way that leaves
-// ThreadSanitizer blind to the starting thread's later locks (every lock the test thread takes
-// afterwards looks absent), which would hide real races behind false ones in the sanitizer runs.
+// The device emulator started with posix_spawn (see ChildProcess.h).
 class TEmuProcess
 {
 public:
@@ -41,29 +33,14 @@ public:
         int aIn[2], aOut[2];
         if (pipe2(aIn, O_CLOEXEC) != 0 || pipe2(aOut, O_CLOEXEC) != 0)
             return Fail(QStringLiteral("pipe"));
-        const QByteArray sErr = QFile::encodeName(m_oDir.filePath(QStringLiteral("emulator.log")));
-        QList<QByteArray> aArgs{"python3", QFile::encodeName(AScript)};
-        for (const QString& s : AArgs)
-            aArgs << s.toUtf8();
-        std::vector<char*> argv;
-        for (QByteArray& a : aArgs)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, aIn[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, aOut[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, sErr.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nRes = posix_spawnp(&m_nPid, "python3", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
+        m_nPid = SpawnChild(QStringList{QStringLiteral("python3"), AScript} + AArgs, aIn[0], aOut[1],
+                            m_oDir.filePath(QStringLiteral("emulator.log")));
         ::close(aIn[0]);
         ::close(aOut[1]);
         m_hIn = aIn[1];
         m_hOut = aOut[0];
-        if (nRes != 0) {
-            m_nPid = -1;
+        if (m_nPid < 0)
             return Fail(QStringLiteral("spawn"));
-        }
         QByteArray aLine;
         while (!aLine.contains('\n')) {
             pollfd p{m_hOut, POLLIN, 0};
@@ -89,7 +66,7 @@ public:
             ::close(m_hIn);
         m_hIn = -1;
         if (m_nPid > 0) {
-            WaitOrKill(m_nPid, 3000);
+            WaitOrKillChild(m_nPid, 3000);
             m_nPid = -1;
         }
         if (m_hOut >= 0)
@@ -114,22 +91,6 @@ public:
 #else
         return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../support/") + AName;
 #endif
-    }
-
-    // Waits up to AMs for the child to end, then kills it; it is reaped either way.
-    static void WaitOrKill(pid_t APid, int AMs)
-    {
-        int nStatus = 0;
-        bool fEnded = false;
-        for (int i = 0; i < AMs / 10 && !fEnded; ++i) {
-            fEnded = waitpid(APid, &nStatus, WNOHANG) == APid;
-            if (!fEnded)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!fEnded) {
-            ::kill(APid, SIGKILL);
-            waitpid(APid, &nStatus, 0);
-        }
     }
 
     const QString& Endpoint() const { return m_sEndpoint; }

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,9 +10,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,62 +24,12 @@ QString TestSupportFile(const QString& AName)
     return QStringLiteral(BRELV_TEST_SUPPORT_DIR "/") + AName;
 }
 
-namespace {
-
-// Starts AProgram with its standard input and output on the given descriptors (-1: /dev/null) and
-// its error output in the file AErrorFile; -1 when it could not start.
-pid_t SpawnTestChild(const QString& AProgram, const QStringList& AArgs, int AStdIn, int AStdOut,
-                     const QString& AErrorFile)
-{
-    QList<QByteArray> aArgs{QFile::encodeName(AProgram)};
-    for (const QString& s : AArgs)
-        aArgs << s.toUtf8();
-    std::vector<char*> argv;
-    for (QByteArray& a : aArgs)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const QByteArray sErr = QFile::encodeName(AErrorFile);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (AStdIn >= 0)
-        posix_spawn_file_actions_adddup2(&fa, AStdIn, 0);
-    else
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (AStdOut >= 0)
-        posix_spawn_file_actions_adddup2(&fa, AStdOut, 1);
-    else
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, sErr.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t nPid = -1;
-    const int nRes = posix_spawn(&nPid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return nRes == 0 ? nPid : -1;
-}
-
-// Waits up to AMs for the child to end (killed after that); its exit code, -1 when it did not end by itself.
-int WaitTestChild(pid_t APid, int AMs)
-{
-    int nStatus = 0;
-    const QDeadlineTimer deadline(AMs);
-    while (waitpid(APid, &nStatus, WNOHANG) != APid) {
-        if (deadline.hasExpired()) {
-            ::kill(APid, SIGKILL);
-            waitpid(APid, &nStatus, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-}
-
-} // namespace
-
 bool MakeTestCerts(const QString& AFolder)
 {
     const pid_t nPid =
-        SpawnTestChild(QStringLiteral("/bin/sh"), {TestSupportFile(QStringLiteral("make_test_certs.sh")), AFolder}, -1,
-                       -1, AFolder + QStringLiteral("/make_test_certs.log"));
-    return nPid > 0 && WaitTestChild(nPid, 120000) == 0;
+        SpawnChild({QStringLiteral("/bin/sh"), TestSupportFile(QStringLiteral("make_test_certs.sh")), AFolder}, -1, -1,
+                   AFolder + QStringLiteral("/make_test_certs.log"));
+    return nPid > 0 && WaitOrKillChild(nPid, 120000) == 0;
 }
 
 QString SharedTestCerts()
@@ -127,8 +75,8 @@ TLoopbackServer::TLoopbackServer(const QString& AScript, const QStringList& AArg
         ::close(aIn[1]);
         return;
     }
-    m_nPid = SpawnTestChild(QStringLiteral("/usr/bin/python3"), QStringList{TestSupportFile(AScript)} + AArgs, aIn[0],
-                            aOut[1], m_oDir.filePath(QStringLiteral("stderr.log")));
+    m_nPid = SpawnChild(QStringList{QStringLiteral("/usr/bin/python3"), TestSupportFile(AScript)} + AArgs, aIn[0],
+                        aOut[1], m_oDir.filePath(QStringLiteral("stderr.log")));
     ::close(aIn[0]);
     ::close(aOut[1]);
     m_hIn = aIn[1];
@@ -156,7 +104,7 @@ TLoopbackServer::~TLoopbackServer()
     if (m_hIn >= 0)
         ::close(m_hIn);
     if (m_nPid > 0)
-        WaitTestChild(m_nPid, 5000);
+        WaitOrKillChild(m_nPid, 5000);
 }
 
 QString TLoopbackServer::ErrorOutput()

@@ -1,11 +1,15 @@
 #pragma once
 
-// Scanning bytes for a few characters eight at a time, for the line and field splitting of text
-// files. Words are read with memcpy, so any alignment will do.
+// Scanning bytes for a few characters eight at a time (sixteen where SSE2 is there), for the line
+// and field splitting of text files. Words are read with memcpy, so any alignment will do.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 inline uint64_t LoadBytes8(const char* p)
 {
@@ -38,6 +42,20 @@ inline uint64_t BytesBefore8(const char* p, const char* e)
 // the last bytes before e are read as one word.
 inline const char* FindByte(const char* p, const char* e, char c, const char* eReadable = nullptr)
 {
+#if defined(__SSE2__)
+    if (!eReadable)
+        eReadable = e;
+    if (eReadable - p >= 16) {
+        const __m128i v = _mm_set1_epi8(c);
+        for (; eReadable - p >= 16; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))))
+                return std::min(p + std::countr_zero(m), e);
+            if (e - p <= 16)
+                return e;
+        }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; e - p >= 8; p += 8)
             if (const uint64_t m = EqualBytes8(p, c))

@@ -102,6 +102,40 @@ template <typename TChar> bool TryReadPlainInt(const TChar* p, qsizetype n, int3
     return true;
 }
 
+// The n digits (1 to 8) of the bytes at p as a number, -1 when one is no digit; all eight bytes at
+// p are read, those after the digits are not used. Little-endian words only.
+inline int DigitsOf8(const char* p, qsizetype n)
+{
+    // A byte below '0' borrows from the byte after it, so that bytes after a bad digit may come out
+    // wrong; the bad digit is found all the same, and the bytes past the digits are shifted out.
+    uint64_t v = (LoadBytes8(p) - 0x3030303030303030ull) << (8 * (8 - n));
+    if ((((v + 0x7676767676767676ull) | v) & 0x8080808080808080ull) != 0)
+        return -1;
+    // The first digit is the most significant: pairs, then fours, then all eight.
+    v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = ((v * 100) + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    v = ((v * 10000) + (v >> 32)) & 0xFFFFFFFFull;
+    return int(v);
+}
+
+// TryReadPlainInt of bytes that may be read up to pReadable, which lies beyond p.
+inline bool TryReadPlainInt(const char* p, qsizetype n, const char* pReadable, int32_t& v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Up to 8 digits as one word; the byte at p may be read whatever n is.
+        const bool fNeg = *p == '-';
+        const qsizetype nDigits = n - fNeg;
+        if (size_t(nDigits - 1) < 8 && pReadable - p >= 9) {
+            const int d = DigitsOf8(p + fNeg, nDigits);
+            if (d < 0)
+                return false;
+            v = fNeg ? -d : d;
+            return true;
+        }
+    }
+    return TryReadPlainInt(p, n, v);
+}
+
 // A whole number field: plain digits directly, anything else through the general integer reader.
 bool TryReadInt(const QString& s, int32_t& n)
 {
@@ -150,8 +184,9 @@ template <typename TChar> bool TryReadRaw(const TChar* p, qsizetype n, uint64_t&
 }
 
 // ---- Reading the fields of a line. The decoded text goes through CsvReadField; the bytes of a line
-// without quotes or CR, in a code page that keeps ASCII and with an ASCII separator, split at every
-// separator byte into the same fields, and only the text columns are decoded.
+// without quotes or CR, in a code page that keeps ASCII and with an ASCII separator (see
+// TEvLogFile::TReadPlan), split at every separator byte into the same fields, and only the text
+// columns are decoded.
 
 // The fields of a decoded line.
 class TEvLogTextFields
@@ -179,20 +214,23 @@ private:
     QString m_sField;
 };
 
-// The fields of the bytes of a line as CsvReadField splits its text; see CanSplitBytes.
-class TEvLogByteFields
+// The fields of the bytes of a line as CsvReadField splits its text; see CanSplitBytes. With fMarked
+// the separators of the line are given as bits (bit i for byte i, a line of at most 64 bytes), else
+// they are looked for field by field.
+template <bool fMarked> class TEvLogByteFields final
 {
 public:
-    // The line's nLen bytes are followed by its line end, which may be read too (up to pReadable).
-    TEvLogByteFields(const char* pLine, qsizetype nLen, const char* pReadable, char chSep, const TCodePageCodec& ACodec)
-        : m_pLine(pLine), m_nLen(nLen), m_pReadable(pReadable), m_chSep(chSep), m_oCodec(ACodec)
+    // The line's nLen bytes are followed by its line end, and whatever follows up to pReadable, which
+    // may be read too.
+    TEvLogByteFields(const char* pLine, qsizetype nLen, const char* pReadable, char chSep, uint64_t nSeps,
+                     const TCodePageCodec& ACodec)
+        : m_pLine(pLine), m_nLen(nLen), m_pReadable(pReadable), m_chSep(chSep), m_nSeps(nSeps), m_oCodec(ACodec)
     {
     }
-    static bool CanSplitBytes(const char* pLine, qsizetype nLen, const char* pReadable, QChar chSep,
-                              const TCodePageCodec& ACodec)
+    // For a plan that lets lines be split as bytes: whether this line may be.
+    static bool CanSplitBytes(const char* pLine, qsizetype nLen, const char* pReadable)
     {
-        return chSep.unicode() < 0x80 && ACodec.KeepsAscii() &&
-               !HasEitherByte(pLine, pLine + nLen, '"', '\r', pReadable);
+        return !HasEitherByte(pLine, pLine + nLen, '"', '\r', pReadable);
     }
     bool Next()
     {
@@ -203,8 +241,15 @@ public:
             return true;
         }
         m_pField = m_pLine + m_nPos;
-        m_nField = FindByte(m_pField, m_pLine + m_nLen, m_chSep, m_pReadable) - m_pField;
-        m_nPos += m_nField + 1;
+        qsizetype nEnd;
+        if constexpr (fMarked) {
+            nEnd = m_nSeps != 0 ? std::countr_zero(m_nSeps) : m_nLen;
+            m_nSeps &= m_nSeps - 1;
+        } else {
+            nEnd = FindByte(m_pField, m_pLine + m_nLen, m_chSep, m_pReadable) - m_pLine;
+        }
+        m_nField = nEnd - m_nPos;
+        m_nPos = nEnd + 1;
         // A separator that ends the line ends the row as well.
         if (m_nPos >= m_nLen) {
             m_nPos = -1;
@@ -212,7 +257,10 @@ public:
         }
         return false;
     }
-    bool ReadInt(int32_t& v) const { return TryReadPlainInt(m_pField, m_nField, v) || TryReadInt(Text(), v); }
+    bool ReadInt(int32_t& v) const
+    {
+        return TryReadPlainInt(m_pField, m_nField, m_pReadable, v) || ReadOtherInt(v);
+    }
     bool ReadDate(TDateTime& dt) const
     {
         const int r = ReadWrittenDate(m_pField, m_nField, dt);
@@ -224,41 +272,61 @@ public:
     QString Text() const { return m_nField == 0 ? QString() : m_oCodec.Decode(m_pField, m_nField); }
 
 private:
+    // A number in any other form the general reader takes, kept out of the way of plain digits.
+    Q_NEVER_INLINE bool ReadOtherInt(int32_t& v) const { return TryReadInt(Text(), v); }
+
     const char* m_pLine;
     qsizetype m_nLen;
     const char* m_pReadable;
     char m_chSep;
+    // With fMarked: the separators not yet passed.
+    uint64_t m_nSeps;
     const TCodePageCodec& m_oCodec;
     qsizetype m_nPos = 0;
     const char* m_pField = nullptr;
     qsizetype m_nField = 0;
 };
 
-// Reads the fields into r: the first is the position, then one for each enabled column in the order.
-// A field that does not read leaves its member as it was.
-template <typename TFields>
-void ReadEvLogFields(TFields& AFields, const TEvLogParsOrder& AOrder, TEvLogParams AValues, TEvLogRec& r)
+// The member of a record that each column of whole numbers is read into; null for the other columns
+// and for ids that are no column (an enabled set holds 32).
+using TEvLogIntMember = int32_t TEvLogRec::*;
+constexpr std::array<TEvLogIntMember, 32> aEvLogIntMembers = [] {
+    std::array<TEvLogIntMember, 32> a{};
+    a[size_t(TEvLogParam::elpEventIdx)] = &TEvLogRec::m_nEvPos;
+    a[size_t(TEvLogParam::elpEventType)] = &TEvLogRec::m_nTypeId;
+    a[size_t(TEvLogParam::elpEventSubType)] = &TEvLogRec::m_nSubTypeId;
+    a[size_t(TEvLogParam::elpEventFlags)] = &TEvLogRec::m_nEvFlags;
+    a[size_t(TEvLogParam::elpMode)] = &TEvLogRec::m_nMode;
+    a[size_t(TEvLogParam::elpKeyBankN)] = &TEvLogRec::m_nKeyBankN;
+    a[size_t(TEvLogParam::elpKeyIdx)] = &TEvLogRec::m_nKeyPos;
+    a[size_t(TEvLogParam::elpKeyType)] = &TEvLogRec::m_nKeyType;
+    a[size_t(TEvLogParam::elpKeyFlags)] = &TEvLogRec::m_nKeyFlags;
+    a[size_t(TEvLogParam::elpKeyAccess)] = &TEvLogRec::m_nKeyAccess;
+    return a;
+}();
+
+template <typename TFields> Q_ALWAYS_INLINE void ReadIntField(const TFields& AFields, int32_t& v)
 {
-    auto ReadInt = [&AFields](int32_t& v) {
-        int32_t n = 0;
-        if (AFields.ReadInt(n))
-            v = n;
-    };
+    int32_t n = 0;
+    if (AFields.ReadInt(n))
+        v = n;
+}
+
+// Reads the fields into r: the first is the position, then one for each of the columns. A field that
+// does not read leaves its member as it was.
+template <typename TFields>
+Q_ALWAYS_INLINE void ReadEvLogFields(TFields& AFields, const TEvLogFile::TColumns& AColumns, TEvLogRec& r)
+{
     bool fEnd = AFields.Next();
-    ReadInt(r.m_nEvPos);
-    for (TEvLogParam p : AOrder) {
-        if (fEnd)
-            break;
-        if (p == TEvLogParam::EvLogParamUndef || !AValues.Contains(p))
-            continue;
+    ReadIntField(AFields, r.m_nEvPos);
+    for (int i = 0; i < AColumns.n && !fEnd; ++i) {
+        const TEvLogParam p = AColumns.a[size_t(i)];
         fEnd = AFields.Next();
+        if (const TEvLogIntMember pm = aEvLogIntMembers[size_t(p) % aEvLogIntMembers.size()]) {
+            ReadIntField(AFields, r.*pm);
+            continue;
+        }
         switch (p) {
-        case TEvLogParam::elpEventIdx:
-            ReadInt(r.m_nEvPos);
-            break;
-        case TEvLogParam::elpEventType:
-            ReadInt(r.m_nTypeId);
-            break;
         case TEvLogParam::elpEventDate: {
             TDateTime dt = 0;
             if (AFields.ReadDate(dt))
@@ -278,30 +346,6 @@ void ReadEvLogFields(TFields& AFields, const TEvLogParsOrder& AOrder, TEvLogPara
             break;
         case TEvLogParam::elpEventRaw:
             AFields.ReadRaw(r.m_nRaw);
-            break;
-        case TEvLogParam::elpEventSubType:
-            ReadInt(r.m_nSubTypeId);
-            break;
-        case TEvLogParam::elpEventFlags:
-            ReadInt(r.m_nEvFlags);
-            break;
-        case TEvLogParam::elpMode:
-            ReadInt(r.m_nMode);
-            break;
-        case TEvLogParam::elpKeyBankN:
-            ReadInt(r.m_nKeyBankN);
-            break;
-        case TEvLogParam::elpKeyIdx:
-            ReadInt(r.m_nKeyPos);
-            break;
-        case TEvLogParam::elpKeyType:
-            ReadInt(r.m_nKeyType);
-            break;
-        case TEvLogParam::elpKeyFlags:
-            ReadInt(r.m_nKeyFlags);
-            break;
-        case TEvLogParam::elpKeyAccess:
-            ReadInt(r.m_nKeyAccess);
             break;
         case TEvLogParam::elpKeyDescription:
             r.m_sKeyDescription = AFields.Text();
@@ -851,22 +895,118 @@ void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const
     if (ALine.isEmpty())
         return;
     TEvLogTextFields fields(ALine, FCsvSep);
-    ReadEvLogFields(fields, FParsOrder, FEvLogSValues, r);
+    ReadEvLogFields(fields, Columns(), r);
 }
 
 void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& r) const
 {
-    const char* const pReadable = pLine + nLen;
-    while (nLen > 0 && (pLine[nLen - 1] == '\r' || pLine[nLen - 1] == '\n'))
-        --nLen;
+    ParseLine(pLine, nLen, pLine + nLen, ACodec, MakeReadPlan(ACodec), r);
+}
+
+TEvLogFile::TReadPlan TEvLogFile::MakeReadPlan(const TCodePageCodec& ACodec) const
+{
+    TReadPlan plan;
+    plan.aOrder = FParsOrder;
+    plan.nValues = FEvLogSValues.ToBits();
+    plan.chSep = FCsvSep.unicode();
+    plan.fValid = true;
+    plan.fSplitBytes = FCsvSep.unicode() < 0x80 && ACodec.KeepsAscii();
+    plan.columns = Columns();
+    return plan;
+}
+
+void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const char* pReadable, const TCodePageCodec& ACodec,
+                           const TReadPlan& APlan, TEvLogRec& r) const
+{
+    if (nLen >= 2 && pLine[nLen - 1] == '\n' && pLine[nLen - 2] == '\r')
+        nLen -= 2;
+    else
+        while (nLen > 0 && (pLine[nLen - 1] == '\r' || pLine[nLen - 1] == '\n'))
+            --nLen;
     if (nLen == 0)
         return;
-    if (!TEvLogByteFields::CanSplitBytes(pLine, nLen, pReadable, FCsvSep, ACodec)) {
-        ParseLine(ACodec.Decode(pLine, nLen), r);
-        return;
+    if (APlan.fSplitBytes) {
+#if defined(__SSE2__)
+        // A line of up to 64 bytes is looked at 16 bytes at a time for its separators, quotes and CRs
+        // at once.
+        if (nLen <= 64 && pReadable - pLine >= ((nLen + 15) & ~qsizetype(15))) {
+            const __m128i vSep = _mm_set1_epi8(char(APlan.chSep));
+            const __m128i vQuote = _mm_set1_epi8('"');
+            const __m128i vCR = _mm_set1_epi8('\r');
+            auto Marks = [&](qsizetype i, uint64_t& VSeps, uint64_t& VOthers) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLine + i));
+                VSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
+                VOthers |= uint64_t(unsigned(_mm_movemask_epi8(
+                               _mm_or_si128(_mm_cmpeq_epi8(x, vQuote), _mm_cmpeq_epi8(x, vCR)))))
+                           << i;
+            };
+            uint64_t nSeps = 0, nOthers = 0;
+            Marks(0, nSeps, nOthers);
+            for (qsizetype i = 16; i < nLen; i += 16)
+                Marks(i, nSeps, nOthers);
+            const uint64_t nInLine = ~uint64_t(0) >> (64 - nLen);
+            if ((nOthers & nInLine) == 0) {
+                TEvLogByteFields<true> fields(pLine, nLen, pReadable, char(APlan.chSep), nSeps & nInLine, ACodec);
+                ReadEvLogFields(fields, APlan.columns, r);
+            } else {
+                ParseLine(ACodec.Decode(pLine, nLen), r);
+            }
+            return;
+        }
+#endif
+        if (TEvLogByteFields<false>::CanSplitBytes(pLine, nLen, pReadable)) {
+            TEvLogByteFields<false> fields(pLine, nLen, pReadable, char(APlan.chSep), 0, ACodec);
+            ReadEvLogFields(fields, APlan.columns, r);
+            return;
+        }
     }
-    TEvLogByteFields fields(pLine, nLen, pReadable, char(FCsvSep.unicode()), ACodec);
-    ReadEvLogFields(fields, FParsOrder, FEvLogSValues, r);
+    ParseLine(ACodec.Decode(pLine, nLen), r);
+}
+
+const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec,
+                                      const TReadPlan& APlan, TEvLogRec& r) const
+{
+#if defined(__SSE2__)
+    // The line end and the separators, quotes and CRs before it, 16 bytes at a time.
+    const __m128i vLF = _mm_set1_epi8('\n');
+    const __m128i vSep = _mm_set1_epi8(char(APlan.chSep));
+    const __m128i vQuote = _mm_set1_epi8('"');
+    const __m128i vCR = _mm_set1_epi8('\r');
+    uint64_t nSeps = 0, nOthers = 0;
+    qsizetype nLF = -1;
+    for (qsizetype i = 0; i < 64 && e - p - i >= 16; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        nSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
+        nOthers |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vQuote), _mm_cmpeq_epi8(x, vCR)))))
+                   << i;
+        if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vLF)))) {
+            nLF = i + std::countr_zero(m);
+            break;
+        }
+    }
+    if (nLF < 0)
+        return nullptr;
+    qsizetype nLen = nLF;
+    while (nLen > 0 && p[nLen - 1] == '\r')
+        --nLen;
+    if (nLen > 0) {
+        const uint64_t nInLine = ~uint64_t(0) >> (64 - nLen);
+        if (APlan.fSplitBytes && (nOthers & nInLine) == 0) {
+            TEvLogByteFields<true> fields(p, nLen, e, char(APlan.chSep), nSeps & nInLine, ACodec);
+            ReadEvLogFields(fields, APlan.columns, r);
+        } else {
+            ParseLine(ACodec.Decode(p, nLen), r);
+        }
+    }
+    return p + nLF + 1;
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(e);
+    Q_UNUSED(ACodec);
+    Q_UNUSED(APlan);
+    Q_UNUSED(r);
+    return nullptr;
+#endif
 }
 
 // ---- Archive names ---------------------------------------------------------------------------------

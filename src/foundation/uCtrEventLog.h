@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -55,6 +56,50 @@ struct TEvLogRec
 
     // Numbers, date and direction 0, strings empty, key bank and key position -1.
     void Clear();
+};
+
+// The line index of an event-log file: how many lines there are and where each one ends (the offset
+// just after its line end; the header is line 0). Only every nMarkEvery-th line's end is kept, so
+// that the index of a large log takes a few pages of memory: a reader finds any other line from the
+// mark before it. Size, emptiness and the end of the last line as a vector of every line end has them.
+class TEvLogLineIndex
+{
+public:
+    static constexpr size_t nMarkEvery = 64;
+
+    size_t size() const { return m_nLines; }
+    bool empty() const { return m_nLines == 0; }
+    // The end of the last line.
+    int64_t back() const { return m_nEnd; }
+    void clear()
+    {
+        m_aMarks.clear();
+        m_nLines = 0;
+        m_nEnd = 0;
+    }
+    // n lines, each ending at nEnd (an index of the header line alone).
+    void assign(size_t n, int64_t nEnd)
+    {
+        clear();
+        while (n-- > 0)
+            push_back(nEnd);
+    }
+    void push_back(int64_t nEnd)
+    {
+        if (m_nLines % nMarkEvery == 0)
+            m_aMarks.push_back(nEnd);
+        ++m_nLines;
+        m_nEnd = nEnd;
+    }
+    // Adds a line for every LF among the n bytes at p, which stand at file offset nOffset.
+    void AddLineEnds(const char* p, qsizetype n, int64_t nOffset);
+    // The end of line nLine - nLine % nMarkEvery.
+    int64_t MarkBefore(size_t nLine) const { return m_aMarks[nLine / nMarkEvery]; }
+
+private:
+    std::vector<int64_t> m_aMarks;
+    size_t m_nLines = 0;
+    int64_t m_nEnd = 0;
 };
 
 // One event-log file. Configure it (separator, enabled columns, order, file name), then open it for
@@ -136,8 +181,8 @@ public:
     // Position and date of the last event line (-1 and 0 when none), from the file's last 1023 bytes.
     void ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate);
 
-    // Byte offsets of the ends of the indexed lines (the header is line 0); for tests and viewers.
-    const std::vector<int64_t>& LinePositions() const { return m_aLinePos; }
+    // The indexed lines (the header is line 0) and the end of the last; for tests and viewers.
+    const TEvLogLineIndex& LinePositions() const { return m_aLinePos; }
     int64_t FirstEventOffset() const { return m_nBegEvPos; }
 
 protected:
@@ -162,9 +207,16 @@ protected:
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
                      TDayText& VDay, QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
-    // The bytes [AFrom, ATo) of the file, from those kept by the index or through a block read
-    // ahead; null when they cannot be read.
-    const char* ReadBytes(int64_t AFrom, int64_t ATo);
+    // The bytes [AFrom, ATo) of the file, from those at hand or through a block read ahead; null
+    // when they cannot be read. VReadable gets the end of the bytes that may be read after them.
+    const char* ReadBytes(int64_t AFrom, int64_t ATo, const char*& VReadable);
+    // The same for the line that starts at AFrom: VTo gets its end, just after its LF. Null when
+    // no LF follows before the file's end or the file cannot be read.
+    const char* ReadLine(int64_t AFrom, int64_t& VTo, const char*& VReadable);
+    // The same through a block read from AFrom on.
+    const char* ReadLineFromFile(int64_t AFrom, int64_t& VTo, const char*& VReadable);
+    // The start of line ALine from the mark of the index before it; false when it cannot be read.
+    bool FindLineStart(size_t ALine, int64_t& VFrom);
     // Forgets every byte kept from the file.
     void DropReadBytes();
     // Indexes the lines that start at AFrom; the first line is the header when AFrom is 0.
@@ -172,6 +224,34 @@ protected:
     void ParseLine(const QString& ALine, TEvLogRec& ARec) const;
     // The same for the bytes of a line in the code page (its line end may be included).
     void ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& ARec) const;
+    // What reading lines takes from the configuration and the code page: the enabled columns in their
+    // order, and whether the bytes of a line may be split into fields as they are (a separator below
+    // 0x80 and a code page that keeps ASCII). Made again whenever the configuration differs from
+    // the one it was made of.
+    struct TReadPlan
+    {
+        TEvLogParsOrder aOrder{};
+        uint64_t nValues = 0;
+        char16_t chSep = 0;
+        bool fValid = false;
+        bool fSplitBytes = false;
+        TColumns columns;
+
+        bool Fits(const TEvLogParsOrder& AOrder, TEvLogParams AValues, QChar ASep) const
+        {
+            return fValid && chSep == ASep.unicode() && nValues == AValues.ToBits() &&
+                   std::memcmp(aOrder.data(), AOrder.data(), sizeof aOrder) == 0;
+        }
+    };
+    TReadPlan MakeReadPlan(const TCodePageCodec& ACodec) const;
+    // ParseLine of the bytes of a line by a plan made for ACodec and the configuration; the bytes after
+    // the line up to pReadable may be read as well.
+    void ParseLine(const char* pLine, qsizetype nLen, const char* pReadable, const TCodePageCodec& ACodec,
+                   const TReadPlan& APlan, TEvLogRec& ARec) const;
+    // Reads the line that starts at p when its LF lies among the first 64 bytes of [p, e), all of
+    // which may be read, and returns its end (after the LF); null, with ARec as it was, otherwise.
+    const char* ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec, const TReadPlan& APlan,
+                              TEvLogRec& ARec) const;
     const TCodePageCodec& Codec()
     {
         if (!m_oCodec)
@@ -186,14 +266,20 @@ protected:
     int m_hFile = -1;
     int32_t m_nEventCount = 0;
     int64_t m_nBegEvPos = 0; // offset of the first event line; 0 when there is no header
-    std::vector<int64_t> m_aLinePos;
-    // The file's bytes from offset 0 as the index read them, up to a limit, so that reading the
-    // events needs no further reads; cut back whenever the index is rebuilt or extended.
-    QByteArray m_aIndexedBytes;
-    int64_t m_nMaxIndexedBytes = 32 * 1024 * 1024; // a month of a busy controller's events
-    // The block last read by ReadBytes beyond those and its file offset; emptied with them.
+    TEvLogLineIndex m_aLinePos;
+    // The bytes of the file last read, by the index or for a line, and their file offset; cut back
+    // whenever the index is rebuilt or extended. A file of up to m_nMaxIndexedBytes is read whole by
+    // the index and kept, so that reading its events needs no further reads; a larger one is read
+    // again a block at a time (fresh memory costs more to touch than a read from the system's cache).
     QByteArray m_aReadBlock;
     int64_t m_nReadBlockPos = 0;
+    int64_t m_nMaxIndexedBytes = 256 * 1024;
+    // The line that follows the one read last and its start, so that reading in order needs no
+    // search from a mark of the index.
+    size_t m_nNextLine = 0;
+    int64_t m_nNextLineFrom = 0;
+    // The plan the lines were last read by; made anew once the file is indexed again.
+    TReadPlan m_oReadPlan;
     // The ANSI code page, looked up when the file is opened.
     std::optional<TCodePageCodec> m_oCodec;
     // The lines pushed and not yet written (then those of the last append, their room kept for the

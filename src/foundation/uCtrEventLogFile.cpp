@@ -89,6 +89,24 @@ void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
     }
 }
 
+// A read block that a file object no longer needs, kept for the next one on the same thread: fresh
+// memory costs more to touch than the reads that fill it.
+thread_local QByteArray t_aSpareReadBlock;
+constexpr qsizetype cbMaxSpareReadBlock = 512 * 1024;
+
+// Makes a hold n bytes, keeping those it holds up to n: with room for n exactly (QByteArray::resize
+// would make room for twice as many), from the spare block when a has no room at all.
+void ResizeReadBlock(QByteArray& a, qsizetype n)
+{
+    if (n > a.capacity()) {
+        if (a.capacity() == 0 && t_aSpareReadBlock.capacity() >= n)
+            a.swap(t_aSpareReadBlock);
+        else
+            a.reserve(n);
+    }
+    a.resize(n);
+}
+
 QString DecodeLine(const char* p, qsizetype n)
 {
     while (n > 0 && (p[n - 1] == '\r' || p[n - 1] == '\n'))
@@ -402,75 +420,129 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     m_nEventCount += ASource.m_nEventCount;
 }
 
+namespace {
+
+// The bits set in m, without the library call that std::popcount is where the processor's own
+// instruction may not be assumed.
+template <typename T> size_t CountBits(T m)
+{
+    uint64_t v = m;
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return size_t((v * 0x0101010101010101ull) >> 56);
+}
+
+} // namespace
+
+void TEvLogLineIndex::AddLineEnds(const char* p, qsizetype n, int64_t nOffset)
+{
+    // The ends are counted 64 bytes at a time; a block is walked only for the end of a marked line,
+    // of which it holds one at most.
+    static_assert(nMarkEvery >= 64);
+    size_t nLines = m_nLines;
+    // The line ends up to that of the next marked line.
+    size_t nToMark = (nMarkEvery - nLines % nMarkEvery) % nMarkEvery + 1;
+    qsizetype nLast = -1;
+    // m marks the LFs of the bytes from i on, byte i + k by bit k.
+    auto Block = [&](qsizetype i, uint64_t m) {
+        if (m == 0)
+            return;
+        const size_t nEnds = CountBits(m);
+        nLast = i + 63 - std::countl_zero(m);
+        nLines += nEnds;
+        if (nEnds < nToMark) {
+            nToMark -= nEnds;
+            return;
+        }
+        for (size_t k = 1; k < nToMark; ++k)
+            m &= m - 1;
+        m_aMarks.push_back(nOffset + i + std::countr_zero(m) + 1);
+        nToMark = nMarkEvery - (nEnds - nToMark);
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i vLF = _mm_set1_epi8('\n');
+    auto Mask16 = [&](qsizetype k) {
+        return uint64_t(unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), vLF))));
+    };
+    for (; n - i >= 64; i += 64)
+        Block(i, Mask16(i) | Mask16(i + 16) << 16 | Mask16(i + 32) << 32 | Mask16(i + 48) << 48);
+#endif
+    for (; i < n; i += 64) {
+        uint64_t m = 0;
+        for (qsizetype k = 0; k < 64 && i + k < n; ++k)
+            m |= uint64_t(p[i + k] == '\n') << k;
+        Block(i, m);
+    }
+    m_nLines = nLines;
+    if (nLast >= 0)
+        m_nEnd = nOffset + nLast + 1;
+}
+
 void TEvLogFile::IndexFrom(int64_t AFrom)
 {
     // The bytes before AFrom stand as the index has them; whatever was read beyond may have been cut
-    // and written anew since.
-    m_aReadBlock.clear();
-    if (m_aIndexedBytes.size() > AFrom)
-        m_aIndexedBytes.truncate(AFrom);
+    // and written anew since. The code page may have changed with the file's opening.
+    m_oReadPlan.fValid = false;
+    m_nNextLine = 0;
+    m_nNextLineFrom = 0;
+    if (m_nReadBlockPos + m_aReadBlock.size() > AFrom)
+        m_aReadBlock.resize(qMax<int64_t>(0, AFrom - m_nReadBlockPos));
+    if (m_aReadBlock.capacity() == 0)
+        m_aReadBlock.swap(t_aSpareReadBlock);
     const int64_t nSize = FileSize(m_hFile);
-    // Room for as many line ends as lines of four bytes (a position, its separator and CR LF: the
-    // shortest event line) would have, so that the index is not moved while it grows; room that is
-    // never used costs no memory, only address space. Capped, so that a log of gigabytes does not
-    // ask for more address space than the machine will grant at once: past it the index grows as
-    // vectors do.
-    constexpr size_t nMaxReservedLines = size_t(1) << 23;
-    const size_t nMaxLines =
-        m_aLinePos.size() + qMin(size_t(qMax<int64_t>(0, nSize - AFrom) / 4), nMaxReservedLines) + 2;
-    if (m_aLinePos.capacity() < nMaxLines)
-        m_aLinePos.reserve(qMax(nMaxLines, 2 * m_aLinePos.capacity()));
-    bool fKeep = m_aIndexedBytes.size() == AFrom;
+    // A small file is kept whole from its start, grown by doubling for a file followed as it grows.
+    bool fKeep = m_nReadBlockPos == 0 && m_aReadBlock.size() == AFrom && nSize <= m_nMaxIndexedBytes;
     if (fKeep) {
-        fKeep = nSize <= m_nMaxIndexedBytes;
-        // Room for the file and one block more, grown by doubling for a file followed as it grows.
         const qsizetype nNeed = qMax<int64_t>(nSize, AFrom) + cbBlock;
-        if (fKeep && m_aIndexedBytes.capacity() < nNeed)
-            m_aIndexedBytes.reserve(qMin(qMax(nNeed, 2 * m_aIndexedBytes.capacity()), m_nMaxIndexedBytes + cbBlock));
+        if (m_aReadBlock.capacity() < nNeed)
+            m_aReadBlock.reserve(qMin(qMax(nNeed, 2 * m_aReadBlock.capacity()), m_nMaxIndexedBytes + cbBlock));
     }
-    QByteArray aBuf;
     QByteArray aHeader;
     bool fHeader = AFrom == 0;
     for (int64_t nOffset = AFrom;;) {
-        // Blocks are read into the kept bytes while they stay within the limit.
-        if (fKeep && m_aIndexedBytes.size() + cbBlock > m_nMaxIndexedBytes)
+        // Blocks are added to the kept bytes while they stay within the limit; else each block takes
+        // the place of the one before it.
+        if (fKeep && m_aReadBlock.size() + cbBlock > m_nMaxIndexedBytes)
             fKeep = false;
-        const qsizetype nKept = m_aIndexedBytes.size();
-        char* p;
-        if (fKeep) {
-            m_aIndexedBytes.resize(nKept + cbBlock);
-            p = m_aIndexedBytes.data() + nKept;
-        } else {
-            aBuf.resize(cbBlock);
-            p = aBuf.data();
+        if (!fKeep) {
+            m_aReadBlock.resize(0);
+            m_nReadBlockPos = nOffset;
         }
+        const qsizetype nKept = m_aReadBlock.size();
+        ResizeReadBlock(m_aReadBlock, nKept + cbBlock);
+        char* const p = m_aReadBlock.data() + nKept;
         const qint64 n = ReadAt(m_hFile, p, cbBlock, nOffset);
-        if (fKeep)
-            m_aIndexedBytes.resize(nKept + qMax<qint64>(0, n));
+        m_aReadBlock.resize(nKept + qMax<qint64>(0, n));
         if (n < 0)
             RaiseLastOSError();
         if (n == 0)
             break;
         qint64 nStart = 0;
-        for (;;) {
-            const char* pLF = FindByte(p + nStart, p + n, '\n');
-            if (pLF == p + n)
-                break;
-            const qint64 i = pLF - p;
-            m_aLinePos.push_back(nOffset + i + 1);
-            if (fHeader) {
-                aHeader.append(p + nStart, i + 1 - nStart);
-                ReadHeader(DecodeLine(aHeader));
-                m_nBegEvPos = nOffset + i + 1;
-                fHeader = false;
-            } else {
-                ++m_nEventCount;
+        if (fHeader) {
+            const qint64 i = FindByte(p, p + n, '\n') - p;
+            if (i == n) {
+                aHeader.append(p, n);
+                nOffset += n;
+                continue;
             }
+            aHeader.append(p, i + 1);
+            m_aLinePos.push_back(nOffset + i + 1);
+            ReadHeader(DecodeLine(aHeader));
+            m_nBegEvPos = nOffset + i + 1;
+            fHeader = false;
             nStart = i + 1;
         }
-        if (fHeader)
-            aHeader.append(p + nStart, n - nStart);
+        // Every further line end is an event's.
+        const size_t nLines = m_aLinePos.size();
+        m_aLinePos.AddLineEnds(p + nStart, n - nStart, nOffset + nStart);
+        m_nEventCount += static_cast<int32_t>(m_aLinePos.size() - nLines);
         nOffset += n;
+        // A short read ends at the end of the file.
+        if (n < cbBlock)
+            break;
     }
 }
 
@@ -526,42 +598,137 @@ bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
     ARec.m_sKeyDescription.clear();
     if (m_hFile < 0 || AIndex < 0)
         return false;
-    size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
+    const size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
     if (nLine >= m_aLinePos.size())
         return false;
-    int64_t nFrom = nLine == 0 ? 0 : m_aLinePos[nLine - 1];
-    int64_t nTo = m_aLinePos[nLine];
-    if (nTo <= nFrom)
-        return true;
-    const char* p = ReadBytes(nFrom, nTo);
+    // The line starts where the line before it ends, known when that one was read last. The last
+    // line may lack its LF.
+    int64_t nFrom = m_nNextLineFrom;
+    if (nLine != m_nNextLine && !FindLineStart(nLine, nFrom))
+        return false;
+    const TCodePageCodec& codec = Codec();
+    if (!m_oReadPlan.Fits(FParsOrder, FEvLogSValues, FCsvSep))
+        m_oReadPlan = MakeReadPlan(codec);
+    int64_t nTo;
+    const char* pReadable;
+    const char* p = nullptr;
+    if (nLine + 1 < m_aLinePos.size()) {
+        // Mostly among the bytes at hand, where a short line is found and read in one go.
+        const int64_t nIn = nFrom - m_nReadBlockPos;
+        const qsizetype nSize = m_aReadBlock.size();
+        if (nIn >= 0 && nIn < nSize) {
+            const char* const pFrom = m_aReadBlock.constData() + nIn;
+            const char* const e = pFrom + (nSize - nIn);
+            if (const char* pEnd = ParseNextLine(pFrom, e, codec, m_oReadPlan, ARec)) {
+                m_nNextLine = nLine + 1;
+                m_nNextLineFrom = nFrom + (pEnd - pFrom);
+                return true;
+            }
+            const char* const pLF = FindByte(pFrom, e, '\n');
+            if (pLF != e) {
+                p = pFrom;
+                nTo = nFrom + (pLF - pFrom) + 1;
+                pReadable = e;
+            }
+        }
+        if (!p)
+            p = ReadLineFromFile(nFrom, nTo, pReadable);
+    } else {
+        nTo = m_aLinePos.back();
+        if (nTo <= nFrom)
+            return true;
+        p = ReadBytes(nFrom, nTo, pReadable);
+    }
     if (!p)
         return false;
-    ParseLine(p, nTo - nFrom, Codec(), ARec);
+    m_nNextLine = nLine + 1;
+    m_nNextLineFrom = nTo;
+    ParseLine(p, nTo - nFrom, pReadable, codec, m_oReadPlan, ARec);
     return true;
 }
 
-const char* TEvLogFile::ReadBytes(int64_t AFrom, int64_t ATo)
+bool TEvLogFile::FindLineStart(size_t ALine, int64_t& VFrom)
 {
-    if (ATo <= m_aIndexedBytes.size())
-        return m_aIndexedBytes.constData() + AFrom;
+    if (ALine == 0) {
+        VFrom = 0;
+        return true;
+    }
+    VFrom = m_aLinePos.MarkBefore(ALine - 1);
+    for (size_t i = (ALine - 1) % TEvLogLineIndex::nMarkEvery; i > 0; --i) {
+        const char* pReadable;
+        if (!ReadLine(VFrom, VFrom, pReadable))
+            return false;
+    }
+    return true;
+}
+
+const char* TEvLogFile::ReadBytes(int64_t AFrom, int64_t ATo, const char*& VReadable)
+{
     const int64_t nBlockEnd = m_nReadBlockPos + m_aReadBlock.size();
     if (AFrom < m_nReadBlockPos || ATo > nBlockEnd) {
         // Readers go through a log in order: the block read here serves the lines that follow.
         const int64_t nSize = qMax<int64_t>(ATo - AFrom, cbBlock);
-        m_aReadBlock.resize(nSize);
+        ResizeReadBlock(m_aReadBlock, nSize);
         const qint64 n = ReadAt(m_hFile, m_aReadBlock.data(), nSize, AFrom);
         m_aReadBlock.resize(qMax<qint64>(0, n));
         m_nReadBlockPos = AFrom;
         if (n < ATo - AFrom)
             return nullptr;
     }
+    VReadable = m_aReadBlock.constData() + m_aReadBlock.size();
     return m_aReadBlock.constData() + (AFrom - m_nReadBlockPos);
+}
+
+const char* TEvLogFile::ReadLine(int64_t AFrom, int64_t& VTo, const char*& VReadable)
+{
+    // From the bytes at hand when the line ends among them.
+    const int64_t nIn = AFrom - m_nReadBlockPos;
+    const qsizetype nSize = m_aReadBlock.size();
+    if (nIn >= 0 && nIn < nSize) {
+        const char* const p = m_aReadBlock.constData() + nIn;
+        const char* const e = p + (nSize - nIn);
+        const char* const pLF = FindByte(p, e, '\n');
+        if (pLF != e) {
+            VTo = AFrom + (pLF - p) + 1;
+            VReadable = e;
+            return p;
+        }
+    }
+    return ReadLineFromFile(AFrom, VTo, VReadable);
+}
+
+const char* TEvLogFile::ReadLineFromFile(int64_t AFrom, int64_t& VTo, const char*& VReadable)
+{
+    // A block is read from the line's start on, as large as the line needs.
+    for (qsizetype nBlock = cbBlock;; nBlock *= 2) {
+        ResizeReadBlock(m_aReadBlock, nBlock);
+        const qint64 n = ReadAt(m_hFile, m_aReadBlock.data(), nBlock, AFrom);
+        m_aReadBlock.resize(qMax<qint64>(0, n));
+        m_nReadBlockPos = AFrom;
+        if (n <= 0)
+            return nullptr;
+        const char* const p = m_aReadBlock.constData();
+        const char* const pLF = FindByte(p, p + n, '\n');
+        if (pLF != p + n) {
+            VTo = AFrom + (pLF - p) + 1;
+            VReadable = p + n;
+            return p;
+        }
+        if (n < nBlock)
+            return nullptr;
+    }
 }
 
 void TEvLogFile::DropReadBytes()
 {
-    m_aIndexedBytes.clear();
+    if (m_aReadBlock.capacity() > t_aSpareReadBlock.capacity() && m_aReadBlock.capacity() <= cbMaxSpareReadBlock) {
+        m_aReadBlock.resize(0);
+        m_aReadBlock.swap(t_aSpareReadBlock);
+    }
     m_aReadBlock.clear();
+    m_nReadBlockPos = 0;
+    m_nNextLine = 0;
+    m_nNextLineFrom = 0;
 }
 
 void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)

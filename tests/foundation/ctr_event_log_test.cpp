@@ -515,6 +515,112 @@ TEST_F(EvLogFiles, ReadingInOrderFollowsAFileThatChanges)
     }
 }
 
+// The index counts every line end of the bytes it is given, however they come in pieces, and keeps
+// the end of every 64th line, from which a reader finds the others.
+TEST(EvLogLineIndex, CountsEveryLineEndAndMarksEvery64th)
+{
+    std::mt19937 rnd(11);
+    for (int nCase = 0; nCase < 300; ++nCase) {
+        // From no line end at all to stretches of nothing but line ends.
+        QByteArray a;
+        const int nSize = int(rnd() % 6000);
+        const unsigned nOneIn = 1 + rnd() % 40;
+        for (int i = 0; i < nSize; ++i)
+            a += rnd() % nOneIn == 0 ? '\n' : char('a' + rnd() % 26);
+        // The bytes follow a first line that ends at nBase.
+        const int64_t nBase = rnd() % 1000;
+        std::vector<int64_t> aEnds{nBase};
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i] == '\n')
+                aEnds.push_back(nBase + i + 1);
+        TEvLogLineIndex index;
+        index.push_back(nBase);
+        for (qsizetype i = 0; i < a.size();) {
+            const qsizetype n = qMin<qsizetype>(a.size() - i, rnd() % 3 == 0 ? rnd() % 8 : rnd() % 300);
+            index.AddLineEnds(a.constData() + i, n, nBase + i);
+            i += n;
+        }
+        SCOPED_TRACE(nCase);
+        ASSERT_EQ(index.size(), aEnds.size());
+        EXPECT_EQ(index.back(), aEnds.back());
+        for (size_t nLine = 0; nLine < aEnds.size(); nLine += TEvLogLineIndex::nMarkEvery)
+            ASSERT_EQ(index.MarkBefore(nLine + rnd() % TEvLogLineIndex::nMarkEvery), aEnds[nLine]);
+    }
+}
+
+// Events read in order, backwards or at random are their lines as the text reads, whether the file
+// is kept whole or read again in blocks; lines cross blocks, and some are longer than one.
+TEST_F(EvLogFiles, EventsReadInAnyOrderAreTheirLinesText)
+{
+    std::mt19937 rnd(5);
+    const QByteArray aFields[] = {"",
+                                  "7",
+                                  "-12",
+                                  "12345678",
+                                  "123456789",
+                                  "0x1F",
+                                  "1",
+                                  "05.03.2024 09:05:07",
+                                  "0102030405060708",
+                                  "user name",
+                                  "\"q;u\"\"o\"",
+                                  "a\"b",
+                                  "x\ry",
+                                  "\xC9mile"};
+    QByteArray aFile = "Position;Event;Date;Direct;Key number;Username;Raw;Subtype;Flags;Mode;Key Bank;"
+                       "Key Position;Key Type;Key Flags;Key Access;Key Comment;\r\n";
+    std::vector<QByteArray> aLines;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray l;
+        if (i % 1000 == 500) {
+            l = QByteArray::number(i) + ";" + QByteArray(60000 + int(rnd() % 80000), 'n') + ";";
+        } else if (rnd() % 50 != 0) {
+            l = QByteArray::number(i) + ";";
+            for (int n = int(rnd() % 18); n > 0; --n)
+                l += aFields[rnd() % std::size(aFields)] + ";";
+        }
+        l += rnd() % 4 == 0 ? "\n" : rnd() % 30 == 0 ? "\r\r\n" : "\r\n";
+        aLines.push_back(l);
+        aFile += l;
+    }
+    WriteBytes(Path("any.csv"), aFile);
+    std::vector<int> aOrder(aLines.size());
+    for (size_t i = 0; i < aOrder.size(); ++i)
+        aOrder[i] = int(i);
+    std::vector<int> aBackwards(aOrder.rbegin(), aOrder.rend());
+    std::vector<int> aRandom;
+    for (int i = 0; i < 3000; ++i)
+        aRandom.push_back(int(rnd() % aLines.size()));
+    // The whole file kept, nothing kept, as a reader keeps it.
+    for (const int64_t nLimit : {int64_t(32) << 20, int64_t(0), int64_t(-1)}) {
+        SCOPED_TRACE(nLimit);
+        TLimitedReader limited(nLimit);
+        TEvLogFile plain;
+        TEvLogFile& r = nLimit < 0 ? plain : limited;
+        r.SetFileName(Path("any.csv"));
+        r.OpenToRead();
+        ASSERT_EQ(r.EventCount(), int32_t(aLines.size()));
+        TLineProbe probe;
+        probe.SetCsvSep(r.CsvSep());
+        probe.SetEvLogSValues(r.EvLogSValues());
+        probe.SetParsOrder(r.ParsOrder());
+        for (const std::vector<int>* pOrder : {&aOrder, &aBackwards, &aRandom, &aOrder}) {
+            for (const int i : *pOrder) {
+                TEvLogRec rec;
+                ASSERT_TRUE(r.GetEvent(i, rec)) << i;
+                QByteArray l = aLines[size_t(i)];
+                while (l.endsWith('\r') || l.endsWith('\n'))
+                    l.chop(1);
+                TEvLogRec expected = ReadDefaults();
+                probe.ParseLine(AnsiToStr(l), expected);
+                SCOPED_TRACE(testing::Message() << "event " << i << ": " << l.left(200).toStdString());
+                ExpectSameRecord(rec, expected);
+                ASSERT_FALSE(HasFailure());
+            }
+        }
+    }
+}
+
 TEST_F(EvLogFiles, RecordsRoundTrip)
 {
     std::vector<TEvLogRec> recs;

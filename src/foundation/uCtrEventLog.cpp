@@ -222,9 +222,11 @@ template <bool fMarked> class TEvLogByteFields final
 public:
     // The line's nLen bytes are followed by its line end, and whatever follows up to pReadable, which
     // may be read too.
+    // The fields from byte nPos on (0, or just after a separator within the line).
     TEvLogByteFields(const char* pLine, qsizetype nLen, const char* pReadable, char chSep, uint64_t nSeps,
-                     const TCodePageCodec& ACodec)
-        : m_pLine(pLine), m_nLen(nLen), m_pReadable(pReadable), m_chSep(chSep), m_nSeps(nSeps), m_oCodec(ACodec)
+                     const TCodePageCodec& ACodec, qsizetype nPos = 0)
+        : m_pLine(pLine), m_nLen(nLen), m_pReadable(pReadable), m_chSep(chSep), m_nSeps(nSeps), m_oCodec(ACodec),
+          m_nPos(nPos)
     {
     }
     // For a plan that lets lines be split as bytes: whether this line may be.
@@ -257,9 +259,11 @@ public:
         }
         return false;
     }
-    bool ReadInt(int32_t& v) const
+    bool ReadInt(int32_t& v) const { return ReadInt(m_pField, m_nField, m_pReadable, m_oCodec, v); }
+    // The same for the n bytes at p.
+    static bool ReadInt(const char* p, qsizetype n, const char* pReadable, const TCodePageCodec& ACodec, int32_t& v)
     {
-        return TryReadPlainInt(m_pField, m_nField, m_pReadable, v) || ReadOtherInt(v);
+        return TryReadPlainInt(p, n, pReadable, v) || ReadOtherInt(p, n, ACodec, v);
     }
     bool ReadDate(TDateTime& dt) const
     {
@@ -273,7 +277,10 @@ public:
 
 private:
     // A number in any other form the general reader takes, kept out of the way of plain digits.
-    Q_NEVER_INLINE bool ReadOtherInt(int32_t& v) const { return TryReadInt(Text(), v); }
+    Q_NEVER_INLINE static bool ReadOtherInt(const char* p, qsizetype n, const TCodePageCodec& ACodec, int32_t& v)
+    {
+        return TryReadInt(n == 0 ? QString() : ACodec.Decode(p, n), v);
+    }
 
     const char* m_pLine;
     qsizetype m_nLen;
@@ -282,7 +289,7 @@ private:
     // With fMarked: the separators not yet passed.
     uint64_t m_nSeps;
     const TCodePageCodec& m_oCodec;
-    qsizetype m_nPos = 0;
+    qsizetype m_nPos;
     const char* m_pField = nullptr;
     qsizetype m_nField = 0;
 };
@@ -312,13 +319,12 @@ template <typename TFields> Q_ALWAYS_INLINE void ReadIntField(const TFields& AFi
         v = n;
 }
 
-// Reads the fields into r: the first is the position, then one for each of the columns. A field that
-// does not read leaves its member as it was.
+// Reads the fields after the position into r, one for each of the columns. A field that does not read
+// leaves its member as it was.
 template <typename TFields>
-Q_ALWAYS_INLINE void ReadEvLogFields(TFields& AFields, const TEvLogFile::TColumns& AColumns, TEvLogRec& r)
+Q_ALWAYS_INLINE void ReadEvLogColumns(TFields& AFields, const TEvLogFile::TColumns& AColumns, TEvLogRec& r)
 {
-    bool fEnd = AFields.Next();
-    ReadIntField(AFields, r.m_nEvPos);
+    bool fEnd = false;
     for (int i = 0; i < AColumns.n && !fEnd; ++i) {
         const TEvLogParam p = AColumns.a[size_t(i)];
         fEnd = AFields.Next();
@@ -354,6 +360,17 @@ Q_ALWAYS_INLINE void ReadEvLogFields(TFields& AFields, const TEvLogFile::TColumn
             break;
         }
     }
+}
+
+// Reads the fields into r: the first is the position, then one for each of the columns. A field that
+// does not read leaves its member as it was.
+template <typename TFields>
+Q_ALWAYS_INLINE void ReadEvLogFields(TFields& AFields, const TEvLogFile::TColumns& AColumns, TEvLogRec& r)
+{
+    const bool fEnd = AFields.Next();
+    ReadIntField(AFields, r.m_nEvPos);
+    if (!fEnd)
+        ReadEvLogColumns(AFields, AColumns, r);
 }
 
 // ---- Lines built as bytes: the same text as BuildLine converted by StrToAnsi, without the detour
@@ -992,8 +1009,16 @@ const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodeP
     if (nLen > 0) {
         const uint64_t nInLine = ~uint64_t(0) >> (64 - nLen);
         if (APlan.fSplitBytes && (nOthers & nInLine) == 0) {
-            TEvLogByteFields<true> fields(p, nLen, e, char(APlan.chSep), nSeps & nInLine, ACodec);
-            ReadEvLogFields(fields, APlan.columns, r);
+            // The position, then the columns after it.
+            nSeps &= nInLine;
+            const qsizetype nPosEnd = nSeps != 0 ? std::countr_zero(nSeps) : nLen;
+            int32_t n = 0;
+            if (TEvLogByteFields<true>::ReadInt(p, nPosEnd, e, ACodec, n))
+                r.m_nEvPos = n;
+            if (nPosEnd + 1 < nLen && APlan.columns.n > 0) {
+                TEvLogByteFields<true> fields(p, nLen, e, char(APlan.chSep), nSeps & (nSeps - 1), ACodec, nPosEnd + 1);
+                ReadEvLogColumns(fields, APlan.columns, r);
+            }
         } else {
             ParseLine(ACodec.Decode(p, nLen), r);
         }

@@ -702,6 +702,7 @@ void TEvLogFile::ReadHeader(const QString& ALine)
     }
     FParsOrder = order;
     FEvLogSValues = values;
+    m_oReadPlan.fValid = false;
 }
 
 QString TEvLogFile::BuildHeader() const
@@ -923,11 +924,10 @@ void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const TCodePageCod
 TEvLogFile::TReadPlan TEvLogFile::MakeReadPlan(const TCodePageCodec& ACodec) const
 {
     TReadPlan plan;
-    plan.aOrder = FParsOrder;
-    plan.nValues = FEvLogSValues.ToBits();
     plan.chSep = FCsvSep.unicode();
     plan.fValid = true;
     plan.fSplitBytes = FCsvSep.unicode() < 0x80 && ACodec.KeepsAscii();
+    std::fill(std::begin(plan.aSep16), std::end(plan.aSep16), char(FCsvSep.unicode()));
     plan.columns = Columns();
     return plan;
 }
@@ -980,18 +980,36 @@ void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const char* pReada
     ParseLine(ACodec.Decode(pLine, nLen), r);
 }
 
-const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec,
+// The rest of ParseNextLine, kept apart so that reading a line of numbers needs little of the
+// processor's registers and stack.
+void TEvLogFile::ReadMarkedColumns(const char* p, qsizetype nLen, const char* e, uint64_t nSeps, qsizetype nFrom,
+                                   const TCodePageCodec& ACodec, const TReadPlan& APlan, TEvLogRec& r) const
+{
+    TEvLogByteFields<true> fields(p, nLen, e, char(APlan.chSep), nSeps, ACodec, nFrom);
+    ReadEvLogColumns(fields, APlan.columns, r);
+}
+
+void TEvLogFile::ParseDecodedLine(const char* p, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& r) const
+{
+    ParseLine(ACodec.Decode(p, nLen), r);
+}
+
+Q_ALWAYS_INLINE const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec,
                                       const TReadPlan& APlan, TEvLogRec& r) const
 {
 #if defined(__SSE2__)
     // The line end and the separators, quotes and CRs before it, 16 bytes at a time.
     const __m128i vLF = _mm_set1_epi8('\n');
-    const __m128i vSep = _mm_set1_epi8(char(APlan.chSep));
+    const __m128i vSep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(APlan.aSep16));
     const __m128i vQuote = _mm_set1_epi8('"');
     const __m128i vCR = _mm_set1_epi8('\r');
     uint64_t nSeps = 0, nOthers = 0;
     qsizetype nLF = -1;
-    for (qsizetype i = 0; i < 64 && e - p - i >= 16; i += 16) {
+    if (e - p < 64)
+        return nullptr;
+    for (qsizetype i = 0;; i += 16) {
+        if (i == 64)
+            return nullptr;
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         nSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
         nOthers |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vQuote), _mm_cmpeq_epi8(x, vCR)))))
@@ -1001,8 +1019,6 @@ const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodeP
             break;
         }
     }
-    if (nLF < 0)
-        return nullptr;
     qsizetype nLen = nLF;
     while (nLen > 0 && p[nLen - 1] == '\r')
         --nLen;
@@ -1015,12 +1031,10 @@ const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodeP
             int32_t n = 0;
             if (TEvLogByteFields<true>::ReadInt(p, nPosEnd, e, ACodec, n))
                 r.m_nEvPos = n;
-            if (nPosEnd + 1 < nLen && APlan.columns.n > 0) {
-                TEvLogByteFields<true> fields(p, nLen, e, char(APlan.chSep), nSeps & (nSeps - 1), ACodec, nPosEnd + 1);
-                ReadEvLogColumns(fields, APlan.columns, r);
-            }
+            if (nPosEnd + 1 < nLen && APlan.columns.n > 0)
+                ReadMarkedColumns(p, nLen, e, nSeps & (nSeps - 1), nPosEnd + 1, ACodec, APlan, r);
         } else {
-            ParseLine(ACodec.Decode(p, nLen), r);
+            ParseDecodedLine(p, nLen, ACodec, r);
         }
     }
     return p + nLF + 1;
@@ -1032,6 +1046,71 @@ const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodeP
     Q_UNUSED(r);
     return nullptr;
 #endif
+}
+
+// Here rather than with the other file operations, so that reading a line in order is one call.
+bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
+{
+    // Every member as a new record has it, numbers other than type, date and raw bytes -1.
+    ARec.m_nEvPos = -1;
+    ARec.m_nTypeId = 0;
+    ARec.m_dtDate = 0;
+    ARec.m_nDirect = TPassageDirection::pdUndef;
+    ARec.m_sKeyNum.clear();
+    ARec.m_sUserName.clear();
+    ARec.m_nRaw = 0;
+    ARec.m_nSubTypeId = ARec.m_nEvFlags = ARec.m_nMode = -1;
+    ARec.m_nKeyBankN = ARec.m_nKeyPos = ARec.m_nKeyType = ARec.m_nKeyFlags = ARec.m_nKeyAccess = -1;
+    ARec.m_sKeyDescription.clear();
+    if (m_hFile < 0 || AIndex < 0)
+        return false;
+    const size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
+    if (nLine >= m_aLinePos.size())
+        return false;
+    // The line starts where the line before it ends, known when that one was read last. The last
+    // line may lack its LF.
+    int64_t nFrom = m_nNextLineFrom;
+    if (nLine != m_nNextLine && !FindLineStart(nLine, nFrom))
+        return false;
+    const TCodePageCodec& codec = Codec();
+    if (!m_oReadPlan.fValid)
+        m_oReadPlan = MakeReadPlan(codec);
+    int64_t nTo;
+    const char* pReadable;
+    const char* p = nullptr;
+    if (nLine + 1 < m_aLinePos.size()) {
+        // Mostly among the bytes at hand, where a short line is found and read in one go.
+        const int64_t nIn = nFrom - m_nReadBlockPos;
+        const qsizetype nSize = m_aReadBlock.size();
+        if (nIn >= 0 && nIn < nSize) {
+            const char* const pFrom = m_aReadBlock.constData() + nIn;
+            const char* const e = pFrom + (nSize - nIn);
+            if (const char* pEnd = ParseNextLine(pFrom, e, codec, m_oReadPlan, ARec)) {
+                m_nNextLine = nLine + 1;
+                m_nNextLineFrom = nFrom + (pEnd - pFrom);
+                return true;
+            }
+            const char* const pLF = FindByte(pFrom, e, '\n');
+            if (pLF != e) {
+                p = pFrom;
+                nTo = nFrom + (pLF - pFrom) + 1;
+                pReadable = e;
+            }
+        }
+        if (!p)
+            p = ReadLineFromFile(nFrom, nTo, pReadable);
+    } else {
+        nTo = m_aLinePos.back();
+        if (nTo <= nFrom)
+            return true;
+        p = ReadBytes(nFrom, nTo, pReadable);
+    }
+    if (!p)
+        return false;
+    m_nNextLine = nLine + 1;
+    m_nNextLineFrom = nTo;
+    ParseLine(p, nTo - nFrom, pReadable, codec, m_oReadPlan, ARec);
+    return true;
 }
 
 // ---- Archive names ---------------------------------------------------------------------------------

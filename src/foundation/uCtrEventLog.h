@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -130,11 +129,23 @@ public:
     };
 
     QChar CsvSep() const { return FCsvSep; }
-    void SetCsvSep(QChar ch) { FCsvSep = ch; }
+    void SetCsvSep(QChar ch)
+    {
+        FCsvSep = ch;
+        m_oReadPlan.fValid = false;
+    }
     TEvLogParams EvLogSValues() const { return FEvLogSValues; }
-    void SetEvLogSValues(TEvLogParams values) { FEvLogSValues = values; }
+    void SetEvLogSValues(TEvLogParams values)
+    {
+        FEvLogSValues = values;
+        m_oReadPlan.fValid = false;
+    }
     const TEvLogParsOrder& ParsOrder() const { return FParsOrder; }
-    void SetParsOrder(const TEvLogParsOrder& order) { FParsOrder = order; }
+    void SetParsOrder(const TEvLogParsOrder& order)
+    {
+        FParsOrder = order;
+        m_oReadPlan.fValid = false;
+    }
     QString FileName() const { return FFileName; }
     void SetFileName(const QString& s) { FFileName = s; }
     bool Opened() const { return m_hFile >= 0; }
@@ -226,32 +237,33 @@ protected:
     void ParseLine(const char* pLine, qsizetype nLen, const TCodePageCodec& ACodec, TEvLogRec& ARec) const;
     // What reading lines takes from the configuration and the code page: the enabled columns in their
     // order, and whether the bytes of a line may be split into fields as they are (a separator below
-    // 0x80 and a code page that keeps ASCII). Made again whenever the configuration differs from
-    // the one it was made of.
+    // 0x80 and a code page that keeps ASCII). Made again once the configuration or the file changed
+    // (whatever sets FCsvSep, FEvLogSValues or FParsOrder clears fValid).
     struct TReadPlan
     {
-        TEvLogParsOrder aOrder{};
-        uint64_t nValues = 0;
         char16_t chSep = 0;
+        // With fSplitBytes: the separator's byte, 16 times.
+        char aSep16[16] = {};
         bool fValid = false;
         bool fSplitBytes = false;
         TColumns columns;
-
-        bool Fits(const TEvLogParsOrder& AOrder, TEvLogParams AValues, QChar ASep) const
-        {
-            return fValid && chSep == ASep.unicode() && nValues == AValues.ToBits() &&
-                   std::memcmp(aOrder.data(), AOrder.data(), sizeof aOrder) == 0;
-        }
     };
     TReadPlan MakeReadPlan(const TCodePageCodec& ACodec) const;
     // ParseLine of the bytes of a line by a plan made for ACodec and the configuration; the bytes after
     // the line up to pReadable may be read as well.
     void ParseLine(const char* pLine, qsizetype nLen, const char* pReadable, const TCodePageCodec& ACodec,
                    const TReadPlan& APlan, TEvLogRec& ARec) const;
-    // Reads the line that starts at p when its LF lies among the first 64 bytes of [p, e), all of
-    // which may be read, and returns its end (after the LF); null, with ARec as it was, otherwise.
+    // Reads the line that starts at p when [p, e) holds 64 bytes or more (which may all be read) and
+    // the line's LF lies among the first 64, and returns its end (after the LF); null, with ARec as
+    // it was, otherwise.
     const char* ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec, const TReadPlan& APlan,
                               TEvLogRec& ARec) const;
+    // Parts of it: the columns after the position, from byte AFrom on with the separators ASeps; the
+    // line decoded as text.
+    Q_NEVER_INLINE void ReadMarkedColumns(const char* p, qsizetype nLen, const char* e, uint64_t ASeps, qsizetype AFrom,
+                                          const TCodePageCodec& ACodec, const TReadPlan& APlan, TEvLogRec& ARec) const;
+    Q_NEVER_INLINE void ParseDecodedLine(const char* p, qsizetype nLen, const TCodePageCodec& ACodec,
+                                         TEvLogRec& ARec) const;
     const TCodePageCodec& Codec()
     {
         if (!m_oCodec)

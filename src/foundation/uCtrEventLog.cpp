@@ -104,7 +104,7 @@ template <typename TChar> bool TryReadPlainInt(const TChar* p, qsizetype n, int3
 
 // The n digits (1 to 8) of the bytes at p as a number, -1 when one is no digit; all eight bytes at
 // p are read, those after the digits are not used. Little-endian words only.
-inline int DigitsOf8(const char* p, qsizetype n)
+Q_ALWAYS_INLINE int DigitsOf8(const char* p, qsizetype n)
 {
     // A byte below '0' borrows from the byte after it, so that bytes after a bad digit may come out
     // wrong; the bad digit is found all the same, and the bytes past the digits are shifted out.
@@ -119,7 +119,7 @@ inline int DigitsOf8(const char* p, qsizetype n)
 }
 
 // TryReadPlainInt of bytes that may be read up to pReadable, which lies beyond p.
-inline bool TryReadPlainInt(const char* p, qsizetype n, const char* pReadable, int32_t& v)
+Q_ALWAYS_INLINE bool TryReadPlainInt(const char* p, qsizetype n, const char* pReadable, int32_t& v)
 {
     if constexpr (std::endian::native == std::endian::little) {
         // Up to 8 digits as one word; the byte at p may be read whatever n is.
@@ -261,7 +261,8 @@ public:
     }
     bool ReadInt(int32_t& v) const { return ReadInt(m_pField, m_nField, m_pReadable, m_oCodec, v); }
     // The same for the n bytes at p.
-    static bool ReadInt(const char* p, qsizetype n, const char* pReadable, const TCodePageCodec& ACodec, int32_t& v)
+    Q_ALWAYS_INLINE static bool ReadInt(const char* p, qsizetype n, const char* pReadable, const TCodePageCodec& ACodec,
+                                        int32_t& v)
     {
         return TryReadPlainInt(p, n, pReadable, v) || ReadOtherInt(p, n, ACodec, v);
     }
@@ -1062,6 +1063,25 @@ bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
     ARec.m_nSubTypeId = ARec.m_nEvFlags = ARec.m_nMode = -1;
     ARec.m_nKeyBankN = ARec.m_nKeyPos = ARec.m_nKeyType = ARec.m_nKeyFlags = ARec.m_nKeyAccess = -1;
     ARec.m_sKeyDescription.clear();
+    // The line after the one read last, not the last line, among the bytes at hand: read in one go.
+    const size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
+    if (m_hFile >= 0 && AIndex >= 0 && nLine == m_nNextLine && nLine + 1 < m_aLinePos.size() && m_oReadPlan.fValid) {
+        const int64_t nIn = m_nNextLineFrom - m_nReadBlockPos;
+        const qsizetype nSize = m_aReadBlock.size();
+        if (nIn >= 0 && nIn < nSize) {
+            const char* const pFrom = m_aReadBlock.constData() + nIn;
+            if (const char* pEnd = ParseNextLine(pFrom, pFrom + (nSize - nIn), *m_oCodec, m_oReadPlan, ARec)) {
+                m_nNextLine = nLine + 1;
+                m_nNextLineFrom += pEnd - pFrom;
+                return true;
+            }
+        }
+    }
+    return ReadEventLine(AIndex, ARec);
+}
+
+bool TEvLogFile::ReadEventLine(int32_t AIndex, TEvLogRec& ARec)
+{
     if (m_hFile < 0 || AIndex < 0)
         return false;
     const size_t nLine = static_cast<size_t>(AIndex) + (m_nBegEvPos > 0 ? 1 : 0);
@@ -1079,7 +1099,6 @@ bool TEvLogFile::GetEvent(int32_t AIndex, TEvLogRec& ARec)
     const char* pReadable;
     const char* p = nullptr;
     if (nLine + 1 < m_aLinePos.size()) {
-        // Mostly among the bytes at hand, where a short line is found and read in one go.
         const int64_t nIn = nFrom - m_nReadBlockPos;
         const qsizetype nSize = m_aReadBlock.size();
         if (nIn >= 0 && nIn < nSize) {

@@ -228,6 +228,8 @@ protected:
     const char* ReadLineFromFile(int64_t AFrom, int64_t& VTo, const char*& VReadable);
     // The start of line ALine from the mark of the index before it; false when it cannot be read.
     bool FindLineStart(size_t ALine, int64_t& VFrom);
+    // GetEvent past resetting the record.
+    Q_NEVER_INLINE bool ReadEventLine(int32_t AIndex, TEvLogRec& ARec);
     // Forgets every byte kept from the file.
     void DropReadBytes();
     // Indexes the lines that start at AFrom; the first line is the header when AFrom is 0.

@@ -74,7 +74,22 @@ template <typename TChar> int ReadWrittenDate(const TChar* p, qsizetype n, TDate
               mi = DigitsOf(p + 14, 2), sec = DigitsOf(p + 17, 2);
     if (d < 0 || mo < 0 || y < 0 || h < 0 || mi < 0 || sec < 0)
         return -1;
-    return TryEncodeDateTime(y, mo, d, h, mi, sec, 0, dt) ? 1 : 0;
+    // TryEncodeDateTime, with the day read last on this thread kept: the lines of a log mostly share
+    // their day, and the day's number is the costly part.
+    thread_local int nLastDay = -1;
+    thread_local TDateTime dtLastDay = 0;
+    const int nDay = (y * 100 + mo) * 100 + d;
+    TDateTime dtDay = dtLastDay, dtTime = 0;
+    if (nDay != nLastDay) {
+        if (!TryEncodeDate(y, mo, d, dtDay))
+            return 0;
+        nLastDay = nDay;
+        dtLastDay = dtDay;
+    }
+    if (!TryEncodeTime(h, mi, sec, 0, dtTime))
+        return 0;
+    dt = dtDay < 0 ? dtDay - dtTime : dtDay + dtTime;
+    return 1;
 }
 
 bool TryReadDate(const QString& s, TDateTime& dt)

@@ -621,6 +621,46 @@ TEST_F(EvLogFiles, EventsReadInAnyOrderAreTheirLinesText)
     }
 }
 
+// Dates of one day follow each other in a log; each line's date is still its own, and one that is
+// no date leaves the default, also right after a good one of the same day.
+TEST_F(EvLogFiles, DatesOfOneDayInARow)
+{
+    struct
+    {
+        const char* pText;
+        TDateTime dt;
+    } aDates[] = {
+        {"05.03.2024 09:05:07", EncodeDateTime(2024, 3, 5, 9, 5, 7, 0)},
+        {"05.03.2024 23:59:59", EncodeDateTime(2024, 3, 5, 23, 59, 59, 0)},
+        {"05.03.2024 24:00:00", 0},
+        {"05.03.2024 00:00:00", EncodeDateTime(2024, 3, 5, 0, 0, 0, 0)},
+        {"30.02.2024 00:00:00", 0},
+        {"29.02.2024 12:00:00", EncodeDateTime(2024, 2, 29, 12, 0, 0, 0)},
+        {"05.03.2024 10:00:00", EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)},
+        {"06.03.2024 10:00:00", EncodeDateTime(2024, 3, 6, 10, 0, 0, 0)},
+        {"06.04.2024 10:00:00", EncodeDateTime(2024, 4, 6, 10, 0, 0, 0)},
+        {"01.01.1899 06:00:00", EncodeDateTime(1899, 1, 1, 6, 0, 0, 0)},
+        {"01.01.1899 18:00:00", EncodeDateTime(1899, 1, 1, 18, 0, 0, 0)},
+        {"5.3.2024 10:00:00", EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)},
+    };
+    QByteArray aFile = "Position;Date;\r\n";
+    for (size_t i = 0; i < std::size(aDates); ++i)
+        aFile += QByteArray::number(qsizetype(i)) + ";" + aDates[i].pText + ";\r\n";
+    WriteBytes(Path("dates.csv"), aFile);
+    TEvLogFile r;
+    r.SetFileName(Path("dates.csv"));
+    r.OpenToRead();
+    ASSERT_EQ(r.EventCount(), int32_t(std::size(aDates)));
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        for (size_t i = 0; i < std::size(aDates); ++i) {
+            TEvLogRec rec;
+            ASSERT_TRUE(r.GetEvent(int32_t(i), rec));
+            EXPECT_EQ(rec.m_nEvPos, int32_t(i));
+            EXPECT_EQ(rec.m_dtDate, aDates[i].dt) << aDates[i].pText;
+        }
+    }
+}
+
 TEST_F(EvLogFiles, RecordsRoundTrip)
 {
     std::vector<TEvLogRec> recs;

@@ -665,6 +665,8 @@ void TEvLogFile::DropReadBytes()
     m_nReadBlockPos = 0;
     m_nNextLine = 0;
     m_nNextLineFrom = 0;
+    // The next file opened may be in another code page.
+    m_oReadPlan.fValid = false;
 }
 
 void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)

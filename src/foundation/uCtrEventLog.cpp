@@ -335,6 +335,19 @@ template <typename TFields> Q_ALWAYS_INLINE void ReadIntField(const TFields& AFi
         v = n;
 }
 
+#if defined(__SSE2__)
+// The 16 bytes at p + i of a line of at most 64 bytes, their separators (vSep holds the separator in
+// every byte) marked in VSeps and their quotes and CRs in VOthers, byte i + k by bit i + k.
+Q_ALWAYS_INLINE __m128i MarkLineBytes16(const char* p, qsizetype i, __m128i vSep, uint64_t& VSeps, uint64_t& VOthers)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    VSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
+    VOthers |= uint64_t(unsigned(_mm_movemask_epi8(others))) << i;
+    return x;
+}
+#endif
+
 // Reads the fields after the position into r, one for each of the columns. A field that does not read
 // leaves its member as it was.
 template <typename TFields>
@@ -963,20 +976,10 @@ void TEvLogFile::ParseLine(const char* pLine, qsizetype nLen, const char* pReada
         // A line of up to 64 bytes is looked at 16 bytes at a time for its separators, quotes and CRs
         // at once.
         if (nLen <= 64 && pReadable - pLine >= ((nLen + 15) & ~qsizetype(15))) {
-            const __m128i vSep = _mm_set1_epi8(char(APlan.chSep));
-            const __m128i vQuote = _mm_set1_epi8('"');
-            const __m128i vCR = _mm_set1_epi8('\r');
-            auto Marks = [&](qsizetype i, uint64_t& VSeps, uint64_t& VOthers) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLine + i));
-                VSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
-                VOthers |= uint64_t(unsigned(_mm_movemask_epi8(
-                               _mm_or_si128(_mm_cmpeq_epi8(x, vQuote), _mm_cmpeq_epi8(x, vCR)))))
-                           << i;
-            };
+            const __m128i vSep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(APlan.aSep16));
             uint64_t nSeps = 0, nOthers = 0;
-            Marks(0, nSeps, nOthers);
-            for (qsizetype i = 16; i < nLen; i += 16)
-                Marks(i, nSeps, nOthers);
+            for (qsizetype i = 0; i < nLen; i += 16)
+                MarkLineBytes16(pLine, i, vSep, nSeps, nOthers);
             const uint64_t nInLine = ~uint64_t(0) >> (64 - nLen);
             if ((nOthers & nInLine) == 0) {
                 TEvLogByteFields<true> fields(pLine, nLen, pReadable, char(APlan.chSep), nSeps & nInLine, ACodec);
@@ -1017,8 +1020,6 @@ Q_ALWAYS_INLINE const char* TEvLogFile::ParseNextLine(const char* p, const char*
     // The line end and the separators, quotes and CRs before it, 16 bytes at a time.
     const __m128i vLF = _mm_set1_epi8('\n');
     const __m128i vSep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(APlan.aSep16));
-    const __m128i vQuote = _mm_set1_epi8('"');
-    const __m128i vCR = _mm_set1_epi8('\r');
     uint64_t nSeps = 0, nOthers = 0;
     qsizetype nLF = -1;
     if (e - p < 64)
@@ -1026,10 +1027,7 @@ Q_ALWAYS_INLINE const char* TEvLogFile::ParseNextLine(const char* p, const char*
     for (qsizetype i = 0;; i += 16) {
         if (i == 64)
             return nullptr;
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        nSeps |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vSep)))) << i;
-        nOthers |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vQuote), _mm_cmpeq_epi8(x, vCR)))))
-                   << i;
+        const __m128i x = MarkLineBytes16(p, i, vSep, nSeps, nOthers);
         if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vLF)))) {
             nLF = i + std::countr_zero(m);
             break;

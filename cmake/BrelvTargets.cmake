@@ -28,10 +28,9 @@ function(brelv_subsystem folder)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC brelv_options ${ARG_LINK})
-        target_precompile_headers(${target} PRIVATE
-            <QString> <QByteArray> <QList> <QHash> <QObject> <memory> <vector> <cstdint> <functional>)
         # Batches of sources compiled as one: Qt's headers are read once per batch, not per file.
-        # Helpers local to a source therefore need names of their own within the subsystem.
+        # Helpers local to a source therefore need names of their own within the subsystem. A
+        # precompiled header on top of the batches cost more to build and load than it saved.
         set_target_properties(${target} PROPERTIES UNITY_BUILD ${BRELV_UNITY} UNITY_BUILD_BATCH_SIZE 12)
     else()
         add_library(${target} INTERFACE)

@@ -7,8 +7,6 @@
 #include "main_window/uConnectPgHandles.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uConnectPgScan.h"
-#include "main_window/uDocTabHost.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
@@ -81,7 +79,7 @@ int SelectedRowCount(const TListView* AList)
 
 } // namespace
 
-TfmConnectPg::TfmConnectPg(QWidget* AParent) : QWidget(AParent)
+TfmConnectPg::TfmConnectPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, AParent)
 {
     setObjectName(QStringLiteral("fmConnectPg"));
 }
@@ -143,8 +141,7 @@ void TfmConnectPg::CreateControls()
     m_pTbDevices->setObjectName(QStringLiteral("tbDevices"));
     m_pTbDevices->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pTbDevices, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
-        if (TfmMain* pMain = TfmMain::Instance())
-            pMain->ShowToolbarMenu(TMyToolbarId::mtbiDevices, m_pTbDevices->mapToGlobal(APos));
+        Host().ShowToolbarMenu(TMyToolbarId::mtbiDevices, m_pTbDevices->mapToGlobal(APos));
     });
     pLayout->addWidget(m_pTbDevices);
     CreateCtrsStatusLabel(pLayout);
@@ -293,11 +290,8 @@ bool TfmConnectPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 
 void TfmConnectPg::UpdateMainStatusBar()
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (!pMain)
-        return;
     const TListView* pList = CurrentList();
-    pMain->SetStatusBarItemCount(SelectedRowCount(pList), pList->GetItemCount());
+    Host().SetStatusBarItemCount(SelectedRowCount(pList), pList->GetItemCount());
 }
 
 bool TfmConnectPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
@@ -373,19 +367,13 @@ TListView* TfmConnectPg::CurrentList() const
     return m_nCurrTableId == TTableId::tiDevs ? m_pLvDevices : m_pLvCtrs;
 }
 
-bool TfmConnectPg::IsPageFocused() const
-{
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain && pMain->DocTabs() && pMain->DocTabs()->IsPageFocused(this);
-}
-
 void TfmConnectPg::DevVDUpdateAllView()
 {
     m_pLvDevices->UpdateView();
     if (m_nCurrTableId != TTableId::tiDevs)
         return;
     m_nIdleFlags |= kIdleSelectInfo;
-    if (IsPageFocused() && TfmMain::Instance()->GetStatusBarActive())
+    if (IsPageFocused() && Host().StatusBarActive())
         UpdateMainStatusBar();
 }
 
@@ -395,7 +383,7 @@ void TfmConnectPg::CtrVDUpdateAllView()
     if (m_nCurrTableId != TTableId::tiCtrs)
         return;
     m_nIdleFlags |= kIdleSelectInfo;
-    if (IsPageFocused() && TfmMain::Instance()->GetStatusBarActive())
+    if (IsPageFocused() && Host().StatusBarActive())
         UpdateMainStatusBar();
 }
 
@@ -428,8 +416,7 @@ void TfmConnectPg::SelectTable(TTableId ATableId, bool AForce)
     if (ATableId == TTableId::tiDevs)
         RedrawCtrTable();
     TListView* pList = CurrentList();
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain && pMain->isVisible() && pList->isVisible() && pList->isEnabled() && !pList->hasFocus())
+    if (Host().WindowVisible() && pList->isVisible() && pList->isEnabled() && !pList->hasFocus())
         pList->setFocus();
     pList->viewport()->update();
     m_nIdleFlags |= kIdleSelectInfo;
@@ -619,13 +606,10 @@ void TfmConnectPg::RedrawCtrTable()
 
 void TfmConnectPg::UpdateFonts()
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (!pMain)
-        return;
-    pMain->_UpdateCtrlFont(TAppFontElementId::afeMainWindow, this);
-    pMain->_UpdateCtrlFont(TAppFontElementId::afeTableDevices, m_pLvDevices);
-    pMain->_UpdateCtrlFont(TAppFontElementId::afeTableCtrs, m_pLvCtrs);
-    pMain->_UpdateCtrlFont(TAppFontElementId::afeToolBars, m_pTbDevices);
+    Host().UpdateCtrlFont(TAppFontElementId::afeMainWindow, this);
+    Host().UpdateCtrlFont(TAppFontElementId::afeTableDevices, m_pLvDevices);
+    Host().UpdateCtrlFont(TAppFontElementId::afeTableCtrs, m_pLvCtrs);
+    Host().UpdateCtrlFont(TAppFontElementId::afeToolBars, m_pTbDevices);
 }
 
 void TfmConnectPg::LoadOptions()
@@ -653,11 +637,9 @@ void TfmConnectPg::showEvent(QShowEvent* AEvent)
     if (FTabInit)
         return;
     FTabInit = true;
-    if (TfmMain* pMain = TfmMain::Instance()) {
-        pMain->_UpdateCtrlFont(TAppFontElementId::afeTableDevices, m_pLvDevices);
-        if (pMain->isVisible())
-            CurrentList()->setFocus();
-    }
+    Host().UpdateCtrlFont(TAppFontElementId::afeTableDevices, m_pLvDevices);
+    if (Host().WindowVisible())
+        CurrentList()->setFocus();
     UpdateTableState();
 }
 

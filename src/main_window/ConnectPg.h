@@ -12,7 +12,7 @@
 #include "main_window/uConnectPgSelInfo.h"
 #include "main_window/uCtrViewData.h"
 #include "main_window/uDevViewData.h"
-#include "ui_kit/uDocTabData.h"
+#include "main_window/uDocPage.h"
 #include "ui_kit/uImageList.h"
 
 #include <QFrame>
@@ -41,7 +41,7 @@ class TCvtAppCmd;
 class TDocTabData;
 class QLabel;
 
-class TfmConnectPg : public QWidget, public IDocTab
+class TfmConnectPg : public TDocPage
 {
     Q_OBJECT
 public:
@@ -54,13 +54,12 @@ public:
     // The message the page posts itself when the controller search must be checked again.
     static constexpr uint32_t PM_CHECK_ENABLE_SCAN_CTRS = 1047;
 
-    explicit TfmConnectPg(QWidget* AParent = nullptr);
+    explicit TfmConnectPg(IPageHost& AHost = DetachedPageHost(), QWidget* AParent = nullptr);
     ~TfmConnectPg() override;
 
     // IDocTab
     void Init(TDocTabParam AParam) override;
     QString GetTabName() override;
-    bool GetModifiedFlag() override { return false; }
     bool GetStatusInfo(TDocStatusInfo& VInfo) override;
     void Save() override;
     void OnTabOpen(bool AAuto) override;
@@ -300,7 +299,6 @@ private:
     // Places the two panels in Panel1 by the controller table's state.
     void LayoutPanels();
     void ProcessIdleFlags();
-    bool IsPageFocused() const;
     void ApplyToolBarSettings();
     void SearchPanEditChange(QObject* ASender);
     void SearchPanSelectColumn(QObject* ASender);

@@ -4,7 +4,6 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
-#include "main_window/uMainWnd.h"
 #include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
@@ -17,14 +16,12 @@ void TfmConnectPg::UpdateMainToolBar()
 
 TQuickSearchPanel* TfmConnectPg::MainSearchPanel() const
 {
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain && pMain->MainToolBarHlpr() && IsPageFocused() ? pMain->MainToolBarHlpr()->SearchPanel() : nullptr;
+    return IsPageFocused() ? Host().MainSearchPanel() : nullptr;
 }
 
 void TfmConnectPg::ApplyToolBarSettings()
 {
-    if (TfmMain* pMain = TfmMain::Instance())
-        pMain->_SetToolbarSettings(m_pTbDevices, g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiDevices]);
+    Host().SetToolbarSettings(m_pTbDevices, g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiDevices]);
     InitToolBarChilds();
 }
 

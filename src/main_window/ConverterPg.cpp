@@ -79,7 +79,7 @@ std::function<QString(QWidget*, const QString&, const QString&)> TfmConverterPg:
                                             QStringLiteral("Firmware files (*.rom)"));
     };
 
-TfmConverterPg::TfmConverterPg(QWidget* AParent) : QWidget(AParent)
+TfmConverterPg::TfmConverterPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, AParent)
 {
     setObjectName(QStringLiteral("fmConverterPg"));
     setProperty("helpContext", kConverterPgHelp);

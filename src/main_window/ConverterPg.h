@@ -8,9 +8,7 @@
 
 #include "main_window/uConverterPgRows.h"
 #include "main_window/uDevPageLinks.h"
-#include "ui_kit/uDocTabData.h"
-
-#include <QWidget>
+#include "main_window/uDocPage.h"
 
 #include <array>
 #include <functional>
@@ -25,29 +23,20 @@ class TCvtInfo;
 class TSimpleNotifier;
 class TValidateMaskEdit;
 
-class TfmConverterPg : public QWidget, public IDocTab, public ICvtPageLink
+class TfmConverterPg : public TDocPage, public ICvtPageLink
 {
     Q_OBJECT
 public:
-    explicit TfmConverterPg(QWidget* AParent = nullptr);
+    explicit TfmConverterPg(IPageHost& AHost = DetachedPageHost(), QWidget* AParent = nullptr);
     ~TfmConverterPg() override;
 
     // IDocTab
     void Init(TDocTabParam AParam) override;
     QString GetTabName() override;
-    bool GetModifiedFlag() override { return false; }
-    bool GetStatusInfo(TDocStatusInfo&) override { return false; }
     void Save() override;
     void OnTabOpen(bool AAuto) override;
     void OnTabClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
-    void OnDbChange() override {}
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     // ICvtPageLink
     TCvtInfo* LinkCvtInfo() const override { return m_pCvtI; }

@@ -4,7 +4,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "foundation/uStrUtils.h"
-#include "main_window/uMainWnd.h"
+#include "main_window/uPageHost.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uKitForms.h"
@@ -33,7 +33,7 @@ struct TGroupDlgLock
 
 } // namespace
 
-TfmCtrGroupDlg::TfmCtrGroupDlg(QWidget* AParent) : QDialog(AParent)
+TfmCtrGroupDlg::TfmCtrGroupDlg(QWidget* AParent, IPageHost* AHost) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("fmCtrGroupDlg"));
     setWindowTitle(tr("Controller Group Properties"));
@@ -113,11 +113,11 @@ TfmCtrGroupDlg::TfmCtrGroupDlg(QWidget* AParent) : QDialog(AParent)
         AppMsgBox(AText, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         edtName->setFocus();
     };
-    m_oData.OnConfirmReplace = [this](const QString& AText) {
-        TfmMain* pMain = TfmMain::Instance();
-        if (!pMain || !pMain->CanConfirm(TConfirmFlag::cfReplaceItem))
+    IPageHost& rHost = AHost != nullptr ? *AHost : DetachedPageHost();
+    m_oData.OnConfirmReplace = [this, &rHost](const QString& AText) {
+        if (!rHost.CanConfirm(TConfirmFlag::cfReplaceItem))
             return true;
-        return pMain->Confirm(AText, TConfirmFlag::cfReplaceItem, this);
+        return rHost.Confirm(AText, TConfirmFlag::cfReplaceItem, this);
     };
 
     ApplyDialogFont(this);

@@ -15,12 +15,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TCheckGroupBox;
+class IPageHost;
 
 class TfmCtrGroupDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCtrGroupDlg(QWidget* AParent = nullptr);
+    // AHost answers the confirmations (null: the detached host).
+    explicit TfmCtrGroupDlg(QWidget* AParent = nullptr, IPageHost* AHost = nullptr);
     ~TfmCtrGroupDlg() override;
 
     // Set before showing: create mode, and in create mode the pre-set parameters and values.

@@ -7,7 +7,6 @@
 #include "app/uAppCmdLineInfo.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesPortNames.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 
@@ -140,18 +139,16 @@ void TfmConnectPg::SetAutoCtrs(const std::vector<uint32_t>& ACtrIds)
             if (TCtrInfo* pCtrI = g_pDbDoc->GetCtrInfo(nId))
                 pCtrI->SetRestoreConnectFlag(true);
     }
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain && pMain->AutoAppExit())
+    if (Host().AutoAppExit())
         DoAutoUploadLogEvents();
 }
 
 void TfmConnectPg::OpenCommandLinePorts()
 {
     const TAppCmdLineInfo* pInfo = g_pAppCmdLineInfo;
-    TfmMain* pMain = TfmMain::Instance();
     if (pInfo && !pInfo->m_aAutoCtrIds.empty())
         SetAutoCtrs(pInfo->m_aAutoCtrIds);
-    else if (pMain && pMain->AutoAppExit())
+    else if (Host().AutoAppExit())
         DoAutoUploadLogEvents();
     if (pInfo == nullptr || g_pDbDoc == nullptr)
         return;

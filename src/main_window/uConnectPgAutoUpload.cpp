@@ -5,8 +5,6 @@
 
 #include "devices/uCtrTypes.h"
 #include "main_window/uDevPageLinks.h"
-#include "main_window/uDocTabHost.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -61,8 +59,8 @@ void TfmConnectPg::CreateCtrsStatusLabel(QVBoxLayout* ALayout)
 
 void TfmConnectPg::DoAutoUploadLogEvents()
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain == nullptr || !pMain->AutoAppExit() || g_pDbDoc == nullptr)
+    IPageHost& rHost = Host();
+    if (!rHost.AutoAppExit() || g_pDbDoc == nullptr)
         return;
     int32_t nCount = 0, nTotal = 0, nProc = 0, nErrors = 0;
     const int32_t nQueue = 0;
@@ -90,7 +88,7 @@ void TfmConnectPg::DoAutoUploadLogEvents()
             if (pCvtH == nullptr) {
                 pCvtH = OpenCvtPort(pPortI, true, true, true);
                 // The open may have ended the pass through a nested one, or left the port.
-                if (!pMain->AutoAppExit())
+                if (!rHost.AutoAppExit())
                     return;
                 pCvtH = GetCvtHByPort(nType, sName, false);
                 if (pCvtH == nullptr) {
@@ -111,8 +109,8 @@ void TfmConnectPg::DoAutoUploadLogEvents()
                 --nProc;
                 continue;
             }
-            if (const int nTab = pMain->FindCtrTab(pCtrI); nTab >= 0) {
-                const auto* pLink = dynamic_cast<const ICtrPageLink*>(pMain->DocTabs()->GetTabData(nTab)->GetView());
+            if (const int nTab = rHost.FindCtrTab(pCtrI); nTab >= 0) {
+                const auto* pLink = dynamic_cast<const ICtrPageLink*>(rHost.TabData(nTab)->GetView());
                 const HRESULT hr = pLink ? pLink->AutoProcessRes() : E_FAIL;
                 if (hr == ICtrPageLink::kAutoProcessRunning) {
                     fAllDone = false;
@@ -122,7 +120,7 @@ void TfmConnectPg::DoAutoUploadLogEvents()
                     if (hr < 0)
                         ++nErrors;
                     pCtrI->SetState(TCtrIStateFlag::ctrisUploadDone, true);
-                    pMain->CloseTab(nTab, false, true, true);
+                    rHost.CloseTab(nTab, false, true, true);
                 }
                 continue;
             }
@@ -141,7 +139,7 @@ void TfmConnectPg::DoAutoUploadLogEvents()
             --nProc;
         }
     }
-    if (!pMain->AutoAppExit())
+    if (!rHost.AutoAppExit())
         return;
     if (nCount != m_nAUELCount || nTotal != m_nAUELTotal || nProc != m_nAUELProc || nQueue != m_nAUELQueue ||
         nErrors != m_nAUELErrors) {
@@ -153,8 +151,8 @@ void TfmConnectPg::DoAutoUploadLogEvents()
         UpdateCtrsStatusLabel();
     }
     if (fAllDone) {
-        pMain->SetAutoAppExit(false);
-        pMain->PostAutoExit();
+        rHost.SetAutoAppExit(false);
+        rHost.PostAutoExit();
         UpdateCtrsStatusLabel();
     }
 }
@@ -163,8 +161,7 @@ void TfmConnectPg::UpdateCtrsStatusLabel()
 {
     if (m_pLabCtrsStatus == nullptr)
         return;
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain == nullptr || !pMain->AutoAppExit()) {
+    if (!Host().AutoAppExit()) {
         m_pLabCtrsStatus->hide();
         return;
     }
@@ -180,8 +177,7 @@ void TfmConnectPg::UpdateCtrsStatusLabel()
 
 void TfmConnectPg::BreakCtrAutoConnect()
 {
-    if (TfmMain* pMain = TfmMain::Instance())
-        pMain->SetAutoAppExit(false);
+    Host().SetAutoAppExit(false);
     UpdateCtrsStatusLabel();
 }
 

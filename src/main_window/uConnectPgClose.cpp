@@ -6,8 +6,6 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgRows.h"
 #include "main_window/uDevPageLinks.h"
-#include "main_window/uDocTabHost.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 
@@ -41,35 +39,33 @@ bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bo
     // The port is known by type and name from here on: closing tabs may change the document.
     const TPortType nType = ACvtH->Cvt()->PortType();
     const QString sName = ACvtH->Cvt()->PortName();
-    TfmMain* pMain = TfmMain::Instance();
-    if (TDocTabHost* pTabs = pMain ? pMain->DocTabs() : nullptr) {
-        for (int i = pTabs->TabCount() - 1; i >= 0; --i) {
-            TDocTabData* pTab = pTabs->GetTabData(i);
-            if (pTab == nullptr)
-                continue;
-            TCvtH* pCvtH = GetCvtHByPort(nType, sName, false);
-            const TCvtHandle* pOwn = pCvtH ? pCvtH->m_oCvtH : nullptr;
-            if (auto* pCvtLink = pTab->m_nType == TDocTabType::DocTabConverter
-                                     ? dynamic_cast<ICvtPageLink*>(pTab->GetView())
-                                     : nullptr) {
-                const TCvtInfo* pCvtI = pCvtLink->LinkCvtInfo();
-                if ((pCvtI && pCvtI->CurrentPort() == APortI) || SameCvtThread(pOwn, pCvtLink->LinkCvtHandle())) {
-                    if (g_pAppSettings->m_fAutoCloseCvtPage)
-                        pMain->CloseTab(i, false, true, false);
-                    else
-                        pCvtLink->DoCvtDisconnect();
-                }
-            } else if (auto* pCtrLink = pTab->m_nType == TDocTabType::DocTabController
-                                            ? dynamic_cast<ICtrPageLink*>(pTab->GetView())
-                                            : nullptr) {
-                const TCtrInfo* pCtrI = pCtrLink->LinkCtrInfo();
-                if ((pCtrI && pCtrI->m_pPort == APortI) || SameCvtThread(pOwn, pCtrLink->LinkCvtHandle())) {
-                    if (g_pAppSettings->m_fCvtCloseCtrDocs) {
-                        if (!pMain->CloseTab(i, !AForce, true, true))
-                            return false;
-                    } else {
-                        pCtrLink->DoCtrDisconnect();
-                    }
+    IPageHost& rHost = Host();
+    for (int i = rHost.TabCount() - 1; i >= 0; --i) {
+        TDocTabData* pTab = rHost.TabData(i);
+        if (pTab == nullptr)
+            continue;
+        TCvtH* pCvtH = GetCvtHByPort(nType, sName, false);
+        const TCvtHandle* pOwn = pCvtH ? pCvtH->m_oCvtH : nullptr;
+        if (auto* pCvtLink = pTab->m_nType == TDocTabType::DocTabConverter
+                                 ? dynamic_cast<ICvtPageLink*>(pTab->GetView())
+                                 : nullptr) {
+            const TCvtInfo* pCvtI = pCvtLink->LinkCvtInfo();
+            if ((pCvtI && pCvtI->CurrentPort() == APortI) || SameCvtThread(pOwn, pCvtLink->LinkCvtHandle())) {
+                if (g_pAppSettings->m_fAutoCloseCvtPage)
+                    rHost.CloseTab(i, false, true, false);
+                else
+                    pCvtLink->DoCvtDisconnect();
+            }
+        } else if (auto* pCtrLink = pTab->m_nType == TDocTabType::DocTabController
+                                        ? dynamic_cast<ICtrPageLink*>(pTab->GetView())
+                                        : nullptr) {
+            const TCtrInfo* pCtrI = pCtrLink->LinkCtrInfo();
+            if ((pCtrI && pCtrI->m_pPort == APortI) || SameCvtThread(pOwn, pCtrLink->LinkCvtHandle())) {
+                if (g_pAppSettings->m_fCvtCloseCtrDocs) {
+                    if (!rHost.CloseTab(i, !AForce, true, true))
+                        return false;
+                } else {
+                    pCtrLink->DoCtrDisconnect();
                 }
             }
         }
@@ -93,20 +89,18 @@ bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bo
                 sSource = pCvtI->GetDisplayName();
         }
     }
-    if (m_oCvtHs.empty() && pMain && pMain->AutoAppExit())
+    if (m_oCvtHs.empty() && rHost.AutoAppExit())
         DoAutoUploadLogEvents();
     if (g_pApp)
         g_pApp->AddAppMsg(TLogMsgType::lmInfo, sSource, tr("Converter port \"%1\" is closed.").arg(sName));
-    if (pMain)
-        pMain->DocTabStatusChange(this);
+    StatusChanged();
     return true;
 }
 
 bool TfmConnectPg::CloseCtr(TCtrInfo* ACtrI, bool AForce)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    const int nIdx = pMain ? pMain->FindCtrTab(ACtrI) : -1;
-    return nIdx < 0 || pMain->CloseTab(nIdx, !AForce, true, false);
+    const int nIdx = Host().FindCtrTab(ACtrI);
+    return nIdx < 0 || Host().CloseTab(nIdx, !AForce, true, false);
 }
 
 bool TfmConnectPg::CloseAllItems(bool AForce)
@@ -163,10 +157,9 @@ bool TfmConnectPg::CtrCloseItems(bool AForce)
     for (int i : SelectedCtrRows(m_oCtrVD))
         if (TCtrInfo* pCtrI = m_oCtrVD.GetRec(i).Ctr())
             aCtrs.push_back(pCtrI);
-    TfmMain* pMain = TfmMain::Instance();
     for (TCtrInfo* pCtrI : aCtrs) {
-        const int nIdx = pMain ? pMain->FindCtrTab(pCtrI) : -1;
-        if (nIdx >= 0 && !pMain->CloseTab(nIdx, !AForce, true, false))
+        const int nIdx = Host().FindCtrTab(pCtrI);
+        if (nIdx >= 0 && !Host().CloseTab(nIdx, !AForce, true, false))
             return false;
     }
     return true;

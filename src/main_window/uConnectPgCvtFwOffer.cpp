@@ -7,5 +7,5 @@
 void TfmConnectPg::CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI)
 {
     if (ACvtH != nullptr && ACvtI != nullptr)
-        OfferCvtFirmwareUpdate(ACvtH->m_oCvtH, *ACvtI, ACmd->m_fAutoCmd);
+        OfferCvtFirmwareUpdate(ACvtH->m_oCvtH, *ACvtI, ACmd->m_fAutoCmd, PageFwOfferHost(Host()));
 }

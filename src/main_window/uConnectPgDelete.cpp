@@ -6,7 +6,6 @@
 #include "devices/uDevSAppCmd.h"
 #include "devices/uDevSearch.h"
 #include "main_window/uConnectPgRows.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -61,12 +60,11 @@ bool TfmConnectPg::ShiftHeld()
 
 bool TfmConnectPg::ConfirmDelete(int ACount, const QString& AName)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain == nullptr || !pMain->CanConfirm(TConfirmFlag::cfDeleteItem))
+    if (!Host().CanConfirm(TConfirmFlag::cfDeleteItem))
         return true;
     const QString sText = ACount == 1 ? tr("Delete \"%1\"?").arg(AName)
                                       : tr("Delete selected items (%1 pcs.)?").arg(ACount);
-    return pMain->Confirm(sText, TConfirmFlag::cfDeleteItem);
+    return Host().Confirm(sText, TConfirmFlag::cfDeleteItem, nullptr);
 }
 
 bool TfmConnectPg::DeleteItem(bool AForce)
@@ -180,9 +178,8 @@ bool TfmConnectPg::ClearList(bool AForce)
 
 bool TfmConnectPg::DevClearList(bool AForce)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (!AForce && pMain && pMain->CanConfirm(TConfirmFlag::cfDeleteItem) &&
-        !pMain->Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem))
+    if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
+        !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
     ClearCvtHs();
     if (g_pDbDoc)
@@ -192,9 +189,8 @@ bool TfmConnectPg::DevClearList(bool AForce)
 
 bool TfmConnectPg::CtrClearList(bool AForce)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (!AForce && pMain && pMain->CanConfirm(TConfirmFlag::cfDeleteItem) &&
-        !pMain->Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem))
+    if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
+        !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
     for (const auto& pCvtH : m_oCvtHs)
         while (!pCvtH->m_oCtrs.empty())
@@ -259,14 +255,13 @@ bool TfmConnectPg::DevRebootCvts(bool AForce)
     for (int i : aRows)
         if (RebootQualifies(m_oDevVD.GetRec(i)))
             aCvts.push_back(m_oDevVD.GetRec(i).Cvt());
-    TfmMain* pMain = TfmMain::Instance();
-    if (!AForce && pMain && pMain->CanConfirm(TConfirmFlag::cfRebootCvt)) {
+    if (!AForce && Host().CanConfirm(TConfirmFlag::cfRebootCvt)) {
         if (aCvts.empty())
             return false;
         const QString sText = aCvts.size() == 1
                                   ? tr("Reboot the %1 converter?").arg(aCvts.front()->GetDisplayName())
                                   : tr("Reboot selected converters (%1 pcs.)?").arg(aCvts.size());
-        if (!pMain->Confirm(sText, TConfirmFlag::cfRebootCvt))
+        if (!Host().Confirm(sText, TConfirmFlag::cfRebootCvt, nullptr))
             return false;
     }
     bool fStarted = false;

@@ -6,7 +6,6 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppTypes.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 
@@ -25,12 +24,6 @@ TCvtPortInfo* DispPortOf(const TCvtThread* ACvt)
 TCtrInfo* DispCtrOf(const TDispCtr* ACtr)
 {
     return g_pDbDoc ? g_pDbDoc->GetCtrInfo(ACtr->CtrId()) : nullptr;
-}
-
-bool DispAutoAppExit()
-{
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain != nullptr && pMain->AutoAppExit();
 }
 
 } // namespace
@@ -120,7 +113,7 @@ void TfmConnectPg::CvtDisp_CvtConnectChange(TDispCvt* ACvt)
             EnableCtrsScan(pCvtH->m_oCvtH,
                            !g_pAppSettings->m_fNoCtrScanWhileOpen || ACvt->AttachCtrCount() == 0);
     }
-    if (DispAutoAppExit())
+    if (Host().AutoAppExit())
         DoAutoUploadLogEvents();
 }
 
@@ -258,8 +251,7 @@ void TfmConnectPg::CvtHMessage(TCvtHandle* ASender, TCvtNotifs AMsgs)
     if (AMsgs.Contains(TCvtN::cvtnScanCtrsChanged))
         _DoCtrsUpdate(*ASender->m_pCvt);
     if (AMsgs.Contains(TCvtN::cvtnScanCtrsBegin) || AMsgs.Contains(TCvtN::cvtnScanCtrsEnd))
-        if (TfmMain* pMain = TfmMain::Instance())
-            pMain->DocTabStatusChange(this);
+        StatusChanged();
 }
 
 void TfmConnectPg::CtrHMessage(TCtrHandle* ASender, TCtrNotifs AMsgs)

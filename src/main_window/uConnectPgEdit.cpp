@@ -8,7 +8,6 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgGroups.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
@@ -151,11 +150,11 @@ void TfmConnectPg::lvCtrsClick(const QPoint& APos, Qt::KeyboardModifiers AModifi
         break;
     case CC::cciInnerArea:
     case CC::cciOuterArea:
-        if (fCtrl && fOnText && TfmMain::Instance()) {
+        if (fCtrl && fOnText) {
             TArea* pArea = nTag == CC::cciInnerArea ? pCtr->m_pInArea : pCtr->m_pOutArea;
             if (pArea) {
                 m_oLvEditor->PreventEditingEvent(nRow);
-                TfmMain::Instance()->GotoArea(pArea);
+                Host().GotoArea(pArea);
             }
         }
         break;

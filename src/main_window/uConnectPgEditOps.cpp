@@ -6,7 +6,6 @@
 #include "main_window/CtrGroupDlg.h"
 #include "main_window/uConnectPgClipboard.h"
 #include "main_window/uConverterDlg.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
@@ -39,9 +38,9 @@ void TfmConnectPg::EditSelectAll()
 namespace {
 
 // The dialogs of the page have the main window as their parent when it runs.
-QWidget* ConnPgDialogParent(QWidget* APage)
+QWidget* ConnPgDialogParent(TfmConnectPg* APage)
 {
-    return TfmMain::Instance() ? static_cast<QWidget*>(TfmMain::Instance()) : APage;
+    return APage->Host().DialogParent(APage);
 }
 
 } // namespace
@@ -85,13 +84,13 @@ bool TfmConnectPg::ChangeItem()
 
 bool TfmConnectPg::ShowCtrGroupDlg()
 {
-    TfmCtrGroupDlg dlg(ConnPgDialogParent(this));
+    TfmCtrGroupDlg dlg(ConnPgDialogParent(this), &Host());
     return dlg.exec() == QDialog::Accepted;
 }
 
 bool TfmConnectPg::DoAddGroup()
 {
-    TfmCtrGroupDlg dlg(ConnPgDialogParent(this));
+    TfmCtrGroupDlg dlg(ConnPgDialogParent(this), &Host());
     dlg.m_oData.m_fCreateMode = true;
     const int nRow = m_pLvCtrs->ItemIndex();
     if (nRow >= 0 && nRow < m_oCtrVD.GetCount()) {
@@ -110,24 +109,24 @@ bool TfmConnectPg::DoAddGroup()
 
 void TfmConnectPg::EditCopy()
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (m_nCurrTableId != TTableId::tiCtrs || !pMain)
+    if (m_nCurrTableId != TTableId::tiCtrs)
         return;
-    pMain->SaveClpbrdData(TClpbrdDataType::cdtCtrs, BuildCtrsClipboardPayload());
+    Host().SaveClpbrdData(TClpbrdDataType::cdtCtrs, BuildCtrsClipboardPayload());
 }
 
 void TfmConnectPg::EditCut()
 {
-    if (m_nCurrTableId != TTableId::tiCtrs || !TfmMain::Instance())
+    if (m_nCurrTableId != TTableId::tiCtrs)
         return;
     EditCopy();
-    CutCopiedCtrs();
+    // Only what the clipboard holds now is removed (a host without an exchange keeps nothing).
+    if (Host().ClpbrdDataType() == TClpbrdDataType::cdtCtrs)
+        CutCopiedCtrs();
 }
 
 void TfmConnectPg::EditPaste()
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (!pMain || pMain->ClpbrdDataType() != TClpbrdDataType::cdtCtrs)
+    if (Host().ClpbrdDataType() != TClpbrdDataType::cdtCtrs)
         return;
     TCtrPasteTarget oTarget;
     const int nRow = m_pLvCtrs->ItemIndex();
@@ -143,7 +142,7 @@ void TfmConnectPg::EditPaste()
             oTarget.m_nCtrIdx = oTarget.m_pParent->IndexOfCtr(r.Ctr());
         }
     }
-    const std::optional<TJSONValue> oPayload = pMain->LoadClpbrdData(TClpbrdDataType::cdtCtrs);
+    const std::optional<TJSONValue> oPayload = Host().LoadClpbrdData(TClpbrdDataType::cdtCtrs);
     if (oPayload)
         PasteCtrsClipboardPayload(*oPayload, oTarget);
 }

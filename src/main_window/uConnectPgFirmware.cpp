@@ -8,15 +8,13 @@
 #include "devices/uFirmwareImage.h"
 #include "main_window/uConnectPgRows.h"
 #include "main_window/uDevFirmware.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 
 namespace {
 
-QWidget* FwDialogOwner(QWidget* APage)
+QWidget* FwDialogOwner(const TfmConnectPg* APage)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain != nullptr ? static_cast<QWidget*>(pMain) : APage->window();
+    return APage->Host().DialogParent(APage->window());
 }
 
 // The converters of the selected converter rows that have a current port, in row order.

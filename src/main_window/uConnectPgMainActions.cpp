@@ -9,7 +9,6 @@
 #include "main_window/uConnectPgCtrCmds.h"
 #include "main_window/uConnectPgGroups.h"
 #include "main_window/uConnectPgHandles.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -269,8 +268,7 @@ bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
         AAction->setEnabled(fCtrsSelected);
         return true;
     case K::maEditPaste: {
-        TfmMain* pMain = TfmMain::Instance();
-        AAction->setEnabled(!fDevs && pMain && pMain->ClpbrdDataType() == TClpbrdDataType::cdtCtrs);
+        AAction->setEnabled(!fDevs && Host().ClpbrdDataType() == TClpbrdDataType::cdtCtrs);
         return true;
     }
     default:

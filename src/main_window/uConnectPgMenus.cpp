@@ -9,9 +9,6 @@
 #include "foundation/uAppSettingsDefaults.h"
 #include "main_window/uConnectPgActions.h"
 #include "main_window/uConnectPgHints.h"
-#include "main_window/uMainActions.h"
-#include "main_window/uMainMenus.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
@@ -84,16 +81,10 @@ void TickSortMenu(QMenu* AMenu, int ASort)
     r->pDesc->setChecked(ASort < 0);
 }
 
-QAction* MainAction(K AKind)
-{
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain && pMain->Actions() ? pMain->Actions()->Action(AKind) : nullptr;
-}
-
-void AddMainActions(QMenu* AMenu, std::initializer_list<K> AKinds)
+void AddMainActions(const IPageHost& AHost, QMenu* AMenu, std::initializer_list<K> AKinds)
 {
     for (K k : AKinds)
-        if (QAction* a = MainAction(k))
+        if (QAction* a = AHost.MainAction(k))
             AMenu->addAction(a);
 }
 
@@ -168,10 +159,10 @@ void TfmConnectPg::CreateWorkParts()
     for (QAction* p : {a.actShowNotPresentCvts, a.actShowNotPresentPorts, a.acShowNotPresentCtrs, a.actShowUnknownCvts,
                        a.actShowPortsAdvanced, a.actShowPortsNormal, a.actShowHiddenCvts, a.actShowHiddenCtrs})
         pFilter->addAction(p);
-    if (TfmMain* pMain = TfmMain::Instance(); pMain && pMain->Menus() && pMain->Menus()->CvtSearchMenu())
-        m_pMenuDevices->addMenu(pMain->Menus()->CvtSearchMenu());
+    if (QMenu* pCvtSearch = Host().CvtSearchMenu())
+        m_pMenuDevices->addMenu(pCvtSearch);
     QMenu* pCvt = m_pMenuDevices->addMenu(tr("C&onverter"));
-    AddMainActions(pCvt, {K::maCvtUpgradeFW, K::maCvtSetFirmware, K::maCvtRebootIP});
+    AddMainActions(Host(), pCvt, {K::maCvtUpgradeFW, K::maCvtSetFirmware, K::maCvtRebootIP});
     QMenu* pCtrSearch = m_pMenuDevices->addMenu(tr("Search for controllers"));
     pCtrSearch->setObjectName(QStringLiteral("miCtrSearch"));
     QMenu* pTypes = pCtrSearch->addMenu(tr("Device types"));
@@ -182,29 +173,29 @@ void TfmConnectPg::CreateWorkParts()
         pMethod->addAction(p);
     pCtrSearch->addAction(a.actRescanCtrs);
     QMenu* pCtr = m_pMenuDevices->addMenu(tr("&Controller"));
-    AddMainActions(pCtr, {K::maCtrSetFirmware, K::maCtrUpgradeFW});
+    AddMainActions(Host(), pCtr, {K::maCtrSetFirmware, K::maCtrUpgradeFW});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maOpenToEnter, K::maOpenToExit});
+    AddMainActions(Host(), pCtr, {K::maOpenToEnter, K::maOpenToExit});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maLockDoor, K::maUnlockDoor});
+    AddMainActions(Host(), pCtr, {K::maLockDoor, K::maUnlockDoor});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maCtrEvacuationOn, K::maCtrEvacuationOff});
+    AddMainActions(Host(), pCtr, {K::maCtrEvacuationOn, K::maCtrEvacuationOff});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maCtrSecurityOn, K::maCtrSecurityOff});
+    AddMainActions(Host(), pCtr, {K::maCtrSecurityOn, K::maCtrSecurityOff});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maCtrAlarmOn, K::maCtrAlarmOff});
+    AddMainActions(Host(), pCtr, {K::maCtrAlarmOn, K::maCtrAlarmOff});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maCtrPowerOn, K::maCtrPowerOff});
+    AddMainActions(Host(), pCtr, {K::maCtrPowerOn, K::maCtrPowerOff});
     pCtr->addSeparator();
-    AddMainActions(pCtr, {K::maCtrSyncClock});
+    AddMainActions(Host(), pCtr, {K::maCtrSyncClock});
     pCtr->addSeparator();
-    AddMainActions(pCtr->addMenu(tr("Controller mode")),
+    AddMainActions(Host(), pCtr->addMenu(tr("Controller mode")),
                    {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
     QMenu* pExtras = m_pMenuDevices->addMenu(tr("Extras"));
     for (QAction* p : {a.actAutoOpenCvtPage, a.actAutoCloseCvtPage, a.actCvtAutoCloseCtrs})
         pExtras->addAction(p);
     m_pMenuDevices->addSeparator();
-    AddMainActions(m_pMenuDevices, {K::maViewRefresh});
+    AddMainActions(Host(), m_pMenuDevices, {K::maViewRefresh});
     m_pMenuDevices->addSeparator();
     QAction* pDelete = m_pMenuDevices->addAction(tr("&Delete"));
     pDelete->setObjectName(QStringLiteral("miDevDelete"));
@@ -219,7 +210,7 @@ void TfmConnectPg::CreateWorkParts()
     pCtrConnect->setObjectName(QStringLiteral("miCtrConnect"));
     m_pMenuCtrs->setDefaultAction(pCtrConnect);
     connect(pCtrConnect, &QAction::triggered, this, [this] { CtrConnectItem(false, true); });
-    AddMainActions(m_pMenuCtrs, {K::maCtrSyncClock, K::maCtrSetFirmware, K::maCtrUpgradeFW});
+    AddMainActions(Host(), m_pMenuCtrs, {K::maCtrSyncClock, K::maCtrSetFirmware, K::maCtrUpgradeFW});
     m_pMenuCtrs->addSeparator();
     m_pMenuCtrs->addAction(a.actCtrOpenToEnter);
     m_pMenuCtrs->addAction(a.actCtrOpenToExit);
@@ -259,12 +250,12 @@ void TfmConnectPg::CreateWorkParts()
                                TModeMenu{"Security mode", K::maCtrSecurityMode, K::maCtrSecurityOn, K::maCtrSecurityOff},
                                TModeMenu{"Alarm mode", K::maCtrAlarmMode, K::maCtrAlarmOn, K::maCtrAlarmOff}}) {
         QMenu* pMode = m_pMenuCtrs->addMenu(tr(m.pCaption));
-        AddMainActions(pMode, {m.nToggle});
+        AddMainActions(Host(), pMode, {m.nToggle});
         pMode->addSeparator();
-        AddMainActions(pMode, {m.nOn, m.nOff});
+        AddMainActions(Host(), pMode, {m.nOn, m.nOff});
     }
-    AddMainActions(m_pMenuCtrs->addMenu(tr("Power (Electro-control)")), {K::maCtrPowerOn, K::maCtrPowerOff});
-    AddMainActions(m_pMenuCtrs->addMenu(tr("Controller mode")),
+    AddMainActions(Host(), m_pMenuCtrs->addMenu(tr("Power (Electro-control)")), {K::maCtrPowerOn, K::maCtrPowerOff});
+    AddMainActions(Host(), m_pMenuCtrs->addMenu(tr("Controller mode")),
                    {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
     m_pMenuCtrs->addSeparator();
     m_pMenuCtrs->addAction(tr("Refresh"), this, [this] { CtrRefresh(); });
@@ -277,8 +268,7 @@ void TfmConnectPg::CreateWorkParts()
 
 void TfmConnectPg::menuDevicesPopup()
 {
-    if (TfmMain* pMain = TfmMain::Instance(); pMain && pMain->Actions())
-        pMain->Actions()->UpdateAll();
+    Host().UpdateMainActions();
     m_oActions->UpdateAll();
     if (auto* pSort = m_pMenuDevices->findChild<QMenu*>(QStringLiteral("miDevSort")))
         TickSortMenu(pSort, g_pDbDoc ? g_pDbDoc->GetDevSort() : 0);
@@ -295,14 +285,12 @@ void TfmConnectPg::menuDevicesPopup()
     if (auto* p = m_pMenuDevices->findChild<QMenu*>(QStringLiteral("miCtrSearch")))
         for (QMenu* pSub : p->findChildren<QMenu*>())
             pSub->setEnabled(m_oSelInfo.m_nSelItemTypes.Contains(TDvdItemType::DvdItemCvt));
-    if (TfmMain* pMain = TfmMain::Instance(); pMain && pMain->Menus())
-        pMain->Menus()->UpdateCvtSearchListeningMenu();
+    Host().UpdateCvtSearchMenu();
 }
 
 void TfmConnectPg::menuCtrsPopup()
 {
-    if (TfmMain* pMain = TfmMain::Instance(); pMain && pMain->Actions())
-        pMain->Actions()->UpdateAll();
+    Host().UpdateMainActions();
     m_oActions->UpdateAll();
     if (auto* pSort = m_pMenuCtrs->findChild<QMenu*>(QStringLiteral("miCtrSort")))
         TickSortMenu(pSort, g_pDbDoc ? g_pDbDoc->GetCtrSort() : 0);
@@ -320,10 +308,8 @@ void TfmConnectPg::ShowTableContextMenu(TListView* AList, const QPoint& AGlobalP
 {
     const bool fDevs = AList == m_pLvDevices;
     if (AOnHeader) {
-        if (TfmMain* pMain = TfmMain::Instance()) {
-            const TListColumns aCols = AList->GetColumns();
-            pMain->ShowColumnsMenu(fDevs ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs, AGlobalPos, &aCols, true);
-        }
+        const TListColumns aCols = AList->GetColumns();
+        Host().ShowColumnsMenu(fDevs ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs, AGlobalPos, &aCols, true);
         return;
     }
     UpdateSelectDevice();

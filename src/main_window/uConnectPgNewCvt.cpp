@@ -3,7 +3,6 @@
 
 #include "main_window/ConnectPg.h"
 #include "main_window/uConnectPgHandles.h"
-#include "main_window/uMainWnd.h"
 #include "main_window/uNewCvtDlg.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
@@ -12,7 +11,7 @@
 
 bool TfmConnectPg::ShowNewCvtDlg()
 {
-    TfmNewCvtDlg oDlg(TfmMain::Instance() != nullptr ? static_cast<QWidget*>(TfmMain::Instance()) : window());
+    TfmNewCvtDlg oDlg(Host().DialogParent(window()), &Host());
     oDlg.FOnConnect = [this](TfmNewCvtDlg* ADialog) { NewCvtDlgConnect(ADialog); };
     if (OnNewCvtDlgShown)
         QMetaObject::invokeMethod(&oDlg, [this, &oDlg] { OnNewCvtDlgShown(oDlg); }, Qt::QueuedConnection);

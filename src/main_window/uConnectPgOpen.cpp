@@ -8,8 +8,6 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgRows.h"
 #include "main_window/uDevPageLinks.h"
-#include "main_window/uDocTabHost.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/uTableCtrl.h"
@@ -38,12 +36,6 @@ bool MarkCtrTabOpened(TDocTabData* ATab, bool AOpened)
         return false;
     pLink->LinkCtrInfo()->SetState(TCtrIStateFlag::ctrisTabOpened, AOpened);
     return true;
-}
-
-bool AutoAppExitOn()
-{
-    TfmMain* pMain = TfmMain::Instance();
-    return pMain != nullptr && pMain->AutoAppExit();
 }
 
 } // namespace
@@ -87,10 +79,9 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
             return pCvtH;
         if (pCvt->Connected() && !fOnAlready) {
             EnableCtrsScan(pCvtH->m_oCvtH, true);
-            TfmMain* pMain = TfmMain::Instance();
-            if (pMain && pMain->isVisible() && m_pLvDevices->isVisible() && m_pLvDevices->isEnabled())
+            if (Host().WindowVisible() && m_pLvDevices->isVisible() && m_pLvDevices->isEnabled())
                 m_pLvDevices->setFocus();
-            if (AutoAppExitOn())
+            if (Host().AutoAppExit())
                 DoAutoUploadLogEvents();
             return pCvtH;
         }
@@ -159,9 +150,8 @@ void TfmConnectPg::CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QStr
             if (r.dtFwBuild == 0 && r.nFwVersion == pCvtI->m_nFwVersion)
                 r.dtFwBuild = pCvtI->m_dtFwBuild;
             pCvtI->SetDeviceInfo(r.nFwVersion, r.dtFwBuild, r.nAuthKey, r.nMode, r.sLines);
-            TfmMain* pMain = TfmMain::Instance();
-            if (ACmd->m_fOpenTab && g_pAppSettings->m_fAutoOpenCvtPage && pMain)
-                pMain->OpenConverterTab(pCvtI, false);
+            if (ACmd->m_fOpenTab && g_pAppSettings->m_fAutoOpenCvtPage)
+                Host().OpenConverterTab(pCvtI, false);
             if (pCvt->Connected()) {
                 fCheckScanFinish = false;
                 if (!ACmd->m_fAutoCmd)
@@ -177,7 +167,7 @@ void TfmConnectPg::CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QStr
                     else if (m_pLvCtrs->isVisible() && m_pLvCtrs->isEnabled())
                         m_pLvCtrs->setFocus();
                 }
-                if (AutoAppExitOn())
+                if (Host().AutoAppExit())
                     DoAutoUploadLogEvents();
             }
         }
@@ -191,34 +181,32 @@ bool TfmConnectPg::OpenCvt(TCvtInfo* ACvtI, bool AConnect, bool AOpenTab)
     if (AConnect && ACvtI->CurrentPort())
         OpenCvtPort(ACvtI->CurrentPort(), true, false, true);
     if (AOpenTab)
-        if (TfmMain* pMain = TfmMain::Instance())
-            pMain->OpenConverterTab(ACvtI, true);
+        Host().OpenConverterTab(ACvtI, true);
     return true;
 }
 
 void TfmConnectPg::OpenCtr(TCtrInfo* ACtrI, bool AConnect, bool AActivateTab, bool AAutoMode)
 {
-    TfmMain* pMain = TfmMain::Instance();
-    if (pMain == nullptr || ACtrI == nullptr)
+    IPageHost& rHost = Host();
+    if (ACtrI == nullptr)
         return;
-    TDocTabHost* pTabs = pMain->DocTabs();
-    int nIdx = pMain->FindCtrTab(ACtrI);
+    int nIdx = rHost.FindCtrTab(ACtrI);
     if (nIdx >= 0) {
         if (AActivateTab)
-            pTabs->SelectTab(nIdx);
+            rHost.SelectTab(nIdx);
     } else {
-        nIdx = pTabs->AddTab(TDocTabType::DocTabController, ACtrI, AAutoMode, AActivateTab);
+        nIdx = rHost.AddTab(TDocTabType::DocTabController, ACtrI, AAutoMode, AActivateTab);
         if (nIdx < 0)
             return;
         if (AConnect && !AAutoMode)
             ACtrI->SetRestoreConnectFlag(true);
-        if (g_pAppSettings->m_fNoCtrScanWhileOpen && m_fScanFinish && !pMain->AutoAppExit())
+        if (g_pAppSettings->m_fNoCtrScanWhileOpen && m_fScanFinish && !rHost.AutoAppExit())
             if (TCvtH* pCvtH = GetCvtHByCtrId(ACtrI->Id()))
                 pCvtH->Cvt()->SetCtrSearch(false);
     }
     if (!AConnect)
         return;
-    TDocTabData* pTab = pTabs->GetTabData(nIdx);
+    TDocTabData* pTab = rHost.TabData(nIdx);
     if (auto* pLink = pTab ? dynamic_cast<ICtrPageLink*>(pTab->GetView()) : nullptr)
         pLink->DoCtrConnect();
 }
@@ -367,9 +355,8 @@ bool TfmConnectPg::TogglePort(TCvtPortInfo* APortI, bool AForce)
 bool TfmConnectPg::ToggleCtr(TCtrInfo* ACtrI, bool AForce, bool AActivateTab)
 {
     if (ACtrI->TabOpened()) {
-        TfmMain* pMain = TfmMain::Instance();
-        const int nIdx = pMain ? pMain->FindCtrTab(ACtrI) : -1;
-        return nIdx < 0 || pMain->CloseTab(nIdx, !AForce, true, false);
+        const int nIdx = Host().FindCtrTab(ACtrI);
+        return nIdx < 0 || Host().CloseTab(nIdx, !AForce, true, false);
     }
     OpenCtr(ACtrI, ACtrI->IsPresent(), AActivateTab, false);
     return true;

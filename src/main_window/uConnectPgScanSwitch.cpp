@@ -6,7 +6,6 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgRows.h"
 #include "main_window/uConnectPgScan.h"
-#include "main_window/uMainWnd.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 
@@ -55,8 +54,7 @@ void TfmConnectPg::EnableCtrsScan(TCvtHandle* ACvtH, bool AEnable)
         if (TCvtPortInfo* pPortI = ScanSwitchPortOf(pCvt))
             g_pDbDoc->ResetCtrsPresent(pPortI);
     }
-    if (TfmMain* pMain = TfmMain::Instance())
-        pMain->DocTabStatusChange(this);
+    StatusChanged();
 }
 
 void TfmConnectPg::DoCheckScanFinish()
@@ -71,7 +69,7 @@ void TfmConnectPg::DoCheckScanFinish()
         }
     }
     DoCtrsUpdate(true);
-    if (TfmMain* pMain = TfmMain::Instance(); pMain && pMain->AutoAppExit())
+    if (Host().AutoAppExit())
         DoAutoUploadLogEvents();
     PostCheckEnableScanCtrs();
 }
@@ -108,8 +106,7 @@ void TfmConnectPg::PmCheckEnableScanCtrs()
         }
     }
     if (fSwitched)
-        if (TfmMain* pMain = TfmMain::Instance())
-            pMain->DocTabStatusChange(this);
+        StatusChanged();
 }
 
 bool TfmConnectPg::DevRescanCtrs()

@@ -8,7 +8,7 @@
 #include "foundation/uCodePage.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
-#include "main_window/uMainWnd.h"
+#include "main_window/uPageHost.h"
 #include "ui_kit/uGuiUtils.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
@@ -157,17 +157,11 @@ QByteArray CtrFwInfoText(const QString& APath)
     return StrToCodePage(QFileInfo(APath).fileName(), GetACP());
 }
 
-TFwOfferHost MainWndFwOfferHost()
+TFwOfferHost PageFwOfferHost(IPageHost& AHost)
 {
     TFwOfferHost r;
-    r.CanConfirm = [](TConfirmFlag AFlag) {
-        TfmMain* pMain = TfmMain::Instance();
-        return pMain != nullptr && pMain->CanConfirm(AFlag);
-    };
-    r.Confirm = [](const QString& AText, TConfirmFlag AFlag) {
-        TfmMain* pMain = TfmMain::Instance();
-        return pMain != nullptr && pMain->Confirm(AText, AFlag);
-    };
+    r.CanConfirm = [&AHost](TConfirmFlag AFlag) { return AHost.CanConfirm(AFlag); };
+    r.Confirm = [&AHost](const QString& AText, TConfirmFlag AFlag) { return AHost.Confirm(AText, AFlag, nullptr); };
     r.ModalWindowOpen = [] { return QApplication::activeModalWidget() != nullptr; };
     return r;
 }

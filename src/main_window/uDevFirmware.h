@@ -69,12 +69,13 @@ struct TFwOfferHost
     std::function<bool(const QString& AText, TConfirmFlag AFlag)> Confirm;
     std::function<bool()> ModalWindowOpen;
 };
-// The main window's confirmation services (no question, and the update at once, without a window).
-TFwOfferHost MainWndFwOfferHost();
+class IPageHost;
+// The confirmation services of a page's host (no question, and the update at once, without a window).
+TFwOfferHost PageFwOfferHost(IPageHost& AHost);
 
 // The offer of a newer supplied converter firmware right after a converter connected (never after an
 // automatic open): with the setting on and a newer supplied file for the converter, asks "Update the
 // converter firmware to a new version (%s->%s)?" unless its confirmation is switched off, asks nothing
 // and starts nothing while a modal window is open, and starts the update on yes. True when started.
 bool OfferCvtFirmwareUpdate(TCvtHandle* ACvtH, const TCvtInfo& ACvtI, bool AAutoCmd,
-                            const TFwOfferHost& AHost = MainWndFwOfferHost());
+                            const TFwOfferHost& AHost);

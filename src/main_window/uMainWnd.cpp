@@ -1,6 +1,7 @@
 // The main window: creation, post-initialisation, closing and destruction.
 
 #include "main_window/uMainWnd.h"
+#include "main_window/uMainPageHost.h"
 
 #include "devices/uCcidConnection.h"
 #include "devices/uDeskReaderThread.h"
@@ -78,7 +79,9 @@ std::unique_ptr<QObject> TfmMain::Create()
     return pForm;
 }
 
-TfmMain::TfmMain() : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); })
+TfmMain::TfmMain()
+    : m_oMsgWnd([this](TMessage& AMessage) { WndProc(AMessage); }),
+      m_pPageHost(std::make_unique<TMainPageHost>(*this))
 {
     g_pMainForm = this;
     // The window may hide in the tray while a dialog closes: the program ends when this window closes.

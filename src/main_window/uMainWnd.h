@@ -58,6 +58,8 @@ class TClpbrdExchange;
 class TMainMenus;
 class TSoundPlayer;
 class TfmConnectPg;
+class IPageHost;
+class TMainPageHost;
 enum class TDocTabType : uint8_t;
 class TCtrInfo;
 class TCvtInfo;
@@ -204,10 +206,13 @@ public:
     // The automatic-exit mode: the connection page uploads the event logs, then the window exits.
     bool AutoAppExit() const { return m_fAutoAppExit; }
     void SetAutoAppExit(bool AValue) { m_fAutoAppExit = AValue; }
-    // Where the pages of tab types without a unit of their own come from (tests install doubles).
-    using TPageMaker = std::function<QWidget*()>;
+    // The window as its pages see it.
+    IPageHost& PageHost() const;
+    // Where the page of each tab type comes from: every page is made by its maker, with the host it
+    // talks to (tests install doubles). The window registers its own pages when no maker is there.
+    using TPageMaker = std::function<QWidget*(IPageHost& AHost)>;
     static void SetPageMaker(TDocTabType AType, TPageMaker AMaker);
-    static QWidget* MakeRegisteredPage(TDocTabType AType);
+    QWidget* MakeRegisteredPage(TDocTabType AType) const;
     static bool HasPageMaker(TDocTabType AType);
 
     // Tasks and facility tabs (uMainWndFacTabs.cpp). Selects the tasks tab, opening it when there is none.
@@ -367,6 +372,7 @@ private:
     void _UpdateWebCamList();
     void OnAboutToBlock();
     QWidget* CreateDocTabs(QWidget* AParent);
+    static void RegisterOwnPages();
     void ProcessDocTabIdle(uint32_t AFlags);
     void CloseDocTabsAtShutdown();
     void CreateToolBars(QVBoxLayout* ACentralLayout);
@@ -405,6 +411,8 @@ private:
     bool FocusInAppMsgsPanel() const;
 
     TMessageWindow m_oMsgWnd;
+    // Before the tabs: pages may still ask their host while they close.
+    std::unique_ptr<TMainPageHost> m_pPageHost;
     std::unique_ptr<TInstanceServer> m_pInstanceServer;
     std::unique_ptr<TDevSearchEvents> m_oDevSEvents;
     QSystemTrayIcon* m_pTrayIcon = nullptr;

@@ -6,6 +6,7 @@
 #include "main_window/ConnectPg.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uMainPageHost.h"
 
 #include <map>
 
@@ -27,10 +28,15 @@ void TfmMain::SetPageMaker(TDocTabType AType, TPageMaker AMaker)
         DevTabPageMakers().erase(AType);
 }
 
-QWidget* TfmMain::MakeRegisteredPage(TDocTabType AType)
+QWidget* TfmMain::MakeRegisteredPage(TDocTabType AType) const
 {
     const auto it = DevTabPageMakers().find(AType);
-    return it != DevTabPageMakers().end() ? it->second() : nullptr;
+    return it != DevTabPageMakers().end() ? it->second(*m_pPageHost) : nullptr;
+}
+
+IPageHost& TfmMain::PageHost() const
+{
+    return *m_pPageHost;
 }
 
 bool TfmMain::HasPageMaker(TDocTabType AType)

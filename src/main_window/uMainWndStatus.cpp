@@ -96,8 +96,11 @@ void TfmMain::_UpdateMainMenu()
 void TfmMain::_UpdateStatusText()
 {
     m_nIdleFlags &= ~ifStatusText;
-    // Pages report their status once the document tabs exist.
-    const TStatusTextChoice r = ChooseStatusText(*g_pApp, GetTickCount(), m_nSbMode, nullptr);
+    TDocStatusInfo rDocStatus;
+    const TDocTabData* pTab = m_pDocTabs ? m_pDocTabs->CurrTabData() : nullptr;
+    const bool fDocStatus = pTab != nullptr && pTab->m_iTab != nullptr && pTab->m_iTab->GetStatusInfo(rDocStatus);
+    const TStatusTextChoice r =
+        ChooseStatusText(*g_pApp, GetTickCount(), m_nSbMode, fDocStatus ? &rDocStatus : nullptr);
     if (!r.m_fWrite)
         return;
     SetStatusBarText(r.m_sText);

@@ -17,6 +17,14 @@
 #include <QAction>
 #include <QVBoxLayout>
 
+void TfmMain::RegisterOwnPages()
+{
+    if (!HasPageMaker(TDocTabType::DocTabConnect))
+        SetPageMaker(TDocTabType::DocTabConnect, [](IPageHost& AHost) { return new TfmConnectPg(AHost); });
+    if (!HasPageMaker(TDocTabType::DocTabConverter))
+        SetPageMaker(TDocTabType::DocTabConverter, [](IPageHost& AHost) { return new TfmConverterPg(AHost); });
+}
+
 QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
 {
     m_pTabBar = new TSmartTabBar(AParent);
@@ -31,14 +39,9 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     m_pTabBar->SetImages(m_pTabImages.get());
     m_pDocTabs->OnIdleFlags = [this](uint32_t AFlags) { AddIdleFlags(AFlags); };
     m_pDocTabs->OnCanConfirmSaveClosing = [this] { return CanConfirm(TConfirmFlag::cfSaveClosing); };
-    // The other pages arrive with their own units; until then their tab types have no page.
-    m_pDocTabs->OnCreatePage = [](TDocTabType AType) -> QWidget* {
-        if (AType == TDocTabType::DocTabConnect)
-            return new TfmConnectPg;
-        if (AType == TDocTabType::DocTabConverter)
-            return new TfmConverterPg;
-        return MakeRegisteredPage(AType);
-    };
+    // A tab type without a registered maker has no page.
+    RegisterOwnPages();
+    m_pDocTabs->OnCreatePage = [this](TDocTabType AType) { return MakeRegisteredPage(AType); };
     m_pDocTabs->OnTabOpened = [this](TDocTabData* ATab) {
         if (TfmConnectPg* pPage = ConnectPage())
             pPage->DocTabOpened(ATab);

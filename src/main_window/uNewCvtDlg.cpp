@@ -7,7 +7,7 @@
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainMenus.h"
-#include "main_window/uMainWnd.h"
+#include "main_window/uPageHost.h"
 #include "model/uDbTypesCvt.h"
 #include "platform/uDesktopShell.h"
 #include "storage/uDbDoc.h"
@@ -39,7 +39,8 @@ const QString kBadPortName = QStringLiteral("Port name is not correct.");
 
 } // namespace
 
-TfmNewCvtDlg::TfmNewCvtDlg(QWidget* AParent) : QDialog(AParent)
+TfmNewCvtDlg::TfmNewCvtDlg(QWidget* AParent, IPageHost* AHost)
+    : QDialog(AParent), m_rHost(AHost != nullptr ? *AHost : DetachedPageHost())
 {
     setObjectName(QStringLiteral("fmNewCvtDlg"));
     setWindowTitle(QStringLiteral("Adding a converter"));
@@ -134,12 +135,11 @@ void TfmNewCvtDlg::CreateControls()
     miPing = menuCvtSearch->addAction(QStringLiteral("Ping"), this, &TfmNewCvtDlg::miPingClick);
     connect(menuCvtSearch, &QMenu::aboutToShow, this, [this] {
         miPing->setEnabled(m_oData.FPortType == TPortType::ptServer || m_oData.FPortType == TPortType::ptProxy);
-        if (TfmMain* pMain = TfmMain::Instance())
-            pMain->Menus()->UpdateCvtSearchListeningMenu();
+        m_rHost.UpdateCvtSearchMenu();
     });
-    if (TfmMain* pMain = TfmMain::Instance()) {
+    if (QMenu* pSearch = m_rHost.CvtSearchMenu()) {
         menuCvtSearch->addSeparator();
-        menuCvtSearch->addActions(pMain->Menus()->CvtSearchMenu()->actions());
+        menuCvtSearch->addActions(pSearch->actions());
     }
     connect(btnCvtSearch, &QToolButton::clicked, this, [this] {
         const QRect r(btnCvtSearch->mapToGlobal(QPoint(0, 0)), btnCvtSearch->size());

@@ -21,12 +21,14 @@ class TCvtAppCmd;
 class TCvtHandle;
 class TDevSAppCmd;
 class TSimpleNotifier;
+class IPageHost;
 
 class TfmNewCvtDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmNewCvtDlg(QWidget* AParent = nullptr);
+    // AHost gives the converter-search menu (null: the detached host, which has none).
+    explicit TfmNewCvtDlg(QWidget* AParent = nullptr, IPageHost* AHost = nullptr);
     ~TfmNewCvtDlg() override;
 
     TNewCvtDlgData& Data() { return m_oData; }
@@ -79,6 +81,7 @@ private:
     void CancelProxySnQuery();
     void OnDbDocChange(TSimpleNotifier* ASender);
 
+    IPageHost& m_rHost;
     TNewCvtDlgData m_oData;
     TCvtHandle* m_oCvtH = nullptr;
     TDevSAppCmd* m_pProxySnCmd = nullptr;

@@ -7,7 +7,7 @@
 #include "main_window/ConnectPg.h"
 
 #include "ConnDocTestUtil.h"
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "MainWndTestUtil.h"
 #include "support/gui/GuiWait.h"
 #include "app/uAppMsgBox.h"
@@ -499,7 +499,7 @@ TfmConnectPg* RunningConnectPage(TfmMain* AForm)
 }
 
 // A facility page that records the areas it was asked to show.
-class TAreaLogPage : public TDocTabPageStub, public IFacPageLink
+class TAreaLogPage : public TDocPage, public IFacPageLink
 {
 public:
     explicit TAreaLogPage(QStringList& ALog) : m_rLog(ALog) {}
@@ -525,7 +525,7 @@ TEST_F(MainWndFixture, ConnectionPageCtrlClickOnAnAreaOpensItsFacility)
 {
     StartAndOpen();
     QStringList aShown;
-    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [&aShown] { return new TAreaLogPage(aShown); });
+    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [&aShown](IPageHost&) { return new TAreaLogPage(aShown); });
     TfmConnectPg* pPage = RunningConnectPage(m_pForm.get());
     ASSERT_NE(pPage, nullptr);
     TDbDoc& doc = *g_pDbDoc;

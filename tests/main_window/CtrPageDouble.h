@@ -4,25 +4,25 @@
 // controller tab that holds its own dispatcher handles, connects its controller, and in automatic
 // mode reports the end of its automatic processing to the main window as the real page does.
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 
 #include "app/uApp.h"
 #include "devices/uDevDispatcher.h"
 #include "main_window/uDevPageLinks.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 
 #include <memory>
 #include <variant>
 
-class TCtrPageDouble : public TDocTabPageStub, public ICtrPageLink
+class TCtrPageDouble : public TDocPage, public ICtrPageLink
 {
 public:
     // How the automatic processing ends once the controller has connected (S_OK, or a failure).
     static inline HRESULT s_nAutoResult = S_OK;
     static inline int s_nConnects = 0;
 
+    explicit TCtrPageDouble(IPageHost& AHost) : TDocPage(AHost) {}
     ~TCtrPageDouble() override { Release(); }
 
     void Init(TDocTabParam AParam) override
@@ -65,8 +65,7 @@ private:
         if (!m_fAuto)
             return;
         m_nAutoProcessRes = AStatus < 0 ? AStatus : s_nAutoResult;
-        PostMessage(TfmMain::Instance()->Handle(), TfmMain::UM_AUTO_PROCESS_CTR_DONE,
-                    reinterpret_cast<uintptr_t>(this));
+        Host().PostAutoProcessCtrDone(this);
     }
     void Release()
     {

@@ -10,6 +10,7 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgHandles.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uMainStatusBar.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         MainWndFixture::SetUp();
-        TfmMain::SetPageMaker(TDocTabType::DocTabController, [] { return new TCtrPageDouble; });
+        TfmMain::SetPageMaker(TDocTabType::DocTabController, [](IPageHost& AHost) { return new TCtrPageDouble(AHost); });
         TCtrPageDouble::s_nConnects = 0;
     }
     void TearDown() override
@@ -168,6 +169,35 @@ TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAController
     const auto& aMsgs = g_pApp->m_oAppMsgs;
     ASSERT_FALSE(aMsgs.empty());
     EXPECT_EQ(aMsgs.back().m_sText, QStringLiteral("Converter port \"%1\" is closed.").arg(sPty));
+}
+
+// While the connection page searches a converter's bus for controllers, the window's status bar shows
+// the search and its progress through the bus addresses (the page's status reaches it through its
+// host).
+TEST_F(ConnectPgDevices, TheControllerSearchShowsItsProgressInTheStatusBar)
+{
+    ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kFiveCtrs)) << m_oEmu.Error().toStdString();
+    const QString sPty = m_oEmu.Endpoint();
+    StartWith({QStringLiteral("-p=") + sPty});
+    m_pForm->resize(900, 600);
+    m_pForm->show();
+    TMainStatusBar* pBar = m_pForm->StatusBar();
+    ASSERT_NE(pBar, nullptr);
+    const QString sScanning = QStringLiteral("Scanning of controlers");
+    float nFirst = -1.0f;
+    ASSERT_TRUE(WaitIdle([&] {
+        if (pBar->Text() != sScanning || pBar->Progress() < 0.0f)
+            return false;
+        nFirst = pBar->Progress();
+        return true;
+    })) << pBar->Text().toStdString();
+    EXPECT_LE(nFirst, 1.0f);
+    TDocStatusInfo rInfo;
+    ASSERT_TRUE(m_pPage->GetStatusInfo(rInfo));
+    EXPECT_GT(rInfo.nTotal, 0);
+    KeepScreenshot(m_pForm.get(), QStringLiteral("connection-page-scan-progress"));
+    // The bar follows the search as it moves on through the addresses.
+    EXPECT_TRUE(WaitIdle([&] { return pBar->Text() != sScanning || pBar->Progress() != nFirst; }));
 }
 
 TEST_F(ConnectPgDevices, RestoringABackupClosesEveryConnectedConverterFirst)

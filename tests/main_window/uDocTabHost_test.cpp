@@ -1,6 +1,6 @@
 #include "main_window/uDocTabHost.h"
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -16,13 +16,13 @@
 namespace {
 
 // A page that records what the host asks of it and can be told to fail.
-class TTestDocPage : public TDocTabPageStub
+class TTestDocPage : public TDocPage
 {
 public:
     explicit TTestDocPage(TDocTabType AType) : m_nType(AType)
     {
         m_pEdit = new QLineEdit(this);
-        layout()->addWidget(m_pEdit);
+        (new QVBoxLayout(this))->addWidget(m_pEdit);
     }
     void Init(TDocTabParam) override
     {

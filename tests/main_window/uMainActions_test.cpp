@@ -1,6 +1,6 @@
 #include "main_window/uMainActions.h"
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uImageList.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // A page that answers the actions it is told to and records the kinds it was asked.
-class TActionTestPage : public TDocTabPageStub
+class TActionTestPage : public TDocPage
 {
 public:
     bool MyActionExecute(TMyActionKind AType) override

@@ -1,6 +1,6 @@
 #include "main_window/uMainTabActions.h"
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "ui_kit/uSmartTabs.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class TTabActionPage : public TDocTabPageStub
+class TTabActionPage : public TDocPage
 {
 public:
     QString GetTabName() override { return m_sName; }

@@ -2,7 +2,7 @@
 
 #include "main_window/uMainToolBars.h"
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "foundation/uMyToolTable.h"
 #include "main_window/uMainActions.h"
 #include "support/gui/GuiWait.h"
@@ -22,7 +22,7 @@ namespace {
 using T = TMyToolType;
 
 // A page that handles Save and records what it was asked.
-class TToolTestPage : public TDocTabPageStub
+class TToolTestPage : public TDocPage
 {
 public:
     bool MyActionExecute(TMyActionKind AType) override

@@ -2,7 +2,7 @@
 // numbered backup and from a chosen file, a refusing tab that cancels the restore, and the clean-up
 // after start-up.
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "MainWndTestUtil.h"
 
 #include "app/uApp.h"
@@ -33,7 +33,7 @@ void TouchBackup(const QString& APath, const QDateTime& ATime)
 }
 
 // A page of a document that shows the database's objects; it can refuse to close.
-class TBackupTestPage : public TDocTabPageStub
+class TBackupTestPage : public TDocPage
 {
 public:
     explicit TBackupTestPage(QStringList& ALog) : m_rLog(ALog) {}

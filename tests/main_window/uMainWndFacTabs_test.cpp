@@ -3,7 +3,7 @@
 // the facility last opened and resets a stale "lastFacId", the jumps into a facility ask its page,
 // and the facility menus follow the document's facility list.
 
-#include "DocTabPageStub.h"
+#include "main_window/uDocPage.h"
 #include "MainWndTestUtil.h"
 
 #include "app/uApp.h"
@@ -33,7 +33,7 @@ struct TFacPageLog
     QStringList m_aCalls;
 };
 
-class TTasksTestPage : public TDocTabPageStub
+class TTasksTestPage : public TDocPage
 {
 public:
     // What the page answers for the controller serial number variable (empty: it does not answer).
@@ -50,7 +50,7 @@ public:
 };
 
 // A facility page: it shows the facility it was given and finds only that facility's items.
-class TFacTestPage : public TDocTabPageStub, public IFacPageLink
+class TFacTestPage : public TDocPage, public IFacPageLink
 {
 public:
     explicit TFacTestPage(TFacPageLog& ALog) : m_rLog(ALog) {}
@@ -87,8 +87,8 @@ protected:
     }
     void RegisterPages()
     {
-        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, [] { return new TTasksTestPage; });
-        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [this] { return new TFacTestPage(m_oLog); });
+        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, [](IPageHost&) { return new TTasksTestPage; });
+        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [this](IPageHost&) { return new TFacTestPage(m_oLog); });
     }
     // The document's facilities replaced by these, stored in the database.
     void MakeFacilities(const QStringList& ANames)

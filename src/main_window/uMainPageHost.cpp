@@ -1,0 +1,183 @@
+#include "main_window/uMainPageHost.h"
+
+#include "app/uApp.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
+#include "main_window/uMainMenus.h"
+#include "main_window/uMainWnd.h"
+#include "ui_kit/uQuickSearchPanel.h"
+
+bool TMainPageHost::StatusBarActive() const
+{
+    return m_rMain.GetStatusBarActive();
+}
+
+void TMainPageHost::SetStatusBarItemCount(int ASelected, int ATotal)
+{
+    m_rMain.SetStatusBarItemCount(ASelected, ATotal);
+}
+
+void TMainPageHost::PageStatusChanged(QWidget* APage)
+{
+    m_rMain.DocTabStatusChange(APage);
+}
+
+bool TMainPageHost::IsPageFocused(const QWidget* APage) const
+{
+    return m_rMain.DocTabs() != nullptr && m_rMain.DocTabs()->IsPageFocused(APage);
+}
+
+void TMainPageHost::PageTabChanged(QWidget* APage, bool ATabName, bool AModified, bool AKeyViewFmt)
+{
+    if (m_rMain.DocTabs() != nullptr)
+        m_rMain.DocTabs()->CallTabChange(APage, ATabName, AModified, AKeyViewFmt);
+}
+
+void TMainPageHost::UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl)
+{
+    m_rMain._UpdateCtrlFont(AId, ACtrl);
+}
+
+void TMainPageHost::SetToolbarSettings(TMyToolBar* AToolBar, const TMyToolbarSettings& ASettings)
+{
+    m_rMain._SetToolbarSettings(AToolBar, ASettings);
+}
+
+void TMainPageHost::ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos)
+{
+    m_rMain.ShowToolbarMenu(AKind, AGlobalPos);
+}
+
+void TMainPageHost::ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
+                                    bool AAllowSortByColumn)
+{
+    m_rMain.ShowColumnsMenu(ATableId, AGlobalPos, AColumns, AAllowSortByColumn);
+}
+
+TQuickSearchPanel* TMainPageHost::MainSearchPanel() const
+{
+    return m_rMain.MainToolBarHlpr() != nullptr ? m_rMain.MainToolBarHlpr()->SearchPanel() : nullptr;
+}
+
+QAction* TMainPageHost::MainAction(TMyActionKind AKind) const
+{
+    return m_rMain.Actions() != nullptr ? m_rMain.Actions()->Action(AKind) : nullptr;
+}
+
+void TMainPageHost::UpdateMainActions()
+{
+    if (m_rMain.Actions() != nullptr)
+        m_rMain.Actions()->UpdateAll();
+}
+
+QMenu* TMainPageHost::CvtSearchMenu() const
+{
+    return m_rMain.Menus() != nullptr ? m_rMain.Menus()->CvtSearchMenu() : nullptr;
+}
+
+void TMainPageHost::UpdateCvtSearchMenu()
+{
+    if (m_rMain.Menus() != nullptr)
+        m_rMain.Menus()->UpdateCvtSearchListeningMenu();
+}
+
+int TMainPageHost::TabCount() const
+{
+    return m_rMain.DocTabs() != nullptr ? m_rMain.DocTabs()->TabCount() : 0;
+}
+
+TDocTabData* TMainPageHost::TabData(int ATabIdx) const
+{
+    return m_rMain.DocTabs() != nullptr ? m_rMain.DocTabs()->GetTabData(ATabIdx) : nullptr;
+}
+
+int TMainPageHost::AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool ASelect)
+{
+    return m_rMain.DocTabs() != nullptr ? m_rMain.DocTabs()->AddTab(AType, AParam, AAuto, ASelect) : -1;
+}
+
+void TMainPageHost::SelectTab(int ATabIdx)
+{
+    if (m_rMain.DocTabs() != nullptr)
+        m_rMain.DocTabs()->SelectTab(ATabIdx);
+}
+
+bool TMainPageHost::CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto)
+{
+    return m_rMain.CloseTab(ATabIdx, AQuery, ASave, AAuto);
+}
+
+int TMainPageHost::FindCtrTab(const TCtrInfo* ACtrI) const
+{
+    return m_rMain.FindCtrTab(ACtrI);
+}
+
+void TMainPageHost::OpenConverterTab(TCvtInfo* ACvtI, bool AActivate)
+{
+    m_rMain.OpenConverterTab(ACvtI, AActivate);
+}
+
+bool TMainPageHost::GotoArea(TArea* AArea)
+{
+    return m_rMain.GotoArea(AArea);
+}
+
+bool TMainPageHost::CanConfirm(TConfirmFlag AFlag) const
+{
+    return m_rMain.CanConfirm(AFlag);
+}
+
+bool TMainPageHost::Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent)
+{
+    return m_rMain.Confirm(AText, AFlag, AParent);
+}
+
+QWidget* TMainPageHost::DialogParent(QWidget*) const
+{
+    return &m_rMain;
+}
+
+bool TMainPageHost::WindowVisible() const
+{
+    return m_rMain.isVisible();
+}
+
+TClpbrdDataType TMainPageHost::ClpbrdDataType() const
+{
+    return m_rMain.ClpbrdDataType();
+}
+
+void TMainPageHost::SaveClpbrdData(TClpbrdDataType AType, const TJSONValue& AValue)
+{
+    m_rMain.SaveClpbrdData(AType, AValue);
+}
+
+std::optional<TJSONValue> TMainPageHost::LoadClpbrdData(TClpbrdDataType AType) const
+{
+    return m_rMain.LoadClpbrdData(AType);
+}
+
+bool TMainPageHost::AutoAppExit() const
+{
+    return m_rMain.AutoAppExit();
+}
+
+void TMainPageHost::SetAutoAppExit(bool AValue)
+{
+    m_rMain.SetAutoAppExit(AValue);
+}
+
+void TMainPageHost::PostAutoExit()
+{
+    m_rMain.PostAutoExit();
+}
+
+void TMainPageHost::PostAutoProcessCtrDone(QWidget* APage)
+{
+    PostMessage(m_rMain.Handle(), TfmMain::UM_AUTO_PROCESS_CTR_DONE, reinterpret_cast<uintptr_t>(APage));
+}
+
+TDevDispatcher* TMainPageHost::Dispatcher() const
+{
+    return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;
+}

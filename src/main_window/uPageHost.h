@@ -1,0 +1,94 @@
+#pragma once
+
+// What a document page (and the dialogs it opens) may ask of the window that hosts it: the status
+// bar, tab changes, fonts, tool bars and menus, other tabs, confirmations, the clipboard exchange,
+// the automatic-exit mode and the device dispatcher. A page gets its host when it is made; a page
+// made without a window (tests, tools) gets the detached host, which answers as if no window were
+// there. Main thread only.
+
+#include "foundation/uAppTypes.h"
+#include "foundation/uGuiTypes.h"
+#include "foundation/uJson.h"
+#include "foundation/uListColumns.h"
+#include "ui_kit/uDocTabData.h"
+
+#include <QString>
+
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+class TArea;
+class TCtrInfo;
+class TCvtInfo;
+class TDevDispatcher;
+class TMyToolBar;
+class TQuickSearchPanel;
+
+class IPageHost
+{
+public:
+    // ---- status bar ----
+    virtual bool StatusBarActive() const = 0;
+    virtual void SetStatusBarItemCount(int ASelected, int ATotal) = 0;
+    // The page's status (IDocTab::GetStatusInfo) changed: the status bar shows it when the page is
+    // current.
+    virtual void PageStatusChanged(QWidget* APage) = 0;
+    // ---- the page's own tab ----
+    // Whether APage is the current tab's page.
+    virtual bool IsPageFocused(const QWidget* APage) const = 0;
+    // The page's name, modified state or key view format changed (caption and tab upkeep).
+    virtual void PageTabChanged(QWidget* APage, bool ATabName, bool AModified, bool AKeyViewFmt) = 0;
+    // ---- fonts, tool bars, menus ----
+    virtual void UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl) = 0;
+    virtual void SetToolbarSettings(TMyToolBar* AToolBar, const TMyToolbarSettings& ASettings) = 0;
+    virtual void ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos) = 0;
+    virtual void ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
+                                 bool AAllowSortByColumn) = 0;
+    // The quick-search panel of the window's tool bar, or null.
+    virtual TQuickSearchPanel* MainSearchPanel() const = 0;
+    // The window's action of a kind (null without one), and all of them brought up to date.
+    virtual QAction* MainAction(TMyActionKind AKind) const = 0;
+    virtual void UpdateMainActions() = 0;
+    // The converter-search menu (null without a window), brought up to date before it shows.
+    virtual QMenu* CvtSearchMenu() const = 0;
+    virtual void UpdateCvtSearchMenu() = 0;
+    // ---- other tabs ----
+    virtual int TabCount() const = 0;
+    virtual TDocTabData* TabData(int ATabIdx) const = 0;
+    // Adds a tab (see TDocTabHost::AddTab); -1 without one.
+    virtual int AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool ASelect) = 0;
+    virtual void SelectTab(int ATabIdx) = 0;
+    virtual bool CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto) = 0;
+    virtual int FindCtrTab(const TCtrInfo* ACtrI) const = 0;
+    virtual void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) = 0;
+    virtual bool GotoArea(TArea* AArea) = 0;
+    // ---- confirmations and dialogs ----
+    virtual bool CanConfirm(TConfirmFlag AFlag) const = 0;
+    virtual bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) = 0;
+    // The parent of the page's modal dialogs: the window, else AFallback.
+    virtual QWidget* DialogParent(QWidget* AFallback) const = 0;
+    virtual bool WindowVisible() const = 0;
+    // ---- clipboard exchange ----
+    virtual TClpbrdDataType ClpbrdDataType() const = 0;
+    virtual void SaveClpbrdData(TClpbrdDataType AType, const TJSONValue& AValue) = 0;
+    virtual std::optional<TJSONValue> LoadClpbrdData(TClpbrdDataType AType) const = 0;
+    // ---- automatic exit ----
+    virtual bool AutoAppExit() const = 0;
+    virtual void SetAutoAppExit(bool AValue) = 0;
+    virtual void PostAutoExit() = 0;
+    // A controller page ended its automatic processing (posted, handled after the current event).
+    virtual void PostAutoProcessCtrDone(QWidget* APage) = 0;
+    // ---- devices ----
+    // The application's device dispatcher, or null before start-up.
+    virtual TDevDispatcher* Dispatcher() const = 0;
+
+protected:
+    ~IPageHost() = default;
+};
+
+// The host of pages made without a window: no status bar, no tabs, nothing to confirm (every
+// confirmation switched off), no clipboard data, no automatic exit.
+IPageHost& DetachedPageHost();

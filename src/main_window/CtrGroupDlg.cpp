@@ -4,6 +4,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "foundation/uStrUtils.h"
+#include "app/uApp.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "ui_kit/uCheckGroupBox.h"
@@ -113,11 +114,11 @@ TfmCtrGroupDlg::TfmCtrGroupDlg(QWidget* AParent, IPageHost* AHost) : QDialog(APa
         AppMsgBox(AText, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         edtName->setFocus();
     };
-    IPageHost& rHost = AHost != nullptr ? *AHost : DetachedPageHost();
-    m_oData.OnConfirmReplace = [this, &rHost](const QString& AText) {
-        if (!rHost.CanConfirm(TConfirmFlag::cfReplaceItem))
+    IPageHost* pHost = AHost != nullptr ? AHost : &DetachedPageHost();
+    m_oData.OnConfirmReplace = [this, pHost](const QString& AText) {
+        if (!pHost->CanConfirm(TConfirmFlag::cfReplaceItem))
             return true;
-        return rHost.Confirm(AText, TConfirmFlag::cfReplaceItem, this);
+        return pHost->Confirm(AText, TConfirmFlag::cfReplaceItem, this);
     };
 
     ApplyDialogFont(this);

@@ -3,6 +3,7 @@
 // first scan is over, the scan's progress in the status bar, and rescanning the selected ports.
 #include "main_window/uConnectPgHandles.h"
 
+#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgRows.h"
 #include "main_window/uConnectPgScan.h"

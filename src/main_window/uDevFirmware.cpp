@@ -160,8 +160,9 @@ QByteArray CtrFwInfoText(const QString& APath)
 TFwOfferHost PageFwOfferHost(IPageHost& AHost)
 {
     TFwOfferHost r;
-    r.CanConfirm = [&AHost](TConfirmFlag AFlag) { return AHost.CanConfirm(AFlag); };
-    r.Confirm = [&AHost](const QString& AText, TConfirmFlag AFlag) { return AHost.Confirm(AText, AFlag, nullptr); };
+    IPageHost* pHost = &AHost;
+    r.CanConfirm = [pHost](TConfirmFlag AFlag) { return pHost->CanConfirm(AFlag); };
+    r.Confirm = [pHost](const QString& AText, TConfirmFlag AFlag) { return pHost->Confirm(AText, AFlag, nullptr); };
     r.ModalWindowOpen = [] { return QApplication::activeModalWidget() != nullptr; };
     return r;
 }

@@ -15,21 +15,12 @@ TDDCmdDoneEvent TCvtAppCmd::DoneHandler()
     return [this](TDDCvtCmd* ASender) { CmdDone(ASender); };
 }
 
-void TCvtAppCmd::StartCvt(TCvtHandle* ACvtH, uint8_t AKind, int64_t A0, int64_t A1, int64_t A2, int64_t A3,
-                          const uint8_t* AData, uint32_t ASize, const QByteArray& AText, bool AKeepName)
+void TCvtAppCmd::Started(TCvtHandle* AHandle, TDDCvtCmd* ACmd, bool AKeepName)
 {
-    m_pCvtH = ACvtH;
-    m_oCvtCmd = ACvtH->m_pCvt->StartCmd(DoneHandler(), AKind, A0, A1, A2, A3, AData, ASize, AText);
+    m_pCvtH = AHandle;
+    m_oCvtCmd = ACmd;
     if (!AKeepName || m_sCmdName.isEmpty())
         m_sCmdName = m_oCvtCmd->GetCmdTitle();
-}
-
-void TCvtAppCmd::StartCtr(TCtrHandle* ACtrH, TController::TCmdKind AKind, int64_t A0, int64_t A1, int64_t A2,
-                          const uint8_t* AData, uint32_t ASize)
-{
-    m_pCvtH = ACtrH;
-    m_oCvtCmd = ACtrH->m_pCtr->StartCmd(DoneHandler(), AKind, A0, A1, A2, 0, AData, ASize);
-    m_sCmdName = m_oCvtCmd->GetCmdTitle();
 }
 
 void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender)
@@ -92,162 +83,160 @@ void TCvtAppCmd::BreakCmd()
     CmdDone(p);
 }
 
-// Converter-handle starters --------------------------------------------------------------------------
+// Converter-handle starters: each goes through the handle's typed command of the same name.
 
 void TCvtAppCmd::CvtOpen(TCvtHandle* ACvtH)
 {
-    StartCvt(ACvtH, CvtCmdKind::Connect);
+    Started(ACvtH, ACvtH->Connect(DoneHandler()));
 }
 
 void TCvtAppCmd::StartCvtOpen(TCvtHandle* ACvtH)
 {
     ACvtH->m_pCvt->SetEnabled(true);
-    StartCvt(ACvtH, CvtCmdKind::Connect);
+    Started(ACvtH, ACvtH->Connect(DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetCvtFirmware(TCvtHandle* ACvtH, const uint8_t* AData, uint32_t ASize)
 {
-    StartCvt(ACvtH, CvtCmdKind::UpdateCvtFw, 0, 0, 0, 0, AData, ASize);
+    Started(ACvtH, ACvtH->SetCvtFirmware(AData, ASize, DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetCtrFirmware(TCvtHandle* ACvtH, uint32_t ACtrId, const uint8_t* AData, uint32_t ASize,
                                      const QByteArray& AInfoStr)
 {
-    StartCvt(ACvtH, CvtCmdKind::UpdateCtrFw, ACtrId, 0, 0, 0, AData, ASize, AInfoStr, true);
+    Started(ACvtH, ACvtH->SetCtrFirmware(ACtrId, AData, ASize, AInfoStr, DoneHandler()), true);
 }
 
 void TCvtAppCmd::StartSetCtrAddress(TCvtHandle* ACvtH, uint32_t ACtrId, uint8_t ANewAddress, TCtrModel AModel)
 {
-    StartCvt(ACvtH, CvtCmdKind::SetCtrAddr, ACtrId, ANewAddress, int64_t(AModel));
+    Started(ACvtH, ACvtH->SetCtrAddress(ACtrId, AModel, ANewAddress, DoneHandler()));
 }
 
-void TCvtAppCmd::StartOpenDoor(TCvtHandle* ACvtH, int32_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AModel)
+void TCvtAppCmd::StartOpenDoor(TCvtHandle* ACvtH, uint8_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AModel)
 {
-    StartCvt(ACvtH, CvtCmdKind::OpenDoor, AExit, ACtrAddress & 0xFF, ACtrId, int64_t(AModel));
+    Started(ACvtH, ACvtH->OpenDoor(ACtrAddress, AExit, ACtrId, AModel, DoneHandler()));
 }
 
-void TCvtAppCmd::StartSetLockDoorMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1,
+void TCvtAppCmd::StartSetLockDoorMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1,
                                       uint16_t ASetTime2)
 {
-    StartCvt(ACvtH, CvtCmdKind::LockDoor, ACtrAddress & 0xFF, ACtrId, ASetTime1, ASetTime2);
+    Started(ACvtH, ACvtH->SetLockDoor(ACtrAddress, ACtrId, ASetTime1, ASetTime2, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetOldEmergOpenMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetOldEmergOpenMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::OldEmergOpen, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetOldEmergOpen(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetFireMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetFireMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::FireMode, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetFireMode(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetEvacuationMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetEvacuationMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::Evacuation, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetEvacuationMode(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetSecurityMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetSecurityMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::SecurityMode, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetSecurityMode(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetAlarmMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetAlarmMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::AlarmMode, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetAlarmMode(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetEcPower(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn)
+void TCvtAppCmd::CvtSetEcPower(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn)
 {
-    StartCvt(ACvtH, CvtCmdKind::EcPower, ACtrAddress & 0xFF, ACtrId, AOn);
+    Started(ACvtH, ACvtH->SetEcPower(ACtrAddress, ACtrId, AOn, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSetCtrMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode)
+void TCvtAppCmd::CvtSetCtrMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode)
 {
-    StartCvt(ACvtH, CvtCmdKind::CtrMode, ACtrAddress & 0xFF, ACtrId, int64_t(AMode));
+    Started(ACvtH, ACvtH->SetCtrMode(ACtrAddress, ACtrId, AMode, DoneHandler()));
 }
 
-void TCvtAppCmd::CvtSyncClock(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId)
+void TCvtAppCmd::CvtSyncClock(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId)
 {
-    StartCvt(ACvtH, CvtCmdKind::SyncClock, ACtrAddress & 0xFF, ACtrId);
+    Started(ACvtH, ACvtH->SyncCtrClock(ACtrAddress, ACtrId, DoneHandler()));
 }
 
-// Controller-handle starters -------------------------------------------------------------------------
-
-using K = TController::TCmdKind;
+// Controller-handle starters, likewise through the controller handle's typed commands.
 
 void TCvtAppCmd::CtrOpen(TCtrHandle* ACtrH)
 {
     ACtrH->m_pCtr->SetEnabled(true);
-    StartCtr(ACtrH, K::cConnect);
+    Started(ACtrH, ACtrH->Connect(DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetAddress(TCtrHandle* ACtrH, uint8_t ANewAddress)
 {
-    StartCtr(ACtrH, K::cSetAddress, ANewAddress);
+    Started(ACtrH, ACtrH->SetAddress(ANewAddress, DoneHandler()));
 }
 
 void TCvtAppCmd::StartGetCtrMode(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cGetCtrMode);
+    Started(ACtrH, ACtrH->GetCtrMode(DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetCtrMode(TCtrHandle* ACtrH, TCtrMode AMode)
 {
-    StartCtr(ACtrH, K::cSetCtrMode, int64_t(AMode));
+    Started(ACtrH, ACtrH->SetCtrMode(AMode, DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetOldEmergOpen(TCtrHandle* ACtrH, bool AOn)
 {
-    StartCtr(ACtrH, K::cSetOldEmergOpen, AOn);
+    Started(ACtrH, ACtrH->SetOldEmergOpen(AOn, DoneHandler()));
 }
 
 void TCvtAppCmd::StartGetEcState(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cGetEcState);
+    Started(ACtrH, ACtrH->GetEcState(DoneHandler()));
 }
 
 void TCvtAppCmd::StartGetCtrConfig(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cGetCtrConfig);
+    Started(ACtrH, ACtrH->GetCtrConfig(DoneHandler()));
 }
 
 void TCvtAppCmd::StartSetCtrConfig(TCtrHandle* ACtrH, const uint8_t* AData, uint32_t ASize)
 {
-    StartCtr(ACtrH, K::cSetCtrConfig, 0, 0, 0, AData, ASize);
+    Started(ACtrH, ACtrH->SetCtrConfig(AData, ASize, DoneHandler()));
 }
 
 void TCvtAppCmd::StartReadInfoLines(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cGetInfoLines);
+    Started(ACtrH, ACtrH->GetInfoLines(DoneHandler()));
 }
 
 void TCvtAppCmd::StartExtAsk(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cExtAsk);
+    Started(ACtrH, ACtrH->ExtAsk(DoneHandler()));
 }
 
 void TCvtAppCmd::StartSyncClock(TCtrHandle* ACtrH)
 {
-    StartCtr(ACtrH, K::cSyncClock);
+    Started(ACtrH, ACtrH->SyncClock(DoneHandler()));
 }
 
 void TCvtAppCmd::StartReadCtrMemory(TCtrHandle* ACtrH, uint32_t ABanks)
 {
-    StartCtr(ACtrH, K::cReadCtrMemory, ABanks);
+    Started(ACtrH, ACtrH->ReadCtrMemory(ABanks, DoneHandler()));
 }
 
 void TCvtAppCmd::StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AMask)
 {
-    StartCtr(ACtrH, K::cReadCtrParams, AMask);
+    Started(ACtrH, ACtrH->ReadCtrParams(AMask, DoneHandler()));
 }
 
 void TCvtAppCmd::StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AMask)
 {
-    StartCtr(ACtrH, K::cWriteCtrParams, AMask);
+    Started(ACtrH, ACtrH->WriteCtrParams(AMask, DoneHandler()));
 }
 
 void TCvtAppCmd::StartReadEvents(TCtrHandle* ACtrH, int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx)
 {
-    StartCtr(ACtrH, K::cReadEvents, AIdx, ACount, AUpdateEvRdIdx);
+    Started(ACtrH, ACtrH->ReadEvents(AIdx, ACount, AUpdateEvRdIdx, DoneHandler()));
 }

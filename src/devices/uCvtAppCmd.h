@@ -32,17 +32,17 @@ public:
     void StartSetCtrFirmware(TCvtHandle* ACvtH, uint32_t ACtrId, const uint8_t* AData, uint32_t ASize,
                              const QByteArray& AInfoStr);
     void StartSetCtrAddress(TCvtHandle* ACvtH, uint32_t ACtrId, uint8_t ANewAddress, TCtrModel AModel);
-    void StartOpenDoor(TCvtHandle* ACvtH, int32_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AModel);
-    void StartSetLockDoorMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1,
+    void StartOpenDoor(TCvtHandle* ACvtH, uint8_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AModel);
+    void StartSetLockDoorMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1,
                               uint16_t ASetTime2);
-    void CvtSetOldEmergOpenMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetFireMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetEvacuationMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetSecurityMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetAlarmMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetEcPower(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, bool AOn);
-    void CvtSetCtrMode(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode);
-    void CvtSyncClock(TCvtHandle* ACvtH, int32_t ACtrAddress, uint32_t ACtrId);
+    void CvtSetOldEmergOpenMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetFireMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetEvacuationMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetSecurityMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetAlarmMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetEcPower(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, bool AOn);
+    void CvtSetCtrMode(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode);
+    void CvtSyncClock(TCvtHandle* ACvtH, uint8_t ACtrAddress, uint32_t ACtrId);
 
     // Controller-handle starters.
     void CtrOpen(TCtrHandle* ACtrH);
@@ -71,10 +71,7 @@ public:
 
 protected:
     void CmdDone(TDDCvtCmd* ASender);
-    void StartCvt(TCvtHandle* ACvtH, uint8_t AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0, int64_t A3 = 0,
-                  const uint8_t* AData = nullptr, uint32_t ASize = 0, const QByteArray& AText = QByteArray(),
-                  bool AKeepName = false);
-    void StartCtr(TCtrHandle* ACtrH, TController::TCmdKind AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0,
-                  const uint8_t* AData = nullptr, uint32_t ASize = 0);
+    // Follows the device command a handle has just started; AKeepName keeps a name set before.
+    void Started(TCvtHandle* AHandle, TDDCvtCmd* ACmd, bool AKeepName = false);
     TDDCmdDoneEvent DoneHandler();
 };

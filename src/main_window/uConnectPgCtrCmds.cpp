@@ -24,7 +24,7 @@ bool HasAnyFlag(const TCtrInfo& ACtrI, std::initializer_list<TCtrFlag> AFlags)
 void StartOne(TCvtAppCmd& ACmd, TCvtHandle* ACvtH, const TCtrInfo& ACtrI, const TConnCtrCmdArgs& AArgs)
 {
     using S = TCtrIStateFlag;
-    const int32_t nAddr = ACtrI.m_nAddress;
+    const uint8_t nAddr = CmdCtrAddress(ACtrI.m_nAddress);
     const uint32_t nId = ACtrI.m_nId;
     switch (AArgs.m_nCmd) {
     case C::ccOpenDoor:
@@ -66,6 +66,11 @@ void StartOne(TCvtAppCmd& ACmd, TCvtHandle* ACvtH, const TCtrInfo& ACtrI, const 
 }
 
 } // namespace
+
+uint8_t CmdCtrAddress(int32_t AAddress)
+{
+    return uint8_t(AAddress & 0xFF);
+}
 
 bool CtrCmdOfAction(TMyActionKind AKind, TConnCtrCmdArgs& VArgs)
 {

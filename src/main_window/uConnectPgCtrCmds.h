@@ -48,6 +48,9 @@ bool CtrQualifiesForCmd(const TCtrInfo& ACtrI, TConnCtrCmd ACmd);
 // second door the controller does not have.
 std::pair<uint16_t, uint16_t> LockDoorTimes(const TCtrInfo& ACtrI, bool ALock);
 
+// The bus address a controller command carries: the low 8 bits of the controller's address.
+uint8_t CmdCtrAddress(int32_t AAddress);
+
 // The converter handle the page holds for a port, or null.
 using TCvtHandleOfPort = std::function<TCvtHandle*(const TCvtPortInfo& APortI)>;
 // Sends the command to each controller in order that qualifies and whose converter the page holds;

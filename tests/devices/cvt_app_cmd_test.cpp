@@ -65,9 +65,9 @@ TEST(CvtAppCmd, BreakQueuedCommandCompletesOnceWithAbort)
     };
     pCmd->AddRef(); // the application's reference (TApp.AddCmd)
     pCmd->AddRef(); // the page's
-    pCmd->StartOpenDoor(oCvt.h, 300, true, MakeCtrId(0x24, -1, 44), TCtrModel::ctrmQ7tNet);
+    pCmd->StartOpenDoor(oCvt.h, 44, true, MakeCtrId(0x24, -1, 44), TCtrModel::ctrmQ7tNet);
     ASSERT_NE(pCmd->m_oCvtCmd, nullptr);
-    // The address passes as its low 8 bits.
+    // The handle's typed door command: the exit flag, then the bus address.
     EXPECT_EQ(pCmd->m_oCvtCmd->m_aArgs[1], 44);
     EXPECT_EQ(pCmd->m_oCvtCmd->m_aArgs[0], 1);
     EXPECT_FALSE(pCmd->m_sCmdName.isEmpty());

@@ -109,6 +109,14 @@ TEST_F(ConnPgCtrCmds, DoorLockTimes)
     EXPECT_EQ(LockDoorTimes(*p, false), std::make_pair(uint16_t(45), uint16_t(20)));
 }
 
+// The commands carry the low 8 bits of a controller's address.
+TEST_F(ConnPgCtrCmds, TheBusAddressIsTheLowByte)
+{
+    const std::pair<int32_t, uint8_t> aCases[] = {{0, 0}, {3, 3}, {255, 255}, {256, 0}, {300, 44}, {-1, 255}};
+    for (const auto& [nAddress, nBus] : aCases)
+        EXPECT_EQ(CmdCtrAddress(nAddress), nBus) << nAddress;
+}
+
 // Three controllers on the emulator's bus, found by a real scan; the document also has an absent one
 // (selected first) and one on a port whose converter is not held.
 TEST_F(ConnPgCtrCmds, EvacuationReachesThePresentControllersInTheEmulator)

@@ -4,6 +4,7 @@
 
 #include "app/uAppCmdLineInfo.h"
 #include "foundation/uAppSettings.h"
+#include "support/WaitBudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = kWaitBudgetMs;
 
 template <class TPred> bool WaitFor(TPred APred, int AMs = kWaitMs)
 {

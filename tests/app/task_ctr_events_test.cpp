@@ -61,7 +61,7 @@ TEST_F(TaskCtrEvents, AGroupTriggerFiresForEachEmulatedEventOfAControllerInASubg
                 fnTakeEvents();
         },
         nullptr);
-    ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->Connect(cb); }, 30000), S_OK);
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->Connect(cb); }), S_OK);
     // Reading starts at the write pointer the controller reports: only new events count.
     ASSERT_TRUE(PumpUntil([&] {
         TCSLock oLock(hCtr->m_pCvt->m_oCS);
@@ -71,7 +71,7 @@ TEST_F(TaskCtrEvents, AGroupTriggerFiresForEachEmulatedEventOfAControllerInASubg
         nSeen = hCtr->m_pCtr->m_nEvReadIdx;
         return true;
     }));
-    ASSERT_TRUE(PumpUntil([&] { return aGiven.size() >= 4; }, 30000)) << aGiven.size();
+    ASSERT_TRUE(PumpUntil([&] { return aGiven.size() >= 4; })) << aGiven.size();
     oRig.m_oDisp->DestroyCtrHandle(hCtr);
     oRig.m_oDisp->DestroyCvtHandle(hCvt);
 

@@ -153,7 +153,7 @@ TEST_F(TaskScheduler, AOneTimeDateTriggerFiresOnceAndTheCheckTimerStops)
     EXPECT_TRUE(m_oMainWnd.m_aShown.isEmpty());
     m_dtNow = dtAt + 0.3 / SecsPerDay;
     // The timer's own tick finds it due.
-    ASSERT_TRUE(PumpUntil([&] { return !m_oMainWnd.m_aShown.isEmpty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_oMainWnd.m_aShown.isEmpty(); }));
     // A date-time run has no task variable of its own: the template reads empty.
     EXPECT_EQ(m_oMainWnd.m_aShown, QStringList({QStringLiteral("popup 1 T: []")}));
     auto* pTrigger = static_cast<TDateTimeTaskTrigger*>(pTask->m_oTriggers[0]);
@@ -250,7 +250,7 @@ TEST_F(TaskScheduler, DelaysEndOnTheTimerAndMayBeStoppedFromInsideAnother)
     });
     m_oScheduler->StartDelay(600000, &c, [&] { log << QStringLiteral("c"); });
     EXPECT_TRUE(m_oScheduler->DelayTimerActive());
-    ASSERT_TRUE(PumpUntil([&] { return m_oScheduler->DelayCount() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return m_oScheduler->DelayCount() == 1; }));
     EXPECT_EQ(log, QStringList({QStringLiteral("b")}));
     EXPECT_TRUE(m_oScheduler->DelayTimerActive());
     m_oScheduler->StopDelay(&c);

@@ -1,5 +1,6 @@
 #include "app/uWaitProg.h"
 #include "foundation/uShellUtils.h"
+#include "support/WaitBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& APred, std::chrono::seconds ALimit = std::chrono::seconds(20))
+bool WaitFor(const std::function<bool()>& APred)
 {
-    const auto end = std::chrono::steady_clock::now() + ALimit;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
     while (!APred()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

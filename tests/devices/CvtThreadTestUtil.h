@@ -3,6 +3,7 @@
 // A converter thread wired to the device emulator, for the converter thread's tests.
 
 #include "support/EmuProcess.h"
+#include "support/WaitBudget.h"
 #include "devices/uConverter.h"
 #include "platform/uTick.h"
 
@@ -57,7 +58,7 @@ public:
 };
 
 // Polls APred every 10 ms for at most AMs; true when it held.
-inline bool WaitFor(const std::function<bool()>& APred, int AMs = 20000)
+inline bool WaitFor(const std::function<bool()>& APred, int AMs = kWaitBudgetMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
     while (!APred()) {
@@ -126,7 +127,7 @@ public:
 
     void Run() { m_oCvt->Start(); }
 
-    bool WaitConnected(int AMs = 8000)
+    bool WaitConnected(int AMs = kWaitBudgetMs)
     {
         return WaitFor([this] { return m_oCvt->GetConnectionStatus() == TConnectionStatus::csConnected; }, AMs);
     }
@@ -153,7 +154,7 @@ public:
     }
 
     // Waits until the command has finished and been taken out of the queue.
-    std::unique_ptr<TCvtCmd> Take(TCvtCmd* ACmd, int AMs = 10000)
+    std::unique_ptr<TCvtCmd> Take(TCvtCmd* ACmd, int AMs = kWaitBudgetMs)
     {
         std::unique_ptr<TCvtCmd> oFound;
         WaitFor(
@@ -180,7 +181,7 @@ public:
         return oFound;
     }
 
-    HRESULT Result(TCvtCmd* ACmd, int AMs = 10000)
+    HRESULT Result(TCvtCmd* ACmd, int AMs = kWaitBudgetMs)
     {
         auto o = Take(ACmd, AMs);
         return o ? o->Status() : E_PENDING;

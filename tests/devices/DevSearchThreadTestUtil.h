@@ -98,7 +98,7 @@ public:
     }
 
     // Waits for the probe of the port to finish and takes it.
-    std::optional<TProbeResult> WaitDone(const QString& AName, int AMs = 30000)
+    std::optional<TProbeResult> WaitDone(const QString& AName, int AMs = kWaitBudgetMs)
     {
         std::optional<TProbeResult> r;
         WaitFor([&] { return (r = Done(AName, true)).has_value(); }, AMs);

@@ -3,6 +3,7 @@
 // The device dispatcher against the device emulator, with the Qt main loop driven by the test.
 
 #include "support/EmuProcess.h"
+#include "support/WaitBudget.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
 
@@ -26,7 +27,7 @@ inline QCoreApplication& TestApp()
 }
 
 // Runs the main loop until APred holds or AMs have passed; returns APred().
-inline bool PumpUntil(const std::function<bool()>& APred, int AMs = 15000)
+inline bool PumpUntil(const std::function<bool()>& APred, int AMs = kWaitBudgetMs)
 {
     TestApp();
     QElapsedTimer t;
@@ -106,7 +107,7 @@ public:
     }
 
     // Runs the command to its end on the main loop; its status, or E_PENDING on time-out.
-    template <class F> HRESULT Run(F AStart, int AMs = 20000)
+    template <class F> HRESULT Run(F AStart, int AMs = kWaitBudgetMs)
     {
         HRESULT nResult = E_PENDING;
         bool fDone = false;

@@ -43,7 +43,7 @@ TEST(Controller, RequestsDroppedWhileDisconnectedAndCoalesced)
         c->StartOpenDoor(true);
         c->StartOpenDoor(false);
     }
-    ASSERT_TRUE(PumpUntil([&] { return Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")) > 0; }));
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 ")), 1);
     EXPECT_EQ(Count(oRig.m_oEmu.Log(), QStringLiteral("ctr-cmd 7 00")), 1);

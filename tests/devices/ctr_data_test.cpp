@@ -106,7 +106,7 @@ protected:
         return p;
     }
 
-    HRESULT Run(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {}, int AMs = 60000)
+    HRESULT Run(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {}, int AMs = kWaitBudgetMs)
     {
         return m_oRig.Result(Add(AKind, AArgs), AMs);
     }
@@ -190,7 +190,7 @@ TEST_F(CtrData, TwoThousandKeysWrittenAndReadBack)
 
     // Forget them, then read them back from the controller.
     SetKeys(0, kMaxKeys, TCtrSyncMode::smRead, false);
-    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {kKeysMask}, 120000), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {kKeysMask}), S_OK);
     const auto aKeys = Keys();
     for (int i = 0; i < kMaxKeys; ++i) {
         const TCtrKey& k = aKeys[size_t(i)];

@@ -22,7 +22,7 @@ std::map<int, int> ScanTable(TDispCvt* ACvt)
 }
 
 // Starts a full scan and runs the main loop until it has ended.
-bool ScanOnce(TDispRig& ARig, TCvtHandle* AH, int AMs = 40000)
+bool ScanOnce(TDispRig& ARig, TCvtHandle* AH, int AMs = kWaitBudgetMs)
 {
     bool fEnded = false;
     AH->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs n) {
@@ -196,7 +196,7 @@ TEST(CtrScanFull, KnownControllerAskedAgainOnlyByAFullScan)
     h->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs n) { nEnds += n.Contains(TN::cvtnScanCtrsEnd) ? 1 : 0; };
     h->m_pCvt->SetPeriods(INFINITE, 300);
     h->m_pCvt->UpdateThread();
-    ASSERT_TRUE(PumpUntil([&] { return nEnds >= 2; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return nEnds >= 2; }));
     h->OnCvtMessage = nullptr;
     EXPECT_EQ(int(oRig.m_oEmu.Log().count(sVersion)), nAfterFull);
     ASSERT_TRUE(ScanOnce(oRig, h));

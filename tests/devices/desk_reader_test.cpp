@@ -202,7 +202,7 @@ TEST(DeskReader, SilentReaderWaitsForItsPortToBeReportedAgain)
     TReaderRig oRig;
     ASSERT_TRUE(oRig.Start({QStringLiteral("--mute")})) << oRig.m_oEmu.Error().toStdString();
     const auto Asked = [&] { return oRig.m_oEmu.Log().count(QStringLiteral("mute: left")); };
-    ASSERT_TRUE(PumpUntil([&] { return Asked() == 3 && oRig.Count(kConnectChanged) >= 2; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return Asked() == 3 && oRig.Count(kConnectChanged) >= 2; }))
         << oRig.m_oEmu.Log().toStdString();
     bool fAfterError = true;
     EXPECT_EQ(oRig.Status(&fAfterError), TConnectionStatus::csDisconnected);
@@ -210,6 +210,6 @@ TEST(DeskReader, SilentReaderWaitsForItsPortToBeReportedAgain)
     // Another port's readiness changes nothing; its own starts the next attempt.
     oRig.m_oReader->DoPortReady(TPortType::ptComPort, QStringLiteral("/dev/null"));
     oRig.m_oReader->DoPortReady(TPortType::ptComPort, oRig.m_oEmu.Endpoint());
-    ASSERT_TRUE(PumpUntil([&] { return Asked() == 6; }, 20000)) << oRig.m_oEmu.Log().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return Asked() == 6; })) << oRig.m_oEmu.Log().toStdString();
     EXPECT_EQ(Asked(), 6);
 }

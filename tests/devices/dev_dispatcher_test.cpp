@@ -99,7 +99,7 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
               TController::ZR_E_CTRNOTSUPPORTED);
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->GetCtrMode(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
     ASSERT_EQ(oRig.Run([&](auto cb) { return hB->OpenDoor(true, cb); }), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 01")); }));
     EXPECT_EQ(oRig.Run([&](auto cb) { return hB->GetEcState(cb); }), TController::ZR_E_CTRNOTSUPPORTED);
     // Another controller's address is busy.
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(6, cb); }), TController::ZR_E_CTRADDRBUSY);
@@ -226,7 +226,7 @@ TEST(DevDispatcherSlots, CaseSensitiveNamesAndSlotReuse)
     int nMsgs = 0;
     c->OnCvtMessage = [&](TCvtHandle*, TCvtNotifs) { ++nMsgs; };
     c->m_pCvt->Notify(TN::cvtnCvtInfoChanged);
-    EXPECT_TRUE(PumpUntil([&] { return nMsgs == 1; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return nMsgs == 1; }));
     d.DestroyCvtHandle(c);
     d.DestroyCvtHandle(b);
     TCvtHandle* pNone = nullptr;
@@ -306,7 +306,7 @@ TEST(DevDispatcherDetach, ReleaseDuringLongCommandReturnsPromptly)
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCvt->Connect(cb); }), S_OK);
     TCtrHandle* h = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, MakeCtrId(0x24, 0x1234, 3), TCtrModel::ctrmQ7tNet,
                                                   nullptr, nullptr);
-    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }, 30000), S_OK);
+    ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     HRESULT nResult = E_PENDING;
     int nCalls = 0;
     int32_t nDoneAt = -1, nTotal = -1;

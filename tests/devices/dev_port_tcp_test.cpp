@@ -36,7 +36,7 @@ HRESULT ErrorOf(const std::function<void()>& f, int* pSysError = nullptr)
 
 // Drives a port as its owner does: waits on the main event and lets the port handle it, until the
 // condition holds or nMs pass. Port errors propagate.
-bool Pump(TDevTcpPort& oPort, TEvent& e, const std::function<bool()>& fDone, int nMs = 20000)
+bool Pump(TDevTcpPort& oPort, TEvent& e, const std::function<bool()>& fDone, int nMs = kWaitBudgetMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
     while (!fDone()) {
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(oPeer.WaitClient());
         ASSERT_TRUE(Pump(oPort, m_e, [&] { return !oPort.IsConnecting(); }));
     }
-    bool ReceiveUntil(TDevTcpPort& oPort, int nBytes, int nMs = 20000)
+    bool ReceiveUntil(TDevTcpPort& oPort, int nBytes, int nMs = kWaitBudgetMs)
     {
         return Pump(
             oPort, m_e,

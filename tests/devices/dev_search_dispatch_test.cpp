@@ -39,7 +39,7 @@ TEST_P(DevSearchDispatch, ConverterPortComesFromTheSearchAndGoesBackToIt)
     TCtrHandle* hCtr = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, kCtr, TCtrModel::ctrmQ7tNet, nullptr, nullptr);
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->Connect(cb); }), S_OK);
     ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->OpenDoor(false, cb); }), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 00")); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return oRig.m_oEmu.Log().contains(QStringLiteral("ctr-cmd 7 00")); }));
 
     // Closing the converter hands its port back through a close command of the search; the
     // search's command list is empty once both commands have been removed.

@@ -182,7 +182,7 @@ TEST(DevSearchProbe, NetworkConnectionThatNeverComesUp)
         SCOPED_TRACE("no connect limit: the probe stays pending");
         TProbeRig oRig([](TAppSettings& s) { s.m_nCvtConnectTO = -1; });
         oRig.Probe(TPortType::ptServer, oHole.Name());
-        ASSERT_TRUE(WaitFor([&] { return oRig.Running(oHole.Name()); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return oRig.Running(oHole.Name()); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_TRUE(oRig.Running(oHole.Name()));
         EXPECT_FALSE(oRig.Done(oHole.Name()).has_value());
@@ -218,7 +218,7 @@ TEST(DevSearchProbe, SerialProbesBeyondTheEventSlotsWaitForAFreeSlot)
                 a.push_back(p.get());
         return a;
     };
-    ASSERT_TRUE(WaitFor([&] { return asked().size() == TDevSearchThread::kMaxComSlots; }, 15000)) << asked().size();
+    ASSERT_TRUE(WaitFor([&] { return asked().size() == TDevSearchThread::kMaxComSlots; })) << asked().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(asked().size(), size_t(TDevSearchThread::kMaxComSlots)) << "a probe started without a slot";
 
@@ -236,7 +236,7 @@ TEST(DevSearchProbe, SerialProbesBeyondTheEventSlotsWaitForAFreeSlot)
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->nStatus, S_OK);
         EXPECT_EQ(r->nSn, 777);
-        EXPECT_TRUE(WaitFor([&] { return asked().size() == size_t(i + 1); }, 15000)) << asked().size();
+        EXPECT_TRUE(WaitFor([&] { return asked().size() == size_t(i + 1); })) << asked().size();
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(DevSearchCmds, OpenCommandForAProbedPortTakesTheProbesPort)
         },
         oFs.SysRoot(), oFs.DevRoot());
     // The probe's port is open once its first request arrived.
-    ASSERT_TRUE(WaitFor([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return oEmu.Log().contains(QStringLiteral("mute:")); }))
         << oEmu.Log().toStdString();
     std::unique_ptr<TDevPort> oPort;
     ASSERT_EQ(Open(TPortType::ptComPort, oFs.PortName(QStringLiteral("ttyUSB0")), oPort), S_OK);

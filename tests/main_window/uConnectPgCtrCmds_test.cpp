@@ -147,7 +147,7 @@ TEST_F(ConnPgCtrCmds, EvacuationReachesThePresentControllersInTheEmulator)
     };
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     h->m_pCvt->StartRescanCtrs();
-    ASSERT_TRUE(PumpUntil([&] { return fEnded; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return fEnded; }));
     MergeCtrScan(*h->m_pCvt);
     std::vector<TCtrInfo*> aSelected{pAbsent, pNotHeld};
     for (const auto& p : pPort->m_oCtrs)
@@ -164,7 +164,7 @@ TEST_F(ConnPgCtrCmds, EvacuationReachesThePresentControllersInTheEmulator)
     });
     EXPECT_EQ(nSent, 3);
     auto evacuations = [&] { return int(oRig.m_oEmu.Log().count(QStringLiteral("ctr-cmd 18 01"))); };
-    EXPECT_TRUE(PumpUntil([&] { return evacuations() == 3; }, 30000)) << oRig.m_oEmu.Log().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return evacuations() == 3; })) << oRig.m_oEmu.Log().toStdString();
     h->OnCvtMessage = nullptr;
     oRig.m_oDisp->DestroyCvtHandle(h);
 }

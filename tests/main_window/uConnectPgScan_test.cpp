@@ -76,7 +76,7 @@ TEST_F(ConnectPgScan, TheScanCreatesTheFiveAndAMissingOneTurnsGreyOnlyAfterTheFi
     };
     ASSERT_EQ(oRig.Run([&](auto cb) { return h->Connect(cb); }), S_OK);
     h->m_pCvt->StartRescanCtrs();
-    ASSERT_TRUE(PumpUntil([&] { return fEnded; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return fEnded; }));
     ASSERT_TRUE(h->m_pCvt->ScanCtrsInit());
     // The scan's end: one more merge with the first scan over.
     EXPECT_GT(nMerges, 1);

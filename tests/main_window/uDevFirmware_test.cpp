@@ -103,7 +103,7 @@ protected:
     }
 
     // The command just handed to the application, followed to its end.
-    HRESULT FollowLastCmd(int AMs = 60000)
+    HRESULT FollowLastCmd(int AMs = kWaitBudgetMs)
     {
         if (m_pApp->m_oCmds.empty())
             return E_FAIL;

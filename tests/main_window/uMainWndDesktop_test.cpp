@@ -20,7 +20,7 @@
 namespace {
 
 // A sanitized build on a busy machine can take a while to show its first window.
-constexpr int kStartLimitMs = 60000;
+constexpr int kStartLimitMs = kWaitBudgetMs;
 
 QString BuildDir()
 {

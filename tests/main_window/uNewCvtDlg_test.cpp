@@ -136,7 +136,7 @@ TEST_F(NewCvtDlg, AddWithServerNameAndConnectNow)
     dlg.show();
     EXPECT_EQ(dlg.cbPortName->currentText(), sName);
     dlg.btnOkClick();
-    ASSERT_TRUE(PumpUntil([&] { return dlg.result() == QDialog::Accepted; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return dlg.result() == QDialog::Accepted; }))
         << m_aBoxes.join('|').toStdString() << oEmu.Log().toStdString();
     EXPECT_EQ(nConnects, 1);
     EXPECT_EQ(dlg.PortType(), TPortType::ptServer);
@@ -233,9 +233,9 @@ TEST_F(NewCvtDlg, OpeningTheSerialNumberListAsksTheProxy)
         ASSERT_TRUE(dlg.cbProxySn->isVisible());
         EXPECT_EQ(dlg.cbPortName->currentText(), oProxy.Address());
         dlg.cbProxySn->showPopup();
-        ASSERT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000ABCD"; }, 20000)) << oProxy.Data().toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000ABCD"; })) << oProxy.Data().toStdString();
         oProxy.SendRaw("LIST 1A 2B");
-        ASSERT_TRUE(PumpUntil([&] { return dlg.cbProxySn->count() == 2; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return dlg.cbProxySn->count() == 2; }));
         dlg.cbProxySn->hidePopup();
         EXPECT_EQ(dlg.cbProxySn->itemText(0), QStringLiteral("26"));
         EXPECT_EQ(dlg.cbProxySn->currentText(), QStringLiteral("43"));
@@ -249,7 +249,7 @@ TEST_F(NewCvtDlg, OpeningTheSerialNumberListAsksTheProxy)
         // A new key makes the list out of date again.
         dlg.edtProxyPassword->setText(QStringLiteral("0000BEEF"));
         dlg.cbProxySn->showPopup();
-        EXPECT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000BEEF"; }, 20000)) << oProxy.Data().toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return oProxy.Data() == "LIST 0000BEEF"; })) << oProxy.Data().toStdString();
         dlg.cbProxySn->hidePopup();
         dlg.reject();
     }

@@ -2,6 +2,7 @@
 // serialises the single-instance check.
 
 #include "platform/uSingleInstance.h"
+#include "support/WaitBudget.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = kWaitBudgetMs;
 
 class SingleInstanceFixture : public ::testing::Test
 {

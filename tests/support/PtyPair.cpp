@@ -1,4 +1,5 @@
 #include "PtyPair.h"
+#include "WaitBudget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ TSocatPtyPair::TSocatPtyPair()
     m_oSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_oSocat.start();
     m_fReady = m_oSocat.waitForStarted(20000) &&
-               WaitUntil(20000, [&] { return QFileInfo::exists(Near()) && QFileInfo::exists(Far()); });
+               WaitUntil(kWaitBudgetMs, [&] { return QFileInfo::exists(Near()) && QFileInfo::exists(Far()); });
 }
 
 TSocatPtyPair::~TSocatPtyPair()
@@ -147,7 +148,7 @@ TSer2net::TSer2net(const QString& sDevice, uint32_t nBaud)
     m_oProc.start();
     if (!m_oProc.waitForStarted(20000))
         return;
-    m_fReady = WaitUntil(20000, [&] {
+    m_fReady = WaitUntil(kWaitBudgetMs, [&] {
         const int h = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitBudget.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,10 +32,10 @@ public:
     QString Address() const { return QStringLiteral("%1:%2").arg(m_sHost).arg(m_nPort); }
 
     // Wait up to nMs for the condition; true when it holds.
-    bool WaitClient(int nMs = 20000);
-    bool WaitData(int nBytes, int nMs = 20000);
-    bool WaitBaudRates(size_t nCount, int nMs = 20000);
-    bool WaitClientClosed(int nMs = 20000);
+    bool WaitClient(int nMs = kWaitBudgetMs);
+    bool WaitData(int nBytes, int nMs = kWaitBudgetMs);
+    bool WaitBaudRates(size_t nCount, int nMs = kWaitBudgetMs);
+    bool WaitClientClosed(int nMs = kWaitBudgetMs);
 
     // Everything the client sent, as it came.
     QByteArray Raw() const;

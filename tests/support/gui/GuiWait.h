@@ -1,6 +1,8 @@
 #pragma once
 
-// Waiting in GUI tests for a condition while the event loop runs, with a generous limit.
+// Waiting in GUI tests for a condition while the event loop runs, within the tests' wait budget.
+
+#include "support/WaitBudget.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,7 +10,7 @@
 
 #include <functional>
 
-inline bool WaitFor(const std::function<bool()>& APredicate, int AMilliseconds = 20000)
+inline bool WaitFor(const std::function<bool()>& APredicate, int AMilliseconds = kWaitBudgetMs)
 {
     QDeadlineTimer deadline(AMilliseconds);
     while (!APredicate()) {
@@ -33,7 +35,7 @@ inline void ProcessQueued()
 
 // Runs AAction on the modal widget that shows next (a timer looks for it until the limit passes), so
 // that a test can answer a dialog that it opens with exec().
-inline void WhenModalShown(std::function<void(QWidget*)> AAction, int AMilliseconds = 20000)
+inline void WhenModalShown(std::function<void(QWidget*)> AAction, int AMilliseconds = kWaitBudgetMs)
 {
     auto* pTimer = new QTimer;
     const QDeadlineTimer deadline(AMilliseconds);

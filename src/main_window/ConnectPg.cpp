@@ -4,7 +4,7 @@
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uConnectPgActions.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 #include "main_window/uConnectPgImages.h"
 #include "main_window/uConnectPgScan.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -79,7 +79,10 @@ int SelectedRowCount(const TListView* AList)
 
 } // namespace
 
-TfmConnectPg::TfmConnectPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, AParent)
+TfmConnectPg::TfmConnectPg(IPageHost& AHost, QWidget* AParent)
+    : TDocPage(AHost, AParent),
+      m_oDevHs([this] { return Host().Dispatcher(); }, [this](TCvtHandle* AH, TCvtNotifs AMsgs) { CvtHMessage(AH, AMsgs); },
+               [this](TCtrHandle* AH, TCtrNotifs AMsgs) { CtrHMessage(AH, AMsgs); })
 {
     setObjectName(QStringLiteral("fmConnectPg"));
 }
@@ -89,7 +92,7 @@ TfmConnectPg::~TfmConnectPg()
     QObject::disconnect(m_oIdleConnection);
     m_oLvEditor.reset();
     m_oDispEvents.reset();
-    ClearCvtHs();
+    m_oDevHs.Clear();
     // The tables go before their data sources, so that no table asks a freed source for rows. A table
     // leaves its field before it dies: its children's last events still reach the page's event filter,
     // which must not take a table being destroyed for a live one.
@@ -211,7 +214,7 @@ void TfmConnectPg::OnTabOpen(bool)
 
 void TfmConnectPg::OnTabClose(bool ASave, bool)
 {
-    ClearCvtHs();
+    m_oDevHs.Clear();
     if (ASave && FTabInit)
         SaveOptions();
 }
@@ -251,7 +254,7 @@ void TfmConnectPg::OnDbChange()
     const TDbDoc::TUpdateInfo* pInfo = g_pDbDoc ? g_pDbDoc->U() : nullptr;
     if (!pInfo)
         return;
-    DropStaleCtrHs();
+    m_oDevHs.DropStale();
     if (TDevViewData::CheckDbChange(m_pLvDevices, *pInfo))
         m_oDevVD.UpdateAllView();
     if (TCtrViewData::CheckDbChange(m_pLvCtrs, *pInfo))

@@ -9,6 +9,7 @@
 
 #include "devices/uDevDispatcher.h"
 #include "foundation/uGuiTypes.h"
+#include "main_window/uConnectPgHandles.h"
 #include "main_window/uConnectPgSelInfo.h"
 #include "main_window/uCtrViewData.h"
 #include "main_window/uDevViewData.h"
@@ -102,22 +103,10 @@ public:
     void InitToolBarChilds();
     // Binds a quick-search panel (the page's or the main window's) to the current table.
     void _InitSearchPanel(TQuickSearchPanel* APanel);
-    // ---- device handles (uConnectPgHandles.cpp) ----
-    class TCvtH;
-    class TCtrH;
-    // The page's handle on a port; with ACanCreate made (AModel: the converter model to force) when
-    // missing. A dispatcher failure leaves nothing behind and passes on.
-    TCvtH* GetCvtHByPort(TPortType APortType, const QString& APortName, bool ACanCreate,
-                         TCvtModel AModel = TCvtModel::CvtModelUndef);
-    bool SearchCvtH(TPortType APortType, const QString& APortName, int& VFoundIdx) const;
-    TCvtH* GetCvtHByCtrId(uint32_t ACtrId);
-    TCtrHandle* GetCtrHandleByCtrId(uint32_t ACtrId);
-    TCtrHandle* OpenCtrH(TCvtH* ACvtH, TCtrInfo* ACtrI);
-    bool CloseCtrH(uint32_t ACtrId, TCvtH* ACvtH);
-    void CloseCvtH(TPortType APortType, const QString& APortName);
-    void ClearCvtHs();
-    int CvtHCount() const { return int(m_oCvtHs.size()); }
-    TCvtH* CvtHAt(int AIdx) const { return m_oCvtHs[size_t(AIdx)].get(); }
+    // ---- device handles (uConnectPgHandles.h): the page's own, apart from its view ----
+    using TCvtH = TConnCvtH;
+    using TCtrH = TConnCtrH;
+    TConnDevHandles& DevHandles() { return m_oDevHs; }
 
     // ---- opening, connecting, toggling (uConnectPgOpen.cpp) and closing (uConnectPgClose.cpp) ----
     TCvtH* OpenCvtPort(TCvtPortInfo* APortI, bool AIdent, bool AAuto, bool AOpenTab);
@@ -368,13 +357,11 @@ private:
     void DevDisp_CtrStatusChanged(TDispCtr* ACtr, TCtrNotifs AMsgs);
     void DevDisp_CtrNotice(TDispCtr* ACtr, const QString& AText);
     void OpenCommandLinePorts();
-    // Releases the controller handles whose record the document no longer holds.
-    void DropStaleCtrHs();
     bool ConfirmDelete(int ACount, const QString& AName);
     // The presence of the held ports' controllers made unknown, and their scan started again.
     void RescanHeldPorts();
     void SetIdleIfCurrent(TTableId ATableId);
-    std::vector<std::unique_ptr<TCvtH>> m_oCvtHs; // sorted by port type, then port name
+    TConnDevHandles m_oDevHs;
     std::unique_ptr<TDevDispatcherEvents> m_oDispEvents;
     bool m_fScanFinish = false;
     int32_t m_nAUELCount = 0;

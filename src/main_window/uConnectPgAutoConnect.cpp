@@ -1,7 +1,7 @@
 // The connection page acting without the operator: converters, ports and controllers reconnected at
 // start or kept connected while present, and the controllers named on the command line. Each
 // automatic step acts once per change of the item's presence (the already-dealt-with state bits).
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "app/uAppCmdLineInfo.h"
@@ -58,11 +58,11 @@ void TfmConnectPg::CheckCvtAutoConnect()
                 }
                 if (pPortI->AutoConnect() && !pPortI->AutoConnectOk()) {
                     pPortI->SetAutoConnectOk(true);
-                    const bool fHeld = GetCvtHByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
+                    const bool fHeld = m_oDevHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
                     if (fAvailable && !fHeld)
                         OpenCvtPort(pPortI, true, true, false);
                     else if (!fAvailable && fHeld)
-                        CloseCvtH(pPortI->m_nPortType, pPortI->m_sPortName);
+                        m_oDevHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
                 }
             }
             continue;
@@ -80,11 +80,11 @@ void TfmConnectPg::CheckCvtAutoConnect()
         if (pCvtI->AutoConnect() && !pCvtI->AutoConnectOk()) {
             pCvtI->SetAutoConnectOk(true);
             pPortI = pCvtI->CurrentPort();
-            const bool fHeld = pPortI && GetCvtHByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
+            const bool fHeld = pPortI && m_oDevHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
             if (fAvailable && pPortI && !fHeld)
                 OpenCvtPort(pPortI, true, true, false);
             else if (!fAvailable && fHeld)
-                CloseCvtH(pPortI->m_nPortType, pPortI->m_sPortName);
+                m_oDevHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
         }
     }
 }
@@ -98,8 +98,8 @@ void TfmConnectPg::CheckCtrAutoConnect()
         TDocUpdateGuard oUpdate;
         const bool fRestore = g_pAppSettings->m_fCtrRestoreConnect;
         // Tabs and handles opened below may change the page's list: walked by index.
-        for (size_t i = 0; i < m_oCvtHs.size(); ++i) {
-            TCvtH* pCvtH = m_oCvtHs[i].get();
+        for (size_t i = 0; i < m_oDevHs.Items().size(); ++i) {
+            TCvtH* pCvtH = m_oDevHs.Items()[i].get();
             TCvtPortInfo* pPortI = nullptr;
             if (!g_pDocDevices->m_oPortMap.TryGetPort(pCvtH->Cvt()->PortType(), pCvtH->Cvt()->PortName(), pPortI))
                 continue;
@@ -121,9 +121,9 @@ void TfmConnectPg::CheckCtrAutoConnect()
                 int nIdx;
                 const bool fHeld = pCvtH->SearchCtr(pCtrI->Id(), nIdx);
                 if (fWanted && !fHeld)
-                    OpenCtrH(pCvtH, pCtrI);
+                    m_oDevHs.OpenCtr(pCvtH, pCtrI);
                 else if (!fWanted && fHeld)
-                    CloseCtrH(pCtrI->Id(), pCvtH);
+                    m_oDevHs.CloseCtr(pCtrI->Id(), pCvtH);
             }
         }
     }

@@ -1,7 +1,7 @@
 // The connection page's automatic event-log upload (the automatic-exit mode): every controller marked
 // for reconnection is opened in turn, its page reads its log, and when none is left the main window is
 // told to exit; and the new events of controllers the page holds, appended to their event logs.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "devices/uCtrTypes.h"
 #include "main_window/uDevPageLinks.h"
@@ -90,7 +90,7 @@ void TfmConnectPg::DoAutoUploadLogEvents()
                 // The open may have ended the pass through a nested one, or left the port.
                 if (!rHost.AutoAppExit())
                     return;
-                pCvtH = GetCvtHByPort(nType, sName, false);
+                pCvtH = m_oDevHs.CvtByPort(nType, sName, false);
                 if (pCvtH == nullptr) {
                     pCtrI->SetState(TCtrIStateFlag::ctrisUploadDone, true);
                     ++nErrors;

@@ -1,6 +1,6 @@
 // The connection page closing devices: a port with the converter and controller tabs that use it,
 // converters, controller tabs, and the selected rows of either table.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
@@ -24,13 +24,13 @@ bool TfmConnectPg::CloseCvt(TCvtInfo* ACvtI, bool AForce)
     TCvtPortInfo* pPortI = ACvtI->CurrentPort();
     if (pPortI == nullptr)
         return true;
-    TCvtH* pCvtH = GetCvtHByPort(pPortI->m_nPortType, pPortI->m_sPortName, false);
+    TCvtH* pCvtH = m_oDevHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false);
     return pCvtH == nullptr || ClosePort(pPortI, pCvtH, AForce, false);
 }
 
 bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, bool AForce, bool AAuto)
 {
-    TCvtH* pCvtH = GetCvtHByPort(APortI->m_nPortType, APortI->m_sPortName, false);
+    TCvtH* pCvtH = m_oDevHs.CvtByPort(APortI->m_nPortType, APortI->m_sPortName, false);
     return pCvtH == nullptr || ClosePort(APortI, pCvtH, AForce, AAuto);
 }
 
@@ -44,7 +44,7 @@ bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bo
         TDocTabData* pTab = rHost.TabData(i);
         if (pTab == nullptr)
             continue;
-        TCvtH* pCvtH = GetCvtHByPort(nType, sName, false);
+        TCvtH* pCvtH = m_oDevHs.CvtByPort(nType, sName, false);
         const TCvtHandle* pOwn = pCvtH ? pCvtH->m_oCvtH : nullptr;
         if (auto* pCvtLink = pTab->m_nType == TDocTabType::DocTabConverter
                                  ? dynamic_cast<ICvtPageLink*>(pTab->GetView())
@@ -70,9 +70,9 @@ bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bo
             }
         }
     }
-    if (TCvtH* pCvtH = GetCvtHByPort(nType, sName, false))
+    if (TCvtH* pCvtH = m_oDevHs.CvtByPort(nType, sName, false))
         EnableCtrsScan(pCvtH->m_oCvtH, false);
-    CloseCvtH(nType, sName);
+    m_oDevHs.CloseCvt(nType, sName);
     QString sSource = sName;
     if (g_pDbDoc != nullptr) {
         TDocUpdateGuard oUpdate;
@@ -89,7 +89,7 @@ bool TfmConnectPg::ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bo
                 sSource = pCvtI->GetDisplayName();
         }
     }
-    if (m_oCvtHs.empty() && rHost.AutoAppExit())
+    if (m_oDevHs.Empty() && rHost.AutoAppExit())
         DoAutoUploadLogEvents();
     if (g_pApp)
         g_pApp->AddAppMsg(TLogMsgType::lmInfo, sSource, tr("Converter port \"%1\" is closed.").arg(sName));

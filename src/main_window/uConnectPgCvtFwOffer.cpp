@@ -1,7 +1,7 @@
 // The offer of a newer converter firmware after the operator connected a converter (its conditions and
 // the update itself are the firmware unit's, uDevFirmware).
 #include "devices/uCvtAppCmd.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 #include "main_window/uDevFirmware.h"
 
 void TfmConnectPg::CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI)

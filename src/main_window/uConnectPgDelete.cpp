@@ -1,6 +1,6 @@
 // The connection page deleting the selected devices or controller-table rows, clearing either list,
 // refreshing presence and rescanning, and rebooting network converters.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "devices/uDevSAppCmd.h"
@@ -101,7 +101,7 @@ bool TfmConnectPg::DevDeleteItems(bool AForce)
             break;
         case TDvdItemType::DvdItemCtr:
             static_cast<TCtrInfo*>(pInfo)->SetState(TCtrIStateFlag::ctrisMarked, true);
-            CloseCtrH(static_cast<TCtrInfo*>(pInfo)->Id(), nullptr);
+            m_oDevHs.CloseCtr(static_cast<TCtrInfo*>(pInfo)->Id(), nullptr);
             break;
         case TDvdItemType::DvdItemUndef:
             return false;
@@ -161,7 +161,7 @@ bool TfmConnectPg::CtrDeleteItems(bool AForce)
                 s.pParent->RemoveCtr(s.pCtrI);
             } else if (s.pCtrI && !aGoneCtrs.count(s.pCtrI)) {
                 aGoneCtrs.insert(s.pCtrI);
-                CloseCtrH(s.pCtrI->Id(), nullptr);
+                m_oDevHs.CloseCtr(s.pCtrI->Id(), nullptr);
                 g_pDbDoc->RemoveCtrInfo(s.pCtrI);
             }
         }
@@ -181,7 +181,7 @@ bool TfmConnectPg::DevClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    ClearCvtHs();
+    m_oDevHs.Clear();
     if (g_pDbDoc)
         g_pDbDoc->ClearDevices();
     return true;
@@ -192,9 +192,9 @@ bool TfmConnectPg::CtrClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    for (const auto& pCvtH : m_oCvtHs)
+    for (const auto& pCvtH : m_oDevHs.Items())
         while (!pCvtH->m_oCtrs.empty())
-            CloseCtrH(pCvtH->m_oCtrs.back()->CtrId(), pCvtH.get());
+            m_oDevHs.CloseCtr(pCvtH->m_oCtrs.back()->CtrId(), pCvtH.get());
     if (g_pDbDoc)
         g_pDbDoc->ClearCtrs();
     return true;
@@ -236,8 +236,8 @@ bool TfmConnectPg::CtrRefresh()
 
 void TfmConnectPg::RescanHeldPorts()
 {
-    for (size_t i = 0; i < m_oCvtHs.size(); ++i) {
-        TDispCvt* pCvt = m_oCvtHs[i]->Cvt();
+    for (size_t i = 0; i < m_oDevHs.Items().size(); ++i) {
+        TDispCvt* pCvt = m_oDevHs.Items()[i]->Cvt();
         TCvtPortInfo* pPortI = nullptr;
         if (g_pDocDevices->m_oPortMap.TryGetPort(pCvt->PortType(), pCvt->PortName(), pPortI))
             g_pDbDoc->ResetCtrsPresent(pPortI);

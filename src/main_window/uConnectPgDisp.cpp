@@ -1,7 +1,7 @@
 // The connection page listening to the device dispatcher: the document kept in step with what every
 // converter thread and controller object reports, whoever opened them; and the messages of the page's
 // own handles.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
@@ -109,7 +109,7 @@ void TfmConnectPg::CvtDisp_CvtConnectChange(TDispCvt* ACvt)
         }
         pPortI->SetActivateFlag(true, false);
         pCvtI->SetActivateFlag(true, true);
-        if (TCvtH* pCvtH = GetCvtHByPort(ACvt->PortType(), ACvt->PortName(), false))
+        if (TCvtH* pCvtH = m_oDevHs.CvtByPort(ACvt->PortType(), ACvt->PortName(), false))
             EnableCtrsScan(pCvtH->m_oCvtH,
                            !g_pAppSettings->m_fNoCtrScanWhileOpen || ACvt->AttachCtrCount() == 0);
     }
@@ -193,7 +193,7 @@ void TfmConnectPg::DevDisp_CtrConnectChange(TDispCtr* ACtr)
         return;
     pCtrI->SetEvLogIdx(nRdIdx);
     // The page's own controller object reads from that position on.
-    if (TCvtH* pCvtH = GetCvtHByPort(ACtr->Cvt()->PortType(), ACtr->Cvt()->PortName(), false)) {
+    if (TCvtH* pCvtH = m_oDevHs.CvtByPort(ACtr->Cvt()->PortType(), ACtr->Cvt()->PortName(), false)) {
         int nIdx;
         if (pCvtH->SearchCtr(ACtr->CtrId(), nIdx) && pCvtH->m_oCtrs[size_t(nIdx)]->m_oCtrH->m_pCtr == ACtr)
             pCvtH->m_oCtrs[size_t(nIdx)]->UpdateCtrEvReadIdx();
@@ -257,7 +257,7 @@ void TfmConnectPg::CvtHMessage(TCvtHandle* ASender, TCvtNotifs AMsgs)
 void TfmConnectPg::CtrHMessage(TCtrHandle* ASender, TCtrNotifs AMsgs)
 {
     if (AMsgs.Contains(TCtrNotification::ctrnConnectChanged) && !ASender->m_pCtr->Enabled()) {
-        CloseCtrH(ASender->m_pCtr->CtrId(), nullptr);
+        m_oDevHs.CloseCtr(ASender->m_pCtr->CtrId(), nullptr);
         return;
     }
     if (AMsgs.Contains(TCtrNotification::ctrnNewEvents))

@@ -3,7 +3,7 @@
 // page) and for each selected controller of the current table whose converter the page holds. One
 // foreground command per device; an image that does not suit a device is refused with a message and
 // the rest of the selection goes on.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "devices/uFirmwareImage.h"
 #include "main_window/uConnectPgRows.h"
@@ -128,7 +128,7 @@ bool StartCtrFwWalk(TfmConnectPg& APage, const std::vector<TCtrInfo*>& ACtrs,
         QString sPath;
         if (pCtrI->m_nSn < 0 || !AImageOf(*pCtrI, aImage, sPath))
             continue;
-        TfmConnectPg::TCvtH* pCvtH = APage.GetCvtHByCtrId(pCtrI->m_nId);
+        TfmConnectPg::TCvtH* pCvtH = APage.DevHandles().CvtByCtrId(pCtrI->m_nId);
         if (pCvtH == nullptr)
             continue;
         fStarted = StartCtrFirmwareCmd(pCvtH->m_oCvtH, aImage, sPath, *pCtrI, CtrFwInfoText(sPath)) || fStarted;

@@ -2,7 +2,6 @@
 // controller handles, and copying a controller record's settings into its live controller object.
 #include "main_window/uConnectPgHandles.h"
 
-#include "app/uApp.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
@@ -14,13 +13,6 @@
 
 namespace {
 
-TDevDispatcher& ConnPgDispatcher()
-{
-    if (g_pApp == nullptr || !g_pApp->m_oDevDispatcher)
-        throw Exception(QCoreApplication::translate("TfmConnectPg", "The device dispatcher is not running"));
-    return *g_pApp->m_oDevDispatcher;
-}
-
 // The order of the page's converter handles: port type (ordinal), then port name (code units).
 int CompareCvtHPort(TPortType AType1, const QString& AName1, TPortType AType2, const QString& AName2)
 {
@@ -31,28 +23,28 @@ int CompareCvtHPort(TPortType AType1, const QString& AName1, TPortType AType2, c
 
 } // namespace
 
-// ---- TCtrH ---------------------------------------------------------------------------------------
+// ---- TConnCtrH ---------------------------------------------------------------------------------------
 
-TfmConnectPg::TCtrH::TCtrH(TCtrHandle* AHandle, TCtrInfo* ACtrI, TfmConnectPg* AConnect)
-    : m_oCtrH(AHandle), m_pCtrI(ACtrI), m_pConnect(AConnect)
+TConnCtrH::TConnCtrH(TCtrHandle* AHandle, TCtrInfo* ACtrI, const TDispatcherOf& ADispatcher)
+    : m_oCtrH(AHandle), m_pCtrI(ACtrI), m_rDispatcher(ADispatcher)
 {
-    m_pCtrI->AddNotifyHandler<&TCtrH::CtrInfoChange>(this);
+    m_pCtrI->AddNotifyHandler<&TConnCtrH::CtrInfoChange>(this);
 }
 
-TfmConnectPg::TCtrH::~TCtrH()
+TConnCtrH::~TConnCtrH()
 {
     if (m_pCtrI)
         m_pCtrI->RemoveNotifyHandler(this);
-    if (m_oCtrH && g_pApp && g_pApp->m_oDevDispatcher)
-        g_pApp->m_oDevDispatcher->DestroyCtrHandle(m_oCtrH);
+    if (TDevDispatcher* pDisp = m_oCtrH ? m_rDispatcher() : nullptr)
+        pDisp->DestroyCtrHandle(m_oCtrH);
 }
 
-uint32_t TfmConnectPg::TCtrH::CtrId() const
+uint32_t TConnCtrH::CtrId() const
 {
     return m_oCtrH->m_pCtr->m_nCtrId;
 }
 
-void TfmConnectPg::TCtrH::CtrInfoChange(TSimpleNotifier*)
+void TConnCtrH::CtrInfoChange(TSimpleNotifier*)
 {
     if (m_pCtrI->m_nU.Contains(TCtrIUFlag::ciufEvLogEnable))
         UpdateCtrEvReadIdx();
@@ -60,7 +52,7 @@ void TfmConnectPg::TCtrH::CtrInfoChange(TSimpleNotifier*)
         UpdateCtrOptions();
 }
 
-void TfmConnectPg::TCtrH::UpdateCtrEvReadIdx()
+void TConnCtrH::UpdateCtrEvReadIdx()
 {
     if (m_oCtrH == nullptr)
         return;
@@ -85,7 +77,7 @@ void TfmConnectPg::TCtrH::UpdateCtrEvReadIdx()
     pCvt->UpdateThread();
 }
 
-void TfmConnectPg::TCtrH::UpdateCtrOptions()
+void TConnCtrH::UpdateCtrOptions()
 {
     if (m_oCtrH == nullptr)
         return;
@@ -97,25 +89,45 @@ void TfmConnectPg::TCtrH::UpdateCtrOptions()
     pCtr->m_fQuickEventPolling = m_pCtrI->QuickEvent();
 }
 
-// ---- TCvtH ---------------------------------------------------------------------------------------
+// ---- TConnCvtH ---------------------------------------------------------------------------------------
 
-bool TfmConnectPg::TCvtH::SearchCtr(uint32_t ACtrId, int& VFoundIdx) const
+bool TConnCvtH::SearchCtr(uint32_t ACtrId, int& VFoundIdx) const
 {
     const auto it = std::lower_bound(m_oCtrs.begin(), m_oCtrs.end(), ACtrId,
-                                     [](const std::unique_ptr<TCtrH>& p, uint32_t AId) { return p->CtrId() < AId; });
+                                     [](const std::unique_ptr<TConnCtrH>& p, uint32_t AId) { return p->CtrId() < AId; });
     VFoundIdx = int(it - m_oCtrs.begin());
     return it != m_oCtrs.end() && (*it)->CtrId() == ACtrId;
 }
 
-TCtrHandle* TfmConnectPg::TCvtH::GetCtrById(uint32_t ACtrId) const
+TCtrHandle* TConnCvtH::GetCtrById(uint32_t ACtrId) const
 {
     int nIdx;
     return SearchCtr(ACtrId, nIdx) ? m_oCtrs[size_t(nIdx)]->m_oCtrH : nullptr;
 }
 
-// ---- the page's handles --------------------------------------------------------------------------
+// ---- the set ----------------------------------------------------------------------------------------
 
-bool TfmConnectPg::SearchCvtH(TPortType APortType, const QString& APortName, int& VFoundIdx) const
+TConnDevHandles::TConnDevHandles(TDispatcherOf ADispatcher, TCvtHandleMessageEvent AOnCvtMessage,
+                                 TCtrHandleMessageEvent AOnCtrMessage)
+    : m_fnDispatcher(std::move(ADispatcher)), m_fnOnCvtMessage(std::move(AOnCvtMessage)),
+      m_fnOnCtrMessage(std::move(AOnCtrMessage))
+{
+}
+
+TDevDispatcher& TConnDevHandles::RunningDispatcher() const
+{
+    TDevDispatcher* pDisp = m_fnDispatcher();
+    if (pDisp == nullptr)
+        throw Exception(QCoreApplication::translate("TfmConnectPg", "The device dispatcher is not running"));
+    return *pDisp;
+}
+
+TConnDevHandles::~TConnDevHandles()
+{
+    Clear();
+}
+
+bool TConnDevHandles::SearchCvt(TPortType APortType, const QString& APortName, int& VFoundIdx) const
 {
     int nLo = 0;
     int nHi = int(m_oCvtHs.size()) - 1;
@@ -136,18 +148,18 @@ bool TfmConnectPg::SearchCvtH(TPortType APortType, const QString& APortName, int
     return false;
 }
 
-TfmConnectPg::TCvtH* TfmConnectPg::GetCvtHByPort(TPortType APortType, const QString& APortName, bool ACanCreate,
-                                                 TCvtModel AModel)
+TConnCvtH* TConnDevHandles::CvtByPort(TPortType APortType, const QString& APortName, bool ACanCreate,
+                                      TCvtModel AModel)
 {
     int nIdx;
-    if (SearchCvtH(APortType, APortName, nIdx))
+    if (SearchCvt(APortType, APortName, nIdx))
         return m_oCvtHs[size_t(nIdx)].get();
     if (!ACanCreate)
         return nullptr;
-    TDevDispatcher& rDisp = ConnPgDispatcher();
-    auto oCvtH = std::make_unique<TCvtH>();
+    TDevDispatcher& rDisp = RunningDispatcher();
+    auto oCvtH = std::make_unique<TConnCvtH>();
     oCvtH->m_oCvtH = rDisp.CreateCvtHandle(
-        APortType, APortName, [this](TCvtHandle* AH, TCvtNotifs AMsgs) { CvtHMessage(AH, AMsgs); }, AModel);
+        APortType, APortName, m_fnOnCvtMessage, AModel);
     try {
         m_oCvtHs.insert(m_oCvtHs.begin() + nIdx, std::move(oCvtH));
     } catch (...) {
@@ -157,37 +169,37 @@ TfmConnectPg::TCvtH* TfmConnectPg::GetCvtHByPort(TPortType APortType, const QStr
     return m_oCvtHs[size_t(nIdx)].get();
 }
 
-TfmConnectPg::TCvtH* TfmConnectPg::GetCvtHByCtrId(uint32_t ACtrId)
+TConnCvtH* TConnDevHandles::CvtByCtrId(uint32_t ACtrId)
 {
     const TCtrInfo* pCtrI = g_pDbDoc ? g_pDbDoc->GetCtrInfo(ACtrId) : nullptr;
     if (pCtrI == nullptr || pCtrI->m_pPort == nullptr)
         return nullptr;
-    return GetCvtHByPort(pCtrI->m_pPort->m_nPortType, pCtrI->m_pPort->m_sPortName, false);
+    return CvtByPort(pCtrI->m_pPort->m_nPortType, pCtrI->m_pPort->m_sPortName, false);
 }
 
-TCtrHandle* TfmConnectPg::GetCtrHandleByCtrId(uint32_t ACtrId)
+TCtrHandle* TConnDevHandles::CtrHandleByCtrId(uint32_t ACtrId)
 {
-    TCvtH* pCvtH = GetCvtHByCtrId(ACtrId);
+    TConnCvtH* pCvtH = CvtByCtrId(ACtrId);
     return pCvtH ? pCvtH->GetCtrById(ACtrId) : nullptr;
 }
 
-TCtrHandle* TfmConnectPg::OpenCtrH(TCvtH* ACvtH, TCtrInfo* ACtrI)
+TCtrHandle* TConnDevHandles::OpenCtr(TConnCvtH* ACvtH, TCtrInfo* ACtrI)
 {
     int nIdx;
     if (ACvtH->SearchCtr(ACtrI->Id(), nIdx))
         return ACvtH->m_oCtrs[size_t(nIdx)]->m_oCtrH;
-    TDevDispatcher& rDisp = ConnPgDispatcher();
+    TDevDispatcher& rDisp = RunningDispatcher();
     TCtrHandle* pH = rDisp.CreateCtrHandle(
         ACvtH->Cvt(), ACtrI->Id(), ACtrI->Model(),
-        [this](TCtrHandle* AH, TCtrNotifs AMsgs) { CtrHMessage(AH, AMsgs); }, nullptr);
-    std::unique_ptr<TCtrH> oCtrH;
+        m_fnOnCtrMessage, nullptr);
+    std::unique_ptr<TConnCtrH> oCtrH;
     try {
         ACtrI->InitCurrentEventLog();
         if (!pH->m_pCtr->Enabled()) {
             ACvtH->Cvt()->SetEnabled(true);
             pH->m_pCtr->SetEnabled(true);
         }
-        oCtrH = std::make_unique<TCtrH>(pH, ACtrI, this);
+        oCtrH = std::make_unique<TConnCtrH>(pH, ACtrI, m_fnDispatcher);
     } catch (...) {
         rDisp.DestroyCtrHandle(pH);
         throw;
@@ -196,54 +208,54 @@ TCtrHandle* TfmConnectPg::OpenCtrH(TCvtH* ACvtH, TCtrInfo* ACtrI)
     return pH;
 }
 
-bool TfmConnectPg::CloseCtrH(uint32_t ACtrId, TCvtH* ACvtH)
+bool TConnDevHandles::CloseCtr(uint32_t ACtrId, TConnCvtH* ACvtH)
 {
     if (ACvtH == nullptr)
-        ACvtH = GetCvtHByCtrId(ACtrId);
+        ACvtH = CvtByCtrId(ACtrId);
     if (ACvtH == nullptr)
         return false;
     int nIdx;
     if (!ACvtH->SearchCtr(ACtrId, nIdx))
         return false;
     // Taken out first: releasing the handle may call back into the page.
-    std::unique_ptr<TCtrH> oCtrH = std::move(ACvtH->m_oCtrs[size_t(nIdx)]);
+    std::unique_ptr<TConnCtrH> oCtrH = std::move(ACvtH->m_oCtrs[size_t(nIdx)]);
     ACvtH->m_oCtrs.erase(ACvtH->m_oCtrs.begin() + nIdx);
     oCtrH.reset();
     return true;
 }
 
-void TfmConnectPg::CloseCvtH(TPortType APortType, const QString& APortName)
+void TConnDevHandles::CloseCvt(TPortType APortType, const QString& APortName)
 {
     int nIdx;
-    if (!SearchCvtH(APortType, APortName, nIdx))
+    if (!SearchCvt(APortType, APortName, nIdx))
         return;
-    std::unique_ptr<TCvtH> oCvtH = std::move(m_oCvtHs[size_t(nIdx)]);
+    std::unique_ptr<TConnCvtH> oCvtH = std::move(m_oCvtHs[size_t(nIdx)]);
     m_oCvtHs.erase(m_oCvtHs.begin() + nIdx);
     while (!oCvtH->m_oCtrs.empty()) {
-        std::unique_ptr<TCtrH> oCtrH = std::move(oCvtH->m_oCtrs.back());
+        std::unique_ptr<TConnCtrH> oCtrH = std::move(oCvtH->m_oCtrs.back());
         oCvtH->m_oCtrs.pop_back();
     }
     TCvtHandle* pH = oCvtH->m_oCvtH;
     oCvtH->m_oCvtH = nullptr;
     oCvtH.reset();
-    if (pH != nullptr && g_pApp && g_pApp->m_oDevDispatcher)
-        g_pApp->m_oDevDispatcher->DestroyCvtHandle(pH);
+    if (TDevDispatcher* pDisp = pH != nullptr ? m_fnDispatcher() : nullptr)
+        pDisp->DestroyCvtHandle(pH);
 }
 
-void TfmConnectPg::ClearCvtHs()
+void TConnDevHandles::Clear()
 {
     // Without the dispatcher its handles are gone with it: only the entries are left to drop.
-    if (!g_pApp || !g_pApp->m_oDevDispatcher) {
+    if (m_fnDispatcher() == nullptr) {
         m_oCvtHs.clear();
         return;
     }
     while (!m_oCvtHs.empty()) {
         const TDispCvt* pCvt = m_oCvtHs.back()->Cvt();
-        CloseCvtH(pCvt->PortType(), pCvt->PortName());
+        CloseCvt(pCvt->PortType(), pCvt->PortName());
     }
 }
 
-void TfmConnectPg::DropStaleCtrHs()
+void TConnDevHandles::DropStale()
 {
     bool fAny = false;
     for (const auto& pCvtH : m_oCvtHs)
@@ -257,7 +269,7 @@ void TfmConnectPg::DropStaleCtrHs()
             aAlive.insert(p);
     for (const auto& pCvtH : m_oCvtHs)
         for (size_t i = pCvtH->m_oCtrs.size(); i-- > 0;) {
-            TCtrH* pCtrH = pCvtH->m_oCtrs[i].get();
+            TConnCtrH* pCtrH = pCvtH->m_oCtrs[i].get();
             if (aAlive.contains(pCtrH->m_pCtrI))
                 continue;
             pCtrH->m_pCtrI = nullptr;

@@ -8,7 +8,7 @@
 #include "main_window/uConnectPgActions.h"
 #include "main_window/uConnectPgCtrCmds.h"
 #include "main_window/uConnectPgGroups.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -101,7 +101,7 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
     if (TConnCtrCmdArgs oArgs; CtrCmdOfAction(AType, oArgs)) {
         SendCtrCmd(EnumSelectedCtrInfo(), oArgs, [this](const TCvtPortInfo& APort) -> TCvtHandle* {
-            TCvtH* pCvtH = GetCvtHByPort(APort.m_nPortType, APort.m_sPortName, false);
+            TCvtH* pCvtH = m_oDevHs.CvtByPort(APort.m_nPortType, APort.m_sPortName, false);
             return pCvtH ? pCvtH->m_oCvtH : nullptr;
         });
         return true;

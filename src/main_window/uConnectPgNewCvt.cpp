@@ -2,7 +2,7 @@
 // the device tree, and the page's side of the dialog's own connection.
 
 #include "main_window/ConnectPg.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 #include "main_window/uNewCvtDlg.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"

@@ -1,7 +1,7 @@
 // The connection page opening devices: a converter port through the page's handle and its connect
 // command, the command's end recorded in the document, controller tabs, connecting and toggling the
 // selected rows.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "devices/uCvtAppCmd.h"
@@ -51,8 +51,8 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
     const TPortType nType = APortI->m_nPortType;
     const QString sName = APortI->m_sPortName;
     int nHeldIdx = 0;
-    const bool fHeld = SearchCvtH(nType, sName, nHeldIdx);
-    TCvtH* pCvtH = GetCvtHByPort(nType, sName, true, nModel);
+    const bool fHeld = m_oDevHs.SearchCvt(nType, sName, nHeldIdx);
+    TCvtH* pCvtH = m_oDevHs.CvtByPort(nType, sName, true, nModel);
     TDispCvt* pCvt = pCvtH->Cvt();
     // A port the page holds and has switched on is never opened twice. A thread that another holder
     // (the new-converter dialog, a converter tab) switched on keeps its parameters, but the page still
@@ -96,7 +96,7 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
         pCmd->StartCvtOpen(pCvtH->m_oCvtH);
         g_pApp->AddCmd(pCmd);
     } catch (...) {
-        CloseCvtH(nType, sName);
+        m_oDevHs.CloseCvt(nType, sName);
         throw;
     }
     return pCvtH;
@@ -104,7 +104,7 @@ TfmConnectPg::TCvtH* TfmConnectPg::OpenCvtPort(TCvtPortInfo* APortI, bool AIdent
 
 void TfmConnectPg::CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QString& APortName)
 {
-    TCvtH* pCvtH = GetCvtHByPort(APortType, APortName, false);
+    TCvtH* pCvtH = m_oDevHs.CvtByPort(APortType, APortName, false);
     if (pCvtH == nullptr || g_pDbDoc == nullptr)
         return;
     TDispCvt* pCvt = pCvtH->Cvt();
@@ -157,7 +157,7 @@ void TfmConnectPg::CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QStr
                 if (!ACmd->m_fAutoCmd)
                     CvtFirmwareOffer(ACmd, pCvtH, pCvtI);
                 // The offer may have run a modal loop: the port may be gone meanwhile.
-                pCvtH = GetCvtHByPort(APortType, APortName, false);
+                pCvtH = m_oDevHs.CvtByPort(APortType, APortName, false);
                 if (pCvtH == nullptr)
                     return;
                 EnableCtrsScan(pCvtH->m_oCvtH, true);
@@ -201,7 +201,7 @@ void TfmConnectPg::OpenCtr(TCtrInfo* ACtrI, bool AConnect, bool AActivateTab, bo
         if (AConnect && !AAutoMode)
             ACtrI->SetRestoreConnectFlag(true);
         if (g_pAppSettings->m_fNoCtrScanWhileOpen && m_fScanFinish && !rHost.AutoAppExit())
-            if (TCvtH* pCvtH = GetCvtHByCtrId(ACtrI->Id()))
+            if (TCvtH* pCvtH = m_oDevHs.CvtByCtrId(ACtrI->Id()))
                 pCvtH->Cvt()->SetCtrSearch(false);
     }
     if (!AConnect)
@@ -346,7 +346,7 @@ bool TfmConnectPg::TogglePort(TCvtPortInfo* APortI, bool AForce)
         APortI->SetDevCollapseFlag(!APortI->DevCollapsed());
         return true;
     }
-    if (TCvtH* pCvtH = GetCvtHByPort(APortI->m_nPortType, APortI->m_sPortName, false))
+    if (TCvtH* pCvtH = m_oDevHs.CvtByPort(APortI->m_nPortType, APortI->m_sPortName, false))
         return ClosePort(APortI, pCvtH, AForce, false);
     OpenCvtPort(APortI, true, false, true);
     return true;

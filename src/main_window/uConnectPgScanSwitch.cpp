@@ -1,7 +1,7 @@
 // The connection page switching the controller search of its converters: on after a converter
 // connects, off while controller tabs are open (when the settings ask for it), the check that every
 // first scan is over, the scan's progress in the status bar, and rescanning the selected ports.
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/ConnectPg.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
@@ -26,7 +26,7 @@ TCvtPortInfo* ScanSwitchPortOf(const TCvtThread* ACvt)
 
 bool TfmConnectPg::GetStatusInfo(TDocStatusInfo& VInfo)
 {
-    for (const auto& pCvtH : m_oCvtHs) {
+    for (const auto& pCvtH : m_oDevHs.Items()) {
         TDispCvt* pCvt = pCvtH->Cvt();
         int32_t nCurr = 0;
         int32_t nEnd = 0;
@@ -61,7 +61,7 @@ void TfmConnectPg::EnableCtrsScan(TCvtHandle* ACvtH, bool AEnable)
 void TfmConnectPg::DoCheckScanFinish()
 {
     m_fScanFinish = true;
-    for (const auto& pCvtH : m_oCvtHs) {
+    for (const auto& pCvtH : m_oDevHs.Items()) {
         TDispCvt* pCvt = pCvtH->Cvt();
         // A converter that failed to connect scans nothing: its scan is not waited for.
         if (!pCvt->ConnectInit() || (pCvt->Connected() && pCvt->CtrSearch() && !pCvt->ScanCtrsInit())) {
@@ -80,8 +80,8 @@ bool TfmConnectPg::DoCtrsUpdate(bool)
     bool fChanged = false;
     TDocUpdateGuard oUpdate;
     // A merge may call back into the page; the list is walked by index.
-    for (size_t i = 0; i < m_oCvtHs.size(); ++i) {
-        TDispCvt* pCvt = m_oCvtHs[i]->Cvt();
+    for (size_t i = 0; i < m_oDevHs.Items().size(); ++i) {
+        TDispCvt* pCvt = m_oDevHs.Items()[i]->Cvt();
         if (pCvt->CtrSearch())
             fChanged = MergeCtrScan(*pCvt) || fChanged;
     }
@@ -98,7 +98,7 @@ void TfmConnectPg::PmCheckEnableScanCtrs()
     if (g_pAppSettings == nullptr || !g_pAppSettings->m_fNoCtrScanWhileOpen)
         return;
     bool fSwitched = false;
-    for (const auto& pCvtH : m_oCvtHs) {
+    for (const auto& pCvtH : m_oDevHs.Items()) {
         TDispCvt* pCvt = pCvtH->Cvt();
         const bool fWanted = pCvt->AttachCtrCount() == 0;
         if (pCvt->CtrSearch() != fWanted) {
@@ -144,6 +144,6 @@ bool TfmConnectPg::DevRescanCtrs()
 void TfmConnectPg::RescanCtrs(TCvtPortInfo* APort)
 {
     g_pDbDoc->ResetCtrsPresent(APort);
-    if (TCvtH* pCvtH = GetCvtHByPort(APort->m_nPortType, APort->m_sPortName, false))
+    if (TCvtH* pCvtH = m_oDevHs.CvtByPort(APort->m_nPortType, APort->m_sPortName, false))
         pCvtH->Cvt()->PostThreadMsg(TCvtThread::TThreadMsg::tmScanCtrs);
 }

@@ -374,7 +374,7 @@ void TfmMain::FormDestroy()
     m_oDevSEvents.reset();
     // The connection page lets its converter handles go while the dispatcher that made them is there.
     if (TfmConnectPg* pConnect = ConnectPage())
-        pConnect->ClearCvtHs();
+        pConnect->DevHandles().Clear();
     g_pApp->FreeDeviceObjects();
     // 13. The document, saving when asked.
     if (g_pDbDoc != nullptr) {

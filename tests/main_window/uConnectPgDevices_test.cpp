@@ -118,7 +118,7 @@ protected:
             return nullptr;
         pCtrI->EnableEventLog(true);
         pCtrI->SetAutoConnectFlag(true);
-        EXPECT_TRUE(WaitIdle([&] { return m_pPage->GetCtrHandleByCtrId(pCtrI->Id()) != nullptr; }));
+        EXPECT_TRUE(WaitIdle([&] { return m_pPage->DevHandles().CtrHandleByCtrId(pCtrI->Id()) != nullptr; }));
         EXPECT_EQ(m_pForm->FindCtrTab(pCtrI), -1);
         EXPECT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus == TConnectionStatus::csConnected; }));
         return pCtrI;
@@ -150,7 +150,7 @@ TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAController
     TCvtPortInfo* pPortI = Port(TPortType::ptComPort, sPty);
     // Opened by the operator's command line: reconnected at the next start.
     EXPECT_TRUE(pPortI->RestoreConnect());
-    EXPECT_EQ(m_pPage->CvtHCount(), 1);
+    EXPECT_EQ(m_pPage->DevHandles().Count(), 1);
     TCtrInfo* pCtrI = AttachAutomatically(pPortI);
     ASSERT_NE(pCtrI, nullptr);
     ASSERT_NO_FATAL_FAILURE(ExpectEventsArrive(pCtrI));
@@ -163,8 +163,8 @@ TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAController
 
     // Closing the port by hand releases the page's handles and says so.
     EXPECT_TRUE(m_pPage->ClosePort(pPortI, true, false));
-    EXPECT_EQ(m_pPage->CvtHCount(), 0);
-    EXPECT_EQ(m_pPage->GetCtrHandleByCtrId(pCtrI->Id()), nullptr);
+    EXPECT_EQ(m_pPage->DevHandles().Count(), 0);
+    EXPECT_EQ(m_pPage->DevHandles().CtrHandleByCtrId(pCtrI->Id()), nullptr);
     EXPECT_FALSE(pPortI->RestoreConnect());
     const auto& aMsgs = g_pApp->m_oAppMsgs;
     ASSERT_FALSE(aMsgs.empty());
@@ -207,10 +207,10 @@ TEST_F(ConnectPgDevices, RestoringABackupClosesEveryConnectedConverterFirst)
     StartWith({QStringLiteral("-p=") + sPty});
     ASSERT_NO_FATAL_FAILURE(ExpectConverterAndFive(TPortType::ptComPort, sPty));
     TCvtPortInfo* pPortI = Port(TPortType::ptComPort, sPty);
-    ASSERT_EQ(m_pPage->CvtHCount(), 1);
+    ASSERT_EQ(m_pPage->DevHandles().Count(), 1);
 
     EXPECT_TRUE(m_pForm->PrepareRestoreBackup());
-    EXPECT_EQ(m_pPage->CvtHCount(), 0);
+    EXPECT_EQ(m_pPage->DevHandles().Count(), 0);
     EXPECT_FALSE(Connected(pPortI));
     EXPECT_TRUE(m_pPage->CloseAllItems(true)) << "nothing left to close";
 }
@@ -237,12 +237,12 @@ TEST_F(ConnectPgDevices, OverTcpAPulledCableAndARestartedEmulatorReconnectByThem
     m_oEmu.Stop();
     ASSERT_TRUE(WaitIdle([&] { return !Connected(pPortI); }));
     ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus != TConnectionStatus::csConnected; }));
-    EXPECT_EQ(m_pPage->CvtHCount(), 1);
+    EXPECT_EQ(m_pPage->DevHandles().Count(), 1);
 
     ASSERT_TRUE(m_oEmu.Start(QStringLiteral("portan"), aArgs)) << m_oEmu.Error().toStdString();
     ASSERT_TRUE(WaitIdle([&] { return Connected(pPortI); }));
     ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus == TConnectionStatus::csConnected; }));
-    EXPECT_NE(m_pPage->GetCtrHandleByCtrId(pCtrI->Id()), nullptr);
+    EXPECT_NE(m_pPage->DevHandles().CtrHandleByCtrId(pCtrI->Id()), nullptr);
 }
 
 TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachablePortAsErrorsAndExits)
@@ -282,8 +282,8 @@ TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachableP
         kLong);
     Restart({QStringLiteral("-aexit"), sCtrs});
     ASSERT_TRUE(WaitIdle([&] { return fExitAsked; }))
-        << m_pPage->CtrsStatusLabel()->text().toStdString() << " handles " << m_pPage->CvtHCount()
-        << (m_pPage->CvtHCount() ? m_pPage->CvtHAt(0)->Cvt()->ConnectInit() : false);
+        << m_pPage->CtrsStatusLabel()->text().toStdString() << " handles " << m_pPage->DevHandles().Count()
+        << (m_pPage->DevHandles().Count() ? m_pPage->DevHandles().At(0)->Cvt()->ConnectInit() : false);
     EXPECT_FALSE(m_pForm->AutoAppExit());
     EXPECT_FALSE(m_pPage->CtrsStatusLabel()->isVisible());
     EXPECT_TRUE(m_pPage->CtrsStatusLabel()->text().startsWith(

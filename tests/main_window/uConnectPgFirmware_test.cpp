@@ -137,7 +137,7 @@ protected:
                     n += pCtr->IsPresent() ? 1 : 0;
                 return n == AControllers;
             }));
-        ASSERT_NE(m_pPage->GetCvtHByPort(TPortType::ptComPort, m_oEmu.Endpoint(), false), nullptr);
+        ASSERT_NE(m_pPage->DevHandles().CvtByPort(TPortType::ptComPort, m_oEmu.Endpoint(), false), nullptr);
         ASSERT_TRUE(QDir().mkpath(SuppliedFwDir()));
     }
 

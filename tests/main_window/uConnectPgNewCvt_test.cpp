@@ -51,7 +51,7 @@ TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
     EXPECT_EQ(pPage->lvDevices()->ItemIndex(), nRow);
     // The page holds the port the dialog connected, as the operator's own: its converter tab opens and
     // both reconnect at the next start.
-    EXPECT_TRUE(WaitIdle([&] { return pPage->GetCvtHByPort(TPortType::ptServer, sName, false) != nullptr; }));
+    EXPECT_TRUE(WaitIdle([&] { return pPage->DevHandles().CvtByPort(TPortType::ptServer, sName, false) != nullptr; }));
     EXPECT_TRUE(WaitIdle([&] { return m_pForm->FindCvtTab(pPort->m_pCvtInfo) >= 0; }));
     EXPECT_TRUE(pPort->RestoreConnect());
     EXPECT_TRUE(pPort->m_pCvtInfo->RestoreConnect());

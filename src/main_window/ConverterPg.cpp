@@ -186,9 +186,9 @@ void TfmConverterPg::OnTabOpen(bool)
     UpdateCvtInfo();
     UpdateInfoLines();
     TCvtPortInfo* pPort = m_pCvtI->CurrentPort();
-    if (pPort != nullptr && g_pApp->m_oDevDispatcher &&
-        g_pApp->m_oDevDispatcher->IsCvtOpened(pPort->m_nPortType, pPort->m_sPortName)) {
-        m_oCvtH = g_pApp->m_oDevDispatcher->CreateCvtHandle(
+    TDevDispatcher* pDisp = Host().Dispatcher();
+    if (pPort != nullptr && pDisp != nullptr && pDisp->IsCvtOpened(pPort->m_nPortType, pPort->m_sPortName)) {
+        m_oCvtH = pDisp->CreateCvtHandle(
             pPort->m_nPortType, pPort->m_sPortName,
             [this](TCvtHandle* ASender, TCvtNotifs AMsgs) { CvtH_OnMessage(ASender, uint32_t(AMsgs.ToBits())); },
             m_pCvtI->m_nModel);
@@ -304,9 +304,10 @@ void TfmConverterPg::UpdateConnectStatusLabel()
 void TfmConverterPg::DoCvtConnect()
 {
     TCvtPortInfo* pPort = m_pCvtI->CurrentPort();
-    if (m_oCvtH != nullptr || pPort == nullptr)
+    TDevDispatcher* pDisp = Host().Dispatcher();
+    if (m_oCvtH != nullptr || pPort == nullptr || pDisp == nullptr)
         return;
-    m_oCvtH = g_pApp->m_oDevDispatcher->CreateCvtHandle(
+    m_oCvtH = pDisp->CreateCvtHandle(
         pPort->m_nPortType, pPort->m_sPortName,
         [this](TCvtHandle* ASender, TCvtNotifs AMsgs) { CvtH_OnMessage(ASender, uint32_t(AMsgs.ToBits())); });
     m_oCvtH->m_pCvt->SetEnabled(true);
@@ -353,8 +354,8 @@ void TfmConverterPg::CvtOpenDone(TCvtAppCmd* ACmd)
 
 void TfmConverterPg::ReleaseCvtHandle()
 {
-    if (m_oCvtH != nullptr && g_pApp != nullptr && g_pApp->m_oDevDispatcher)
-        g_pApp->m_oDevDispatcher->DestroyCvtHandle(m_oCvtH);
+    if (TDevDispatcher* pDisp = m_oCvtH != nullptr ? Host().Dispatcher() : nullptr)
+        pDisp->DestroyCvtHandle(m_oCvtH);
     m_oCvtH = nullptr;
 }
 

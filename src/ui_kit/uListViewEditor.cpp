@@ -181,6 +181,9 @@ void TMyListViewEditor::StartCellEdit(int ARow, int ACol, TMLVEditType AType)
     default:
         return;
     }
+    // The controls are made under the first table edited; another table may lie in another pane.
+    if (pEditor->parentWidget() != EditorParent())
+        pEditor->setParent(EditorParent());
     pEditor->setFont(FListView->font());
     m_pCurrEdit = pEditor;
     m_pCurrEditClass = pEditor->metaObject();
@@ -201,7 +204,7 @@ void TMyListViewEditor::StartCellEdit(int ARow, int ACol, TMLVEditType AType)
 
 void TMyListViewEditor::PlaceEditor()
 {
-    if (!m_pCurrEdit || !FListView)
+    if (!m_pCurrEdit || !FListView || m_pCurrEdit->parentWidget() != EditorParent())
         return;
     QRect r;
     if (!FListView->GetSubItemRect(m_nRow, FListView->GetColumnOrder(m_nCol), TDisplayCode::drLabel, r))

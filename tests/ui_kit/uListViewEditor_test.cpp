@@ -265,3 +265,49 @@ TEST_F(EditorTest, AnEditorControlDestroyedWhileEditingStoresNothing)
     ASSERT_TRUE(ed.TryStartCellEdit(2, 0)); // a new control takes its place
     EXPECT_EQ(ed.EditCtrl()->text(), "Row 00002");
 }
+
+// One editor serves two tables in different panes (as the device tree and the controller table of a
+// page): each kind of control follows the table it edits and lies over that table's cell.
+TEST_F(EditorTest, TheEditorFollowsTheTableItEditsInAnotherPane)
+{
+    UsePage();
+    const std::pair<TMLVEditType, std::function<QWidget*()>> aKinds[] = {
+        {TMLVEditType::MLVE_EDIT, [this] { return static_cast<QWidget*>(ed.EditCtrl()); }},
+        {TMLVEditType::MLVE_MEMO, [this] { return static_cast<QWidget*>(ed.MemoCtrl()); }},
+        {TMLVEditType::MLVE_TIME, [this] { return static_cast<QWidget*>(ed.TimeCtrl()); }},
+    };
+    QWidget pane(&window);
+    pane.setGeometry(300, 50, 380, 300);
+    THarnessViewData d2;
+    d2.m_aItems = MakeHarnessRows(3);
+    d2.UpdateAllView();
+    TListView lv2(&pane);
+    lv2.setGeometry(20, 30, 350, 250);
+    lv2.SetViewData(&d2);
+    pane.show();
+    lv2.show();
+    ProcessQueued();
+    for (const auto& [nType, fnControl] : aKinds) {
+        SCOPED_TRACE(int(nType));
+        m_aEditable = {{0, nType}};
+        ed.SetListView(&lv);
+        ASSERT_TRUE(ed.TryStartCellEdit(1, 0));
+        ed.StopCellEdit(false);
+        ed.SetListView(&lv2);
+        ASSERT_TRUE(ed.TryStartCellEdit(1, 0));
+        QWidget* pControl = fnControl();
+        ASSERT_NE(pControl, nullptr);
+        EXPECT_TRUE(pControl->parentWidget() == &lv2 || pControl->parentWidget()->isAncestorOf(&lv2));
+        QRect rcLabel;
+        lv2.GetSubItemRect(1, 0, TDisplayCode::drLabel, rcLabel);
+        EXPECT_EQ(pControl->mapTo(&window, QPoint(0, 0)), lv2.viewport()->mapTo(&window, rcLabel.topLeft()));
+        EXPECT_TRUE(pControl->isVisible());
+        ed.StopCellEdit(false);
+        // And back to the first table.
+        ed.SetListView(&lv);
+        ASSERT_TRUE(ed.TryStartCellEdit(2, 0));
+        EXPECT_TRUE(fnControl()->parentWidget() == &window);
+        ed.StopCellEdit(false);
+    }
+    ed.SetListView(nullptr);
+}

@@ -85,9 +85,20 @@ void RunSendForm(const TCrashReport& AReport)
         g_pUi->ShowSendFailed(CrashText(TCrashText::ctSendFailed) + QStringLiteral("\n") + sError);
 }
 
+QString ReportHead(const QString& AMessage, bool AWithDate)
+{
+    QString s = AMessage + QStringLiteral("\n\n");
+    s += QStringLiteral("Program: %1 %2\n").arg(TApp::ExeTitle(), VersionToStr(GetAppVersion()));
+    if (AWithDate)
+        s += QStringLiteral("Date: %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+    s += QStringLiteral("System: %1, Qt %2\n").arg(QSysInfo::prettyProductName(), QString::fromLatin1(qVersion()));
+    return s;
+}
+
+// Prepared at the start for the fatal-signal handler, which adds the time of the crash itself.
 QString HandlerHeader()
 {
-    return BuildCrashReportText(CrashText(TCrashText::ctException), QString(), QString()).trimmed();
+    return WithoutHome(ReportHead(CrashText(TCrashText::ctException), false)).trimmed();
 }
 
 } // namespace
@@ -138,10 +149,7 @@ QString CrashScreenshotPath()
 
 QString BuildCrashReportText(const QString& AMessage, const QString& AReason, const QString& ADetails)
 {
-    QString s = AMessage + QStringLiteral("\n\n");
-    s += QStringLiteral("Program: %1 %2\n").arg(TApp::ExeTitle(), VersionToStr(GetAppVersion()));
-    s += QStringLiteral("Date: %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
-    s += QStringLiteral("System: %1, Qt %2\n").arg(QSysInfo::prettyProductName(), QString::fromLatin1(qVersion()));
+    QString s = ReportHead(AMessage, true);
     if (!AReason.isEmpty())
         s += QStringLiteral("Reason: %1\n").arg(AReason);
     if (!ADetails.isEmpty())

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -43,6 +44,43 @@ void WriteStr(int fd, const char* s)
     }
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ" of ATime (UTC) into ABuf (21 bytes), by arithmetic only: the C library's
+// time conversions may take locks and are not safe in a signal handler.
+void FormatUtcTime(time_t ATime, char* ABuf)
+{
+    const long long nSecs = static_cast<long long>(ATime);
+    long long nDays = nSecs / 86400;
+    long long nRest = nSecs % 86400;
+    if (nRest < 0) {
+        nRest += 86400;
+        --nDays;
+    }
+    // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+    const long long z = nDays + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    const long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const long long aFields[] = {y, m, d, nRest / 3600, nRest / 60 % 60, nRest % 60};
+    const int aWidths[] = {4, 2, 2, 2, 2, 2};
+    const char aAfter[] = {'-', '-', 'T', ':', ':', 'Z'};
+    char* p = ABuf;
+    for (int i = 0; i < 6; ++i) {
+        long long v = aFields[i];
+        for (int k = aWidths[i] - 1; k >= 0; --k) {
+            p[k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        p += aWidths[i];
+        *p++ = aAfter[i];
+    }
+    *p = '\0';
+}
+
 const char* SignalName(int ASignal)
 {
     switch (ASignal) {
@@ -73,6 +111,11 @@ void WriteReport(const char* AReason, const char* AText)
     if (fd < 0)
         return;
     WriteStr(fd, r.m_szHeader);
+    // The header was prepared at the start; the time is the crash's own.
+    char szTime[32];
+    FormatUtcTime(::time(nullptr), szTime);
+    WriteStr(fd, "\nDate: ");
+    WriteStr(fd, szTime);
     WriteStr(fd, "\nReason: ");
     WriteStr(fd, AReason);
     WriteStr(fd, "\n");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
@@ -280,6 +281,22 @@ TEST_F(StartupFixture, FatalCrashIsOfferedAtTheNextStartWithTheProgramsFiles)
     ASSERT_TRUE(WaitForLine(sThird, "started"));
     EXPECT_EQ(ReadLines(sThird).value(1), "sendform debuglog=1 name=Ann");
     QuitRunning(pThird);
+}
+
+TEST_F(StartupFixture, AFatalCrashIsDatedWhenItHappensNotWhenTheRunStarted)
+{
+    const QDateTime dtStart = QDateTime::currentDateTimeUtc();
+    QProcess* pCrash = Start({}, Path("crash.txt"), {"BRELV_FAKE_CRASH=segv", "BRELV_FAKE_CRASH_DELAY_MS=2500"});
+    ASSERT_TRUE(pCrash->waitForFinished(kWaitMs));
+    const QDateTime dtEnd = QDateTime::currentDateTimeUtc();
+    QFile report(ConfigDir() + "/Brelvapp_crash.txt");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList aDates = QString::fromUtf8(report.readAll()).split('\n').filter(QRegularExpression("^Date: "));
+    ASSERT_EQ(aDates.size(), 1) << aDates.join('|').toStdString();
+    const QDateTime dtCrash = QDateTime::fromString(aDates[0].mid(6), Qt::ISODate);
+    ASSERT_TRUE(dtCrash.isValid()) << aDates[0].toStdString();
+    EXPECT_GE(dtCrash.toSecsSinceEpoch(), dtStart.toSecsSinceEpoch() + 2);
+    EXPECT_LE(dtCrash.toSecsSinceEpoch(), dtEnd.toSecsSinceEpoch());
 }
 
 TEST_F(StartupFixture, ExceptionEscapingStartUpIsReportedAndEndsTheProgram)

@@ -8,7 +8,8 @@
 //   crashbox fatal=<0|1> <first line of the report>
 //   sendform debuglog=<0|1> name=<remembered name>
 // BRELV_FAKE_CRASH makes the main window's creation fail: "segv" (a fatal signal), "terminate"
-// (std::terminate with an exception current) or "throw" (an exception escaping start-up).
+// (std::terminate with an exception current) or "throw" (an exception escaping start-up);
+// BRELV_FAKE_CRASH_DELAY_MS delays the fatal signal that long.
 // BRELV_FAKE_CRASH_ANSWER ("send" or "close") answers the crash box; BRELV_FAKE_CONTACT ("name,mail")
 // fills the send form. A handed-over "-fakequit" ends the program.
 
@@ -18,6 +19,7 @@
 #include "app/uCrashReport.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
@@ -50,8 +52,10 @@ public:
     {
         g_pApp->MainInit();
         const QString sCrash = qEnvironmentVariable("BRELV_FAKE_CRASH");
-        if (sCrash == QLatin1String("segv"))
+        if (sCrash == QLatin1String("segv")) {
+            QThread::msleep(qEnvironmentVariableIntValue("BRELV_FAKE_CRASH_DELAY_MS"));
             std::raise(SIGSEGV);
+        }
         if (sCrash == QLatin1String("terminate"))
             TerminateWithException();
         if (sCrash == QLatin1String("throw"))

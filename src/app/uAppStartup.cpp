@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <cerrno>
 #include <cstdio>
 
@@ -179,8 +178,6 @@ int RunProgram(const QStringList& AArgs)
     int nExitCode = 0;
     try {
         if (AppStartup(AArgs)) {
-            if (auto pGui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-                pGui->setApplicationDisplayName(QCoreApplication::translate("TApp", "Brelvane"));
             OfferPendingCrashReport();
             if (!g_fnMainWindowFactory) {
                 std::fprintf(stderr, "%s\n",

@@ -1,6 +1,7 @@
 // The crash box and the crash report's send form.
 
 #include "settings_dialogs/uCrashReportUi.h"
+#include "ui_kit/uGuiUtils.h"
 
 #include "app/uAppMsgBox.h"
 
@@ -34,7 +35,7 @@ QString CrashBoxMessage(const TCrashReport& AReport)
 TfmCrashBox::TfmCrashBox(const TCrashReport& AReport, QWidget* AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("CrashBox"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(ProgramDisplayName());
     setModal(true);
 
     auto* pIcon = new QLabel(this);

@@ -1,6 +1,7 @@
 // The application core's message boxes.
 
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uGuiUtils.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,7 +49,7 @@ TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButt
         g_oNextAppMsgBoxAnswer.reset();
         return nAnswer;
     }
-    QMessageBox box(AppMsgBoxIcon(AIcon), QApplication::applicationDisplayName(), AText, AppMsgBoxButtons(AButtons),
+    QMessageBox box(AppMsgBoxIcon(AIcon), ProgramDisplayName(), AText, AppMsgBoxButtons(AButtons),
                     QApplication::activeWindow());
     if (AButtons == TMsgBoxButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);

@@ -127,6 +127,11 @@ void SetNextConfirmAnswer(std::optional<TConfirmAnswer> AAnswer)
     g_fNextConfirmSet = true;
 }
 
+QString ProgramDisplayName()
+{
+    return QCoreApplication::translate("TApp", "Brelvane");
+}
+
 bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner)
 {
     if (g_fNextConfirmSet) {
@@ -136,7 +141,7 @@ bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner)
             *VDontAsk = a.fDontAsk;
         return a.fOk;
     }
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), AText,
+    QMessageBox box(QMessageBox::Information, ProgramDisplayName(), AText,
                     QMessageBox::Ok | QMessageBox::Cancel, AOwner ? AOwner : QApplication::activeWindow());
     QCheckBox* pDontAsk = nullptr;
     if (VDontAsk) {

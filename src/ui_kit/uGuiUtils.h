@@ -22,6 +22,11 @@ class QPlainTextEdit;
 class QRect;
 class QWidget;
 
+// The program's name as the operator knows it, the title of its message boxes. The window system
+// is not given it as the application's display name: it would append it to every window title,
+// and the main window's caption starts with it already.
+QString ProgramDisplayName();
+
 void SetControlFontBold(QWidget* AControl, bool ABold);
 // Emphasised: black text on pale yellow (0xC0FFFF); otherwise the parent's colours and font again.
 void SetStaticTextState(QLabel* AText, const QString& ACaption, bool AEmphasis);

@@ -173,14 +173,13 @@ TEST_F(DesktopFixture, TheProgramStartedWithoutArgumentsShowsItsWindowOnANewData
                  QStringLiteral("--class"), QStringLiteral("Brelvapp")},
                 m_oEnv, kStartLimitMs);
     ASSERT_TRUE(sWindow.has_value()) << "no window of class Brelvapp appeared";
-    // The caption names the current tab, the connection page opened at the start (Qt adds the
-    // program's display name to a title on X, after a dash).
+    // The caption names the program once and the current tab, the connection page opened at the start.
     QString sName;
     EXPECT_TRUE(WaitFor([&] {
         sName =
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sWindow->section('\n', 0, 0)}, m_oEnv)
                 .value_or(QString());
-        return sName.startsWith(QStringLiteral("Brelvane - Connection"));
+        return sName == QStringLiteral("Brelvane - Connection");
     })) << sName.toStdString();
     ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
     // Xvfb's root is black; the window paints its own colours over part of it. A window just mapped

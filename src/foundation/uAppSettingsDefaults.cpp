@@ -53,7 +53,7 @@ const TColDef kDevCols[] = {
     {nullptr, 10, kUnused},
     {nullptr, 10, kUnused},
     {RES("AC\rAuto connection"), 34, kHidden, C},
-    {RES("Status"), 81},
+    {RES("Status"), 120}, // "Connecting..." whole, with the state picture
     {RES("Last connection\rLast connection date"), 120, kHidden},
     {nullptr, 10, kUnused},
     {RES("Always present"), 34, kHidden, C},
@@ -96,7 +96,7 @@ const TColDef kCtrCols[] = {
     {RES("Inner area"), 120},
     {RES("Outer area"), 120},
     {RES("AC\rAuto connection"), 34, kHidden, C},
-    {RES("Status"), 81},
+    {RES("Status"), 120}, // "Connecting..." whole, with the state picture
     {RES("Last connection\rLast connection date"), 120, kHidden},
     {RES("Description"), 80, kHidden | kAuto},
 };
@@ -638,10 +638,8 @@ QString GetDefaultDocDir(bool APortable)
 
 TExternalTools GetDefaultExtTools()
 {
-    TExternalTool tool;
-    tool.m_sName = QStringLiteral("Neltrac");
-    tool.m_sCommand = QStringLiteral("NelTRAC.exe");
-    return {tool};
+    // The only tool offered by default elsewhere is a Windows program, which cannot run here.
+    return {};
 }
 
 std::vector<TListenItem> GetDefaultListenPorts()

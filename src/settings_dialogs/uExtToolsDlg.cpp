@@ -144,11 +144,11 @@ void TfmExternalToolsDlg::CreateControls()
     auto* btnRun = NewFieldButton(QStringLiteral("btnRunProgram"), tr("Run the program"), edtCommand);
     btnRun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     auto* btnBrowseCommand = NewFieldButton(QStringLiteral("btnBrowseCommand"), tr("Browse..."), edtCommand);
-    auto* btnShowCommand = NewFieldButton(QStringLiteral("btnShowCommand"), tr("Show in Explorer"), edtCommand);
+    auto* btnShowCommand = NewFieldButton(QStringLiteral("btnShowCommand"), tr("Show in the file manager"), edtCommand);
     auto* btnEditCommand = NewFieldButton(QStringLiteral("btnEditCommand"), tr("Edit value"), edtCommand);
     auto* btnEditArguments = NewFieldButton(QStringLiteral("btnEditArguments"), tr("Edit value"), edtArguments);
     auto* btnBrowseFolder = NewFieldButton(QStringLiteral("btnBrowseFolder"), tr("Browse..."), edtInitialDir);
-    auto* btnShowFolder = NewFieldButton(QStringLiteral("btnShowFolder"), tr("Show in Explorer"), edtInitialDir);
+    auto* btnShowFolder = NewFieldButton(QStringLiteral("btnShowFolder"), tr("Show in the file manager"), edtInitialDir);
     auto* btnEditFolder = NewFieldButton(QStringLiteral("btnEditFolder"), tr("Edit value"), edtInitialDir);
     connect(btnRun, &QToolButton::clicked, this, [this] { Run([this] { m_oData.RunProgram(); }); });
     connect(btnBrowseCommand, &QToolButton::clicked, this, &TfmExternalToolsDlg::BrowseCommand);
@@ -177,7 +177,7 @@ void TfmExternalToolsDlg::CreateControls()
     addRow(1, lblCommand, edtCommand, {btnRun, btnBrowseCommand, btnShowCommand, btnEditCommand});
     addRow(2, lblArguments, edtArguments, {btnEditArguments});
     addRow(3, lblInitialDir, edtInitialDir, {btnBrowseFolder, btnShowFolder, btnEditFolder});
-    chkAdmin = new QCheckBox(tr("Run as Administrator"), this);
+    chkAdmin = new QCheckBox(tr("Run as root (asks for the password)"), this);
     chkAdmin->setObjectName(QStringLiteral("chkAdmin"));
     connect(chkAdmin, &QCheckBox::clicked, this, [this](bool AOn) {
         if (g_nLockCtrlEvents == 0)

@@ -71,7 +71,7 @@ TEST(AppSettings, DefaultsOfTheFields)
     EXPECT_EQ(s.m_sWebCam, "<auto>");
     EXPECT_EQ(s.m_chCsvSep, QChar());
     EXPECT_EQ(s.m_rShortcuts[TMyActionKind::maFileSave].m_nHK, 0x4053);
-    EXPECT_EQ(s.m_aExtTools.size(), 1u);
+    EXPECT_TRUE(s.m_aExtTools.empty()); // no program of another system
     ASSERT_EQ(s.m_oThemes.size(), 1u);
     EXPECT_EQ(s.GetCurrentTheme()->m_sName, "Windows");
     EXPECT_EQ(s.m_aTables[TMyTableId::mtiCtrs].m_aColumns.size(), 37u);

@@ -103,7 +103,7 @@ TEST(ToolHandbook, LoadsFromResourceAndMapsEveryKind)
 
     const TMthTool* exp = h.GetToolByType(mtExport, g, t);
     ASSERT_NE(exp, nullptr);
-    EXPECT_EQ(exp->m_sName, "Exprot"); // the handbook's own spelling
+    EXPECT_EQ(exp->m_sName, "Export");
     EXPECT_EQ(h.m_oGroups[g].m_sName, "[File]");
 
     const TMthTool* menu = h.GetToolByType(mtMainMenu, g, t);

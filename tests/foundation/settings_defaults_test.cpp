@@ -64,7 +64,7 @@ TEST(SettingsDefaults, DeviceTableUnusedIdsAreNeitherShownNorAvailable)
     EXPECT_EQ(sn.m_nAlign, TAlignment::taCenter);
     EXPECT_EQ(ResHintPart(LoadResString(sn.m_pCaption)), "Serial number");
     const TLvColState& status = s.m_aColumns[Ord(TDevColumnId::dciStatus) - 1];
-    EXPECT_EQ(status.m_nWidth, 81);
+    EXPECT_EQ(status.m_nWidth, 120);
     EXPECT_EQ(ResCaptionPart(LoadResString(status.m_pCaption)), "Status");
 }
 
@@ -245,11 +245,8 @@ TEST(SettingsDefaults, ThemeAndOtherProviders)
     EXPECT_EQ(size[0], QSize(WinPosUnknown, WinPosUnknown));
     EXPECT_EQ(GetDefaultDocDir(true), "Documents");
     EXPECT_EQ(GetDefaultDocDir(false), "");
-    const TExternalTools tools = GetDefaultExtTools();
-    ASSERT_EQ(tools.size(), 1u);
-    EXPECT_EQ(tools[0].m_sName, "Neltrac");
-    EXPECT_EQ(tools[0].m_sCommand, "NelTRAC.exe");
-    EXPECT_FALSE(tools[0].m_fAdmin);
+    // No program of another system among the default tools.
+    EXPECT_TRUE(GetDefaultExtTools().empty());
 }
 
 } // namespace

@@ -367,6 +367,8 @@ TEST_F(ConnectPgWork, CommentHintShowsTheWholeDescriptionOverItsMark)
     const int nDesc = int(TDevColumnId::dciDescription);
     TListView* pDevs = m_pPage->lvDevices();
     pDevs->SetColumnWidth(FindColumnByTag(pDevs, nDesc), 300);
+    // The description column in view, whatever the widths of the columns before it.
+    pDevs->horizontalScrollBar()->setValue(pDevs->header()->sectionPosition(FindColumnByTag(pDevs, nDesc)));
     const int nNet = DevRow(m_pNet);
     const QRect rcMark = cellPart(pDevs, nNet, nDesc, TDisplayCode::drIcon);
     ASSERT_FALSE(rcMark.isEmpty());

@@ -196,17 +196,11 @@ TEST_F(ExtToolsDlgData, MovesSortsClearsAndResets)
     EXPECT_EQ(m_oData.Tools()[0].m_sArguments, "-x");
     EXPECT_FALSE(m_oData.CanMoveDown());
 
-    // "Reset all": the default list; the place stays when it exists, else the last.
+    // "Reset all": the default list, empty here; no tool is current.
     m_oData.ResetAll();
-    ASSERT_EQ(m_oData.Tools().size(), 1u);
-    EXPECT_EQ(m_oData.Tools()[0].m_sName, "Neltrac");
-    EXPECT_EQ(m_oData.CurSel(), 0);
-
-    m_oData.Clear();
     EXPECT_TRUE(m_oData.Tools().empty());
     EXPECT_EQ(m_oData.CurSel(), -1);
-    m_oData.ResetAll(); // no current tool before: the first
-    EXPECT_EQ(m_oData.CurSel(), 0);
+    EXPECT_TRUE(m_oData.Modified());
 }
 
 TEST_F(ExtToolsDlgData, ApplyNotifiesOnlyADifference)

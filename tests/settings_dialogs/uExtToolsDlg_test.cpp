@@ -7,6 +7,7 @@
 #include "support/LiveSettings.h"
 #include "ui_kit/FileDirEdit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,3 +135,19 @@ TEST_F(ExtToolsDlg, ValueEditorsShowOnlyWhenGiven)
 }
 
 } // namespace
+
+// The captions say what the buttons do on this desktop, not on another system's.
+TEST_F(ExtToolsDlg, CaptionsNameWhatHappensHere)
+{
+    TfmExternalToolsDlg dlg(m_oLive.m_oSettings, {});
+    const std::pair<const char*, QString> aCases[] = {
+        {"btnShowCommand", QStringLiteral("Show in the file manager")},
+        {"btnShowFolder", QStringLiteral("Show in the file manager")},
+        {"chkAdmin", QStringLiteral("Run as root (asks for the password)")},
+    };
+    for (const auto& [pName, sCaption] : aCases) {
+        auto* pButton = Find<QAbstractButton>(dlg, pName);
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->text(), sCaption) << pName;
+    }
+}

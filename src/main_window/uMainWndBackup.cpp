@@ -3,11 +3,13 @@
 #include "main_window/uMainWnd.h"
 
 #include "app/uApp.h"
+#include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "main_window/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainBackupMenu.h"
+#include "storage/uDbBackup.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocBackup.h"
 #include "ui_kit/uDocTabData.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 
 namespace {
@@ -46,12 +49,37 @@ void TfmMain::InitLastBackupMenu()
                        [this](int32_t ANumber) { miRestoreBackupX(ANumber); });
 }
 
+namespace {
+
+// Replacing the database loses everything changed since the backup: the operator says yes first.
+bool ConfirmRestore(const QString& ABackupPath)
+{
+    const QString sDate = QLocale().toString(QFileInfo(ABackupPath).lastModified(), QLocale::LongFormat);
+    const QString sText =
+        QCoreApplication::translate("TfmMain", "Replace the current database with the backup of %1?\n"
+                                               "Everything changed since then will be lost.")
+            .arg(sDate);
+    return AppMsgBox(sText, TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo) == TMsgBoxResult::Yes;
+}
+
+// The operator chose to replace the database: the copy of the file restored over is not kept.
+// A restore that failed has put that copy back already.
+void DropRestoredOverCopy()
+{
+    if (g_pDbDoc->Opened())
+        DropDbTempCopy(g_pDbDoc->FileName());
+}
+
+} // namespace
+
 void TfmMain::miRestoreBackupX(int32_t ANumber)
 {
-    if (!PrepareRestoreBackup())
+    if (!ConfirmRestore(g_pDbDoc->GetBackupPath(ANumber)) || !PrepareRestoreBackup())
         return;
     if (!g_pDbDoc->DoRestoreBackup(ANumber, this))
         close();
+    else
+        DropRestoredOverCopy();
 }
 
 bool TfmMain::DoRestoreFromBackup()
@@ -63,10 +91,12 @@ bool TfmMain::DoRestoreFromBackup()
         sFile = QFileDialog::getOpenFileName(this, QString(), g_pApp->GetFullBackupDirPath(false),
                                              DelphiFilterToNameFilters(tr("Backup files (*.bak)|*.bak")).join(QStringLiteral(";;")));
     }
-    if (sFile.isEmpty() || !PrepareRestoreBackup())
+    if (sFile.isEmpty() || !ConfirmRestore(sFile) || !PrepareRestoreBackup())
         return false;
     if (!g_pDbDoc->DoRestoreBackup(sFile, this))
         close();
+    else
+        DropRestoredOverCopy();
     return true;
 }
 

@@ -219,6 +219,13 @@ void SaveDbTempCopy(const QString& sDbFile)
         CopyFileAtomic(WalPath(sDbFile), WalPath(sTmp));
 }
 
+void DropDbTempCopy(const QString& sDbFile)
+{
+    const QString sTmp = DbTempCopyPath(sDbFile);
+    for (const QString& s : {WalPath(sTmp), ShmPath(sTmp), sTmp})
+        QFile::remove(s);
+}
+
 void ReplaceDbFile(const QString& sDbFile, const QString& sSource)
 {
     if (!QFileInfo(sSource).isFile())

@@ -45,6 +45,8 @@ QString DbSetAsidePath(const QString& sDbFile);
 // Copies the database file (when it exists) to its ".tmp" name, replacing an earlier copy. Changes
 // still in the file's write-ahead log are first written into the file. Raises EOSError on failure.
 void SaveDbTempCopy(const QString& sDbFile);
+// Removes the ".tmp" copy with its log and shared-memory files once the restore has succeeded.
+void DropDbTempCopy(const QString& sDbFile);
 
 // Replaces the database file with a copy of sSource. The copy is written under a temporary name
 // and renamed, so the database file is either the old one or the complete new one; the old file's

@@ -75,7 +75,9 @@ void TDbDoc::Open(bool AAfterError)
         if (!fi.exists())
             CopyEarlierDbFile(sFile);
         m_oDb->Open();
-        if (m_oDb->Version() != DbSchemaVersion && !AAfterError)
+        // A file made just now (version 0) holds nothing to go back to: a backup of it would only
+        // offer an empty database as a restore point.
+        if (m_oDb->Version() != 0 && m_oDb->Version() != DbSchemaVersion && !AAfterError)
             CreateBackup();
         Load(!AAfterError);
         m_fOpened = true;

@@ -15,9 +15,11 @@
 #include "storage/uDbBackup.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uDocTabData.h"
+#include "ui_kit/uAppMsgBoxUi.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -55,10 +57,17 @@ private:
 class MainWndBackupTest : public MainWndFixture
 {
 protected:
+    // A restore asks first: the boxes answer with the answer set next.
+    void SetUp() override
+    {
+        MainWndFixture::SetUp();
+        InstallAppMsgBoxUi();
+    }
     void TearDown() override
     {
         TBackupTestPage::s_fRefuse = false;
         MainWndFixture::TearDown();
+        SetAppMsgBoxHandler({});
     }
 
     QString BackupDir() const { return g_pApp->GetFullBackupDirPath(true); }
@@ -163,6 +172,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
     TBackupTestPage::s_fRefuse = true;
     const QStringList captions = LastBackupCaptions();
     ASSERT_FALSE(captions.isEmpty());
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
     m_pForm->RestoreBackupMenu()->actions().last()->trigger();
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
     EXPECT_EQ(m_pForm->DocTabs()->TabCount(), 5);
@@ -174,6 +184,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
         ++closeCalls;
         return false;
     };
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
     m_pForm->miRestoreBackupX(int32_t(number));
     EXPECT_EQ(closeCalls, 1);
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
@@ -182,6 +193,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
     m_pForm->OnCloseAllConnections = [] { return true; };
     log.clear();
     OpenTestTabs(log);
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
     m_pForm->miRestoreBackupX(int32_t(number));
     EXPECT_FALSE(HasArea(QStringLiteral("Hall")));
     EXPECT_FALSE(log.contains(QStringLiteral("saved")));
@@ -209,9 +221,56 @@ TEST_F(MainWndBackupTest, BrowseRestoresAChosenFileAndCancelChangesNothing)
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
 
     m_pForm->OnBrowseBackupFile = [&chosen] { return chosen; };
+    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
     EXPECT_TRUE(m_pForm->DoRestoreFromBackup());
     EXPECT_FALSE(HasArea(QStringLiteral("Hall")));
     EXPECT_TRUE(g_pDbDoc->Opened());
+}
+
+TEST_F(MainWndBackupTest, ARestoreAsksNamingTheBackupsDateAndLeavesNoTemporaryFiles)
+{
+    StartAndOpen();
+    // The first start made no backup: an empty database is no restore point.
+    EXPECT_EQ(GetHighestDbBackupNumber(BackupDir(), g_pDbDoc->FileName()), 0);
+    EXPECT_TRUE(LastBackupCaptions().isEmpty());
+    g_pDbDoc->GetDefFacility(true)->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
+    g_pDbDoc->CreateBackup();
+    const int64_t number = GetHighestDbBackupNumber(BackupDir(), g_pDbDoc->FileName());
+    ASSERT_GT(number, 0);
+    const QString sBackup = DbBackupPath(BackupDir(), g_pDbDoc->FileName(), number);
+    const QDateTime dtBackup = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile file(sBackup);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(dtBackup, QFileDevice::FileModificationTime));
+    }
+    g_pDbDoc->GetDefFacility(true)->NewArea(QStringLiteral("Lobby"), QString(), false, nullptr, -1);
+    m_pForm->OnCloseAllConnections = [] { return true; };
+
+    QStringList aAsked;
+    TMsgBoxResult nAnswer = TMsgBoxResult::No;
+    const TMsgBoxHandler fnOld = SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon, TMsgBoxButtons) {
+        aAsked << AText;
+        return nAnswer;
+    });
+    // "No" keeps the database as it is, from the menu and from a chosen file.
+    m_pForm->miRestoreBackupX(int32_t(number));
+    m_pForm->OnBrowseBackupFile = [&sBackup] { return sBackup; };
+    EXPECT_FALSE(m_pForm->DoRestoreFromBackup());
+    EXPECT_TRUE(HasArea(QStringLiteral("Lobby")));
+    ASSERT_EQ(aAsked.size(), 2);
+    const QString sDate = QLocale().toString(dtBackup, QLocale::LongFormat);
+    for (const QString& sText : aAsked)
+        EXPECT_TRUE(sText.contains(sDate)) << sText.toStdString();
+
+    nAnswer = TMsgBoxResult::Yes;
+    m_pForm->miRestoreBackupX(int32_t(number));
+    SetAppMsgBoxHandler(fnOld);
+    EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
+    EXPECT_FALSE(HasArea(QStringLiteral("Lobby")));
+    const QStringList aLeft = QDir(DocDir()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(aLeft.isEmpty()) << aLeft.join(QLatin1Char(' ')).toStdString();
+    KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_restored"));
 }
 
 TEST_F(MainWndBackupTest, OldBackupsAreCleanedOnceTheDatabaseHasOpened)

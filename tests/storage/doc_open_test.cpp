@@ -1,6 +1,7 @@
 // Opening the document's database file: missing, current, older and broken files, the database-open
 // dialog driven by a scripted user, and restoring backups (also ones that fail to load).
 
+#include "storage/uDbBackup.h"
 #include "storage/DocTestUtil.h"
 
 #include "model/uDbTypesFacility.h"
@@ -37,18 +38,18 @@ protected:
     QString Version(const QString& sFile) { return Sqlite(sFile, QStringLiteral("PRAGMA user_version")); }
 };
 
-TEST_F(DocOpenTest, ANewDatabaseHoldsOnlyTheDefaultFacilityAndIsBackedUpOnce)
+TEST_F(DocOpenTest, ANewDatabaseHoldsOnlyTheDefaultFacilityAndIsNotBackedUp)
 {
+    // A backup of the file just made would only offer an empty database as a restore point.
     m_pDoc->Open(false);
     EXPECT_TRUE(m_pDoc->Opened());
     EXPECT_EQ(FacNames(), QStringList{QStringLiteral("Facility")});
     EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT title FROM fac")), QStringLiteral("Facility"));
-    ASSERT_EQ(Backups(), QStringList{QStringLiteral("Brelvapp_2.db_1.bak")});
-    EXPECT_EQ(Version(BakDir() + QStringLiteral("/Brelvapp_2.db_1.bak")), QStringLiteral("0"));
+    EXPECT_TRUE(Backups().isEmpty());
 
-    // The next start finds the current version: no further backup; the key formats of the new schema load.
+    // The next start finds the current version: no backup either; the key formats of the new schema load.
     Reopen();
-    EXPECT_EQ(Backups().size(), 1);
+    EXPECT_TRUE(Backups().isEmpty());
     EXPECT_EQ(FacNames(), QStringList{QStringLiteral("Facility")});
     EXPECT_GT(m_pDoc->m_oKeyFmts.Count(), 0);
     EXPECT_EQ(m_pDoc->m_pKeyViewFmt != nullptr, true);
@@ -217,15 +218,23 @@ TEST_F(DocOpenTest, RestoringAVersion1BackupUpgradesItInPlaceWithoutAFurtherBack
     EXPECT_EQ(Version(sOld), QStringLiteral("1"));
     EXPECT_EQ(static_cast<int>(Backups().size()), nBackups);
     EXPECT_TRUE(QFileInfo::exists(m_sFile + QStringLiteral(".tmp")));
+    // Dropped by the caller that no longer needs the earlier file: with its log and shared memory.
+    for (const char* pSuffix : {"-wal", "-shm"}) {
+        QFile side(m_sFile + QStringLiteral(".tmp") + QLatin1String(pSuffix));
+        ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    }
+    DropDbTempCopy(m_sFile);
+    for (const char* pSuffix : {".tmp", ".tmp-wal", ".tmp-shm"})
+        EXPECT_FALSE(QFileInfo::exists(m_sFile + QLatin1String(pSuffix))) << pSuffix;
 }
 
 TEST_F(DocOpenTest, RestoreByNumber)
 {
-    m_pDoc->Open(false); // backup 1: the empty new file
+    m_pDoc->Open(false); // no backup of the empty new file
     m_pDoc->NewFacility(QStringLiteral("Second state"), QString(), -1);
-    m_pDoc->CreateBackup(); // backup 2
+    m_pDoc->CreateBackup(); // backup 1
     m_pDoc->NewFacility(QStringLiteral("Third state"), QString(), -1);
-    EXPECT_TRUE(m_pDoc->DoRestoreBackup(2));
+    EXPECT_TRUE(m_pDoc->DoRestoreBackup(1));
     EXPECT_TRUE(FacNames().contains(QStringLiteral("Second state")));
     EXPECT_FALSE(FacNames().contains(QStringLiteral("Third state")));
 }

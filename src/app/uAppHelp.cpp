@@ -67,8 +67,12 @@ QString AppHelpFile()
 
 bool ShowHelp(int AContext)
 {
-    if (g_sHelpFile.isEmpty())
+    if (g_sHelpFile.isEmpty()) {
+        AppMsgBox(QCoreApplication::translate("TApp", "No help file is installed (looked for in \"%1\").")
+                      .arg(QDir::toNativeSeparators(HelpDir())),
+                  TMsgBoxIcon::Information, TMsgBoxButtons::Ok);
         return false;
+    }
     QStringList aArgs;
     if (AContext != 0)
         aArgs << QStringLiteral("--contextid=%1").arg(AContext);

@@ -15,13 +15,22 @@
 #include <QRandomGenerator>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace {
 
 const QString AppName = QStringLiteral("Brelvapp");
 const QString LogTag = QStringLiteral("Settings");
 
+QStringList& Notices()
+{
+    static QStringList s_aNotices;
+    return s_aNotices;
+}
+
 void LogWarning(const QString& AText)
 {
+    Notices().append(AText);
     qWarning("%s", qUtf8Printable(AText));
     if (DebugLog().Level() != TLogLevel::llDisabled)
         DebugLog().AddMsg(TLogMsgType::lmWarning, LogTag, AText);
@@ -214,6 +223,11 @@ void SaveAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
         secrets.m_sKey = NewSecretKey();
     WriteDocFile(AppSettingsToJson(ASettings, secrets), sFile, ASettings.m_fPrettyJson);
     ASettings.SetModifiedFlag(false);
+}
+
+QStringList TakeAppSettingsNotices()
+{
+    return std::exchange(Notices(), QStringList());
 }
 
 void TAppSettings::Load()

@@ -21,6 +21,7 @@
 #include "foundation/uJson.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TAppSettings;
@@ -45,6 +46,10 @@ void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse = TSettingsF
 // clears Modified. Raises EFCreateError when the folder or the file cannot be written (Modified then
 // stays as it was).
 void SaveAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse = TSettingsFileUse::sfuProgram);
+// What reading or writing the program's settings file had to tell the operator (a file not read, a
+// file set aside, an unfinished copy removed) since the last call, oldest first; the window shows
+// them. Main thread only.
+QStringList TakeAppSettingsNotices();
 
 // The settings dialog's export and import of its working copy: the copy's FileName becomes AFileName,
 // then the file is written or read with sfuExport.

@@ -1,8 +1,10 @@
 #include "uSheetTable.h"
 
 #include "uException.h"
+#include "uSheetOpen.h"
 #include "platform/uDesktopShell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -252,7 +255,11 @@ void TSheetTableExport::Close(bool AAbort)
         WriteWorkbook(sName);
         m_sWritten = sName;
         m_aCells.clear();
-        DesktopOpen(sName);
+        // The user's table: its opener's end is reported by the event loop, which a worker has not.
+        if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread())
+            OpenTemporaryWorkbook(sName);
+        else
+            DesktopOpen(sName);
         return;
     }
     // Written beside the target under another name, then renamed over it in one step.

@@ -78,15 +78,23 @@ TEST_F(HelpFixture, FileChosenForTheLanguage)
 TEST_F(HelpFixture, ViewerStartsAtTheTopic)
 {
     int nBoxes = 0;
+    QString sNoFileText;
     SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons) {
         ++nBoxes;
+        if (sNoFileText.isNull()) {
+            sNoFileText = AText;
+            EXPECT_EQ(AIcon, TMsgBoxIcon::Information);
+            return TMsgBoxResult::Ok;
+        }
         EXPECT_EQ(AText, QStringLiteral("Unable to run the help file."));
         EXPECT_EQ(AIcon, TMsgBoxIcon::Error);
         return TMsgBoxResult::Ok;
     });
-    // No help file: nothing happens, no message.
+    // No help file: the operator is told that there is none, and where it is looked for.
     EXPECT_FALSE(ShowHelp(0));
-    EXPECT_EQ(nBoxes, 0);
+    EXPECT_EQ(nBoxes, 1);
+    EXPECT_TRUE(sNoFileText.contains(QStringLiteral("help"), Qt::CaseInsensitive)) << sNoFileText.toStdString();
+    nBoxes = 0;
 
     MakeHelpFiles({"Brelvapp_ENU.chm"});
     SetAppHelpFile(ChooseHelpFile(0x0409));

@@ -50,7 +50,9 @@ struct TFreezeWatchdog::TImpl
 
     void Run()
     {
-        const uint32_t nStep = std::max<uint32_t>(20, std::min<uint32_t>(m_nThreshold / 4, 1000));
+        // Four looks per threshold: a freeze is seen within a quarter of it, and an idle program is
+        // woken by the heartbeat only that often (every 15 s at the default threshold).
+        const uint32_t nStep = std::max<uint32_t>(20, m_nThreshold / 4);
         std::unique_lock lock(m_oMutex);
         while (!m_oWake.wait_for(lock, std::chrono::milliseconds(nStep), [this] { return m_fStop; })) {
             if (!m_pState->m_fBeatPending.exchange(true)) {

@@ -257,7 +257,8 @@ void TfmConnectPg::OnDbChange()
     m_oDevHs.DropStale();
     if (TDevViewData::CheckDbChange(m_pLvDevices, *pInfo))
         m_oDevVD.UpdateAllView();
-    if (TCtrViewData::CheckDbChange(m_pLvCtrs, *pInfo))
+    // A converter's new name shows in its controllers' rows (and their order, when sorted by it).
+    if (TCtrViewData::CheckDbChange(m_pLvCtrs, *pInfo) || pInfo->m_nCvtInfo.Contains(TCvtIUFlag::cviufName))
         m_oCtrVD.UpdateAllView();
     else if (pInfo->m_nCvtInfo.Contains(TCvtIUFlag::cviufPresent))
         RedrawCtrTable();

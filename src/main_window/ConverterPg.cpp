@@ -32,6 +32,11 @@ constexpr int kConverterPgHelp = 202;
 constexpr int kMinCvtLinesBox = 100;
 constexpr int kRowRole = Qt::UserRole + 1;
 
+bool LeavesForAMenu(Qt::FocusReason AReason)
+{
+    return AReason == Qt::PopupFocusReason || AReason == Qt::MenuBarFocusReason;
+}
+
 QIcon CvtPgButtonIcon(TCvtPgButton AButton)
 {
     QStyle* pStyle = QApplication::style();
@@ -478,7 +483,10 @@ void TfmConverterPg::ShowConverterDlg()
 bool TfmConverterPg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AWatched == edtDescription) {
-        if (AEvent->type() == QEvent::FocusOut)
+        // Opening a menu of the window (its bar or a popup) leaves the field only for a moment.
+        // Nor is the field left for good when the program closes without saving.
+        if (AEvent->type() == QEvent::FocusOut && !LeavesForAMenu(static_cast<QFocusEvent*>(AEvent)->reason()) &&
+            !(g_pApp != nullptr && g_pApp->m_fNoSaveMode))
             StoreDescription();
         if (AEvent->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(AEvent);

@@ -2,7 +2,6 @@
 // the device tree, and the page's side of the dialog's own connection.
 
 #include "main_window/ConnectPg.h"
-#include "main_window/ConnectPg.h"
 #include "main_window/uNewCvtDlg.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
@@ -44,4 +43,7 @@ void TfmConnectPg::NewCvtDlgConnect(TfmNewCvtDlg* ADialog)
         pPort = g_pDocDevices->NewPortInfo(d.FPortType, d.FPortName, d.FSpeed, d.FAlwaysPresent, false, false,
                                            int64_t(d.m_nProxyPassword), nullptr);
     OpenCvtPort(pPort, true, false, true);
+    // "Connect now" asks for this converter: its tab opens whatever the automatic opening says.
+    if (pPort->m_pCvtInfo != nullptr && pPort->m_pCvtInfo->m_nModel != TCvtModel::CvtModelUndef)
+        Host().OpenConverterTab(pPort->m_pCvtInfo, false);
 }

@@ -1,4 +1,5 @@
 #include "main_window/uDocTabHost.h"
+#include "ui_kit/uGuiUtils.h"
 
 #include "app/uAppMsgBox.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -85,7 +86,7 @@ TDocTabHost::~TDocTabHost()
 
 TSaveQuestionAnswer TDocTabHost::AskSaveQuestionBox(bool AOfferNoToAll)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Question, ProgramDisplayName(),
                     QString::fromLatin1(kSaveQuestionText), QMessageBox::NoButton, QApplication::activeWindow());
     box.addButton(QMessageBox::Yes);
     box.addButton(QMessageBox::No);
@@ -361,7 +362,7 @@ bool TDocTabHost::CloseAllDocTabButConnect(bool ASave, TSmartTab* ASkipTab)
     return true;
 }
 
-void TDocTabHost::CloseAllAtShutdown()
+void TDocTabHost::CloseAllAtShutdown(bool ASave)
 {
     m_aRecentTabs.clear();
     m_pCurrTabData = nullptr;
@@ -370,7 +371,7 @@ void TDocTabHost::CloseAllAtShutdown()
         TDocTabData* record = m_oDocTabs.back().get();
         if (record->m_iTab) {
             try {
-                record->m_iTab->OnTabClose(true, true);
+                record->m_iTab->OnTabClose(ASave, true);
             } catch (...) {
                 if (OnSaveError)
                     OnSaveError(std::current_exception());

@@ -73,8 +73,9 @@ public:
     bool CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto);
     // Closes every tab but the first and ASkipTab, from the last; false when cancelled or refused.
     bool CloseAllDocTabButConnect(bool ASave, TSmartTab* ASkipTab);
-    // Closes all tabs at shutdown: each page is told (save, automatic) and removed without questions.
-    void CloseAllAtShutdown();
+    // Closes all tabs at shutdown: each page is told (ASave, automatic) and removed without questions;
+    // ASave is false when the program exits without saving.
+    void CloseAllAtShutdown(bool ASave);
 
     // A press on the bar: the middle button alone closes the tab under it, unless it is the
     // connection tab.

@@ -1,6 +1,7 @@
 #include "main_window/uMainMenus.h"
 
 #include "app/uApp.h"
+#include "app/uAppMsgBox.h"
 #include "app/uLocaleIds.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
@@ -77,6 +78,17 @@ QMenu* TMainMenus::ToolMenu(TMyToolType AType) const
 
 // ---- Debug log ----
 
+namespace {
+
+void TellDebugLogMissing()
+{
+    AppMsgBox(QObject::tr("The debug log \"%1\" has not been written yet: switch the debug log on first.")
+                  .arg(g_pApp->GetFullDebugLogPath(false)),
+              TMsgBoxIcon::Information, TMsgBoxButtons::Ok);
+}
+
+} // namespace
+
 void TMainMenus::CreateDebugLogMenu()
 {
     m_pDebugLog = NewMenu("menuDebugLog");
@@ -86,8 +98,18 @@ void TMainMenus::CreateDebugLogMenu()
         action->setObjectName(QString::fromLatin1(AName));
         return action;
     };
-    item("miDLogOpen", QObject::tr("Open log file"), [] { g_pApp->DoOpenDLogFile(); });
-    item("miDLogExplore", QObject::tr("Show in Explorer"), [] { g_pApp->DoExploreDLogFile(); });
+    // Neither may fail unseen: a log that was never written, or a desktop that cannot show it.
+    item("miDLogOpen", QObject::tr("Open log file"), [] {
+        if (!g_pApp->DoOpenDLogFile())
+            TellDebugLogMissing();
+    });
+    item("miDLogExplore", QObject::tr("Show in the file manager"), [] {
+        if (!QFileInfo::exists(g_pApp->GetFullDebugLogPath(false)))
+            TellDebugLogMissing();
+        else if (!g_pApp->DoExploreDLogFile())
+            AppMsgBox(QObject::tr("The file manager could not show \"%1\".").arg(g_pApp->GetFullDebugLogPath(false)),
+                      TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+    });
     item("miDLogCopyPath", QObject::tr("Copy Full Path"),
          [] { QGuiApplication::clipboard()->setText(g_pApp->GetFullDebugLogPath(false)); });
     item("miDLogClear", QObject::tr("Clear log file"), [] { DebugLog().ClearLog(); });

@@ -66,6 +66,8 @@ void TMainMenus::CreateToolMenus()
 
     // Converter search: device types, listening ports and the converter commands.
     m_pCvtSearch = NewMenu("menuCvtSearch");
+    // Its caption shows where it is added as a submenu (the device tree's popup menu).
+    m_pCvtSearch->setTitle(QObject::tr("Search for converters"));
     QMenu* types = m_pCvtSearch->addMenu(QObject::tr("Device types"));
     auto* typeGroup = new QActionGroup(types);
     const struct
@@ -95,6 +97,7 @@ void TMainMenus::CreateToolMenus()
         m_pCvtSearch->addAction(QObject::tr(caption))->setEnabled(false);
     m_pCvtSearch->actions().constLast()->setObjectName(QStringLiteral("miCvtSearchSettings"));
     m_pCvtSearch->actions().at(m_pCvtSearch->actions().size() - 3)->setObjectName(QStringLiteral("miCvtSearchRescan"));
+    m_pCvtSearch->actions().at(m_pCvtSearch->actions().size() - 2)->setObjectName(QStringLiteral("miCvtSearchAdd"));
     QObject::connect(m_pCvtSearch, &QMenu::aboutToShow, m_pCvtSearch, [this] { UpdateCvtSearchListeningMenu(); });
     m_aToolMenus[TMyToolType::mtCvtSearch] = m_pCvtSearch;
 

@@ -154,6 +154,7 @@ TfmMain::TfmMain()
     CreateStatusBar();
     UpdateGuiFlags();
     BindExtToolActions();
+    BindDevTabActions();
     UpdateExternalTools();
     UpdateScanReaders(false);
     UpdateReaderMode(nullptr);
@@ -232,6 +233,8 @@ void TfmMain::UMPostInit()
         hide();
     }
     UpdateTrayIcon();
+    InstallLateFailureReports();
+    ShowSettingsNotices();
     // 7. The task scheduler.
     if (g_pTaskScheduler != nullptr) {
         try {

@@ -113,6 +113,12 @@ public:
 
     THWnd Handle() const { return m_oMsgWnd.Handle(); }
     bool PostInitDone() const { return m_fPostInitDone; }
+    // What reading or writing the settings file had to say: in the program messages, and in a box
+    // unless the program runs silently.
+    void ShowSettingsNotices();
+    // Failures found after the action that caused them has returned (a table no program opened)
+    // are shown as ShowSettingsNotices shows its notices.
+    void InstallLateFailureReports();
 
     // IAppMainWnd
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) override;
@@ -201,6 +207,8 @@ public:
     int FindCvtTab(const TCvtInfo* ACvtI) const;
     // Selects the converter's tab (when AActivate) or adds one.
     void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate);
+    // The connection page's new-converter dialog, whichever tab is current; false without that page.
+    bool DoAddConverter();
     bool CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto);
     void DocTabStatusChange(QWidget* APage);
     // The automatic-exit mode: the connection page uploads the event logs, then the window exits.
@@ -384,6 +392,7 @@ private:
     void AddToolbarAndMenuItems(QMenu* AView);
     void CreateBackupMenu(QMenu* AFile);
     void BindExtToolActions();
+    void BindDevTabActions();
     void CreateHotKeys();
     void _UpdateActionShortcuts();
     void _UpdateGlobalHotKeys();

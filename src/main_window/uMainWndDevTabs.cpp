@@ -6,7 +6,10 @@
 #include "main_window/ConnectPg.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
 #include "main_window/uMainPageHost.h"
+
+#include <QAction>
 
 #include <map>
 
@@ -82,6 +85,19 @@ void TfmMain::OpenConverterTab(TCvtInfo* ACvtI, bool AActivate)
         return;
     }
     m_pDocTabs->AddTab(TDocTabType::DocTabConverter, ACvtI, false, AActivate);
+}
+
+bool TfmMain::DoAddConverter()
+{
+    TfmConnectPg* pPage = ConnectPage();
+    return pPage != nullptr && pPage->ShowNewCvtDlg();
+}
+
+void TfmMain::BindDevTabActions()
+{
+    m_pActions->SetOwnAction(
+        TMyActionKind::maCvtAdd, [this](QAction*) { DoAddConverter(); },
+        [this](QAction* AAction) { AAction->setEnabled(ConnectPage() != nullptr); });
 }
 
 bool TfmMain::CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto)

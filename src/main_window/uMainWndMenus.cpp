@@ -76,6 +76,7 @@ void TfmMain::CreateMenus()
     pTools->addSeparator();
     m_pToolsActions->FillToolsMenu(pTools);
     m_pToolsActions->ReplaceItem(m_pMenus->CvtSearchMenu(), "miCvtSearchRescan", m_pToolsActions->CvtSearchRescan());
+    m_pToolsActions->ReplaceItem(m_pMenus->CvtSearchMenu(), "miCvtSearchAdd", m_pActions->Action(TMyActionKind::maCvtAdd));
     m_pToolsActions->ReplaceItem(m_pMenus->StatusBarMenu(), "miBreakAllCmd", m_pToolsActions->BreakAllCmds());
 
     QMenu* pHelp = m_oMenuBar->AddTopMenu(tr("&Help"));

@@ -5,6 +5,9 @@
 #include "main_window/uMainActions.h"
 
 #include "app/uAppCmdLineInfo.h"
+#include "app/uAppMsgBox.h"
+#include "foundation/uAppSettingsFile.h"
+#include "foundation/uSheetOpen.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
@@ -242,4 +245,25 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         break;
     }
     return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+void TfmMain::ShowSettingsNotices()
+{
+    const QStringList aNotices = TakeAppSettingsNotices();
+    if (aNotices.isEmpty())
+        return;
+    for (const QString& sText : aNotices)
+        g_pApp->AddAppMsg(TLogMsgType::lmWarning, tr("Settings"), sText);
+    if (!g_pAppSettings->m_fSilentMode)
+        AppMsgBox(aNotices.join(QStringLiteral("\n\n")), TMsgBoxIcon::Warning, TMsgBoxButtons::Ok);
+}
+
+void TfmMain::InstallLateFailureReports()
+{
+    SetSheetOpenFailedHandler([](const QString& AText) {
+        if (g_pApp != nullptr)
+            g_pApp->AddAppMsg(TLogMsgType::lmError, tr("Export"), AText);
+        if (g_pAppSettings == nullptr || !g_pAppSettings->m_fSilentMode)
+            AppMsgBox(AText, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+    });
 }

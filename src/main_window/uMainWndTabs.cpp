@@ -30,6 +30,8 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     m_pTabBar = new TSmartTabBar(AParent);
     m_pTabBar->setObjectName(QStringLiteral("TabBar1"));
     m_pPagesArea->setParent(m_pTabBar);
+    // A page's own minimum size stays inside the pages: opening a tab never makes the window grow.
+    m_pPagesArea->setMinimumSize(1, 1);
     auto* layout = new QVBoxLayout(m_pTabBar);
     layout->addWidget(m_pPagesArea);
     m_pDocTabs = std::make_unique<TDocTabHost>(m_pTabBar, m_pPagesArea);
@@ -61,9 +63,10 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
                             g_pApp->m_fNoSaveMode = true;
                             close();
                         }});
-    BindMainOwnActions(*m_pActions, *g_pAppSettings, [] {
+    BindMainOwnActions(*m_pActions, *g_pAppSettings, [this] {
         if (g_pAppSettings->Modified())
             g_pAppSettings->Save();
+        ShowSettingsNotices();
     });
     m_pActions->AssignIcons();
     m_pPLImgs = std::make_unique<TPageListImages>(m_pActions->OnLoadIcon);
@@ -114,6 +117,6 @@ void TfmMain::ProcessDocTabIdle(uint32_t AFlags)
 void TfmMain::CloseDocTabsAtShutdown()
 {
     if (m_pDocTabs)
-        m_pDocTabs->CloseAllAtShutdown();
+        m_pDocTabs->CloseAllAtShutdown(!g_pApp->m_fNoSaveMode); // "Exit without saving" stores nothing
     m_pConnTab = nullptr; // its record is gone with the tabs
 }

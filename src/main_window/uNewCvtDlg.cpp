@@ -17,6 +17,8 @@
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uPopupMenuEx.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +39,16 @@ namespace {
 
 constexpr int kNewCvtDlgHelp = 111;
 const QString kBadPortName = QStringLiteral("Port name is not correct.");
+
+// The picture the window's action shows, so that the buttons look as the tool bar does; the style's
+// own picture while there is no window.
+QIcon MainActionIcon(const IPageHost& AHost, TMyActionKind AKind, QStyle::StandardPixmap AFallback)
+{
+    const QAction* pAction = AHost.MainAction(AKind);
+    if (pAction != nullptr && !pAction->icon().isNull())
+        return pAction->icon();
+    return QApplication::style()->standardIcon(AFallback);
+}
 
 } // namespace
 
@@ -74,8 +87,10 @@ void TfmNewCvtDlg::CreateControls()
     cbPortName->setMinimumContentsLength(24);
     btnRefresh = new QToolButton(grPort);
     btnRefresh->setToolTip(QStringLiteral("Refresh port list"));
+    btnRefresh->setIcon(MainActionIcon(m_rHost, TMyActionKind::maViewRefresh, QStyle::SP_BrowserReload));
     btnCvtSearch = new QToolButton(grPort);
     btnCvtSearch->setToolTip(QStringLiteral("Show the converter search menu"));
+    btnCvtSearch->setIcon(MainActionIcon(m_rHost, TMyActionKind::maCvtSearch, QStyle::SP_FileDialogContentsView));
     lbProxySn = new QLabel(QStringLiteral("S/n:"), grPort);
     auto* pProxySn = new TDropDownComboBox(grPort);
     pProxySn->OnDropDown = [this] { cbProxySnDropDown(); };
@@ -83,6 +98,7 @@ void TfmNewCvtDlg::CreateControls()
     cbProxySn->setEditable(true);
     btnRefreshSn = new QToolButton(grPort);
     btnRefreshSn->setToolTip(QStringLiteral("Refresh list s/n converter"));
+    btnRefreshSn->setIcon(btnRefresh->icon());
     lbProxyPassword = new QLabel(QStringLiteral("Authentication key:"), grPort);
     edtProxyPassword = new QLineEdit(grPort);
     edtProxyPassword->setMaxLength(8);
@@ -312,6 +328,10 @@ void TfmNewCvtDlg::ConnectDone(TCvtAppCmd* ACmd)
     ACmd->FOnCmdDone = nullptr;
     if (ACmd->m_hrStatus < 0 || m_oCvtH == nullptr) {
         ReleaseCvtHandle();
+        // The dialog stays open for another try: the operator is told why.
+        if (ACmd->m_hrStatus < 0 && ACmd->m_hrStatus != E_ABORT)
+            AppMsgBox(tr("Could not connect to \"%1\".\n%2").arg(m_oData.FPortName, ACmd->GetErrorText()),
+                      TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         return;
     }
     if (TNewCvtDlgData::StoreConnectReport(*m_oCvtH->m_pCvt, m_oData.FUseNormalMode) == nullptr)

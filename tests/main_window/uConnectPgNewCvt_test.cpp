@@ -53,6 +53,7 @@ TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
     // both reconnect at the next start.
     EXPECT_TRUE(WaitIdle([&] { return pPage->DevHandles().CvtByPort(TPortType::ptServer, sName, false) != nullptr; }));
     EXPECT_TRUE(WaitIdle([&] { return m_pForm->FindCvtTab(pPort->m_pCvtInfo) >= 0; }));
+    EXPECT_TRUE(WaitIdle([] { return g_pApp->m_oCmds.empty(); }));
     EXPECT_TRUE(pPort->RestoreConnect());
     EXPECT_TRUE(pPort->m_pCvtInfo->RestoreConnect());
     // Opening it again starts no second connect command.

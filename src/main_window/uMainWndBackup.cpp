@@ -16,6 +16,7 @@
 #include "ui_kit/uGuiUtils.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>

@@ -1,7 +1,8 @@
-// The table list view against a plain QTableView over a trivial model of the same rows, in the same
-// run: filling 100,000 rows, sorting them by a text column, painting a screen, and restoring a
-// selection of every second row of 65,536. Each benchmark reports the time of the list view and its
-// ratio to the plain view ("ratio" < 1: faster).
+// The table list view against a plain QTableView with a sort proxy over a trivial model of the same
+// rows, in the same run: filling 100,000 rows (a reset and the layout that follows it), sorting them
+// by a text column, painting a screen, and restoring a selection of every second row of 65,536. Both
+// views hold the rows before any clock starts. Each benchmark reports the time of the list view and
+// its ratio to the plain view ("ratio" < 1: faster).
 #include "ui_kit/uTableCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -97,6 +98,13 @@ public:
     }
 };
 
+// A plain table view whose pending layout a benchmark can run at once, as the list view runs its own.
+class TPlainView : public QTableView
+{
+public:
+    void LayoutNow() { executeDelayedItemsLayout(); }
+};
+
 struct TViews
 {
     explicit TViews(int ACount) : data(ACount)
@@ -112,13 +120,17 @@ struct TViews
         tv.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         lv.show();
         tv.show();
-        plain.m_nCount = ACount;
+        data.UpdateAllView();
+        plain.SetCount(ACount);
+        tv.LayoutNow();
+        if (lv.GetItemCount() != ACount || tv.model()->rowCount() != ACount)
+            qFatal("the views do not hold the %d rows", ACount);
     }
     TBenchViewData data;
     TListView lv;
     TPlainModel plain;
     QSortFilterProxyModel proxy;
-    QTableView tv;
+    TPlainView tv;
 };
 
 template <typename TOurs, typename TPlain> void Compare(benchmark::State& AState, TOurs AOurs, TPlain APlain)
@@ -143,7 +155,11 @@ void BM_Fill100k(benchmark::State& AState)
 {
     TViews v(100000);
     Compare(
-        AState, [&] { v.data.UpdateAllView(); }, [&] { v.plain.SetCount(100000); });
+        AState, [&] { v.data.UpdateAllView(); },
+        [&] {
+            v.plain.SetCount(100000);
+            v.tv.LayoutNow();
+        });
 }
 
 void BM_SortByText100k(benchmark::State& AState)
@@ -164,7 +180,6 @@ void BM_SortByText100k(benchmark::State& AState)
 void BM_PaintScreen(benchmark::State& AState)
 {
     TViews v(100000);
-    v.data.UpdateAllView();
     Compare(
         AState, [&] { v.lv.viewport()->grab(); }, [&] { v.tv.viewport()->grab(); });
 }
@@ -173,7 +188,6 @@ void BM_RestoreEverySecondOf65536(benchmark::State& AState)
 {
     TViews v(65536);
     v.data.SelectEverySecond(65536);
-    v.plain.SetCount(65536);
     Compare(
         AState, [&] { v.data.UpdateAllView(); },
         [&] {

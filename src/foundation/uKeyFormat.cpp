@@ -3,6 +3,7 @@
 #include "Zyb.Application.h"
 #include "uFormat.h"
 #include "uJson.h"
+#include "uKeyFormatCompiled.h"
 #include "uKeyNum.h"
 #include "uRegEx.h"
 #include "uZParser.h"
@@ -160,9 +161,10 @@ QByteArray LoadKeyFormatsResource()
 
 namespace {
 
-// Compiling a pattern or a parameter list costs far more than using it, and tables write, sort and
-// read thousands of numbers with one format: the compiled forms are kept per thread, by their text.
-// Texts that do not compile are not kept, so their errors are raised every time.
+// Numbers are written and read through the compiled pairs of uKeyFormatCompiled.h. A pair whose texts
+// do not compile takes the steps below, which raise its error in the order the texts are used.
+// Compiled forms are kept per thread, by their text; texts that do not compile are not kept, so their
+// errors are raised every time.
 template <typename T> class TCompiledCache
 {
 public:
@@ -222,7 +224,7 @@ bool EvalGroups(const QString& AParams, const QStringList& AGroups, int64_t& VVa
 {
     const std::shared_ptr<TZParser> oParser = CompiledParser(AParams);
     oParser->m_fStrParMode = true;
-    oParser->m_aStrs = AGroups;
+    oParser->SetStrs(AGroups);
     oParser->SetX(nullptr, 0);
     const std::vector<int64_t>& aValues = oParser->Evaluate();
     if (aValues.empty())
@@ -266,9 +268,11 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
         return QString::fromLatin1(aDigits, pEnd - aDigits);
     }
     const bool fShort = nLen == 3 && !AFmt->m_sFPattern3.isEmpty();
+    if (TKeyFormatWriter* pWriter = CompiledWriter(*AFmt, fShort))
+        return pWriter->Write(aDallas, nLen);
     const std::shared_ptr<TZParser> oParser = CompiledParser(fShort ? AFmt->m_sFParams3 : AFmt->m_sFParams6);
     oParser->m_fStrParMode = false;
-    oParser->m_aStrs.clear();
+    oParser->SetStrViews(nullptr, 0);
     const std::vector<int64_t>& aValues = oParser->Evaluate(aDallas, nLen);
     std::vector<TFormatArg> aArgs;
     aArgs.reserve(aValues.size());
@@ -324,6 +328,18 @@ void TKeyNum::ParseStr1(const QString& AStr, const TKeyFormat* AFmt, bool AShort
     }
     const bool fShort = AShortNum && !AFmt->m_sPParams3.isEmpty();
     const int nLength = fShort ? 3 : 6;
+    if (TKeyFormatReader* pReader = CompiledReader(*AFmt, fShort)) {
+        int64_t nValue = 0;
+        const TKeyFormatReader::TResult nResult = pReader->Read(AStr, nValue);
+        if (nResult == TKeyFormatReader::TResult::rNoGroups)
+            throw Exception(NoGroupsText());
+        TKeyNum oNum;
+        oNum.SetLength(nLength);
+        if (nResult == TKeyFormatReader::TResult::rValue)
+            oNum = NumFromValue(nValue, nLength);
+        *this = oNum;
+        return;
+    }
     const QStringList aGroups = MatchGroups(fShort ? AFmt->m_sPPattern3 : AFmt->m_sPPattern6, AStr);
     int64_t nValue = 0;
     TKeyNum oNum;
@@ -377,7 +393,12 @@ bool TKeyNum::TryParseStr2(const QString& AStr, const TKeyFormat* AFmt)
             continue;
         try {
             int64_t nValue = 0;
-            if (EvalGroups(rPair.sParams, MatchGroups(rPair.sPattern, AStr), nValue)) {
+            bool fValue = false;
+            if (TKeyFormatReader* pReader = CompiledReader(*AFmt, rPair.nLength == 3))
+                fValue = pReader->Read(AStr, nValue) == TKeyFormatReader::TResult::rValue;
+            else
+                fValue = EvalGroups(rPair.sParams, MatchGroups(rPair.sPattern, AStr), nValue);
+            if (fValue) {
                 *this = NumFromValue(nValue, rPair.nLength);
                 return true;
             }

@@ -14,12 +14,30 @@ QString ErrorText(int nCode)
     return n < 0 ? QStringLiteral("error %1").arg(nCode) : QString::fromUtf8(reinterpret_cast<const char*>(aBuf), n);
 }
 
+// The errors of a match that ran into a limit. The machine code counts its steps differently from
+// the interpreter and has a stack of its own, so such a match is left to the interpreter.
+bool IsLimitError(int nRc)
+{
+    return nRc == PCRE2_ERROR_MATCHLIMIT || nRc == PCRE2_ERROR_DEPTHLIMIT || nRc == PCRE2_ERROR_HEAPLIMIT ||
+           nRc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
 } // namespace
 
 struct TRegEx::TCode
 {
     pcre2_code* pCode = nullptr;
     pcre2_match_context* pContext = nullptr;
+    bool fJit = false;
+
+    int Run(std::string_view ASubject, pcre2_match_data* AData, uint32_t AOptions) const
+    {
+        const auto* pSubject = reinterpret_cast<PCRE2_SPTR>(ASubject.data());
+        int nRc = pcre2_match(pCode, pSubject, ASubject.size(), 0, AOptions, AData, pContext);
+        if (fJit && IsLimitError(nRc))
+            nRc = pcre2_match(pCode, pSubject, ASubject.size(), 0, AOptions | PCRE2_NO_JIT, AData, pContext);
+        return nRc;
+    }
 
     ~TCode()
     {
@@ -52,6 +70,7 @@ TRegEx::TRegEx(const QString& sPattern, TRegExOptions AOptions) : m_pCode(std::m
         throw ERegularExpressionError(
             QStringLiteral("Error in regular expression at offset %1: %2").arg(nCharOffset).arg(ErrorText(nError)));
     }
+    m_pCode->fJit = pcre2_jit_compile(m_pCode->pCode, PCRE2_JIT_COMPLETE) == 0;
     m_pCode->pContext = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(m_pCode->pContext, c_nMatchLimit);
     pcre2_set_depth_limit(m_pCode->pContext, c_nDepthLimit);
@@ -71,25 +90,12 @@ bool TRegEx::Match(const QString& sSubject, QStringList& VGroups) const
 {
     VGroups.clear();
     const QByteArray aSubject = sSubject.toUtf8();
-    const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> pData(
-        pcre2_match_data_create_from_pattern(m_pCode->pCode, nullptr),
-        [](pcre2_match_data* p) { pcre2_match_data_free(p); });
-    const int nRc = pcre2_match(m_pCode->pCode, reinterpret_cast<PCRE2_SPTR>(aSubject.constData()),
-                                PCRE2_SIZE(aSubject.size()), 0, 0, pData.get(), m_pCode->pContext);
-    if (nRc < 0) {
-        if (nRc == PCRE2_ERROR_NOMATCH)
-            return false;
-        throw ERegularExpressionError(QStringLiteral("Regular expression match failed: %1").arg(ErrorText(nRc)));
-    }
-    const PCRE2_SIZE* pOffsets = pcre2_get_ovector_pointer(pData.get());
-    const int nGroups = nRc > 0 ? nRc : int(pcre2_get_ovector_count(pData.get()));
-    for (int i = 0; i < nGroups; ++i) {
-        const PCRE2_SIZE nStart = pOffsets[2 * i];
-        const PCRE2_SIZE nEnd = pOffsets[2 * i + 1];
-        if (nStart == PCRE2_UNSET || nEnd < nStart)
-            VGroups.append(QString());
-        else
-            VGroups.append(QString::fromUtf8(aSubject.constData() + nStart, qsizetype(nEnd - nStart)));
+    TRegExMatcher oMatcher(*this);
+    if (!oMatcher.Find(std::string_view(aSubject.constData(), size_t(aSubject.size()))))
+        return false;
+    for (int i = 0; i < oMatcher.Count(); ++i) {
+        const std::string_view sGroup = oMatcher.Group(i);
+        VGroups.append(sGroup.data() ? QString::fromUtf8(sGroup.data(), qsizetype(sGroup.size())) : QString());
     }
     return true;
 }
@@ -98,4 +104,37 @@ bool TRegEx::IsMatch(const QString& sSubject) const
 {
     QStringList aGroups;
     return Match(sSubject, aGroups);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TRegExMatcher::TData
+{
+    pcre2_match_data* p;
+    explicit TData(const pcre2_code* ACode) : p(pcre2_match_data_create_from_pattern(ACode, nullptr)) {}
+    ~TData() { pcre2_match_data_free(p); }
+};
+
+static_assert(sizeof(PCRE2_SIZE) == sizeof(size_t) && PCRE2_UNSET == ~size_t(0));
+
+TRegExMatcher::TRegExMatcher(const TRegEx& ARegEx)
+    : m_oRegEx(ARegEx), m_pData(std::make_unique<TData>(ARegEx.m_pCode->pCode)),
+      m_pOffsets(pcre2_get_ovector_pointer(m_pData->p))
+{
+}
+
+TRegExMatcher::~TRegExMatcher() = default;
+
+bool TRegExMatcher::Find(std::string_view AUtf8, bool AAscii)
+{
+    m_sSubject = AUtf8.data() ? AUtf8 : std::string_view("", 0); // a group's text is never null
+    m_nCount = 0;
+    const int nRc = m_oRegEx.m_pCode->Run(m_sSubject, m_pData->p, AAscii ? PCRE2_NO_UTF_CHECK : 0);
+    if (nRc < 0) {
+        if (nRc == PCRE2_ERROR_NOMATCH)
+            return false;
+        throw ERegularExpressionError(QStringLiteral("Regular expression match failed: %1").arg(ErrorText(nRc)));
+    }
+    m_nCount = nRc > 0 ? nRc : int(pcre2_get_ovector_count(m_pData->p));
+    return true;
 }

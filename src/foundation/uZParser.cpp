@@ -1,6 +1,7 @@
 #include "uZParser.h"
 
 #include "Zyb.Application.h"
+#include "uZParserCode.h"
 
 #include <algorithm>
 #include <string_view>
@@ -93,7 +94,7 @@ EZParserException EZParserException::EvalError(int32_t nError, int32_t nPos, con
     return EZParserException(nError, nPos, sMessage, true);
 }
 
-TZParser::TZParser() = default;
+TZParser::TZParser() : m_pCode(std::make_unique<TCode>()) {}
 TZParser::~TZParser() = default;
 
 void TZParser::Compile(const QString& sExpr)
@@ -113,25 +114,45 @@ void TZParser::Compile(const QString& sExpr)
         m_oExprs.clear();
         throw;
     }
+    m_pCode->Build(m_oExprs);
 }
 
 void TZParser::Decompile()
 {
+    m_pCode->Clear();
     m_oExprs.clear();
     m_oSPM.clear();
 }
 
 void TZParser::SetX(const uint8_t* pBytes, int nCount)
 {
-    m_oX = nCount > 0 ? QByteArray(reinterpret_cast<const char*>(pBytes), nCount) : QByteArray();
+    if (nCount > 0)
+        m_oX.assign(pBytes, pBytes + nCount);
+    else
+        m_oX.clear();
+}
+
+void TZParser::SetStrs(const QStringList& AStrs)
+{
+    m_aStrStore.clear();
+    m_aStrViews.clear();
+    for (const QString& s : AStrs)
+        m_aStrStore.push_back(s.toUtf8());
+    for (const QByteArray& a : m_aStrStore)
+        m_aStrViews.emplace_back(a.constData(), size_t(a.size()));
+}
+
+void TZParser::SetStrViews(const std::string_view* AStrs, int ACount)
+{
+    m_aStrStore.clear();
+    m_aStrViews.assign(AStrs, AStrs + std::max(ACount, 0));
 }
 
 const std::vector<int64_t>& TZParser::Evaluate()
 {
     m_oResult.clear();
     m_oResult.reserve(m_oExprs.size());
-    for (const auto& oExpr : m_oExprs)
-        m_oResult.push_back(oExpr->GetValue());
+    m_pCode->Run(*this, m_oResult);
     return m_oResult;
 }
 
@@ -490,7 +511,7 @@ std::unique_ptr<TZParserNode> TZParser::ParseSelector()
     const int nPrefix = nSel >= TT::ttBHX ? 2 : 1;
     const int nPicks = std::min<int>(nWidth, int(m_sCurToken.size()) - nPrefix);
     for (int i = 0; i < nPicks; ++i)
-        oNode->m_oArgs.push_back(std::make_unique<TZValueNode>(this, PickValue(m_sCurToken[nPrefix + i])));
+        oNode->m_aPicks.push_back(int8_t(PickValue(m_sCurToken[nPrefix + i])));
     NextToken();
     return oNode;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -95,6 +96,10 @@ public:
                    std::unique_ptr<TZParserNode> oRight = nullptr);
     int64_t GetValue() override;
 
+    // A unary operator on a, a binary one (neither && nor ||) on a and b; an operator at nPos.
+    static int64_t ApplyUnary(TOpType nType, int64_t a);
+    static int64_t ApplyBinary(TOpType nType, int64_t a, int64_t b, int32_t nPos);
+
     TOpType m_nType;
     int32_t m_nPos;
     std::unique_ptr<TZParserNode> m_oLeft;
@@ -132,15 +137,17 @@ public:
 
     TZFuncNode(TZParser* pOwn, TFnType nType, int32_t nPos) : TZParserNode(pOwn), m_nType(nType), m_nPos(nPos) {}
     int64_t GetValue() override;
+    bool IsSelector() const { return m_nType >= TFnType::ftBX; }
+    // The bytes or nibbles of X a selector picks.
+    int64_t Selector() const;
 
     TFnType m_nType;
     int32_t m_nPos;
-    std::vector<std::unique_ptr<TZParserNode>> m_oArgs;
+    std::vector<std::unique_ptr<TZParserNode>> m_oArgs; // a function's arguments
+    std::vector<int8_t> m_aPicks;                       // a selector's picks (see PickValue)
 
 private:
     int64_t EvalArg(size_t i) { return i < m_oArgs.size() ? m_oArgs[i]->GetValue() : 0; }
-    int64_t TextArg(int nBase);
-    int64_t Selector();
     int64_t Wiegand(bool fMarkers);
     int64_t DallasSum();
 };
@@ -215,17 +222,22 @@ public:
     const std::vector<int64_t>& Evaluate(const uint8_t* pBytes, int nCount);
     const std::vector<int64_t>& Result() const { return m_oResult; }
 
-    // Text mode (m_fStrParMode) input: the captured groups, group 1 at index 0.
+    // Text mode (m_fStrParMode) input: the captured groups, group 1 at index 0. SetStrs copies the
+    // texts; SetStrViews takes UTF-8 pieces that must stay valid while the parser evaluates them.
     bool m_fStrParMode = false;
-    QStringList m_aStrs;
+    void SetStrs(const QStringList& AStrs);
+    void SetStrViews(const std::string_view* AStrs, int ACount);
 
 private:
     friend class TZFuncNode;
+    struct TCode;
 
     void NextToken();
     void ReadNumber();
     void ReadName();
     [[noreturn]] void Error(int32_t nError) const;
+    // x[], d[], b[] and o[] (nBase 16, 10, 2, 8) of the group or byte nArg.
+    int64_t TextValue(int nBase, int64_t nArg) const;
 
     std::unique_ptr<TZParserNode> ParseExpr();     // ||
     std::unique_ptr<TZParserNode> ParseLAnd();     // &&
@@ -259,6 +271,9 @@ private:
 
     std::unordered_map<int32_t, int64_t> m_oSPM;
     std::vector<std::unique_ptr<TZParserNode>> m_oExprs;
+    std::unique_ptr<TCode> m_pCode; // the expressions as one flat program (uZParserCode.cpp)
     std::vector<int64_t> m_oResult;
-    QByteArray m_oX;
+    std::vector<uint8_t> m_oX;
+    std::vector<std::string_view> m_aStrViews;
+    std::vector<QByteArray> m_aStrStore; // the texts SetStrs copied
 };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -36,20 +37,47 @@ uint8_t ByteOf(int64_t v, int i)
     return uint8_t(uint64_t(v) >> (8 * i));
 }
 
-// Text as a hexadecimal 64-bit number (digits of either case, nothing else).
-bool TryHexToInt64(const QString& s, int64_t& nValue)
+// UTF-8 text as a hexadecimal 64-bit number (digits of either case, nothing else).
+bool TryHexToInt64(std::string_view s, int64_t& nValue)
 {
-    if (s.isEmpty())
+    if (s.empty())
         return false;
+    // The digit of each byte, -1 for a byte that is none (a table: the digits of key numbers come in
+    // no order a branch could learn).
+    static constexpr auto c_aDigits = [] {
+        std::array<int8_t, 256> a{};
+        for (int c = 0; c < 256; ++c)
+            a[size_t(c)] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                           : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                           : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                                  : int8_t(-1);
+        return a;
+    }();
     uint64_t n = 0;
-    for (QChar c : s) {
-        const int d = QStringView(u"0123456789ABCDEF").indexOf(c.toUpper());
-        if (d < 0 || c.unicode() > 127 || (n >> 60) != 0)
+    for (const char c : s) {
+        const int d = c_aDigits[uint8_t(c)];
+        if (d < 0 || (n >> 60) != 0)
             return false;
         n = (n << 4) | uint64_t(d);
     }
     nValue = int64_t(n);
     return true;
+}
+
+// UTF-8 text as a signed 64-bit decimal number, as TryStrToInt64 reads it. Plain digits, the common
+// case, are read here; any other text goes through TryStrToInt64.
+bool TryDecToInt64(std::string_view s, int64_t& nValue)
+{
+    constexpr size_t c_nSafeDigits = 18; // any 18 digits fit
+    if (!s.empty() && s.size() <= c_nSafeDigits &&
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t n = 0;
+        for (const char c : s)
+            n = n * 10 + (c - '0');
+        nValue = n;
+        return true;
+    }
+    return TryStrToInt64(QString::fromUtf8(s.data(), qsizetype(s.size())), nValue);
 }
 
 [[noreturn]] void DivByZero(int32_t nPos)
@@ -73,20 +101,35 @@ int64_t TZOperatorNode::GetValue()
     // Unary operators and the short-circuit ones before the right operand is evaluated.
     switch (m_nType) {
     case OT::otUMinus:
-        return int64_t(0 - uint64_t(a));
     case OT::otNot:
-        return ~a;
     case OT::otLNot:
-        return a != 0 ? 1 : 0;
+        return ApplyUnary(m_nType, a);
     case OT::otLAnd:
         return a == 0 ? 0 : (m_oRight->GetValue() != 0 ? 1 : 0);
     case OT::otLOr:
         return a != 0 ? 1 : (m_oRight->GetValue() != 0 ? 1 : 0);
     default:
-        break;
+        return ApplyBinary(m_nType, a, m_oRight->GetValue(), m_nPos);
     }
-    const int64_t b = m_oRight->GetValue();
-    switch (m_nType) {
+}
+
+int64_t TZOperatorNode::ApplyUnary(TOpType nType, int64_t a)
+{
+    switch (nType) {
+    case OT::otUMinus:
+        return int64_t(0 - uint64_t(a));
+    case OT::otNot:
+        return ~a;
+    case OT::otLNot:
+        return a != 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int64_t TZOperatorNode::ApplyBinary(TOpType nType, int64_t a, int64_t b, int32_t nPos)
+{
+    switch (nType) {
     case OT::otPlus:
         return int64_t(uint64_t(a) + uint64_t(b));
     case OT::otMinus:
@@ -96,11 +139,11 @@ int64_t TZOperatorNode::GetValue()
     case OT::otDivide:
     case OT::otMod:
         if (b == 0)
-            DivByZero(m_nPos);
+            DivByZero(nPos);
         if (b == -1 && a == std::numeric_limits<int64_t>::min())
-            throw EZParserException::EvalError(ZP_E_OVERFLOW, m_nPos,
+            throw EZParserException::EvalError(ZP_E_OVERFLOW, nPos,
                                                QCoreApplication::translate("TZParser", "Integer overflow"));
-        return m_nType == OT::otDivide ? a / b : a % b;
+        return nType == OT::otDivide ? a / b : a % b;
     case OT::otShl:
         return int64_t(uint64_t(a) << (b & 63));
     case OT::otShr:
@@ -121,13 +164,13 @@ int64_t TZFuncNode::GetValue()
     const size_t nArgs = m_oArgs.size();
     switch (m_nType) {
     case FT::ftB:
-        return TextArg(2);
+        return m_pOwn->TextValue(2, EvalArg(0));
     case FT::ftO:
-        return TextArg(8);
+        return m_pOwn->TextValue(8, EvalArg(0));
     case FT::ftD:
-        return TextArg(10);
+        return m_pOwn->TextValue(10, EvalArg(0));
     case FT::ftX:
-        return TextArg(16);
+        return m_pOwn->TextValue(16, EvalArg(0));
     case FT::ftCBit: {
         if (nArgs < 2)
             return 0;
@@ -189,36 +232,35 @@ int64_t TZFuncNode::GetValue()
     }
 }
 
-int64_t TZFuncNode::TextArg(int nBase)
+int64_t TZParser::TextValue(int nBase, int64_t nArg) const
 {
-    const int64_t nArg = EvalArg(0);
-    if (!m_pOwn->m_fStrParMode) {
+    if (!m_fStrParMode) {
         if (nBase != 16)
             return 0;
         const int32_t i = int32_t(uint32_t(uint64_t(nArg)));
-        const QByteArray& x = m_pOwn->m_oX;
-        return i >= 0 && i < x.size() ? uint8_t(x[i]) : 0;
+        return i >= 0 && size_t(i) < m_oX.size() ? m_oX[size_t(i)] : 0;
     }
     const int32_t i = int32_t(uint32_t(uint64_t(nArg)));
-    if (i < 0 || i >= m_pOwn->m_aStrs.size())
+    if (i < 0 || size_t(i) >= m_aStrViews.size())
         return 0;
-    const QString& s = m_pOwn->m_aStrs[i];
+    const std::string_view s = m_aStrViews[size_t(i)];
     int64_t nValue = 0;
     uint64_t nUValue = 0;
     switch (nBase) {
     case 2:
     case 8:
-        return TryStrToUIntRadix(s, nBase, nUValue) ? int64_t(nUValue) : 0;
+        return TryStrToUIntRadix(QString::fromUtf8(s.data(), qsizetype(s.size())), nBase, nUValue) ? int64_t(nUValue)
+                                                                                                   : 0;
     case 10:
-        return TryStrToInt64(s, nValue) ? nValue : 0;
+        return TryDecToInt64(s, nValue) ? nValue : 0;
     default:
         return TryHexToInt64(s, nValue) ? nValue : 0;
     }
 }
 
-int64_t TZFuncNode::Selector()
+int64_t TZFuncNode::Selector() const
 {
-    const QByteArray& x = m_pOwn->m_oX;
+    const std::vector<uint8_t>& x = m_pOwn->m_oX;
     const int nSize = int(x.size());
     // The checksum of a 1-Wire identifier of family 0x01 whose serial number is the first bytes of X.
     auto crcOfX = [&](int nMax) -> int64_t {
@@ -226,19 +268,19 @@ int64_t TZFuncNode::Selector()
             return 0;
         uint8_t aId[7] = {0x01, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < std::min(nMax, nSize); ++i)
-            aId[1 + i] = uint8_t(x[i]);
+            aId[1 + i] = x[size_t(i)];
         return Crc8Dallas(aId);
     };
     const bool fNibbles = m_nType >= FT::ftHX;
     uint64_t nResult = 0;
-    for (size_t k = 0; k < m_oArgs.size(); ++k) {
-        const int64_t p = m_oArgs[k]->GetValue();
+    for (size_t k = 0; k < m_aPicks.size(); ++k) {
+        const int64_t p = m_aPicks[k];
         uint64_t v = 0;
         if (p >= 0) {
             if (fNibbles)
-                v = p / 2 < nSize ? (uint8_t(x[int(p / 2)]) >> (p % 2 ? 4 : 0)) & 0x0F : 0;
+                v = p / 2 < nSize ? (x[size_t(p / 2)] >> (p % 2 ? 4 : 0)) & 0x0F : 0;
             else
-                v = p < nSize ? uint8_t(x[int(p)]) : 0;
+                v = p < nSize ? x[size_t(p)] : 0;
         } else if (p == -4) {
             v = uint64_t(nSize);
         } else if (p == -1) {

@@ -115,7 +115,7 @@ TEST_P(ZParserTextMode, Evaluates)
     const TextCase& c = GetParam();
     TZParser p;
     p.m_fStrParMode = true;
-    p.m_aStrs = c.aStrs;
+    p.SetStrs(c.aStrs);
     p.Compile(QString::fromUtf8(c.sExpr));
     const uint8_t aX[] = {0x55, 0x66};
     p.SetX(aX, 2); // selectors still read X in text mode
@@ -130,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"d[0] d[1] d[2] d[3] d[4]", {"12345", "-12", "$1F", "1.5", ""}, {12345, -12, 31, 0, 0}},
         TextCase{"b[0] b[1] o[0] o[1]", {"101", "2"}, {5, 0, 0101, 2}},
         TextCase{"d[1] d[-1] d[0x100000000]", {"7", "8"}, {8, 0, 7}},
+        // the longest plain digits, past them the checked reading, blanks and signs, non-ASCII digits
+        TextCase{"d[0] d[1] d[2] d[3] d[4] x[4] x[5]",
+                 {"123456789012345678", "9223372036854775807", "9223372036854775808", " +7", "\u0661\u0662",
+                  "\uFF21"},
+                 {123456789012345678, std::numeric_limits<int64_t>::max(), 0, 7, 0, 0, 0}},
         TextCase{"(d[0] << 16) | d[1]", {"012", "12345"}, {0x0C3039}}, TextCase{"b0 b1", {"1"}, {0x55, 0x66}}));
 
 struct ErrorCase

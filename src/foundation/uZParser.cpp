@@ -156,6 +156,15 @@ const std::vector<int64_t>& TZParser::Evaluate()
     return m_oResult;
 }
 
+const std::vector<int64_t>& TZParser::EvaluateTrees()
+{
+    m_oResult.clear();
+    m_oResult.reserve(m_oExprs.size());
+    for (const auto& oExpr : m_oExprs)
+        m_oResult.push_back(oExpr->GetValue());
+    return m_oResult;
+}
+
 const std::vector<int64_t>& TZParser::Evaluate(const uint8_t* pBytes, int nCount)
 {
     SetX(pBytes, nCount);

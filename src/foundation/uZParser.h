@@ -221,6 +221,9 @@ public:
     const std::vector<int64_t>& Evaluate();
     const std::vector<int64_t>& Evaluate(const uint8_t* pBytes, int nCount);
     const std::vector<int64_t>& Result() const { return m_oResult; }
+    // Evaluate by walking the expression trees instead of running the flat program: the same values
+    // and errors, slower; what the program is checked against.
+    const std::vector<int64_t>& EvaluateTrees();
 
     // Text mode (m_fStrParMode) input: the captured groups, group 1 at index 0. SetStrs copies the
     // texts; SetStrViews takes UTF-8 pieces that must stay valid while the parser evaluates them.

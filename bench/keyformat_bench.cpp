@@ -1,3 +1,5 @@
+// User-defined key formats (the built-in list's, which are data as a user's are) writing and reading
+// 100,000 numbers, and the program's own text forms of the same numbers for comparison.
 #include "foundation/uKeyFormat.h"
 #include "foundation/uKeyNum.h"
 
@@ -5,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,21 +25,34 @@ const TKeyFormat* Builtin(const QString& sTitle)
     return pList->SearchName(sTitle, nIndex) ? pList->Items(nIndex) : nullptr;
 }
 
-std::vector<TKeyNum> MakeKeys()
+// Random numbers; with ADecimal every nibble a decimal digit, as phone numbers hold them.
+std::vector<TKeyNum> MakeKeys(bool ADecimal = false)
 {
     std::vector<TKeyNum> aKeys(c_nKeys);
     uint64_t n = 0x0123456789ABull;
     for (TKeyNum& k : aKeys) {
         n = n * 6364136223846793005ull + 1442695040888963407ull;
-        k.SetAsUInt64(n >> 16);
+        uint64_t v = n >> 16;
+        if (ADecimal) {
+            uint64_t d = 0;
+            for (int i = 0; i < 12; ++i)
+                d |= ((v >> (4 * i)) % 16 % 10) << (4 * i);
+            v = d;
+        }
+        k.SetAsUInt64(v);
     }
     return aKeys;
+}
+
+bool IsPhone(const char* sTitle)
+{
+    return std::string_view(sTitle) == "Phone";
 }
 
 void BM_FormatKeys(benchmark::State& state, const char* sTitle)
 {
     const TKeyFormat* pFmt = Builtin(QString::fromUtf8(sTitle));
-    const std::vector<TKeyNum> aKeys = MakeKeys();
+    const std::vector<TKeyNum> aKeys = MakeKeys(IsPhone(sTitle));
     for (auto _ : state) {
         for (const TKeyNum& k : aKeys)
             benchmark::DoNotOptimize(k.FormatNum(pFmt));
@@ -48,7 +64,7 @@ void BM_ParseKeys(benchmark::State& state, const char* sTitle)
 {
     const TKeyFormat* pFmt = Builtin(QString::fromUtf8(sTitle));
     QStringList aTexts;
-    for (const TKeyNum& k : MakeKeys())
+    for (const TKeyNum& k : MakeKeys(IsPhone(sTitle)))
         aTexts << k.FormatNum(pFmt);
     for (auto _ : state) {
         TKeyNum r;
@@ -60,9 +76,43 @@ void BM_ParseKeys(benchmark::State& state, const char* sTitle)
     state.SetItemsProcessed(state.iterations() * c_nKeys);
 }
 
+// The program's own form of the same numbers.
+void BM_FormatOwnForm(benchmark::State& state, TKeyNumFormat nForm)
+{
+    const std::vector<TKeyNum> aKeys = MakeKeys();
+    for (auto _ : state) {
+        for (const TKeyNum& k : aKeys)
+            benchmark::DoNotOptimize(k.ToString(nForm));
+    }
+    state.SetItemsProcessed(state.iterations() * c_nKeys);
+}
+
+void BM_ParseOwnForm(benchmark::State& state, TKeyNumFormat nForm)
+{
+    QStringList aTexts;
+    for (const TKeyNum& k : MakeKeys())
+        aTexts << k.ToString(nForm);
+    for (auto _ : state) {
+        TKeyNum r;
+        for (const QString& s : aTexts) {
+            benchmark::DoNotOptimize(r.TryParseStr(s, nForm));
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * c_nKeys);
+}
+
 BENCHMARK_CAPTURE(BM_FormatKeys, Dallas, "Dallas")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormatKeys, EmMarineFacility, "Em-Marine + Facility")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatKeys, DecimalR, "Decimal (R)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatKeys, Phone, "Phone")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseKeys, Dallas, "Dallas")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseKeys, EmMarineFacility, "Em-Marine + Facility")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseKeys, DecimalR, "Decimal (R)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseKeys, Phone, "Phone")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatOwnForm, Dallas, TKeyNumFormat::knfDallas)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatOwnForm, EmMarineFacility, TKeyNumFormat::knfEmMarineFa)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseOwnForm, Dallas, TKeyNumFormat::knfDallas)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseOwnForm, EmMarineFacility, TKeyNumFormat::knfEmMarineFa)->Unit(benchmark::kMillisecond);
 
 } // namespace

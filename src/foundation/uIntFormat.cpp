@@ -1,7 +1,7 @@
 #include "uIntFormat.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 
 namespace {
 
@@ -120,32 +120,50 @@ qsizetype TIntFormat::Write(const int64_t* AValues, char16_t* VOut) const
     return p - VOut;
 }
 
+namespace {
+
+// The number of digits of n in base 10 or 16.
+int DigitCount(uint64_t n, bool AHex)
+{
+    if (AHex)
+        return std::max((int(std::bit_width(n)) + 3) / 4, 1);
+    int nCount = 1;
+    for (uint64_t nPower = 10; nCount < 20 && n >= nPower; nPower *= 10)
+        ++nCount;
+    return nCount;
+}
+
+} // namespace
+
 // As Format writes a 64-bit signed value: the digits zero-filled to the precision, the sign before
 // them, then blanks up to the width.
 char16_t* TIntFormat::WriteValue(const TPiece& APiece, int64_t AValue, char16_t* VOut)
 {
-    char aDigits[24];
-    bool fMinus = false;
-    uint64_t nMagnitude = uint64_t(AValue);
-    if (APiece.cType == u'd' && AValue < 0) {
-        fMinus = true;
-        nMagnitude = 0 - uint64_t(AValue);
-    }
-    const int nBase = APiece.cType == u'x' ? 16 : 10;
-    const char* const pEnd = std::to_chars(aDigits, aDigits + sizeof aDigits, nMagnitude, nBase).ptr;
-    const int nDigits = int(pEnd - aDigits);
+    const bool fHex = APiece.cType == u'x';
+    const bool fMinus = APiece.cType == u'd' && AValue < 0;
+    uint64_t n = fMinus ? 0 - uint64_t(AValue) : uint64_t(AValue);
+    const int nDigits = DigitCount(n, fHex);
     const int nZeros = std::max(APiece.nPrecision - nDigits, 0);
     const int nBlanks = std::max(APiece.nWidth - (nDigits + nZeros + (fMinus ? 1 : 0)), 0);
     if (!APiece.fLeft)
-        VOut = std::fill_n(VOut, nBlanks, u' ');
+        for (int i = 0; i < nBlanks; ++i)
+            *VOut++ = u' ';
     if (fMinus)
         *VOut++ = u'-';
-    VOut = std::fill_n(VOut, nZeros, u'0');
-    for (int i = 0; i < nDigits; ++i) {
-        const char c = aDigits[i];
-        *VOut++ = char16_t(c >= 'a' ? c - 'a' + 'A' : c);
+    for (int i = 0; i < nZeros; ++i)
+        *VOut++ = u'0';
+    // The digits from the last.
+    VOut += nDigits;
+    char16_t* p = VOut;
+    if (fHex) {
+        for (int i = 0; i < nDigits; ++i, n >>= 4)
+            *--p = u"0123456789ABCDEF"[n & 0x0F];
+    } else {
+        for (int i = 0; i < nDigits; ++i, n /= 10)
+            *--p = char16_t(u'0' + n % 10);
     }
     if (APiece.fLeft)
-        VOut = std::fill_n(VOut, nBlanks, u' ');
+        for (int i = 0; i < nBlanks; ++i)
+            *VOut++ = u' ';
     return VOut;
 }

@@ -129,15 +129,15 @@ public:
             m_nNext = (m_nNext + 1) % c_nMaxEntries;
         }
         m_nLast = size_t(pEntry - m_aEntries.data());
-        pEntry->pFmt = AFmt;
-        pEntry->fShort = AShort;
+        pEntry->pFmt = nullptr; // until the texts have compiled
         pEntry->oItem.reset();
         try {
             pEntry->oItem = AMake();
         } catch (const Exception&) {
-            pEntry->pFmt = nullptr; // its texts do not compile: keep nothing
-            return nullptr;
+            return nullptr; // texts that do not compile are not kept
         }
+        pEntry->pFmt = AFmt;
+        pEntry->fShort = AShort;
         for (size_t i = 0; i < ATexts.size(); ++i)
             pEntry->aTexts[i] = *ATexts[i];
         return pEntry->oItem.get();

@@ -30,12 +30,15 @@ struct TRegEx::TCode
     pcre2_match_context* pContext = nullptr;
     bool fJit = false;
 
-    int Run(std::string_view ASubject, pcre2_match_data* AData, uint32_t AOptions) const
+    // AAscii: the subject is known to be plain ASCII, so valid UTF-8 without a check.
+    int Run(std::string_view ASubject, pcre2_match_data* AData, bool AAscii) const
     {
         const auto* pSubject = reinterpret_cast<PCRE2_SPTR>(ASubject.data());
-        int nRc = pcre2_match(pCode, pSubject, ASubject.size(), 0, AOptions, AData, pContext);
+        const uint32_t nOptions = AAscii ? PCRE2_NO_UTF_CHECK : 0;
+        int nRc = fJit && AAscii ? pcre2_jit_match(pCode, pSubject, ASubject.size(), 0, 0, AData, pContext)
+                                 : pcre2_match(pCode, pSubject, ASubject.size(), 0, nOptions, AData, pContext);
         if (fJit && IsLimitError(nRc))
-            nRc = pcre2_match(pCode, pSubject, ASubject.size(), 0, AOptions | PCRE2_NO_JIT, AData, pContext);
+            nRc = pcre2_match(pCode, pSubject, ASubject.size(), 0, nOptions | PCRE2_NO_JIT, AData, pContext);
         return nRc;
     }
 
@@ -129,7 +132,7 @@ bool TRegExMatcher::Find(std::string_view AUtf8, bool AAscii)
 {
     m_sSubject = AUtf8.data() ? AUtf8 : std::string_view("", 0); // a group's text is never null
     m_nCount = 0;
-    const int nRc = m_oRegEx.m_pCode->Run(m_sSubject, m_pData->p, AAscii ? PCRE2_NO_UTF_CHECK : 0);
+    const int nRc = m_oRegEx.m_pCode->Run(m_sSubject, m_pData->p, AAscii);
     if (nRc < 0) {
         if (nRc == PCRE2_ERROR_NOMATCH)
             return false;

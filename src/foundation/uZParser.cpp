@@ -140,18 +140,18 @@ void TZParser::SetStrs(const QStringList& AStrs)
         m_aStrStore.push_back(s.toUtf8());
     for (const QByteArray& a : m_aStrStore)
         m_aStrViews.emplace_back(a.constData(), size_t(a.size()));
+    m_nLastDecimal = -1;
 }
 
 void TZParser::SetStrViews(const std::string_view* AStrs, int ACount)
 {
     m_aStrStore.clear();
     m_aStrViews.assign(AStrs, AStrs + std::max(ACount, 0));
+    m_nLastDecimal = -1;
 }
 
 const std::vector<int64_t>& TZParser::Evaluate()
 {
-    m_oResult.clear();
-    m_oResult.reserve(m_oExprs.size());
     m_pCode->Run(*this, m_oResult);
     return m_oResult;
 }

@@ -279,4 +279,6 @@ private:
     std::vector<uint8_t> m_oX;
     std::vector<std::string_view> m_aStrViews;
     std::vector<QByteArray> m_aStrStore; // the texts SetStrs copied
+    mutable int32_t m_nLastDecimal = -1; // the group whose decimal value was read last, and the value
+    mutable int64_t m_nLastDecimalValue = 0;
 };

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -35,49 +34,6 @@ uint8_t Crc8DallasStep(uint8_t nCrc, uint8_t nByte)
 uint8_t ByteOf(int64_t v, int i)
 {
     return uint8_t(uint64_t(v) >> (8 * i));
-}
-
-// UTF-8 text as a hexadecimal 64-bit number (digits of either case, nothing else).
-bool TryHexToInt64(std::string_view s, int64_t& nValue)
-{
-    if (s.empty())
-        return false;
-    // The digit of each byte, -1 for a byte that is none (a table: the digits of key numbers come in
-    // no order a branch could learn).
-    static constexpr auto c_aDigits = [] {
-        std::array<int8_t, 256> a{};
-        for (int c = 0; c < 256; ++c)
-            a[size_t(c)] = c >= '0' && c <= '9'   ? int8_t(c - '0')
-                           : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
-                           : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
-                                                  : int8_t(-1);
-        return a;
-    }();
-    uint64_t n = 0;
-    for (const char c : s) {
-        const int d = c_aDigits[uint8_t(c)];
-        if (d < 0 || (n >> 60) != 0)
-            return false;
-        n = (n << 4) | uint64_t(d);
-    }
-    nValue = int64_t(n);
-    return true;
-}
-
-// UTF-8 text as a signed 64-bit decimal number, as TryStrToInt64 reads it. Plain digits, the common
-// case, are read here; any other text goes through TryStrToInt64.
-bool TryDecToInt64(std::string_view s, int64_t& nValue)
-{
-    constexpr size_t c_nSafeDigits = 18; // any 18 digits fit
-    if (!s.empty() && s.size() <= c_nSafeDigits &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int64_t n = 0;
-        for (const char c : s)
-            n = n * 10 + (c - '0');
-        nValue = n;
-        return true;
-    }
-    return TryStrToInt64(QString::fromUtf8(s.data(), qsizetype(s.size())), nValue);
 }
 
 [[noreturn]] void DivByZero(int32_t nPos)
@@ -229,32 +185,6 @@ int64_t TZFuncNode::GetValue()
         return Wiegand(false);
     default:
         return Selector();
-    }
-}
-
-int64_t TZParser::TextValue(int nBase, int64_t nArg) const
-{
-    if (!m_fStrParMode) {
-        if (nBase != 16)
-            return 0;
-        const int32_t i = int32_t(uint32_t(uint64_t(nArg)));
-        return i >= 0 && size_t(i) < m_oX.size() ? m_oX[size_t(i)] : 0;
-    }
-    const int32_t i = int32_t(uint32_t(uint64_t(nArg)));
-    if (i < 0 || size_t(i) >= m_aStrViews.size())
-        return 0;
-    const std::string_view s = m_aStrViews[size_t(i)];
-    int64_t nValue = 0;
-    uint64_t nUValue = 0;
-    switch (nBase) {
-    case 2:
-    case 8:
-        return TryStrToUIntRadix(QString::fromUtf8(s.data(), qsizetype(s.size())), nBase, nUValue) ? int64_t(nUValue)
-                                                                                                   : 0;
-    case 10:
-        return TryDecToInt64(s, nValue) ? nValue : 0;
-    default:
-        return TryHexToInt64(s, nValue) ? nValue : 0;
     }
 }
 

@@ -1,6 +1,7 @@
 // The table list view against a plain QTableView with a sort proxy over a trivial model of the same
 // rows, in the same run: filling 100,000 rows (a reset and the layout that follows it), sorting them
-// by a text column, painting a screen, and restoring a selection of every second row of 65,536. Both
+// by a text column, painting a screen, scrolling through them a screen at a time (each screen
+// painted), and restoring a selection of every second row of 65,536. Both
 // views hold the rows before any clock starts. Each benchmark reports the time of the list view and
 // its ratio to the plain view ("ratio" < 1: faster).
 #include "ui_kit/uTableCtrl.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
@@ -184,6 +186,25 @@ void BM_PaintScreen(benchmark::State& AState)
         AState, [&] { v.lv.viewport()->grab(); }, [&] { v.tv.viewport()->grab(); });
 }
 
+// 20 screens down from a place that moves on with every run, each screen painted.
+template <typename TView> void ScrollScreens(TView& AView, int& VTop)
+{
+    QScrollBar* pBar = AView.verticalScrollBar();
+    for (int i = 0; i < 20; ++i) {
+        VTop = (VTop + pBar->pageStep()) % std::max(pBar->maximum(), 1);
+        pBar->setValue(VTop);
+        AView.viewport()->grab();
+    }
+}
+
+void BM_ScrollScreens(benchmark::State& AState)
+{
+    TViews v(100000);
+    int nOurs = 0, nPlain = 0;
+    Compare(
+        AState, [&] { ScrollScreens(v.lv, nOurs); }, [&] { ScrollScreens(v.tv, nPlain); });
+}
+
 void BM_RestoreEverySecondOf65536(benchmark::State& AState)
 {
     TViews v(65536);
@@ -203,6 +224,7 @@ void BM_RestoreEverySecondOf65536(benchmark::State& AState)
 BENCHMARK(BM_Fill100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByText100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollScreens)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreEverySecondOf65536)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -76,7 +77,7 @@ public:
         c.OpenCardsDump();
         for (int i = 0; i < 2000; ++i)
             c.AddKey(TKeyNum(0x100000ull + uint64_t(i)), TKeyType::ktSimple, 0, 0);
-        c.SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
+        c.SetEvLogParams(true, true, QStringLiteral("log"), 0, getenv("NOSPLIT") ? TEvLogSplitMode::elsNone : TEvLogSplitMode::elsByDay, nullptr, -1);
         c.UpdateHandBook(true);
         c.InitCurrentEventLog();
     }
@@ -174,6 +175,6 @@ void BM_AppendEventReads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * EventCount);
     state.counters["x_fwrite"] = rOurs / rBuffered;
 }
-BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(getenv("ITER") ? atoi(getenv("ITER")) : 3);
 
 } // namespace

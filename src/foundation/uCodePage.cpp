@@ -269,9 +269,20 @@ QString OemToStr(const char* pData, qsizetype nLen)
 
 TCodePageCodec::TCodePageCodec(int nCodePage) : m_pTable(&Table(nCodePage)) {}
 
+TCodePageCodec::TCodePageCodec(const TCodePageTable& ATable) : m_pTable(&ATable) {}
+
 TCodePageCodec TCodePageCodec::Ansi()
 {
-    return TCodePageCodec(GetACP());
+    // Tables live as long as the program: the one found last on this thread serves until the code
+    // page changes, without the lock and search of a lookup (writers ask once per line).
+    thread_local int t_nLast = 0;
+    thread_local const TCodePageTable* t_pLast = nullptr;
+    const int n = GetACP();
+    if (n != t_nLast || !t_pLast) {
+        t_pLast = &Table(n);
+        t_nLast = n;
+    }
+    return TCodePageCodec(*t_pLast);
 }
 
 void TCodePageCodec::AppendEncoded(QStringView s, QByteArray& VOut) const

@@ -67,6 +67,8 @@ public:
     bool KeepsAscii() const;
 
 private:
+    explicit TCodePageCodec(const TCodePageTable& ATable);
+
     const TCodePageTable* m_pTable;
 };
 

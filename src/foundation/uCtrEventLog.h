@@ -104,7 +104,8 @@ private:
 // One event-log file. Configure it (separator, enabled columns, order, file name), then open it for
 // appending or for reading; opening a file that has a header replaces the configuration with the
 // header's own. Operating-system failures raise EOSError. Used on one thread at a time; several
-// objects and processes may use one file: appends are whole-file locked while they write.
+// objects and processes may use one file: a file open for writing appends, each line or run of lines
+// with one write that lands whole at the end; runs, copies, cuts and moves hold the whole-file lock.
 class TEvLogFile
 {
 public:
@@ -180,6 +181,10 @@ public:
     void DropPushedEvents();
     // Appends every event line of another open file.
     void AddEvents(TEvLogFile& ASource);
+    // Gives the file, with all its lines, the name ADest and closes it, when no file has that name:
+    // an archive taken without copying. False, the file open as it was, when a file of that name
+    // exists or the file system cannot rename without replacing one.
+    bool MoveTo(const QString& ADest);
     // Rewrites the file as a header alone.
     void Clear();
     // Reads event AIndex (from 0) of the index; false when the line cannot be read or is not indexed.
@@ -187,7 +192,8 @@ public:
     // Rebuilds the line index from the start. Finished lines (ending in LF) are indexed, and an
     // unfinished last line when it holds a whole event.
     void UpdateRead();
-    // Brings the index up to date with a file that may have grown; true when anything was re-read.
+    // Brings the index up to date with a file that may have grown, or that was moved away and has a
+    // new file in its place under its name (which is then opened); true when anything was re-read.
     bool CheckAndUpate();
     // Position and date of the last event line (-1 and 0 when none), from the file's last 1023 bytes.
     void ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate);
@@ -198,6 +204,8 @@ public:
 
 protected:
     void OpenFileForWrite();
+    // Whether the name of the file now stands for another file than the one open.
+    bool IsReplaced() const;
     // Reads the header line of an open file; false when the file has none (see OpenToWrite).
     bool ReadOwnHeader();
     void MoveForeignFileAside();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +74,41 @@ qint64 ReadAt(int fd, char* p, qint64 n, int64_t nOffset)
     }
     return nDone;
 }
+
+// Writes n bytes at the end of a file opened for appending: one write, so that lines appended by
+// other processes never come in between (a write is cut short only when the disk is full).
+void Append(int fd, const char* p, qint64 n)
+{
+    while (n > 0) {
+        const ssize_t r = ::write(fd, p, static_cast<size_t>(n));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastOSError();
+        }
+        p += r;
+        n -= r;
+    }
+}
+
+// Lets writes of a file opened for appending go where they are aimed while it lives (the file's
+// lock held): copies into it made by the kernel take no appending file.
+class TPositionedWrites
+{
+public:
+    explicit TPositionedWrites(int fd) : m_fd(fd), m_nFlags(::fcntl(fd, F_GETFL))
+    {
+        if (m_nFlags < 0 || ::fcntl(fd, F_SETFL, m_nFlags & ~O_APPEND) != 0)
+            RaiseLastOSError();
+    }
+    ~TPositionedWrites() { ::fcntl(m_fd, F_SETFL, m_nFlags); }
+    TPositionedWrites(const TPositionedWrites&) = delete;
+    TPositionedWrites& operator=(const TPositionedWrites&) = delete;
+
+private:
+    int m_fd;
+    int m_nFlags;
+};
 
 void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
 {
@@ -158,7 +194,7 @@ void TEvLogFile::OpenFileForWrite()
     const QByteArray aPath = QFile::encodeName(FFileName);
     int fd;
     do
-        fd = ::open(aPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(aPath.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         RaiseLastOSError();
@@ -221,7 +257,7 @@ void TEvLogFile::EndLastLine(int64_t ASize)
     if (ReadAt(m_hFile, aLine.data(), aLine.size(), nLineStart) != aLine.size())
         RaiseLastOSError();
     if (IsWholeEventLine(aLine))
-        WriteAt(m_hFile, "\r\n", 2, ASize);
+        Append(m_hFile, "\r\n", 2);
     else if (::ftruncate(m_hFile, nLineStart) != 0)
         RaiseLastOSError();
 }
@@ -300,9 +336,9 @@ void TEvLogFile::WriteHeader()
     if (a.size() > cbMaxHeader)
         a.truncate(cbMaxHeader);
     a += "\r\n";
-    WriteAt(m_hFile, a.constData(), a.size(), 0);
-    if (::ftruncate(m_hFile, a.size()) != 0)
+    if (::ftruncate(m_hFile, 0) != 0)
         RaiseLastOSError();
+    Append(m_hFile, a.constData(), a.size());
     m_nBegEvPos = a.size();
     m_nEventCount = 0;
     m_aLinePos.assign(1, a.size());
@@ -354,10 +390,15 @@ void TEvLogFile::DropPushedEvents()
 
 void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
 {
-    // Under the lock the end of the file cannot move: every writer appends under it.
-    {
+    // The file is open for appending: each write lands whole at the end as it is then, after the
+    // lines of every other writer. A lone line needs nothing more; the lines of a run are written
+    // under the lock, which a copy or cut of the file (an archive) holds too.
+    if (ACount == 1) {
+        Append(m_hFile, ALines.constData(), ALines.size());
+        ++m_nEventCount;
+    } else {
         TWriteLock lock(m_hFile);
-        WriteAt(m_hFile, ALines.constData(), ALines.size(), FileSize(m_hFile));
+        Append(m_hFile, ALines.constData(), ALines.size());
         m_nEventCount += ACount;
     }
     // The room of an unusually large batch is not kept.
@@ -370,6 +411,7 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     if (m_hFile < 0 || ASource.m_hFile < 0)
         RaiseLastOSError(EBADF);
     TWriteLock lock(m_hFile);
+    TPositionedWrites positioned(m_hFile);
     const int64_t nDestFrom = FileSize(m_hFile);
     int64_t nDest = nDestFrom;
     int64_t nSrc = ASource.m_nBegEvPos;
@@ -418,6 +460,26 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     if (chLast != '\n')
         WriteAt(m_hFile, "\r\n", 2, nDest);
     m_nEventCount += ASource.m_nEventCount;
+}
+
+bool TEvLogFile::MoveTo(const QString& ADest)
+{
+    if (m_hFile < 0)
+        RaiseLastOSError(EBADF);
+    {
+        // Runs of lines, copies and cuts of another process wait for the lock; once it is let go
+        // they find the file under its new name.
+        TWriteLock lock(m_hFile);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(FFileName).constData(), AT_FDCWD,
+                        QFile::encodeName(ADest).constData(), RENAME_NOREPLACE) != 0) {
+            // A file of that name, or a file system that cannot rename without replacing.
+            if (errno == EEXIST || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                return false;
+            RaiseLastOSError();
+        }
+    }
+    Close();
+    return true;
 }
 
 namespace {
@@ -571,6 +633,12 @@ bool TEvLogFile::CheckAndUpate()
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
+    // A file moved away under another name (into an archive) is followed no further: a new file
+    // under the name takes its place.
+    if (IsReplaced()) {
+        OpenToRead();
+        return true;
+    }
     int64_t nSize = FileSize(m_hFile);
     int64_t nLast = m_aLinePos.empty() ? 0 : m_aLinePos.back();
     if (nSize == nLast)
@@ -581,6 +649,15 @@ bool TEvLogFile::CheckAndUpate()
     else
         UpdateRead();
     return true;
+}
+
+bool TEvLogFile::IsReplaced() const
+{
+    struct stat stOpen, stNamed;
+    if (::fstat(m_hFile, &stOpen) != 0)
+        RaiseLastOSError();
+    return ::stat(QFile::encodeName(FFileName).constData(), &stNamed) == 0 &&
+           (stNamed.st_ino != stOpen.st_ino || stNamed.st_dev != stOpen.st_dev);
 }
 
 bool TEvLogFile::FindLineStart(size_t ALine, int64_t& VFrom)

@@ -300,13 +300,22 @@ void TCtrInfo::SaveCurrEvLogToArchive()
         ConfigureAs(arch, cur);
         arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
         arch.SetArhDate(dtLast);
-        arch.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
-        arch.AddEvents(cur);
-        arch.Close();
+        // A new archive is the current file itself under the archive's name; events join an
+        // existing one as copies.
+        if (!cur.MoveTo(arch.FileName())) {
+            arch.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
+            arch.AddEvents(cur);
+            arch.Close();
+        }
         RaiseViewIfShowing(*this, dtLast, nSplit);
     }
     ConfigureAsSettings(cur);
-    cur.Clear();
+    if (cur.Opened()) {
+        cur.Clear();
+    } else {
+        // A new current file in place of the one moved.
+        cur.Open(AppSettingsOrDefaults().m_fEvLogFullShare);
+    }
 }
 
 void TCtrInfo::SaveCurrEvLogToBackup()

@@ -1,18 +1,21 @@
 // Writing and reading 100,000 CSV rows and appending and reading 100,000 event-log lines, each beside
 // references measured in the same run on the same bytes: "x_plain" is the ratio to one write() per
 // line, "x_fwrite" to a buffered fwrite() through a 64 KiB buffer (synced to the disk where ours
-// syncs: the CSV writer's commit), and "x_read" (for reading) to read() in 64 KiB blocks counting
-// the lines. The CSV cells' texts are made before the writer is timed.
+// syncs: the CSV writer's commit), and "x_read" (for reading) to read() in 64 KiB blocks finding
+// every line end with memchr(). The CSV cells' texts are made before the writer is timed; the CSV
+// reader's bytes per second are those of the file read.
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uTableExport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <span>
 #include <unistd.h>
@@ -57,7 +60,8 @@ double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines
     return Seconds(t0);
 }
 
-// Reads the file with read() in 64 KiB blocks and counts its lines, as the reference of a reader.
+// Reads the file with read() in 64 KiB blocks and finds every line end with memchr(), as the
+// reference of a reader.
 double BlockReadSeconds(const QString& sPath)
 {
     static char aBuf[65536];
@@ -68,7 +72,9 @@ double BlockReadSeconds(const QString& sPath)
         const ssize_t n = ::read(fd, aBuf, sizeof(aBuf));
         if (n <= 0)
             break;
-        nLines += std::count(aBuf, aBuf + n, '\n');
+        for (const char *p = aBuf, *e = aBuf + n; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p))));
+             ++p)
+            ++nLines;
     }
     ::close(fd);
     benchmark::DoNotOptimize(nLines);
@@ -151,8 +157,7 @@ void BM_CsvRead100k(benchmark::State& state)
     QTemporaryDir dir;
     const QString sPath = dir.filePath("t.csv");
     WriteCsv(sPath);
-    const QList<QByteArray> lines = FileLines(sPath);
-    double rOurs = 0, rPlain = 0;
+    double rOurs = 0, rRead = 0;
     int64_t nCells = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -167,11 +172,12 @@ void BM_CsvRead100k(benchmark::State& state)
         } while (imp.NextRow());
         rOurs += Seconds(t0);
         state.PauseTiming();
-        rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
+        rRead += BlockReadSeconds(sPath);
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(nCells);
-    state.counters["x_plain"] = rOurs / rPlain;
+    state.SetBytesProcessed(state.iterations() * QFileInfo(sPath).size());
+    state.counters["x_read"] = rOurs / rRead;
 }
 BENCHMARK(BM_CsvRead100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,7 +1,8 @@
 // Appending 100,000 events to a controller's event log, split by day (about 1,000 events a day, so
 // the run also archives a hundred days), with the three handbooks written beside the log first: one
 // event at a time and in stretches of the event ring. "x_fwrite" is the ratio to writing the bytes of
-// the resulting files again through stdio with a 64 KiB buffer, in the same run.
+// the resulting files again through stdio with a 64 KiB buffer, "x_plain" to writing them with one
+// write() per line, in the same run.
 
 #include "app/uApp.h"
 #include "devices/uCtrTypes.h"
@@ -17,9 +18,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,9 +37,8 @@ double Seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
-// buffered writer of the same bytes.
-double BufferedWriteSeconds(const QString& ADir, const QString& AOut)
+// The files of ADir, each with the path of its copy under AOut.
+std::vector<std::pair<QByteArray, QByteArray>> FilesToCopy(const QString& ADir, const QString& AOut)
 {
     QDir().mkpath(AOut);
     std::vector<std::pair<QByteArray, QByteArray>> aFiles;
@@ -45,6 +47,34 @@ double BufferedWriteSeconds(const QString& ADir, const QString& AOut)
         f.open(QIODevice::ReadOnly);
         aFiles.emplace_back(QFile::encodeName(AOut + QLatin1Char('/') + fi.fileName()), f.readAll());
     }
+    return aFiles;
+}
+
+// Writes every file of ADir again under AOut with one write() per line: the reference of a writer
+// that hands each line to the system as it comes.
+double PlainWriteSeconds(const QString& ADir, const QString& AOut)
+{
+    const auto aFiles = FilesToCopy(ADir, AOut);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [sPath, aBytes] : aFiles) {
+        const int fd = ::open(sPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (const char *p = aBytes.constData(), *e = p + aBytes.size(); p < e;) {
+            const char* pEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
+            pEnd = pEnd ? pEnd + 1 : e;
+            if (::write(fd, p, size_t(pEnd - p)) != pEnd - p)
+                break;
+            p = pEnd;
+        }
+        ::close(fd);
+    }
+    return Seconds(t0);
+}
+
+// Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
+// buffered writer of the same bytes.
+double BufferedWriteSeconds(const QString& ADir, const QString& AOut)
+{
+    const auto aFiles = FilesToCopy(ADir, AOut);
     static char aBuf[65536];
     const auto t0 = std::chrono::steady_clock::now();
     for (const auto& [sPath, aBytes] : aFiles) {
@@ -77,7 +107,7 @@ public:
         c.OpenCardsDump();
         for (int i = 0; i < 2000; ++i)
             c.AddKey(TKeyNum(0x100000ull + uint64_t(i)), TKeyType::ktSimple, 0, 0);
-        c.SetEvLogParams(true, true, QStringLiteral("log"), 0, getenv("NOSPLIT") ? TEvLogSplitMode::elsNone : TEvLogSplitMode::elsByDay, nullptr, -1);
+        c.SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsByDay, nullptr, -1);
         c.UpdateHandBook(true);
         c.InitCurrentEventLog();
     }
@@ -91,11 +121,13 @@ public:
         g_pAppSettings = nullptr;
     }
     TCtrInfo& Ctr() { return *m_pCtr; }
-    // Closes the log and times the reference writing the same files.
-    double CloseAndTimeReference()
+    // Closes the log and times the references writing the same files: buffered and one write() per line.
+    std::pair<double, double> CloseAndTimeReferences()
     {
         m_pCtr->CloseCurrEvLog();
-        return BufferedWriteSeconds(m_oDir.path() + QStringLiteral("/log"), m_oDir.path() + QStringLiteral("/ref"));
+        const QString sLog = m_oDir.path() + QStringLiteral("/log");
+        return {BufferedWriteSeconds(sLog, m_oDir.path() + QStringLiteral("/buffered")),
+                PlainWriteSeconds(sLog, m_oDir.path() + QStringLiteral("/plain"))};
     }
 
     // Event i of the workload: about 1,000 a day, keys in turn.
@@ -123,7 +155,7 @@ private:
 // One event at a time, as AddEvLog is called.
 void BM_AppendEvents(benchmark::State& state)
 {
-    double rOurs = 0, rBuffered = 0;
+    double rOurs = 0, rBuffered = 0, rPlain = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -139,19 +171,22 @@ void BM_AppendEvents(benchmark::State& state)
 
         state.PauseTiming();
         rOurs += Seconds(t0);
-        rBuffered += oBench->CloseAndTimeReference();
+        const auto [rB, rP] = oBench->CloseAndTimeReferences();
+        rBuffered += rB;
+        rPlain += rP;
         oBench.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
     state.counters["x_fwrite"] = rOurs / rBuffered;
+    state.counters["x_plain"] = rOurs / rPlain;
 }
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same events in stretches of the controller's event ring, as one event read delivers them.
 void BM_AppendEventReads(benchmark::State& state)
 {
-    double rOurs = 0, rBuffered = 0;
+    double rOurs = 0, rBuffered = 0, rPlain = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -168,13 +203,16 @@ void BM_AppendEventReads(benchmark::State& state)
             rRun += Seconds(t0);
         }
         rOurs += rRun;
-        rBuffered += oBench->CloseAndTimeReference();
+        const auto [rB, rP] = oBench->CloseAndTimeReferences();
+        rBuffered += rB;
+        rPlain += rP;
         oBench.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
     state.counters["x_fwrite"] = rOurs / rBuffered;
+    state.counters["x_plain"] = rOurs / rPlain;
 }
-BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(getenv("ITER") ? atoi(getenv("ITER")) : 3);
+BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

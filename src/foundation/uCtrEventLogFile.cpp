@@ -75,12 +75,14 @@ qint64 ReadAt(int fd, char* p, qint64 n, int64_t nOffset)
     return nDone;
 }
 
-// Writes n bytes at the end of a file opened for appending: one write, so that lines appended by
-// other processes never come in between (a write is cut short only when the disk is full).
-void Append(int fd, const char* p, qint64 n)
+// Writes n bytes at nOffset, or with nOffset -1 at the end of a file opened for appending: with one
+// write, so that lines appended by other processes never come in between (a write is cut short only
+// when the disk is full).
+void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
 {
     while (n > 0) {
-        const ssize_t r = ::write(fd, p, static_cast<size_t>(n));
+        const ssize_t r = nOffset < 0 ? ::write(fd, p, static_cast<size_t>(n))
+                                      : ::pwrite(fd, p, static_cast<size_t>(n), nOffset);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -88,7 +90,14 @@ void Append(int fd, const char* p, qint64 n)
         }
         p += r;
         n -= r;
+        if (nOffset >= 0)
+            nOffset += r;
     }
+}
+
+void Append(int fd, const char* p, qint64 n)
+{
+    WriteAt(fd, p, n, -1);
 }
 
 // Lets writes of a file opened for appending go where they are aimed while it lives (the file's
@@ -109,21 +118,6 @@ private:
     int m_fd;
     int m_nFlags;
 };
-
-void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
-{
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd, p, static_cast<size_t>(n), nOffset);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseLastOSError();
-        }
-        p += r;
-        n -= r;
-        nOffset += r;
-    }
-}
 
 // A read block that a file object no longer needs, kept for the next one on the same thread: fresh
 // memory costs more to touch than the reads that fill it.
@@ -336,9 +330,12 @@ void TEvLogFile::WriteHeader()
     if (a.size() > cbMaxHeader)
         a.truncate(cbMaxHeader);
     a += "\r\n";
-    if (::ftruncate(m_hFile, 0) != 0)
+    // Written over the start and cut after, not cut to nothing first: the file system would then take
+    // it for a file being replaced and write it out to the disk when it is closed.
+    TPositionedWrites positioned(m_hFile);
+    WriteAt(m_hFile, a.constData(), a.size(), 0);
+    if (::ftruncate(m_hFile, a.size()) != 0)
         RaiseLastOSError();
-    Append(m_hFile, a.constData(), a.size());
     m_nBegEvPos = a.size();
     m_nEventCount = 0;
     m_aLinePos.assign(1, a.size());

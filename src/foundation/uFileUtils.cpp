@@ -205,9 +205,12 @@ bool ReadAtMost(QIODevice& ADevice, qint64 AMax, QByteArray& VData)
     if (nKnown > 0)
         VData.reserve(static_cast<qsizetype>(qMin(nKnown, AMax) + 1));
     for (;;) {
-        const qint64 nWant = qMin(cbChunk, AMax + 1 - VData.size());
+        qint64 nWant = qMin(cbChunk, AMax + 1 - VData.size());
         if (nWant <= 0)
             return false;
+        // Within the room taken for the size told (and the one byte that finds the end).
+        if (nKnown > 0 && VData.size() <= nKnown)
+            nWant = qMin(nWant, nKnown + 1 - VData.size());
         const qsizetype nOld = VData.size();
         VData.resize(nOld + nWant);
         const qint64 n = ADevice.read(VData.data() + nOld, nWant);

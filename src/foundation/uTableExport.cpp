@@ -152,48 +152,53 @@ void CsvQuoteField(QString& ALine, QStringView AField, QStringView ADelim)
 
 void CsvReadField(QString& AField, QStringView AText, qsizetype& APos, bool& AEndOfRow, QChar ADelim)
 {
-    AField.clear();
-    AEndOfRow = true;
-    if (APos < 0 || APos >= AText.size()) {
-        APos = -1;
-        return;
-    }
-    const qsizetype nLen = AText.size();
-    const qsizetype nStart = APos;
-    qsizetype i = nStart;
-    // Moves past a CR and a directly following LF.
-    auto SkipLineEnd = [&](qsizetype nCR) {
-        qsizetype p = nCR + 1;
-        if (p < nLen && AText[p] == chLF)
-            ++p;
-        return p;
-    };
+    const TCsvFieldSpan f = CsvScanField(AText, APos, ADelim);
+    CsvFieldText(AText, f, AField);
+    AEndOfRow = f.fEndOfRow;
+}
 
-    if (AText[nStart] != chQuote) {
-        while (i < nLen && AText[i] != ADelim && AText[i] != chCR)
+TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
+{
+    TCsvFieldSpan f;
+    const qsizetype nLen = AText.size();
+    if (APos < 0 || APos >= nLen) {
+        APos = -1;
+        return f;
+    }
+    const char16_t* const p = AText.utf16();
+    const char16_t chDelim = ADelim.unicode();
+    const qsizetype nStart = APos;
+    // Past a CR and a directly following LF.
+    auto SkipLineEnd = [&](qsizetype nCR) { return nCR + 1 < nLen && p[nCR + 1] == u'\n' ? nCR + 2 : nCR + 1; };
+    if (p[nStart] != u'"') {
+        // An unquoted field runs to the separator, CR or the end of the text.
+        qsizetype i = nStart;
+        while (i < nLen && p[i] != chDelim && p[i] != u'\r')
             ++i;
-        AField = AText.mid(nStart, i - nStart).toString();
+        f.nFrom = nStart;
+        f.nLen = i - nStart;
         if (i >= nLen) {
             APos = nLen;
-        } else if (AText[i] == ADelim) {
+        } else if (p[i] == chDelim) {
             APos = i + 1;
-            AEndOfRow = false;
+            f.fEndOfRow = false;
         } else {
             APos = SkipLineEnd(i);
         }
     } else {
+        // A quoted one to the first separator or CR outside quotes; its text ends before the
+        // character before that, the closing quote.
         bool fInside = true;
-        i = nStart + 1;
-        qsizetype nEnd = -1; // end (exclusive) of the field's text
-        for (; i < nLen; ++i) {
-            QChar c = AText[i];
-            if (c == chQuote) {
+        qsizetype nEnd = -1;
+        for (qsizetype i = nStart + 1; i < nLen; ++i) {
+            const char16_t c = p[i];
+            if (c == u'"') {
                 fInside = !fInside;
-            } else if (!fInside && (c == ADelim || c == chCR)) {
+            } else if (!fInside && (c == chDelim || c == u'\r')) {
                 nEnd = i - 1;
-                if (c == ADelim) {
+                if (c == chDelim) {
                     APos = i + 1;
-                    AEndOfRow = false;
+                    f.fEndOfRow = false;
                 } else {
                     APos = SkipLineEnd(i);
                 }
@@ -204,18 +209,37 @@ void CsvReadField(QString& AField, QStringView AText, qsizetype& APos, bool& AEn
             nEnd = fInside ? nLen : nLen - 1;
             APos = nLen;
         }
-        QStringView sRaw = AText.mid(nStart + 1, qMax<qsizetype>(0, nEnd - nStart - 1));
-        AField.reserve(sRaw.size());
-        for (qsizetype k = 0; k < sRaw.size(); ++k) {
-            AField += sRaw[k];
-            if (sRaw[k] == chQuote && k + 1 < sRaw.size() && sRaw[k + 1] == chQuote)
-                ++k;
-        }
+        f.nFrom = nStart + 1;
+        f.nLen = qMax<qsizetype>(0, nEnd - nStart - 1);
+        f.fQuoted = true;
     }
     if (APos >= nLen) {
         APos = -1;
-        AEndOfRow = true;
+        f.fEndOfRow = true;
     }
+    return f;
+}
+
+void CsvFieldText(QStringView AText, const TCsvFieldSpan& AField, QString& VOut)
+{
+    // Into the room VOut has when it has any, as a reader asking for cell after cell does.
+    VOut.resize(AField.nLen);
+    if (AField.nLen == 0)
+        return;
+    const QChar* const pFrom = AText.data() + AField.nFrom;
+    if (!AField.fQuoted) {
+        std::memcpy(VOut.data(), pFrom, size_t(AField.nLen) * sizeof(QChar));
+        return;
+    }
+    // Each doubled quote becomes one.
+    QChar* const pOut = VOut.data();
+    qsizetype n = 0;
+    for (qsizetype k = 0; k < AField.nLen; ++k) {
+        pOut[n++] = pFrom[k];
+        if (pFrom[k] == chQuote && k + 1 < AField.nLen && pFrom[k + 1] == chQuote)
+            ++k;
+    }
+    VOut.truncate(n);
 }
 
 bool CsvDetectSeparator(QStringView AText, QChar& ADelim)
@@ -283,7 +307,7 @@ void TCsvTableImport::Load(const QString& AFileName)
 {
     m_sCsvData.clear();
     m_pCsvDataPos = -1;
-    m_oCells.clear();
+    m_aCells.clear();
     m_nColCount = m_nRowCount = m_nCol = m_nRow = 0;
     QFile f(AFileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -313,9 +337,9 @@ void TCsvTableImport::LoadFromText(const QString& AText)
     if (CsvDetectSeparator(m_sCsvData, ch))
         m_chAutoDelim = ch;
     ReadRow();
-    if (!m_oCells.isEmpty() && m_oCells.last().isEmpty())
-        m_oCells.removeLast();
-    m_nColCount = static_cast<int32_t>(m_oCells.size());
+    if (!m_aCells.empty() && m_aCells.back().nLen == 0)
+        m_aCells.pop_back();
+    m_nColCount = static_cast<int32_t>(m_aCells.size());
     m_nRowCount = 0;
     m_nCol = 0;
     m_nRow = 0;
@@ -323,15 +347,13 @@ void TCsvTableImport::LoadFromText(const QString& AText)
 
 void TCsvTableImport::ReadRow()
 {
-    m_oCells.clear();
+    // The cells are only marked where they stand; their texts are made when they are asked for.
+    m_aCells.clear();
     if (m_pCsvDataPos < 0)
         return;
-    bool fEndOfRow = false;
-    QString sField;
-    while (!fEndOfRow) {
-        CsvReadField(sField, m_sCsvData, m_pCsvDataPos, fEndOfRow, m_chAutoDelim);
-        m_oCells.append(sField);
-    }
+    do
+        m_aCells.push_back(CsvScanField(m_sCsvData, m_pCsvDataPos, m_chAutoDelim));
+    while (!m_aCells.back().fEndOfRow);
 }
 
 bool TCsvTableImport::NextColumn(int32_t AOffs)
@@ -355,7 +377,10 @@ bool TCsvTableImport::NextRow()
 
 bool TCsvTableImport::GetAsString(QString& AValue)
 {
-    AValue = m_nCol >= 0 && m_nCol < m_oCells.size() ? m_oCells[m_nCol] : QString();
+    if (m_nCol < 0 || size_t(m_nCol) >= m_aCells.size())
+        AValue.clear();
+    else
+        CsvFieldText(m_sCsvData, m_aCells[size_t(m_nCol)], AValue);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Table readers and writers shared by every list import and export, and the CSV field rules shared
 // with the controller event-log files.
@@ -68,6 +69,16 @@ public:
 // TCsvTableImport::Load reads files of at most this many bytes.
 inline constexpr qint64 CsvMaxFileSize = 256 * 1024 * 1024;
 
+// Where a CSV field stands in a text: the text between its separators, or for a quoted field the
+// text between its quotes, inner quotes still doubled; and whether it ends its row.
+struct TCsvFieldSpan
+{
+    qsizetype nFrom = 0;
+    qsizetype nLen = 0;
+    bool fQuoted = false;
+    bool fEndOfRow = true;
+};
+
 // CSV file reader: a byte-order preamble selects UTF-8 or UTF-16, else the ANSI code page; the
 // separator is detected from the first line, else m_chDelim.
 class TCsvTableImport : public TBTableImport
@@ -83,15 +94,20 @@ public:
     // Loads from text already decoded (what Load does after reading and decoding the file).
     void LoadFromText(const QString& AText);
 
+    // The cells of the current row.
+    qsizetype CellCount() const { return qsizetype(m_aCells.size()); }
+
     QChar m_chDelim;
     bool m_fUtf8 = false;
     QString m_sCsvData;
     qsizetype m_pCsvDataPos = -1; // -1 once the text is exhausted
-    QStringList m_oCells;
     QChar m_chAutoDelim;
 
 private:
     void ReadRow();
+
+    // The cells of the current row, as they stand in m_sCsvData; their texts are made when asked for.
+    std::vector<TCsvFieldSpan> m_aCells;
 };
 
 // CSV file writer: every field followed by the separator, every line by CR LF; UTF-8 with its
@@ -159,5 +175,9 @@ void CsvQuoteField(QString& ALine, QStringView AField, QStringView ADelim);
 // Reads one field of AText at APos and moves APos past it. AEndOfRow is set at the end of a row;
 // APos becomes -1 when the text is exhausted (a call with APos -1 gives an empty field and a row end).
 void CsvReadField(QString& AField, QStringView AText, qsizetype& APos, bool& AEndOfRow, QChar ADelim);
+// The same without making the field's text: where it stands. CsvFieldText makes the text (into
+// the room VOut has).
+TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim);
+void CsvFieldText(QStringView AText, const TCsvFieldSpan& AField, QString& VOut);
 // Finds the separator of a CSV text from its first line: comma, semicolon or TAB.
 bool CsvDetectSeparator(QStringView AText, QChar& ADelim);

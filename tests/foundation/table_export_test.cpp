@@ -120,6 +120,52 @@ TEST(CsvReadField, QuotedValuesRoundTrip)
     EXPECT_EQ(rows[0], expected);
 }
 
+// The reader marks its cells and makes their texts on demand: rows and cells must be those that
+// CsvReadField reads from the same text, for texts made of quotes, separators and line ends.
+TEST(CsvImport, CellsAreThoseCsvReadFieldReads)
+{
+    const unsigned nSeed = std::random_device()();
+    SCOPED_TRACE(::testing::Message() << "seed " << nSeed);
+    std::mt19937 rnd(nSeed);
+    const QString sAlphabet = QStringLiteral("ab;\"\r\n,\u00E9 ");
+    for (int nCase = 0; nCase < 2000; ++nCase) {
+        QString sText;
+        const int nLen = std::uniform_int_distribution<int>(0, 24)(rnd);
+        for (int i = 0; i < nLen; ++i)
+            sText += sAlphabet[std::uniform_int_distribution<int>(0, int(sAlphabet.size()) - 1)(rnd)];
+        TCsvTableImport imp;
+        imp.m_chDelim = u';';
+        imp.LoadFromText(sText);
+        // The reference: rows of fields as CsvReadField splits them.
+        QList<QStringList> aRows;
+        for (qsizetype nPos = sText.isEmpty() ? -1 : 0; nPos >= 0;) {
+            QStringList row;
+            bool fEnd = false;
+            QString sField;
+            while (!fEnd) {
+                CsvReadField(sField, sText, nPos, fEnd, imp.m_chAutoDelim);
+                row << sField;
+            }
+            aRows << row;
+        }
+        if (!aRows.isEmpty() && aRows[0].last().isEmpty())
+            aRows[0].removeLast();
+        SCOPED_TRACE(sText.toStdString());
+        ASSERT_EQ(imp.m_nColCount, aRows.isEmpty() ? 0 : aRows[0].size());
+        QString s = QStringLiteral("stale");
+        for (qsizetype r = 0; r < aRows.size(); ++r) {
+            ASSERT_EQ(imp.CellCount(), aRows[r].size()) << "row " << r;
+            for (qsizetype c = 0; c < imp.CellCount(); ++c) {
+                imp.m_nCol = int32_t(c);
+                ASSERT_TRUE(imp.GetAsString(s));
+                EXPECT_EQ(s, aRows[r][c]) << "row " << r << " cell " << c;
+            }
+            imp.m_nCol = 0;
+            ASSERT_EQ(imp.NextRow(), r + 1 < aRows.size()) << "row " << r;
+        }
+    }
+}
+
 TEST(CsvDetectSeparator, FindsTheSeparatorOfTheFirstLine)
 {
     struct
@@ -415,7 +461,7 @@ TEST_F(CsvFiles, ShortAndLongRows)
     EXPECT_FALSE(imp.NextColumn(-3));
     EXPECT_TRUE(imp.NextColumn(-2));
     ASSERT_TRUE(imp.NextRow());
-    EXPECT_EQ(imp.m_oCells.size(), 5);
+    EXPECT_EQ(imp.CellCount(), 5);
     EXPECT_TRUE(imp.NextColumn(2));
     EXPECT_FALSE(imp.NextColumn(1));
     EXPECT_FALSE(imp.NextRow());

@@ -275,8 +275,13 @@ TEST_F(NewcomerTest, AnUnreadableSettingsFileIsShownInTheWindowAndKeptAside)
     EXPECT_EQ(aKept.size(), 2) << aKept.join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(NewcomerTest, ADeletedConnectedConverterStaysGone)
+class DeletedConverterTest : public NewcomerTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(DeletedConverterTest, ADeletedConnectedConverterStaysGone)
+{
+    const bool AWithTab = GetParam();
     TEmuProcess oEmu;
     const QString sName = StartServerConverter(oEmu, "5153");
     ASSERT_FALSE(sName.isEmpty()) << oEmu.Error().toStdString();
@@ -288,6 +293,13 @@ TEST_F(NewcomerTest, ADeletedConnectedConverterStaysGone)
     // Its controller is found and shown.
     ASSERT_TRUE(WaitIdle([&] { return !g_pDbDoc->m_oCtrs.empty(); }));
     TfmConnectPg* pPage = m_pForm->ConnectPage();
+    // With and without the converter's own tab open.
+    if (!AWithTab) {
+        const int nTab = m_pForm->FindCvtTab(pCvt);
+        if (nTab >= 0) {
+            ASSERT_TRUE(m_pForm->CloseTab(nTab, false, true, false));
+        }
+    }
     pPage->SelectTable(TfmConnectPg::TTableId::tiDevs, true);
     const int nRow = pPage->DevViewData().FindObject(pCvt, nullptr);
     ASSERT_GE(nRow, 0);
@@ -306,6 +318,8 @@ TEST_F(NewcomerTest, ADeletedConnectedConverterStaysGone)
     EXPECT_EQ(pPage->DevHandles().CvtByPort(TPortType::ptServer, sName, false), nullptr);
     KeepScreenshot(m_pForm.get(), QStringLiteral("newcomer_converter_deleted"));
 }
+
+INSTANTIATE_TEST_SUITE_P(TabOpenOrNot, DeletedConverterTest, ::testing::Bool());
 
 TEST_F(NewcomerTest, OpeningAConvertersTabLeavesTheWindowsSizeAsItIs)
 {

@@ -105,21 +105,6 @@ bool TIntFormat::Prepare(const QString& APattern, int AValueCount)
     return true;
 }
 
-qsizetype TIntFormat::Write(const int64_t* AValues, char16_t* VOut) const
-{
-    char16_t* p = VOut;
-    for (const TPiece& oPiece : m_aPieces) {
-        if (oPiece.nArg < 0) {
-            std::copy_n(reinterpret_cast<const char16_t*>(m_sPattern.constData()) + oPiece.nTextFrom, oPiece.nTextLen,
-                        p);
-            p += oPiece.nTextLen;
-        } else {
-            p = WriteValue(oPiece, AValues[oPiece.nArg], p);
-        }
-    }
-    return p - VOut;
-}
-
 namespace {
 
 // The number of digits of n in base 10 or 16.
@@ -137,7 +122,7 @@ int DigitCount(uint64_t n, bool AHex)
 
 // As Format writes a 64-bit signed value: the digits zero-filled to the precision, the sign before
 // them, then blanks up to the width.
-char16_t* TIntFormat::WriteValue(const TPiece& APiece, int64_t AValue, char16_t* VOut)
+[[gnu::always_inline]] inline char16_t* TIntFormat::WriteValue(const TPiece& APiece, int64_t AValue, char16_t* VOut)
 {
     const bool fHex = APiece.cType == u'x';
     const bool fMinus = APiece.cType == u'd' && AValue < 0;
@@ -166,4 +151,19 @@ char16_t* TIntFormat::WriteValue(const TPiece& APiece, int64_t AValue, char16_t*
         for (int i = 0; i < nBlanks; ++i)
             *VOut++ = u' ';
     return VOut;
+}
+
+qsizetype TIntFormat::Write(const int64_t* AValues, char16_t* VOut) const
+{
+    char16_t* p = VOut;
+    for (const TPiece& oPiece : m_aPieces) {
+        if (oPiece.nArg < 0) {
+            std::copy_n(reinterpret_cast<const char16_t*>(m_sPattern.constData()) + oPiece.nTextFrom, oPiece.nTextLen,
+                        p);
+            p += oPiece.nTextLen;
+        } else {
+            p = WriteValue(oPiece, AValues[oPiece.nArg], p);
+        }
+    }
+    return p - VOut;
 }

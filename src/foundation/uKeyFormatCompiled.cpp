@@ -190,9 +190,8 @@ TKeyFormatWriter* CompiledWriter(const TKeyFormat& AFmt, bool AShort)
     thread_local TPairCache<TKeyFormatWriter> oCache;
     const QString& sPattern = AShort ? AFmt.m_sFPattern3 : AFmt.m_sFPattern6;
     const QString& sParams = AShort ? AFmt.m_sFParams3 : AFmt.m_sFParams6;
-    return oCache.Get(&AFmt, AShort, {&sPattern, &sParams, &AFmt.m_sValidChars}, [&] {
-        return std::make_unique<TKeyFormatWriter>(sPattern, sParams, AFmt.m_sValidChars);
-    });
+    return oCache.Get(&AFmt, AShort, {&sPattern, &sParams, &AFmt.m_sValidChars},
+                      [&] { return std::make_unique<TKeyFormatWriter>(sPattern, sParams, AFmt.m_sValidChars); });
 }
 
 TKeyFormatReader* CompiledReader(const TKeyFormat& AFmt, bool AShort)

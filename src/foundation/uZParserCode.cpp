@@ -282,9 +282,10 @@ void TZParser::TCode::Run(const TZParser& AOwner, std::vector<int64_t>& VResults
 void TZParser::TCode::RunSteps(const TZParser& AOwner, int64_t* VResults, size_t& VResult)
 {
     int64_t* pFree = m_aStack.data(); // the top of the stack is pFree[-1]
+    const TStep* const pSteps = m_aSteps.data();
     const size_t nCount = m_aSteps.size();
     for (size_t i = 0; i < nCount; ++i) {
-        const TStep& s = m_aSteps[i];
+        const TStep& s = pSteps[i];
         int64_t v = 0; // a leaf's value
         switch (s.nOp) {
         case TOp::opPush:

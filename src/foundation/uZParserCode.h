@@ -26,8 +26,8 @@ struct TZParser::TCode
         opAndJump, // &&: a zero on top is the result: go to nValue
         opOrJump,  // ||: a value other than zero on top makes the result 1: go to nValue
         opPop,
-        opBool,    // the top as a truth value, 0 or 1
-        opResult   // the top is the next expression's value
+        opBool,  // the top as a truth value, 0 or 1
+        opResult // the top is the next expression's value
     };
     using TOpType = TZOperatorNode::TOpType;
     struct TStep

@@ -159,8 +159,7 @@ const TFormatTexts c_aFormats[] = {
     // signs, widths, precisions, alignment, indexes, upper-case types, "%%"
     {"%d|%u|%x", "-b0, b1 - 300, -1", "%d|%u|%x", "b0 b1 b2", "(-?\\d+)\\|(\\d+)", "d[0] + d[1]", "", "", ""},
     {"%-8u|%8u|%.5d|%8.3x|%-8.3d|", "w01, w01, b0 - 200, l012, -b1", "%-6d|%6d|%-.3d|%3.5u|%-9x|",
-     "-b0, -b1, b2, b0 * 100000, -b1", "(\\d+)?-(\\d+)", "d[0] * 1000 + d[1]",
-     "(\\d+)", "d[0]", ""},
+     "-b0, -b1, b2, b0 * 100000, -b1", "(\\d+)?-(\\d+)", "d[0] * 1000 + d[1]", "(\\d+)", "d[0]", ""},
     {"%1:d %0:d %d %0:X", "b0 b1", "%U %X %D", "b0 b1 b2", "([0-9A-Fa-f]+)", "x[0]", "([01]+)\\s([0-7]+)",
      "(b[0] << 8) | o[1]", ""},
     {"%%%d%% %-0d %0d %.0x", "b5 b4 b3 b2", "", "", "(\\S+)", "d[0]", "", "", ""},
@@ -176,8 +175,8 @@ const TFormatTexts c_aFormats[] = {
     {"%d", "b0 )", "%d", "b0 / (b1 - b1)", "(\\d+)", "x[0", "(\\w+)", "log10(d[0] - 50)", ""},
     {"%d", "log10(b0 - 128)", "%d %d", "b0 && b1, b2 || 1 / 0", "(\\d+)", "d[0]", "", "", ""},
     // functions evaluated through their trees, the set/get store
-    {"%d %d %d", "set(1, b0) get(1) get(2)", "%u %x %x", "w(26, 3, l012) ds(1, b0, b1) rbit(1, b2)",
-     "(\\d+) (\\d+)", "set(d[0], d[1]) + get(d[0]) + cbit(2, d[1])", "(\\d+)", "w2(26, 3, d[0])", ""},
+    {"%d %d %d", "set(1, b0) get(1) get(2)", "%u %x %x", "w(26, 3, l012) ds(1, b0, b1) rbit(1, b2)", "(\\d+) (\\d+)",
+     "set(d[0], d[1]) + get(d[0]) + cbit(2, d[1])", "(\\d+)", "w2(26, 3, d[0])", ""},
     {"%x", "bx by bz bl hB bh01 wh0123", "%x", "(b0 << 40) | (b1 << 32) ^ ~b2", "([0-9A-F]{2}) ([0-9A-F]{2})",
      "(x[0] << 8) | x[1]", "(.)(.)(.)", "d[0] d[1] d[2]", ""},
 };
@@ -223,8 +222,11 @@ std::vector<TKeyNum> SomeKeys()
         n.SetData(aBytes, i % 3 == 0 ? 3 : 6);
         a.push_back(n);
     }
-    for (const std::vector<uint8_t>& v : std::vector<std::vector<uint8_t>>{
-             {0, 0, 0, 0, 0, 0}, {0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {5, 0, 0}, {0x80, 0, 0, 0, 0, 0x80}}) {
+    for (const std::vector<uint8_t>& v : std::vector<std::vector<uint8_t>>{{0, 0, 0, 0, 0, 0},
+                                                                           {0, 0, 0},
+                                                                           {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                                           {5, 0, 0},
+                                                                           {0x80, 0, 0, 0, 0, 0x80}}) {
         TKeyNum n;
         n.SetData(v.data(), int(v.size()));
         a.push_back(n);
@@ -285,8 +287,7 @@ TEST(KeyFormatCompiled, ReadsAsTheStepsItReplaces)
     for (const QString& s : aTexts) {
         for (const TKeyFormat& f : aFormats) {
             for (const bool fShort : {false, true}) {
-                const TOutcome oOld =
-                    Outcome([&](TOutcome& o) { o.aBytes = BytesOf(ReferenceRead(s, f, fShort)); });
+                const TOutcome oOld = Outcome([&](TOutcome& o) { o.aBytes = BytesOf(ReferenceRead(s, f, fShort)); });
                 const TOutcome oNew = Outcome([&](TOutcome& o) {
                     TKeyNum n;
                     n.ParseStr1(s, &f, fShort);

@@ -35,9 +35,22 @@ public:
 
     QStringList Groups()
     {
-        static const char* const c_aTexts[] = {"0",    "7",   "12345", "-12", " +3",  "$1F", "0x10",      "ff",
-                                               "1011", "777", "",      "1.5", "\xC3\xA9", "FFFFFFFFFFFFFFFFF",
-                                               "123456789012345678901", "9"};
+        static const char* const c_aTexts[] = {"0",
+                                               "7",
+                                               "12345",
+                                               "-12",
+                                               " +3",
+                                               "$1F",
+                                               "0x10",
+                                               "ff",
+                                               "1011",
+                                               "777",
+                                               "",
+                                               "1.5",
+                                               "\xC3\xA9",
+                                               "FFFFFFFFFFFFFFFFF",
+                                               "123456789012345678901",
+                                               "9"};
         QStringList a;
         const int n = Below(5);
         for (int i = 0; i < n; ++i)
@@ -51,10 +64,10 @@ private:
     std::string Leaf()
     {
         static const char* const c_aLeaves[] = {
-            "0",   "1",   "2",    "3",    "5",   "8",     "40",     "63",       "64",      "-1",  "0x7FFFFFFFFFFFFFFF",
-            "0b101", "017", "0xff", "b0",  "b5",  "w01",   "w10",    "l012",     "m012345", "m543210",
-            "hB", "h0",  "bh01", "wh0123", "bx", "by", "bz", "bl", "wll", "b9", "x[0]", "x[1]", "d[0]", "d[2]",
-            "b[0]", "o[1]", "x[-1]"};
+            "0",     "1",    "2",      "3",    "5",    "8",   "40",  "63",   "64",      "-1",      "0x7FFFFFFFFFFFFFFF",
+            "0b101", "017",  "0xff",   "b0",   "b5",   "w01", "w10", "l012", "m012345", "m543210", "hB",
+            "h0",    "bh01", "wh0123", "bx",   "by",   "bz",  "bl",  "wll",  "b9",      "x[0]",    "x[1]",
+            "d[0]",  "d[2]", "b[0]",   "o[1]", "x[-1]"};
         return c_aLeaves[Below(int(std::size(c_aLeaves)))];
     }
 
@@ -84,8 +97,8 @@ private:
             return std::string(c_aOne[Below(int(std::size(c_aOne)))]) + "(" + Expr(d) + ")";
         }
         default: {
-            std::string s = std::string(Below(2) ? "w" : "w2") + "(" + std::to_string(Below(70)) + ", " +
-                            std::to_string(Below(9));
+            std::string s =
+                std::string(Below(2) ? "w" : "w2") + "(" + std::to_string(Below(70)) + ", " + std::to_string(Below(9));
             for (int i = Below(4); i > 0; --i)
                 s += ", " + Expr(d);
             return s + ")";
@@ -142,8 +155,8 @@ TEST(ZParserProgram, GivesWhatTheTreesGive)
             p.SetX(aX.data(), int(aX.size()));
             const TOutcome oTrees = Outcome(p, [&] { return p.EvaluateTrees(); });
             const TOutcome oProgram = Outcome(p, [&] { return p.Evaluate(); });
-            ASSERT_EQ(oProgram, oTrees) << sExpr << " (mode " << k << "): " << oProgram.sMessage.toStdString()
-                                        << " / " << oTrees.sMessage.toStdString();
+            ASSERT_EQ(oProgram, oTrees) << sExpr << " (mode " << k << "): " << oProgram.sMessage.toStdString() << " / "
+                                        << oTrees.sMessage.toStdString();
             ++nCompared;
             nErrors += oTrees.fError ? 1 : 0;
         }

@@ -132,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"d[1] d[-1] d[0x100000000]", {"7", "8"}, {8, 0, 7}},
         // the longest plain digits, past them the checked reading, blanks and signs, non-ASCII digits
         TextCase{"d[0] d[1] d[2] d[3] d[4] x[4] x[5]",
-                 {"123456789012345678", "9223372036854775807", "9223372036854775808", " +7", "\u0661\u0662",
-                  "\uFF21"},
+                 {"123456789012345678", "9223372036854775807", "9223372036854775808", " +7", "\u0661\u0662", "\uFF21"},
                  {123456789012345678, std::numeric_limits<int64_t>::max(), 0, 7, 0, 0, 0}},
         TextCase{"(d[0] << 16) | d[1]", {"012", "12345"}, {0x0C3039}}, TextCase{"b0 b1", {"1"}, {0x55, 0x66}}));
 

@@ -88,8 +88,11 @@ void TfmMain::_UpdateMainMenu()
     m_nIdleFlags &= ~ifMainMenu;
     if (m_oMenuBar == nullptr)
         return;
-    const bool fVisible =
-        g_pAppSettings->m_nShowBars.Contains(TShowBarFlag::sbfMainMenu) || m_oMenuBar->IsMenuActive();
+    // A hidden bar shows while the keyboard works in it; its menus opened as submenus of another popup
+    // (the main-menu button) leave it hidden, or the window's content would jump down and back.
+    const bool fInBar = m_oMenuBar->hasFocus() || m_oMenuBar->activeAction() != nullptr;
+    const bool fVisible = g_pAppSettings->m_nShowBars.Contains(TShowBarFlag::sbfMainMenu) ||
+                          (m_oMenuBar->IsMenuActive() && fInBar);
     m_oMenuBar->setVisible(fVisible);
 }
 

@@ -401,4 +401,49 @@ TEST_F(NewcomerTest, HelpAndTheDebugLogSayWhyTheyShowNothing)
     EXPECT_TRUE(WaitIdle([&] { return !m_aMessages.isEmpty(); }));
 }
 
+// Going through the items of the window's menus and their submenus (their hints show in the status
+// bar) moves nothing in the window.
+TEST_F(NewcomerTest, TheLayoutStaysWhileTheMenusAreGoneThrough)
+{
+    StartAndOpen();
+    m_pForm->show();
+    m_pForm->resize(800, 560);
+    QApplication::setActiveWindow(m_pForm.get());
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->size() == QSize(800, 560); }));
+    // Where each part of the window is: the widgets of the central area, two levels down.
+    const auto layout = [&] {
+        QStringList a;
+        for (const QWidget* p : m_pForm->findChildren<QWidget*>()) {
+            const QWidget* pParent = p->parentWidget();
+            if (p->isVisible() && !p->isWindow() && pParent != nullptr &&
+                (pParent == m_pForm.get() || pParent == m_pForm->centralWidget() ||
+                 pParent->parentWidget() == m_pForm->centralWidget())) {
+                const QRect r = p->geometry();
+                a << QStringLiteral("%1 %2,%3 %4x%5")
+                         .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName())
+                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+        }
+        return a.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string aBefore = layout();
+    auto* pFile = qobject_cast<QMenu*>(m_pForm->findChild<QMenu*>(QStringLiteral("miFileRestoreBackup"))->parentWidget());
+    ASSERT_NE(pFile, nullptr);
+    QList<QMenu*> aMenus{pFile};
+    for (QAction* p : pFile->actions())
+        if (p->menu() != nullptr)
+            aMenus << p->menu();
+    for (QMenu* pMenu : aMenus) {
+        pMenu->popup(m_pForm->mapToGlobal(QPoint(40, 40)));
+        for (QAction* pItem : pMenu->actions()) {
+            pMenu->setActiveAction(pItem);
+            const QDeadlineTimer settle(60);
+            WaitIdle([&] { return settle.hasExpired(); });
+            EXPECT_EQ(layout(), aBefore) << pMenu->title().toStdString() << " / " << pItem->text().toStdString();
+        }
+        pMenu->close();
+    }
+    KeepScreenshot(m_pForm.get(), QStringLiteral("newcomer_after_menus"));
+}
+
 } // namespace

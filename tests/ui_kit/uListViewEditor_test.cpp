@@ -287,26 +287,25 @@ TEST_F(EditorTest, TheEditorFollowsTheTableItEditsInAnotherPane)
     pane.show();
     lv2.show();
     ProcessQueued();
+    // Each control is made under the pane's table first; the first table does not lie in that pane.
     for (const auto& [nType, fnControl] : aKinds) {
         SCOPED_TRACE(int(nType));
         m_aEditable = {{0, nType}};
-        ed.SetListView(&lv);
-        ASSERT_TRUE(ed.TryStartCellEdit(1, 0));
-        ed.StopCellEdit(false);
         ed.SetListView(&lv2);
         ASSERT_TRUE(ed.TryStartCellEdit(1, 0));
         QWidget* pControl = fnControl();
         ASSERT_NE(pControl, nullptr);
-        EXPECT_TRUE(pControl->parentWidget() == &lv2 || pControl->parentWidget()->isAncestorOf(&lv2));
+        EXPECT_EQ(pControl->parentWidget(), &pane);
         QRect rcLabel;
         lv2.GetSubItemRect(1, 0, TDisplayCode::drLabel, rcLabel);
         EXPECT_EQ(pControl->mapTo(&window, QPoint(0, 0)), lv2.viewport()->mapTo(&window, rcLabel.topLeft()));
-        EXPECT_TRUE(pControl->isVisible());
         ed.StopCellEdit(false);
-        // And back to the first table.
         ed.SetListView(&lv);
         ASSERT_TRUE(ed.TryStartCellEdit(2, 0));
-        EXPECT_TRUE(fnControl()->parentWidget() == &window);
+        EXPECT_EQ(fnControl()->parentWidget(), &window);
+        lv.GetSubItemRect(2, 0, TDisplayCode::drLabel, rcLabel);
+        EXPECT_EQ(fnControl()->mapTo(&window, QPoint(0, 0)), lv.viewport()->mapTo(&window, rcLabel.topLeft()));
+        EXPECT_TRUE(fnControl()->isVisible());
         ed.StopCellEdit(false);
     }
     ed.SetListView(nullptr);

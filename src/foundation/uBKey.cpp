@@ -29,3 +29,17 @@ int CompareKeyNumIndexOrder(const TKeyNum& a, const TKeyNum& b)
     }
     return a.nLen - b.nLen;
 }
+
+bool TryKeyNumIndexOrderKey(const TKeyNum& a, uint64_t& VKey)
+{
+    if (a.nLen < 0 || a.nLen > TKeyNum::MaxLen)
+        return false;
+    // Bytes past the length are left out, so they cannot decide; a shorter number whose bytes match the
+    // start of a longer one has zeros where the longer has its further bytes, and comes first either by
+    // those bytes or by its length.
+    uint64_t n = 0;
+    for (int i = 0; i < TKeyNum::MaxLen; ++i)
+        n = n << 8 | (i < a.nLen ? a.aDallas[i] : 0u);
+    VKey = n << 8 | static_cast<uint8_t>(a.nLen);
+    return true;
+}

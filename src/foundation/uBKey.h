@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "foundation/uKeyNum.h"
@@ -58,6 +60,9 @@ struct TDKeyData
 // The order of the key index: the number bytes from byte 1 upward over the shorter length (unsigned), the
 // first difference decides, then the shorter number first. Flags are ignored.
 int CompareKeyNumIndexOrder(const TKeyNum& a, const TKeyNum& b);
+// For numbers of 0 to 6 bytes: a value whose unsigned order is the index order above (number bytes from
+// byte 1 on as the high bytes, the length as the low byte). False for a length outside that range.
+bool TryKeyNumIndexOrderKey(const TKeyNum& a, uint64_t& VKey);
 
 // Removes the element at APos (which must lie in the array) from a dynamic array of keys.
 template <class TKey> void DeleteFacKeyAt(std::vector<TKey>& VArray, int APos)
@@ -143,15 +148,26 @@ public:
     // Appends without keeping the order; call Sort afterwards.
     template <class TRange> void AddRange(const TRange& AKeys)
     {
+        m_oList.reserve(m_oList.size() + static_cast<std::size_t>(std::distance(AKeys.begin(), AKeys.end())));
         for (auto* pKey : AKeys)
             m_oList.push_back(pKey);
     }
-    // Restores the order, keeping equal numbers in their present order.
+    // Restores the order, keeping equal numbers in their present order. The keys are sorted by one
+    // integer each, read once, rather than by comparing their numbers byte by byte.
     void Sort()
     {
-        std::stable_sort(m_oList.begin(), m_oList.end(), [](const TKey* a, const TKey* b) {
-            return CompareKeyNumIndexOrder(a->m_rKeyNum, b->m_rKeyNum) < 0;
-        });
+        std::vector<std::pair<uint64_t, TKey*>> aByKey(m_oList.size());
+        for (std::size_t i = 0; i < m_oList.size(); ++i) {
+            if (!TryKeyNumIndexOrderKey(m_oList[i]->m_rKeyNum, aByKey[i].first)) {
+                SortByComparing();
+                return;
+            }
+            aByKey[i].second = m_oList[i];
+        }
+        std::stable_sort(aByKey.begin(), aByKey.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < m_oList.size(); ++i)
+            m_oList[i] = aByKey[i].second;
     }
 
     // Position of the key, -1 when it is not in the index. Searches by its current number first.
@@ -180,6 +196,12 @@ public:
     void Clear() { m_oList.clear(); }
 
 private:
+    void SortByComparing()
+    {
+        std::stable_sort(m_oList.begin(), m_oList.end(), [](const TKey* a, const TKey* b) {
+            return CompareKeyNumIndexOrder(a->m_rKeyNum, b->m_rKeyNum) < 0;
+        });
+    }
     static bool SameLow3(const TKeyNum& a, const TKeyNum& b)
     {
         return a.aDallas[0] == b.aDallas[0] && a.aDallas[1] == b.aDallas[1] && a.aDallas[2] == b.aDallas[2];

@@ -48,8 +48,6 @@ public:
     // Bit 0 Selected, bit 1 Deleted; memory only.
     uint8_t m_nState = 0;
 
-    virtual ~TEmployee() = default;
-
     bool Selected() const { return (m_nState & 1) != 0; }
     void SetSelected(bool AValue) { m_nState = static_cast<uint8_t>(AValue ? m_nState | 1 : m_nState & ~1); }
     bool HasStateBit(int ABit) const { return ABit >= 0 && ABit <= 7 && (m_nState >> ABit & 1) != 0; }
@@ -97,14 +95,15 @@ public:
         fksDeleted
     };
 
+    // The one-byte fields lie together: a large facility holds a great many keys.
     int64_t m_nDbRecId = 0;
     TFacility* m_pFacility = nullptr;
-    bool m_fFunctional = false;
-    TKeyType m_nKeyType = TKeyType::ktUndef;
     TDateTime m_dtCreated = 0;
     TEmployee* m_pEmployee = nullptr;
     QString m_sDescription;
     TAccessRight* m_pAccessRight = nullptr;
+    bool m_fFunctional = false;
+    TKeyType m_nKeyType = TKeyType::ktUndef;
     // The holder's access is not added.
     bool m_fArIndividual = false;
     uint8_t m_nState = 0;

@@ -229,4 +229,6 @@ public:
     }
     static std::unique_ptr<TDbQuery> Query(TDb& ADb) { return ADb.NewQuery(); }
     static int64_t LastInsertRowId(const TDb& ADb) { return ADb.LastInsertRowId(); }
+    // The engine's handle of the open connection (nullptr when closed), for tracing its statements.
+    static sqlite3* Handle(TDb& ADb) { return ADb.SQLConnection().Handle(); }
 };

@@ -41,9 +41,12 @@ void TDbConnection::Open()
     if (m_sDatabase.isEmpty())
         throw EDbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
     sqlite3* pDb = nullptr;
-    // No URI names: the file name is taken literally.
+    // No URI names: the file name is taken literally. No connection mutex: only the opening thread uses
+    // the connection (CheckThread), and the engine's own shared state keeps its locks.
     const int nRes = sqlite3_open_v2(m_sDatabase.toUtf8().constData(), &pDb,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE |
+                                         SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
     if (nRes != SQLITE_OK) {
         const QString sMsg = EngineMessage(pDb, nRes);
         sqlite3_close_v2(pDb);
@@ -51,6 +54,7 @@ void TDbConnection::Open()
     }
     sqlite3_busy_timeout(pDb, BusyTimeoutMs);
     m_pDb = pDb;
+    m_nOwner = std::this_thread::get_id();
 }
 
 void TDbConnection::Close() noexcept
@@ -84,6 +88,12 @@ bool TDbConnection::InTransaction() const
     return m_pDb != nullptr && sqlite3_get_autocommit(m_pDb) == 0;
 }
 
+void TDbConnection::CheckThread() const
+{
+    if (m_pDb != nullptr && std::this_thread::get_id() != m_nOwner)
+        throw EDbError(QStringLiteral("The database connection is used by a thread that did not open it."));
+}
+
 void TDbConnection::Check(int nCode) const
 {
     if (nCode == SQLITE_OK || nCode == SQLITE_ROW || nCode == SQLITE_DONE)
@@ -115,6 +125,7 @@ void TDbQuery::Close() noexcept
         sqlite3_reset(m_pStmt);
     m_fActive = false;
     m_fEof = true;
+    m_nColumns = 0;
 }
 
 void TDbQuery::Unprepare() noexcept
@@ -134,6 +145,7 @@ void TDbQuery::Prepare()
         Unprepare();
         throw EDbError(QCoreApplication::translate("TDb", "The database is not open."));
     }
+    m_oConn.CheckThread();
     if (m_pStmt != nullptr && sqlite3_db_handle(m_pStmt) == pDb) {
         sqlite3_clear_bindings(m_pStmt);
         Bind();
@@ -242,6 +254,7 @@ void TDbQuery::Open()
 {
     Prepare();
     m_fActive = true;
+    m_nColumns = sqlite3_column_count(m_pStmt);
     Step();
 }
 
@@ -254,7 +267,7 @@ void TDbQuery::Next()
 
 int TDbQuery::FieldCount() const
 {
-    return m_fActive ? sqlite3_column_count(m_pStmt) : 0;
+    return m_nColumns;
 }
 
 int TDbQuery::FindField(const QString& sName) const
@@ -274,10 +287,9 @@ int TDbQuery::FieldIndex(const QString& sName) const
     return n;
 }
 
-void TDbQuery::CheckField(int nField) const
+void TDbQuery::RaiseNoField(int nField)
 {
-    if (!m_fActive || m_fEof || nField < 0 || nField >= FieldCount())
-        throw EDbError(QStringLiteral("No value for column %1").arg(nField));
+    throw EDbError(QStringLiteral("No value for column %1").arg(nField));
 }
 
 TDbValue::TKind TDbQuery::FieldKind(int nField) const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -74,7 +75,10 @@ private:
 };
 
 // One SQLite connection. Opening a missing file creates an empty database ("FailIfMissing" false).
-// Main thread only; not copyable. The destructor closes the connection without further statements.
+// Not copyable. The destructor closes the connection without further statements.
+// Threads: the connection belongs to the thread that opened it (the main thread for the document's
+// database) and is opened without the engine's connection mutex, so no statement pays for a lock that
+// nothing needs. A statement started on another thread raises EDbError before it reaches the engine.
 class TDbConnection
 {
 public:
@@ -104,10 +108,13 @@ public:
 
     // Raises EDbError with the connection's last error message when nCode is a failure code.
     void Check(int nCode) const;
+    // Raises EDbError when the calling thread is not the one that opened the connection.
+    void CheckThread() const;
 
 private:
     QString m_sDatabase;
     sqlite3* m_pDb = nullptr;
+    std::thread::id m_nOwner;
 };
 
 // A statement object on a connection: set the text, clear the values, append the values in order,
@@ -163,12 +170,20 @@ private:
     void Prepare();
     void Bind();
     void Step();
-    void CheckField(int nField) const;
+    void CheckField(int nField) const
+    {
+        // One compare per column read: the column count of a compiled statement never changes.
+        if (m_fEof || static_cast<unsigned>(nField) >= static_cast<unsigned>(m_nColumns))
+            RaiseNoField(nField);
+    }
+    [[noreturn]] static void RaiseNoField(int nField);
 
     TDbConnection& m_oConn;
     QString m_sText;
     std::vector<TDbValue> m_aParams;
     sqlite3_stmt* m_pStmt = nullptr;
+    // Columns of the compiled statement while a walk is active, else 0.
+    int m_nColumns = 0;
     bool m_fActive = false;
     bool m_fEof = true;
 };

@@ -29,6 +29,14 @@ int64_t FieldId(const TDbQuery& q, int nField)
     return TDb::TryGetFieldId(q, nField, nId) ? nId : 0;
 }
 
+// Brings a list into record-id order; the rows of a table usually come in that order already.
+template <class T> void SortById(TFacOwnList<T>& AList)
+{
+    const auto byId = [](const T* a, const T* b) { return a->m_nDbRecId < b->m_nDbRecId; };
+    if (!std::is_sorted(AList.begin(), AList.end(), byId))
+        AList.Sort(byId);
+}
+
 // Binary search by record id in a list sorted by record id.
 template <class T> T* FindById(const TFacOwnList<T>& AList, int64_t AId)
 {
@@ -199,7 +207,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             AFac.m_oPosts->Add(std::move(p));
         }
     }
-    AFac.m_oPosts->Sort([](const TPost* a, const TPost* b) { return a->m_nDbRecId < b->m_nDbRecId; });
+    SortById<TPost>(*AFac.m_oPosts);
 
     {
         TDbQuery& q = TDbFacPlumbing::Open(
@@ -229,7 +237,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             AFac.m_oEmps.Add(std::move(p));
         }
     }
-    AFac.m_oEmps.Sort([](const TEmployee* a, const TEmployee* b) { return a->m_nDbRecId < b->m_nDbRecId; });
+    SortById(AFac.m_oEmps);
 
     {
         TDbQuery& q = TDbFacPlumbing::Open(ADb,

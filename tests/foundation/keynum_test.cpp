@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -425,6 +426,66 @@ TEST_F(KeyMapTest, SortAddRangeAndRemove)
     EXPECT_EQ(m_oMap.Count(), 49);
     m_oMap.Clear();
     EXPECT_EQ(m_oMap.Count(), 0);
+}
+
+TEST(KeyMapOrder, TheSortKeyOrdersAsTheComparison)
+{
+    // Every length, bytes from a small alphabet so that equal starts are common, and numbers with bytes
+    // left past their length, which neither order may look at.
+    std::vector<TKeyNum> aNums;
+    std::mt19937 rng(7);
+    const uint8_t aAlphabet[] = {0, 1, 2, 0x80, 0xFF};
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> a(static_cast<size_t>(i % 7));
+        for (uint8_t& b : a)
+            b = aAlphabet[rng() % 5];
+        aNums.push_back(Bytes(a, static_cast<uint8_t>(rng() % 3)));
+    }
+    TKeyNum oStale = Bytes({1, 2});
+    oStale.aDallas[4] = 9;
+    aNums.push_back(oStale);
+    aNums.push_back(Bytes({1, 2, 0, 0, 0, 9}));
+    for (const TKeyNum& a : aNums)
+        for (const TKeyNum& b : aNums) {
+            uint64_t nA = 0;
+            uint64_t nB = 0;
+            ASSERT_TRUE(TryKeyNumIndexOrderKey(a, nA));
+            ASSERT_TRUE(TryKeyNumIndexOrderKey(b, nB));
+            ASSERT_EQ(Sign(CompareKeyNumIndexOrder(a, b)), (nA > nB) - (nA < nB))
+                << ::testing::PrintToString(NumBytes(a)) << " " << ::testing::PrintToString(NumBytes(b));
+        }
+    TKeyNum oBad;
+    oBad.nLen = 7;
+    uint64_t n = 0;
+    EXPECT_FALSE(TryKeyNumIndexOrderKey(oBad, n));
+    oBad.nLen = -1;
+    EXPECT_FALSE(TryKeyNumIndexOrderKey(oBad, n));
+}
+
+TEST_F(KeyMapTest, SortKeepsKeysOfEqualNumbersInTheirOrder)
+{
+    // Many keys per number, with flags that the order ignores; then the same with one key whose length is
+    // out of range, which the order can still compare.
+    for (const bool fBadLength : {false, true}) {
+        std::vector<std::unique_ptr<TTestKey>> keys;
+        for (int i = 0; i < 200; ++i)
+            keys.push_back(
+                std::make_unique<TTestKey>(Bytes({uint8_t(i % 5), uint8_t(i % 2)}, uint8_t(i % 4)), i));
+        if (fBadLength)
+            keys[17]->m_rKeyNum.nLen = 9;
+        std::vector<TTestKey*> ptrs;
+        for (auto& k : keys)
+            ptrs.push_back(k.get());
+        TNumToKeyMap<TTestKey> oMap;
+        oMap.AddRange(ptrs);
+        oMap.Sort();
+        std::stable_sort(ptrs.begin(), ptrs.end(), [](const TTestKey* a, const TTestKey* b) {
+            return CompareKeyNumIndexOrder(a->m_rKeyNum, b->m_rKeyNum) < 0;
+        });
+        ASSERT_EQ(oMap.Count(), 200);
+        for (int i = 0; i < oMap.Count(); ++i)
+            ASSERT_EQ(oMap[i], ptrs[static_cast<size_t>(i)]) << "at " << i << (fBadLength ? " with a bad length" : "");
+    }
 }
 
 TEST(DeleteFacKeyAt, RemovesOneElement)

@@ -3,6 +3,8 @@
 #include "storage/DbTestUtil.h"
 
 #include <limits>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,38 @@ TEST_F(DbAccessTest, AStatementOnAClosedConnectionFails)
     TDbQuery q(oClosed);
     q.SetText(QStringLiteral("SELECT 1"));
     EXPECT_THROW(q.Open(), EDbError);
+}
+
+TEST_F(DbAccessTest, OnlyTheOpeningThreadRunsStatementsAndTheEngineTakesNoConnectionLock)
+{
+    // The connection is opened without the engine's per-connection mutex.
+    EXPECT_EQ(sqlite3_db_mutex(m_oConn.Handle()), nullptr);
+    Exec(QStringLiteral("INSERT INTO t (a) VALUES (1)"));
+    TDbQuery q(m_oConn);
+    q.SetText(QStringLiteral("SELECT a FROM t"));
+    bool fRefused = false;
+    std::thread([&] {
+        try {
+            q.Open();
+        } catch (const EDbError&) {
+            fRefused = true;
+        }
+    }).join();
+    EXPECT_TRUE(fRefused);
+    EXPECT_FALSE(q.Active());
+    // Another thread's own connection to the same file works, and so does this one afterwards.
+    std::thread([&] {
+        TDbConnection oOther;
+        oOther.SetDatabase(m_oConn.GetDatabase());
+        oOther.Open();
+        TDbQuery qOther(oOther);
+        qOther.SetText(QStringLiteral("SELECT count(*) FROM t"));
+        qOther.Open();
+        EXPECT_EQ(qOther.AsInt64(0), 1);
+    }).join();
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.AsInt64(0), 1);
 }
 
 TEST_F(DbAccessTest, ARepeatedTextTakesNewValuesEachTime)

@@ -139,13 +139,14 @@ void TDbQuery::Unprepare() noexcept
 
 void TDbQuery::Prepare()
 {
+    // Before anything reaches the engine, the reset of the last walk included.
+    m_oConn.CheckThread();
     Close();
     sqlite3* pDb = m_oConn.Handle();
     if (pDb == nullptr) {
         Unprepare();
         throw EDbError(QCoreApplication::translate("TDb", "The database is not open."));
     }
-    m_oConn.CheckThread();
     if (m_pStmt != nullptr && sqlite3_db_handle(m_pStmt) == pDb) {
         sqlite3_clear_bindings(m_pStmt);
         Bind();

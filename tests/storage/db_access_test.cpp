@@ -152,6 +152,8 @@ TEST_F(DbAccessTest, OnlyTheOpeningThreadRunsStatementsAndTheEngineTakesNoConnec
     Exec(QStringLiteral("INSERT INTO t (a) VALUES (1)"));
     TDbQuery q(m_oConn);
     q.SetText(QStringLiteral("SELECT a FROM t"));
+    q.Open();
+    // A statement started on another thread is refused before it touches the walk in progress.
     bool fRefused = false;
     std::thread([&] {
         try {
@@ -161,7 +163,9 @@ TEST_F(DbAccessTest, OnlyTheOpeningThreadRunsStatementsAndTheEngineTakesNoConnec
         }
     }).join();
     EXPECT_TRUE(fRefused);
-    EXPECT_FALSE(q.Active());
+    ASSERT_TRUE(q.Active());
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.AsInt64(0), 1);
     // Another thread's own connection to the same file works, and so does this one afterwards.
     std::thread([&] {
         TDbConnection oOther;

@@ -91,7 +91,7 @@ TfmConnectPg::~TfmConnectPg()
 {
     QObject::disconnect(m_oIdleConnection);
     m_oLvEditor.reset();
-    m_oDispEvents.reset();
+    m_oDispListener.reset();
     m_oDevHs.Clear();
     // The tables go before their data sources, so that no table asks a freed source for rows. A table
     // leaves its field before it dies: its children's last events still reach the page's event filter,

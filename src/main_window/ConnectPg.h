@@ -9,6 +9,7 @@
 
 #include "devices/uDevDispatcher.h"
 #include "foundation/uGuiTypes.h"
+#include "main_window/uConnectPgDispEvents.h"
 #include "main_window/uConnectPgHandles.h"
 #include "main_window/uConnectPgSelInfo.h"
 #include "main_window/uCtrViewData.h"
@@ -345,24 +346,13 @@ private:
     // Device handles, the dispatcher listener and the automatic upload.
     void CreateDispEvents();
     void CreateCtrsStatusLabel(QVBoxLayout* ALayout);
-    void DevDispOpenCvt(TDispCvt* ACvt);
-    void DevDispCloseCvt(TDispCvt* ACvt);
-    void DevDispCvtNotify(TDispCvt* ACvt, TCvtNotifs AMsgs);
-    void DevDispOpenCtr(TDispCtr* ACtr);
-    void DevDispCloseCtr(TDispCtr* ACtr);
-    void DevDispCtrNotify(TDispCtr* ACtr, TCtrNotifs AMsgs);
-    void CvtDisp_CvtConnectChange(TDispCvt* ACvt);
-    void DevDisp_CtrIdChanged(TDispCvt* ACvt);
-    void DevDisp_CtrConnectChange(TDispCtr* ACtr);
-    void DevDisp_CtrStatusChanged(TDispCtr* ACtr, TCtrNotifs AMsgs);
-    void DevDisp_CtrNotice(TDispCtr* ACtr, const QString& AText);
     void OpenCommandLinePorts();
     bool ConfirmDelete(int ACount, const QString& AName);
     // The presence of the held ports' controllers made unknown, and their scan started again.
     void RescanHeldPorts();
     void SetIdleIfCurrent(TTableId ATableId);
     TConnDevHandles m_oDevHs;
-    std::unique_ptr<TDevDispatcherEvents> m_oDispEvents;
+    std::unique_ptr<TConnDispListener> m_oDispListener;
     bool m_fScanFinish = false;
     int32_t m_nAUELCount = 0;
     int32_t m_nAUELTotal = 0;

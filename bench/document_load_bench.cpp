@@ -12,7 +12,7 @@
 //   load_ratio         time of the load inside the child / time of the sqlite3 process
 //   process_ratio      time of the whole child process / time of the sqlite3 process
 //   process_cpu_ratio  CPU time of the whole child process / CPU time of the sqlite3 process
-// process_max_rss_mb and sqlite3_max_rss_mb give the peak resident memory of each process.
+// No peak resident memory is reported: a started process inherits its starter's peak at exec.
 // BM_DocumentHeap reports the heap the loaded document holds, per facility key, and what the keys alone
 // hold (the heap given back when they are dropped), per key.
 
@@ -130,7 +130,6 @@ struct TProcessRun
     bool fOk = false;
     double fSeconds = 0;
     double fCpuSeconds = 0;
-    double fMaxRssMb = 0;
     std::string sOut;
 };
 
@@ -180,7 +179,6 @@ TProcessRun RunProcess(const std::vector<std::string>& AArgs, bool AKeepOutput)
     r.fSeconds = Now(CLOCK_MONOTONIC) - t0;
     r.fCpuSeconds = Seconds({ru.ru_utime.tv_sec, ru.ru_utime.tv_usec * 1000}) +
                     Seconds({ru.ru_stime.tv_sec, ru.ru_stime.tv_usec * 1000});
-    r.fMaxRssMb = static_cast<double>(ru.ru_maxrss) / 1024;
     r.fOk = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
     return r;
 }
@@ -228,7 +226,7 @@ void BM_FreshProcessLoad(benchmark::State& state)
         state.SkipWithError("the traced load failed");
         return;
     }
-    std::vector<double> aLoad, aLoadCpu, aProc, aProcCpu, aSql, aSqlCpu, aRss, aSqlRss;
+    std::vector<double> aLoad, aLoadCpu, aProc, aProcCpu, aSql, aSqlCpu;
     for (auto _ : state) {
         const TProcessRun c = RunProcess({SelfPath(), LoadChildArg, sDb}, true);
         TChildReport r;
@@ -253,8 +251,6 @@ void BM_FreshProcessLoad(benchmark::State& state)
         aProcCpu.push_back(c.fCpuSeconds);
         aSql.push_back(s.fSeconds);
         aSqlCpu.push_back(s.fCpuSeconds);
-        aRss.push_back(c.fMaxRssMb);
-        aSqlRss.push_back(s.fMaxRssMb);
     }
     const double fSql = Median(aSql);
     const double fSqlCpu = Median(aSqlCpu);
@@ -264,8 +260,6 @@ void BM_FreshProcessLoad(benchmark::State& state)
     state.counters["process_cpu_ms"] = Median(aProcCpu) * 1000;
     state.counters["sqlite3_ms"] = fSql * 1000;
     state.counters["sqlite3_cpu_ms"] = fSqlCpu * 1000;
-    state.counters["process_max_rss_mb"] = Median(aRss);
-    state.counters["sqlite3_max_rss_mb"] = Median(aSqlRss);
     state.counters["load_ratio"] = Median(aLoad) / fSql;
     state.counters["load_cpu_ratio"] = Median(aLoadCpu) / fSqlCpu;
     state.counters["process_ratio"] = Median(aProc) / fSql;

@@ -731,7 +731,7 @@ void TEvLogFile::ReadHeader(const QString& ALine)
     }
     FParsOrder = order;
     FEvLogSValues = values;
-    m_oReadPlan.fValid = false;
+    ConfigChanged();
 }
 
 QString TEvLogFile::BuildHeader() const

@@ -133,19 +133,19 @@ public:
     void SetCsvSep(QChar ch)
     {
         FCsvSep = ch;
-        m_oReadPlan.fValid = false;
+        ConfigChanged();
     }
     TEvLogParams EvLogSValues() const { return FEvLogSValues; }
     void SetEvLogSValues(TEvLogParams values)
     {
         FEvLogSValues = values;
-        m_oReadPlan.fValid = false;
+        ConfigChanged();
     }
     const TEvLogParsOrder& ParsOrder() const { return FParsOrder; }
     void SetParsOrder(const TEvLogParsOrder& order)
     {
         FParsOrder = order;
-        m_oReadPlan.fValid = false;
+        ConfigChanged();
     }
     QString FileName() const { return FFileName; }
     void SetFileName(const QString& s) { FFileName = s; }
@@ -165,14 +165,14 @@ public:
     void OpenToRead();
     void Close();
 
-    // Appends one line.
+    // Appends one line with one write, which lands whole after the lines of every other writer.
     void AddEvent(const TEvLogRec& ARec);
-    // Appends a line for each record with one locked write, so that another process sees all of them
-    // or none (what one event read of a controller delivers).
+    // Appends a line for each record with one write under the file's lock, so that another process
+    // sees all of them or none (what one event read of a controller delivers).
     void AddEvents(std::span<const TEvLogRec> ARecs);
     // Appending in steps, for a caller that makes its records one at a time: PushEvents builds their
     // lines in memory, WritePushedEvents appends every line pushed since the last write with one
-    // locked write, as AddEvents does (which writes the pushed lines before its own). The
+    // write, as AddEvent or AddEvents does (which writes the pushed lines before its own). The
     // configuration stays as it is while lines are pushed; closing, opening or clearing the file
     // drops them, as DropPushedEvents does.
     void PushEvents(std::span<const TEvLogRec> ARecs);
@@ -274,6 +274,12 @@ protected:
                                           const TCodePageCodec& ACodec, const TReadPlan& APlan, TEvLogRec& ARec) const;
     Q_NEVER_INLINE void ParseDecodedLine(const char* p, qsizetype nLen, const TCodePageCodec& ACodec,
                                          TEvLogRec& ARec) const;
+    // Forgets what was worked out from the separator, the enabled columns and their order.
+    void ConfigChanged()
+    {
+        m_oReadPlan.fValid = false;
+        m_fColumnsKnown = false;
+    }
     const TCodePageCodec& Codec()
     {
         if (!m_oCodec)
@@ -311,6 +317,9 @@ protected:
     // The ANSI code page and the columns of the pushed lines, taken when the first of them is pushed.
     std::optional<TCodePageCodec> m_oPushCodec;
     TColumns m_oPushColumns;
+    // The enabled columns in their order as the configuration has them, once worked out.
+    TColumns m_oColumns;
+    bool m_fColumnsKnown = false;
     TDayText m_oPushDay;
 };
 

@@ -361,7 +361,11 @@ void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
     if (m_nPushed == 0) {
         m_aLineBytes.resize(0);
         m_oPushCodec = TCodePageCodec::Ansi();
-        m_oPushColumns = Columns();
+        if (!m_fColumnsKnown) {
+            m_oColumns = Columns();
+            m_fColumnsKnown = true;
+        }
+        m_oPushColumns = m_oColumns;
     }
     AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
     m_nPushed += static_cast<int32_t>(ARecs.size());

@@ -953,6 +953,49 @@ TEST_F(EvLogFiles, FollowsAGrowingFile)
     EXPECT_EQ(r.LinePositions().size(), 1u);
 }
 
+// An archive taken by moving the file: the file keeps every byte under its new name, a name in use
+// is never taken, and a reader of the old name goes on with the new file under it.
+TEST_F(EvLogFiles, MovedFileKeepsItsLinesAndItsReaderFollowsTheName)
+{
+    TCurrEvLogFile w;
+    Configure(w, "ZOZI.csv", Values({1, 2}), Order({2}));
+    w.Open(false);
+    TEvLogRec rec;
+    for (int i = 0; i < 2; ++i) {
+        rec.m_nEvPos = i;
+        w.AddEvent(rec);
+    }
+    TEvLogFile r;
+    r.SetFileName(Path("ZOZI.csv"));
+    r.OpenToRead();
+    EXPECT_EQ(r.EventCount(), 2);
+    const QByteArray aBefore = ReadBytes(Path("ZOZI.csv"));
+
+    WriteBytes(Path("taken.csv"), "Position;\r\n");
+    EXPECT_FALSE(w.MoveTo(Path("taken.csv")));
+    EXPECT_TRUE(w.Opened());
+    EXPECT_EQ(ReadBytes(Path("taken.csv")), QByteArray("Position;\r\n"));
+
+    ASSERT_TRUE(w.MoveTo(Path("VN01012024.csv")));
+    EXPECT_FALSE(w.Opened());
+    EXPECT_EQ(ReadBytes(Path("VN01012024.csv")), aBefore);
+    // Until a new file stands under the name, the reader keeps the one it has.
+    EXPECT_FALSE(r.CheckAndUpate());
+    EXPECT_EQ(r.EventCount(), 2);
+
+    w.Open(false);
+    EXPECT_EQ(w.EventCount(), 0);
+    EXPECT_EQ(w.LastEvPos(), -1);
+    rec.m_nEvPos = 7;
+    w.AddEvent(rec);
+    EXPECT_TRUE(r.CheckAndUpate());
+    ASSERT_EQ(r.EventCount(), 1);
+    TEvLogRec got;
+    ASSERT_TRUE(r.GetEvent(0, got));
+    EXPECT_EQ(got.m_nEvPos, 7);
+    EXPECT_FALSE(r.CheckAndUpate());
+}
+
 TEST_F(EvLogFiles, CopiesEventsIntoArchiveAndBackup)
 {
     TCurrEvLogFile cur;

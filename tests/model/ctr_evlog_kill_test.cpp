@@ -4,12 +4,11 @@
 
 #include "CtrEvLogTestUtil.h"
 #include "model/uDbTypesCtrEvLog.h"
+#include "support/PipeReports.h"
 
 #include <QFileInfo>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,33 +105,6 @@ protected:
     }
 };
 
-// Reads every number reported within nWaitMs (or at once with 0); the last one, or nLast.
-int64_t ReadReports(int fd, int64_t nLast, int nWaitMs)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
-    for (;;) {
-        const auto tLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, tLeft > 0 ? static_cast<int>(tLeft) : 0) <= 0)
-            return nLast;
-        int64_t k = 0;
-        if (read(fd, &k, sizeof(k)) != static_cast<ssize_t>(sizeof(k)))
-            return nLast; // the end of the pipe: writes of 8 bytes are never split
-        nLast = k;
-    }
-}
-
-// Waits up to nWaitMs for the next report; it, or nLast when none came.
-int64_t ReadFirstReport(int fd, int64_t nLast, int nWaitMs)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, nWaitMs) <= 0)
-        return nLast;
-    int64_t k = 0;
-    return read(fd, &k, sizeof(k)) == static_cast<ssize_t>(sizeof(k)) ? k : nLast;
-}
-
 TEST_F(CtrEvLogKill, KilledWritersLoseAndReorderNoEvent)
 {
     const unsigned nSeed = std::random_device()();
@@ -152,11 +124,11 @@ TEST_F(CtrEvLogKill, KilledWritersLoseAndReorderNoEvent)
             Writer(nLogged, nWriterSeed, fds[1]);
         }
         close(fds[1]);
-        // Every other writer is killed only after its first append came back (or a generous limit
-        // passed), so that a slow machine still sees appends between the kills.
+        // Every other writer is killed only after it logged an event of the next day (or a generous
+        // limit passed), so that a slow machine still sees appends and archives between the kills.
         int64_t nReported = nLogged - 1;
         if (nRound % 2 == 1)
-            nReported = ReadFirstReport(fds[0], nReported, 20000);
+            nReported = ReadReportsUntil(fds[0], nReported, (nLogged / nEventsPerDay + 1) * nEventsPerDay, 20000);
         nReported = ReadReports(fds[0], nReported, waitMs(rnd));
         kill(pid, SIGKILL);
         int nStatus = 0;
@@ -175,8 +147,8 @@ TEST_F(CtrEvLogKill, KilledWritersLoseAndReorderNoEvent)
         ASSERT_LE(n, nReported + 1 + 300);
         nLogged = n;
     }
-    // The writers got somewhere, over several days.
-    EXPECT_GT(nLogged, 2 * nEventsPerDay);
+    // The writers got somewhere, over a day a round at least every other round.
+    EXPECT_GE(nLogged, 12 * nEventsPerDay);
 }
 
 } // namespace

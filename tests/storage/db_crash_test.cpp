@@ -1,6 +1,7 @@
 // A program killed at any moment while it writes leaves a sound file holding exactly what it committed.
 
 #include "storage/DbTestUtil.h"
+#include "support/PipeReports.h"
 
 #include <chrono>
 #include <csignal>
@@ -48,24 +49,6 @@ QString Description(int64_t k)
         db.EndTransaction(pTrans, true);
         if (write(fdReport, &k, sizeof(k)) != static_cast<ssize_t>(sizeof(k)))
             _exit(3);
-    }
-}
-
-// Reads every number the writer reported so far; returns the last one (or nLast when none came).
-int64_t ReadReports(int fd, int64_t nLast, int nWaitMs)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
-    for (;;) {
-        const auto tLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, tLeft > 0 ? static_cast<int>(tLeft) : 0) <= 0)
-            return nLast;
-        int64_t k = 0;
-        const ssize_t n = read(fd, &k, sizeof(k));
-        if (n != static_cast<ssize_t>(sizeof(k)))
-            return nLast; // end of the pipe (a half number cannot happen: writes of 8 bytes are atomic)
-        nLast = k;
     }
 }
 

@@ -7,7 +7,7 @@
 // locale's comparison; BM_RebuildAfterSort2000 shows the table's share of it.
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/uCtrViewData.h"
+#include "main_window/connection_page/uCtrViewData.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"

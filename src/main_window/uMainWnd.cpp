@@ -5,7 +5,7 @@
 
 #include "devices/uCcidConnection.h"
 #include "devices/uDeskReaderThread.h"
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uMainHotKeys.h"
 #include "platform/uGlobalHotKeys.h"
 

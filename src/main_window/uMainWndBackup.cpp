@@ -6,7 +6,7 @@
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainBackupMenu.h"
 #include "storage/uDbBackup.h"

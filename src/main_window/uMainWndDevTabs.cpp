@@ -3,7 +3,7 @@
 // pages, and the makers of pages whose units the window does not know itself.
 #include "main_window/uMainWnd.h"
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"

@@ -3,9 +3,9 @@
 #include "main_window/uMainWnd.h"
 
 #include "foundation/uAppSettings.h"
-#include "main_window/ConnectPg.h"
-#include "main_window/ConverterPg.h"
-#include "main_window/uConnectPgImages.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "main_window/converter_page/ConverterPg.h"
+#include "main_window/connection_page/uConnectPgImages.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainOwnActions.h"

@@ -4,7 +4,7 @@
 // drops through the page's drop handlers, comment hints over the description cells, "Change..." by
 // row kind, the group dialog, and the JSON and CSV exports.
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 
 #include "ConnDocTestUtil.h"
 #include "main_window/uDocPage.h"
@@ -12,10 +12,10 @@
 #include "support/gui/GuiWait.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/CtrGroupDlg.h"
-#include "main_window/uConnectPgActions.h"
-#include "main_window/uConnectPgFiles.h"
-#include "main_window/uConverterDlg.h"
+#include "main_window/connection_page/CtrGroupDlg.h"
+#include "main_window/connection_page/uConnectPgActions.h"
+#include "main_window/connection_page/uConnectPgFiles.h"
+#include "main_window/converter_page/uConverterDlg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uFacPageLink.h"
 #include "model/uDbTypesFacTrees.h"

@@ -3,7 +3,7 @@
 // and on its own over a document file (the controller table's states, the current table, sorting by
 // a header click, settings changes, application variables of the focused row).
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 
 #include "ConnDocTestUtil.h"
 #include "MainWndTestUtil.h"

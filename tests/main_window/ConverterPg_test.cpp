@@ -7,7 +7,7 @@
 #include "devices/DispatcherTestUtil.h"
 
 #include "foundation/uFileUtils.h"
-#include "main_window/ConverterPg.h"
+#include "main_window/converter_page/ConverterPg.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
 #include <QGroupBox>

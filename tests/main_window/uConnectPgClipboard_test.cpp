@@ -2,7 +2,7 @@
 // real database file: the payload's shape and order, cut, and paste merging by name at the focused
 // row, checked again after the file is opened anew.
 
-#include "main_window/uConnectPgClipboard.h"
+#include "main_window/connection_page/uConnectPgClipboard.h"
 
 #include "ConnDocTestUtil.h"
 

@@ -3,8 +3,8 @@
 // on a pseudo-terminal (its log shows each command the controllers ran), with an absent controller
 // and one whose converter is not held passed over.
 
-#include "main_window/uConnectPgCtrCmds.h"
-#include "main_window/uConnectPgScan.h"
+#include "main_window/connection_page/uConnectPgCtrCmds.h"
+#include "main_window/connection_page/uConnectPgScan.h"
 
 #include "ConnDocTestUtil.h"
 #include "devices/DispatcherTestUtil.h"

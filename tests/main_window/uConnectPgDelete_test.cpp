@@ -2,8 +2,8 @@
 // rows selected (and a controller selected at the top level as well) touches each thing once, a member
 // row removes only the membership, clearing either list; and the event-log ranges the page appends.
 
-#include "main_window/ConnectPg.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "main_window/connection_page/uConnectPgHandles.h"
 
 #include "ConnDocTestUtil.h"
 

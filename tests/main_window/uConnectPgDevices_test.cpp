@@ -3,12 +3,12 @@
 // them kept connected without a tab while its events reach the event log, a pulled cable and a
 // restarted emulator, and the automatic event-log upload of controllers behind an unreachable port.
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 
 #include "CtrPageDouble.h"
 #include "MainWndTestUtil.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainStatusBar.h"
 #include "settings_dialogs/uAutoExitDlg.h"

@@ -3,7 +3,7 @@
 // connects (its record made from what it reports), the page's two callbacks hear of it once each, and
 // its port reads closed when the last handle goes.
 
-#include "main_window/uConnectPgDispEvents.h"
+#include "main_window/connection_page/uConnectPgDispEvents.h"
 
 #include "ConnDocTestUtil.h"
 #include "devices/DispatcherTestUtil.h"

@@ -5,13 +5,13 @@
 // before a byte is sent, rows that do not qualify are passed over, and a controller listed twice in
 // the controller table gets one command.
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 
 #include "MainWndTestUtil.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDevFirmware.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"

@@ -3,10 +3,10 @@
 // file is opened anew), that no group ever holds one controller twice, and the group dialog's common
 // parameters, name errors, replace question and applies.
 
-#include "main_window/uConnectPgGroups.h"
-#include "main_window/uCtrGroupDlgData.h"
-#include "main_window/uCtrViewData.h"
-#include "main_window/uDevViewData.h"
+#include "main_window/connection_page/uConnectPgGroups.h"
+#include "main_window/connection_page/uCtrGroupDlgData.h"
+#include "main_window/connection_page/uCtrViewData.h"
+#include "main_window/connection_page/uDevViewData.h"
 
 #include "ConnDocTestUtil.h"
 

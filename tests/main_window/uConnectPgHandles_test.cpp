@@ -2,7 +2,7 @@
 // order and found again, nothing left behind when no dispatcher runs, and a controller kept attached
 // on the device emulator's bus whose messages reach the set's owner until it is let go.
 
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/connection_page/uConnectPgHandles.h"
 
 #include "ConnDocTestUtil.h"
 #include "devices/DispatcherTestUtil.h"

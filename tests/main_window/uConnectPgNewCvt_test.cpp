@@ -2,14 +2,14 @@
 // name and "Connect now" stores the converter, connects it through the page, records its model and
 // serial number, selects its port and opens its tab.
 
-#include "main_window/ConnectPg.h"
+#include "main_window/connection_page/ConnectPg.h"
 
 #include "MainWndTestUtil.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/ConverterPg.h"
-#include "main_window/uConnectPgHandles.h"
+#include "main_window/converter_page/ConverterPg.h"
+#include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDocTabHost.h"
-#include "main_window/uNewCvtDlg.h"
+#include "main_window/connection_page/uNewCvtDlg.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "support/EmuProcess.h"

@@ -2,8 +2,8 @@
 // pseudo-terminal with five controllers, scanned by a converter thread of the dispatcher; each report
 // of changed scan results is merged as the page does it, and the page's tables follow the document.
 
-#include "main_window/ConnectPg.h"
-#include "main_window/uConnectPgScan.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "main_window/connection_page/uConnectPgScan.h"
 
 #include "ConnDocTestUtil.h"
 #include "devices/DispatcherTestUtil.h"

@@ -1,8 +1,8 @@
 // What a selection on the connection page allows (the flags the page's actions and menus read), and
 // the geometry of the controller table's caption strip, over a document on a real database file.
 
-#include "main_window/uConnectPgSelInfo.h"
-#include "main_window/uCtrViewData.h"
+#include "main_window/connection_page/uConnectPgSelInfo.h"
+#include "main_window/connection_page/uCtrViewData.h"
 
 #include "ConnDocTestUtil.h"
 

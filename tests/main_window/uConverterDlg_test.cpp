@@ -4,7 +4,7 @@
 
 #include "ConnDocTestUtil.h"
 
-#include "main_window/uConverterDlg.h"
+#include "main_window/converter_page/uConverterDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // the row colours that follow the device tree's selection, and the selection kept in groups, member
 // entries and controllers, with Qt's model checker on the list's model.
 
-#include "main_window/uCtrViewData.h"
+#include "main_window/connection_page/uCtrViewData.h"
 
 #include "ConnDocTestUtil.h"
 #include "ui_kit/uKitLook.h"

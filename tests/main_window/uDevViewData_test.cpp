@@ -2,7 +2,7 @@
 // the filter and the search, the tree's buttons and lines, the cells, the selection kept in the
 // model objects and the changes that rebuild it, with Qt's model checker on the list's model.
 
-#include "main_window/uDevViewData.h"
+#include "main_window/connection_page/uDevViewData.h"
 
 #include "ConnDocTestUtil.h"
 

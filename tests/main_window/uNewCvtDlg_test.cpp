@@ -7,7 +7,7 @@
 #include "devices/DispatcherTestUtil.h"
 
 #include "app/uAppMsgBox.h"
-#include "main_window/uNewCvtDlg.h"
+#include "main_window/connection_page/uNewCvtDlg.h"
 #include "devices/uDevSearch.h"
 #include "model/uDbTypesPortNames.h"
 #include "support/TelnetPeer.h"

@@ -1,0 +1,317 @@
+// The connection page's context menus: the device tree's and the controller table's (each with its
+// sort submenu, one item per column with the column's hint in brackets) and the split-ratio menu;
+// the page's actions and the main window's actions carry the other items.
+
+#include "main_window/connection_page/ConnectPg.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsDefaults.h"
+#include "main_window/connection_page/uConnectPgActions.h"
+#include "main_window/connection_page/uConnectPgHints.h"
+#include "storage/uDbDoc.h"
+#include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QMenu>
+
+namespace {
+
+using K = TMyActionKind;
+
+// The sort submenu of a table: "No Sort", the columns, "Ascending" and "Descending".
+struct TConnSortMenu
+{
+    QMenu* pMenu = nullptr;
+    QAction* pNoSort = nullptr;
+    QAction* pAsc = nullptr;
+    QAction* pDesc = nullptr;
+    std::vector<QAction*> aColumns;
+};
+
+QString SortItemText(TMyTableId ATable, int AColId)
+{
+    const QString s = LoadResString(GetTableColumnCaption(ATable, AColId));
+    const QString sHint = ResHintPart(s);
+    return sHint.isEmpty() ? ResCaptionPart(s) : ResCaptionPart(s) + QStringLiteral(" (") + sHint + QStringLiteral(")");
+}
+
+TConnSortMenu* BuildSortMenu(QMenu* AParent, TMyTableId ATable, const std::function<int()>& AGetSort,
+                             const std::function<void(int)>& ASetSort, const std::function<void(int)>& ASetSortCol)
+{
+    auto* r = new TConnSortMenu;
+    r->pMenu = AParent->addMenu(QObject::tr("Sort"));
+    auto* pGroup = new QActionGroup(r->pMenu);
+    r->pNoSort = r->pMenu->addAction(QObject::tr("No Sort"), [ASetSort] { ASetSort(0); });
+    r->pNoSort->setCheckable(true);
+    pGroup->addAction(r->pNoSort);
+    r->pMenu->addSeparator();
+    for (int id = 1; id <= GetTableColumnCount(ATable); ++id) {
+        QAction* a = r->pMenu->addAction(SortItemText(ATable, id), [ASetSortCol, id] { ASetSortCol(id); });
+        a->setCheckable(true);
+        a->setData(id);
+        r->aColumns.push_back(a);
+    }
+    r->pMenu->addSeparator();
+    auto* pDir = new QActionGroup(r->pMenu);
+    r->pAsc = r->pMenu->addAction(QObject::tr("Ascending"), [AGetSort, ASetSort] { ASetSort(std::abs(AGetSort())); });
+    r->pDesc = r->pMenu->addAction(QObject::tr("Descending"), [AGetSort, ASetSort] { ASetSort(-std::abs(AGetSort())); });
+    for (QAction* a : {r->pAsc, r->pDesc}) {
+        a->setCheckable(true);
+        pDir->addAction(a);
+    }
+    r->pMenu->setProperty("brelvSortMenu", QVariant::fromValue(static_cast<void*>(r)));
+    QObject::connect(r->pMenu, &QObject::destroyed, [r] { delete r; });
+    return r;
+}
+
+void TickSortMenu(QMenu* AMenu, int ASort)
+{
+    auto* r = static_cast<TConnSortMenu*>(AMenu->property("brelvSortMenu").value<void*>());
+    if (!r)
+        return;
+    for (QAction* a : r->aColumns)
+        a->setChecked(a->data().toInt() == std::abs(ASort));
+    r->pNoSort->setChecked(ASort == 0);
+    r->pAsc->setEnabled(ASort != 0);
+    r->pDesc->setEnabled(ASort != 0);
+    r->pAsc->setChecked(ASort > 0);
+    r->pDesc->setChecked(ASort < 0);
+}
+
+void AddMainActions(const IPageHost& AHost, QMenu* AMenu, std::initializer_list<K> AKinds)
+{
+    for (K k : AKinds)
+        if (QAction* a = AHost.MainAction(k))
+            AMenu->addAction(a);
+}
+
+void AddCheckedItem(QMenu* AMenu, const QString& ACaption, const char* AName, std::function<void()> AClick)
+{
+    QAction* a = AMenu->addAction(ACaption, std::move(AClick));
+    a->setObjectName(QString::fromLatin1(AName));
+    a->setCheckable(true);
+}
+
+} // namespace
+
+void TfmConnectPg::CreateWorkParts()
+{
+    m_oLvEditor = std::make_unique<TMyListViewEditor>();
+    m_oActions = std::make_unique<TConnPgActions>(*this);
+    TConnPgActions& a = *m_oActions;
+    for (TListView* pList : {m_pLvDevices, m_pLvCtrs}) {
+        pList->viewport()->installEventFilter(this);
+        pList->header()->installEventFilter(this);
+        pList->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+    m_pLvCtrs->setAcceptDrops(true);
+    m_pLvCtrs->viewport()->setAcceptDrops(true);
+    for (TListView* pList : {m_pLvDevices, m_pLvCtrs}) {
+        const TMyTableId nTable = pList == m_pLvDevices ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs;
+        pList->OnGetColumnHint = [pList, nTable](TCustomListView*, int AColumn, QString& VHint) {
+            if (AColumn < 0 || AColumn >= pList->ColumnCount())
+                return;
+            const int nTag = pList->Column(pList->GetColumnOrder(AColumn)).m_nTag;
+            if (const char* pText = GetTableColumnCaption(nTable, nTag))
+                VHint = ResHintPart(LoadResString(pText));
+        };
+    }
+
+    BindDevCommentHints(*m_pLvDevices, m_oDevVD);
+    BindCtrCommentHints(*m_pLvCtrs, m_oCtrVD);
+
+    m_pMenuSplitter = new QMenu(this);
+    m_pMenuSplitter->setObjectName(QStringLiteral("menuSplitter"));
+    for (int n = 20; n <= 80; n += 10)
+        m_pMenuSplitter->addAction(QStringLiteral("%1/%2").arg(n).arg(100 - n), this, [this, n] { SetSplitRatio(n); });
+
+    // The device tree's menu.
+    m_pMenuDevices = new QMenu(this);
+    m_pMenuDevices->setObjectName(QStringLiteral("menuDevices"));
+    QAction* pConnect = m_pMenuDevices->addAction(tr("Connect"));
+    pConnect->setObjectName(QStringLiteral("miDevConnect"));
+    m_pMenuDevices->setDefaultAction(pConnect);
+    m_pMenuDevices->addSeparator();
+    m_pMenuDevices->addAction(a.actChangeDevice);
+    m_pMenuDevices->addSeparator();
+    m_pMenuDevices->addAction(a.actExpandAll);
+    m_pMenuDevices->addAction(a.actCollapseAll);
+    m_pMenuDevices->addSeparator();
+    BuildSortMenu(
+        m_pMenuDevices, TMyTableId::mtiDevices, [] { return g_pDbDoc ? g_pDbDoc->GetDevSort() : 0; },
+        [](int v) {
+            if (g_pDbDoc)
+                g_pDbDoc->SetDevSort(v);
+        },
+        [](int id) {
+            if (g_pDbDoc)
+                g_pDbDoc->SetDevSortCol(TDevColumnId(id));
+        })->pMenu->setObjectName(QStringLiteral("miDevSort"));
+    QMenu* pFilter = m_pMenuDevices->addMenu(tr("Filter"));
+    AddCheckedItem(pFilter, tr("Enabled"), "miFilterEnabled", [] {
+        g_pAppSettings->SetDevFilterFlag(TDevFilterFlag::dffEnabled,
+                                         !g_pAppSettings->m_nDevFilterFlags.Contains(TDevFilterFlag::dffEnabled));
+    });
+    pFilter->addSeparator();
+    for (QAction* p : {a.actShowNotPresentCvts, a.actShowNotPresentPorts, a.acShowNotPresentCtrs, a.actShowUnknownCvts,
+                       a.actShowPortsAdvanced, a.actShowPortsNormal, a.actShowHiddenCvts, a.actShowHiddenCtrs})
+        pFilter->addAction(p);
+    if (QMenu* pCvtSearch = Host().CvtSearchMenu())
+        m_pMenuDevices->addMenu(pCvtSearch);
+    QMenu* pCvt = m_pMenuDevices->addMenu(tr("C&onverter"));
+    AddMainActions(Host(), pCvt, {K::maCvtUpgradeFW, K::maCvtSetFirmware, K::maCvtRebootIP});
+    QMenu* pCtrSearch = m_pMenuDevices->addMenu(tr("Search for controllers"));
+    pCtrSearch->setObjectName(QStringLiteral("miCtrSearch"));
+    QMenu* pTypes = pCtrSearch->addMenu(tr("Device types"));
+    for (QAction* p : {a.actCtrSearchNetCtrTypes, a.actCtrSearchELockTypes, a.actCtrSearchAllTypes})
+        pTypes->addAction(p);
+    QMenu* pMethod = pCtrSearch->addMenu(tr("Scanning method"));
+    for (QAction* p : {a.actCtrSearchAuto, a.actCtrSearchScanQuick, a.actCtrSearchScanPoolAddrs})
+        pMethod->addAction(p);
+    pCtrSearch->addAction(a.actRescanCtrs);
+    QMenu* pCtr = m_pMenuDevices->addMenu(tr("&Controller"));
+    AddMainActions(Host(), pCtr, {K::maCtrSetFirmware, K::maCtrUpgradeFW});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maOpenToEnter, K::maOpenToExit});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maLockDoor, K::maUnlockDoor});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maCtrEvacuationOn, K::maCtrEvacuationOff});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maCtrSecurityOn, K::maCtrSecurityOff});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maCtrAlarmOn, K::maCtrAlarmOff});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maCtrPowerOn, K::maCtrPowerOff});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr, {K::maCtrSyncClock});
+    pCtr->addSeparator();
+    AddMainActions(Host(), pCtr->addMenu(tr("Controller mode")),
+                   {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
+    QMenu* pExtras = m_pMenuDevices->addMenu(tr("Extras"));
+    for (QAction* p : {a.actAutoOpenCvtPage, a.actAutoCloseCvtPage, a.actCvtAutoCloseCtrs})
+        pExtras->addAction(p);
+    m_pMenuDevices->addSeparator();
+    AddMainActions(Host(), m_pMenuDevices, {K::maViewRefresh});
+    m_pMenuDevices->addSeparator();
+    QAction* pDelete = m_pMenuDevices->addAction(tr("&Delete"));
+    pDelete->setObjectName(QStringLiteral("miDevDelete"));
+    connect(pDelete, &QAction::triggered, this, [this] { DevDeleteItems(false); });
+    connect(pConnect, &QAction::triggered, this, [this] { DevConnectItem(false, true); });
+    connect(m_pMenuDevices, &QMenu::aboutToShow, this, &TfmConnectPg::menuDevicesPopup);
+
+    // The controller table's menu.
+    m_pMenuCtrs = new QMenu(this);
+    m_pMenuCtrs->setObjectName(QStringLiteral("menuCtrs"));
+    QAction* pCtrConnect = m_pMenuCtrs->addAction(tr("Connect"));
+    pCtrConnect->setObjectName(QStringLiteral("miCtrConnect"));
+    m_pMenuCtrs->setDefaultAction(pCtrConnect);
+    connect(pCtrConnect, &QAction::triggered, this, [this] { CtrConnectItem(false, true); });
+    AddMainActions(Host(), m_pMenuCtrs, {K::maCtrSyncClock, K::maCtrSetFirmware, K::maCtrUpgradeFW});
+    m_pMenuCtrs->addSeparator();
+    m_pMenuCtrs->addAction(a.actCtrOpenToEnter);
+    m_pMenuCtrs->addAction(a.actCtrOpenToExit);
+    m_pMenuCtrs->addSeparator();
+    m_pMenuCtrs->addAction(a.actChangeDevice);
+    m_pMenuCtrs->addAction(a.actAddGroup);
+    m_pMenuCtrs->addSeparator();
+    BuildSortMenu(
+        m_pMenuCtrs, TMyTableId::mtiCtrs, [] { return g_pDbDoc ? g_pDbDoc->GetCtrSort() : 0; },
+        [](int v) {
+            if (g_pDbDoc)
+                g_pDbDoc->SetCtrSort(v);
+        },
+        [](int id) {
+            if (g_pDbDoc)
+                g_pDbDoc->SetCtrSortCol(TCtrColumnId(id));
+        })->pMenu->setObjectName(QStringLiteral("miCtrSort"));
+    QMenu* pCtrFilter = m_pMenuCtrs->addMenu(tr("Filter"));
+    AddCheckedItem(pCtrFilter, tr("Enabled"), "miCtrFilterEnabled", [] {
+        g_pAppSettings->SetCtrFilterFlag(TCtrFilterFlag::cffEnabled,
+                                         !g_pAppSettings->m_nCtrFilterFlags.Contains(TCtrFilterFlag::cffEnabled));
+    });
+    pCtrFilter->addSeparator();
+    for (QAction* p : {a.actCtrFilterNotPresent, a.actCtrFilterUnknownCvt, a.actCtrFilterHidden, a.actCtrFilterGroups})
+        pCtrFilter->addAction(p);
+    QMenu* pExport = m_pMenuCtrs->addMenu(tr("Export"));
+    for (QAction* p : {a.actCtrExportToCsv, a.actCtrExportToExcel, a.actCtrExportToOoCalc})
+        pExport->addAction(p);
+    struct TModeMenu
+    {
+        const char* pCaption;
+        K nToggle, nOn, nOff;
+    };
+    for (const TModeMenu& m : {TModeMenu{"Door lock mode", K::maLockDoorMode, K::maLockDoor, K::maUnlockDoor},
+                               TModeMenu{"Emergency evacuation mode", K::maEvacuationMode, K::maCtrEvacuationOn,
+                                         K::maCtrEvacuationOff},
+                               TModeMenu{"Security mode", K::maCtrSecurityMode, K::maCtrSecurityOn, K::maCtrSecurityOff},
+                               TModeMenu{"Alarm mode", K::maCtrAlarmMode, K::maCtrAlarmOn, K::maCtrAlarmOff}}) {
+        QMenu* pMode = m_pMenuCtrs->addMenu(tr(m.pCaption));
+        AddMainActions(Host(), pMode, {m.nToggle});
+        pMode->addSeparator();
+        AddMainActions(Host(), pMode, {m.nOn, m.nOff});
+    }
+    AddMainActions(Host(), m_pMenuCtrs->addMenu(tr("Power (Electro-control)")), {K::maCtrPowerOn, K::maCtrPowerOff});
+    AddMainActions(Host(), m_pMenuCtrs->addMenu(tr("Controller mode")),
+                   {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
+    m_pMenuCtrs->addSeparator();
+    m_pMenuCtrs->addAction(tr("Refresh"), this, [this] { CtrRefresh(); });
+    m_pMenuCtrs->addSeparator();
+    QAction* pCtrDelete = m_pMenuCtrs->addAction(tr("&Delete"));
+    pCtrDelete->setObjectName(QStringLiteral("miCtrDelete"));
+    connect(pCtrDelete, &QAction::triggered, this, [this] { CtrDeleteItems(false); });
+    connect(m_pMenuCtrs, &QMenu::aboutToShow, this, &TfmConnectPg::menuCtrsPopup);
+}
+
+void TfmConnectPg::menuDevicesPopup()
+{
+    Host().UpdateMainActions();
+    m_oActions->UpdateAll();
+    if (auto* pSort = m_pMenuDevices->findChild<QMenu*>(QStringLiteral("miDevSort")))
+        TickSortMenu(pSort, g_pDbDoc ? g_pDbDoc->GetDevSort() : 0);
+    const bool fAny = m_oSelInfo.m_fAnySelected;
+    for (QAction* a : m_pMenuDevices->findChildren<QAction*>()) {
+        const QString s = a->objectName();
+        if (s == QLatin1String("miDevConnect"))
+            a->setEnabled(m_oSelInfo.Has(TPropFlag::pfConnect));
+        else if (s == QLatin1String("miDevDelete"))
+            a->setEnabled(fAny);
+        else if (s == QLatin1String("miFilterEnabled"))
+            a->setChecked(g_pAppSettings->m_nDevFilterFlags.Contains(TDevFilterFlag::dffEnabled));
+    }
+    if (auto* p = m_pMenuDevices->findChild<QMenu*>(QStringLiteral("miCtrSearch")))
+        for (QMenu* pSub : p->findChildren<QMenu*>())
+            pSub->setEnabled(m_oSelInfo.m_nSelItemTypes.Contains(TDvdItemType::DvdItemCvt));
+    Host().UpdateCvtSearchMenu();
+}
+
+void TfmConnectPg::menuCtrsPopup()
+{
+    Host().UpdateMainActions();
+    m_oActions->UpdateAll();
+    if (auto* pSort = m_pMenuCtrs->findChild<QMenu*>(QStringLiteral("miCtrSort")))
+        TickSortMenu(pSort, g_pDbDoc ? g_pDbDoc->GetCtrSort() : 0);
+    const bool fAny = m_oSelInfo.m_fAnySelected;
+    for (QAction* a : m_pMenuCtrs->findChildren<QAction*>()) {
+        const QString s = a->objectName();
+        if (s == QLatin1String("miCtrConnect") || s == QLatin1String("miCtrDelete"))
+            a->setEnabled(fAny);
+        else if (s == QLatin1String("miCtrFilterEnabled"))
+            a->setChecked(g_pAppSettings->m_nCtrFilterFlags.Contains(TCtrFilterFlag::cffEnabled));
+    }
+}
+
+void TfmConnectPg::ShowTableContextMenu(TListView* AList, const QPoint& AGlobalPos, bool AOnHeader)
+{
+    const bool fDevs = AList == m_pLvDevices;
+    if (AOnHeader) {
+        const TListColumns aCols = AList->GetColumns();
+        Host().ShowColumnsMenu(fDevs ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs, AGlobalPos, &aCols, true);
+        return;
+    }
+    UpdateSelectDevice();
+    (fDevs ? m_pMenuDevices : m_pMenuCtrs)->popup(AGlobalPos);
+}

@@ -1,0 +1,569 @@
+#include "main_window/connection_page/uCtrViewData.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uFileUtils.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
+#include "storage/uDbDocDevices.h"
+#include "ui_kit/uKitLook.h"
+
+namespace {
+
+using C = TCtrColumnId;
+using S = TCtrIStateFlag;
+
+TMyColumnOptions CtrColumnOptions(int AColId)
+{
+    using O = TMyColumnOption;
+    switch (C(AColId)) {
+    case C::cciQuickEvent:
+    case C::cciEventLog:
+    case C::cciAutoSyncClock:
+    case C::cciAutoConnect:
+        return {O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    case C::cciLockDoor:
+    case C::cciAlarm:
+    case C::cciEcPower:
+        return {O::mcoDrawSmallImage, O::mcoOnlyImages};
+    default:
+        return {O::mcoDrawSmallImage};
+    }
+}
+
+bool EvacuationValid(const TCtrInfo& ACtrI)
+{
+    return ACtrI.HasState(S::ctrisOldEmergOpenValid) || ACtrI.HasState(S::ctrisFireValid);
+}
+
+bool EvacuationOn(const TCtrInfo& ACtrI)
+{
+    return (ACtrI.HasState(S::ctrisOldEmergOpenValid) && ACtrI.HasState(S::ctrisOldEmergOpen)) ||
+           (ACtrI.HasState(S::ctrisFireValid) && ACtrI.HasState(S::ctrisFireMode));
+}
+
+// The valid and on bits of the five mode columns (the evacuation is handled apart).
+bool ModeState(const TCtrInfo& ACtrI, C ACol, bool& VOn)
+{
+    S nValid = S::ctrisLockDoorValid, nOn = S::ctrisLockDoor;
+    switch (ACol) {
+    case C::cciLockDoor:
+        break;
+    case C::cciSecurity:
+        nValid = S::ctrisSecurityValid, nOn = S::ctrisSecurityMode;
+        break;
+    case C::cciAlarm:
+        nValid = S::ctrisAlarmModeValid, nOn = S::ctrisAlarmMode;
+        break;
+    case C::cciEcPower:
+        nValid = S::ctrisEcPowerValid, nOn = S::ctrisEcPower;
+        break;
+    case C::cciEvacuation:
+        VOn = EvacuationOn(ACtrI);
+        return EvacuationValid(ACtrI);
+    default:
+        return false;
+    }
+    VOn = ACtrI.HasState(nOn);
+    return ACtrI.HasState(nValid);
+}
+
+int ModeImage(C ACol)
+{
+    switch (ACol) {
+    case C::cciLockDoor:
+        return ConnImg::kLockDoor;
+    case C::cciEvacuation:
+        return ConnImg::kEvacuation;
+    case C::cciSecurity:
+        return ConnImg::kSecurity;
+    case C::cciAlarm:
+        return ConnImg::kAlarm;
+    default:
+        return ConnImg::kPower;
+    }
+}
+
+TColor PresenceColor(bool APresent, bool APresenceKnown, bool AAlwaysPresent)
+{
+    if (APresent)
+        return kPresentTextColor;
+    return APresenceKnown && !AAlwaysPresent ? clGrayText : clWindowText;
+}
+
+bool AnyCtrColumnChanged(TCustomListView* ALV, TCtrIUFlags AFlags)
+{
+    for (const TListColumn& c : ALV->GetColumns())
+        if (TCtrInfo::IsCtrColumnChanged(C(c.m_nTag), AFlags))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TCtrGroup* TCtrViewData::TVdRec::Group() const
+{
+    return m_nType == TVdObjType::vdoCtrGroup ? static_cast<TCtrGroup*>(m_pObj) : nullptr;
+}
+
+TCtrInfo* TCtrViewData::TVdRec::Ctr() const
+{
+    return m_nType == TVdObjType::vdoCtrInfo ? static_cast<TCtrInfo*>(m_pObj) : nullptr;
+}
+
+// ---- rows ----------------------------------------------------------------------------------------
+
+void TCtrViewData::AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCtr, int ALevel)
+{
+    TVdRec r;
+    r.m_nType = AType;
+    r.m_pObj = AObj;
+    r.m_pCGCtr = ACGCtr;
+    r.m_nLevel = int8_t(ALevel);
+    m_oRecs.push_back(r);
+}
+
+void TCtrViewData::UpdateAllView()
+{
+    m_oRecs.clear();
+    const TQuickSearch search(m_sSearchText);
+    try {
+        BuildRows(search);
+    } catch (...) {
+        RefillCache();
+        TTableViewData::UpdateAllView();
+        throw;
+    }
+    RefillCache();
+    TTableViewData::UpdateAllView();
+}
+
+void TCtrViewData::BuildRows(const TQuickSearch& ASearch)
+{
+    if (!g_pDbDoc || !g_pDocDevices || !g_pAppSettings)
+        return;
+    using F = TCtrFilterFlag;
+    const TCtrFilterFlags nFlags = g_pAppSettings->m_nCtrFilterFlags;
+    const bool fFilter = nFlags.Contains(F::cffEnabled);
+    if (!fFilter || nFlags.Contains(F::cffGroups))
+        AddGroupRecs(g_pDocDevices->m_oCtrGroups, 0, false, ASearch);
+    m_oRecs.reserve(m_oRecs.size() + g_pDbDoc->m_oCtrs.size());
+    for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrs) {
+        if (fFilter) {
+            if (pCtr->Hidden() && !nFlags.Contains(F::cffHiddenCtrs))
+                continue;
+            if (!nFlags.Contains(F::cffNotPresentCtrs) && !pCtr->AlwaysPresent() && !pCtr->IsPresent() &&
+                !pCtr->Activated())
+                continue;
+            const TCvtInfo* pCvt = pCtr->m_pPort ? pCtr->m_pPort->m_pCvtInfo : nullptr;
+            if (!nFlags.Contains(F::cffUnknownCvt) && (!pCvt || pCvt->m_nModel == TCvtModel::CvtModelUndef))
+                continue;
+        }
+        if (ASearch.IsEmpty() || CtrRowMatchesSearch(*pCtr, ASearch, m_nSearchColId))
+            AddRec(TVdObjType::vdoCtrInfo, pCtr, nullptr, 0);
+    }
+}
+
+void TCtrViewData::AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden, const TQuickSearch& ASearch)
+{
+    using F = TDevFilterFlag;
+    const TDevFilterFlags nDevFlags = g_pAppSettings->m_nDevFilterFlags;
+    const bool fDevFilter = nDevFlags.Contains(F::dffEnabled);
+    for (auto& pGroup : AGroups) {
+        if (!AHidden)
+            AddRec(TVdObjType::vdoCtrGroup, pGroup.get(), nullptr, ALevel);
+        AddGroupRecs(pGroup->m_oGroups, ALevel + 1, AHidden || pGroup->Collapsed(), ASearch);
+        if (AHidden || pGroup->Collapsed())
+            continue;
+        for (TCtrGroup::TCGCtr& rMember : pGroup->m_oCtrs) {
+            const TCtrInfo& rCtr = *rMember.m_pCtrI;
+            if (fDevFilter) {
+                if (rCtr.Hidden() && !nDevFlags.Contains(F::dffHiddenCtrs))
+                    continue;
+                if (!nDevFlags.Contains(F::dffNotPresentCtrs) && !rCtr.AlwaysPresent() && !rCtr.IsPresent() &&
+                    !rCtr.Activated())
+                    continue;
+            }
+            if (!ASearch.IsEmpty() && !CtrRowMatchesSearch(rCtr, ASearch, m_nSearchColId))
+                continue;
+            AddRec(TVdObjType::vdoCtrInfo, rMember.m_pCtrI, &rMember, ALevel + 1);
+        }
+    }
+}
+
+bool TCtrViewData::CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TCtrColumnId ACol) const
+{
+    if (ACol == C::cciUndef) {
+        for (int c = 1; c <= kColumnCount; ++c)
+            if (Visible(c) && CtrRowMatchesSearch(ACtrI, ASearch, C(c)))
+                return true;
+        return false;
+    }
+    bool fOn = false;
+    switch (ACol) {
+    case C::cciModel:
+        return ACtrI.m_nModel != TCtrModel::ctrModelUndef && ASearch.CheckStr(ACtrI.GetModelName());
+    case C::cciModelCode:
+        return ASearch.CheckStr(QStringLiteral("%1").arg(uint(ACtrI.m_nModelCode), 2, 16, QLatin1Char('0')).toUpper());
+    case C::cciSn:
+        return ASearch.CheckStr(QString::number(ACtrI.m_nSn));
+    case C::cciAddress:
+        return ASearch.CheckStr(QString::number(ACtrI.m_nAddress));
+    case C::cciFwBuild:
+        return ASearch.CheckDateTime(ACtrI.m_dtFwBuild);
+    case C::cciNewFwVersion:
+        return ACtrI.m_nNewFwVersion != 0 && ASearch.CheckStr(VersionToStr(ACtrI.m_nNewFwVersion));
+    case C::cciQuickEvent:
+        return ASearch.CheckFlag(ACtrI.QuickEvent());
+    case C::cciEventLog:
+        return ASearch.CheckFlag(ACtrI.EventLog());
+    case C::cciEventCount:
+        return ACtrI.GetEventCount() != -1 && ASearch.CheckStr(QString::number(ACtrI.GetEventCount()));
+    case C::cciAutoSyncClock:
+        return ASearch.CheckFlag(ACtrI.AutoSyncClock());
+    case C::cciClockSync:
+        return ACtrI.HasState(S::ctrisClockSyncValid) && ASearch.CheckFlag(ACtrI.HasState(S::ctrisClockSync));
+    case C::cciLockDoor:
+    case C::cciEvacuation:
+    case C::cciSecurity:
+    case C::cciAlarm:
+    case C::cciEcPower:
+        return ModeState(ACtrI, ACol, fOn) && ASearch.CheckFlag(fOn);
+    case C::cciAutoConnect:
+        return ASearch.CheckFlag(ACtrI.AutoConnect());
+    case C::cciStatus: {
+        const QString s = TDbDoc::CtrColumnText(ACtrI, ACol);
+        return !s.isEmpty() && ASearch.CheckStr(s);
+    }
+    case C::cciConnectDate:
+        return ASearch.CheckDateTime(ACtrI.m_dtConnectDate);
+    default:
+        // Name, port, converter, version, firmware type, mode, passage point, reader mode, options,
+        // counts, sensor values, areas and the whole description: the cell's text.
+        return ASearch.CheckStr(TDbDoc::CtrColumnText(ACtrI, ACol));
+    }
+}
+
+void TCtrViewData::SetSearchText(const QString& Value)
+{
+    if (m_sSearchText == Value)
+        return;
+    m_sSearchText = Value;
+    UpdateAllView();
+}
+
+void TCtrViewData::SetSearchColId(TCtrColumnId Value)
+{
+    if (m_nSearchColId == Value)
+        return;
+    m_nSearchColId = Value;
+    UpdateAllView();
+}
+
+// ---- cells ---------------------------------------------------------------------------------------
+
+void TCtrViewData::DataHint(int AStartIndex, int AEndIndex)
+{
+    if (m_oCache.Cover(AStartIndex, AEndIndex))
+        RefillCache();
+}
+
+void TCtrViewData::RefillCache()
+{
+    m_oCache.Refill(GetCount(), [this](int ARow, TViewItem& VItem) { FillRowItem(ARow, VItem); });
+}
+
+const TCtrViewData::TViewItem& TCtrViewData::RetrieveItem(int AIdx)
+{
+    if (const TViewItem* p = m_oCache.Find(AIdx))
+        return *p;
+    FillRowItem(AIdx, m_rTempViewItem);
+    return m_rTempViewItem;
+}
+
+void TCtrViewData::FillRowItem(int ARow, TViewItem& VItem)
+{
+    VItem.m_pRec = nullptr;
+    VItem.m_fNewVersionHighlight = false;
+    VItem.m_fBold = false;
+    VItem.m_fClockOutOfSync = false;
+    VItem.m_nTextColor = clNone;
+    VItem.m_nBkColor = clNone;
+    VItem.m_nCvtTextColor = clNone;
+    VItem.m_nCvtImg = -1;
+    VItem.m_nIconImg = -1;
+    VItem.m_aImg.fill(-1);
+    VItem.m_aState.fill(int8_t(c_nStateNone));
+    VItem.m_aEnabled.fill(true);
+    if (ARow < 0 || ARow >= GetCount())
+        return;
+    const TVdRec& rRec = m_oRecs[size_t(ARow)];
+    VItem.m_pRec = &rRec;
+    if (const TCtrGroup* pGroup = rRec.Group()) {
+        VItem.m_nIconImg = int8_t(ConnImg::kGroup + (pGroup->Collapsed() ? 0 : 1));
+        for (int c = 1; c <= kColumnCount; ++c)
+            if (Visible(c))
+                VItem.m_aText[size_t(c)].clear();
+        if (Visible(int(C::cciName)))
+            VItem.m_aText[size_t(C::cciName)] = pGroup->m_sName;
+        if (Visible(int(C::cciDescription))) {
+            int nImg = -1;
+            DescriptionCell(pGroup->m_sDescription, VItem.m_aText[size_t(C::cciDescription)], nImg);
+            VItem.m_aImg[size_t(C::cciDescription)] = int8_t(nImg);
+        }
+        return;
+    }
+    VItem.m_nIconImg = int8_t(ConnImg::kDevType + 2);
+    FillRowColors(*rRec.Ctr(), VItem);
+    FillCtrCells(*rRec.Ctr(), VItem);
+}
+
+void TCtrViewData::FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const
+{
+    VItem.m_nTextColor = PresenceColor(ACtrI.IsPresent(), ACtrI.HasState(S::ctrisPresentInit), ACtrI.AlwaysPresent());
+    VItem.m_fBold = ACtrI.TabOpened();
+    const TCvtPortInfo* pPort = ACtrI.m_pPort;
+    const TCvtInfo* pCvt = pPort ? pPort->m_pCvtInfo : nullptr;
+    const bool fDevSelected = ACtrI.DevSelected() || (pPort && pPort->DevSelected()) || (pCvt && pCvt->DevSelected());
+    VItem.m_nBkColor = !m_fActiveTable && fDevSelected ? kSelectedBkColor : clNone;
+    VItem.m_nCvtTextColor = clNone;
+    if (pCvt && pCvt->m_nModel != TCvtModel::CvtModelUndef)
+        VItem.m_nCvtTextColor = PresenceColor(pCvt->IsPresent(), pCvt->HasState(TCvtInfoState::cvisPresentInit),
+                                              pCvt->AlwaysPresent());
+}
+
+void TCtrViewData::FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem)
+{
+    const bool fSensors = ACtrI.HasState(S::ctrisSensorsValid);
+    for (int c = 1; c <= kColumnCount; ++c) {
+        if (!Visible(c))
+            continue;
+        const C col = C(c);
+        QString& s = VItem.m_aText[size_t(c)];
+        bool fOn = false;
+        switch (col) {
+        case C::cciConverter: {
+            s = TDbDoc::CtrColumnText(ACtrI, col);
+            const TCvtInfo* pCvt = ACtrI.m_pPort ? ACtrI.m_pPort->m_pCvtInfo : nullptr;
+            if (pCvt) {
+                const TCvtModel m = pCvt->m_nModel;
+                VItem.m_nCvtImg = int8_t(ConnImg::kDevType + (m == TCvtModel::CvtModelUndef        ? 3
+                                                              : m <= TCvtModel::CvtModelQ814Vosk ? 0
+                                                                                                  : 1));
+            }
+            VItem.m_aImg[size_t(c)] = VItem.m_nCvtImg;
+            break;
+        }
+        case C::cciNewFwVersion:
+            s = TDbDoc::CtrColumnText(ACtrI, col);
+            VItem.m_fNewVersionHighlight = CompareVersions(ACtrI.m_nFwVersion, ACtrI.m_nNewFwVersion) < 0;
+            break;
+        case C::cciQuickEvent:
+            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.QuickEvent()));
+            break;
+        case C::cciEventLog:
+            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.EventLog()));
+            break;
+        case C::cciAutoSyncClock:
+            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.AutoSyncClock()));
+            break;
+        case C::cciAutoConnect:
+            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.AutoConnect()));
+            break;
+        case C::cciClockSync:
+            s = TDbDoc::CtrColumnText(ACtrI, col);
+            VItem.m_fClockOutOfSync = ACtrI.HasState(S::ctrisClockSyncValid) && !ACtrI.HasState(S::ctrisClockSync);
+            break;
+        case C::cciLockDoor:
+        case C::cciEvacuation:
+        case C::cciSecurity:
+        case C::cciAlarm:
+        case C::cciEcPower:
+            s.clear();
+            if (ModeState(ACtrI, col, fOn)) {
+                VItem.m_aImg[size_t(c)] = int8_t(ModeImage(col));
+                VItem.m_aEnabled[size_t(c)] = fOn;
+            }
+            break;
+        case C::cci12V:
+            s = fSensors ? TDbDoc::CtrColumnText(ACtrI, col) : QString();
+            break;
+        case C::cciCR2032:
+        case C::cciTemperature:
+            s = fSensors ? TDbDoc::CtrColumnText(ACtrI, col) : QString();
+            break;
+        case C::cciStatus: {
+            const TStatusCell cell = DeviceStatusCell(ACtrI.Activated(), ACtrI.m_nConnectStatus, ACtrI.RestoreConnect());
+            s = cell.m_sText;
+            VItem.m_aImg[size_t(c)] = int8_t(cell.m_nImg);
+            break;
+        }
+        case C::cciConnectDate:
+            s = ConnDateTimeText(ACtrI.m_dtConnectDate);
+            break;
+        case C::cciDescription: {
+            int nImg = -1;
+            DescriptionCell(ACtrI.m_sDescription, s, nImg);
+            VItem.m_aImg[size_t(c)] = int8_t(nImg);
+            break;
+        }
+        default:
+            s = TDbDoc::CtrColumnText(ACtrI, col);
+            break;
+        }
+    }
+}
+
+void TCtrViewData::UpdateDraw()
+{
+    for (TViewItem& rItem : m_oCache.Items())
+        if (rItem.m_pRec && rItem.m_pRec->Ctr())
+            FillRowColors(*rItem.m_pRec->Ctr(), rItem);
+}
+
+void TCtrViewData::GetData(TListItem& AItem)
+{
+    if (AItem.Index < 0 || AItem.Index >= GetCount())
+        return;
+    const TViewItem& rItem = RetrieveItem(AItem.Index);
+    AItem.SetNode(rItem.m_pRec->m_nLevel, -1);
+    AItem.SubItems.clear();
+    AItem.SubItemImages.clear();
+    for (size_t n = 0; n < m_oLayout.m_aColTags.size(); ++n) {
+        const int nTag = m_oLayout.m_aColTags[n];
+        const bool fKnown = nTag >= 1 && nTag <= kColumnCount;
+        const QString sText = fKnown ? rItem.m_aText[size_t(nTag)] : QString();
+        const int nImg = fKnown ? rItem.m_aImg[size_t(nTag)] : -1;
+        if (fKnown && rItem.m_aState[size_t(nTag)] != c_nStateNone)
+            AItem.SetStateImage(int(n), rItem.m_aState[size_t(nTag)]);
+        if (fKnown && nImg >= 0 && !rItem.m_aEnabled[size_t(nTag)])
+            AItem.SetCellEnabled(int(n), false);
+        if (n == 0) {
+            AItem.Caption = sText;
+            AItem.ImageIndex = rItem.m_nIconImg;
+        } else {
+            AItem.SubItems << sText;
+            AItem.SubItemImages.push_back(nImg);
+        }
+    }
+}
+
+// ---- groups of rows ------------------------------------------------------------------------------
+
+TCtrGroup* TCtrViewData::GetGroup(int AIdx) const
+{
+    for (int i = std::min(AIdx, int(m_oRecs.size()) - 1); i >= 0; --i) {
+        const TVdRec& r = m_oRecs[size_t(i)];
+        if (r.Group())
+            return r.Group();
+        if (r.m_nLevel == 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+TCtrGroup* TCtrViewData::GetParentGroup(int AIdx) const
+{
+    if (AIdx < 0 || AIdx >= int(m_oRecs.size()))
+        return nullptr;
+    const int nLevel = m_oRecs[size_t(AIdx)].m_nLevel;
+    if (nLevel == 0)
+        return nullptr;
+    for (int i = AIdx - 1; i >= 0; --i) {
+        const TVdRec& r = m_oRecs[size_t(i)];
+        if (r.m_nLevel == nLevel - 1 && r.Group())
+            return r.Group();
+        if (r.m_nLevel == 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+TCtrGroup* TCtrViewData::GetCtrGroup(int AIdx) const
+{
+    return AIdx >= 0 && AIdx < int(m_oRecs.size()) ? m_oRecs[size_t(AIdx)].Group() : nullptr;
+}
+
+TCtrInfo* TCtrViewData::GetCtrInfo(int AIdx) const
+{
+    return AIdx >= 0 && AIdx < int(m_oRecs.size()) ? m_oRecs[size_t(AIdx)].Ctr() : nullptr;
+}
+
+// ---- selection, layout, changes -------------------------------------------------------------------
+
+bool TCtrViewData::GetRowSelected(int ARow)
+{
+    const TVdRec& r = m_oRecs[size_t(ARow)];
+    if (r.Group())
+        return r.Group()->Selected();
+    if (r.m_pCGCtr)
+        return r.m_pCGCtr->m_nState.Contains(TCGCtrState::cgcsCtrSelected);
+    return r.Ctr()->CtrSelected();
+}
+
+void TCtrViewData::SetRowSelected(int ARow, bool ASelected)
+{
+    if (ARow < 0 || ARow >= GetCount())
+        return;
+    const TVdRec& r = m_oRecs[size_t(ARow)];
+    if (r.Group()) {
+        r.Group()->SetSelected(ASelected);
+        return;
+    }
+    if (r.m_pCGCtr) {
+        if (ASelected)
+            r.m_pCGCtr->m_nState.Include(TCGCtrState::cgcsCtrSelected);
+        else
+            r.m_pCGCtr->m_nState.Exclude(TCGCtrState::cgcsCtrSelected);
+        return;
+    }
+    // The port's count moves only with a real change of the flag, so a row reported twice
+    // cannot make it drift.
+    TCtrInfo* pCtr = r.Ctr();
+    if (pCtr->CtrSelected() == ASelected)
+        return;
+    pCtr->SetState(S::ctrisCtrSelected, ASelected);
+    if (pCtr->m_pPort)
+        pCtr->m_pPort->m_nCtrSelected += ASelected ? 1 : -1;
+}
+
+void TCtrViewData::ClearAllSelected()
+{
+    if (!g_pDbDoc)
+        return;
+    g_pDbDoc->SetAllCtrGroupAndCtrSelectFlag(false);
+    g_pDbDoc->ExcludeAllCtrStateFlag(S::ctrisCtrSelected);
+    if (g_pDocDevices)
+        for (const auto& pCvt : g_pDocDevices->m_oCvts)
+            for (const auto& pPort : pCvt->m_oPorts)
+                pPort->m_nCtrSelected = 0;
+}
+
+int TCtrViewData::GetSort()
+{
+    return g_pAppSettings ? g_pAppSettings->m_nCtrSort : 0;
+}
+
+void TCtrViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
+{
+    UpdateConnColumnState(ALV, ASave, TMyTableId::mtiCtrs, CtrColumnOptions, m_oLayout);
+    if (!ASave) {
+        m_oCache.Clear();
+        UpdateAllView();
+    }
+}
+
+bool TCtrViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo)
+{
+    using U = TDbDoc::TDbDocUFlag;
+    const auto& f = AInfo.m_nFlags;
+    if (f.Contains(U::ddufCtrList) || f.Contains(U::ddufCtrGroup) || f.Contains(U::ddufCtrGroupList))
+        return true;
+    if (f.Contains(U::ddufCtrInfo)) {
+        const TCtrIUFlags c = AInfo.m_nCtrInfo;
+        return c.Contains(TCtrIUFlag::ciufPort) || c.Contains(TCtrIUFlag::ciufPresent) ||
+               c.Contains(TCtrIUFlag::ciufActivated) || c.Contains(TCtrIUFlag::ciufHidden) ||
+               AnyCtrColumnChanged(ALV, c);
+    }
+    return false;
+}

@@ -1,0 +1,658 @@
+#include "main_window/connection_page/uDevViewData.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uFileUtils.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
+#include "storage/uDbDocDevices.h"
+
+#include <stdexcept>
+
+namespace {
+
+using D = TDevColumnId;
+using TLK = TTreeLineKind;
+
+QString DevNumberText(int64_t AValue)
+{
+    return AValue < 0 ? QString() : QString::number(AValue);
+}
+
+QString NewVersionText(uint32_t ANewVersion)
+{
+    return ANewVersion == 0 ? QString() : VersionToStr(ANewVersion);
+}
+
+TMyColumnOptions DevColumnOptions(int AColId)
+{
+    using O = TMyColumnOption;
+    switch (D(AColId)) {
+    case D::dciAutoConnect:
+    case D::dciAlwaysPresent:
+    case D::dciHidden:
+        return {O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    case D::dciStatus:
+    case D::dciDescription:
+        return {O::mcoDrawSmallImage};
+    default:
+        return {O::mcoDrawStateImage, O::mcoDrawSmallImage};
+    }
+}
+
+void SetStatus(TDevViewData::TViewItem& VItem, const TStatusCell& ACell)
+{
+    VItem.m_aText[size_t(D::dciStatus)] = ACell.m_sText;
+    VItem.m_aImg[size_t(D::dciStatus)] = int8_t(ACell.m_nImg);
+}
+
+void SetCheck(TDevViewData::TViewItem& VItem, D ACol, bool AChecked)
+{
+    VItem.m_aState[size_t(ACol)] = int8_t(CheckboxFlagToImage(AChecked));
+}
+
+void SetDescription(TDevViewData::TViewItem& VItem, const QString& ADescription)
+{
+    int nImg = -1;
+    DescriptionCell(ADescription, VItem.m_aText[size_t(D::dciDescription)], nImg);
+    VItem.m_aImg[size_t(D::dciDescription)] = int8_t(nImg);
+}
+
+bool AnyColumnChanged(TCustomListView* ALV, const std::function<bool(D)>& AChanged)
+{
+    for (const TListColumn& c : ALV->GetColumns())
+        if (AChanged(D(c.m_nTag)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TCvtInfo* TDevViewData::TDvdRec::Cvt() const
+{
+    return m_nType == TDvdItemType::DvdItemCvt ? static_cast<TCvtInfo*>(m_pInfo) : nullptr;
+}
+
+TCvtPortInfo* TDevViewData::TDvdRec::Port() const
+{
+    return m_nType == TDvdItemType::DvdItemPort ? static_cast<TCvtPortInfo*>(m_pInfo) : nullptr;
+}
+
+TCtrInfo* TDevViewData::TDvdRec::Ctr() const
+{
+    return m_nType == TDvdItemType::DvdItemCtr ? static_cast<TCtrInfo*>(m_pInfo) : nullptr;
+}
+
+void TDevViewData::TDvdRec::SetTreeLine(int APos, TTreeLineKind AKind)
+{
+    const int nShift = 3 * APos;
+    m_nTreeLines = uint16_t((m_nTreeLines & ~(7u << nShift)) | (uint32_t(AKind) << nShift));
+}
+
+// ---- rows ----------------------------------------------------------------------------------------
+
+int TDevViewData::AddRec(TDvdItemType AType, void* AInfo, int AInfoIdx, int ALevel)
+{
+    if (m_aRecs.size() == m_aRecs.capacity())
+        m_aRecs.reserve(m_aRecs.size() + 16);
+    TDvdRec r;
+    r.m_nType = AType;
+    r.m_pInfo = AInfo;
+    r.m_nInfoIdx = AInfoIdx;
+    r.m_nLevel = int8_t(ALevel);
+    m_aRecs.push_back(r);
+    return int(m_aRecs.size()) - 1;
+}
+
+void TDevViewData::UpdateAllView()
+{
+    m_aRecs.clear();
+    const TQuickSearch search(m_sSearchText);
+    try {
+        BuildRows(search);
+    } catch (...) {
+        UpdateTreeLines();
+        FillCache();
+        TTableViewData::UpdateAllView();
+        throw;
+    }
+    UpdateTreeLines();
+    FillCache();
+    TTableViewData::UpdateAllView();
+}
+
+void TDevViewData::BuildRows(const TQuickSearch& ASearch)
+{
+    if (!g_pDocDevices || !g_pAppSettings)
+        return;
+    using F = TDevFilterFlag;
+    const TDevFilterFlags nFlags = g_pAppSettings->m_nDevFilterFlags;
+    const bool fFilter = nFlags.Contains(F::dffEnabled);
+    const bool fSearch = !ASearch.IsEmpty();
+    const TCvtList& aCvts = g_pDocDevices->m_oCvts;
+    m_aRecs.reserve(aCvts.size());
+    for (size_t i = 0; i < aCvts.size(); ++i) {
+        TCvtInfo& rCvt = *aCvts[i];
+        if (rCvt.PortCount() == 0)
+            continue;
+        const bool fDefined = rCvt.m_nModel != TCvtModel::CvtModelUndef;
+        if (fFilter) {
+            if (rCvt.Hidden() && !nFlags.Contains(F::dffHiddenCvts))
+                continue;
+            if (fDefined && !nFlags.Contains(F::dffNotPresentCvts) && !rCvt.AlwaysPresent() && !rCvt.IsPresent() &&
+                !rCvt.Activated())
+                continue;
+            if (!fDefined && !nFlags.Contains(F::dffUnknownCvt))
+                continue;
+        }
+        const int nCvtRow = AddRec(TDvdItemType::DvdItemCvt, &rCvt, int(i), 0);
+        const bool fCvtRemovable = fSearch && !CvtMatchesSearch(rCvt, ASearch, m_nSearchColId);
+        bool fShowPorts = true;
+        if (fDefined)
+            fShowPorts = rCvt.PortCount() > 1 &&
+                         (!fFilter || nFlags.Contains(rCvt.UseNormalMode() ? F::dffNormPorts : F::dffAdvPorts));
+        const bool fCvtCollapsed = rCvt.DevCollapsed();
+        for (int j = 0; j < rCvt.PortCount(); ++j) {
+            TCvtPortInfo& rPort = *rCvt.m_oPorts[size_t(j)];
+            const bool fPortDefined = rPort.m_nPortType != TPortType::ptPortUndef;
+            const bool fPortVisible =
+                !fPortDefined || (fShowPorts && (!fFilter || nFlags.Contains(F::dffNotPresentPorts) ||
+                                                 rPort.AlwaysPresent() || rPort.IsPresent() || rPort.Activated()));
+            int nParent = nCvtRow;
+            bool fParentCollapsed = fCvtCollapsed;
+            int nPortRow = -1;
+            bool fPortRemovable = false;
+            if (fPortVisible) {
+                const bool fMatch = !fSearch || PortMatchesSearch(rPort, ASearch, m_nSearchColId);
+                if (fMatch)
+                    ++m_aRecs[size_t(nCvtRow)].m_nSubItems;
+                if (!fCvtCollapsed) {
+                    nPortRow = AddRec(TDvdItemType::DvdItemPort, &rPort, j, 1);
+                    fPortRemovable = !fMatch;
+                    nParent = nPortRow;
+                    fParentCollapsed = rPort.DevCollapsed();
+                }
+            }
+            const int nCtrLevel = fShowPorts && fPortVisible ? 2 : 1;
+            for (int k = 0; k < rPort.CtrCount(); ++k) {
+                TCtrInfo& rCtr = *rPort.m_oCtrs[size_t(k)];
+                if (fPortDefined && fFilter) {
+                    const bool fShown = nFlags.Contains(F::dffNotPresentCtrs) || rCtr.AlwaysPresent() ||
+                                        rCtr.IsPresent() || rCtr.Activated();
+                    if (!fShown || (rCtr.Hidden() && !nFlags.Contains(F::dffHiddenCtrs)))
+                        continue;
+                }
+                if (fSearch && !CtrMatchesSearch(rCtr, ASearch, m_nSearchColId))
+                    continue;
+                ++m_aRecs[size_t(nParent)].m_nSubItems;
+                if (!fParentCollapsed)
+                    AddRec(TDvdItemType::DvdItemCtr, &rCtr, k, nCtrLevel);
+            }
+            if (fPortRemovable) {
+                if (m_aRecs[size_t(nPortRow)].m_nSubItems == 0)
+                    m_aRecs.resize(size_t(nPortRow));
+                else
+                    ++m_aRecs[size_t(nCvtRow)].m_nSubItems;
+            }
+        }
+        if (fCvtRemovable && m_aRecs[size_t(nCvtRow)].m_nSubItems == 0)
+            m_aRecs.resize(size_t(nCvtRow));
+    }
+}
+
+void TDevViewData::UpdateTreeLines()
+{
+    int nCvtCount = 0;
+    for (const TDvdRec& r : m_aRecs)
+        nCvtCount += r.m_nType == TDvdItemType::DvdItemCvt;
+    // Walking backwards tells for each row whether another port row of its converter follows.
+    std::vector<bool> aPortAfter(m_aRecs.size());
+    bool fPortAfter = false;
+    for (size_t i = m_aRecs.size(); i-- > 0;) {
+        aPortAfter[i] = fPortAfter;
+        if (m_aRecs[i].m_nType == TDvdItemType::DvdItemCvt)
+            fPortAfter = false;
+        else if (m_aRecs[i].m_nType == TDvdItemType::DvdItemPort)
+            fPortAfter = true;
+    }
+    int nCvt = -1;
+    for (size_t i = 0; i < m_aRecs.size(); ++i) {
+        TDvdRec& r = m_aRecs[i];
+        r.m_nTreeLines = 0;
+        const TDvdRec* pNext = i + 1 < m_aRecs.size() ? &m_aRecs[i + 1] : nullptr;
+        const bool fNextCtr = pNext && pNext->m_nType == TDvdItemType::DvdItemCtr;
+        if (r.m_nType == TDvdItemType::DvdItemCvt) {
+            ++nCvt;
+            TLK k = TLK::tlkMid;
+            if (nCvtCount == 1)
+                k = TLK::tlkSingle;
+            else if (nCvt == 0)
+                k = TLK::tlkFirst;
+            else if (nCvt == nCvtCount - 1)
+                k = TLK::tlkLast;
+            r.SetTreeLine(0, k);
+            if (pNext && pNext->m_nType != TDvdItemType::DvdItemCvt)
+                r.SetTreeLine(1, TLK::tlkChild);
+            continue;
+        }
+        const bool fMoreCvts = nCvt < nCvtCount - 1;
+        r.SetTreeLine(0, fMoreCvts ? TLK::tlkHorz : TLK::tlkNoLine);
+        if (r.m_nType == TDvdItemType::DvdItemPort) {
+            r.SetTreeLine(1, aPortAfter[i] ? TLK::tlkMid : TLK::tlkLast);
+            if (fNextCtr)
+                r.SetTreeLine(2, TLK::tlkChild);
+        } else if (r.m_nLevel == 2) {
+            r.SetTreeLine(1, aPortAfter[i] ? TLK::tlkHorz : TLK::tlkNoLine);
+            r.SetTreeLine(2, fNextCtr ? TLK::tlkMid : TLK::tlkLast);
+        } else {
+            r.SetTreeLine(1, fNextCtr ? TLK::tlkMid : TLK::tlkLast);
+        }
+    }
+}
+
+// ---- cells ---------------------------------------------------------------------------------------
+
+void TDevViewData::DataHint(int AStartIndex, int AEndIndex)
+{
+    if (m_oCache.Cover(AStartIndex, AEndIndex))
+        FillCache();
+}
+
+void TDevViewData::FillCache()
+{
+    m_oCache.Refill(GetCount(), [this](int ARow, TViewItem& VItem) { FillViewItem(ARow, VItem); });
+}
+
+const TDevViewData::TViewItem& TDevViewData::RetrieveItem(int AIndex)
+{
+    if (const TViewItem* p = m_oCache.Find(AIndex))
+        return *p;
+    FillViewItem(AIndex, m_rTempViewItem);
+    return m_rTempViewItem;
+}
+
+void TDevViewData::FillViewItem(int ARow, TViewItem& VItem)
+{
+    VItem.m_aImg.fill(-1);
+    VItem.m_aState.fill(int8_t(c_nStateNone));
+    VItem.m_aText[size_t(D::dciStatus)].clear();
+    VItem.m_nExpColImg = -1;
+    VItem.m_nIconImg = -1;
+    VItem.m_pRec = nullptr;
+    if (ARow < 0 || ARow >= GetCount())
+        return;
+    TDvdRec& rRec = m_aRecs[size_t(ARow)];
+    VItem.m_pRec = &rRec;
+    switch (rRec.m_nType) {
+    case TDvdItemType::DvdItemCvt:
+        FillCvtItem(*rRec.Cvt(), VItem, rRec);
+        break;
+    case TDvdItemType::DvdItemPort:
+        FillPortItem(*rRec.Port(), rRec.m_nInfoIdx, VItem);
+        break;
+    case TDvdItemType::DvdItemCtr:
+        FillCtrItem(*rRec.Ctr(), VItem, rRec);
+        break;
+    case TDvdItemType::DvdItemUndef:
+        break;
+    }
+    if (rRec.m_nType != TDvdItemType::DvdItemCtr && rRec.m_nSubItems > 0) {
+        const bool fCollapsed = rRec.Cvt() ? rRec.Cvt()->DevCollapsed() : rRec.Port()->DevCollapsed();
+        VItem.m_nExpColImg = fCollapsed ? 0 : 1;
+    }
+}
+
+void TDevViewData::FillCvtItem(const TCvtInfo& ACvtI, TViewItem& VItem, TDvdRec& ARec)
+{
+    auto& t = VItem.m_aText;
+    const TCvtPortInfo* pPort = ACvtI.CurrentPort();
+    const bool fDefined = ACvtI.m_nModel != TCvtModel::CvtModelUndef;
+    VItem.m_nIconImg = int8_t(ConnImg::kDevType + (fDefined ? 1 : 3));
+    for (int c = 1; c <= kColumnCount; ++c) {
+        const D col = D(c);
+        if (!Visible(col))
+            continue;
+        QString& s = t[size_t(c)];
+        switch (col) {
+        case D::dciName:
+            s = ACvtI.GetDisplayName();
+            break;
+        case D::dciModel:
+            s = ACvtI.GetModelName();
+            break;
+        case D::dciSn:
+            s = DevNumberText(ACvtI.m_nSn);
+            break;
+        case D::dciAddress:
+            s = pPort ? pPort->m_sPortName : QString();
+            break;
+        case D::dciIP:
+            s = pPort ? pPort->m_sRemoteIP : QString();
+            break;
+        case D::dciBusy:
+            s = pPort ? pPort->m_sBusy : QString();
+            break;
+        case D::dciFwVersion:
+            s = VersionToStr(ACvtI.m_nFwVersion);
+            break;
+        case D::dciFwBuild:
+            s = ConnDateTimeText(ACvtI.m_dtFwBuild);
+            break;
+        case D::dciFwType:
+            s = CvtFwTypeName(ACvtI.m_nFwType);
+            break;
+        case D::dciNewFwVersion:
+            s = NewVersionText(ACvtI.m_nNewFwVersion);
+            ARec.m_fNewVersionHighlight = CompareVersions(ACvtI.m_nFwVersion, ACvtI.m_nNewFwVersion) < 0;
+            break;
+        case D::dciMode:
+            s = ACvtI.GetCvtModeName();
+            break;
+        case D::dciMissingCtrs:
+            s = QString::number(ACvtI.GetMissingCtrs());
+            break;
+        case D::dciPresentCtrs:
+            s = QString::number(ACvtI.m_nPresentCtrs);
+            break;
+        case D::dciConnectCtrs:
+            s = QString::number(ACvtI.m_nConnectCtrs);
+            break;
+        case D::dciAutoConnect:
+            SetCheck(VItem, col, ACvtI.AutoConnect());
+            break;
+        case D::dciStatus:
+            SetStatus(VItem, DeviceStatusCell(ACvtI.Activated(), ACvtI.m_nConnectStatus, pPort && pPort->RestoreConnect()));
+            break;
+        case D::dciConnectDate:
+            s = ConnDateTimeText(ACvtI.m_dtConnectDate);
+            break;
+        case D::dciAlwaysPresent:
+            SetCheck(VItem, col, ACvtI.AlwaysPresent());
+            break;
+        case D::dciHidden:
+            SetCheck(VItem, col, ACvtI.Hidden());
+            break;
+        case D::dciDescription:
+            SetDescription(VItem, ACvtI.m_sDescription);
+            break;
+        default:
+            s.clear();
+            break;
+        }
+    }
+}
+
+void TDevViewData::FillPortItem(const TCvtPortInfo& APortI, int APortIdx, TViewItem& VItem)
+{
+    switch (APortI.m_nPortType) {
+    case TPortType::ptComPort:
+    case TPortType::ptServer:
+    case TPortType::ptClient:
+    case TPortType::ptProxy:
+        VItem.m_nIconImg = int8_t(ConnImg::kPortType + int(APortI.m_nPortType) - int(TPortType::ptComPort));
+        break;
+    case TPortType::ptPortUndef:
+        VItem.m_nIconImg = int8_t(ConnImg::kDevType + 3);
+        break;
+    default:
+        break;
+    }
+    for (int c = 1; c <= kColumnCount; ++c) {
+        const D col = D(c);
+        if (!Visible(col))
+            continue;
+        QString& s = VItem.m_aText[size_t(c)];
+        switch (col) {
+        case D::dciName:
+            s = APortI.GetDisplayName(APortIdx);
+            break;
+        case D::dciAddress:
+            s = APortI.m_sPortName;
+            break;
+        case D::dciIP:
+            s = APortI.m_sRemoteIP;
+            break;
+        case D::dciBusy:
+            s = APortI.m_sBusy;
+            break;
+        case D::dciMissingCtrs:
+            s = QString::number(APortI.GetMissingCtrs());
+            break;
+        case D::dciPresentCtrs:
+            s = QString::number(APortI.m_nPresentCtrs);
+            break;
+        case D::dciConnectCtrs:
+            s = QString::number(APortI.m_nConnectCtrs);
+            break;
+        case D::dciAutoConnect:
+            SetCheck(VItem, col, APortI.AutoConnect());
+            break;
+        case D::dciStatus:
+            SetStatus(VItem, DeviceStatusCell(APortI.Activated(), APortI.m_nConnectStatus, APortI.RestoreConnect()));
+            break;
+        case D::dciConnectDate:
+            s = ConnDateTimeText(APortI.m_dtConnectDate);
+            break;
+        case D::dciAlwaysPresent:
+            SetCheck(VItem, col, APortI.AlwaysPresent());
+            break;
+        default:
+            s.clear();
+            break;
+        }
+    }
+}
+
+void TDevViewData::FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec)
+{
+    VItem.m_nIconImg = int8_t(ConnImg::kDevType + 2);
+    for (int c = 1; c <= kColumnCount; ++c) {
+        const D col = D(c);
+        if (!Visible(col))
+            continue;
+        QString& s = VItem.m_aText[size_t(c)];
+        switch (col) {
+        case D::dciName:
+            s = ACtrI.GetDisplayName();
+            break;
+        case D::dciModel:
+            s = ACtrI.GetModelName();
+            break;
+        case D::dciSn:
+            s = DevNumberText(CtrIdToSn(ACtrI.m_nId));
+            break;
+        case D::dciAddress:
+            s = DevNumberText(ACtrI.m_nAddress);
+            break;
+        case D::dciFwVersion:
+            s = VersionToStr(ACtrI.m_nFwVersion);
+            break;
+        case D::dciFwBuild:
+            s = ConnDateTimeText(ACtrI.m_dtFwBuild);
+            break;
+        case D::dciFwType:
+            s = CtrFwTypeName(ACtrI.m_nFwType);
+            break;
+        case D::dciNewFwVersion:
+            s = NewVersionText(ACtrI.m_nNewFwVersion);
+            ARec.m_fNewVersionHighlight = CompareVersions(ACtrI.m_nFwVersion, ACtrI.m_nNewFwVersion) < 0;
+            break;
+        case D::dciMode:
+            s = ACtrI.GetCtrModeName();
+            break;
+        case D::dciMaxKeys:
+            s = QString::number(ACtrI.m_nMaxKeys);
+            break;
+        case D::dciAutoConnect:
+            SetCheck(VItem, col, ACtrI.AutoConnect());
+            break;
+        case D::dciStatus:
+            SetStatus(VItem, DeviceStatusCell(ACtrI.Activated(), ACtrI.m_nConnectStatus, ACtrI.RestoreConnect()));
+            break;
+        case D::dciConnectDate:
+            s = ConnDateTimeText(ACtrI.m_dtConnectDate);
+            break;
+        case D::dciAlwaysPresent:
+            SetCheck(VItem, col, ACtrI.AlwaysPresent());
+            break;
+        case D::dciHidden:
+            SetCheck(VItem, col, ACtrI.Hidden());
+            break;
+        case D::dciDescription:
+            SetDescription(VItem, ACtrI.m_sDescription);
+            break;
+        default:
+            s.clear();
+            break;
+        }
+    }
+}
+
+void TDevViewData::GetData(TListItem& AItem)
+{
+    if (AItem.Index < 0 || AItem.Index >= GetCount())
+        return;
+    const TViewItem& rItem = RetrieveItem(AItem.Index);
+    const TDvdRec& rRec = *rItem.m_pRec;
+    AItem.SetNode(rRec.m_nLevel, rItem.m_nExpColImg);
+    for (int p = 0; p <= rRec.m_nLevel + 1; ++p)
+        AItem.SetTreeLine(p, rRec.TreeLine(p));
+    AItem.SubItems.clear();
+    AItem.SubItemImages.clear();
+    for (size_t n = 0; n < m_oLayout.m_aColTags.size(); ++n) {
+        const int nTag = m_oLayout.m_aColTags[n];
+        const bool fKnown = nTag >= 1 && nTag <= kColumnCount;
+        const QString sText = fKnown ? rItem.m_aText[size_t(nTag)] : QString();
+        const int nImg = fKnown ? rItem.m_aImg[size_t(nTag)] : -1;
+        if (fKnown && rItem.m_aState[size_t(nTag)] != c_nStateNone)
+            AItem.SetStateImage(int(n), rItem.m_aState[size_t(nTag)]);
+        if (n == 0) {
+            AItem.Caption = sText;
+            AItem.ImageIndex = rItem.m_nIconImg;
+        } else {
+            AItem.SubItems << sText;
+            AItem.SubItemImages.push_back(nImg);
+        }
+    }
+}
+
+// ---- selection, layout, changes -------------------------------------------------------------------
+
+bool TDevViewData::GetRowSelected(int ARow)
+{
+    const TDvdRec& r = m_aRecs[size_t(ARow)];
+    switch (r.m_nType) {
+    case TDvdItemType::DvdItemCvt:
+        return r.Cvt()->DevSelected();
+    case TDvdItemType::DvdItemPort:
+        return r.Port()->DevSelected();
+    case TDvdItemType::DvdItemCtr:
+        return r.Ctr()->DevSelected();
+    case TDvdItemType::DvdItemUndef:
+        break;
+    }
+    return false;
+}
+
+void TDevViewData::SetRowSelected(int ARow, bool ASelected)
+{
+    if (ARow < 0 || ARow >= GetCount())
+        return;
+    const TDvdRec& r = m_aRecs[size_t(ARow)];
+    switch (r.m_nType) {
+    case TDvdItemType::DvdItemCvt:
+        r.Cvt()->SetDevSelected(ASelected);
+        break;
+    case TDvdItemType::DvdItemPort:
+        r.Port()->SetDevSelected(ASelected);
+        break;
+    case TDvdItemType::DvdItemCtr:
+        r.Ctr()->SetState(TCtrIStateFlag::ctrisDevSelected, ASelected);
+        break;
+    case TDvdItemType::DvdItemUndef:
+        break;
+    }
+}
+
+void TDevViewData::ClearAllSelected()
+{
+    if (!g_pDocDevices)
+        return;
+    ModifyCvtListStates(g_pDocDevices->m_oCvts, {}, {TCvtInfoState::cvisDevSelected}, {},
+                        {TPortInfoState::pisDevSelected}, {}, {TCtrIStateFlag::ctrisDevSelected});
+}
+
+int TDevViewData::GetSort()
+{
+    return g_pAppSettings ? g_pAppSettings->m_nDevSort : 0;
+}
+
+void TDevViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
+{
+    UpdateConnColumnState(ALV, ASave, TMyTableId::mtiDevices, DevColumnOptions, m_oLayout);
+    if (!ASave) {
+        m_oCache.Clear();
+        UpdateAllView();
+    }
+}
+
+bool TDevViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo)
+{
+    using U = TDbDoc::TDbDocUFlag;
+    const auto& f = AInfo.m_nFlags;
+    if (f.Contains(U::ddufCvtList))
+        return true;
+    if (f.Contains(U::ddufCvtInfo)) {
+        const TCvtIUFlags c = AInfo.m_nCvtInfo;
+        if (c.Contains(TCvtIUFlag::cviufPresent) || c.Contains(TCvtIUFlag::cviufActivated) ||
+            c.Contains(TCvtIUFlag::cviufPortList) || c.Contains(TCvtIUFlag::cviufDevCollapsed) ||
+            c.Contains(TCvtIUFlag::cviufHidden) ||
+            AnyColumnChanged(ALV, [&](D col) { return TCvtInfo::IsDevColumnChanged(col, c); }))
+            return true;
+    }
+    if (f.Contains(U::ddufPortInfo)) {
+        const TPortIUFlags p = AInfo.m_nPortInfo;
+        if (p.Contains(TPortIUFlag::piufPresent) || p.Contains(TPortIUFlag::piufActivated) ||
+            p.Contains(TPortIUFlag::piufCtrList) || p.Contains(TPortIUFlag::piufDevCollapsed) ||
+            AnyColumnChanged(ALV, [&](D col) { return TCvtPortInfo::IsDevColumnChanged(col, p); }))
+            return true;
+    }
+    if (f.Contains(U::ddufCtrInfo)) {
+        const TCtrIUFlags c = AInfo.m_nCtrInfo;
+        if (c.Contains(TCtrIUFlag::ciufPort) || c.Contains(TCtrIUFlag::ciufPresent) ||
+            c.Contains(TCtrIUFlag::ciufActivated) || c.Contains(TCtrIUFlag::ciufHidden) ||
+            AnyColumnChanged(ALV, [&](D col) { return TCtrInfo::IsDevColumnChanged(col, c); }))
+            return true;
+    }
+    return false;
+}
+
+int TDevViewData::FindCvt(const TCvtInfo* ACvtI) const
+{
+    for (size_t i = 0; i < m_aRecs.size(); ++i)
+        if (m_aRecs[i].m_nType == TDvdItemType::DvdItemCvt && m_aRecs[i].m_pInfo == ACvtI)
+            return int(i);
+    return -1;
+}
+
+int TDevViewData::FindPort(const TCvtPortInfo* APortI) const
+{
+    for (size_t i = 0; i < m_aRecs.size(); ++i)
+        if (m_aRecs[i].m_nType == TDvdItemType::DvdItemPort && m_aRecs[i].m_pInfo == APortI)
+            return int(i);
+    return -1;
+}
+
+int TDevViewData::FindObject(const TCvtInfo* ACvtI, const TCvtPortInfo* APortI) const
+{
+    const int r = FindCvt(ACvtI);
+    if (!APortI || r == -1)
+        return r;
+    for (size_t i = size_t(r) + 1; i < m_aRecs.size(); ++i) {
+        if (m_aRecs[i].m_nType == TDvdItemType::DvdItemCvt)
+            break;
+        if (m_aRecs[i].m_nType == TDvdItemType::DvdItemPort && m_aRecs[i].m_pInfo == APortI)
+            return int(i);
+    }
+    return r;
+}

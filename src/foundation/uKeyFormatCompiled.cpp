@@ -44,34 +44,34 @@ TKeyFormatWriter::TKeyFormatWriter(const QString& APattern, const QString& APara
             m_aValidAscii.set(c.unicode());
 }
 
-bool TKeyFormatWriter::IsValidChar(QChar c) const
-{
-    return c.unicode() < m_aValidAscii.size() ? m_aValidAscii.test(c.unicode()) : m_sValidChars.contains(c);
-}
-
 QString TKeyFormatWriter::Write(const uint8_t* ABytes, int ACount)
 {
     m_oParser.ClearStore();
     const std::vector<int64_t>& aValues = m_oParser.Evaluate(ABytes, ACount);
-    QString sResult;
     if (m_fPrepared) {
         // Written into a buffer kept from number to number, then copied at its length: the result
         // does not carry the room the longest text would need.
         const qsizetype nLength = m_oPattern.Write(aValues.data(), m_aBuffer.data());
-        sResult = QString(reinterpret_cast<const QChar*>(m_aBuffer.data()), nLength);
-    } else {
-        std::vector<TFormatArg> aArgs;
-        aArgs.reserve(aValues.size());
-        for (const int64_t v : aValues)
-            aArgs.emplace_back(v);
-        sResult = Format(m_sPattern, aArgs);
+        ReplaceInvalidChars(reinterpret_cast<QChar*>(m_aBuffer.data()), nLength);
+        return QString(reinterpret_cast<const QChar*>(m_aBuffer.data()), nLength);
     }
-    if (!m_sValidChars.isEmpty()) {
-        for (QChar& c : sResult)
-            if (!IsValidChar(c))
-                c = QLatin1Char('_');
-    }
+    std::vector<TFormatArg> aArgs;
+    aArgs.reserve(aValues.size());
+    for (const int64_t v : aValues)
+        aArgs.emplace_back(v);
+    QString sResult = Format(m_sPattern, aArgs);
+    ReplaceInvalidChars(sResult.data(), sResult.size());
     return sResult;
+}
+
+// Characters outside the valid ones, when there are valid ones, become "_".
+void TKeyFormatWriter::ReplaceInvalidChars(QChar* VText, qsizetype ALength) const
+{
+    if (m_sValidChars.isEmpty())
+        return;
+    for (qsizetype i = 0; i < ALength; ++i)
+        if (!IsValidChar(VText[i]))
+            VText[i] = QLatin1Char('_');
 }
 
 // ---- TKeyFormatReader ---------------------------------------------------------------------------
@@ -89,10 +89,11 @@ TKeyFormatReader::TResult TKeyFormatReader::Read(const QString& AStr, int64_t& V
     const bool fAscii = SubjectToUtf8(AStr, m_sSubject);
     if (!m_oMatcher.Find(m_sSubject, fAscii) || m_oMatcher.Count() < 2)
         return TResult::rNoGroups;
-    m_aGroups.clear();
-    for (int i = 1; i < m_oMatcher.Count(); ++i)
-        m_aGroups.push_back(m_oMatcher.Group(i));
-    m_oParser.SetStrViews(m_aGroups.data(), int(m_aGroups.size()));
+    const int nGroups = m_oMatcher.Count() - 1;
+    m_aGroups.resize(size_t(nGroups));
+    for (int i = 0; i < nGroups; ++i)
+        m_aGroups[size_t(i)] = m_oMatcher.Group(i + 1);
+    m_oParser.SetStrViews(m_aGroups.data(), nGroups);
     m_oParser.ClearStore();
     const std::vector<int64_t>& aValues = m_oParser.Evaluate();
     if (aValues.empty())

@@ -30,7 +30,11 @@ public:
     QString Write(const uint8_t* ABytes, int ACount);
 
 private:
-    bool IsValidChar(QChar c) const;
+    void ReplaceInvalidChars(QChar* VText, qsizetype ALength) const;
+    bool IsValidChar(QChar c) const
+    {
+        return c.unicode() < m_aValidAscii.size() ? m_aValidAscii.test(c.unicode()) : m_sValidChars.contains(c);
+    }
 
     TZParser m_oParser;
     QString m_sPattern;

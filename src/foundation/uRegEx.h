@@ -89,7 +89,7 @@ public:
         const size_t nEnd = m_pOffsets[2 * AIndex + 1];
         if (nStart == c_nUnset || nEnd < nStart)
             return {};
-        return m_sSubject.substr(nStart, nEnd - nStart);
+        return std::string_view(m_sSubject.data() + nStart, nEnd - nStart); // within the text matched
     }
 
 private:

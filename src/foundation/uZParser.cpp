@@ -135,18 +135,18 @@ void TZParser::SetX(const uint8_t* pBytes, int nCount)
 void TZParser::SetStrs(const QStringList& AStrs)
 {
     m_aStrStore.clear();
-    m_aStrViews.clear();
+    m_aOwnStrViews.clear();
     for (const QString& s : AStrs)
         m_aStrStore.push_back(s.toUtf8());
     for (const QByteArray& a : m_aStrStore)
-        m_aStrViews.emplace_back(a.constData(), size_t(a.size()));
-    m_nLastDecimal = -1;
+        m_aOwnStrViews.emplace_back(a.constData(), size_t(a.size()));
+    SetStrViews(m_aOwnStrViews.data(), int(m_aOwnStrViews.size()));
 }
 
 void TZParser::SetStrViews(const std::string_view* AStrs, int ACount)
 {
-    m_aStrStore.clear();
-    m_aStrViews.assign(AStrs, AStrs + std::max(ACount, 0));
+    m_pStrViews = AStrs;
+    m_nStrViews = size_t(std::max(ACount, 0));
     m_nLastDecimal = -1;
 }
 

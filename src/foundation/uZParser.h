@@ -226,7 +226,8 @@ public:
     const std::vector<int64_t>& EvaluateTrees();
 
     // Text mode (m_fStrParMode) input: the captured groups, group 1 at index 0. SetStrs copies the
-    // texts; SetStrViews takes UTF-8 pieces that must stay valid while the parser evaluates them.
+    // texts; SetStrViews takes an array of UTF-8 pieces that, with the pieces' texts, must stay as they
+    // are while the parser evaluates them.
     bool m_fStrParMode = false;
     void SetStrs(const QStringList& AStrs);
     void SetStrViews(const std::string_view* AStrs, int ACount);
@@ -277,8 +278,10 @@ private:
     std::unique_ptr<TCode> m_pCode; // the expressions as one flat program (uZParserCode.cpp)
     std::vector<int64_t> m_oResult;
     std::vector<uint8_t> m_oX;
-    std::vector<std::string_view> m_aStrViews;
-    std::vector<QByteArray> m_aStrStore; // the texts SetStrs copied
+    const std::string_view* m_pStrViews = nullptr;
+    size_t m_nStrViews = 0;
+    std::vector<QByteArray> m_aStrStore; // the texts SetStrs copied, and their pieces
+    std::vector<std::string_view> m_aOwnStrViews;
     mutable int32_t m_nLastDecimal = -1; // the group whose decimal value was read last, and the value
     mutable int64_t m_nLastDecimalValue = 0;
 };

@@ -14,7 +14,7 @@ using OT = TZOperatorNode::TOpType;
 using FT = TZFuncNode::TFnType;
 
 // UTF-8 text as a hexadecimal 64-bit number (digits of either case, nothing else).
-bool TryHexToInt64(std::string_view s, int64_t& nValue)
+[[gnu::always_inline]] inline bool TryHexToInt64(std::string_view s, int64_t& nValue)
 {
     if (s.empty())
         return false;
@@ -54,7 +54,7 @@ bool TryHexToInt64(std::string_view s, int64_t& nValue)
 
 // UTF-8 text as a signed 64-bit decimal number, as TryStrToInt64 reads it. Plain digits, the common
 // case, are read here; any other text goes through TryStrToInt64.
-bool TryDecToInt64(std::string_view s, int64_t& nValue)
+[[gnu::always_inline]] inline bool TryDecToInt64(std::string_view s, int64_t& nValue)
 {
     constexpr size_t c_nSafeDigits = 18; // any 18 digits fit
     if (!s.empty() && s.size() <= c_nSafeDigits) {
@@ -92,9 +92,9 @@ const TZValueNode* AsConstant(const TZParserNode* ANode)
             return 0;
         return i >= 0 && size_t(i) < AOwner.m_oX.size() ? AOwner.m_oX[size_t(i)] : 0;
     }
-    if (i < 0 || size_t(i) >= AOwner.m_aStrViews.size())
+    if (i < 0 || size_t(i) >= AOwner.m_nStrViews)
         return 0;
-    const std::string_view s = AOwner.m_aStrViews[size_t(i)];
+    const std::string_view s = AOwner.m_pStrViews[size_t(i)];
     int64_t n = 0;
     if (nBase == 16)
         return TryHexToInt64(s, n) ? n : 0;
@@ -205,11 +205,14 @@ void TZParser::TCode::EmitFunction(TZFuncNode* ANode)
 {
     if (ANode->IsSelector()) {
         // Most selectors pick one byte or nibble by its place.
-        if (ANode->m_aPicks.size() == 1 && ANode->m_aPicks.front() >= 0)
+        if (ANode->m_aPicks.size() == 1 && ANode->m_aPicks.front() >= 0) {
+            const int64_t nPick = ANode->m_aPicks.front();
+            const bool fNibble = ANode->m_nType >= FT::ftHX;
             Add({.nOp = TOp::opPick,
-                 .nBase = int8_t(ANode->m_nType >= FT::ftHX ? 4 : 8),
-                 .nValue = ANode->m_aPicks.front()});
-        else
+                 .fImm = fNibble,
+                 .nBase = int8_t(fNibble && nPick % 2 ? 4 : 0),
+                 .nValue = fNibble ? nPick / 2 : nPick});
+        } else
             Add({.nOp = TOp::opSelect, .pNode = ANode});
         return;
     }
@@ -296,11 +299,8 @@ void TZParser::TCode::RunSteps(const TZParser& AOwner, int64_t* VResults, size_t
             break;
         case TOp::opPick: {
             const std::vector<uint8_t>& x = AOwner.m_oX;
-            const size_t nPick = size_t(s.nValue);
-            if (s.nBase == 8)
-                v = nPick < x.size() ? x[nPick] : 0;
-            else
-                v = nPick / 2 < x.size() ? (x[nPick / 2] >> (nPick % 2 ? 4 : 0)) & 0x0F : 0;
+            const size_t nByte = size_t(s.nValue);
+            v = nByte < x.size() ? (x[nByte] >> s.nBase) & (s.fImm ? 0x0F : 0xFF) : 0;
             break;
         }
         case TOp::opSelect:

@@ -18,7 +18,7 @@ struct TZParser::TCode
     {
         opPush,    // leaf: the constant nValue
         opText,    // leaf: x[] d[] b[] o[] (nBase) of the index nValue, or of the top when !fImm
-        opPick,    // leaf: a selector of one byte (nBase 8) or nibble (nBase 4) of X: pick nValue
+        opPick,    // leaf: a selector of one byte of X (byte nValue), or of a nibble (fImm; shifted by nBase)
         opSelect,  // leaf: the selector pNode
         opCall,    // leaf: the function pNode, through its tree
         opUnary,   // nOpType on the top

@@ -303,7 +303,7 @@ void TfmNewCvtDlg::btnOkClick()
         return;
     }
     ReleaseCvtHandle();
-    TDevDispatcher& rDisp = *g_pApp->m_oDevDispatcher;
+    TDevDispatcher& rDisp = *m_rHost.Dispatcher();
     m_oCvtH = rDisp.CreateCvtHandle(m_oData.FPortType, m_oData.FPortName, nullptr, m_oData.FModel);
     if (m_oCvtH->m_pCvt->Connected()) {
         ReleaseCvtHandle();
@@ -343,8 +343,8 @@ void TfmNewCvtDlg::ConnectDone(TCvtAppCmd* ACmd)
 
 void TfmNewCvtDlg::ReleaseCvtHandle()
 {
-    if (m_oCvtH != nullptr && g_pApp != nullptr && g_pApp->m_oDevDispatcher)
-        g_pApp->m_oDevDispatcher->DestroyCvtHandle(m_oCvtH);
+    if (TDevDispatcher* pDisp = m_oCvtH != nullptr ? m_rHost.Dispatcher() : nullptr)
+        pDisp->DestroyCvtHandle(m_oCvtH);
     m_oCvtH = nullptr;
 }
 

@@ -27,7 +27,8 @@ class TfmNewCvtDlg : public QDialog
 {
     Q_OBJECT
 public:
-    // AHost gives the converter-search menu (null: the detached host, which has none).
+    // AHost gives the converter-search menu and the dispatcher (null: the detached host, which has no
+    // menu and the application's dispatcher).
     explicit TfmNewCvtDlg(QWidget* AParent = nullptr, IPageHost* AHost = nullptr);
     ~TfmNewCvtDlg() override;
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -223,4 +224,31 @@ TEST_F(DesktopFixture, AutorunHidesTheWindowInTheTrayOnlyWhenThereIsATray)
         kStartLimitMs))
         << "the tray icon did not show with the window hidden";
     KeepScreen(QStringLiteral("desktop_tray"));
+}
+
+// A new user presses F1 where no help file is installed: a box in front of the window says so.
+TEST_F(DesktopFixture, F1WithoutAHelpFileShowsABoxThatSaysSo)
+{
+    StartProgram({});
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
+    ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
+    const QString sMain = VisibleMainWindows().constFirst();
+    // Without a window manager the keyboard goes where the focus is set.
+    const auto messageBoxes = [this] {
+        return RunTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Brelvane$")},
+                       m_oEnv)
+            .value_or(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), sMain}, m_oEnv);
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F1")}, m_oEnv);
+        return WaitFor([&] { return !messageBoxes().isEmpty(); }, 2000);
+    })) << "no box appeared after F1";
+    // The box is mapped a moment before it has painted.
+    QThread::msleep(500);
+    KeepScreen(QStringLiteral("desktop_f1_without_help"));
+    EXPECT_FALSE(VisibleMainWindows().isEmpty());
 }

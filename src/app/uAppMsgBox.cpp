@@ -26,11 +26,17 @@ TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons 
     if (Handler())
         return Handler()(AText, AIcon, AButtons);
     std::fprintf(stderr, "%s\n", AText.toLocal8Bit().constData());
+    return EscapeAnswer(AButtons);
+}
+
+TMsgBoxResult EscapeAnswer(TMsgBoxButtons AButtons)
+{
     switch (AButtons) {
     case TMsgBoxButtons::Ok:
         return TMsgBoxResult::Ok;
     case TMsgBoxButtons::OkCancel:
     case TMsgBoxButtons::YesNoCancel:
+    case TMsgBoxButtons::YesNoNoToAllCancel:
         return TMsgBoxResult::Cancel;
     case TMsgBoxButtons::YesNo:
         return TMsgBoxResult::No;

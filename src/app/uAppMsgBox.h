@@ -22,7 +22,8 @@ enum class TMsgBoxButtons : uint8_t
     Ok,
     OkCancel,
     YesNo,
-    YesNoCancel
+    YesNoCancel,
+    YesNoNoToAllCancel // the save question when several documents close
 };
 
 enum class TMsgBoxResult : uint8_t
@@ -30,7 +31,8 @@ enum class TMsgBoxResult : uint8_t
     Ok,
     Cancel,
     Yes,
-    No
+    No,
+    NoToAll // only where a question offers it (the save question of several documents)
 };
 
 using TMsgBoxHandler = std::function<TMsgBoxResult(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)>;
@@ -38,6 +40,8 @@ using TMsgBoxHandler = std::function<TMsgBoxResult(const QString& AText, TMsgBox
 // Installs the handler; returns the one installed before.
 TMsgBoxHandler SetAppMsgBoxHandler(TMsgBoxHandler AHandler);
 TMsgBoxResult AppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons);
+// The answer of a box closed without a button: OK for a notice, No for Yes/No, else Cancel.
+TMsgBoxResult EscapeAnswer(TMsgBoxButtons AButtons);
 
 // The application's exception handler: shows the error's message in an error box (an Exception's
 // own text, else what() or "Unknown exception"). For errors caught where the event loop would

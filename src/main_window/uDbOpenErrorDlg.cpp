@@ -5,23 +5,16 @@
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
-#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
 #include "ui_kit/uWinStateForm.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-std::optional<QString> g_oNextDbRestoreFile;
-
-} // namespace
 
 TfmDbOpenErrorDlg::TfmDbOpenErrorDlg(TDbOpenErrorDlgLogic& ALogic, QWidget* AParent)
     : QDialog(AParent), m_rLogic(ALogic)
@@ -110,23 +103,14 @@ void TfmDbOpenErrorDlg::OnOk()
 
 QString TfmDbOpenErrorDlg::AskRestoreFile()
 {
-    if (g_oNextDbRestoreFile) {
-        const QString s = *g_oNextDbRestoreFile;
-        g_oNextDbRestoreFile.reset();
-        return s;
-    }
-    return QFileDialog::getOpenFileName(this, QString(), m_rLogic.BackupDir(),
-                                        DelphiFilterToNameFilters(TDbOpenErrorDlgLogic::FileFilter())
-                                            .join(QStringLiteral(";;")));
+    TPathDialogRequest request;
+    request.sInitialDir = m_rLogic.BackupDir();
+    request.sFilter = TDbOpenErrorDlgLogic::FileFilter();
+    return ExecutePathDialogForOne(this, request);
 }
 
 bool TfmDbOpenErrorDlg::Run(TDbOpenErrorDlgLogic& ALogic)
 {
     TfmDbOpenErrorDlg dlg(ALogic, qobject_cast<QWidget*>(ALogic.Parent()));
     return dlg.exec() == QDialog::Accepted;
-}
-
-void TfmDbOpenErrorDlg::SetNextRestoreFile(std::optional<QString> AFile)
-{
-    g_oNextDbRestoreFile = std::move(AFile);
 }

@@ -28,8 +28,6 @@ public:
 
     // The document's database-open handler: shows the dialog over AParent; true for OK.
     static bool Run(TDbOpenErrorDlgLogic& ALogic);
-    // The file the next "Restore from file..." takes instead of asking (tests); empty: cancelled.
-    static void SetNextRestoreFile(std::optional<QString> AFile);
 
 private:
     void OnOk();

@@ -9,13 +9,12 @@
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 #include "main_window/uPageHost.h"
-#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -30,8 +29,6 @@ TFwImageFit FwFileModelFit(const std::vector<TModel>& AListedFor, TModel AModel)
     return std::find(AListedFor.begin(), AListedFor.end(), AModel) != AListedFor.end() ? TFwImageFit::fifSuitable
                                                                                       : TFwImageFit::fifOtherModel;
 }
-
-std::function<QString(QWidget*)> g_fnFirmwareFileChooser;
 
 bool SuppliedFileExists(const QString& AFileName, QString& VPath)
 {
@@ -135,21 +132,10 @@ bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo
 
 QString ChooseFirmwareFile(QWidget* AParent)
 {
-    if (g_fnFirmwareFileChooser)
-        return g_fnFirmwareFileChooser(AParent);
-    QFileDialog dlg(AParent);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setNameFilters(DelphiFilterToNameFilters(QStringLiteral("Firmware files (*.rom)|*.rom")));
-    dlg.setDirectory(SuppliedFwDir());
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().constFirst();
-}
-
-void SetFirmwareFileChooser(std::function<QString(QWidget* AParent)> AChooser)
-{
-    g_fnFirmwareFileChooser = std::move(AChooser);
+    TPathDialogRequest request;
+    request.sInitialDir = SuppliedFwDir();
+    request.sFilter = QStringLiteral("Firmware files (*.rom)|*.rom");
+    return ExecutePathDialogForOne(AParent, request);
 }
 
 QByteArray CtrFwInfoText(const QString& APath)

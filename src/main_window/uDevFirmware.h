@@ -55,10 +55,8 @@ bool StartCtrFirmwareCmd(TCvtHandle* ACvtH, const QByteArray& AImage, const QStr
 // Reads the file (a file error raises) and starts the converter's update from it.
 bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo& ACvtI);
 // The file-open dialog for a firmware file ("Firmware files (*.rom)", in the supplied-firmware folder),
-// owned by AParent; empty when cancelled. A chooser set in its place (tests) answers instead; an empty
-// one brings the dialog back.
+// owned by AParent; empty when cancelled.
 QString ChooseFirmwareFile(QWidget* AParent);
-void SetFirmwareFileChooser(std::function<QString(QWidget* AParent)> AChooser);
 // A file's name without its folder in the ANSI code page: the info text of a controller update.
 QByteArray CtrFwInfoText(const QString& APath);
 

@@ -3,11 +3,11 @@
 
 #include "app/uAppMsgBox.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uSmartTabs.h"
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -86,24 +86,19 @@ TDocTabHost::~TDocTabHost()
 
 TSaveQuestionAnswer TDocTabHost::AskSaveQuestionBox(bool AOfferNoToAll)
 {
-    QMessageBox box(QMessageBox::Question, ProgramDisplayName(),
-                    QString::fromLatin1(kSaveQuestionText), QMessageBox::NoButton, QApplication::activeWindow());
-    box.addButton(QMessageBox::Yes);
-    box.addButton(QMessageBox::No);
-    if (AOfferNoToAll)
-        box.addButton(QMessageBox::NoToAll);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
+    switch (ShowAppMsgBox(QString::fromLatin1(kSaveQuestionText), TMsgBoxIcon::Confirmation,
+                          AOfferNoToAll ? TMsgBoxButtons::YesNoNoToAllCancel : TMsgBoxButtons::YesNoCancel)) {
+    case TMsgBoxResult::Yes:
         return TSaveQuestionAnswer::sqaYes;
-    case QMessageBox::No:
+    case TMsgBoxResult::No:
         return TSaveQuestionAnswer::sqaNo;
-    case QMessageBox::NoToAll:
-        return TSaveQuestionAnswer::sqaNoToAll;
-    default:
-        return TSaveQuestionAnswer::sqaCancel;
+    case TMsgBoxResult::NoToAll:
+        return AOfferNoToAll ? TSaveQuestionAnswer::sqaNoToAll : TSaveQuestionAnswer::sqaCancel;
+    case TMsgBoxResult::Ok:
+    case TMsgBoxResult::Cancel:
+        break;
     }
+    return TSaveQuestionAnswer::sqaCancel;
 }
 
 void TDocTabHost::RaiseIdle(uint32_t AFlags) const
@@ -114,7 +109,7 @@ void TDocTabHost::RaiseIdle(uint32_t AFlags) const
 
 TSaveQuestionAnswer TDocTabHost::Ask(bool AOfferNoToAll) const
 {
-    return OnSaveQuestion ? OnSaveQuestion(AOfferNoToAll) : AskSaveQuestionBox(AOfferNoToAll);
+    return AskSaveQuestionBox(AOfferNoToAll);
 }
 
 bool TDocTabHost::AskBeforeClose(const TDocTabData& ARecord) const

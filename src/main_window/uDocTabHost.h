@@ -3,8 +3,8 @@
 // The main window's document tabs: one TDocTabData per tab of the smart tab bar, its page frame on the
 // page panel, the order of use for cycling, and the opening, selecting, saving and closing of tabs
 // with the save questions. The window supplies what lies outside the tabs (creating a page, raising
-// its idle flags, the save-closing confirmation setting, the question box) as hooks, so the host runs
-// without a screen in tests. Main thread only.
+// its idle flags, the save-closing confirmation setting) as hooks, so the host runs without a screen
+// in tests; the save question is a message box that tests answer with SetNextAnswer. Main thread only.
 
 #include "ui_kit/uDocTabData.h"
 
@@ -42,8 +42,6 @@ public:
 
     // Creates the frame for a tab type, or null for a type that has no page.
     using TPageFactory = std::function<QWidget*(TDocTabType AType)>;
-    // Asks "Document was modified. Do you want to save it?"; AOfferNoToAll adds "No to All".
-    using TSaveQuestion = std::function<TSaveQuestionAnswer(bool AOfferNoToAll)>;
 
     // ABar and APanel are not owned; frames are created on APanel.
     TDocTabHost(TCustomSmartTabBar* ABar, QWidget* APanel);
@@ -55,7 +53,6 @@ public:
     std::function<void(uint32_t AFlags)> OnIdleFlags;
     // Whether closing a modified document asks first (the save-closing confirmation flag).
     std::function<bool()> OnCanConfirmSaveClosing;
-    TSaveQuestion OnSaveQuestion;
     // After a tab opened, before a tab closes (the connection page keeps track of controller tabs).
     std::function<void(TDocTabData* ATab)> OnTabOpened;
     std::function<void(TDocTabData* ATab)> OnTabPreClose;
@@ -63,7 +60,7 @@ public:
     std::function<void(const std::exception_ptr& AError)> OnSaveError;
 
     static constexpr const char* kSaveQuestionText = "Document was modified. Do you want to save it?";
-    // The default question: a message box with Yes, No, (No to All) and Cancel.
+    // Asks kSaveQuestionText in a message box with Yes, No, (No to All) and Cancel.
     static TSaveQuestionAnswer AskSaveQuestionBox(bool AOfferNoToAll);
 
     // Creates a tab right after the selected one (appended without one); returns its index, -1 for a

@@ -343,8 +343,6 @@ public:
     bool PrepareRestoreBackup();
     // Deletes the backups the keep mode of the settings no longer keeps.
     void CleanOldBackups();
-    // The file "Browse..." restores instead of asking (tests); empty for cancel.
-    std::function<QString()> OnBrowseBackupFile;
     // Closes every converter connection (forced); false when one refuses. Unset: the connection page
     // closes them.
     std::function<bool()> OnCloseAllConnections;

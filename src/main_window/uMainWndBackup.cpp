@@ -14,10 +14,10 @@
 #include "storage/uDbDocBackup.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
@@ -85,13 +85,10 @@ void TfmMain::miRestoreBackupX(int32_t ANumber)
 
 bool TfmMain::DoRestoreFromBackup()
 {
-    QString sFile;
-    if (OnBrowseBackupFile) {
-        sFile = OnBrowseBackupFile();
-    } else {
-        sFile = QFileDialog::getOpenFileName(this, QString(), g_pApp->GetFullBackupDirPath(false),
-                                             DelphiFilterToNameFilters(tr("Backup files (*.bak)|*.bak")).join(QStringLiteral(";;")));
-    }
+    TPathDialogRequest request;
+    request.sInitialDir = g_pApp->GetFullBackupDirPath(false);
+    request.sFilter = tr("Backup files (*.bak)|*.bak");
+    const QString sFile = ExecutePathDialogForOne(this, request);
     if (sFile.isEmpty() || !ConfirmRestore(sFile) || !PrepareRestoreBackup())
         return false;
     if (!g_pDbDoc->DoRestoreBackup(sFile, this))

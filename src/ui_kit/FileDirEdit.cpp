@@ -8,19 +8,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeData>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStringListModel>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 namespace {
-
-TPathDialogHook g_fnPathDialogHook;
 
 // Completes file-system names, relative ones against a folder when one is given.
 class TPathCompleter : public QCompleter
@@ -53,33 +49,6 @@ private:
     QString m_sCurrentDir;
 };
 
-// While the file dialog's executable filter is chosen, files without execute permission are hidden.
-class TExecutableFilesProxy : public QSortFilterProxyModel
-{
-public:
-    TExecutableFilesProxy(QFileDialog* ADialog, QString AFilter)
-        : QSortFilterProxyModel(ADialog), m_pDialog(ADialog), m_sFilter(std::move(AFilter))
-    {
-        connect(ADialog, &QFileDialog::filterSelected, this, [this] { invalidateFilter(); });
-    }
-
-protected:
-    bool filterAcceptsRow(int ARow, const QModelIndex& AParent) const override
-    {
-        if (m_pDialog->selectedNameFilter() != m_sFilter)
-            return true;
-        const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (model == nullptr)
-            return true;
-        const QFileInfo fi = model->fileInfo(model->index(ARow, 0, AParent));
-        return fi.isDir() || fi.isExecutable();
-    }
-
-private:
-    QFileDialog* m_pDialog;
-    QString m_sFilter;
-};
-
 QString WithoutTrailingSlash(QString APath)
 {
     while (APath.size() > 1 && APath.endsWith(QLatin1Char('/')))
@@ -88,49 +57,6 @@ QString WithoutTrailingSlash(QString APath)
 }
 
 } // namespace
-
-void SetPathDialogHook(TPathDialogHook AHook)
-{
-    g_fnPathDialogHook = std::move(AHook);
-}
-
-TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& ARequest)
-{
-    if (g_fnPathDialogHook)
-        return g_fnPathDialogHook(AParent, ARequest);
-    QFileDialog dlg(AParent, ARequest.sTitle, ARequest.sInitialDir);
-    if (ARequest.fFolder) {
-        dlg.setFileMode(QFileDialog::Directory);
-        dlg.setOption(QFileDialog::ShowDirsOnly);
-        if (!ARequest.sFileName.isEmpty())
-            dlg.setDirectory(ARequest.sFileName);
-    } else {
-        const bool save = ARequest.nKind == TFileDialogKind::dkSave || ARequest.nKind == TFileDialogKind::dkSavePicture;
-        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(save                    ? QFileDialog::AnyFile
-                        : ARequest.fMultiSelect ? QFileDialog::ExistingFiles
-                                                : QFileDialog::ExistingFile);
-        const QStringList filters = DelphiFilterToNameFilters(ARequest.sFilter);
-        if (!filters.isEmpty()) {
-            dlg.setNameFilters(filters);
-            if (ARequest.nExecutableFilter >= 1 && ARequest.nExecutableFilter <= filters.size()) {
-                // A proxy model needs the dialog of Qt's own, not the desktop's.
-                dlg.setOption(QFileDialog::DontUseNativeDialog);
-                dlg.setProxyModel(new TExecutableFilesProxy(&dlg, filters[ARequest.nExecutableFilter - 1]));
-            }
-            if (ARequest.nFilterIndex >= 1 && ARequest.nFilterIndex <= filters.size())
-                dlg.selectNameFilter(filters[ARequest.nFilterIndex - 1]);
-        }
-        dlg.setDefaultSuffix(ARequest.sDefaultExt);
-        if (!ARequest.sFileName.isEmpty())
-            dlg.selectFile(ARequest.sFileName);
-    }
-    TPathDialogAnswer answer;
-    answer.fAccepted = dlg.exec() == QDialog::Accepted;
-    if (answer.fAccepted)
-        answer.aFiles = dlg.selectedFiles();
-    return answer;
-}
 
 QStringList ReadRecentlyUsedFiles()
 {

@@ -3,12 +3,14 @@
 // Edits with name completion: TAutoCompleteEdit completes from a list of strings; the path edits
 // complete file and folder names (relative to CurrentDir when asked) or the desktop's recently-used
 // files, take files dropped onto them, and choose a name in a file dialog or a folder chooser with
-// before-dialog and after-dialog events around it. The dialogs run through a hook tests can answer.
+// before-dialog and after-dialog events around it (the dialogs run through ExecutePathDialog, which
+// tests answer with SetNextFileName).
 // Folders are separated by "/"; a "\" in a name becomes "/". Main thread only.
 
 #include "foundation/uException.h"
 #include "foundation/uSet.h"
 #include "ui_kit/ToolEdit.h"
+#include "ui_kit/uPathDialog.h"
 
 #include <QStringList>
 
@@ -39,13 +41,6 @@ enum class TACFileOption : uint8_t
 };
 using TACFileOptions = TSet<TACFileOption, 8>;
 
-enum class TFileDialogKind : uint8_t
-{
-    dkOpen,
-    dkSave,
-    dkOpenPicture,
-    dkSavePicture
-};
 
 // The options of a file dialog that the edits use (ordinals as the platform's).
 enum class TOpenOption : uint8_t
@@ -80,30 +75,6 @@ public:
     using Exception::Exception;
 };
 
-// What a path edit asks of a dialog, and its answer.
-struct TPathDialogRequest
-{
-    bool fFolder = false; // the folder chooser; else a file dialog of nKind
-    TFileDialogKind nKind = TFileDialogKind::dkOpen;
-    QString sTitle;
-    QString sInitialDir;
-    QString sFileName;
-    QString sFilter; // "Text|*.txt|All|*.*"
-    int nFilterIndex = 1;
-    // The filter (1-based; 0: none) that lists only files the user may execute, beside folders.
-    int nExecutableFilter = 0;
-    QString sDefaultExt;
-    bool fMultiSelect = false;
-};
-struct TPathDialogAnswer
-{
-    bool fAccepted = false;
-    QStringList aFiles; // the chosen names (one folder for the folder chooser)
-};
-using TPathDialogHook = std::function<TPathDialogAnswer(QWidget* AParent, const TPathDialogRequest& ARequest)>;
-// Tests answer the dialogs here; without a hook the platform's dialogs show.
-void SetPathDialogHook(TPathDialogHook AHook);
-TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& ARequest);
 
 // The recently-used files of the desktop ($XDG_DATA_HOME/recently-used.xbel), newest first.
 QStringList ReadRecentlyUsedFiles();

@@ -1,14 +1,14 @@
 // The application core's message boxes.
 
 #include "ui_kit/uAppMsgBoxUi.h"
+
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace {
-
-std::optional<TMsgBoxResult> g_oNextAppMsgBoxAnswer;
 
 QMessageBox::Icon AppMsgBoxIcon(TMsgBoxIcon AIcon)
 {
@@ -36,6 +36,8 @@ QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
         return QMessageBox::Yes | QMessageBox::No;
     case TMsgBoxButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case TMsgBoxButtons::YesNoNoToAllCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -44,11 +46,8 @@ QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
 
 TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)
 {
-    if (g_oNextAppMsgBoxAnswer) {
-        const TMsgBoxResult nAnswer = *g_oNextAppMsgBoxAnswer;
-        g_oNextAppMsgBoxAnswer.reset();
-        return nAnswer;
-    }
+    if (std::optional<TMsgBoxResult> queued = TakeNextAnswer(AText, AButtons))
+        return *queued;
     QMessageBox box(AppMsgBoxIcon(AIcon), ProgramDisplayName(), AText, AppMsgBoxButtons(AButtons),
                     QApplication::activeWindow());
     if (AButtons == TMsgBoxButtons::YesNo)
@@ -60,17 +59,14 @@ TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButt
         return TMsgBoxResult::Yes;
     case QMessageBox::No:
         return TMsgBoxResult::No;
+    case QMessageBox::NoToAll:
+        return TMsgBoxResult::NoToAll;
     default:
-        return AButtons == TMsgBoxButtons::YesNo ? TMsgBoxResult::No : TMsgBoxResult::Cancel;
+        return EscapeAnswer(AButtons) == TMsgBoxResult::No ? TMsgBoxResult::No : TMsgBoxResult::Cancel;
     }
 }
 
 void InstallAppMsgBoxUi()
 {
     SetAppMsgBoxHandler(&ShowAppMsgBox);
-}
-
-void SetNextAppMsgBoxAnswer(std::optional<TMsgBoxResult> AAnswer)
-{
-    g_oNextAppMsgBoxAnswer = AAnswer;
 }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,15 +20,7 @@
 #include <QTextEdit>
 
 #include "ui_kit/uKitLook.h"
-
-namespace {
-
-std::optional<QString> g_oNextSaveFileName;
-std::optional<TConfirmAnswer> g_oNextConfirm;
-bool g_fNextSaveSet = false;
-bool g_fNextConfirmSet = false;
-
-} // namespace
+#include "ui_kit/uNextAnswer.h"
 
 void SetControlFontBold(QWidget* AControl, bool ABold)
 {
@@ -90,41 +81,20 @@ QStringList DelphiFilterToNameFilters(const QString& AFilter)
     return a;
 }
 
-void SetNextSaveFileName(std::optional<QString> AFileName)
-{
-    g_oNextSaveFileName = std::move(AFileName);
-    g_fNextSaveSet = true;
-}
-
 bool ExecuteSaveCsvDialog(QString& VFileName, QWidget* AParent)
 {
-    QString sName;
-    if (g_fNextSaveSet) {
-        g_fNextSaveSet = false;
-        if (!g_oNextSaveFileName)
-            return false;
-        sName = *g_oNextSaveFileName;
-    } else {
-        QFileDialog dlg(AParent ? AParent : QApplication::activeWindow());
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setNameFilters(DelphiFilterToNameFilters(QApplication::translate("uGuiUtils", "CSV files (*.csv)|*.csv")));
-        if (!VFileName.isEmpty())
-            dlg.selectFile(VFileName);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return false;
-        sName = dlg.selectedFiles().constFirst();
-    }
+    TPathDialogRequest request;
+    request.nKind = TFileDialogKind::dkSave;
+    request.sFilter = QApplication::translate("uGuiUtils", "CSV files (*.csv)|*.csv");
+    request.sFileName = VFileName;
+    request.fQtDialog = true;
+    QString sName = ExecutePathDialogForOne(AParent ? AParent : QApplication::activeWindow(), request);
+    if (sName.isEmpty())
+        return false;
     if (QFileInfo(sName).suffix().isEmpty())
         sName += QStringLiteral(".csv");
     VFileName = sName;
     return true;
-}
-
-void SetNextConfirmAnswer(std::optional<TConfirmAnswer> AAnswer)
-{
-    g_oNextConfirm = AAnswer;
-    g_fNextConfirmSet = true;
 }
 
 QString ProgramDisplayName()
@@ -134,12 +104,11 @@ QString ProgramDisplayName()
 
 bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner)
 {
-    if (g_fNextConfirmSet) {
-        g_fNextConfirmSet = false;
-        const TConfirmAnswer a = g_oNextConfirm.value_or(TConfirmAnswer{});
+    if (std::optional<TMsgBoxResult> queued = TakeNextAnswer(AText, TMsgBoxButtons::OkCancel)) {
+        const bool fDontAsk = TakeNextDontAsk();
         if (VDontAsk)
-            *VDontAsk = a.fDontAsk;
-        return a.fOk;
+            *VDontAsk = fDontAsk;
+        return *queued == TMsgBoxResult::Ok;
     }
     QMessageBox box(QMessageBox::Information, ProgramDisplayName(), AText,
                     QMessageBox::Ok | QMessageBox::Cancel, AOwner ? AOwner : QApplication::activeWindow());

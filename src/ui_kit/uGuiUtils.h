@@ -3,7 +3,7 @@
 // Small routines that pages and dialogs share: fonts and state texts of controls, the CSV save
 // dialog, the confirmation with a "Do not ask" box, shortcuts, a progress bar painted into a
 // rectangle, editing keys routed to the focused edit, and the volume of a media player.
-// Main thread only. The two dialogs answer from a settable next answer when one is set (tests).
+// Main thread only. The two dialogs take a queued answer first (uNextAnswer.h).
 
 #include "platform/uVirtualKeys.h"
 
@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class QAudioOutput;
 class QKeyEvent;
@@ -37,18 +36,10 @@ void SetStaticTextNone(QLabel* AText);
 bool ExecuteSaveCsvDialog(QString& VFileName, QWidget* AParent);
 // A Delphi dialog filter ("Text|*.txt|All|*.*") as Qt's name filters ("Text (*.txt)", "All (*)").
 QStringList DelphiFilterToNameFilters(const QString& AFilter);
-// The answer the next ExecuteSaveCsvDialog takes instead of showing the dialog (empty: cancelled).
-void SetNextSaveFileName(std::optional<QString> AFileName);
 
 // OK/Cancel question with the information icon; with VDontAsk it shows the "Do not ask" box and
 // returns its state there. True for OK.
 bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner);
-struct TConfirmAnswer
-{
-    bool fOk = false;
-    bool fDontAsk = false;
-};
-void SetNextConfirmAnswer(std::optional<TConfirmAnswer> AAnswer);
 
 // The flag picture of a language id in the language image list; 255 for a language without one.
 uint8_t LangIdToImageIndex(int ALangId);

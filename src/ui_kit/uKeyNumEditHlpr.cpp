@@ -2,6 +2,7 @@
 
 #include "foundation/uKeyNumEditMask.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
 #include <QCoreApplication>
@@ -11,22 +12,13 @@
 
 namespace {
 
-TKeyNumEditHlpr::TErrorBoxHook g_fnErrorBoxHook;
-
 void ErrorBox(QWidget* AParent, const QString& AText)
 {
-    if (g_fnErrorBoxHook)
-        g_fnErrorBoxHook(AParent, AText);
-    else
+    if (!TakeNextAnswer(AText, TMsgBoxButtons::Ok))
         QMessageBox::critical(AParent, QCoreApplication::applicationName(), AText, QMessageBox::Ok);
 }
 
 } // namespace
-
-void TKeyNumEditHlpr::SetErrorBoxHook(TErrorBoxHook AHook)
-{
-    g_fnErrorBoxHook = std::move(AHook);
-}
 
 void TKeyNumEditHlpr::PrepareEdit(TValidateMaskEdit* AEdit, const TKeyFormat* AFmt, bool AShort)
 {

@@ -3,14 +3,13 @@
 // Binds one or two masked edit boxes to a key format: the boxes get a mask, the allowed characters
 // and a maximum length from the format's print pattern, show a key number in the format's text and
 // parse what the user typed back. A dual number (two 3-byte halves) is edited in two boxes, a single
-// one in the first box alone. Wrong input never raises: Validate reports it in an error box (through
-// a hook tests answer) and GetNum keeps the last good number. Main thread only.
+// one in the first box alone. Wrong input never raises: Validate reports it in an error box (one
+// that tests answer with SetNextAnswer) and GetNum keeps the last good number. Main thread only.
 
 #include "foundation/uKeyNum.h"
 
 #include <QString>
 
-#include <functional>
 
 class QWidget;
 class TValidateMaskEdit;
@@ -18,10 +17,6 @@ class TValidateMaskEdit;
 class TKeyNumEditHlpr
 {
 public:
-    // Shows an error box with one OK button over AParent; tests answer through SetErrorBoxHook.
-    using TErrorBoxHook = std::function<void(QWidget* AParent, const QString& AText)>;
-    static void SetErrorBoxHook(TErrorBoxHook AHook);
-
     // The boxes are the dialog's; the helper owns neither them nor the formats.
     TValidateMaskEdit* Num1Edit = nullptr;
     TValidateMaskEdit* Num2Edit = nullptr;

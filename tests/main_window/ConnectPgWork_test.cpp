@@ -29,6 +29,7 @@
 #include "ui_kit/uHintWindows.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -328,7 +329,7 @@ TEST_F(ConnectPgWork, GroupDialogNameErrorKeepsItOpen)
     dlg.show();
     ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
     QTest::keyClicks(dlg.edtName, QStringLiteral("   "));
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Ok);
+    SetNextAnswer(TMsgBoxResult::Ok);
     dlg.btnOk->click();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(g_pDocDevices->m_oCtrGroups.size(), 1u);
@@ -466,13 +467,13 @@ TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedR
 TEST_F(ConnectPgWork, JsonExportImportsBackAndCsvKeepsTheColumnOrder)
 {
     // "devices" with the first filter becomes devices.json; the import gives the same tree back.
-    SetNextConnPgFileAnswer(TConnPgFileAnswer{Path(QStringLiteral("out/devices")), 1});
+    SetNextFileName(Path(QStringLiteral("out/devices")), 1);
     ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileExport));
     const QString sFile = Path(QStringLiteral("out/devices.json"));
     ASSERT_TRUE(QFile::exists(sFile));
     const QByteArray sBefore = JsonToText(m_pDoc->ExportDevicesToJson(false));
     m_pDoc->ClearDevices();
-    SetNextConnPgFileAnswer(TConnPgFileAnswer{sFile, 1});
+    SetNextFileName(sFile, 1);
     ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileImport));
     EXPECT_EQ(JsonToText(m_pDoc->ExportDevicesToJson(false)), sBefore);
     EXPECT_EQ(JsonExportFileName(QStringLiteral("a.txt"), 1), QStringLiteral("a.txt"));
@@ -485,7 +486,7 @@ TEST_F(ConnectPgWork, JsonExportImportsBackAndCsvKeepsTheColumnOrder)
     const std::vector<TCtrColumnId> aCols = m_pPage->CtrExportColumns();
     ASSERT_FALSE(aCols.empty());
     EXPECT_EQ(aCols.front(), TCtrColumnId::cciPort);
-    SetNextSaveFileName(Path(QStringLiteral("ctrs.csv")));
+    SetNextFileName(Path(QStringLiteral("ctrs.csv")));
     ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maFileExport));
     QFile f(Path(QStringLiteral("ctrs.csv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include "foundation/uFileUtils.h"
 #include "main_window/converter_page/ConverterPg.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -104,14 +105,11 @@ TEST_F(ConverterPg, RowsOfAConverter)
     Open(pSerial);
     EXPECT_TRUE(m_pPage->RowHidden(TCvtPgRow::rowIP));
     // The firmware button does nothing without a handle, nor without a catalogue entry.
-    bool fAsked = false;
-    TfmConverterPg::s_fnChooseFwFile = [&](QWidget*, const QString&, const QString&) {
-        fAsked = true;
-        return QString();
-    };
+    SetShowUnanswered(false);
     m_pPage->RunRowAction(TCvtPgRow::rowFwVersion);
     m_pPage->DoUpdateFirmware();
-    EXPECT_FALSE(fAsked);
+    EXPECT_TRUE(AskedFiles().empty());
+    ResetNextAnswers();
 }
 
 TEST_F(ConverterPg, NameAndDescription)

@@ -7,6 +7,7 @@
 #include "main_window/uMainWnd.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -69,7 +70,7 @@ protected:
         if (g_pApp != nullptr)
             AppExitProc();
         TApp::SetExeFileName({});
-        SetNextAppMsgBoxAnswer(std::nullopt);
+        ResetNextAnswers();
         for (const auto& [sName, sValue] : m_aOldEnv)
             qputenv(sName.c_str(), sValue);
     }

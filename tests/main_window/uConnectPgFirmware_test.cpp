@@ -100,16 +100,12 @@ protected:
             m_aBoxes << AText;
             return TMsgBoxResult::Ok;
         });
-        SetFirmwareFileChooser([this](QWidget*) {
-            ++m_nDialogs;
-            return m_sChosen;
-        });
+        SetShowUnanswered(false);
     }
     void TearDown() override
     {
         m_aFollowed.clear();
         MainWndFixture::TearDown();
-        SetFirmwareFileChooser(nullptr);
         SetAppMsgBoxHandler(m_oOldBox);
         m_oEmu.Stop();
     }
@@ -197,8 +193,6 @@ protected:
     TCvtPortInfo* m_pPort = nullptr;
     TMsgBoxHandler m_oOldBox;
     QStringList m_aBoxes;
-    QString m_sChosen;
-    int m_nDialogs = 0;
     std::vector<std::unique_ptr<TZAppCmdRef>> m_aFollowed;
 };
 
@@ -226,17 +220,17 @@ TEST_F(ConnectPgFirmware, ConvertersTakeTheChosenFileAndTheSuppliedOne)
     // Nothing selected: no dialog.
     SelectDevRows({});
     EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maCvtSetFirmware));
-    EXPECT_EQ(m_nDialogs, 0);
+    EXPECT_EQ(int(AskedFiles().size()), 0);
 
     // The converter with its port's and controller's rows, as far as shown; the dialog cancelled.
     ASSERT_GE(SelectDevRows({pCvt, m_pPort, m_pPort->m_oCtrs.empty() ? nullptr : m_pPort->m_oCtrs.front().get()}), 1);
     const std::vector<TZAppCmd*> aBefore = Cmds();
     EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maCvtSetFirmware));
-    EXPECT_EQ(m_nDialogs, 1);
+    EXPECT_EQ(int(AskedFiles().size()), 1);
     // Refused before a byte is sent: a broken image (said once), a file for another model.
-    m_sChosen = Path("short.rom");
+    SetNextFileName(Path("short.rom"));
     EXPECT_FALSE(m_pPage->DoCvtSetFirmware());
-    m_sChosen = Rom("other.rom");
+    SetNextFileName(Rom("other.rom"));
     EXPECT_FALSE(m_pPage->DoCvtSetFirmware());
     EXPECT_EQ(m_aBoxes, (QStringList{QStringLiteral("Incorrect firmware image:\n") + Path("short.rom"),
                                      QStringLiteral("Not suitable for this device model:\n") + Rom("other.rom")}));
@@ -244,7 +238,7 @@ TEST_F(ConnectPgFirmware, ConvertersTakeTheChosenFileAndTheSuppliedOne)
     EXPECT_FALSE(m_oEmu.Log().contains(QStringLiteral("bootloader")));
 
     // The chosen file: one command, to the converter only, written whole.
-    m_sChosen = Path("mine.rom");
+    SetNextFileName(Path("mine.rom"));
     const std::vector<TZAppCmd*> aBeforeChosen = Cmds();
     ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maCvtSetFirmware));
     const std::vector<TZAppCmd*> aChosenCmds = NewCmds(aBeforeChosen);
@@ -271,7 +265,7 @@ TEST_F(ConnectPgFirmware, ConvertersTakeTheChosenFileAndTheSuppliedOne)
     EXPECT_EQ(Follow(NewCmds(aBeforeSame)), std::vector<HRESULT>{S_OK}) << m_oEmu.Log().toStdString();
     ASSERT_TRUE(WaitIdle([&] { return ReadBytes(Dump()).size() == aSupplied.size(); }));
     EXPECT_EQ(ReadBytes(Dump()).toHex().toStdString(), aSupplied.toHex().toStdString());
-    EXPECT_EQ(m_nDialogs, 4);
+    EXPECT_EQ(int(AskedFiles().size()), 4);
 }
 
 TEST_F(ConnectPgFirmware, ControllersOnceEachAndOneFailingDoesNotStopTheOthers)
@@ -320,7 +314,7 @@ TEST_F(ConnectPgFirmware, ControllersOnceEachAndOneFailingDoesNotStopTheOthers)
     WriteBytes(Rom("ctr.rom"), CtrImage(2, &aSupplied));
     WriteBytes(Path("Mine v2.rom"), CtrImage(3, &aPayload));
     g_pApp->LoadCtrFwInfoMap();
-    m_sChosen = Rom("other.rom");
+    SetNextFileName(Rom("other.rom"));
     const std::vector<TZAppCmd*> aBefore = Cmds();
     EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maCtrSetFirmware));
     EXPECT_EQ(m_aBoxes.size(), 2) << m_aBoxes.join('|').toStdString();
@@ -328,7 +322,7 @@ TEST_F(ConnectPgFirmware, ControllersOnceEachAndOneFailingDoesNotStopTheOthers)
 
     // The chosen file: one command per controller although one is listed twice; none for the
     // controller whose converter the page does not hold. The plain controller has no boot mode.
-    m_sChosen = Path("Mine v2.rom");
+    SetNextFileName(Path("Mine v2.rom"));
     ASSERT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maCtrSetFirmware));
     const std::vector<TZAppCmd*> aCmds = NewCmds(aBefore);
     ASSERT_EQ(aCmds.size(), 2u);

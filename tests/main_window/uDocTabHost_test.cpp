@@ -2,6 +2,7 @@
 
 #include "main_window/uDocPage.h"
 #include "support/gui/GuiWait.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uSmartTabs.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +80,7 @@ protected:
         };
         m_pHost->OnIdleFlags = [this](uint32_t AFlags) { m_nIdle |= AFlags; };
         m_pHost->OnCanConfirmSaveClosing = [this] { return m_fConfirm; };
-        m_pHost->OnSaveQuestion = [this](bool ANoToAll) {
-            m_aNoToAllOffered.push_back(ANoToAll);
-            EXPECT_FALSE(m_aAnswers.empty()) << "an unexpected question";
-            if (m_aAnswers.empty())
-                return TSaveQuestionAnswer::sqaCancel;
-            const TSaveQuestionAnswer answer = m_aAnswers.front();
-            m_aAnswers.erase(m_aAnswers.begin());
-            return answer;
-        };
+        SetShowUnanswered(false);
         m_pHost->OnSaveError = [this](const std::exception_ptr&) { ++m_nSaveErrors; };
         m_pWindow->show();
     }
@@ -95,7 +88,26 @@ protected:
     {
         m_pHost.reset();
         m_pWindow.reset();
+        EXPECT_EQ(int(AskedTexts().size()), m_nQueued - PendingAnswers()) << "an unexpected question";
+        ResetNextAnswers();
     }
+
+    // Queues the answers of the next save questions.
+    void Answer(const std::vector<TMsgBoxResult>& AAnswers)
+    {
+        for (TMsgBoxResult answer : AAnswers)
+            SetNextAnswer(answer);
+        m_nQueued += int(AAnswers.size());
+    }
+    // Whether each save question asked since the last ForgetAsked offered "No to All".
+    std::vector<bool> NoToAllOffered() const
+    {
+        std::vector<bool> result;
+        for (size_t i = m_nAskedBase; i < AskedButtons().size(); ++i)
+            result.push_back(AskedButtons()[i] == TMsgBoxButtons::YesNoNoToAllCancel);
+        return result;
+    }
+    void ForgetAsked() { m_nAskedBase = AskedButtons().size(); }
 
     // Opens a tab and returns its page.
     TTestDocPage* Open(TDocTabType AType, const QString& AName, bool ASelect = true)
@@ -131,8 +143,8 @@ protected:
     QWidget* m_pPanel = nullptr;
     std::unique_ptr<TDocTabHost> m_pHost;
     std::vector<QPointer<TTestDocPage>> m_oPages;
-    std::vector<TSaveQuestionAnswer> m_aAnswers;
-    std::vector<bool> m_aNoToAllOffered;
+    int m_nQueued = 0;
+    size_t m_nAskedBase = 0;
     uint32_t m_nIdle = 0;
     int m_nSaveErrors = 0;
     bool m_fConfirm = true;
@@ -221,21 +233,21 @@ TEST_F(DocTabHostTest, ClosingAModifiedTabAsksAndSavesAsAnswered)
     struct Case
     {
         bool confirm;
-        std::vector<TSaveQuestionAnswer> answers;
+        std::vector<TMsgBoxResult> answers;
         bool closed;
         int saves;
     };
     const Case cases[] = {
-        {true, {TSaveQuestionAnswer::sqaYes}, true, 1},
-        {true, {TSaveQuestionAnswer::sqaNo}, true, 0},
-        {true, {TSaveQuestionAnswer::sqaCancel}, false, 0},
+        {true, {TMsgBoxResult::Yes}, true, 1},
+        {true, {TMsgBoxResult::No}, true, 0},
+        {true, {TMsgBoxResult::Cancel}, false, 0},
         {false, {}, true, 1}, // "Do not ask": saved without a question
     };
     for (const Case& c : cases) {
         QPointer<TTestDocPage> page = Open(TDocTabType::DocTabFacility, "F");
         page->m_fModified = true;
         m_fConfirm = c.confirm;
-        m_aAnswers = c.answers;
+        Answer(c.answers);
         const int count = m_pHost->TabCount();
         EXPECT_EQ(m_pHost->CloseTab(count - 1, true, true, false), c.closed);
         EXPECT_EQ(m_pHost->TabCount(), c.closed ? count - 1 : count);
@@ -246,7 +258,7 @@ TEST_F(DocTabHostTest, ClosingAModifiedTabAsksAndSavesAsAnswered)
             EXPECT_EQ(page->m_nSaves, c.saves);
             EXPECT_TRUE(page->m_fModified);
         }
-        EXPECT_TRUE(m_aAnswers.empty());
+        EXPECT_EQ(PendingAnswers(), 0);
     }
 }
 
@@ -257,31 +269,31 @@ TEST_F(DocTabHostTest, CloseAllAsksEveryModifiedTabUnlessNoToAll)
     TTestDocPage* b = Open(TDocTabType::DocTabConverter, "B");
     a->m_fModified = b->m_fModified = true;
 
-    m_aAnswers = {TSaveQuestionAnswer::sqaNo, TSaveQuestionAnswer::sqaYes};
+    Answer({TMsgBoxResult::No, TMsgBoxResult::Yes});
     EXPECT_TRUE(m_pHost->CloseAllDocTabButConnect(true, nullptr));
-    EXPECT_EQ(m_aNoToAllOffered, std::vector<bool>({true, true})) << "No for the first still asks for the second";
+    EXPECT_EQ(NoToAllOffered(), std::vector<bool>({true, true})) << "No for the first still asks for the second";
     EXPECT_EQ(Captions(), QStringList({"conn"}));
 
     a = Open(TDocTabType::DocTabConverter, "A");
     b = Open(TDocTabType::DocTabConverter, "B");
     a->m_fModified = b->m_fModified = true;
-    m_aNoToAllOffered.clear();
-    m_aAnswers = {TSaveQuestionAnswer::sqaNoToAll};
+    ForgetAsked();
+    Answer({TMsgBoxResult::NoToAll});
     EXPECT_TRUE(m_pHost->CloseAllDocTabButConnect(true, nullptr));
-    EXPECT_EQ(m_aNoToAllOffered.size(), 1u);
+    EXPECT_EQ(NoToAllOffered().size(), 1u);
     EXPECT_EQ(Captions(), QStringList({"conn"}));
 
     a = Open(TDocTabType::DocTabConverter, "A");
     b = Open(TDocTabType::DocTabConverter, "B");
     b->m_fModified = true;
-    m_aNoToAllOffered.clear();
-    m_aAnswers = {TSaveQuestionAnswer::sqaCancel};
+    ForgetAsked();
+    Answer({TMsgBoxResult::Cancel});
     EXPECT_FALSE(m_pHost->CloseAllDocTabButConnect(true, nullptr));
-    EXPECT_EQ(m_aNoToAllOffered, std::vector<bool>({false})) << "one modified tab: no No to All";
+    EXPECT_EQ(NoToAllOffered(), std::vector<bool>({false})) << "one modified tab: no No to All";
     EXPECT_EQ(Captions(), QStringList({"conn", "A", "B"}));
 
     m_pHost->SelectTab(1);
-    m_aAnswers = {TSaveQuestionAnswer::sqaYes};
+    Answer({TMsgBoxResult::Yes});
     EXPECT_TRUE(m_pHost->CloseAllDocTabButConnect(true, m_pHost->GetTabData(1)->m_pTab));
     EXPECT_EQ(Captions(), QStringList({"conn", "A"}));
 }

@@ -3,6 +3,7 @@
 #include "main_window/uDocPage.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uSmartTabs.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,7 @@ protected:
             m_oPages.push_back(page);
             return page;
         };
-        m_pHost->OnSaveQuestion = [](bool) {
-            ADD_FAILURE() << "no question expected";
-            return TSaveQuestionAnswer::sqaCancel;
-        };
+        SetShowUnanswered(false);
         m_pHost->OnCanConfirmSaveClosing = [] { return false; };
         m_pActions = std::make_unique<TMainActions>(&m_oWindow);
         m_pActions->OnCurrentTab = [this] { return m_pHost->CurrTabData(); };
@@ -65,6 +63,11 @@ protected:
             m_oPages.back()->m_sName = QString::fromLatin1(name);
             m_pHost->UpdateTabCaption(m_pHost->CurrTabData()->m_pTab);
         }
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(AskedTexts().isEmpty()) << "no question expected";
+        ResetNextAnswers();
     }
     QString Current() const { return m_pHost->CurrTabData()->m_pTab->Caption(); }
     QAction* Act(TMyActionKind AKind) const { return m_pActions->Action(AKind); }

@@ -172,7 +172,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
     TBackupTestPage::s_fRefuse = true;
     const QStringList captions = LastBackupCaptions();
     ASSERT_FALSE(captions.isEmpty());
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    SetNextAnswer(TMsgBoxResult::Yes);
     m_pForm->RestoreBackupMenu()->actions().last()->trigger();
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
     EXPECT_EQ(m_pForm->DocTabs()->TabCount(), 5);
@@ -184,7 +184,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
         ++closeCalls;
         return false;
     };
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    SetNextAnswer(TMsgBoxResult::Yes);
     m_pForm->miRestoreBackupX(int32_t(number));
     EXPECT_EQ(closeCalls, 1);
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
@@ -193,7 +193,7 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
     m_pForm->OnCloseAllConnections = [] { return true; };
     log.clear();
     OpenTestTabs(log);
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    SetNextAnswer(TMsgBoxResult::Yes);
     m_pForm->miRestoreBackupX(int32_t(number));
     EXPECT_FALSE(HasArea(QStringLiteral("Hall")));
     EXPECT_FALSE(log.contains(QStringLiteral("saved")));
@@ -216,12 +216,14 @@ TEST_F(MainWndBackupTest, BrowseRestoresAChosenFileAndCancelChangesNothing)
                             chosen));
     g_pDbDoc->GetDefFacility(true)->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
 
-    m_pForm->OnBrowseBackupFile = [] { return QString(); };
+    SetNextFileName(QString());
     EXPECT_FALSE(m_pForm->DoRestoreFromBackup());
+    ASSERT_EQ(AskedFiles().size(), 1u);
+    EXPECT_EQ(AskedFiles()[0].sInitialDir, BackupDir());
     EXPECT_TRUE(HasArea(QStringLiteral("Hall")));
 
-    m_pForm->OnBrowseBackupFile = [&chosen] { return chosen; };
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    SetNextFileName(chosen);
+    SetNextAnswer(TMsgBoxResult::Yes);
     EXPECT_TRUE(m_pForm->DoRestoreFromBackup());
     EXPECT_FALSE(HasArea(QStringLiteral("Hall")));
     EXPECT_TRUE(g_pDbDoc->Opened());
@@ -255,7 +257,7 @@ TEST_F(MainWndBackupTest, ARestoreAsksNamingTheBackupsDateAndLeavesNoTemporaryFi
     });
     // "No" keeps the database as it is, from the menu and from a chosen file.
     m_pForm->miRestoreBackupX(int32_t(number));
-    m_pForm->OnBrowseBackupFile = [&sBackup] { return sBackup; };
+    SetNextFileName(sBackup);
     EXPECT_FALSE(m_pForm->DoRestoreFromBackup());
     EXPECT_TRUE(HasArea(QStringLiteral("Lobby")));
     ASSERT_EQ(aAsked.size(), 2);

@@ -31,6 +31,7 @@
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QDialogButtonBox>
 #include <QAction>
@@ -354,7 +355,8 @@ TEST_F(MainWndFixture, DoNotAskWithCancelAnswersNoAndIsNeverAskedAgain)
 {
     StartAndOpen();
     ASSERT_TRUE(m_pForm->CanConfirm(TConfirmFlag::cfDeleteItem));
-    SetNextConfirmAnswer(TConfirmAnswer{false, true});
+    SetNextAnswer(TMsgBoxResult::Cancel);
+    SetNextDontAsk(true);
     EXPECT_FALSE(m_pForm->Confirm(QStringLiteral("Delete the converter?"), TConfirmFlag::cfDeleteItem));
     EXPECT_FALSE(m_pForm->CanConfirm(TConfirmFlag::cfDeleteItem));
     EXPECT_FALSE(m_pForm->CanConfirm(static_cast<TConfirmFlag>(16))) << "flags above 15 are never asked";
@@ -362,7 +364,8 @@ TEST_F(MainWndFixture, DoNotAskWithCancelAnswersNoAndIsNeverAskedAgain)
     // Quitting asks only when the user wants it, and Cancel keeps the window.
     EXPECT_FALSE(m_pForm->CanConfirm(TConfirmFlag::cfAppExit));
     g_pAppSettings->SetConfirmFlag(TConfirmFlag::cfAppExit, true);
-    SetNextConfirmAnswer(TConfirmAnswer{false, false});
+    SetNextAnswer(TMsgBoxResult::Cancel);
+    SetNextDontAsk(false);
     EXPECT_FALSE(m_pForm->close());
     EXPECT_TRUE(m_pForm->isVisible());
 }
@@ -581,7 +584,7 @@ TEST_F(MainWndFixture, ABrokenDatabaseIsRestoredFromTheLatestBackupOrAChosenFile
                 pDlg->ActionButton(TDbOpenErrorDlgLogic::daLatestBackup)->setChecked(true);
             } else {
                 pDlg->ActionButton(TDbOpenErrorDlgLogic::daFromFile)->setChecked(true);
-                TfmDbOpenErrorDlg::SetNextRestoreFile(Path("chosen.bak"));
+                SetNextFileName(Path("chosen.bak"));
             }
             pDlg->OkButton()->click();
         });
@@ -777,7 +780,7 @@ TEST_F(MainWndFixture, TheLanguageMenuIsBuiltOnceAndAutoNamesTheSystemsLanguage)
                                     QStringLiteral("Italiano")});
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(menu->actions().size(), 5) << "built once per run";
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Cancel); // should the restart be asked for
+    SetNextAnswer(TMsgBoxResult::Cancel); // should the restart be asked for
     menu->actions().at(1)->trigger();
     EXPECT_EQ(g_pAppSettings->m_nLanguage, 0xFFFFFFFFu);
 }

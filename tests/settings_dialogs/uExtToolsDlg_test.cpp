@@ -6,6 +6,7 @@
 #include "app/uAppMsgBox.h"
 #include "support/LiveSettings.h"
 #include "ui_kit/FileDirEdit.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -35,7 +36,7 @@ protected:
     void TearDown() override
     {
         SetAppMsgBoxHandler(m_oOldHandler);
-        SetPathDialogHook({});
+        ResetNextAnswers();
     }
     template <class T> T* Find(TfmExternalToolsDlg& ADlg, const char* AName)
     {
@@ -86,17 +87,12 @@ TEST_F(ExtToolsDlg, ListButtonsAndTypingFollowTheRules)
 
 TEST_F(ExtToolsDlg, CommandDialogListsExecutablesAndOkApplies)
 {
-    TPathDialogRequest asked;
-    SetPathDialogHook([&](QWidget*, const TPathDialogRequest& ARequest) {
-        asked = ARequest;
-        TPathDialogAnswer a;
-        a.fAccepted = true;
-        a.aFiles = {QStringLiteral("/bin/true")};
-        return a;
-    });
+    SetNextFileName(QStringLiteral("/bin/true"));
     TfmExternalToolsDlg dlg(m_oLive.m_oSettings, {});
     dlg.show();
     QTest::mouseClick(Find<QToolButton>(dlg, "btnBrowseCommand"), Qt::LeftButton);
+    ASSERT_EQ(AskedFiles().size(), 1u);
+    const TPathDialogRequest& asked = AskedFiles().front();
     EXPECT_EQ(asked.nExecutableFilter, 1);
     EXPECT_TRUE(asked.sFilter.startsWith("All Executables|*|"));
     EXPECT_EQ(asked.sFileName, "/bin/sh");

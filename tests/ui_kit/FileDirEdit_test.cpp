@@ -1,4 +1,5 @@
 #include "ui_kit/FileDirEdit.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include "support/gui/GuiWait.h"
 
@@ -36,12 +37,13 @@ protected:
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        SetPathDialogHook([this](QWidget*, const TPathDialogRequest& r) {
-            requests.push_back(r);
-            return answer;
-        });
+        SetShowUnanswered(false);
     }
-    void TearDown() override { SetPathDialogHook(nullptr); }
+    void TearDown() override
+    {
+        EXPECT_EQ(PendingAnswers(), 0) << "a dialog that was expected did not ask";
+        ResetNextAnswers();
+    }
     QString Path(const QString& AName) const { return root + QLatin1Char('/') + AName; }
     // The completions the edit offers for APrefix once the file-system model has loaded.
     QStringList Completions(TFileDirEdit& AEdit, const QString& APrefix, int AExpected)
@@ -66,8 +68,8 @@ protected:
 
     QTemporaryDir dir;
     QString root;
-    std::vector<TPathDialogRequest> requests;
-    TPathDialogAnswer answer;
+    // What the dialogs asked, in order.
+    const std::vector<TPathDialogRequest>& requests = AskedFiles();
 };
 
 TEST_F(PathEditTest, FileNamesCompleteFromTheFileSystem)
@@ -148,7 +150,7 @@ TEST_F(PathEditTest, TheFileDialogStartsFromTheNameAndReportsAChange)
     edit.OnAfterDialog = [&](QObject*, QString& name, bool& action) { after.emplace_back(name, action); };
 
     // An empty text: the previous folder and no file name.
-    answer = {true, {Path(QStringLiteral("beta.txt"))}};
+    SetNextFileName(Path(QStringLiteral("beta.txt")));
     EXPECT_TRUE(edit.ShowDialog());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].sInitialDir, Path(QStringLiteral("sub")));
@@ -158,6 +160,7 @@ TEST_F(PathEditTest, TheFileDialogStartsFromTheNameAndReportsAChange)
     EXPECT_EQ(edit.Dialog().InitialDir, root);
 
     // The same file again: no change, and the after-dialog event says so.
+    SetNextFileName(Path(QStringLiteral("beta.txt")));
     EXPECT_FALSE(edit.ShowDialog());
     EXPECT_EQ(requests[1].sInitialDir, root);
     EXPECT_EQ(requests[1].sFileName, QStringLiteral("beta.txt"));
@@ -171,7 +174,7 @@ TEST_F(PathEditTest, TheFileDialogStartsFromTheNameAndReportsAChange)
 
     // A folder that does not exist: the whole name goes to the dialog.
     edit.SetFileName(QStringLiteral("/no/such/folder/f.txt"));
-    answer = {false, {}};
+    SetNextFileName(QString());
     EXPECT_FALSE(edit.ShowDialog());
     EXPECT_EQ(requests.back().sFileName, QStringLiteral("/no/such/folder/f.txt"));
     EXPECT_EQ(edit.FileName(), QStringLiteral("/no/such/folder/f.txt"));
@@ -218,7 +221,7 @@ TEST_F(PathEditTest, TheFolderChooserStartsAtAnExistingFolder)
 {
     TDirectoryEdit edit;
     edit.SetDirectory(QStringLiteral("/no/such/folder"));
-    answer = {true, {Path(QStringLiteral("sub"))}};
+    SetNextFileName(Path(QStringLiteral("sub")));
     EXPECT_TRUE(edit.ShowDialog());
     EXPECT_TRUE(requests.back().fFolder);
     EXPECT_EQ(requests.back().sInitialDir, QStringLiteral("/"));
@@ -227,13 +230,14 @@ TEST_F(PathEditTest, TheFolderChooserStartsAtAnExistingFolder)
 
     // An empty text starts at InitialDir; choosing it again is no change.
     edit.SetDirectory(QString());
+    SetNextFileName(Path(QStringLiteral("sub")));
     EXPECT_FALSE(edit.ShowDialog());
     EXPECT_EQ(requests.back().sInitialDir, Path(QStringLiteral("sub")));
 
     // With several folders the choice replaces the selected text or is appended.
     edit.SetMultipleDirs(true);
     edit.SetDirectory(root);
-    answer = {true, {Path(QStringLiteral("sub2"))}};
+    SetNextFileName(Path(QStringLiteral("sub2")));
     EXPECT_TRUE(edit.ShowDialog());
     EXPECT_EQ(edit.Directory(), root + QLatin1Char(';') + Path(QStringLiteral("sub2")));
 }

@@ -2,6 +2,7 @@
 
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override { m_fnOld = SetAppMsgBoxHandler({}); InstallAppMsgBoxUi(); }
     void TearDown() override
     {
-        SetNextAppMsgBoxAnswer(std::nullopt);
+        ResetNextAnswers();
         SetAppMsgBoxHandler(m_fnOld);
     }
     TMsgBoxHandler m_fnOld;
@@ -25,7 +26,7 @@ protected:
 
 TEST_F(AppMsgBoxUiFixture, NextAnswerIsTakenOnceWithoutShowingABox)
 {
-    SetNextAppMsgBoxAnswer(TMsgBoxResult::Yes);
+    SetNextAnswer(TMsgBoxResult::Yes);
     EXPECT_EQ(AppMsgBox(QStringLiteral("Restart now?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo),
               TMsgBoxResult::Yes);
     // The next box shows itself again: answered here by its No button.
@@ -58,6 +59,12 @@ TEST_F(AppMsgBoxUiFixture, BoxShowsTextIconAndButtonsOfTheCall)
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, TMsgBoxResult::Yes},
         {TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
          QMessageBox::NoButton, TMsgBoxResult::No},
+        {TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNoNoToAllCancel, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel, QMessageBox::NoToAll,
+         TMsgBoxResult::NoToAll},
+        {TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNoNoToAllCancel, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel, QMessageBox::NoButton,
+         TMsgBoxResult::Cancel},
     };
     for (const TCase& c : aCases) {
         SCOPED_TRACE(static_cast<int>(c.nButtons));

@@ -1,4 +1,5 @@
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include "foundation/uGuiTypes.h"
 #include "support/gui/GuiWait.h"
@@ -108,11 +109,12 @@ TEST(GuiUtils, SaveCsvDialogAddsTheExtension)
     EXPECT_FALSE(ExecuteSaveCsvDialog(sName, nullptr));
     EXPECT_EQ(sName, "unchanged");
 
-    SetNextSaveFileName(dir.filePath("list.txt"));
+    SetNextFileName(dir.filePath("list.txt"));
     ASSERT_TRUE(ExecuteSaveCsvDialog(sName, nullptr));
     EXPECT_EQ(sName, dir.filePath("list.txt")); // an extension is kept
-    SetNextSaveFileName(std::nullopt);
+    SetNextFileName(QString());
     EXPECT_FALSE(ExecuteSaveCsvDialog(sName, nullptr));
+    ResetNextAnswers();
 }
 
 TEST(GuiUtils, ConfirmWithDoNotAsk)
@@ -136,10 +138,14 @@ TEST(GuiUtils, ConfirmWithDoNotAsk)
     });
     EXPECT_TRUE(ConfirmDlgDontAsk("Go on?", nullptr, nullptr));
 
-    SetNextConfirmAnswer(TConfirmAnswer{true, false});
+    SetNextAnswer(TMsgBoxResult::Ok);
+    SetNextDontAsk(false);
     fDontAsk = true;
     EXPECT_TRUE(ConfirmDlgDontAsk("Go on?", &fDontAsk, nullptr));
     EXPECT_FALSE(fDontAsk);
+    EXPECT_EQ(AskedTexts().back(), "Go on?");
+    EXPECT_EQ(PendingAnswers(), 0);
+    ResetNextAnswers();
 }
 
 TEST(GuiUtils, ControlFontsAndStateTexts)

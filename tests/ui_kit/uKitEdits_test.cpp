@@ -4,6 +4,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKeyNumEditHlpr.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uSpinEditDouble.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -200,7 +201,7 @@ protected:
     void SetUp() override
     {
         KitEditsTest::SetUp();
-        TKeyNumEditHlpr::SetErrorBoxHook([this](QWidget*, const QString& AText) { messages << AText; });
+        SetShowUnanswered(false);
         edit1 = new TValidateMaskEdit;
         edit2 = new TValidateMaskEdit;
         window.layout()->addWidget(edit2);
@@ -210,7 +211,7 @@ protected:
     }
     void TearDown() override
     {
-        TKeyNumEditHlpr::SetErrorBoxHook(nullptr);
+        ResetNextAnswers();
         KitEditsTest::TearDown();
     }
     void Type(TValidateMaskEdit* AEdit, const QString& AText)
@@ -224,7 +225,8 @@ protected:
     TValidateMaskEdit* edit1 = nullptr;
     TValidateMaskEdit* edit2 = nullptr;
     TKeyNumEditHlpr helper;
-    QStringList messages;
+    // The error boxes shown, each answered OK by the kit.
+    const QStringList& messages = AskedTexts();
 };
 
 TEST_F(KeyNumEditTest, ATypedNumberReadsBackAsTheSameKeyNum)
@@ -278,7 +280,8 @@ TEST_F(KeyNumEditTest, AWrongNumberShowsTheParsersMessageAndKeepsTheLastGoodOne)
     EXPECT_EQ(kept.GetEmNumber(), 2);
 
     // Once the box has left its error state the mask's own check answers: "Invalid value."
-    messages.clear();
+    ResetNextAnswers();
+    SetShowUnanswered(false);
     Focus(&other);
     EXPECT_TRUE(edit1->ErrorMode());
     EXPECT_FALSE(helper.Validate(0, true));

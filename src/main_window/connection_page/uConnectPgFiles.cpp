@@ -6,41 +6,24 @@
 #include "main_window/connection_page/ConnectPg.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
 
-std::optional<TConnPgFileAnswer> g_oNextConnPgFileAnswer;
-
-// A file dialog of the page, or the answer a test set for it.
-std::optional<TConnPgFileAnswer> AskConnPgFile(QWidget* AParent, bool ASave, const QString& AFilter)
+// A file dialog of the page; cancelled when the answer names no file.
+TPathDialogAnswer AskConnPgFile(QWidget* AParent, bool ASave, const QString& AFilter)
 {
-    if (g_oNextConnPgFileAnswer) {
-        std::optional<TConnPgFileAnswer> r = std::move(g_oNextConnPgFileAnswer);
-        g_oNextConnPgFileAnswer.reset();
-        if (r->m_sFileName.isEmpty())
-            return std::nullopt;
-        return r;
-    }
-    QFileDialog dlg(AParent);
-    dlg.setAcceptMode(ASave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(ASave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList aFilters = DelphiFilterToNameFilters(AFilter);
-    dlg.setNameFilters(aFilters);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return std::nullopt;
-    return TConnPgFileAnswer{dlg.selectedFiles().front(), int(aFilters.indexOf(dlg.selectedNameFilter())) + 1};
+    TPathDialogRequest request;
+    request.nKind = ASave ? TFileDialogKind::dkSave : TFileDialogKind::dkOpen;
+    request.sFilter = AFilter;
+    return ExecutePathDialog(AParent, request);
 }
+
 } // namespace
-
-void SetNextConnPgFileAnswer(std::optional<TConnPgFileAnswer> AAnswer)
-{
-    g_oNextConnPgFileAnswer = std::move(AAnswer);
-}
 
 QString JsonExportFileName(const QString& AName, int AFilterIndex)
 {
@@ -50,20 +33,19 @@ QString JsonExportFileName(const QString& AName, int AFilterIndex)
 }
 bool TfmConnectPg::DevImportFromJsonFile()
 {
-    const std::optional<TConnPgFileAnswer> r =
-        AskConnPgFile(this, false, tr("JSON files|*.json|All Files (*.*)|*.*"));
-    if (!r || !g_pDbDoc)
+    const TPathDialogAnswer r = AskConnPgFile(this, false, tr("JSON files|*.json|All Files (*.*)|*.*"));
+    if (!r.fAccepted || !g_pDbDoc)
         return false;
-    g_pDbDoc->ImportDevicesFromJson(r->m_sFileName);
+    g_pDbDoc->ImportDevicesFromJson(r.aFiles.constFirst());
     return true;
 }
 
 bool TfmConnectPg::DevExportToJsonFile()
 {
-    const std::optional<TConnPgFileAnswer> r = AskConnPgFile(this, true, tr("JSON files|*.json"));
-    if (!r || !g_pDbDoc)
+    const TPathDialogAnswer r = AskConnPgFile(this, true, tr("JSON files|*.json"));
+    if (!r.fAccepted || !g_pDbDoc)
         return false;
-    const QString sFile = JsonExportFileName(r->m_sFileName, r->m_nFilterIndex);
+    const QString sFile = JsonExportFileName(r.aFiles.constFirst(), r.nFilterIndex);
     QDir().mkpath(QFileInfo(sFile).absolutePath());
     g_pDbDoc->ExportDevicesToJsonFile(sFile);
     return true;

@@ -12,10 +12,10 @@
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -77,12 +77,6 @@ private:
 };
 
 } // namespace
-
-std::function<QString(QWidget*, const QString&, const QString&)> TfmConverterPg::s_fnChooseFwFile =
-    [](QWidget* AParent, const QString& ADir, const QString& AFile) {
-        return QFileDialog::getOpenFileName(AParent, QString(), ADir + QLatin1Char('/') + AFile,
-                                            QStringLiteral("Firmware files (*.rom)"));
-    };
 
 TfmConverterPg::TfmConverterPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, AParent)
 {
@@ -462,7 +456,11 @@ void TfmConverterPg::DoUpdateFirmware()
     TCvtFwInfo rInfo;
     if (!g_pApp->GetAutoCvtFwInfo(m_pCvtI->m_nModel, m_pCvtI->m_nFwType, rInfo))
         return;
-    const QString sPath = s_fnChooseFwFile(window(), SuppliedFwDir(), rInfo.m_sFilename);
+    TPathDialogRequest request;
+    request.sInitialDir = SuppliedFwDir();
+    request.sFileName = rInfo.m_sFilename;
+    request.sFilter = QStringLiteral("Firmware files (*.rom)|*.rom");
+    const QString sPath = ExecutePathDialogForOne(window(), request);
     if (!sPath.isEmpty() && QFileInfo::exists(sPath))
         SetFirmware(sPath);
 }

@@ -58,10 +58,6 @@ public:
     bool RowHidden(TCvtPgRow ARow) const;
     QTreeWidgetItem* RowItem(TCvtPgRow ARow) const { return m_aRows[std::size_t(ARow)]; }
 
-    // The file dialog of the firmware button (tests answer it): the folder and proposed file name in,
-    // the chosen path out (empty: cancelled).
-    static std::function<QString(QWidget* AParent, const QString& ADir, const QString& AFile)> s_fnChooseFwFile;
-
     TValidateMaskEdit* edtName = nullptr;
     QPlainTextEdit* edtDescription = nullptr;
     QTreeWidget* lvCvtInfo = nullptr;

@@ -10,6 +10,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
@@ -150,54 +151,49 @@ bool TCtrInfo::SetEvLogParams(bool AEnabled, bool AIndividual, const QString& AD
     const bool fSetsChanged = EvLogIndividual() != AIndividual || m_sEvLogDir != ADir || m_nEvLogMin != AMin ||
                               m_nEvLogSplit != ASplit || m_pEvLogKeyFmt != AKeyFmt;
     const bool fIdxChanged = m_nEvLogIdx != AReadIdx;
-    if (!fEnableChanged && !fSetsChanged && !fIdxChanged)
-        return false;
-    TCtrUpdateGuard g(*this);
-    if (TDb* pDb = TCtrInfo::OpenedDb())
-        pDb->SetCtrEvLogParams(m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx);
-    if (fEnableChanged) {
-        SetEventLog(AEnabled);
-        AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
-    }
-    if (fSetsChanged) {
-        SetEvLogIndividual(AIndividual);
-        m_sEvLogDir = ADir;
-        m_nEvLogMin = AMin;
-        m_nEvLogSplit = ASplit;
-        m_pEvLogKeyFmt = AKeyFmt;
-        AddUpdateFlag(TCtrIUFlag::ciufEvLogSets);
-    }
-    if (fIdxChanged) {
-        m_nEvLogIdx = AReadIdx;
-        AddUpdateFlag(TCtrIUFlag::ciufXParam);
-    }
-    return true;
+    return WriteThrough(
+        *this, fEnableChanged || fSetsChanged || fIdxChanged, TCtrInfo::OpenedDb(),
+        [&](TDb& db) { db.SetCtrEvLogParams(m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx); },
+        [&] {
+            if (fEnableChanged) {
+                SetEventLog(AEnabled);
+                AddUpdateFlag(TCtrIUFlag::ciufEvLogEnable);
+            }
+            if (fSetsChanged) {
+                SetEvLogIndividual(AIndividual);
+                m_sEvLogDir = ADir;
+                m_nEvLogMin = AMin;
+                m_nEvLogSplit = ASplit;
+                m_pEvLogKeyFmt = AKeyFmt;
+                AddUpdateFlag(TCtrIUFlag::ciufEvLogSets);
+            }
+            if (fIdxChanged) {
+                m_nEvLogIdx = AReadIdx;
+                AddUpdateFlag(TCtrIUFlag::ciufXParam);
+            }
+        });
 }
 
 bool TCtrInfo::SetEvLogIdx(int32_t Value)
 {
-    if (m_nEvLogIdx == Value)
-        return false;
-    TCtrUpdateGuard g(*this);
-    if (TDb* pDb = TCtrInfo::OpenedDb())
-        pDb->SetCtrEvLogIdx(m_nDbRecId, Value);
-    m_nEvLogIdx = Value;
-    AddUpdateFlag(TCtrIUFlag::ciufXParam);
-    return true;
+    return WriteThroughField(
+        *this, m_nEvLogIdx, Value, TCtrInfo::OpenedDb(), [&](TDb& db) { db.SetCtrEvLogIdx(m_nDbRecId, Value); },
+        [&] { AddUpdateFlag(TCtrIUFlag::ciufXParam); });
 }
 
 bool TCtrInfo::SetEvLogShow(bool AShow, TDateTime ADate)
 {
-    if (EvLogShowEnabled() == AShow && m_dtEvLogShow == ADate)
-        return false;
-    TCtrUpdateGuard g(*this);
-    SetEvLogShowEnabled(AShow);
-    m_dtEvLogShow = ADate;
-    AddUpdateFlag(TCtrIUFlag::ciufXParam);
-    if (AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView))
-        if (TDb* pDb = TCtrInfo::OpenedDb())
-            pDb->SetCtrEvLogShow(m_nDbRecId, AShow, ADate);
-    return true;
+    // The row keeps the view only when the settings keep the event-log view.
+    TDb* pDb = AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView) ? TCtrInfo::OpenedDb()
+                                                                                             : nullptr;
+    return WriteThrough(
+        *this, EvLogShowEnabled() != AShow || m_dtEvLogShow != ADate, pDb,
+        [&](TDb& db) { db.SetCtrEvLogShow(m_nDbRecId, AShow, ADate); },
+        [&] {
+            SetEvLogShowEnabled(AShow);
+            m_dtEvLogShow = ADate;
+            AddUpdateFlag(TCtrIUFlag::ciufXParam);
+        });
 }
 
 TEvLogSplitMode TCtrInfo::EvLogSplitMode() const

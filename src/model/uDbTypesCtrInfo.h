@@ -447,6 +447,8 @@ private:
     int32_t DoInsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate, int32_t AIdx,
                         bool AZeroIsNow);
     bool SetStatePair(TCtrIStateFlag AValidBit, TCtrIStateFlag AOnBit, bool AValid, bool AOn, TCtrIUFlag AFlag);
+    // The open database when the settings keep connection dates, else null.
+    TDb* ConnectDateDb() const;
     // The controller's document bracket and the door's database row.
     void EnsureIORow(TDb& ADb, uint8_t ABank);
     void StoreLockTimes(uint8_t ABank);

@@ -136,38 +136,37 @@ bool TCtrInfo::ResetSensorsValidFlag()
 
 // ---- connection and presence ---------------------------------------------------------------------
 
-namespace {
-
-} // namespace
-
 bool TCtrInfo::SetConnectionStatus(TConnectionStatus AStatus)
 {
     if (AStatus == m_nConnectStatus)
         return false;
-    TCtrUpdateGuard upd(*this);
-    m_nConnectStatus = AStatus;
-    AddUpdateFlag(TCtrIUFlag::ciufConnect);
-    if (AStatus == TConnectionStatus::csConnected) {
-        m_dtConnectDate = Now();
-        if (TDb* pDb = OpenedDb(); pDb && SaveConnectDates())
-            pDb->SetCtrConnectDate(m_nDbRecId, m_dtConnectDate);
-    } else if (HasState(TCtrIStateFlag::ctrisClockSyncValid)) {
-        SetState(TCtrIStateFlag::ctrisClockSyncValid, false);
-        AddUpdateFlag(TCtrIUFlag::ciufClockSync);
-    }
-    return true;
+    // Connecting stamps the connection date, which the row keeps when the settings say so.
+    const bool fConnected = AStatus == TConnectionStatus::csConnected;
+    const TDateTime dtConnect = fConnected ? Now() : m_dtConnectDate;
+    return WriteThrough(
+        *this, true, fConnected ? ConnectDateDb() : nullptr,
+        [&](TDb& db) { db.SetCtrConnectDate(m_nDbRecId, dtConnect); },
+        [&] {
+            m_nConnectStatus = AStatus;
+            m_dtConnectDate = dtConnect;
+            AddUpdateFlag(TCtrIUFlag::ciufConnect);
+            if (!fConnected && HasState(TCtrIStateFlag::ctrisClockSyncValid)) {
+                SetState(TCtrIStateFlag::ctrisClockSyncValid, false);
+                AddUpdateFlag(TCtrIUFlag::ciufClockSync);
+            }
+        });
 }
 
 bool TCtrInfo::SetConnectDate(TDateTime Value)
 {
-    if (Value == m_dtConnectDate)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    m_dtConnectDate = Value;
-    AddUpdateFlag(TCtrIUFlag::ciufConnect);
-    if (TDb* pDb = OpenedDb(); pDb && SaveConnectDates())
-        pDb->SetCtrConnectDate(m_nDbRecId, Value);
-    return true;
+    return WriteThroughField(
+        *this, m_dtConnectDate, Value, ConnectDateDb(), [&](TDb& db) { db.SetCtrConnectDate(m_nDbRecId, Value); },
+        [&] { AddUpdateFlag(TCtrIUFlag::ciufConnect); });
+}
+
+TDb* TCtrInfo::ConnectDateDb() const
+{
+    return SaveConnectDates() ? OpenedDb() : nullptr;
 }
 
 bool TCtrInfo::SetRestoreConnectFlag(bool Value)

@@ -518,6 +518,47 @@ TEST_F(CtrRowsWithApp, TheConnectionDateReachesTheFileOnlyWhenTheSettingsKeepIt)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT connect_date FROM ctr")), QString::number(nConnected));
 }
 
+TEST_F(CtrRowsWithApp, ConnectionAndEventLogViewWriteTheRowBeforeMemory)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    m_oSettings.m_fSaveConnectDate = true;
+    m_oSettings.m_nSaveParams = {THistoryFlag::hfEventLogView};
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_ctr BEFORE UPDATE ON ctr "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    const std::vector<std::pair<const char*, std::function<void()>>> aWrites = {
+        {"SetConnectionStatus", [&] { c.SetConnectionStatus(TConnectionStatus::csConnected); }},
+        {"SetConnectDate", [&] { c.SetConnectDate(EncodeDateTime(2024, 5, 6, 7, 8, 9, 0)); }},
+        {"SetEvLogShow", [&] { c.SetEvLogShow(!c.EvLogShowEnabled(), EncodeDateTime(2024, 1, 2, 3, 4, 5, 0)); }},
+        {"SetEvLogIdx", [&] { c.SetEvLogIdx(c.m_nEvLogIdx + 7); }},
+    };
+    const TConnectionStatus nStatus = c.m_nConnectStatus;
+    const TDateTime dtConnect = c.m_dtConnectDate;
+    const bool fShow = c.EvLogShowEnabled();
+    const TDateTime dtShow = c.m_dtEvLogShow;
+    const int32_t nEvLogIdx = c.m_nEvLogIdx;
+    for (const auto& [sName, fnWrite] : aWrites) {
+        EXPECT_THROW(fnWrite(), EDbError) << sName;
+        EXPECT_EQ(c.m_nConnectStatus, nStatus) << sName;
+        EXPECT_EQ(c.m_dtConnectDate, dtConnect) << sName;
+        EXPECT_EQ(c.EvLogShowEnabled(), fShow) << sName;
+        EXPECT_EQ(c.m_dtEvLogShow, dtShow) << sName;
+        EXPECT_EQ(c.m_nEvLogIdx, nEvLogIdx) << sName;
+        EXPECT_TRUE(c.m_nUpdates.IsEmpty()) << sName;
+        EXPECT_EQ(c.m_nUpdate, 0) << sName;
+    }
+    EXPECT_TRUE(obs.m_aCtrCalls.empty());
+    // Without a row to write (the settings keep neither), memory changes alone.
+    m_oSettings.m_fSaveConnectDate = false;
+    m_oSettings.m_nSaveParams = {};
+    EXPECT_TRUE(c.SetConnectionStatus(TConnectionStatus::csConnected));
+    EXPECT_NE(c.m_dtConnectDate, dtConnect);
+    EXPECT_TRUE(c.SetEvLogShow(!fShow, dtShow));
+    EXPECT_EQ(c.EvLogShowEnabled(), !fShow);
+    c.RemoveNotifyHandler(&obs);
+}
+
 TEST_F(CtrRowsWithApp, TheCurrentPageMarksTheDocumentOnlyWhenPagesAreKept)
 {
     TCtrInfo& c = NewStoredCtr({});

@@ -4,7 +4,6 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uListColumns.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uTableCtrl.h"
 
@@ -65,50 +64,49 @@ int TAMPViewData::GetAppMsgIdx(int AIdx)
     return GetCount() - AIdx - 1;
 }
 
-void TAMPViewData::RetrieveItem(int AIndex, TViewItem& VItem)
+bool TAMPViewData::TimeVisible() const
 {
-    VItem.m_nRecN = GetAppMsgIdx(AIndex);
+    return std::find(ColumnTags().begin(), ColumnTags().end(), int(ampcTime)) != ColumnTags().end();
+}
+
+TMyColumnOptions TAMPViewData::ColumnOptions(int, int AIndex) const
+{
+    TMyColumnOptions nOptions;
+    if (AIndex == 0)
+        nOptions.Include(TMyColumnOption::mcoDrawSmallImage);
+    return nOptions;
+}
+
+QString TAMPViewData::ColumnCaption(int AColId) const
+{
+    return AmpColumnCaption(AColId);
+}
+
+void TAMPViewData::FillRowItem(int ARow, TViewItem& VItem)
+{
+    VItem.m_nRecN = GetAppMsgIdx(ARow);
     VItem.m_nImageN = -1;
     VItem.m_sDate.clear();
     if (VItem.m_nRecN < 0 || VItem.m_nRecN >= GetCount())
         return;
     const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(VItem.m_nRecN)];
     VItem.m_nImageN = ImageOfType(rMsg.m_nType);
-    if (m_fTimeVisible)
+    if (TimeVisible())
         VItem.m_sDate = QLocale().toString(DateTimeToQDateTime(rMsg.m_dtDate), QLocale::ShortFormat);
-}
-
-void TAMPViewData::DataHint(int AStartIndex, int AEndIndex)
-{
-    if (m_nCacheStart >= 0 && AStartIndex >= m_nCacheStart &&
-        AEndIndex < m_nCacheStart + static_cast<int>(m_aCache.size()))
-        return;
-    if (AEndIndex < AStartIndex)
-        return;
-    m_nCacheStart = AStartIndex;
-    m_aCache.assign(size_t(AEndIndex - AStartIndex + 1), TViewItem{});
-    for (int i = 0; i < static_cast<int>(m_aCache.size()); ++i)
-        RetrieveItem(AStartIndex + i, m_aCache[size_t(i)]);
 }
 
 void TAMPViewData::GetData(TListItem& AItem)
 {
-    TViewItem rTemp;
-    const TViewItem* pItem = &rTemp;
-    const int nCached = AItem.Index - m_nCacheStart;
-    if (m_nCacheStart >= 0 && nCached >= 0 && nCached < static_cast<int>(m_aCache.size()))
-        pItem = &m_aCache[size_t(nCached)];
-    else
-        RetrieveItem(AItem.Index, rTemp);
-    if (pItem->m_nRecN < 0 || pItem->m_nRecN >= GetCount())
+    const TViewItem& rItem = RetrieveItem(AItem.Index);
+    if (rItem.m_nRecN < 0 || rItem.m_nRecN >= GetCount())
         return;
-    const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(pItem->m_nRecN)];
+    const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(rItem.m_nRecN)];
     AItem.SubItems.clear();
-    for (int i = 0; i < static_cast<int>(m_aColMap.size()); ++i) {
+    for (size_t i = 0; i < ColumnTags().size(); ++i) {
         QString s;
-        switch (m_aColMap[size_t(i)]) {
+        switch (ColumnTags()[i]) {
         case ampcTime:
-            s = pItem->m_sDate;
+            s = rItem.m_sDate;
             break;
         case ampcSource:
             s = rMsg.m_sSource;
@@ -122,48 +120,13 @@ void TAMPViewData::GetData(TListItem& AItem)
         else
             AItem.SubItems << s;
     }
-    AItem.ImageIndex = pItem->m_nImageN;
+    AItem.ImageIndex = rItem.m_nImageN;
 }
 
 void TAMPViewData::UpdateAllView()
 {
-    for (int i = 0; i < static_cast<int>(m_aCache.size()); ++i)
-        RetrieveItem(m_nCacheStart + i, m_aCache[size_t(i)]);
+    RefillCache();
     TTableViewData::UpdateAllView();
-}
-
-void TAMPViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
-{
-    TMyTableSettings& rTable = g_pAppSettings->m_aTables[TMyTableId::mtiAppMsg];
-    if (ASave) {
-        bool fChanged = false;
-        SaveListColumns(ALV->GetColumns(), rTable, &fChanged);
-        if (fChanged)
-            g_pAppSettings->SetModifiedFlag(true);
-        return;
-    }
-    ALV->SetItemCount(0);
-    TListColumns a;
-    ApplyListColumns(a, rTable);
-    for (TListColumn& c : a)
-        if (c.m_sCaption.isEmpty())
-            c.m_sCaption = AmpColumnCaption(c.m_nTag);
-    ALV->SetColumns(a);
-    ALV->UpdateColMap();
-    // The message type's icon goes into the first column.
-    if (!a.empty()) {
-        TMyColumnOptions nOptions;
-        nOptions.Include(TMyColumnOption::mcoDrawSmallImage);
-        ALV->SetupColumnData(0, nOptions, TEllipsisPosition::epEndEllipsis, {});
-    }
-    m_aColMap.clear();
-    m_fTimeVisible = false;
-    for (const TListColumn& c : ALV->GetColumns()) {
-        m_aColMap.push_back(c.m_nTag);
-        m_fTimeVisible = m_fTimeVisible || c.m_nTag == ampcTime;
-    }
-    m_nCacheStart = -1;
-    m_aCache.clear();
 }
 
 TfmAppMsgsPanel::TfmAppMsgsPanel(QWidget* AParent) : QWidget(AParent)

@@ -4,7 +4,7 @@
 // an icon per type, resizable by dragging its top edge, docked above the status bar or floating over
 // the bottom of the window (popup mode). TAMPViewData is its table's data source. Main thread only.
 
-#include "ui_kit/uTableViewData.h"
+#include "ui_kit/uCachedViewData.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,7 +16,15 @@ class TImageList;
 class TListView;
 class TSimpleNotifier;
 
-class TAMPViewData : public TTableViewData
+// The cells of one message row that are worth keeping: the formatted time, the icon and the message.
+struct TAMPViewItem
+{
+    QString m_sDate;
+    int m_nImageN = -1;
+    int m_nRecN = -1;
+};
+
+class TAMPViewData : public TCachedViewData<TAMPViewItem>
 {
 public:
     enum TAmpColumn : int
@@ -25,37 +33,33 @@ public:
         ampcSource = 2,
         ampcMessage = 3
     };
-    struct TViewItem
-    {
-        QString m_sDate;
-        int m_nImageN = -1;
-        int m_nRecN = -1;
-    };
+    using TViewItem = TAMPViewItem;
 
     explicit TAMPViewData(const TApp& AApp) : m_rApp(AApp) {}
 
     int GetCount() override;
     void GetData(TListItem& AItem) override;
-    void DataHint(int AStartIndex, int AEndIndex) override;
     int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
     // The selection lives in the list only: messages carry no selected flag.
     void DataStateChange(TCustomListView*, int, int, TItemStates, TItemStates) override {}
     void RestoreSelect(TCustomListView*) override {}
     void UpdateAllView() override;
-    void UpdateColumnState(TCustomListView* ALV, bool ASave) override;
     // The message index of row AIdx (newest first).
     int GetAppMsgIdx(int AIdx);
     // Image per message type: error 0, warning 1, information 2, else none.
     static int ImageOfType(TLogMsgType AType);
 
+protected:
+    TMyTableId TableId() const override { return TMyTableId::mtiAppMsg; }
+    // The message type's icon goes into the first column.
+    TMyColumnOptions ColumnOptions(int AColId, int AIndex) const override;
+    QString ColumnCaption(int AColId) const override;
+    void FillRowItem(int ARow, TViewItem& VItem) override;
+
 private:
-    void RetrieveItem(int AIndex, TViewItem& VItem);
+    bool TimeVisible() const;
 
     const TApp& m_rApp;
-    std::vector<TViewItem> m_aCache;
-    int m_nCacheStart = -1;
-    std::vector<int> m_aColMap; // display position -> column id
-    bool m_fTimeVisible = true;
 };
 
 class TfmAppMsgsPanel : public QWidget

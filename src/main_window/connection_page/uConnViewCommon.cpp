@@ -2,7 +2,6 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uListColumns.h"
 #include "ui_kit/uTableViewData.h"
 
 #include <QCoreApplication>
@@ -50,32 +49,4 @@ QString CtrFwTypeName(TCtrFwType AType)
 QString ConnDateTimeText(TDateTime ADateTime)
 {
     return ADateTime == 0 ? QString() : SearchDateTimeText(ADateTime);
-}
-
-void UpdateConnColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,
-                           const std::function<TMyColumnOptions(int AColId)>& AOptionsOf,
-                           TConnColumnLayout& VLayout)
-{
-    TMyTableSettings& rTable = g_pAppSettings->m_aTables[ATable];
-    if (ASave) {
-        bool fChanged = false;
-        SaveListColumns(ALV->GetColumns(), rTable, &fChanged);
-        if (fChanged)
-            g_pAppSettings->SetModifiedFlag(true);
-        return;
-    }
-    ALV->SetItemCount(0);
-    TListColumns aColumns;
-    ApplyListColumns(aColumns, rTable);
-    ALV->SetColumns(aColumns);
-    VLayout.m_nVisCols = 0;
-    for (size_t i = 0; i < rTable.m_aColumns.size() && i < 64; ++i)
-        if (rTable.m_aColumns[i].GetVisible() && rTable.m_aColumns[i].GetAvailable())
-            VLayout.m_nVisCols |= uint64_t(1) << i;
-    ALV->UpdateColMap();
-    VLayout.m_aColTags.clear();
-    for (size_t i = 0; i < aColumns.size(); ++i) {
-        VLayout.m_aColTags.push_back(aColumns[i].m_nTag);
-        ALV->SetupColumnData(int(i), AOptionsOf(aColumns[i].m_nTag), TEllipsisPosition::epEndEllipsis, {});
-    }
 }

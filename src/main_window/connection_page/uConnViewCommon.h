@@ -1,19 +1,14 @@
 #pragma once
 
 // What the two tables of the connection page share: the pictures of the page's image list by
-// position, the status and description cells, and the building and storing of a table's columns
-// from its settings entry. Main thread only.
+// position, the status and description cells. Main thread only.
 
 #include "foundation/uAppTypes.h"
 #include "foundation/uGuiTypes.h"
-#include "ui_kit/uTableCtrlTypes.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <algorithm>
-#include <functional>
-#include <vector>
 
 // Positions in the page's image list (filled in this order by the page).
 namespace ConnImg {
@@ -55,58 +50,3 @@ QString CtrFwTypeName(TCtrFwType AType);
 
 // A date-time in the locale's short date and long time; empty for 0.
 QString ConnDateTimeText(TDateTime ADateTime);
-
-// The layout of a table from its settings entry: columns rebuilt (the list emptied first), the
-// visible columns' mask (bit id - 1), the column id by native index, and each column's cell
-// options from AOptionsOf. With ASave the list's widths, alignment and order go back to the
-// settings (marked modified when they differ).
-struct TConnColumnLayout
-{
-    uint64_t m_nVisCols = 0; // 64 bits: the controller table has 37 columns
-    std::vector<int> m_aColTags; // native index -> column id
-};
-void UpdateConnColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,
-                           const std::function<TMyColumnOptions(int AColId)>& AOptionsOf,
-                           TConnColumnLayout& VLayout);
-
-// The cells of the rows the list last asked for, filled once per hinted range.
-template <class TItem> class TConnRowCache
-{
-public:
-    // Makes the cache cover rows AStart to AEnd; false when it covered them already.
-    bool Cover(int AStart, int AEnd)
-    {
-        if (AEnd < AStart || (m_nStart >= 0 && AStart >= m_nStart && AEnd < m_nStart + int(m_aItems.size())))
-            return false;
-        m_nStart = AStart;
-        m_aItems.resize(size_t(AEnd - AStart + 1));
-        return true;
-    }
-    // Cuts the cache to the rows below ACount, then fills every cached row with AFill (row, item).
-    template <class F> void Refill(int ACount, F&& AFill)
-    {
-        if (m_nStart < 0)
-            return;
-        const int nAvail = std::max(0, ACount - m_nStart);
-        if (int(m_aItems.size()) > nAvail)
-            m_aItems.resize(size_t(nAvail));
-        for (size_t i = 0; i < m_aItems.size(); ++i)
-            AFill(m_nStart + int(i), m_aItems[i]);
-    }
-    // The cached item of ARow, or null.
-    TItem* Find(int ARow)
-    {
-        const int n = ARow - m_nStart;
-        return m_nStart >= 0 && n >= 0 && n < int(m_aItems.size()) ? &m_aItems[size_t(n)] : nullptr;
-    }
-    void Clear()
-    {
-        m_nStart = -1;
-        m_aItems.clear();
-    }
-    std::vector<TItem>& Items() { return m_aItems; }
-
-private:
-    int m_nStart = -1;
-    std::vector<TItem> m_aItems;
-};

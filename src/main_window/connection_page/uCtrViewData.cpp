@@ -101,14 +101,14 @@ bool AnyCtrColumnChanged(TCustomListView* ALV, TCtrIUFlags AFlags)
 
 } // namespace
 
-TCtrGroup* TCtrViewData::TVdRec::Group() const
+TCtrGroup* TCtrViewRec::Group() const
 {
-    return m_nType == TVdObjType::vdoCtrGroup ? static_cast<TCtrGroup*>(m_pObj) : nullptr;
+    return m_nType == TCtrViewObjType::vdoCtrGroup ? static_cast<TCtrGroup*>(m_pObj) : nullptr;
 }
 
-TCtrInfo* TCtrViewData::TVdRec::Ctr() const
+TCtrInfo* TCtrViewRec::Ctr() const
 {
-    return m_nType == TVdObjType::vdoCtrInfo ? static_cast<TCtrInfo*>(m_pObj) : nullptr;
+    return m_nType == TCtrViewObjType::vdoCtrInfo ? static_cast<TCtrInfo*>(m_pObj) : nullptr;
 }
 
 // ---- rows ----------------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ void TCtrViewData::AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCt
 void TCtrViewData::UpdateAllView()
 {
     m_oRecs.clear();
-    const TQuickSearch search(m_sSearchText);
+    const TQuickSearch search(SearchText());
     try {
         BuildRows(search);
     } catch (...) {
@@ -159,7 +159,7 @@ void TCtrViewData::BuildRows(const TQuickSearch& ASearch)
             if (!nFlags.Contains(F::cffUnknownCvt) && (!pCvt || pCvt->m_nModel == TCvtModel::CvtModelUndef))
                 continue;
         }
-        if (ASearch.IsEmpty() || CtrRowMatchesSearch(*pCtr, ASearch, m_nSearchColId))
+        if (ASearch.IsEmpty() || CtrRowMatchesSearch(*pCtr, ASearch, SearchColId()))
             AddRec(TVdObjType::vdoCtrInfo, pCtr, nullptr, 0);
     }
 }
@@ -184,7 +184,7 @@ void TCtrViewData::AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden
                     !rCtr.Activated())
                     continue;
             }
-            if (!ASearch.IsEmpty() && !CtrRowMatchesSearch(rCtr, ASearch, m_nSearchColId))
+            if (!ASearch.IsEmpty() && !CtrRowMatchesSearch(rCtr, ASearch, SearchColId()))
                 continue;
             AddRec(TVdObjType::vdoCtrInfo, rMember.m_pCtrI, &rMember, ALevel + 1);
         }
@@ -244,41 +244,11 @@ bool TCtrViewData::CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch
     }
 }
 
-void TCtrViewData::SetSearchText(const QString& Value)
-{
-    if (m_sSearchText == Value)
-        return;
-    m_sSearchText = Value;
-    UpdateAllView();
-}
-
-void TCtrViewData::SetSearchColId(TCtrColumnId Value)
-{
-    if (m_nSearchColId == Value)
-        return;
-    m_nSearchColId = Value;
-    UpdateAllView();
-}
-
 // ---- cells ---------------------------------------------------------------------------------------
 
-void TCtrViewData::DataHint(int AStartIndex, int AEndIndex)
+TMyColumnOptions TCtrViewData::ColumnOptions(int AColId, int) const
 {
-    if (m_oCache.Cover(AStartIndex, AEndIndex))
-        RefillCache();
-}
-
-void TCtrViewData::RefillCache()
-{
-    m_oCache.Refill(GetCount(), [this](int ARow, TViewItem& VItem) { FillRowItem(ARow, VItem); });
-}
-
-const TCtrViewData::TViewItem& TCtrViewData::RetrieveItem(int AIdx)
-{
-    if (const TViewItem* p = m_oCache.Find(AIdx))
-        return *p;
-    FillRowItem(AIdx, m_rTempViewItem);
-    return m_rTempViewItem;
+    return CtrColumnOptions(AColId);
 }
 
 void TCtrViewData::FillRowItem(int ARow, TViewItem& VItem)
@@ -416,7 +386,7 @@ void TCtrViewData::FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem)
 
 void TCtrViewData::UpdateDraw()
 {
-    for (TViewItem& rItem : m_oCache.Items())
+    for (TViewItem& rItem : CachedItems())
         if (rItem.m_pRec && rItem.m_pRec->Ctr())
             FillRowColors(*rItem.m_pRec->Ctr(), rItem);
 }
@@ -427,25 +397,10 @@ void TCtrViewData::GetData(TListItem& AItem)
         return;
     const TViewItem& rItem = RetrieveItem(AItem.Index);
     AItem.SetNode(rItem.m_pRec->m_nLevel, -1);
-    AItem.SubItems.clear();
-    AItem.SubItemImages.clear();
-    for (size_t n = 0; n < m_oLayout.m_aColTags.size(); ++n) {
-        const int nTag = m_oLayout.m_aColTags[n];
-        const bool fKnown = nTag >= 1 && nTag <= kColumnCount;
-        const QString sText = fKnown ? rItem.m_aText[size_t(nTag)] : QString();
-        const int nImg = fKnown ? rItem.m_aImg[size_t(nTag)] : -1;
-        if (fKnown && rItem.m_aState[size_t(nTag)] != c_nStateNone)
-            AItem.SetStateImage(int(n), rItem.m_aState[size_t(nTag)]);
-        if (fKnown && nImg >= 0 && !rItem.m_aEnabled[size_t(nTag)])
-            AItem.SetCellEnabled(int(n), false);
-        if (n == 0) {
-            AItem.Caption = sText;
-            AItem.ImageIndex = rItem.m_nIconImg;
-        } else {
-            AItem.SubItems << sText;
-            AItem.SubItemImages.push_back(nImg);
-        }
-    }
+    PutCells(AItem, rItem, [&](int AIndex, int ATag) {
+        if (rItem.m_aImg[size_t(ATag)] >= 0 && !rItem.m_aEnabled[size_t(ATag)])
+            AItem.SetCellEnabled(AIndex, false);
+    });
 }
 
 // ---- groups of rows ------------------------------------------------------------------------------
@@ -542,15 +497,6 @@ void TCtrViewData::ClearAllSelected()
 int TCtrViewData::GetSort()
 {
     return g_pAppSettings ? g_pAppSettings->m_nCtrSort : 0;
-}
-
-void TCtrViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
-{
-    UpdateConnColumnState(ALV, ASave, TMyTableId::mtiCtrs, CtrColumnOptions, m_oLayout);
-    if (!ASave) {
-        m_oCache.Clear();
-        UpdateAllView();
-    }
 }
 
 bool TCtrViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo)

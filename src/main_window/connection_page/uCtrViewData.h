@@ -11,66 +11,68 @@
 #include "main_window/connection_page/uConnViewCommon.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "storage/uDbDoc.h"
-#include "ui_kit/uTableViewData.h"
+#include "ui_kit/uCachedViewData.h"
 
 #include <array>
 #include <vector>
 
 class TCtrInfo;
 
-class TCtrViewData : public TTableViewData
+constexpr int kCtrViewColumnCount = 37; // ids 1 .. 37
+
+enum class TCtrViewObjType : uint8_t
+{
+    vdoCtrGroup,
+    vdoCtrInfo
+};
+
+struct TCtrViewRec
+{
+    TCtrViewObjType m_nType = TCtrViewObjType::vdoCtrInfo;
+    void* m_pObj = nullptr;                // TCtrGroup or TCtrInfo, not owned
+    TCtrGroup::TCGCtr* m_pCGCtr = nullptr; // the member entry of a controller row inside a group
+    int8_t m_nLevel = 0;
+
+    TCtrGroup* Group() const;
+    TCtrInfo* Ctr() const;
+};
+
+// The cells of one row by column id (index 0 unused) and the row's colours.
+struct TCtrViewItem
+{
+    std::array<QString, kCtrViewColumnCount + 1> m_aText;
+    std::array<int8_t, kCtrViewColumnCount + 1> m_aImg{};   // small images, -1 none
+    std::array<int8_t, kCtrViewColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
+    std::array<bool, kCtrViewColumnCount + 1> m_aEnabled{}; // image cells drawn in colour (mode on)
+    int8_t m_nIconImg = -1;
+    int8_t m_nCvtImg = -1;
+    TColor m_nCvtTextColor = clNone;
+    TColor m_nTextColor = clNone;
+    TColor m_nBkColor = clNone;
+    bool m_fBold = false;
+    bool m_fNewVersionHighlight = false;
+    bool m_fClockOutOfSync = false;
+    const TCtrViewRec* m_pRec = nullptr;
+};
+
+class TCtrViewData : public TCachedViewData<TCtrViewItem, TCtrColumnId>
 {
 public:
-    static constexpr int kColumnCount = 37; // ids 1 .. 37
-
-    enum class TVdObjType : uint8_t
-    {
-        vdoCtrGroup,
-        vdoCtrInfo
-    };
-
-    struct TVdRec
-    {
-        TVdObjType m_nType = TVdObjType::vdoCtrInfo;
-        void* m_pObj = nullptr;                // TCtrGroup or TCtrInfo, not owned
-        TCtrGroup::TCGCtr* m_pCGCtr = nullptr; // the member entry of a controller row inside a group
-        int8_t m_nLevel = 0;
-
-        TCtrGroup* Group() const;
-        TCtrInfo* Ctr() const;
-    };
-
-    // The cells of one row by column id (index 0 unused) and the row's colours.
-    struct TViewItem
-    {
-        std::array<QString, kColumnCount + 1> m_aText;
-        std::array<int8_t, kColumnCount + 1> m_aImg{};   // small images, -1 none
-        std::array<int8_t, kColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
-        std::array<bool, kColumnCount + 1> m_aEnabled{}; // image cells drawn in colour (mode on)
-        int8_t m_nIconImg = -1;
-        int8_t m_nCvtImg = -1;
-        TColor m_nCvtTextColor = clNone;
-        TColor m_nTextColor = clNone;
-        TColor m_nBkColor = clNone;
-        bool m_fBold = false;
-        bool m_fNewVersionHighlight = false;
-        bool m_fClockOutOfSync = false;
-        const TVdRec* m_pRec = nullptr;
-    };
+    static constexpr int kColumnCount = kCtrViewColumnCount;
+    using TVdObjType = TCtrViewObjType;
+    using TVdRec = TCtrViewRec;
+    using TViewItem = TCtrViewItem;
 
     int GetCount() override { return int(m_oRecs.size()); }
     void GetData(TListItem& AItem) override;
-    void DataHint(int AStartIndex, int AEndIndex) override;
     int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
     void UpdateAllView() override;
     int GetSort() override;
-    void UpdateColumnState(TCustomListView* ALV, bool ASave) override;
 
     static bool CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo);
     // Recomputes the colours of the cached rows; texts and images stay.
     void UpdateDraw();
 
-    const TViewItem& RetrieveItem(int AIdx);
     const TVdRec& GetRec(int AIdx) const { return m_oRecs[size_t(AIdx)]; }
     // The group a row belongs to: the first group row upward from it, none in the flat list.
     TCtrGroup* GetGroup(int AIdx) const;
@@ -79,11 +81,6 @@ public:
     TCtrGroup* GetCtrGroup(int AIdx) const;
     TCtrInfo* GetCtrInfo(int AIdx) const;
 
-    const QString& SearchText() const { return m_sSearchText; }
-    void SetSearchText(const QString& Value);
-    TCtrColumnId SearchColId() const { return m_nSearchColId; }
-    void SetSearchColId(TCtrColumnId Value);
-    uint64_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
 
     bool CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TCtrColumnId ACol) const;
 
@@ -91,6 +88,9 @@ public:
     bool m_fActiveTable = false;
 
 protected:
+    TMyTableId TableId() const override { return TMyTableId::mtiCtrs; }
+    TMyColumnOptions ColumnOptions(int AColId, int) const override;
+    void FillRowItem(int ARow, TViewItem& VItem) override;
     bool GetRowSelected(int ARow) override;
     void SetRowSelected(int ARow, bool ASelected) override;
     void ClearAllSelected() override;
@@ -99,17 +99,9 @@ private:
     void BuildRows(const TQuickSearch& ASearch);
     void AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden, const TQuickSearch& ASearch);
     void AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCtr, int ALevel);
-    void RefillCache();
-    void FillRowItem(int ARow, TViewItem& VItem);
     void FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const;
     void FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem);
-    bool Visible(int AColId) const { return m_oLayout.m_nVisCols & (uint64_t(1) << (AColId - 1)); }
 
     std::vector<TVdRec> m_oRecs;
-    TConnRowCache<TViewItem> m_oCache;
-    TViewItem m_rTempViewItem;
-    QString m_sSearchText;
-    TCtrColumnId m_nSearchColId = TCtrColumnId::cciUndef;
-    TConnColumnLayout m_oLayout;
 };
 

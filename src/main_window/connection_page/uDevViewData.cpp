@@ -107,17 +107,17 @@ int TDevViewData::AddRec(TDvdItemType AType, void* AInfo, int AInfoIdx, int ALev
 void TDevViewData::UpdateAllView()
 {
     m_aRecs.clear();
-    const TQuickSearch search(m_sSearchText);
+    const TQuickSearch search(SearchText());
     try {
         BuildRows(search);
     } catch (...) {
         UpdateTreeLines();
-        FillCache();
+        RefillCache();
         TTableViewData::UpdateAllView();
         throw;
     }
     UpdateTreeLines();
-    FillCache();
+    RefillCache();
     TTableViewData::UpdateAllView();
 }
 
@@ -146,7 +146,7 @@ void TDevViewData::BuildRows(const TQuickSearch& ASearch)
                 continue;
         }
         const int nCvtRow = AddRec(TDvdItemType::DvdItemCvt, &rCvt, int(i), 0);
-        const bool fCvtRemovable = fSearch && !CvtMatchesSearch(rCvt, ASearch, m_nSearchColId);
+        const bool fCvtRemovable = fSearch && !CvtMatchesSearch(rCvt, ASearch, SearchColId());
         bool fShowPorts = true;
         if (fDefined)
             fShowPorts = rCvt.PortCount() > 1 &&
@@ -163,7 +163,7 @@ void TDevViewData::BuildRows(const TQuickSearch& ASearch)
             int nPortRow = -1;
             bool fPortRemovable = false;
             if (fPortVisible) {
-                const bool fMatch = !fSearch || PortMatchesSearch(rPort, ASearch, m_nSearchColId);
+                const bool fMatch = !fSearch || PortMatchesSearch(rPort, ASearch, SearchColId());
                 if (fMatch)
                     ++m_aRecs[size_t(nCvtRow)].m_nSubItems;
                 if (!fCvtCollapsed) {
@@ -182,7 +182,7 @@ void TDevViewData::BuildRows(const TQuickSearch& ASearch)
                     if (!fShown || (rCtr.Hidden() && !nFlags.Contains(F::dffHiddenCtrs)))
                         continue;
                 }
-                if (fSearch && !CtrMatchesSearch(rCtr, ASearch, m_nSearchColId))
+                if (fSearch && !CtrMatchesSearch(rCtr, ASearch, SearchColId()))
                     continue;
                 ++m_aRecs[size_t(nParent)].m_nSubItems;
                 if (!fParentCollapsed)
@@ -252,26 +252,12 @@ void TDevViewData::UpdateTreeLines()
 
 // ---- cells ---------------------------------------------------------------------------------------
 
-void TDevViewData::DataHint(int AStartIndex, int AEndIndex)
+TMyColumnOptions TDevViewData::ColumnOptions(int AColId, int) const
 {
-    if (m_oCache.Cover(AStartIndex, AEndIndex))
-        FillCache();
+    return DevColumnOptions(AColId);
 }
 
-void TDevViewData::FillCache()
-{
-    m_oCache.Refill(GetCount(), [this](int ARow, TViewItem& VItem) { FillViewItem(ARow, VItem); });
-}
-
-const TDevViewData::TViewItem& TDevViewData::RetrieveItem(int AIndex)
-{
-    if (const TViewItem* p = m_oCache.Find(AIndex))
-        return *p;
-    FillViewItem(AIndex, m_rTempViewItem);
-    return m_rTempViewItem;
-}
-
-void TDevViewData::FillViewItem(int ARow, TViewItem& VItem)
+void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
 {
     VItem.m_aImg.fill(-1);
     VItem.m_aState.fill(int8_t(c_nStateNone));
@@ -517,23 +503,7 @@ void TDevViewData::GetData(TListItem& AItem)
     AItem.SetNode(rRec.m_nLevel, rItem.m_nExpColImg);
     for (int p = 0; p <= rRec.m_nLevel + 1; ++p)
         AItem.SetTreeLine(p, rRec.TreeLine(p));
-    AItem.SubItems.clear();
-    AItem.SubItemImages.clear();
-    for (size_t n = 0; n < m_oLayout.m_aColTags.size(); ++n) {
-        const int nTag = m_oLayout.m_aColTags[n];
-        const bool fKnown = nTag >= 1 && nTag <= kColumnCount;
-        const QString sText = fKnown ? rItem.m_aText[size_t(nTag)] : QString();
-        const int nImg = fKnown ? rItem.m_aImg[size_t(nTag)] : -1;
-        if (fKnown && rItem.m_aState[size_t(nTag)] != c_nStateNone)
-            AItem.SetStateImage(int(n), rItem.m_aState[size_t(nTag)]);
-        if (n == 0) {
-            AItem.Caption = sText;
-            AItem.ImageIndex = rItem.m_nIconImg;
-        } else {
-            AItem.SubItems << sText;
-            AItem.SubItemImages.push_back(nImg);
-        }
-    }
+    PutCells(AItem, rItem, [](int, int) {});
 }
 
 // ---- selection, layout, changes -------------------------------------------------------------------
@@ -585,15 +555,6 @@ void TDevViewData::ClearAllSelected()
 int TDevViewData::GetSort()
 {
     return g_pAppSettings ? g_pAppSettings->m_nDevSort : 0;
-}
-
-void TDevViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
-{
-    UpdateConnColumnState(ALV, ASave, TMyTableId::mtiDevices, DevColumnOptions, m_oLayout);
-    if (!ASave) {
-        m_oCache.Clear();
-        UpdateAllView();
-    }
 }
 
 bool TDevViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo)

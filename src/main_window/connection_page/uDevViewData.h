@@ -10,7 +10,7 @@
 #include "foundation/uSet.h"
 #include "main_window/connection_page/uConnViewCommon.h"
 #include "storage/uDbDoc.h"
-#include "ui_kit/uTableViewData.h"
+#include "ui_kit/uCachedViewData.h"
 
 #include <array>
 #include <vector>
@@ -28,63 +28,57 @@ enum class TDvdItemType : uint8_t
 };
 using TDvdItemTypes = TSet<TDvdItemType, 8>;
 
-class TDevViewData : public TTableViewData
+constexpr int kDevViewColumnCount = 23; // ids 1 .. 23
+
+struct TDevViewRec
+{
+    TDvdItemType m_nType = TDvdItemType::DvdItemUndef;
+    void* m_pInfo = nullptr; // TCvtInfo, TCvtPortInfo or TCtrInfo, not owned
+    int m_nInfoIdx = 0;      // index in the owner's list
+    int8_t m_nLevel = 0;
+    uint16_t m_nTreeLines = 0; // TTreeLineKind per level position, 3 bits each from bit 0
+    int m_nSubItems = 0;       // visible children, counted also under a collapsed parent
+    bool m_fNewVersionHighlight = false;
+
+    TCvtInfo* Cvt() const;
+    TCvtPortInfo* Port() const;
+    TCtrInfo* Ctr() const;
+    TTreeLineKind TreeLine(int APos) const { return TTreeLineKind((m_nTreeLines >> (3 * APos)) & 7); }
+    void SetTreeLine(int APos, TTreeLineKind AKind);
+};
+
+// The cells of one row by column id (index 0 unused).
+struct TDevViewItem
+{
+    std::array<QString, kDevViewColumnCount + 1> m_aText;
+    std::array<int8_t, kDevViewColumnCount + 1> m_aImg{};   // small images, -1 none
+    std::array<int8_t, kDevViewColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
+    int8_t m_nExpColImg = -1;
+    int8_t m_nIconImg = -1;
+    const TDevViewRec* m_pRec = nullptr;
+};
+
+class TDevViewData : public TCachedViewData<TDevViewItem, TDevColumnId>
 {
 public:
-    static constexpr int kColumnCount = 23; // ids 1 .. 23
-
-    struct TDvdRec
-    {
-        TDvdItemType m_nType = TDvdItemType::DvdItemUndef;
-        void* m_pInfo = nullptr; // TCvtInfo, TCvtPortInfo or TCtrInfo, not owned
-        int m_nInfoIdx = 0;      // index in the owner's list
-        int8_t m_nLevel = 0;
-        uint16_t m_nTreeLines = 0; // TTreeLineKind per level position, 3 bits each from bit 0
-        int m_nSubItems = 0;       // visible children, counted also under a collapsed parent
-        bool m_fNewVersionHighlight = false;
-
-        TCvtInfo* Cvt() const;
-        TCvtPortInfo* Port() const;
-        TCtrInfo* Ctr() const;
-        TTreeLineKind TreeLine(int APos) const { return TTreeLineKind((m_nTreeLines >> (3 * APos)) & 7); }
-        void SetTreeLine(int APos, TTreeLineKind AKind);
-    };
-
-    // The cells of one row by column id (index 0 unused).
-    struct TViewItem
-    {
-        std::array<QString, kColumnCount + 1> m_aText;
-        std::array<int8_t, kColumnCount + 1> m_aImg{};   // small images, -1 none
-        std::array<int8_t, kColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
-        int8_t m_nExpColImg = -1;
-        int8_t m_nIconImg = -1;
-        const TDvdRec* m_pRec = nullptr;
-    };
+    static constexpr int kColumnCount = kDevViewColumnCount;
+    using TDvdRec = TDevViewRec;
+    using TViewItem = TDevViewItem;
 
     int GetCount() override { return int(m_aRecs.size()); }
     void GetData(TListItem& AItem) override;
-    void DataHint(int AStartIndex, int AEndIndex) override;
     int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
     void UpdateAllView() override;
     int GetSort() override;
-    void UpdateColumnState(TCustomListView* ALV, bool ASave) override;
 
     // Whether a document change needs the rows rebuilt (otherwise no column of ALV shows it).
     static bool CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo);
 
-    // The cells of a row: the cached ones, or a temporary item filled now (valid until the next call).
-    const TViewItem& RetrieveItem(int AIndex);
     const TDvdRec& GetRec(int AIdx) const { return m_aRecs[size_t(AIdx)]; }
     int FindCvt(const TCvtInfo* ACvtI) const;
     int FindPort(const TCvtPortInfo* APortI) const;
     // The row of APortI, or of its converter ACvtI when the port has no row; -1 without the converter.
     int FindObject(const TCvtInfo* ACvtI, const TCvtPortInfo* APortI) const;
-
-    const QString& SearchText() const { return m_sSearchText; }
-    void SetSearchText(const QString& Value);
-    TDevColumnId SearchColId() const { return m_nSearchColId; }
-    void SetSearchColId(TDevColumnId Value);
-    uint64_t VisibleColumns() const { return m_oLayout.m_nVisCols; }
 
     // Whether the row of an object passes the search in column ACol (dciUndef: any visible column).
     bool CvtMatchesSearch(const TCvtInfo& ACvtI, const TQuickSearch& ASearch, TDevColumnId ACol) const;
@@ -92,6 +86,9 @@ public:
     bool CtrMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TDevColumnId ACol) const;
 
 protected:
+    TMyTableId TableId() const override { return TMyTableId::mtiDevices; }
+    TMyColumnOptions ColumnOptions(int AColId, int) const override;
+    void FillRowItem(int ARow, TViewItem& VItem) override;
     bool GetRowSelected(int ARow) override;
     void SetRowSelected(int ARow, bool ASelected) override;
     void ClearAllSelected() override;
@@ -100,18 +97,11 @@ private:
     void BuildRows(const TQuickSearch& ASearch);
     int AddRec(TDvdItemType AType, void* AInfo, int AInfoIdx, int ALevel);
     void UpdateTreeLines();
-    void FillCache();
-    void FillViewItem(int ARow, TViewItem& VItem);
+    bool Visible(TDevColumnId ACol) const { return TCachedViewData::Visible(int(ACol)); }
     void FillCvtItem(const TCvtInfo& ACvtI, TViewItem& VItem, TDvdRec& ARec);
     void FillPortItem(const TCvtPortInfo& APortI, int APortIdx, TViewItem& VItem);
     void FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec);
     bool AnyVisibleColumn(const std::function<bool(TDevColumnId)>& ATest) const;
-    bool Visible(TDevColumnId ACol) const { return m_oLayout.m_nVisCols & (uint64_t(1) << (int(ACol) - 1)); }
 
-    QString m_sSearchText;
-    TDevColumnId m_nSearchColId = TDevColumnId::dciUndef;
     std::vector<TDvdRec> m_aRecs;
-    TConnRowCache<TViewItem> m_oCache;
-    TViewItem m_rTempViewItem;
-    TConnColumnLayout m_oLayout;
 };

@@ -153,20 +153,3 @@ bool TDevViewData::CtrMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& A
         return false;
     }
 }
-
-void TDevViewData::SetSearchText(const QString& Value)
-{
-    if (m_sSearchText == Value)
-        return;
-    m_sSearchText = Value;
-    UpdateAllView();
-}
-
-void TDevViewData::SetSearchColId(TDevColumnId Value)
-{
-    if (m_nSearchColId == Value)
-        return;
-    m_nSearchColId = Value;
-    UpdateAllView();
-}
-

@@ -44,9 +44,13 @@ TDevDispatcher::TDevDispatcher()
 TDevDispatcher::~TDevDispatcher()
 {
     m_oWindow.reset();
-    // Each converter stops and waits for its thread before it frees its handles and controllers.
-    for (auto it = m_oCvtMap.rbegin(); it != m_oCvtMap.rend(); ++it)
+    // Each converter stops and waits for its thread before it frees its handles and controllers. Its
+    // commands still pending end with E_ABORT here, as when the converter is closed: an application
+    // command following one never outlives it.
+    for (auto it = m_oCvtMap.rbegin(); it != m_oCvtMap.rend(); ++it) {
         (*it)->Stop(true);
+        CompleteDoneCmds(it->get());
+    }
     m_oCvtMap.clear();
     m_aCvtSlots.clear();
 }

@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 // A host that records completions and frees commands at their last release.
@@ -101,6 +103,34 @@ TEST(CvtAppCmd, DestroyedWhilePendingCallsNoCompletion)
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(nCalls, 0);
     EXPECT_EQ(oHost.m_nDone, 0);
+    EXPECT_EQ(oHost.m_nRemoved, 1);
+}
+
+TEST(CvtAppCmd, DispatcherGoneWhilePendingCompletesOnceWithAbort)
+{
+    TTestHost oHost;
+    TestApp();
+    auto oDisp = std::make_unique<TDevDispatcher>();
+    oDisp->m_fnPrepareCvt = [](TDispCvt* c) { c->SetEnabled(false); };
+    TCvtHandle* h = oDisp->CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUidle"), nullptr);
+    auto* pCmd = new TCvtAppCmd;
+    int nCalls = 0;
+    HRESULT nSeen = 0;
+    pCmd->FOnCmdDone = [&](TCvtAppCmd* c) {
+        ++nCalls;
+        nSeen = c->m_hrStatus;
+    };
+    pCmd->AddRef(); // the application's reference
+    pCmd->AddRef(); // the holder's, which outlives the dispatcher
+    pCmd->CvtSyncClock(h, 3, MakeCtrId(0x24, -1, 3));
+    // The handle goes with the dispatcher, as at the program's end.
+    oDisp.reset();
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_EQ(nSeen, E_ABORT);
+    EXPECT_EQ(pCmd->m_oCvtCmd, nullptr);
+    EXPECT_EQ(oHost.m_nDone, 1);
+    pCmd->UpdateStatus();
+    pCmd->ReleaseRef();
     EXPECT_EQ(oHost.m_nRemoved, 1);
 }
 

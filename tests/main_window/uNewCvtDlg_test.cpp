@@ -7,14 +7,19 @@
 #include "devices/DispatcherTestUtil.h"
 
 #include "app/uAppMsgBox.h"
+#include "devices/uCvtAppCmd.h"
 #include "main_window/connection_page/uNewCvtDlg.h"
 #include "devices/uDevSearch.h"
 #include "model/uDbTypesPortNames.h"
 #include "support/TelnetPeer.h"
 
 #include <QComboBox>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -153,6 +158,38 @@ TEST_F(NewCvtDlg, AddWithServerNameAndConnectNow)
     const TCvtModel nModel = pPort->m_pCvtInfo->m_nModel;
     Reopen();
     EXPECT_NE(m_pDoc->Devs().GetCvtInfo(nModel, 4242), nullptr);
+}
+
+// The converter stays open through another holder, so the connect is still pending when the dialog
+// goes: its end must not reach the dialog (under the address sanitizer this was a use after free).
+TEST_F(NewCvtDlg, AConnectThatEndsAfterTheDialogIsGoneLeavesItAlone)
+{
+    QTcpServer oSilent;
+    ASSERT_TRUE(oSilent.listen(QHostAddress::LocalHost, 0));
+    const QString sName = QStringLiteral("127.0.0.1:%1").arg(oSilent.serverPort());
+    m_oSettings.m_sPortName = sName;
+    m_oSettings.m_fAddCvtConnectNow = true;
+    auto pDlg = std::make_unique<TfmNewCvtDlg>();
+    int nConnects = 0;
+    pDlg->FOnConnect = [&](TfmNewCvtDlg*) { ++nConnects; };
+    pDlg->show();
+    pDlg->btnOkClick();
+    ASSERT_EQ(m_pApp->m_oCmds.size(), 1u);
+    auto* pCmd = dynamic_cast<TCvtAppCmd*>(m_pApp->m_oCmds.front());
+    ASSERT_NE(pCmd, nullptr);
+    const TZAppCmdRef oHeld(pCmd);
+    ASSERT_TRUE(PumpUntil([&] { return oSilent.hasPendingConnections(); }));
+    ASSERT_EQ(pCmd->m_hrStatus, E_PENDING);
+    TDevDispatcher& rDisp = *m_pApp->m_oDevDispatcher;
+    TCvtHandle* pOther = rDisp.CreateCvtHandle(TPortType::ptServer, sName, nullptr, TCvtModel::CvtModelUndef);
+    pDlg.reset();
+    EXPECT_EQ(pCmd->m_hrStatus, E_PENDING);
+    // The last holder closes the converter: the command ends, aborted, with nobody to tell.
+    rDisp.DestroyCvtHandle(pOther);
+    ASSERT_TRUE(PumpUntil([&] { return pCmd->m_hrStatus != E_PENDING; }));
+    EXPECT_EQ(pCmd->m_hrStatus, E_ABORT);
+    EXPECT_EQ(nConnects, 0);
+    EXPECT_TRUE(m_aBoxes.isEmpty()) << m_aBoxes.join('|').toStdString();
 }
 
 TEST_F(NewCvtDlg, InvalidNameStoresNothingAndCancelRemembersTheEntries)

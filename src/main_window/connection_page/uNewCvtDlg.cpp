@@ -320,11 +320,15 @@ void TfmNewCvtDlg::btnOkClick()
                                m_oData.FUseNormalMode, uint32_t(s.m_nCvtRequestTO), s.m_nCvtCheckPeriod);
     m_oCvtH->m_pCvt->SetEnabled(true);
     pCmd->StartCvtOpen(m_oCvtH);
+    m_pConnectCmd = pCmd;
+    pCmd->AddRef(); // the dialog's, until the connect ends or the dialog lets go of the converter
     g_pApp->AddCmd(pCmd);
 }
 
 void TfmNewCvtDlg::ConnectDone(TCvtAppCmd* ACmd)
 {
+    const TZAppCmdRef oKeep(ACmd);
+    DropConnectCmd();
     ACmd->FOnCmdDone = nullptr;
     if (ACmd->m_hrStatus < 0 || m_oCvtH == nullptr) {
         ReleaseCvtHandle();
@@ -341,8 +345,20 @@ void TfmNewCvtDlg::ConnectDone(TCvtAppCmd* ACmd)
     accept();
 }
 
+void TfmNewCvtDlg::DropConnectCmd()
+{
+    if (m_pConnectCmd == nullptr)
+        return;
+    TCvtAppCmd* pCmd = m_pConnectCmd;
+    m_pConnectCmd = nullptr;
+    pCmd->FOnCmdDone = nullptr;
+    pCmd->ReleaseRef();
+}
+
 void TfmNewCvtDlg::ReleaseCvtHandle()
 {
+    // Another holder may keep the converter open and the connect pending after the dialog has gone.
+    DropConnectCmd();
     if (TDevDispatcher* pDisp = m_oCvtH != nullptr ? m_rHost.Dispatcher() : nullptr)
         pDisp->DestroyCvtHandle(m_oCvtH);
     m_oCvtH = nullptr;

@@ -79,6 +79,7 @@ private:
     void ConnectDone(TCvtAppCmd* ACmd);
     void ProxySnDone(TDevSAppCmd* ACmd);
     void ReleaseCvtHandle();
+    void DropConnectCmd();
     void CancelProxySnQuery();
     void OnDbDocChange(TSimpleNotifier* ASender);
 
@@ -86,5 +87,8 @@ private:
     TNewCvtDlgData m_oData;
     TCvtHandle* m_oCvtH = nullptr;
     TDevSAppCmd* m_pProxySnCmd = nullptr;
+    // The pending "Connect now" command, held (one reference) until it ends or the dialog lets go
+    // of the converter: its completion must never reach a dialog that is gone.
+    TCvtAppCmd* m_pConnectCmd = nullptr;
     QGroupBox* grPort = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -429,7 +430,19 @@ public:
     {
     }
     // The separator is one of the characters of numbers, dates, flags and raw bytes.
-    static bool IsSepInNumbers(char chSep) { return std::strchr("0123456789ABCDEFx-.: ", chSep) != nullptr; }
+    // (A null separator counts as one, as the terminator of the characters' text would.) Looked up in
+    // a table: this is asked for every push of lines.
+    static bool IsSepInNumbers(char chSep)
+    {
+        static constexpr std::array<bool, 128> aInNumbers = [] {
+            std::array<bool, 128> a{};
+            for (const char c : std::string_view("0123456789ABCDEFx-.: ", 22))
+                a[size_t(c)] = true;
+            return a;
+        }();
+        const auto n = static_cast<unsigned char>(chSep);
+        return n < aInNumbers.size() && aInNumbers[n];
+    }
 
     // The room a line of r needs at most: a header may name a column more than once.
     static qsizetype MaxBytes(const TEvLogRec& r)
@@ -447,6 +460,13 @@ public:
                 Char(char('0' + n));
             else
                 TwoDigits(int(n));
+        } else if (static_cast<uint64_t>(n) < 10000) {
+            // A place in the event ring, most often.
+            if (n < 1000)
+                Char(char('0' + n / 100));
+            else
+                TwoDigits(int(n / 100));
+            TwoDigits(int(n % 100));
         } else if (n == -1) {
             Char('-');
             Char('1');
@@ -1014,7 +1034,7 @@ void TEvLogFile::ParseDecodedLine(const char* p, qsizetype nLen, const TCodePage
 }
 
 Q_ALWAYS_INLINE const char* TEvLogFile::ParseNextLine(const char* p, const char* e, const TCodePageCodec& ACodec,
-                                      const TReadPlan& APlan, TEvLogRec& r) const
+                                                      const TReadPlan& APlan, TEvLogRec& r) const
 {
 #if defined(__SSE2__)
     // The line end and the separators, quotes and CRs before it, 16 bytes at a time.

@@ -233,6 +233,18 @@ bool EvalGroups(const QString& AParams, const QStringList& AGroups, int64_t& VVa
     return true;
 }
 
+// Room for the decimal text of a number without a format.
+constexpr size_t cbMaxDecimal = 24;
+
+// The number's bytes as one decimal number, written to VOut (cbMaxDecimal bytes); returns its end.
+char* DecimalText(const uint8_t (&ADallas)[TKeyNum::MaxLen], char* VOut)
+{
+    uint64_t n = 0;
+    for (int i = TKeyNum::MaxLen - 1; i >= 0; --i)
+        n = (n << 8) | ADallas[i];
+    return std::to_chars(VOut, VOut + cbMaxDecimal, n).ptr;
+}
+
 TKeyNum NumFromValue(int64_t AValue, int ALen)
 {
     uint8_t aBytes[8];
@@ -260,12 +272,8 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
         return part(oLo, IsFirstKeybCode()) + QLatin1Char('+') + part(oHi, IsSecondKeybCode());
     }
     if (!AFmt) {
-        uint64_t n = 0;
-        for (int i = MaxLen - 1; i >= 0; --i)
-            n = (n << 8) | aDallas[i];
-        char aDigits[24];
-        const char* const pEnd = std::to_chars(aDigits, aDigits + sizeof aDigits, n).ptr;
-        return QString::fromLatin1(aDigits, pEnd - aDigits);
+        char aDigits[cbMaxDecimal];
+        return QString::fromLatin1(aDigits, DecimalText(aDallas, aDigits) - aDigits);
     }
     const bool fShort = nLen == 3 && !AFmt->m_sFPattern3.isEmpty();
     if (TKeyFormatWriter* pWriter = CompiledWriter(*AFmt, fShort))
@@ -285,6 +293,27 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
                 c = QLatin1Char('_');
     }
     return sResult;
+}
+
+void TKeyNum::FormatNumTo(const TKeyFormat* AFmt, QString& VOut) const
+{
+    if (IsEmpty() || IsDual()) {
+        VOut = FormatNum(AFmt);
+        return;
+    }
+    if (!AFmt) {
+        char aDigits[cbMaxDecimal];
+        const char* const pEnd = DecimalText(aDallas, aDigits);
+        VOut.resize(pEnd - aDigits);
+        std::copy(static_cast<const char*>(aDigits), pEnd, reinterpret_cast<char16_t*>(VOut.data()));
+        return;
+    }
+    const bool fShort = nLen == 3 && !AFmt->m_sFPattern3.isEmpty();
+    if (TKeyFormatWriter* pWriter = CompiledWriter(*AFmt, fShort)) {
+        pWriter->WriteTo(aDallas, nLen, VOut);
+        return;
+    }
+    VOut = FormatNum(AFmt);
 }
 
 bool TKeyNum::TryFormatNum1(const TKeyFormat* AFmt, QString& VStr, QString* VErrorText, int* VErrorPos,

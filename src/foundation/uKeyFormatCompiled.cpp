@@ -4,6 +4,7 @@
 #include "uFormat.h"
 #include "uKeyFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -62,6 +63,20 @@ QString TKeyFormatWriter::Write(const uint8_t* ABytes, int ACount)
     QString sResult = Format(m_sPattern, aArgs);
     ReplaceInvalidChars(sResult.data(), sResult.size());
     return sResult;
+}
+
+void TKeyFormatWriter::WriteTo(const uint8_t* ABytes, int ACount, QString& VOut)
+{
+    if (!m_fPrepared) {
+        VOut = Write(ABytes, ACount);
+        return;
+    }
+    m_oParser.ClearStore();
+    const std::vector<int64_t>& aValues = m_oParser.Evaluate(ABytes, ACount);
+    const qsizetype nLength = m_oPattern.Write(aValues.data(), m_aBuffer.data());
+    ReplaceInvalidChars(reinterpret_cast<QChar*>(m_aBuffer.data()), nLength);
+    VOut.resize(nLength);
+    std::copy_n(m_aBuffer.data(), nLength, reinterpret_cast<char16_t*>(VOut.data()));
 }
 
 // Characters outside the valid ones, when there are valid ones, become "_".

@@ -28,6 +28,8 @@ public:
     // The text of the number ABytes (least significant first); raises what evaluating the
     // parameters or Format raises.
     QString Write(const uint8_t* ABytes, int ACount);
+    // The same text into VOut, in the room VOut already has where it suffices.
+    void WriteTo(const uint8_t* ABytes, int ACount, QString& VOut);
 
 private:
     void ReplaceInvalidChars(QChar* VText, qsizetype ALength) const;

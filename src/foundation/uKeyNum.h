@@ -192,6 +192,9 @@ public:
     // --- with a user-defined key format; defined with TKeyFormat in uKeyFormat.cpp ---
     // Raises on errors.
     QString FormatNum(const TKeyFormat* AFmt) const;
+    // The same text into VOut, in the room VOut already has where it suffices (for a caller that
+    // formats many numbers); raises what FormatNum raises, VOut then left with any text.
+    void FormatNumTo(const TKeyFormat* AFmt, QString& VOut) const;
     // VStr is emptied first; on failure VErrorText, VErrorPos (zero-based position in the parameter list for
     // a parser error, else -1) and VPatternError (false for a parser error) describe the error.
     bool TryFormatNum1(const TKeyFormat* AFmt, QString& VStr, QString* VErrorText = nullptr, int* VErrorPos = nullptr,

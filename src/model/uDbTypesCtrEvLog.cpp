@@ -153,7 +153,9 @@ bool TCtrInfo::SetEvLogParams(bool AEnabled, bool AIndividual, const QString& AD
     const bool fIdxChanged = m_nEvLogIdx != AReadIdx;
     return WriteThrough(
         *this, fEnableChanged || fSetsChanged || fIdxChanged, TCtrInfo::OpenedDb(),
-        [&](TDb& db) { db.SetCtrEvLogParams(m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx); },
+        [&](TDb& db) {
+            db.SetCtrEvLogParams(m_nDbRecId, AEnabled, AIndividual, ADir, AMin, ASplit, AKeyFmt, AReadIdx);
+        },
         [&] {
             if (fEnableChanged) {
                 SetEventLog(AEnabled);
@@ -184,8 +186,8 @@ bool TCtrInfo::SetEvLogIdx(int32_t Value)
 bool TCtrInfo::SetEvLogShow(bool AShow, TDateTime ADate)
 {
     // The row keeps the view only when the settings keep the event-log view.
-    TDb* pDb = AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView) ? TCtrInfo::OpenedDb()
-                                                                                             : nullptr;
+    TDb* pDb =
+        AppSettingsOrDefaults().m_nSaveParams.Contains(THistoryFlag::hfEventLogView) ? TCtrInfo::OpenedDb() : nullptr;
     return WriteThrough(
         *this, EvLogShowEnabled() != AShow || m_dtEvLogShow != ADate, pDb,
         [&](TDb& db) { db.SetCtrEvLogShow(m_nDbRecId, AShow, ADate); },
@@ -403,13 +405,14 @@ private:
         return FindKeyByNum(*m_pFac->m_oKeyMap, ANum, false, [](const TFacKey*) { return true; });
     }
 
-    // The key number in the log's key format, or as Dallas text when the format cannot show it.
-    QString KeyNumText(const TKeyNum& ANum) const
+    // The key number in the log's key format, or as Dallas text when the format cannot show it, into
+    // VText in the room it kept from the event before.
+    void KeyNumText(const TKeyNum& ANum, QString& VText) const
     {
         try {
-            return ANum.FormatNum(m_pFmt);
+            ANum.FormatNumTo(m_pFmt, VText);
         } catch (const Exception&) {
-            return ANum.ToString(TKeyNumFormat::knfDallas);
+            VText = ANum.ToString(TKeyNumFormat::knfDallas);
         }
     }
 
@@ -420,12 +423,13 @@ private:
         rec.m_nTypeId = ACode;
         rec.m_dtDate = AEvent.m_dtDateTime;
         rec.m_nDirect = AEvent.GetDirect();
-        rec.m_sKeyNum.clear();
+        // The key text keeps its room from event to event: its lines are built as it is pushed.
+        rec.m_sKeyNum.resize(0);
         rec.m_sUserName.clear();
         rec.m_sKeyDescription.clear();
         const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
         if (!num.IsEmpty()) {
-            rec.m_sKeyNum = KeyNumText(num);
+            KeyNumText(num, rec.m_sKeyNum);
             if (const TFacKey* pFacKey = FacKey(num)) {
                 rec.m_sKeyDescription = pFacKey->m_sDescription;
                 if (pFacKey->m_pEmployee)

@@ -9,6 +9,7 @@
 #include "ui_kit/uListItem.h"
 #include "ui_kit/uTableCtrlTypes.h"
 #include "ui_kit/uTableViewData.h"
+#include "ui_kit/uViewColumnTable.h"
 
 #include <QString>
 
@@ -142,6 +143,20 @@ protected:
     bool Visible(int AColId) const { return m_oLayout.Visible(AColId); }
     // The column id of each native index.
     const std::vector<int>& ColumnTags() const { return m_oLayout.m_aColTags; }
+
+    // The visible cells of a row of AObj from its row type's column table.
+    template <class TObj, int ACount, class TId>
+    void FillColumns(const TViewColumnTable<TObj, TItem, ACount, TId>& ATable, const TObj& AObj, TItem& VItem) const
+    {
+        ATable.Fill(AObj, VItem, [this](int AColId) { return Visible(AColId); });
+    }
+    // Whether a row of AObj passes the search in column ACol (the undefined id: any visible column).
+    template <class TObj, int ACount, class TId>
+    bool ColumnsMatch(const TViewColumnTable<TObj, TItem, ACount, TId>& ATable, const TObj& AObj,
+                      const TQuickSearch& ASearch, TColumnId ACol) const
+    {
+        return ATable.MatchesIn(AObj, ASearch, int(ACol), [this](int AColId) { return Visible(AColId); });
+    }
 
     // Puts cells kept by column id (m_aText, m_aImg, m_aState arrays indexed by id, m_nIconImg) into the
     // list item in native column order: the first column as the caption with the row's icon. ACell

@@ -31,59 +31,6 @@ TMyColumnOptions CtrColumnOptions(int AColId)
     }
 }
 
-bool EvacuationValid(const TCtrInfo& ACtrI)
-{
-    return ACtrI.HasState(S::ctrisOldEmergOpenValid) || ACtrI.HasState(S::ctrisFireValid);
-}
-
-bool EvacuationOn(const TCtrInfo& ACtrI)
-{
-    return (ACtrI.HasState(S::ctrisOldEmergOpenValid) && ACtrI.HasState(S::ctrisOldEmergOpen)) ||
-           (ACtrI.HasState(S::ctrisFireValid) && ACtrI.HasState(S::ctrisFireMode));
-}
-
-// The valid and on bits of the five mode columns (the evacuation is handled apart).
-bool ModeState(const TCtrInfo& ACtrI, C ACol, bool& VOn)
-{
-    S nValid = S::ctrisLockDoorValid, nOn = S::ctrisLockDoor;
-    switch (ACol) {
-    case C::cciLockDoor:
-        break;
-    case C::cciSecurity:
-        nValid = S::ctrisSecurityValid, nOn = S::ctrisSecurityMode;
-        break;
-    case C::cciAlarm:
-        nValid = S::ctrisAlarmModeValid, nOn = S::ctrisAlarmMode;
-        break;
-    case C::cciEcPower:
-        nValid = S::ctrisEcPowerValid, nOn = S::ctrisEcPower;
-        break;
-    case C::cciEvacuation:
-        VOn = EvacuationOn(ACtrI);
-        return EvacuationValid(ACtrI);
-    default:
-        return false;
-    }
-    VOn = ACtrI.HasState(nOn);
-    return ACtrI.HasState(nValid);
-}
-
-int ModeImage(C ACol)
-{
-    switch (ACol) {
-    case C::cciLockDoor:
-        return ConnImg::kLockDoor;
-    case C::cciEvacuation:
-        return ConnImg::kEvacuation;
-    case C::cciSecurity:
-        return ConnImg::kSecurity;
-    case C::cciAlarm:
-        return ConnImg::kAlarm;
-    default:
-        return ConnImg::kPower;
-    }
-}
-
 TColor PresenceColor(bool APresent, bool APresenceKnown, bool AAlwaysPresent)
 {
     if (APresent)
@@ -191,59 +138,6 @@ void TCtrViewData::AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden
     }
 }
 
-bool TCtrViewData::CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TCtrColumnId ACol) const
-{
-    if (ACol == C::cciUndef) {
-        for (int c = 1; c <= kColumnCount; ++c)
-            if (Visible(c) && CtrRowMatchesSearch(ACtrI, ASearch, C(c)))
-                return true;
-        return false;
-    }
-    bool fOn = false;
-    switch (ACol) {
-    case C::cciModel:
-        return ACtrI.m_nModel != TCtrModel::ctrModelUndef && ASearch.CheckStr(ACtrI.GetModelName());
-    case C::cciModelCode:
-        return ASearch.CheckStr(QStringLiteral("%1").arg(uint(ACtrI.m_nModelCode), 2, 16, QLatin1Char('0')).toUpper());
-    case C::cciSn:
-        return ASearch.CheckStr(QString::number(ACtrI.m_nSn));
-    case C::cciAddress:
-        return ASearch.CheckStr(QString::number(ACtrI.m_nAddress));
-    case C::cciFwBuild:
-        return ASearch.CheckDateTime(ACtrI.m_dtFwBuild);
-    case C::cciNewFwVersion:
-        return ACtrI.m_nNewFwVersion != 0 && ASearch.CheckStr(VersionToStr(ACtrI.m_nNewFwVersion));
-    case C::cciQuickEvent:
-        return ASearch.CheckFlag(ACtrI.QuickEvent());
-    case C::cciEventLog:
-        return ASearch.CheckFlag(ACtrI.EventLog());
-    case C::cciEventCount:
-        return ACtrI.GetEventCount() != -1 && ASearch.CheckStr(QString::number(ACtrI.GetEventCount()));
-    case C::cciAutoSyncClock:
-        return ASearch.CheckFlag(ACtrI.AutoSyncClock());
-    case C::cciClockSync:
-        return ACtrI.HasState(S::ctrisClockSyncValid) && ASearch.CheckFlag(ACtrI.HasState(S::ctrisClockSync));
-    case C::cciLockDoor:
-    case C::cciEvacuation:
-    case C::cciSecurity:
-    case C::cciAlarm:
-    case C::cciEcPower:
-        return ModeState(ACtrI, ACol, fOn) && ASearch.CheckFlag(fOn);
-    case C::cciAutoConnect:
-        return ASearch.CheckFlag(ACtrI.AutoConnect());
-    case C::cciStatus: {
-        const QString s = TDbDoc::CtrColumnText(ACtrI, ACol);
-        return !s.isEmpty() && ASearch.CheckStr(s);
-    }
-    case C::cciConnectDate:
-        return ASearch.CheckDateTime(ACtrI.m_dtConnectDate);
-    default:
-        // Name, port, converter, version, firmware type, mode, passage point, reader mode, options,
-        // counts, sensor values, areas and the whole description: the cell's text.
-        return ASearch.CheckStr(TDbDoc::CtrColumnText(ACtrI, ACol));
-    }
-}
-
 // ---- cells ---------------------------------------------------------------------------------------
 
 TMyColumnOptions TCtrViewData::ColumnOptions(int AColId, int) const
@@ -271,16 +165,7 @@ void TCtrViewData::FillRowItem(int ARow, TViewItem& VItem)
     VItem.m_pRec = &rRec;
     if (const TCtrGroup* pGroup = rRec.Group()) {
         VItem.m_nIconImg = int8_t(ConnImg::kGroup + (pGroup->Collapsed() ? 0 : 1));
-        for (int c = 1; c <= kColumnCount; ++c)
-            if (Visible(c))
-                VItem.m_aText[size_t(c)].clear();
-        if (Visible(int(C::cciName)))
-            VItem.m_aText[size_t(C::cciName)] = pGroup->m_sName;
-        if (Visible(int(C::cciDescription))) {
-            int nImg = -1;
-            DescriptionCell(pGroup->m_sDescription, VItem.m_aText[size_t(C::cciDescription)], nImg);
-            VItem.m_aImg[size_t(C::cciDescription)] = int8_t(nImg);
-        }
+        FillGroupCells(*pGroup, VItem);
         return;
     }
     VItem.m_nIconImg = int8_t(ConnImg::kDevType + 2);
@@ -300,88 +185,6 @@ void TCtrViewData::FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const
     if (pCvt && pCvt->m_nModel != TCvtModel::CvtModelUndef)
         VItem.m_nCvtTextColor = PresenceColor(pCvt->IsPresent(), pCvt->HasState(TCvtInfoState::cvisPresentInit),
                                               pCvt->AlwaysPresent());
-}
-
-void TCtrViewData::FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem)
-{
-    const bool fSensors = ACtrI.HasState(S::ctrisSensorsValid);
-    for (int c = 1; c <= kColumnCount; ++c) {
-        if (!Visible(c))
-            continue;
-        const C col = C(c);
-        QString& s = VItem.m_aText[size_t(c)];
-        bool fOn = false;
-        switch (col) {
-        case C::cciConverter: {
-            s = TDbDoc::CtrColumnText(ACtrI, col);
-            const TCvtInfo* pCvt = ACtrI.m_pPort ? ACtrI.m_pPort->m_pCvtInfo : nullptr;
-            if (pCvt) {
-                const TCvtModel m = pCvt->m_nModel;
-                VItem.m_nCvtImg = int8_t(ConnImg::kDevType + (m == TCvtModel::CvtModelUndef        ? 3
-                                                              : m <= TCvtModel::CvtModelQ814Vosk ? 0
-                                                                                                  : 1));
-            }
-            VItem.m_aImg[size_t(c)] = VItem.m_nCvtImg;
-            break;
-        }
-        case C::cciNewFwVersion:
-            s = TDbDoc::CtrColumnText(ACtrI, col);
-            VItem.m_fNewVersionHighlight = CompareVersions(ACtrI.m_nFwVersion, ACtrI.m_nNewFwVersion) < 0;
-            break;
-        case C::cciQuickEvent:
-            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.QuickEvent()));
-            break;
-        case C::cciEventLog:
-            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.EventLog()));
-            break;
-        case C::cciAutoSyncClock:
-            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.AutoSyncClock()));
-            break;
-        case C::cciAutoConnect:
-            VItem.m_aState[size_t(c)] = int8_t(CheckboxFlagToImage(ACtrI.AutoConnect()));
-            break;
-        case C::cciClockSync:
-            s = TDbDoc::CtrColumnText(ACtrI, col);
-            VItem.m_fClockOutOfSync = ACtrI.HasState(S::ctrisClockSyncValid) && !ACtrI.HasState(S::ctrisClockSync);
-            break;
-        case C::cciLockDoor:
-        case C::cciEvacuation:
-        case C::cciSecurity:
-        case C::cciAlarm:
-        case C::cciEcPower:
-            s.clear();
-            if (ModeState(ACtrI, col, fOn)) {
-                VItem.m_aImg[size_t(c)] = int8_t(ModeImage(col));
-                VItem.m_aEnabled[size_t(c)] = fOn;
-            }
-            break;
-        case C::cci12V:
-            s = fSensors ? TDbDoc::CtrColumnText(ACtrI, col) : QString();
-            break;
-        case C::cciCR2032:
-        case C::cciTemperature:
-            s = fSensors ? TDbDoc::CtrColumnText(ACtrI, col) : QString();
-            break;
-        case C::cciStatus: {
-            const TStatusCell cell = DeviceStatusCell(ACtrI.Activated(), ACtrI.m_nConnectStatus, ACtrI.RestoreConnect());
-            s = cell.m_sText;
-            VItem.m_aImg[size_t(c)] = int8_t(cell.m_nImg);
-            break;
-        }
-        case C::cciConnectDate:
-            s = ConnDateTimeText(ACtrI.m_dtConnectDate);
-            break;
-        case C::cciDescription: {
-            int nImg = -1;
-            DescriptionCell(ACtrI.m_sDescription, s, nImg);
-            VItem.m_aImg[size_t(c)] = int8_t(nImg);
-            break;
-        }
-        default:
-            s = TDbDoc::CtrColumnText(ACtrI, col);
-            break;
-        }
-    }
 }
 
 void TCtrViewData::UpdateDraw()

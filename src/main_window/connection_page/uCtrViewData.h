@@ -100,6 +100,7 @@ private:
     void AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden, const TQuickSearch& ASearch);
     void AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCtr, int ALevel);
     void FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const;
+    void FillGroupCells(const TCtrGroup& AGroup, TViewItem& VItem);
     void FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem);
 
     std::vector<TVdRec> m_oRecs;

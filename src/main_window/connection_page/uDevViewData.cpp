@@ -14,16 +14,6 @@ namespace {
 using D = TDevColumnId;
 using TLK = TTreeLineKind;
 
-QString DevNumberText(int64_t AValue)
-{
-    return AValue < 0 ? QString() : QString::number(AValue);
-}
-
-QString NewVersionText(uint32_t ANewVersion)
-{
-    return ANewVersion == 0 ? QString() : VersionToStr(ANewVersion);
-}
-
 TMyColumnOptions DevColumnOptions(int AColId)
 {
     using O = TMyColumnOption;
@@ -38,24 +28,6 @@ TMyColumnOptions DevColumnOptions(int AColId)
     default:
         return {O::mcoDrawStateImage, O::mcoDrawSmallImage};
     }
-}
-
-void SetStatus(TDevViewData::TViewItem& VItem, const TStatusCell& ACell)
-{
-    VItem.m_aText[size_t(D::dciStatus)] = ACell.m_sText;
-    VItem.m_aImg[size_t(D::dciStatus)] = int8_t(ACell.m_nImg);
-}
-
-void SetCheck(TDevViewData::TViewItem& VItem, D ACol, bool AChecked)
-{
-    VItem.m_aState[size_t(ACol)] = int8_t(CheckboxFlagToImage(AChecked));
-}
-
-void SetDescription(TDevViewData::TViewItem& VItem, const QString& ADescription)
-{
-    int nImg = -1;
-    DescriptionCell(ADescription, VItem.m_aText[size_t(D::dciDescription)], nImg);
-    VItem.m_aImg[size_t(D::dciDescription)] = int8_t(nImg);
 }
 
 bool AnyColumnChanged(TCustomListView* ALV, const std::function<bool(D)>& AChanged)
@@ -274,7 +246,7 @@ void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
         FillCvtItem(*rRec.Cvt(), VItem, rRec);
         break;
     case TDvdItemType::DvdItemPort:
-        FillPortItem(*rRec.Port(), rRec.m_nInfoIdx, VItem);
+        FillPortItem(*rRec.Port(), VItem);
         break;
     case TDvdItemType::DvdItemCtr:
         FillCtrItem(*rRec.Ctr(), VItem, rRec);
@@ -285,212 +257,6 @@ void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
     if (rRec.m_nType != TDvdItemType::DvdItemCtr && rRec.m_nSubItems > 0) {
         const bool fCollapsed = rRec.Cvt() ? rRec.Cvt()->DevCollapsed() : rRec.Port()->DevCollapsed();
         VItem.m_nExpColImg = fCollapsed ? 0 : 1;
-    }
-}
-
-void TDevViewData::FillCvtItem(const TCvtInfo& ACvtI, TViewItem& VItem, TDvdRec& ARec)
-{
-    auto& t = VItem.m_aText;
-    const TCvtPortInfo* pPort = ACvtI.CurrentPort();
-    const bool fDefined = ACvtI.m_nModel != TCvtModel::CvtModelUndef;
-    VItem.m_nIconImg = int8_t(ConnImg::kDevType + (fDefined ? 1 : 3));
-    for (int c = 1; c <= kColumnCount; ++c) {
-        const D col = D(c);
-        if (!Visible(col))
-            continue;
-        QString& s = t[size_t(c)];
-        switch (col) {
-        case D::dciName:
-            s = ACvtI.GetDisplayName();
-            break;
-        case D::dciModel:
-            s = ACvtI.GetModelName();
-            break;
-        case D::dciSn:
-            s = DevNumberText(ACvtI.m_nSn);
-            break;
-        case D::dciAddress:
-            s = pPort ? pPort->m_sPortName : QString();
-            break;
-        case D::dciIP:
-            s = pPort ? pPort->m_sRemoteIP : QString();
-            break;
-        case D::dciBusy:
-            s = pPort ? pPort->m_sBusy : QString();
-            break;
-        case D::dciFwVersion:
-            s = VersionToStr(ACvtI.m_nFwVersion);
-            break;
-        case D::dciFwBuild:
-            s = ConnDateTimeText(ACvtI.m_dtFwBuild);
-            break;
-        case D::dciFwType:
-            s = CvtFwTypeName(ACvtI.m_nFwType);
-            break;
-        case D::dciNewFwVersion:
-            s = NewVersionText(ACvtI.m_nNewFwVersion);
-            ARec.m_fNewVersionHighlight = CompareVersions(ACvtI.m_nFwVersion, ACvtI.m_nNewFwVersion) < 0;
-            break;
-        case D::dciMode:
-            s = ACvtI.GetCvtModeName();
-            break;
-        case D::dciMissingCtrs:
-            s = QString::number(ACvtI.GetMissingCtrs());
-            break;
-        case D::dciPresentCtrs:
-            s = QString::number(ACvtI.m_nPresentCtrs);
-            break;
-        case D::dciConnectCtrs:
-            s = QString::number(ACvtI.m_nConnectCtrs);
-            break;
-        case D::dciAutoConnect:
-            SetCheck(VItem, col, ACvtI.AutoConnect());
-            break;
-        case D::dciStatus:
-            SetStatus(VItem, DeviceStatusCell(ACvtI.Activated(), ACvtI.m_nConnectStatus, pPort && pPort->RestoreConnect()));
-            break;
-        case D::dciConnectDate:
-            s = ConnDateTimeText(ACvtI.m_dtConnectDate);
-            break;
-        case D::dciAlwaysPresent:
-            SetCheck(VItem, col, ACvtI.AlwaysPresent());
-            break;
-        case D::dciHidden:
-            SetCheck(VItem, col, ACvtI.Hidden());
-            break;
-        case D::dciDescription:
-            SetDescription(VItem, ACvtI.m_sDescription);
-            break;
-        default:
-            s.clear();
-            break;
-        }
-    }
-}
-
-void TDevViewData::FillPortItem(const TCvtPortInfo& APortI, int APortIdx, TViewItem& VItem)
-{
-    switch (APortI.m_nPortType) {
-    case TPortType::ptComPort:
-    case TPortType::ptServer:
-    case TPortType::ptClient:
-    case TPortType::ptProxy:
-        VItem.m_nIconImg = int8_t(ConnImg::kPortType + int(APortI.m_nPortType) - int(TPortType::ptComPort));
-        break;
-    case TPortType::ptPortUndef:
-        VItem.m_nIconImg = int8_t(ConnImg::kDevType + 3);
-        break;
-    default:
-        break;
-    }
-    for (int c = 1; c <= kColumnCount; ++c) {
-        const D col = D(c);
-        if (!Visible(col))
-            continue;
-        QString& s = VItem.m_aText[size_t(c)];
-        switch (col) {
-        case D::dciName:
-            s = APortI.GetDisplayName(APortIdx);
-            break;
-        case D::dciAddress:
-            s = APortI.m_sPortName;
-            break;
-        case D::dciIP:
-            s = APortI.m_sRemoteIP;
-            break;
-        case D::dciBusy:
-            s = APortI.m_sBusy;
-            break;
-        case D::dciMissingCtrs:
-            s = QString::number(APortI.GetMissingCtrs());
-            break;
-        case D::dciPresentCtrs:
-            s = QString::number(APortI.m_nPresentCtrs);
-            break;
-        case D::dciConnectCtrs:
-            s = QString::number(APortI.m_nConnectCtrs);
-            break;
-        case D::dciAutoConnect:
-            SetCheck(VItem, col, APortI.AutoConnect());
-            break;
-        case D::dciStatus:
-            SetStatus(VItem, DeviceStatusCell(APortI.Activated(), APortI.m_nConnectStatus, APortI.RestoreConnect()));
-            break;
-        case D::dciConnectDate:
-            s = ConnDateTimeText(APortI.m_dtConnectDate);
-            break;
-        case D::dciAlwaysPresent:
-            SetCheck(VItem, col, APortI.AlwaysPresent());
-            break;
-        default:
-            s.clear();
-            break;
-        }
-    }
-}
-
-void TDevViewData::FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec)
-{
-    VItem.m_nIconImg = int8_t(ConnImg::kDevType + 2);
-    for (int c = 1; c <= kColumnCount; ++c) {
-        const D col = D(c);
-        if (!Visible(col))
-            continue;
-        QString& s = VItem.m_aText[size_t(c)];
-        switch (col) {
-        case D::dciName:
-            s = ACtrI.GetDisplayName();
-            break;
-        case D::dciModel:
-            s = ACtrI.GetModelName();
-            break;
-        case D::dciSn:
-            s = DevNumberText(CtrIdToSn(ACtrI.m_nId));
-            break;
-        case D::dciAddress:
-            s = DevNumberText(ACtrI.m_nAddress);
-            break;
-        case D::dciFwVersion:
-            s = VersionToStr(ACtrI.m_nFwVersion);
-            break;
-        case D::dciFwBuild:
-            s = ConnDateTimeText(ACtrI.m_dtFwBuild);
-            break;
-        case D::dciFwType:
-            s = CtrFwTypeName(ACtrI.m_nFwType);
-            break;
-        case D::dciNewFwVersion:
-            s = NewVersionText(ACtrI.m_nNewFwVersion);
-            ARec.m_fNewVersionHighlight = CompareVersions(ACtrI.m_nFwVersion, ACtrI.m_nNewFwVersion) < 0;
-            break;
-        case D::dciMode:
-            s = ACtrI.GetCtrModeName();
-            break;
-        case D::dciMaxKeys:
-            s = QString::number(ACtrI.m_nMaxKeys);
-            break;
-        case D::dciAutoConnect:
-            SetCheck(VItem, col, ACtrI.AutoConnect());
-            break;
-        case D::dciStatus:
-            SetStatus(VItem, DeviceStatusCell(ACtrI.Activated(), ACtrI.m_nConnectStatus, ACtrI.RestoreConnect()));
-            break;
-        case D::dciConnectDate:
-            s = ConnDateTimeText(ACtrI.m_dtConnectDate);
-            break;
-        case D::dciAlwaysPresent:
-            SetCheck(VItem, col, ACtrI.AlwaysPresent());
-            break;
-        case D::dciHidden:
-            SetCheck(VItem, col, ACtrI.Hidden());
-            break;
-        case D::dciDescription:
-            SetDescription(VItem, ACtrI.m_sDescription);
-            break;
-        default:
-            s.clear();
-            break;
-        }
     }
 }
 

@@ -99,9 +99,8 @@ private:
     void UpdateTreeLines();
     bool Visible(TDevColumnId ACol) const { return TCachedViewData::Visible(int(ACol)); }
     void FillCvtItem(const TCvtInfo& ACvtI, TViewItem& VItem, TDvdRec& ARec);
-    void FillPortItem(const TCvtPortInfo& APortI, int APortIdx, TViewItem& VItem);
+    void FillPortItem(const TCvtPortInfo& APortI, TViewItem& VItem);
     void FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec);
-    bool AnyVisibleColumn(const std::function<bool(TDevColumnId)>& ATest) const;
 
     std::vector<TDvdRec> m_aRecs;
 };

@@ -391,17 +391,13 @@ void TEvLogFile::DropPushedEvents()
 
 void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
 {
-    // The file is open for appending: each write lands whole at the end as it is then, after the
-    // lines of every other writer. A lone line needs nothing more; the lines of a run are written
-    // under the lock, which a copy or cut of the file (an archive) holds too.
-    if (ACount == 1) {
-        Append(m_hFile, ALines.constData(), ALines.size());
-        ++m_nEventCount;
-    } else {
-        TWriteLock lock(m_hFile);
-        Append(m_hFile, ALines.constData(), ALines.size());
-        m_nEventCount += ACount;
-    }
+    // The file is open for appending: each write lands at the end as it is then, after the lines of
+    // every other writer. It is still made under the lock, a lone line too: another process that
+    // opens the file ends or cuts a last line it finds unfinished, and an archive copies and cuts the
+    // file, both under the lock, and a write the kernel carries out page by page is seen half done.
+    TWriteLock lock(m_hFile);
+    Append(m_hFile, ALines.constData(), ALines.size());
+    m_nEventCount += ACount;
     // The room of an unusually large batch is not kept.
     if (m_aLineBytes.capacity() > cbMaxKeptLineBytes)
         m_aLineBytes.clear();

@@ -112,7 +112,7 @@ bool TfmMain::PrepareRestoreBackup()
     if (OnCloseAllConnections)
         return OnCloseAllConnections();
     TfmConnectPg* pPage = ConnectPage();
-    return pPage == nullptr || pPage->CloseAllItems(true);
+    return pPage == nullptr || pPage->DevWork().CloseAllItems(true);
 }
 
 void TfmMain::CleanOldBackups()

@@ -162,7 +162,7 @@ TEST_F(ConnectPgDevices, APortOnTheCommandLineConnectsItsConverterAndAController
     ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nConnectStatus != TConnectionStatus::csConnected; }));
 
     // Closing the port by hand releases the page's handles and says so.
-    EXPECT_TRUE(m_pPage->ClosePort(pPortI, true, false));
+    EXPECT_TRUE(m_pPage->DevWork().ClosePort(pPortI, true, false));
     EXPECT_EQ(m_pPage->DevHandles().Count(), 0);
     EXPECT_EQ(m_pPage->DevHandles().CtrHandleByCtrId(pCtrI->Id()), nullptr);
     EXPECT_FALSE(pPortI->RestoreConnect());
@@ -212,7 +212,7 @@ TEST_F(ConnectPgDevices, RestoringABackupClosesEveryConnectedConverterFirst)
     EXPECT_TRUE(m_pForm->PrepareRestoreBackup());
     EXPECT_EQ(m_pPage->DevHandles().Count(), 0);
     EXPECT_FALSE(Connected(pPortI));
-    EXPECT_TRUE(m_pPage->CloseAllItems(true)) << "nothing left to close";
+    EXPECT_TRUE(m_pPage->DevWork().CloseAllItems(true)) << "nothing left to close";
 }
 
 TEST_F(ConnectPgDevices, OverTcpAPulledCableAndARestartedEmulatorReconnectByThemselves)

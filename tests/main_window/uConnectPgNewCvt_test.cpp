@@ -58,7 +58,7 @@ TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
     EXPECT_TRUE(pPort->m_pCvtInfo->RestoreConnect());
     // Opening it again starts no second connect command.
     const size_t nCmds = g_pApp->m_oCmds.size();
-    pPage->OpenCvtPort(pPort, true, false, true);
+    pPage->DevWork().OpenCvtPort(pPort, true, false, true);
     EXPECT_EQ(g_pApp->m_oCmds.size(), nCmds);
 }
 

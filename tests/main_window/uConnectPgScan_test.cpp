@@ -63,7 +63,7 @@ TEST_F(ConnectPgScan, TheScanCreatesTheFiveAndAMissingOneTurnsGreyOnlyAfterTheFi
     TCvtHandle* h = oRig.OpenCvt();
     h->OnCvtMessage = [&](TCvtHandle* AH, TCvtThread::TCvtNotifs n) {
         if (n.Contains(TN::cvtnScanCtrsChanged) || n.Contains(TN::cvtnScanCtrsEnd)) {
-            m_pPage->_DoCtrsUpdate(*AH->m_pCvt);
+            MergeCtrScan(*AH->m_pCvt);
             ++nMerges;
             // Asked after the merge: the first scan, still running once the merge is over, was
             // running all through it (the converter thread may end it while the merge runs).
@@ -81,7 +81,7 @@ TEST_F(ConnectPgScan, TheScanCreatesTheFiveAndAMissingOneTurnsGreyOnlyAfterTheFi
     // The scan's end: one more merge with the first scan over.
     EXPECT_GT(nMerges, 1);
     EXPECT_FALSE(fGreyTooEarly);
-    m_pPage->_DoCtrsUpdate(*h->m_pCvt);
+    MergeCtrScan(*h->m_pCvt);
 
     // The five controllers of the bus are on the port, present; the remembered one is missing.
     ASSERT_EQ(pPort->CtrCount(), 6);
@@ -113,10 +113,10 @@ TEST_F(ConnectPgScan, TheScanCreatesTheFiveAndAMissingOneTurnsGreyOnlyAfterTheFi
                                                               : pPort->m_oCtrs.front().get();
     pMoved->SetPort(pOther);
     EXPECT_EQ(pMoved->m_pPort, pOther);
-    EXPECT_TRUE(m_pPage->_DoCtrsUpdate(*h->m_pCvt));
+    EXPECT_TRUE(MergeCtrScan(*h->m_pCvt));
     EXPECT_EQ(pMoved->m_pPort, pPort);
     // Nothing new: the merge reports no change.
-    EXPECT_FALSE(m_pPage->_DoCtrsUpdate(*h->m_pCvt));
+    EXPECT_FALSE(MergeCtrScan(*h->m_pCvt));
     h->OnCvtMessage = nullptr;
     oRig.m_oDisp->DestroyCvtHandle(h);
 }

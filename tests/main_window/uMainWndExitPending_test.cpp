@@ -31,7 +31,7 @@ protected:
         const QString sName = QStringLiteral("127.0.0.1:%1").arg(m_oSilent.serverPort());
         TCvtPortInfo* pPort =
             g_pDocDevices->NewPortInfo(TPortType::ptServer, sName, -1, false, false, false, -1, nullptr);
-        m_pForm->ConnectPage()->OpenCvtPort(pPort, true, false, false);
+        m_pForm->ConnectPage()->DevWork().OpenCvtPort(pPort, true, false, false);
         if (g_pApp->m_oCmds.size() != 1)
             return nullptr;
         auto* pCmd = dynamic_cast<TCvtAppCmd*>(g_pApp->m_oCmds.front());

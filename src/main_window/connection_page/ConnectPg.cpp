@@ -81,8 +81,7 @@ int SelectedRowCount(const TListView* AList)
 
 TfmConnectPg::TfmConnectPg(IPageHost& AHost, QWidget* AParent)
     : TDocPage(AHost, AParent),
-      m_oDevHs([this] { return Host().Dispatcher(); }, [this](TCvtHandle* AH, TCvtNotifs AMsgs) { CvtHMessage(AH, AMsgs); },
-               [this](TCtrHandle* AH, TCtrNotifs AMsgs) { CtrHMessage(AH, AMsgs); })
+      m_oDevWork(AHost)
 {
     setObjectName(QStringLiteral("fmConnectPg"));
 }
@@ -91,8 +90,7 @@ TfmConnectPg::~TfmConnectPg()
 {
     QObject::disconnect(m_oIdleConnection);
     m_oLvEditor.reset();
-    m_oDispListener.reset();
-    m_oDevHs.Clear();
+    m_oDevWork.StopListening();
     // The tables go before their data sources, so that no table asks a freed source for rows. A table
     // leaves its field before it dies: its children's last events still reach the page's event filter,
     // which must not take a table being destroyed for a live one.
@@ -126,7 +124,7 @@ void TfmConnectPg::Init(TDocTabParam)
                 ProcessIdleFlags();
         });
     CreateWorkParts();
-    CreateDispEvents();
+    BindDevWork();
     UpdateFonts();
     UpdateTableState();
 }
@@ -207,14 +205,14 @@ void TfmConnectPg::Save()
 void TfmConnectPg::OnTabOpen(bool)
 {
     LoadOptions();
-    OpenCommandLinePorts();
+    m_oDevWork.OpenCommandLinePorts();
     SelectTable(TTableId::tiDevs, true);
-    CheckCvtAutoConnect();
+    m_oDevWork.CheckCvtAutoConnect();
 }
 
 void TfmConnectPg::OnTabClose(bool ASave, bool)
 {
-    m_oDevHs.Clear();
+    m_oDevWork.Handles().Clear();
     if (ASave && FTabInit)
         SaveOptions();
 }
@@ -225,7 +223,7 @@ void TfmConnectPg::OnAppSettingsChange()
     const TAppSettings::TUpdateInfo& u = g_pAppSettings->U();
     const TAppSettings::TAppSetUFlags f = u.m_nFlags;
     if (f.Contains(U::asufCtrSearch)) {
-        PostCheckEnableScanCtrs();
+        m_oDevWork.PostCheckEnableScanCtrs();
         m_nIdleFlags |= kIdleSelectInfo;
     }
     const bool fHint = f.Contains(U::asufTableHint);
@@ -254,7 +252,7 @@ void TfmConnectPg::OnDbChange()
     const TDbDoc::TUpdateInfo* pInfo = g_pDbDoc ? g_pDbDoc->U() : nullptr;
     if (!pInfo)
         return;
-    m_oDevHs.DropStale();
+    m_oDevWork.Handles().DropStale();
     if (TDevViewData::CheckDbChange(m_pLvDevices, *pInfo))
         m_oDevVD.UpdateAllView();
     // A converter's new name shows in its controllers' rows (and their order, when sorted by it).
@@ -272,9 +270,9 @@ void TfmConnectPg::OnDbChange()
     if (v.Contains(TCvtIUFlag::cviufPresent) || v.Contains(TCvtIUFlag::cviufConnect) ||
         v.Contains(TCvtIUFlag::cviufCurrPort) || p.Contains(TPortIUFlag::piufPresent) ||
         p.Contains(TPortIUFlag::piufConnect))
-        CheckCvtAutoConnect();
+        m_oDevWork.CheckCvtAutoConnect();
     if (c.Contains(TCtrIUFlag::ciufConnect) || c.Contains(TCtrIUFlag::ciufPresent))
-        CheckCtrAutoConnect();
+        m_oDevWork.CheckCtrAutoConnect();
 }
 
 bool TfmConnectPg::MyActionExecute(TMyActionKind AType)
@@ -359,9 +357,19 @@ void TfmConnectPg::FocusedObjects(TCtrInfo*& VCtrI, TCvtPortInfo*& VPortI, TCvtI
         VCvtI = VPortI->m_pCvtInfo;
 }
 
-bool TfmConnectPg::_DoCtrsUpdate(TCvtThread& ACvt)
+void TfmConnectPg::BindDevWork()
 {
-    return MergeCtrScan(ACvt);
+    m_oDevWork.OnStatusChanged = [this] { StatusChanged(); };
+    m_oDevWork.OnUploadChanged = [this] { UpdateCtrsStatusLabel(); };
+    m_oDevWork.OnCvtConnectedFocus = [this](bool AOpenDone) {
+        if (AOpenDone ? !isVisible() : !Host().WindowVisible())
+            return;
+        if (m_pLvDevices->isVisible() && m_pLvDevices->isEnabled())
+            m_pLvDevices->setFocus();
+        else if (AOpenDone && m_pLvCtrs->isVisible() && m_pLvCtrs->isEnabled())
+            m_pLvCtrs->setFocus();
+    };
+    m_oDevWork.Listen();
 }
 
 // ---- tables --------------------------------------------------------------------------------------

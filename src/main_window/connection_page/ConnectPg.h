@@ -9,8 +9,7 @@
 
 #include "devices/uDevDispatcher.h"
 #include "foundation/uGuiTypes.h"
-#include "main_window/connection_page/uConnectPgDispEvents.h"
-#include "main_window/connection_page/uConnectPgHandles.h"
+#include "main_window/connection_page/uConnectPgDevWork.h"
 #include "main_window/connection_page/uConnectPgSelInfo.h"
 #include "main_window/connection_page/uCtrViewData.h"
 #include "main_window/connection_page/uDevViewData.h"
@@ -75,9 +74,6 @@ public:
     void UpdateMainStatusBar() override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
-    // The merge of a converter thread's scan results into the document (see MergeCtrScan).
-    bool _DoCtrsUpdate(TCvtThread& ACvt);
-
     // Tables.
     void SelectTable(TTableId ATableId, bool AForce);
     TTableId CurrTableId() const { return m_nCurrTableId; }
@@ -104,17 +100,15 @@ public:
     void InitToolBarChilds();
     // Binds a quick-search panel (the page's or the main window's) to the current table.
     void _InitSearchPanel(TQuickSearchPanel* APanel);
-    // ---- device handles (uConnectPgHandles.h): the page's own, apart from its view ----
+    // ---- the device work (uConnectPgDevWork.h): handles, opening, closing, scanning, automatic
+    // connection and upload, apart from the view ----
     using TCvtH = TConnCvtH;
     using TCtrH = TConnCtrH;
-    TConnDevHandles& DevHandles() { return m_oDevHs; }
+    TConnDevWork& DevWork() { return m_oDevWork; }
+    TConnDevHandles& DevHandles() { return m_oDevWork.Handles(); }
 
-    // ---- opening, connecting, toggling (uConnectPgOpen.cpp) and closing (uConnectPgClose.cpp) ----
-    TCvtH* OpenCvtPort(TCvtPortInfo* APortI, bool AIdent, bool AAuto, bool AOpenTab);
-    // The end of a connect command started on the port; nothing once the page no longer holds the port.
-    void CvtOpenDone(TCvtAppCmd* ACmd, TPortType APortType, const QString& APortName);
-    // After a connect command, when the converter is connected and the command was the operator's.
-    void CvtFirmwareOffer(TCvtAppCmd* ACmd, TCvtH* ACvtH, TCvtInfo* ACvtI);
+    // ---- opening, connecting, toggling the selected rows (uConnectPgOpen.cpp), closing them
+    // (uConnectPgClose.cpp) ----
     // ---- adding a converter (uConnectPgNewCvt.cpp) ----
     // The new-converter dialog; after OK the new port is selected and centred in the device tree.
     bool ShowNewCvtDlg();
@@ -122,8 +116,6 @@ public:
     void NewCvtDlgConnect(TfmNewCvtDlg* ADialog);
     // Called with the dialog before it is shown modally (tests drive it from here).
     std::function<void(TfmNewCvtDlg&)> OnNewCvtDlgShown;
-    bool OpenCvt(TCvtInfo* ACvtI, bool AConnect, bool AOpenTab);
-    void OpenCtr(TCtrInfo* ACtrI, bool AConnect, bool AActivateTab, bool AAutoMode);
     bool DevOpenCtr(bool AConnect, bool AActivateTab);
     bool OpenItemTab(bool AActivateTab);
     bool DevOpenItemTab(bool AActivateTab);
@@ -133,17 +125,8 @@ public:
     bool CtrConnectItem(bool AForce, bool AActivateTab);
     bool DevToggleItem(int AIdx, bool AForce);
     bool CtrToggleItem(int AIdx, bool AForce);
-    bool ToggleCvt(TCvtInfo* ACvtI, bool AForce);
-    bool TogglePort(TCvtPortInfo* APortI, bool AForce);
-    bool ToggleCtr(TCtrInfo* ACtrI, bool AForce, bool AActivateTab);
     // Closing: false as soon as the operator cancels a tab's save question.
-    bool CloseCvt(TCvtInfo* ACvtI, bool AForce);
-    bool ClosePort(TCvtPortInfo* APortI, TCvtH* ACvtH, bool AForce, bool AAuto);
-    bool ClosePort(TCvtPortInfo* APortI, bool AForce, bool AAuto);
-    bool CloseCtr(TCtrInfo* ACtrI, bool AForce);
     bool CloseItems(bool AForce);
-    // Closes every converter of the document in list order; false at the first that refuses.
-    bool CloseAllItems(bool AForce);
     bool DevCloseItems(bool AForce);
     bool CtrCloseItems(bool AForce);
     bool Disconnect() { return CloseItems(false); }
@@ -151,31 +134,12 @@ public:
     void DocTabOpened(TDocTabData* ATab);
     void DocTabPreClose(TDocTabData* ATab);
 
-    // ---- controller scanning (uConnectPgScanSwitch.cpp) ----
-    void EnableCtrsScan(TCvtHandle* ACvtH, bool AEnable);
-    void DoCheckScanFinish();
-    bool DoCtrsUpdate(bool AForce);
-    // Message 1047, posted: the controller search of each held converter on exactly when no controller
-    // is attached to it (only while the setting asks for it).
-    void PmCheckEnableScanCtrs();
-    void PostCheckEnableScanCtrs();
+    // Rescans the ports of the selected rows of the device tree (uConnectPgScanSwitch.cpp).
     bool DevRescanCtrs();
-    void RescanCtrs(TCvtPortInfo* APort);
-    bool ScanFinish() const { return m_fScanFinish; }
 
-    // ---- messages of the page's handles (uConnectPgDisp.cpp) ----
-    void CvtHMessage(TCvtHandle* ASender, TCvtNotifs AMsgs);
-    void CtrHMessage(TCtrHandle* ASender, TCtrNotifs AMsgs);
-
-    // ---- automatic connection and upload (uConnectPgAutoConnect.cpp, uConnectPgAutoUpload.cpp) ----
-    void CheckCvtAutoConnect();
-    void CheckCtrAutoConnect();
-    void SetAutoCtrs(const std::vector<uint32_t>& ACtrIds);
-    void DoAutoUploadLogEvents();
-    void AutoProcessCtrDone() { DoAutoUploadLogEvents(); }
+    // ---- the automatic upload's label (uConnectPgAutoUpload.cpp) ----
+    void AutoProcessCtrDone() { m_oDevWork.DoAutoUploadLogEvents(); }
     void UpdateCtrsStatusLabel();
-    void BreakCtrAutoConnect();
-    void CheckEventLogNew(TCtrHandle* ACtrH);
     QLabel* CtrsStatusLabel() const { return m_pLabCtrsStatus; }
 
     // ---- deleting, clearing, refreshing, rebooting (uConnectPgDelete.cpp) ----
@@ -343,21 +307,13 @@ private:
     QMenu* m_pMenuDevices = nullptr;
     QMenu* m_pMenuCtrs = nullptr;
     QMenu* m_pMenuSplitter = nullptr;
-    // Device handles, the dispatcher listener and the automatic upload.
-    void CreateDispEvents();
+    // The device work bound to the view, and the upload's label.
+    void BindDevWork();
     void CreateCtrsStatusLabel(QVBoxLayout* ALayout);
-    void OpenCommandLinePorts();
     bool ConfirmDelete(int ACount, const QString& AName);
     // The presence of the held ports' controllers made unknown, and their scan started again.
     void RescanHeldPorts();
     void SetIdleIfCurrent(TTableId ATableId);
-    TConnDevHandles m_oDevHs;
-    std::unique_ptr<TConnDispListener> m_oDispListener;
-    bool m_fScanFinish = false;
-    int32_t m_nAUELCount = 0;
-    int32_t m_nAUELTotal = 0;
-    int32_t m_nAUELProc = 0;
-    int32_t m_nAUELQueue = 0;
-    int32_t m_nAUELErrors = 0;
+    TConnDevWork m_oDevWork;
     QLabel* m_pLabCtrsStatus = nullptr;
 };

@@ -101,7 +101,7 @@ bool TfmConnectPg::DevDeleteItems(bool AForce)
             break;
         case TDvdItemType::DvdItemCtr:
             static_cast<TCtrInfo*>(pInfo)->SetState(TCtrIStateFlag::ctrisMarked, true);
-            m_oDevHs.CloseCtr(static_cast<TCtrInfo*>(pInfo)->Id(), nullptr);
+            m_oDevWork.Handles().CloseCtr(static_cast<TCtrInfo*>(pInfo)->Id(), nullptr);
             break;
         case TDvdItemType::DvdItemUndef:
             return false;
@@ -161,7 +161,7 @@ bool TfmConnectPg::CtrDeleteItems(bool AForce)
                 s.pParent->RemoveCtr(s.pCtrI);
             } else if (s.pCtrI && !aGoneCtrs.count(s.pCtrI)) {
                 aGoneCtrs.insert(s.pCtrI);
-                m_oDevHs.CloseCtr(s.pCtrI->Id(), nullptr);
+                m_oDevWork.Handles().CloseCtr(s.pCtrI->Id(), nullptr);
                 g_pDbDoc->RemoveCtrInfo(s.pCtrI);
             }
         }
@@ -181,7 +181,7 @@ bool TfmConnectPg::DevClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    m_oDevHs.Clear();
+    m_oDevWork.Handles().Clear();
     if (g_pDbDoc)
         g_pDbDoc->ClearDevices();
     return true;
@@ -192,9 +192,9 @@ bool TfmConnectPg::CtrClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    for (const auto& pCvtH : m_oDevHs.Items())
+    for (const auto& pCvtH : m_oDevWork.Handles().Items())
         while (!pCvtH->m_oCtrs.empty())
-            m_oDevHs.CloseCtr(pCvtH->m_oCtrs.back()->CtrId(), pCvtH.get());
+            m_oDevWork.Handles().CloseCtr(pCvtH->m_oCtrs.back()->CtrId(), pCvtH.get());
     if (g_pDbDoc)
         g_pDbDoc->ClearCtrs();
     return true;
@@ -215,7 +215,7 @@ bool TfmConnectPg::DevRefresh()
         if (g_pDevSearch != nullptr)
             g_pDevSearch->Rescan(true, false);
         RescanHeldPorts();
-        DoCtrsUpdate(false);
+        m_oDevWork.DoCtrsUpdate();
     }
     SetIdleIfCurrent(TTableId::tiDevs);
     return true;
@@ -227,7 +227,7 @@ bool TfmConnectPg::CtrRefresh()
         return false;
     {
         TDocUpdateGuard oUpdate;
-        DoCtrsUpdate(false);
+        m_oDevWork.DoCtrsUpdate();
         RescanHeldPorts();
     }
     SetIdleIfCurrent(TTableId::tiCtrs);
@@ -236,8 +236,8 @@ bool TfmConnectPg::CtrRefresh()
 
 void TfmConnectPg::RescanHeldPorts()
 {
-    for (size_t i = 0; i < m_oDevHs.Items().size(); ++i) {
-        TDispCvt* pCvt = m_oDevHs.Items()[i]->Cvt();
+    for (size_t i = 0; i < m_oDevWork.Handles().Items().size(); ++i) {
+        TDispCvt* pCvt = m_oDevWork.Handles().Items()[i]->Cvt();
         TCvtPortInfo* pPortI = nullptr;
         if (g_pDocDevices->m_oPortMap.TryGetPort(pCvt->PortType(), pCvt->PortName(), pPortI))
             g_pDbDoc->ResetCtrsPresent(pPortI);

@@ -144,7 +144,7 @@ void TfmConnectPg::lvCtrsClick(const QPoint& APos, Qt::KeyboardModifiers AModifi
                 GoToDevRow(m_oDevVD.FindCvt(pCtr->m_pPort->m_pCvtInfo));
             } else if (AModifiers & Qt::AltModifier) {
                 m_oLvEditor->PreventEditingEvent(nRow);
-                ToggleCvt(pCtr->m_pPort->m_pCvtInfo, false);
+                m_oDevWork.ToggleCvt(pCtr->m_pPort->m_pCvtInfo, false);
             }
         }
         break;
@@ -254,14 +254,14 @@ void TfmConnectPg::TableMiddleClick(TListView* AList, const QPoint& APos)
     if (AList == m_pLvDevices && nRow < m_oDevVD.GetCount()) {
         const TDevViewData::TDvdRec& r = m_oDevVD.GetRec(nRow);
         if (TCvtInfo* pCvt = r.Cvt())
-            ToggleCvt(pCvt, false);
+            m_oDevWork.ToggleCvt(pCvt, false);
         else if (TCvtPortInfo* pPort = r.Port())
-            TogglePort(pPort, false);
+            m_oDevWork.TogglePort(pPort, false);
         else if (TCtrInfo* pCtr = r.Ctr())
-            ToggleCtr(pCtr, false, false);
+            m_oDevWork.ToggleCtr(pCtr, false, false);
     } else if (AList == m_pLvCtrs && nRow < m_oCtrVD.GetCount()) {
         if (TCtrInfo* pCtr = m_oCtrVD.GetRec(nRow).Ctr())
-            ToggleCtr(pCtr, false, true);
+            m_oDevWork.ToggleCtr(pCtr, false, true);
     }
 }
 

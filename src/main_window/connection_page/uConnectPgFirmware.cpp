@@ -68,7 +68,7 @@ bool StartCvtFwWalk(TfmConnectPg& APage, const std::vector<TCvtInfo*>& ACvts,
             continue;
         if (!AcceptFwImage(CheckCvtFirmware(aImage, sPath, pCvtI->m_nModel), sPath))
             continue;
-        TfmConnectPg::TCvtH* pCvtH = APage.OpenCvtPort(pCvtI->CurrentPort(), false, false, true);
+        TfmConnectPg::TCvtH* pCvtH = APage.DevWork().OpenCvtPort(pCvtI->CurrentPort(), false, false, true);
         fStarted = StartCvtFirmwareCmd(pCvtH->m_oCvtH, aImage, sPath, *pCvtI) || fStarted;
     }
     return fStarted;

@@ -101,7 +101,7 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
     if (TConnCtrCmdArgs oArgs; CtrCmdOfAction(AType, oArgs)) {
         SendCtrCmd(EnumSelectedCtrInfo(), oArgs, [this](const TCvtPortInfo& APort) -> TCvtHandle* {
-            TCvtH* pCvtH = m_oDevHs.CvtByPort(APort.m_nPortType, APort.m_sPortName, false);
+            TCvtH* pCvtH = m_oDevWork.Handles().CvtByPort(APort.m_nPortType, APort.m_sPortName, false);
             return pCvtH ? pCvtH->m_oCvtH : nullptr;
         });
         return true;

@@ -42,7 +42,7 @@ void TfmConnectPg::NewCvtDlgConnect(TfmNewCvtDlg* ADialog)
     if (!g_pDocDevices->m_oPortMap.TryGetPort(d.FPortType, d.FPortName, pPort))
         pPort = g_pDocDevices->NewPortInfo(d.FPortType, d.FPortName, d.FSpeed, d.FAlwaysPresent, false, false,
                                            int64_t(d.m_nProxyPassword), nullptr);
-    OpenCvtPort(pPort, true, false, true);
+    m_oDevWork.OpenCvtPort(pPort, true, false, true);
     // "Connect now" asks for this converter: its tab opens whatever the automatic opening says.
     if (pPort->m_pCvtInfo != nullptr && pPort->m_pCvtInfo->m_nModel != TCvtModel::CvtModelUndef)
         Host().OpenConverterTab(pPort->m_pCvtInfo, false);

@@ -1,11 +1,13 @@
-// The connection page acting without the operator: converters, ports and controllers reconnected at
-// start or kept connected while present, and the controllers named on the command line. Each
-// automatic step acts once per change of the item's presence (the already-dealt-with state bits).
-#include "main_window/connection_page/ConnectPg.h"
+// The connection page's device work acting without the operator: converters, ports and controllers
+// reconnected at start or kept connected while present, and the controllers named on the command
+// line. Each automatic step acts once per change of the item's presence (the already-dealt-with state
+// bits).
+#include "main_window/connection_page/uConnectPgDevWork.h"
 
 #include "app/uApp.h"
 #include "app/uAppCmdLineInfo.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uPageHost.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -29,7 +31,7 @@ bool CtrAvailable(const TCtrInfo& ACtrI)
 
 } // namespace
 
-void TfmConnectPg::CheckCvtAutoConnect()
+void TConnDevWork::CheckCvtAutoConnect()
 {
     if (g_pDocDevices == nullptr)
         return;
@@ -58,11 +60,11 @@ void TfmConnectPg::CheckCvtAutoConnect()
                 }
                 if (pPortI->AutoConnect() && !pPortI->AutoConnectOk()) {
                     pPortI->SetAutoConnectOk(true);
-                    const bool fHeld = m_oDevHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
+                    const bool fHeld = m_oHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
                     if (fAvailable && !fHeld)
                         OpenCvtPort(pPortI, true, true, false);
                     else if (!fAvailable && fHeld)
-                        m_oDevHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
+                        m_oHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
                 }
             }
             continue;
@@ -80,16 +82,16 @@ void TfmConnectPg::CheckCvtAutoConnect()
         if (pCvtI->AutoConnect() && !pCvtI->AutoConnectOk()) {
             pCvtI->SetAutoConnectOk(true);
             pPortI = pCvtI->CurrentPort();
-            const bool fHeld = pPortI && m_oDevHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
+            const bool fHeld = pPortI && m_oHs.CvtByPort(pPortI->m_nPortType, pPortI->m_sPortName, false) != nullptr;
             if (fAvailable && pPortI && !fHeld)
                 OpenCvtPort(pPortI, true, true, false);
             else if (!fAvailable && fHeld)
-                m_oDevHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
+                m_oHs.CloseCvt(pPortI->m_nPortType, pPortI->m_sPortName);
         }
     }
 }
 
-void TfmConnectPg::CheckCtrAutoConnect()
+void TConnDevWork::CheckCtrAutoConnect()
 {
     if (g_pDocDevices == nullptr)
         return;
@@ -98,8 +100,8 @@ void TfmConnectPg::CheckCtrAutoConnect()
         TDocUpdateGuard oUpdate;
         const bool fRestore = g_pAppSettings->m_fCtrRestoreConnect;
         // Tabs and handles opened below may change the page's list: walked by index.
-        for (size_t i = 0; i < m_oDevHs.Items().size(); ++i) {
-            TCvtH* pCvtH = m_oDevHs.Items()[i].get();
+        for (size_t i = 0; i < m_oHs.Items().size(); ++i) {
+            TConnCvtH* pCvtH = m_oHs.Items()[i].get();
             TCvtPortInfo* pPortI = nullptr;
             if (!g_pDocDevices->m_oPortMap.TryGetPort(pCvtH->Cvt()->PortType(), pCvtH->Cvt()->PortName(), pPortI))
                 continue;
@@ -121,9 +123,9 @@ void TfmConnectPg::CheckCtrAutoConnect()
                 int nIdx;
                 const bool fHeld = pCvtH->SearchCtr(pCtrI->Id(), nIdx);
                 if (fWanted && !fHeld)
-                    m_oDevHs.OpenCtr(pCvtH, pCtrI);
+                    m_oHs.OpenCtr(pCvtH, pCtrI);
                 else if (!fWanted && fHeld)
-                    m_oDevHs.CloseCtr(pCtrI->Id(), pCvtH);
+                    m_oHs.CloseCtr(pCtrI->Id(), pCvtH);
             }
         }
     }
@@ -131,7 +133,7 @@ void TfmConnectPg::CheckCtrAutoConnect()
         DoAutoUploadLogEvents();
 }
 
-void TfmConnectPg::SetAutoCtrs(const std::vector<uint32_t>& ACtrIds)
+void TConnDevWork::SetAutoCtrs(const std::vector<uint32_t>& ACtrIds)
 {
     if (g_pDbDoc != nullptr) {
         TDocUpdateGuard oUpdate;
@@ -139,16 +141,16 @@ void TfmConnectPg::SetAutoCtrs(const std::vector<uint32_t>& ACtrIds)
             if (TCtrInfo* pCtrI = g_pDbDoc->GetCtrInfo(nId))
                 pCtrI->SetRestoreConnectFlag(true);
     }
-    if (Host().AutoAppExit())
+    if (m_rHost.AutoAppExit())
         DoAutoUploadLogEvents();
 }
 
-void TfmConnectPg::OpenCommandLinePorts()
+void TConnDevWork::OpenCommandLinePorts()
 {
     const TAppCmdLineInfo* pInfo = g_pAppCmdLineInfo;
     if (pInfo && !pInfo->m_aAutoCtrIds.empty())
         SetAutoCtrs(pInfo->m_aAutoCtrIds);
-    else if (Host().AutoAppExit())
+    else if (m_rHost.AutoAppExit())
         DoAutoUploadLogEvents();
     if (pInfo == nullptr || g_pDbDoc == nullptr)
         return;
@@ -175,3 +177,4 @@ void TfmConnectPg::OpenCommandLinePorts()
             OpenCvtPort(pPortI, true, false, true);
     }
 }
+

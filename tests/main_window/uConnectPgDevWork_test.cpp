@@ -1,0 +1,184 @@
+// The connection page's device work without the page: a converter port on the device emulator's
+// pseudo-terminal opened with its connect command (the record made from what the converter reports,
+// the tab and the focus asked for, the controller search switched on) and closed again; the automatic
+// connection opening a port once per change of its presence and closing a held port that went away;
+// and the automatic upload ending the run when nothing is left to read.
+
+#include "main_window/connection_page/uConnectPgDevWork.h"
+
+#include "ConnDocTestUtil.h"
+#include "app/uApp.h"
+#include "devices/DispatcherTestUtil.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uPageHost.h"
+#include "ui_kit/uDocTabData.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A host without a window that hands out the rig's dispatcher and records what the work asks of it.
+class TWorkHost : public TDetachedPageHost
+{
+public:
+    TDevDispatcher* Dispatcher() const override { return m_pDisp; }
+    bool AutoAppExit() const override { return m_fAutoExit; }
+    void SetAutoAppExit(bool AValue) override { m_fAutoExit = AValue; }
+    void PostAutoExit() override { ++m_nExits; }
+    void OpenConverterTab(TCvtInfo* ACvtI, bool) override { m_aCvtTabs.push_back(ACvtI); }
+
+    TDevDispatcher* m_pDisp = nullptr;
+    bool m_fAutoExit = false;
+    int m_nExits = 0;
+    std::vector<TCvtInfo*> m_aCvtTabs;
+};
+
+class ConnDevWork : public ConnDocTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnDocTest::SetUp();
+        TestApp();
+        m_pOldApp = g_pApp;
+        g_pApp = &m_oApp;
+    }
+    void TearDown() override
+    {
+        g_pApp = m_pOldApp;
+        ConnDocTest::TearDown();
+    }
+    // The emulator's converter (address 3, serial 4097) with its controller at address 7; its thread
+    // switched on when made (AEnabled) or left for the work to switch on.
+    void StartRig(bool AEnabled)
+    {
+        TDispRig::TOptions o;
+        o.fCtrSearch = false;
+        o.fEnabled = AEnabled;
+        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
+                              QStringLiteral("4097"), QStringLiteral("--ctr"), QStringLiteral("7:0x1002")};
+        ASSERT_NO_FATAL_FAILURE(m_oRig.Start(o));
+        m_oHost.m_pDisp = m_oRig.m_oDisp.get();
+    }
+    TCvtPortInfo* NewRigPort()
+    {
+        return m_pDoc->AddOrUpdateCvt(m_oRig.PortType(), m_oRig.PortName(), TCvtModel::CvtModelUndef, 19200, false,
+                                      TCvtFwType::cvtfwUnknown, -1, false);
+    }
+    bool Held(TConnDevWork& AWork) const
+    {
+        return AWork.Handles().CvtByPort(m_oRig.PortType(), m_oRig.PortName(), false) != nullptr;
+    }
+
+    TApp m_oApp;
+    TApp* m_pOldApp = nullptr;
+    TDispRig m_oRig;
+    TWorkHost m_oHost;
+};
+
+// The thread is on before the work opens the port (as the new-converter dialog leaves it): the work
+// still sends its connect command, whose end records the converter and opens its tab.
+TEST_F(ConnDevWork, APortOpenedByTheOperatorConnectsAndClosesAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig(true));
+    m_oSettings.m_fAutoOpenCvtPage = true;
+    m_oSettings.m_fNoCtrScanWhileOpen = false;
+    TCvtPortInfo* pPort = NewRigPort();
+    ASSERT_NE(pPort, nullptr);
+
+    TConnDevWork oWork(m_oHost);
+    oWork.Listen();
+    int nStatus = 0;
+    std::vector<bool> aFocus;
+    oWork.OnStatusChanged = [&] { ++nStatus; };
+    oWork.OnCvtConnectedFocus = [&](bool AOpenDone) { aFocus.push_back(AOpenDone); };
+
+    TConnCvtH* pCvtH = oWork.OpenCvtPort(pPort, true, false, true);
+    ASSERT_NE(pCvtH, nullptr);
+    EXPECT_TRUE(pPort->RestoreConnect()) << "the operator's open is kept for the next start";
+    EXPECT_EQ(oWork.OpenCvtPort(pPort, true, false, true), pCvtH) << "a held port is not opened twice";
+    EXPECT_EQ(oWork.Handles().Count(), 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return !m_oHost.m_aCvtTabs.empty(); }, 30000));
+    TCvtInfo* pCvtI = pPort->m_pCvtInfo;
+    ASSERT_NE(pCvtI, nullptr);
+    EXPECT_EQ(m_oHost.m_aCvtTabs, std::vector<TCvtInfo*>{pCvtI}) << "the tab of the converter it connected";
+    EXPECT_NE(pCvtI->m_nModel, TCvtModel::CvtModelUndef);
+    EXPECT_EQ(pCvtI->m_nSn, 12345);
+    EXPECT_TRUE(pPort->Activated());
+    EXPECT_EQ(aFocus, std::vector<bool>{true});
+    EXPECT_TRUE(pCvtH->Cvt()->CtrSearch()) << "the controller search is on once it connected";
+    EXPECT_GT(nStatus, 0);
+
+    const int nStatusBefore = nStatus;
+    EXPECT_TRUE(oWork.ClosePort(pPort, false, false));
+    EXPECT_EQ(oWork.Handles().Count(), 0);
+    EXPECT_FALSE(pPort->Activated());
+    EXPECT_FALSE(pPort->RestoreConnect()) << "the operator's close is kept as well";
+    EXPECT_GT(nStatus, nStatusBefore);
+    EXPECT_TRUE(oWork.ClosePort(pPort, false, false)) << "closing what is not held does nothing";
+    EXPECT_TRUE(PumpUntil([&] { return !m_oRig.m_oDisp->IsCvtOpened(m_oRig.PortType(), m_oRig.PortName()); }));
+}
+
+TEST_F(ConnDevWork, AutomaticConnectionActsOncePerPresenceChange)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig(false));
+    m_oSettings.m_fCvtRestoreConnect = true;
+    TCvtInfo* pCvtI = NewCvt(QStringLiteral("rig"), TCvtModel::CvtModelQ814, 12345, {m_oRig.PortName()});
+    TCvtPortInfo* pPort = pCvtI->CurrentPort();
+    ASSERT_NE(pPort, nullptr);
+    pCvtI->SetRestoreConnectFlag(true);
+    pCvtI->SetAutoConnectFlag(true);
+    pPort->SetPresentFlag(true, true, true);
+
+    TConnDevWork oWork(m_oHost);
+    oWork.CheckCvtAutoConnect();
+    ASSERT_TRUE(Held(oWork)) << "a present converter marked for reconnection is opened";
+    EXPECT_TRUE(oWork.Handles().At(0)->Cvt()->Enabled()) << "switched on by the work";
+    oWork.ClosePort(pPort, true, true);
+    ASSERT_FALSE(Held(oWork));
+    oWork.CheckCvtAutoConnect();
+    EXPECT_FALSE(Held(oWork)) << "not again while its presence has not changed";
+
+    // Gone: the held port is let go once its presence is known to have changed.
+    oWork.OpenCvtPort(pPort, false, true, false);
+    ASSERT_TRUE(Held(oWork));
+    pPort->SetPresentFlag(true, false, true);
+    pCvtI->SetAutoConnectOk(false);
+    oWork.CheckCvtAutoConnect();
+    EXPECT_FALSE(Held(oWork));
+}
+
+TEST_F(ConnDevWork, TheUploadEndsTheRunWhenNothingIsLeft)
+{
+    TConnDevWork oWork(m_oHost);
+    int nChanges = 0;
+    oWork.OnUploadChanged = [&] { ++nChanges; };
+
+    oWork.DoAutoUploadLogEvents();
+    EXPECT_EQ(m_oHost.m_nExits, 0) << "nothing without the automatic exit";
+    EXPECT_EQ(nChanges, 0);
+
+    // A controller marked for reading behind a port known to be absent counts as an error.
+    TCvtInfo* pCvtI = NewCvt(QStringLiteral("far"), TCvtModel::CvtModelQ814, 77, {QStringLiteral("/dev/ttyEMUgone")});
+    TCvtPortInfo* pPort = pCvtI->CurrentPort();
+    pCvtI->SetRestoreConnectFlag(true);
+    pPort->SetPresentFlag(true, false, true);
+    TCtrInfo* pCtrI = NewCtr(pPort, 0x1002, QStringLiteral("behind"));
+    pCtrI->SetRestoreConnectFlag(true);
+    m_oHost.m_fAutoExit = true;
+    oWork.DoAutoUploadLogEvents();
+    EXPECT_EQ(oWork.UploadCounts(), (TConnDevWork::TUploadCounts{0, 1, 0, 0, 1}));
+    EXPECT_TRUE(pCtrI->HasState(TCtrIStateFlag::ctrisUploadDone));
+    EXPECT_FALSE(m_oHost.m_fAutoExit);
+    EXPECT_EQ(m_oHost.m_nExits, 1);
+    EXPECT_EQ(nChanges, 2) << "the counts, then the end";
+    EXPECT_TRUE(oWork.Handles().Empty()) << "the absent port was never opened";
+
+    m_oHost.m_fAutoExit = true;
+    oWork.BreakCtrAutoConnect();
+    EXPECT_FALSE(m_oHost.m_fAutoExit);
+    EXPECT_EQ(m_oHost.m_nExits, 1);
+}
+
+} // namespace

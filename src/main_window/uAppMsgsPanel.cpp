@@ -17,18 +17,6 @@
 
 namespace {
 
-QString AmpColumnCaption(int ATag)
-{
-    switch (ATag) {
-    case TAMPViewData::ampcTime:
-        return QCoreApplication::translate("TfmAppMsgsPanel", "Time");
-    case TAMPViewData::ampcSource:
-        return QCoreApplication::translate("TfmAppMsgsPanel", "Source");
-    default:
-        return QCoreApplication::translate("TfmAppMsgsPanel", "Message");
-    }
-}
-
 std::unique_ptr<TImageList> MsgTypeImages()
 {
     auto pImages = std::make_unique<TImageList>(QSize(16, 16));
@@ -39,6 +27,47 @@ std::unique_ptr<TImageList> MsgTypeImages()
 }
 
 } // namespace
+
+// A named namespace: the unity build puts this file together with others that have their own helpers.
+namespace amp_columns {
+
+using C = TAMPViewData::TAmpColumn;
+using TColumns = TViewColumnTable<TAppCmdMsg, TAMPViewItem, TAMPViewData::kColumnCount, C>;
+
+const TColumns& Columns()
+{
+    static const TColumns s_oColumns{
+        {C::ampcTime,
+         {.m_fnText = [](const TAppCmdMsg& m) {
+             return QLocale().toString(DateTimeToQDateTime(m.m_dtDate), QLocale::ShortFormat);
+         }}},
+        {C::ampcSource, {.m_fnText = [](const TAppCmdMsg& m) { return m.m_sSource; }}},
+        {C::ampcMessage, {.m_fnText = [](const TAppCmdMsg& m) { return m.m_sText; }}},
+    };
+    return s_oColumns;
+}
+
+// The caption of a column; an unknown one is the message's.
+QString Caption(int AColId)
+{
+    struct TCaption
+    {
+        C m_nId;
+        const char* m_pszText;
+    };
+    static constexpr TCaption c_aCaptions[] = {
+        {C::ampcTime, QT_TRANSLATE_NOOP("TfmAppMsgsPanel", "Time")},
+        {C::ampcSource, QT_TRANSLATE_NOOP("TfmAppMsgsPanel", "Source")},
+        {C::ampcMessage, QT_TRANSLATE_NOOP("TfmAppMsgsPanel", "Message")},
+    };
+    const char* pszText = c_aCaptions[2].m_pszText;
+    for (const TCaption& c : c_aCaptions)
+        if (int(c.m_nId) == AColId)
+            pszText = c.m_pszText;
+    return QCoreApplication::translate("TfmAppMsgsPanel", pszText);
+}
+
+} // namespace amp_columns
 
 int TAMPViewData::ImageOfType(TLogMsgType AType)
 {
@@ -64,11 +93,6 @@ int TAMPViewData::GetAppMsgIdx(int AIdx)
     return GetCount() - AIdx - 1;
 }
 
-bool TAMPViewData::TimeVisible() const
-{
-    return std::find(ColumnTags().begin(), ColumnTags().end(), int(ampcTime)) != ColumnTags().end();
-}
-
 TMyColumnOptions TAMPViewData::ColumnOptions(int, int AIndex) const
 {
     TMyColumnOptions nOptions;
@@ -79,20 +103,20 @@ TMyColumnOptions TAMPViewData::ColumnOptions(int, int AIndex) const
 
 QString TAMPViewData::ColumnCaption(int AColId) const
 {
-    return AmpColumnCaption(AColId);
+    return amp_columns::Caption(AColId);
 }
 
 void TAMPViewData::FillRowItem(int ARow, TViewItem& VItem)
 {
     VItem.m_nRecN = GetAppMsgIdx(ARow);
-    VItem.m_nImageN = -1;
-    VItem.m_sDate.clear();
+    VItem.m_nIconImg = -1;
+    VItem.m_aImg.fill(-1);
+    VItem.m_aState.fill(int8_t(c_nStateNone));
     if (VItem.m_nRecN < 0 || VItem.m_nRecN >= GetCount())
         return;
     const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(VItem.m_nRecN)];
-    VItem.m_nImageN = ImageOfType(rMsg.m_nType);
-    if (TimeVisible())
-        VItem.m_sDate = QLocale().toString(DateTimeToQDateTime(rMsg.m_dtDate), QLocale::ShortFormat);
+    VItem.m_nIconImg = int8_t(ImageOfType(rMsg.m_nType));
+    FillColumns(amp_columns::Columns(), rMsg, VItem);
 }
 
 void TAMPViewData::GetData(TListItem& AItem)
@@ -100,27 +124,7 @@ void TAMPViewData::GetData(TListItem& AItem)
     const TViewItem& rItem = RetrieveItem(AItem.Index);
     if (rItem.m_nRecN < 0 || rItem.m_nRecN >= GetCount())
         return;
-    const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(rItem.m_nRecN)];
-    AItem.SubItems.clear();
-    for (size_t i = 0; i < ColumnTags().size(); ++i) {
-        QString s;
-        switch (ColumnTags()[i]) {
-        case ampcTime:
-            s = rItem.m_sDate;
-            break;
-        case ampcSource:
-            s = rMsg.m_sSource;
-            break;
-        default:
-            s = rMsg.m_sText;
-            break;
-        }
-        if (i == 0)
-            AItem.Caption = s;
-        else
-            AItem.SubItems << s;
-    }
-    AItem.ImageIndex = rItem.m_nImageN;
+    PutCells(AItem, rItem, [](int, int) {});
 }
 
 void TAMPViewData::UpdateAllView()

@@ -7,6 +7,7 @@
 #include "ui_kit/uCachedViewData.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -16,11 +17,13 @@ class TImageList;
 class TListView;
 class TSimpleNotifier;
 
-// The cells of one message row that are worth keeping: the formatted time, the icon and the message.
+// The cells of one message row by column id (index 0 unused), the type's icon and the message.
 struct TAMPViewItem
 {
-    QString m_sDate;
-    int m_nImageN = -1;
+    std::array<QString, 4> m_aText;
+    std::array<int8_t, 4> m_aImg{};   // none
+    std::array<int8_t, 4> m_aState{}; // none
+    int8_t m_nIconImg = -1;
     int m_nRecN = -1;
 };
 
@@ -33,6 +36,7 @@ public:
         ampcSource = 2,
         ampcMessage = 3
     };
+    static constexpr int kColumnCount = 3;
     using TViewItem = TAMPViewItem;
 
     explicit TAMPViewData(const TApp& AApp) : m_rApp(AApp) {}
@@ -57,8 +61,6 @@ protected:
     void FillRowItem(int ARow, TViewItem& VItem) override;
 
 private:
-    bool TimeVisible() const;
-
     const TApp& m_rApp;
 };
 

@@ -250,6 +250,17 @@ TEST_F(MainWndFixture, MessagesPanelShowsTheNewestFirstAndCopiesRows)
     EXPECT_EQ(pList->FetchRow(0).SubItems.last(), QStringLiteral("fourth"));
     EXPECT_EQ(pList->FetchRow(0).ImageIndex, 0);
     EXPECT_EQ(pList->FetchRow(1).ImageIndex, 1);
+    // Each column shows its own cell, whatever the columns' order.
+    const auto rNewest = pList->FetchRow(0);
+    const QStringList aCells = QStringList{rNewest.Caption} + rNewest.SubItems;
+    ASSERT_EQ(aCells.size(), int(pList->GetColumns().size()));
+    for (size_t i = 0; i < pList->GetColumns().size(); ++i) {
+        const int nTag = pList->GetColumns()[i].m_nTag;
+        if (nTag == TAMPViewData::ampcTime)
+            EXPECT_FALSE(aCells[int(i)].isEmpty()) << "the time";
+        else
+            EXPECT_EQ(aCells[int(i)], nTag == TAMPViewData::ampcSource ? QStringLiteral("Main") : QStringLiteral("fourth"));
+    }
     KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_messages"));
 
     pList->SelectRows({1, 2, 3}, 1);

@@ -2,7 +2,8 @@
 // pseudo-terminal opened with its connect command (the record made from what the converter reports,
 // the tab and the focus asked for, the controller search switched on) and closed again; the automatic
 // connection opening a port once per change of its presence and closing a held port that went away;
-// and the automatic upload ending the run when nothing is left to read.
+// clearing the lists letting go of the handles before the records; and the automatic upload ending the
+// run when nothing is left to read.
 
 #include "main_window/connection_page/uConnectPgDevWork.h"
 
@@ -147,6 +148,37 @@ TEST_F(ConnDevWork, AutomaticConnectionActsOncePerPresenceChange)
     pCvtI->SetAutoConnectOk(false);
     oWork.CheckCvtAutoConnect();
     EXPECT_FALSE(Held(oWork));
+}
+
+TEST_F(ConnDevWork, ClearingTheListsLetsGoOfTheHandlesFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig(true));
+    TCvtInfo* pCvtI = NewCvt(QStringLiteral("bus"), TCvtModel::CvtModelQ814, 12345, {m_oRig.PortName()});
+    TCvtPortInfo* pPort = pCvtI->CurrentPort();
+    ASSERT_NE(pPort, nullptr);
+    TCtrInfo* pCtrI = NewCtr(pPort, 0x1002, QStringLiteral("near"));
+    pCtrI->m_nAddress = 7;
+    const uint32_t nCtrId = pCtrI->Id();
+
+    TConnDevWork oWork(m_oHost);
+    TConnCvtH* pCvtH = oWork.OpenCvtPort(pPort, false, true, false);
+    ASSERT_NE(pCvtH, nullptr);
+    ASSERT_NE(oWork.Handles().OpenCtr(pCvtH, pCtrI), nullptr);
+    ASSERT_TRUE(pCtrI->IsPresent());
+    EXPECT_TRUE(oWork.RefreshCtrs());
+    EXPECT_FALSE(pCtrI->IsPresent()) << "its presence is open again until the held port is rescanned";
+
+    oWork.ClearCtrs();
+    EXPECT_TRUE(pCvtH->m_oCtrs.empty());
+    EXPECT_EQ(oWork.Handles().CtrHandleByCtrId(nCtrId), nullptr);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nCtrId), nullptr);
+    EXPECT_EQ(oWork.Handles().Count(), 1) << "the converter stays held";
+    EXPECT_EQ(m_pDevs->m_oCvts.size(), 1u);
+
+    oWork.ClearDevices();
+    EXPECT_TRUE(oWork.Handles().Empty());
+    EXPECT_TRUE(m_pDevs->m_oCvts.empty());
+    EXPECT_TRUE(PumpUntil([&] { return !m_oRig.m_oDisp->IsCvtOpened(m_oRig.PortType(), m_oRig.PortName()); }));
 }
 
 TEST_F(ConnDevWork, TheUploadEndsTheRunWhenNothingIsLeft)

@@ -311,8 +311,6 @@ private:
     void BindDevWork();
     void CreateCtrsStatusLabel(QVBoxLayout* ALayout);
     bool ConfirmDelete(int ACount, const QString& AName);
-    // The presence of the held ports' controllers made unknown, and their scan started again.
-    void RescanHeldPorts();
     void SetIdleIfCurrent(TTableId ATableId);
     TConnDevWork m_oDevWork;
     QLabel* m_pLabCtrsStatus = nullptr;

@@ -1,10 +1,8 @@
 // The connection page deleting the selected devices or controller-table rows, clearing either list,
-// refreshing presence and rescanning, and rebooting network converters.
+// refreshing presence and rebooting network converters: the questions and the selection (the device
+// work is TConnDevWork's).
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
-#include "devices/uDevSAppCmd.h"
-#include "devices/uDevSearch.h"
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
@@ -181,9 +179,7 @@ bool TfmConnectPg::DevClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    m_oDevWork.Handles().Clear();
-    if (g_pDbDoc)
-        g_pDbDoc->ClearDevices();
+    m_oDevWork.ClearDevices();
     return true;
 }
 
@@ -192,11 +188,7 @@ bool TfmConnectPg::CtrClearList(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
         !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, nullptr))
         return false;
-    for (const auto& pCvtH : m_oDevWork.Handles().Items())
-        while (!pCvtH->m_oCtrs.empty())
-            m_oDevWork.Handles().CloseCtr(pCvtH->m_oCtrs.back()->CtrId(), pCvtH.get());
-    if (g_pDbDoc)
-        g_pDbDoc->ClearCtrs();
+    m_oDevWork.ClearCtrs();
     return true;
 }
 
@@ -207,43 +199,18 @@ bool TfmConnectPg::Refresh()
 
 bool TfmConnectPg::DevRefresh()
 {
-    if (g_pDbDoc == nullptr)
+    if (!m_oDevWork.RefreshDevices())
         return false;
-    {
-        TDocUpdateGuard oUpdate;
-        g_pDbDoc->ResetCvtsPresent(true);
-        if (g_pDevSearch != nullptr)
-            g_pDevSearch->Rescan(true, false);
-        RescanHeldPorts();
-        m_oDevWork.DoCtrsUpdate();
-    }
     SetIdleIfCurrent(TTableId::tiDevs);
     return true;
 }
 
 bool TfmConnectPg::CtrRefresh()
 {
-    if (g_pDbDoc == nullptr)
+    if (!m_oDevWork.RefreshCtrs())
         return false;
-    {
-        TDocUpdateGuard oUpdate;
-        m_oDevWork.DoCtrsUpdate();
-        RescanHeldPorts();
-    }
     SetIdleIfCurrent(TTableId::tiCtrs);
     return true;
-}
-
-void TfmConnectPg::RescanHeldPorts()
-{
-    for (size_t i = 0; i < m_oDevWork.Handles().Items().size(); ++i) {
-        TDispCvt* pCvt = m_oDevWork.Handles().Items()[i]->Cvt();
-        TCvtPortInfo* pPortI = nullptr;
-        if (g_pDocDevices->m_oPortMap.TryGetPort(pCvt->PortType(), pCvt->PortName(), pPortI))
-            g_pDbDoc->ResetCtrsPresent(pPortI);
-        if (pCvt->CtrSearch())
-            pCvt->PostThreadMsg(TCvtThread::TThreadMsg::tmScanCtrs);
-    }
 }
 
 bool TfmConnectPg::DevRebootCvts(bool AForce)
@@ -264,15 +231,5 @@ bool TfmConnectPg::DevRebootCvts(bool AForce)
         if (!Host().Confirm(sText, TConfirmFlag::cfRebootCvt, nullptr))
             return false;
     }
-    bool fStarted = false;
-    for (TCvtInfo* pCvtI : aCvts) {
-        auto* pCmd = new TDevSAppCmd;
-        TZAppCmdRef oRef(pCmd);
-        pCmd->m_sInitiator = pCvtI->GetDisplayName();
-        pCmd->m_sCmdName = tr("Rebooting converter");
-        pCmd->StartRebootIP(pCvtI->CurrentPort()->m_sRemoteIP, uint32_t(pCvtI->m_nAuthKey & 0xFFFFFFFF));
-        g_pApp->AddCmd(pCmd);
-        fStarted = true;
-    }
-    return fStarted;
+    return m_oDevWork.RebootCvts(aCvts);
 }

@@ -92,6 +92,21 @@ public:
     // The first held converter's scan progress.
     bool GetScanStatus(TDocStatusInfo& VInfo) const;
 
+    // ---- clearing, refreshing, rebooting (uConnectPgDevWorkClear.cpp) ----
+    // Every handle released, then every converter and controller of the document removed.
+    void ClearDevices();
+    // Every controller handle released, then every controller of the document removed.
+    void ClearCtrs();
+    // The presence of the converters made unknown and searched again, the held ports rescanned and
+    // their results merged; false without a document.
+    bool RefreshDevices();
+    // The held ports' results merged, then rescanned; false without a document.
+    bool RefreshCtrs();
+    // The presence of the held ports' controllers made unknown, and their scan started again.
+    void RescanHeldPorts();
+    // A reboot command per network converter; true when one started.
+    bool RebootCvts(const std::vector<TCvtInfo*>& ACvts);
+
     // ---- acting without the operator ----
     void CheckCvtAutoConnect();
     void CheckCtrAutoConnect();

@@ -3,6 +3,7 @@
 // rule is seen with a tray (trayer) and without one.
 
 #include "support/gui/GuiWait.h"
+#include "support/gui/XvfbDisplay.h"
 
 #include "foundation/uAppSettings.h"
 
@@ -82,16 +83,18 @@ protected:
 
     void StartXvfb()
     {
-        // The first display number whose socket and lock are free.
+        // The first display number that no running server holds.
         for (int n = 60 + int(QCoreApplication::applicationPid() % 200); n < 400; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (!XDisplayFree(n))
                 continue;
             m_sDisplay = QStringLiteral(":%1").arg(n);
             m_pXvfb = std::make_unique<QProcess>();
             m_pXvfb->start(QStringLiteral("Xvfb"),
                            {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            // Started before the socket is looked at (see TXvfbDisplay::Start).
+            if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
+                continue;
             const QString sSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (WaitFor([&] { return QFile::exists(sSocket) || m_pXvfb->state() == QProcess::NotRunning; }) &&
                 m_pXvfb->state() == QProcess::Running)

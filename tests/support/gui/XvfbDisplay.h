@@ -11,6 +11,30 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <signal.h>
+
+// True when display number ANumber can be taken: no running server holds its lock. A server killed
+// before it could clean up leaves its lock and socket behind; those are removed here, as the server
+// itself would do, so that leftovers of killed runs cannot use up every display number.
+inline bool XDisplayFree(int ANumber)
+{
+    const QString sLock = QStringLiteral("/tmp/.X%1-lock").arg(ANumber);
+    const QString sSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(ANumber);
+    QFile oLock(sLock);
+    if (oLock.open(QIODevice::ReadOnly)) {
+        bool fNumber = false;
+        const qint64 nPid = oLock.readAll().trimmed().toLongLong(&fNumber);
+        oLock.close();
+        if (!fNumber || nPid <= 0 || ::kill(pid_t(nPid), 0) == 0 || errno == EPERM)
+            return false;
+        QFile::remove(sLock);
+        QFile::remove(sSocket);
+        return true;
+    }
+    return !QFile::exists(sSocket);
+}
+
 class TXvfbDisplay
 {
 public:
@@ -18,13 +42,16 @@ public:
     bool Start(int AFirst, const QString& AScreen)
     {
         for (int n = AFirst; n < AFirst + 400; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (!XDisplayFree(n))
                 continue;
             m_sDisplay = QStringLiteral(":%1").arg(n);
             m_pXvfb = std::make_unique<QProcess>();
             m_pXvfb->start(QStringLiteral("Xvfb"), {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"), AScreen,
                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            // Started before the socket is looked at: a server whose socket shows up before Qt has seen
+            // it start would otherwise count as failed, and be killed without removing its lock.
+            if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
+                continue;
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (WaitFor([&] { return QFile::exists(socket) || m_pXvfb->state() == QProcess::NotRunning; }) &&
                 m_pXvfb->state() == QProcess::Running)

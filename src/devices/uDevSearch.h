@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,7 +57,7 @@ public:
     };
     enum class TCvtDtcCmdFlag : uint8_t
     {
-        cdcfDeleted,  // removed by its owner; the thread drops it
+        cdcfDeleted,  // not kept in m_nFlags: see m_fDeleted
         cdcfScanPort, // waits for a probe of the same port to end and hand its port over
         cdcfSend,
         cdcfReceive,
@@ -71,7 +72,11 @@ public:
     // Not owned; signalled by the thread when the command ends.
     TEvent* m_hDoneEvent = nullptr;
     TDoneEvent m_pDoneEvent;
+    // The thread's own progress flags: only the search thread changes them.
     TCvtDtcCmdFlags m_nFlags;
+    // Removed by its owner (on the main thread, while the thread may be working on it); the thread
+    // drops it.
+    std::atomic<bool> m_fDeleted{false};
     uint32_t m_nTick = 0;
     int32_t m_nTries = 0;
     int32_t m_nProxySn = 0;

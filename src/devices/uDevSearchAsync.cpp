@@ -96,7 +96,7 @@ void TDevSearch::RemoveAsyncCmd(TPortOpenCmd* ACmd)
     TDevSearchCmd* pCmd = it->get();
     HRESULT nPending = E_PENDING;
     pCmd->m_nStatus.compare_exchange_strong(nPending, E_ABORT);
-    pCmd->m_nFlags.Include(TCmdFlag::cdcfDeleted);
+    pCmd->m_fDeleted = true;
     if (m_oTr)
         m_oTr->PostMsgs({TSTMsg::cstmCheckCmds});
     else // no thread to free it, and nobody else holds it any more
@@ -112,14 +112,14 @@ void TDevSearch::AbortPendingCmds()
             p->m_hDoneEvent->Set();
     }
     std::erase_if(m_oCmds,
-                  [](const std::unique_ptr<TDevSearchCmd>& p) { return p->m_nFlags.Contains(TCmdFlag::cdcfDeleted); });
+                  [](const std::unique_ptr<TDevSearchCmd>& p) { return p->m_fDeleted.load(); });
 }
 
 TDevSearchCmd* TDevSearch::ExtractDoneCmd(const std::vector<TDevSearchCmd*>& ACalled)
 {
     TCSLock oLock(m_oCS);
     for (const std::unique_ptr<TDevSearchCmd>& p : m_oCmds)
-        if (p->m_nStatus.load() != E_PENDING && !p->m_nFlags.Contains(TCmdFlag::cdcfDeleted) &&
+        if (p->m_nStatus.load() != E_PENDING && !p->m_fDeleted &&
             p->m_hDoneEvent == nullptr && p->m_pDoneEvent &&
             std::find(ACalled.begin(), ACalled.end(), p.get()) == ACalled.end())
             return p.get();

@@ -42,7 +42,7 @@ void TDevSearchThread::CheckCmds()
         TCSLock oLock(FOwner->m_oCS);
         auto& aCmds = FOwner->m_oCmds;
         for (std::size_t i = aCmds.size(); i-- > 0;) {
-            if (aCmds[i]->m_nFlags.Contains(TCmdFlag::cdcfDeleted)) {
+            if (aCmds[i]->m_fDeleted) {
                 aDeleted.push_back(std::move(aCmds[i]));
                 aCmds.erase(aCmds.begin() + static_cast<std::ptrdiff_t>(i));
             }
@@ -108,7 +108,7 @@ TDevSearchCmd* TDevSearchThread::FindOpenPortCmd(TPortType APortType, const QStr
     TCSLock oLock(FOwner->m_oCS);
     for (const auto& o : FOwner->m_oCmds)
         if (o->m_nKind == TCmdKind::CvtDtcCmdOpenPort && o->m_nPortType == APortType && o->m_sPortName == APortName &&
-            !o->m_nFlags.Contains(TCmdFlag::cdcfDeleted))
+            !o->m_fDeleted)
             return o.get();
     return nullptr;
 }

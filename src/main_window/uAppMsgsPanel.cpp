@@ -109,9 +109,7 @@ QString TAMPViewData::ColumnCaption(int AColId) const
 void TAMPViewData::FillRowItem(int ARow, TViewItem& VItem)
 {
     VItem.m_nRecN = GetAppMsgIdx(ARow);
-    VItem.m_nIconImg = -1;
-    VItem.m_aImg.fill(-1);
-    VItem.m_aState.fill(int8_t(c_nStateNone));
+    VItem.ClearImages();
     if (VItem.m_nRecN < 0 || VItem.m_nRecN >= GetCount())
         return;
     const TAppCmdMsg& rMsg = m_rApp.m_oAppMsgs[size_t(VItem.m_nRecN)];

@@ -7,7 +7,6 @@
 #include "ui_kit/uCachedViewData.h"
 
 #include <QWidget>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -18,12 +17,8 @@ class TListView;
 class TSimpleNotifier;
 
 // The cells of one message row by column id (index 0 unused), the type's icon and the message.
-struct TAMPViewItem
+struct TAMPViewItem : TViewCells<3>
 {
-    std::array<QString, 4> m_aText;
-    std::array<int8_t, 4> m_aImg{};   // none
-    std::array<int8_t, 4> m_aState{}; // none
-    int8_t m_nIconImg = -1;
     int m_nRecN = -1;
 };
 

@@ -6,6 +6,7 @@
 // column id (m_aText and m_aState arrays indexed by id).
 
 #include "ui_kit/uListItem.h"
+#include "ui_kit/uTableCtrlTypes.h"
 #include "ui_kit/uTableViewData.h"
 
 #include <QString>
@@ -16,6 +17,25 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+// The cells of one row of a table with columns 1 .. ACount, by column id (index 0 unused), and the
+// row's icon in the first column.
+template <int ACount> struct TViewCells
+{
+    std::array<QString, size_t(ACount) + 1> m_aText;
+    std::array<int8_t, size_t(ACount) + 1> m_aImg{};   // small images, -1 none
+    std::array<int8_t, size_t(ACount) + 1> m_aState{}; // state images (check boxes), -1 none
+    int8_t m_nIconImg = -1;
+
+    // No images, check boxes nor icon; the texts stay.
+    void ClearImages()
+    {
+        m_aImg.fill(-1);
+        m_aState.fill(int8_t(c_nStateNone));
+        m_nIconImg = -1;
+    }
+};
 
 template <class TObj, class TItem> struct TViewColumn
 {
@@ -101,4 +121,25 @@ private:
 
     std::array<TColumn, size_t(ACount) + 1> m_aColumns{};
     TDefaultText m_fnDefaultText = nullptr;
+};
+
+// The cell options of a table's columns: the listed columns' own, the default for the others.
+template <class TColumnId> class TViewColumnOptions
+{
+public:
+    TViewColumnOptions(std::initializer_list<std::pair<TColumnId, TMyColumnOptions>> AListed, TMyColumnOptions ADefault)
+        : m_aListed(AListed), m_nDefault(ADefault)
+    {
+    }
+    TMyColumnOptions Of(int AColId) const
+    {
+        for (const auto& [nId, nOptions] : m_aListed)
+            if (int(nId) == AColId)
+                return nOptions;
+        return m_nDefault;
+    }
+
+private:
+    std::vector<std::pair<TColumnId, TMyColumnOptions>> m_aListed;
+    TMyColumnOptions m_nDefault;
 };

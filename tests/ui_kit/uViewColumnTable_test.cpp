@@ -113,4 +113,29 @@ TEST(ViewColumnTable, RejectsAnIdOutsideItsColumns)
     EXPECT_THROW(TTable({{0, {}}}), std::out_of_range);
 }
 
+TEST(ViewColumnOptions, ListedColumnsHaveTheirOwnTheOthersTheDefault)
+{
+    using O = TMyColumnOption;
+    const TViewColumnOptions<int> options({{3, {O::mcoDrawStateImage, O::mcoOnlyImages}}, {4, {}}},
+                                          {O::mcoDrawSmallImage});
+    EXPECT_EQ(options.Of(3), (TMyColumnOptions{O::mcoDrawStateImage, O::mcoOnlyImages}));
+    EXPECT_EQ(options.Of(4), TMyColumnOptions{}) << "listed without options";
+    EXPECT_EQ(options.Of(1), TMyColumnOptions{O::mcoDrawSmallImage});
+    EXPECT_EQ(options.Of(0), TMyColumnOptions{O::mcoDrawSmallImage});
+}
+
+TEST(ViewCells, ClearImagesKeepsTheTexts)
+{
+    TViewCells<2> cells;
+    cells.m_aText[1] = QStringLiteral("kept");
+    cells.m_aImg[1] = 3;
+    cells.m_aState[2] = int8_t(CheckboxFlagToImage(true));
+    cells.m_nIconImg = 5;
+    cells.ClearImages();
+    EXPECT_EQ(cells.m_aText[1], QStringLiteral("kept"));
+    EXPECT_EQ(cells.m_aImg[1], -1);
+    EXPECT_EQ(cells.m_aState[2], c_nStateNone);
+    EXPECT_EQ(cells.m_nIconImg, -1);
+}
+
 } // namespace

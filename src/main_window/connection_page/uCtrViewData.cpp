@@ -16,19 +16,17 @@ using S = TCtrIStateFlag;
 TMyColumnOptions CtrColumnOptions(int AColId)
 {
     using O = TMyColumnOption;
-    switch (C(AColId)) {
-    case C::cciQuickEvent:
-    case C::cciEventLog:
-    case C::cciAutoSyncClock:
-    case C::cciAutoConnect:
-        return {O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
-    case C::cciLockDoor:
-    case C::cciAlarm:
-    case C::cciEcPower:
-        return {O::mcoDrawSmallImage, O::mcoOnlyImages};
-    default:
-        return {O::mcoDrawSmallImage};
-    }
+    static const TMyColumnOptions c_nCheckBox{O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    static const TMyColumnOptions c_nModeImage{O::mcoDrawSmallImage, O::mcoOnlyImages};
+    static const TViewColumnOptions<C> c_oOptions{{{C::cciQuickEvent, c_nCheckBox},
+                                                   {C::cciEventLog, c_nCheckBox},
+                                                   {C::cciAutoSyncClock, c_nCheckBox},
+                                                   {C::cciAutoConnect, c_nCheckBox},
+                                                   {C::cciLockDoor, c_nModeImage},
+                                                   {C::cciAlarm, c_nModeImage},
+                                                   {C::cciEcPower, c_nModeImage}},
+                                                  {O::mcoDrawSmallImage}};
+    return c_oOptions.Of(AColId);
 }
 
 TColor PresenceColor(bool APresent, bool APresenceKnown, bool AAlwaysPresent)
@@ -155,9 +153,7 @@ void TCtrViewData::FillRowItem(int ARow, TViewItem& VItem)
     VItem.m_nBkColor = clNone;
     VItem.m_nCvtTextColor = clNone;
     VItem.m_nCvtImg = -1;
-    VItem.m_nIconImg = -1;
-    VItem.m_aImg.fill(-1);
-    VItem.m_aState.fill(int8_t(c_nStateNone));
+    VItem.ClearImages();
     VItem.m_aEnabled.fill(true);
     if (ARow < 0 || ARow >= GetCount())
         return;

@@ -38,13 +38,9 @@ struct TCtrViewRec
 };
 
 // The cells of one row by column id (index 0 unused) and the row's colours.
-struct TCtrViewItem
+struct TCtrViewItem : TViewCells<kCtrViewColumnCount>
 {
-    std::array<QString, kCtrViewColumnCount + 1> m_aText;
-    std::array<int8_t, kCtrViewColumnCount + 1> m_aImg{};   // small images, -1 none
-    std::array<int8_t, kCtrViewColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
     std::array<bool, kCtrViewColumnCount + 1> m_aEnabled{}; // image cells drawn in colour (mode on)
-    int8_t m_nIconImg = -1;
     int8_t m_nCvtImg = -1;
     TColor m_nCvtTextColor = clNone;
     TColor m_nTextColor = clNone;

@@ -17,17 +17,14 @@ using TLK = TTreeLineKind;
 TMyColumnOptions DevColumnOptions(int AColId)
 {
     using O = TMyColumnOption;
-    switch (D(AColId)) {
-    case D::dciAutoConnect:
-    case D::dciAlwaysPresent:
-    case D::dciHidden:
-        return {O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
-    case D::dciStatus:
-    case D::dciDescription:
-        return {O::mcoDrawSmallImage};
-    default:
-        return {O::mcoDrawStateImage, O::mcoDrawSmallImage};
-    }
+    static const TMyColumnOptions c_nCheckBox{O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    static const TViewColumnOptions<D> c_oOptions{{{D::dciAutoConnect, c_nCheckBox},
+                                                   {D::dciAlwaysPresent, c_nCheckBox},
+                                                   {D::dciHidden, c_nCheckBox},
+                                                   {D::dciStatus, {O::mcoDrawSmallImage}},
+                                                   {D::dciDescription, {O::mcoDrawSmallImage}}},
+                                                  {O::mcoDrawStateImage, O::mcoDrawSmallImage}};
+    return c_oOptions.Of(AColId);
 }
 
 bool AnyColumnChanged(TCustomListView* ALV, const std::function<bool(D)>& AChanged)
@@ -231,11 +228,9 @@ TMyColumnOptions TDevViewData::ColumnOptions(int AColId, int) const
 
 void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
 {
-    VItem.m_aImg.fill(-1);
-    VItem.m_aState.fill(int8_t(c_nStateNone));
+    VItem.ClearImages();
     VItem.m_aText[size_t(D::dciStatus)].clear();
     VItem.m_nExpColImg = -1;
-    VItem.m_nIconImg = -1;
     VItem.m_pRec = nullptr;
     if (ARow < 0 || ARow >= GetCount())
         return;

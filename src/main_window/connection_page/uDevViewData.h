@@ -48,13 +48,9 @@ struct TDevViewRec
 };
 
 // The cells of one row by column id (index 0 unused).
-struct TDevViewItem
+struct TDevViewItem : TViewCells<kDevViewColumnCount>
 {
-    std::array<QString, kDevViewColumnCount + 1> m_aText;
-    std::array<int8_t, kDevViewColumnCount + 1> m_aImg{};   // small images, -1 none
-    std::array<int8_t, kDevViewColumnCount + 1> m_aState{}; // state images (check boxes), -1 none
     int8_t m_nExpColImg = -1;
-    int8_t m_nIconImg = -1;
     const TDevViewRec* m_pRec = nullptr;
 };
 

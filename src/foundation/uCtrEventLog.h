@@ -217,7 +217,8 @@ protected:
     void ReadHeader(const QString& ALine);
     QString BuildHeader() const;
     // Writes the header from the configuration and cuts the file after it; the caller holds the lock.
-    void WriteHeader();
+    // AEmpty: the file is known to be empty, and the header is simply appended.
+    void WriteHeader(bool AEmpty);
     QString BuildLine(const TEvLogRec& ARec) const;
     // Appends the line of ARec in the code page, as StrToAnsi(BuildLine(ARec)) gives it, and CR LF.
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;

@@ -6,7 +6,6 @@
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uShellUtils.h"
-#include "platform/uFileLock.h"
 
 #include <QFile>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,18 +35,34 @@ constexpr qsizetype cbMaxKeptLineBytes = 1024 * 1024;
     RaiseOSError(errno);
 }
 
-// Holds the whole file's lock while lines are appended or the file is cut.
+// Holds the whole file's lock while lines are appended or the file is cut. A lock of the open file
+// (flock) as every writer of the logs takes it: it costs less than a record lock, and a lone line
+// takes it too. On a file system without locks the file counts as locked (writers then rely on each
+// line being one append write).
 class TWriteLock
 {
 public:
-    explicit TWriteLock(int fd) : m_oLock(fd)
+    explicit TWriteLock(int fd) : m_fd(fd)
     {
-        if (!m_oLock.Locked())
-            RaiseOSError(m_oLock.Error());
+        int r;
+        do
+            r = ::flock(fd, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        m_fLocked = r == 0;
+        if (!m_fLocked && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
+            RaiseLastOSError();
     }
+    ~TWriteLock()
+    {
+        if (m_fLocked)
+            ::flock(m_fd, LOCK_UN);
+    }
+    TWriteLock(const TWriteLock&) = delete;
+    TWriteLock& operator=(const TWriteLock&) = delete;
 
 private:
-    TFileLock m_oLock;
+    int m_fd;
+    bool m_fLocked = false;
 };
 
 int64_t FileSize(int fd)
@@ -163,7 +179,7 @@ void TEvLogFile::OpenToWrite(bool AFullShareAccess)
             TWriteLock lock(m_hFile);
             const int64_t nSize = FileSize(m_hFile);
             if (nSize == 0) {
-                WriteHeader();
+                WriteHeader(true);
                 return;
             }
             if (ReadOwnHeader()) {
@@ -320,22 +336,27 @@ void TEvLogFile::Clear()
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
     TWriteLock lock(m_hFile);
-    WriteHeader();
+    WriteHeader(false);
     DropPushedEvents();
 }
 
-void TEvLogFile::WriteHeader()
+void TEvLogFile::WriteHeader(bool AEmpty)
 {
     QByteArray a = StrToAnsi(BuildHeader());
     if (a.size() > cbMaxHeader)
         a.truncate(cbMaxHeader);
     a += "\r\n";
-    // Written over the start and cut after, not cut to nothing first: the file system would then take
-    // it for a file being replaced and write it out to the disk when it is closed.
-    TPositionedWrites positioned(m_hFile);
-    WriteAt(m_hFile, a.constData(), a.size(), 0);
-    if (::ftruncate(m_hFile, a.size()) != 0)
-        RaiseLastOSError();
+    if (AEmpty) {
+        // The lock held, the append lands at the start.
+        Append(m_hFile, a.constData(), a.size());
+    } else {
+        // Written over the start and cut after, not cut to nothing first: the file system would then
+        // take it for a file being replaced and write it out to the disk when it is closed.
+        TPositionedWrites positioned(m_hFile);
+        WriteAt(m_hFile, a.constData(), a.size(), 0);
+        if (::ftruncate(m_hFile, a.size()) != 0)
+            RaiseLastOSError();
+    }
     m_nBegEvPos = a.size();
     m_nEventCount = 0;
     m_aLinePos.assign(1, a.size());

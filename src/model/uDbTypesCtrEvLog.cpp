@@ -333,6 +333,13 @@ void TCtrInfo::SaveCurrEvLogToBackup()
 
 namespace {
 
+// A record for the lines being built on this thread; its strings keep their room from event to event.
+TEvLogRec& ScratchRecord()
+{
+    thread_local TEvLogRec t_oRec;
+    return t_oRec;
+}
+
 // Appends events to a controller's current file as AddEvLog does one by one, gathering the lines of
 // every run of events that lands in one file into one locked write. The lines are built as the
 // events come and kept in the file's room for lines until they are written.
@@ -419,6 +426,10 @@ private:
     // The record of an event, every member set (the record is used again for the next event).
     void Fill(TEvLogRec& rec, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
     {
+        // The facility is looked up before the record is touched: whoever a new default facility is
+        // announced to may log an event of its own through the same record.
+        const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
+        const TFacKey* pFacKey = num.IsEmpty() ? nullptr : FacKey(num);
         rec.m_nEvPos = AEvIdx;
         rec.m_nTypeId = ACode;
         rec.m_dtDate = AEvent.m_dtDateTime;
@@ -427,14 +438,12 @@ private:
         rec.m_sKeyNum.resize(0);
         rec.m_sUserName.clear();
         rec.m_sKeyDescription.clear();
-        const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
-        if (!num.IsEmpty()) {
+        if (!num.IsEmpty())
             KeyNumText(num, rec.m_sKeyNum);
-            if (const TFacKey* pFacKey = FacKey(num)) {
-                rec.m_sKeyDescription = pFacKey->m_sDescription;
-                if (pFacKey->m_pEmployee)
-                    rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
-            }
+        if (pFacKey) {
+            rec.m_sKeyDescription = pFacKey->m_sDescription;
+            if (pFacKey->m_pEmployee)
+                rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
         }
         rec.m_nRaw = RawBits(AEvent);
         rec.m_nSubTypeId = AEvent.SubType();
@@ -460,7 +469,8 @@ private:
     const TAppSettings& m_oSettings;
     TDateTime m_dtLast;                           // the current file's last date once the gathered lines are written
     TDateTime m_dtLastDayOf = 0, m_dtLastDay = 0; // a date and its day
-    TEvLogRec m_oRec;
+    // The record of the event at hand, its strings' room kept from one append to the next.
+    TEvLogRec& m_oRec = ScratchRecord();
     TFacility* m_pFac = nullptr;
     bool m_fFacKnown = false;
 };

@@ -3,6 +3,7 @@
 
 #include "app/uAppStartup.h"
 #include "app/uCrashReport.h"
+#include "facility_pages/uFacilityPg.h"
 #include "main_window/uMainWnd.h"
 #include "settings_dialogs/uCrashReportUi.h"
 #include "settings_dialogs/uLivePhotoDlg.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     InstallProcessingDlg();
     InstallCrashReportUi();
     InstallLivePhotoDlg();
+    InstallFacilityPages();
     SetMainWindowFactory(&TfmMain::Create);
     QStringList aArgs = QCoreApplication::arguments();
     if (!aArgs.isEmpty())

@@ -129,7 +129,7 @@ int TDocTabHost::AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool
     page->hide();
     page->setParent(m_pPanel);
     static_cast<QGridLayout*>(m_pPanel->layout())->addWidget(page, 0, 0);
-    page->setObjectName(QStringLiteral("frame_%1").arg(++m_nFrameId));
+    page->setObjectName(NextFrameName());
     int index = -1;
     try {
         if (record->m_iTab)
@@ -164,6 +164,11 @@ int TDocTabHost::AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool
         throw;
     }
     return index;
+}
+
+QString TDocTabHost::NextFrameName()
+{
+    return QStringLiteral("frame_%1").arg(++m_nFrameId);
 }
 
 void TDocTabHost::RemoveRecent(TSmartTab* ATab)

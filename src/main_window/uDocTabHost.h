@@ -117,6 +117,8 @@ public:
     const std::vector<TSmartTab*>& RecentTabs() const { return m_aRecentTabs; }
     const std::vector<std::unique_ptr<TDocTabData>>& DocTabs() const { return m_oDocTabs; }
     uint32_t FrameId() const { return m_nFrameId; }
+    // "frame_%d" with the next frame number: names of page frames stay unique across all tabs.
+    QString NextFrameName();
     TCustomSmartTabBar* TabBar() const { return m_pBar; }
 
     // The tab menu's enabling rules for the selected tab.

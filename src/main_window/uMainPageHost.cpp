@@ -5,6 +5,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainWnd.h"
+#include "main_window/uPageListImages.h"
 #include "ui_kit/uQuickSearchPanel.h"
 
 bool TMainPageHost::StatusBarActive() const
@@ -79,6 +80,25 @@ void TMainPageHost::UpdateCvtSearchMenu()
 {
     if (m_rMain.Menus() != nullptr)
         m_rMain.Menus()->UpdateCvtSearchListeningMenu();
+}
+
+TLastKeyPanel* TMainPageHost::MainLastKeyPanel() const
+{
+    return m_rMain.MainToolBarHlpr() != nullptr ? m_rMain.MainToolBarHlpr()->KeyPanel() : nullptr;
+}
+
+const TImageList* TMainPageHost::PageListImages(TDocTabType AType) const
+{
+    if (AType == TDocTabType::DocTabController)
+        return &m_rMain.PLImgs().Ctr();
+    if (AType == TDocTabType::DocTabFacility)
+        return &m_rMain.PLImgs().Fac();
+    return nullptr;
+}
+
+QString TMainPageHost::NextFrameName()
+{
+    return m_rMain.DocTabs() != nullptr ? m_rMain.DocTabs()->NextFrameName() : QString();
 }
 
 int TMainPageHost::TabCount() const

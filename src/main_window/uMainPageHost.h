@@ -27,7 +27,10 @@ public:
     void UpdateMainActions() override;
     QMenu* CvtSearchMenu() const override;
     void UpdateCvtSearchMenu() override;
+    TLastKeyPanel* MainLastKeyPanel() const override;
+    const TImageList* PageListImages(TDocTabType AType) const override;
     int TabCount() const override;
+    QString NextFrameName() override;
     TDocTabData* TabData(int ATabIdx) const override;
     int AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool ASelect) override;
     void SelectTab(int ATabIdx) override;

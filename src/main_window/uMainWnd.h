@@ -306,8 +306,9 @@ public:
     TCardType CardType() const { return m_nCardType; }
     const TCardNum& CardNum() const { return m_rCardNum; }
     int CardsRead() const { return m_nCardsRead; }
-    // A card was presented to the desktop reader (the pages that take cards listen here).
-    std::function<void(TCardType AType, const TCardNum& ANum)> OnCardPresented;
+    // Offers the last card to the active window other than this one, then, unless that took it, to
+    // the current tab's page (ICardTaker); whether it was taken.
+    bool DeliverCard();
 
     // Shortcuts and global hot keys (uMainWndHotKeys.cpp). Shortcuts are in force while active (after
     // post-initialisation, except while the settings dialog is open); each change re-applies them.
@@ -368,7 +369,7 @@ private:
     void CreateReaderMode();
     bool _TryOpenUsbReader(QString& VErr);
     void _CloseUsbReader();
-    void DeliverCard();
+    void CardRead();
     void CreateTrayIcon();
     void CreateMenus();
     bool FormCloseQuery();

@@ -9,14 +9,18 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uReturnCodes.h"
 #include "foundation/uUpdateBracket.h"
+#include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainToolBars.h"
 #include "main_window/uReaderModeLogic.h"
 #include "storage/uDbDoc.h"
+#include "ui_kit/uCardTaker.h"
+#include "ui_kit/uDocTabData.h"
 #include "ui_kit/uMyToolBar.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QMenu>
 
 namespace {
@@ -278,7 +282,7 @@ void TfmMain::UMThreadNotify_Readers(uintptr_t AKind, intptr_t AParam)
         if (m_oCcid && m_oCcid->GetCardInfo(uintptr_t(AParam), info, card, reader) && card) {
             m_nCardType = info.nCardType;
             m_rCardNum = info.rCardNum;
-            DeliverCard();
+            CardRead();
         }
         break;
     }
@@ -310,7 +314,7 @@ void TfmMain::UMThreadNotify_Readers(uintptr_t AKind, intptr_t AParam)
             break;
         bool present = false;
         m_oRd->GetCardInfo(m_nCardType, m_rCardNum, present);
-        DeliverCard();
+        CardRead();
         break;
     }
     default:
@@ -318,9 +322,21 @@ void TfmMain::UMThreadNotify_Readers(uintptr_t AKind, intptr_t AParam)
     }
 }
 
-void TfmMain::DeliverCard()
+void TfmMain::CardRead()
 {
     ++m_nCardsRead;
-    if (OnCardPresented)
-        OnCardPresented(m_nCardType, m_rCardNum);
+    DeliverCard();
+}
+
+bool TfmMain::DeliverCard()
+{
+    QWidget* pActive = QApplication::activeModalWidget();
+    if (pActive == nullptr)
+        pActive = QApplication::activeWindow();
+    if (pActive != nullptr && pActive != this)
+        if (auto* pTaker = dynamic_cast<ICardTaker*>(pActive); pTaker != nullptr && pTaker->PmInsertCard(m_rCardNum))
+            return true;
+    TDocTabData* pTab = m_pDocTabs ? m_pDocTabs->CurrTabData() : nullptr;
+    auto* pPage = pTab != nullptr ? dynamic_cast<ICardTaker*>(pTab->GetView()) : nullptr;
+    return pPage != nullptr && pPage->PmInsertCard(m_rCardNum);
 }

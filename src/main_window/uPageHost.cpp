@@ -8,6 +8,11 @@ TDevDispatcher* TDetachedPageHost::Dispatcher() const
     return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;
 }
 
+QString TDetachedPageHost::NextFrameName()
+{
+    return QStringLiteral("frame_%1").arg(++m_nFrameId);
+}
+
 IPageHost& DetachedPageHost()
 {
     static TDetachedPageHost s_oHost;

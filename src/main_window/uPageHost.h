@@ -24,6 +24,8 @@ class TArea;
 class TCtrInfo;
 class TCvtInfo;
 class TDevDispatcher;
+class TImageList;
+class TLastKeyPanel;
 class TMyToolBar;
 class TQuickSearchPanel;
 
@@ -55,8 +57,14 @@ public:
     // The converter-search menu (null without a window), brought up to date before it shows.
     virtual QMenu* CvtSearchMenu() const = 0;
     virtual void UpdateCvtSearchMenu() = 0;
+    // The last-key panel of the window's tool bar, or null.
+    virtual TLastKeyPanel* MainLastKeyPanel() const = 0;
+    // The pictures of the page list of a controller or facility tab (one per page number), or null.
+    virtual const TImageList* PageListImages(TDocTabType AType) const = 0;
     // ---- other tabs ----
     virtual int TabCount() const = 0;
+    // "frame_%d" with the next frame number: a sub-page's frame name, unique across all tabs.
+    virtual QString NextFrameName() = 0;
     virtual TDocTabData* TabData(int ATabIdx) const = 0;
     // Adds a tab (see TDocTabHost::AddTab); -1 without one.
     virtual int AddTab(TDocTabType AType, TDocTabParam AParam, bool AAuto, bool ASelect) = 0;
@@ -108,7 +116,10 @@ public:
     void UpdateMainActions() override {}
     QMenu* CvtSearchMenu() const override { return nullptr; }
     void UpdateCvtSearchMenu() override {}
+    TLastKeyPanel* MainLastKeyPanel() const override { return nullptr; }
+    const TImageList* PageListImages(TDocTabType) const override { return nullptr; }
     int TabCount() const override { return 0; }
+    QString NextFrameName() override;
     TDocTabData* TabData(int) const override { return nullptr; }
     int AddTab(TDocTabType, TDocTabParam, bool, bool) override { return -1; }
     void SelectTab(int) override {}
@@ -129,6 +140,9 @@ public:
     void PostAutoProcessCtrDone(QWidget*) override {}
     // The application's.
     TDevDispatcher* Dispatcher() const override;
+
+private:
+    uint32_t m_nFrameId = 0;
 };
 
 IPageHost& DetachedPageHost();

@@ -328,7 +328,7 @@ protected:
 class TCurrEvLogFile : public TEvLogFile
 {
 public:
-    // OpenToWrite, then reads the last event's position and date.
+    // OpenToWrite, then reads the last event's position and date (none when the file held no event).
     void Open(bool AFullShareAccess);
     // Clear, then no last position and no last date.
     void Clear();

@@ -799,7 +799,13 @@ void TEvLogFile::ReadLastEventPosAndDate(int32_t& APos, TDateTime& ADate)
 void TCurrEvLogFile::Open(bool AFullShareAccess)
 {
     OpenToWrite(AFullShareAccess);
-    ReadLastEventPosAndDate(m_nLastEvPos, m_dtLastDate);
+    if (EventCount() > 0) {
+        ReadLastEventPosAndDate(m_nLastEvPos, m_dtLastDate);
+    } else {
+        // A new file, most often the one that follows an archive.
+        m_nLastEvPos = -1;
+        m_dtLastDate = 0;
+    }
 }
 
 void TCurrEvLogFile::Clear()

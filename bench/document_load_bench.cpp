@@ -14,7 +14,8 @@
 //   process_cpu_ratio  CPU time of the whole child process / CPU time of the sqlite3 process
 // No peak resident memory is reported: a started process inherits its starter's peak at exec.
 // BM_DocumentHeap reports the heap the loaded document holds, per facility key, and what the keys alone
-// hold (the heap given back when they are dropped), per key.
+// hold (the heap given back when they are dropped), per key; then what the employees hold (given back
+// when they are dropped after the keys), per facility key as well, which tells the rest of the heap apart.
 
 #include "DocBenchFile.h"
 #include "model/uDbTypesFacPeople.h"
@@ -300,6 +301,17 @@ void BM_DocumentHeap(benchmark::State& state)
             state.SkipWithError("the document did not load everything");
             return;
         }
+        int nEmps = 0;
+        for (const auto& pFac : oDoc.m_oFacs) {
+            nEmps += pFac->m_oEmps.Count();
+            pFac->m_oEmps = decltype(pFac->m_oEmps)();
+        }
+        const size_t nWithoutEmps = HeapInUse();
+        if (nEmps != EmpCount) {
+            state.SkipWithError("the document did not load every employee");
+            return;
+        }
+        state.counters["employee_bytes_per_facility_key"] = double(nWithoutKeys - nWithoutEmps) / nKeys;
         fDocPerKey = static_cast<double>(nLoaded - nBefore) / nKeys;
         fKeyBytes = static_cast<double>(nLoaded - nWithoutKeys) / nKeys;
         g_pDbDoc = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
+#include "foundation/uShellUtils.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -333,16 +336,26 @@ void TCtrInfo::SaveCurrEvLogToBackup()
 
 namespace {
 
-// A record for the lines being built on this thread; its strings keep their room from event to event.
-TEvLogRec& ScratchRecord()
+// Records of events whose lines are yet to be built, so that the lines of many are built in one go;
+// their strings keep their room from event to event. One set per thread, taken by one appender at a
+// time.
+struct TPendingRecs
 {
-    thread_local TEvLogRec t_oRec;
-    return t_oRec;
+    static constexpr int nCapacity = 64;
+    std::array<TEvLogRec, nCapacity> a;
+    bool fTaken = false;
+};
+
+TPendingRecs& ThreadPendingRecs()
+{
+    thread_local TPendingRecs t_oRecs;
+    return t_oRecs;
 }
 
 // Appends events to a controller's current file as AddEvLog does one by one, gathering the lines of
-// every run of events that lands in one file into one locked write. The lines are built as the
-// events come and kept in the file's room for lines until they are written.
+// every run of events that lands in one file into one locked write. The events' records are filled
+// as they come, their lines built a stretch at a time and kept in the file's room for lines until
+// they are written.
 class TEvLogAppender
 {
 public:
@@ -350,9 +363,25 @@ public:
         : m_oCtrI(ACtrI), m_oCur(*ACtrI.m_oCurrEvLog), m_nSplit(ACtrI.EvLogSplitMode()), m_nMin(ACtrI.EvLogMinCount()),
           m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()), m_dtLast(m_oCur.LastDate())
     {
+        // An appender started while another one of the thread is at work (by whoever a facility made
+        // for the key lookup was announced to) has a record of its own.
+        TPendingRecs& recs = ThreadPendingRecs();
+        if (!recs.fTaken) {
+            recs.fTaken = true;
+            m_pThreadRecs = &recs;
+            m_aRecs = recs.a;
+        } else {
+            m_oOwnRec = std::make_unique<TEvLogRec>();
+            m_aRecs = std::span<TEvLogRec>(m_oOwnRec.get(), 1);
+        }
     }
     // Lines left unwritten by a failure are dropped, as the events of a failed append are.
-    ~TEvLogAppender() { m_oCur.DropPushedEvents(); }
+    ~TEvLogAppender()
+    {
+        m_oCur.DropPushedEvents();
+        if (m_pThreadRecs)
+            m_pThreadRecs->fTaken = false;
+    }
     TEvLogAppender(const TEvLogAppender&) = delete;
     TEvLogAppender& operator=(const TEvLogAppender&) = delete;
 
@@ -362,7 +391,8 @@ public:
         if (m_oSettings.m_fCtrEventFilter && (m_oSettings.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
-        if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + m_oCur.PushedEventCount() >= m_nMin &&
+        if (m_nSplit != TEvLogSplitMode::elsNone &&
+            m_oCur.EventCount() + m_oCur.PushedEventCount() + int32_t(m_nPending) >= m_nMin &&
             m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
             Write();
             m_oCtrI.SaveCurrEvLogToArchive();
@@ -373,8 +403,12 @@ public:
         if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
             DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
                               Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
-        Fill(m_oRec, AEvIdx, nCode, AEvent);
-        m_oCur.PushEvents(std::span<const TEvLogRec>(&m_oRec, 1));
+        // A closed file raises before the event is taken, as pushing its line would.
+        if (!m_oCur.Opened())
+            RaiseOSError(EBADF);
+        Fill(m_aRecs[m_nPending], AEvIdx, nCode, AEvent);
+        if (++m_nPending == m_aRecs.size())
+            PushPending();
         if (AEvent.m_dtDateTime != 0)
             m_dtLast = AEvent.m_dtDateTime;
     }
@@ -382,6 +416,7 @@ public:
     // Writes the lines gathered so far and tells the event-log view.
     void Write()
     {
+        PushPending();
         if (m_oCur.PushedEventCount() == 0)
             return;
         m_oCur.WritePushedEvents();
@@ -389,6 +424,15 @@ public:
     }
 
 private:
+    // Builds the lines of the records filled so far.
+    void PushPending()
+    {
+        if (m_nPending == 0)
+            return;
+        m_oCur.PushEvents(m_aRecs.first(m_nPending));
+        m_nPending = 0;
+    }
+
     // Whether a date falls in the period of m_dtLast, as SameEvLogPeriod tells; the day of m_dtLast is
     // worked out once for all the events of that day.
     bool SameLastPeriod(TDateTime ADate)
@@ -469,8 +513,12 @@ private:
     const TAppSettings& m_oSettings;
     TDateTime m_dtLast;                           // the current file's last date once the gathered lines are written
     TDateTime m_dtLastDayOf = 0, m_dtLastDay = 0; // a date and its day
-    // The record of the event at hand, its strings' room kept from one append to the next.
-    TEvLogRec& m_oRec = ScratchRecord();
+    // The records of the events whose lines are not built yet: the first m_nPending of m_aRecs, which
+    // are the thread's (m_pThreadRecs) or the appender's own.
+    std::span<TEvLogRec> m_aRecs;
+    size_t m_nPending = 0;
+    TPendingRecs* m_pThreadRecs = nullptr;
+    std::unique_ptr<TEvLogRec> m_oOwnRec;
     TFacility* m_pFac = nullptr;
     bool m_fFacKnown = false;
 };

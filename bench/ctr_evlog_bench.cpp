@@ -2,7 +2,8 @@
 // the run also archives a hundred days), with the three handbooks written beside the log first: one
 // event at a time and in stretches of the event ring. "x_fwrite" is the ratio to writing the bytes of
 // the resulting files again through stdio with a 64 KiB buffer, "x_plain" to writing them with one
-// write() per line, in the same run.
+// write() per line, in the same run. The "_cpu" counters are the same ratios of the CPU time of the
+// running thread (user and system), which holds on a machine busy with other work.
 
 #include "app/uApp.h"
 #include "devices/uCtrTypes.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -32,9 +34,46 @@ constexpr int EventsPerDay = 1000;
 // The events one read of a controller delivers in the batch case.
 constexpr int EventsPerRead = 1000;
 
-double Seconds(std::chrono::steady_clock::time_point t0)
+// A point in time and in the CPU time of the calling thread.
+struct TStamp
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::chrono::steady_clock::time_point tWall = std::chrono::steady_clock::now();
+    double rCpu = ThreadCpuSeconds();
+
+    static double ThreadCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+};
+
+// Time and CPU time since a stamp, in seconds.
+struct TSpan
+{
+    double rWall = 0, rCpu = 0;
+
+    TSpan& operator+=(const TSpan& o)
+    {
+        rWall += o.rWall;
+        rCpu += o.rCpu;
+        return *this;
+    }
+};
+
+TSpan Since(const TStamp& t0)
+{
+    const TStamp t1;
+    return {std::chrono::duration<double>(t1.tWall - t0.tWall).count(), t1.rCpu - t0.rCpu};
+}
+
+// The ratios of a run to the references as counters.
+void SetRatios(benchmark::State& state, const TSpan& AOurs, const TSpan& ABuffered, const TSpan& APlain)
+{
+    state.counters["x_fwrite"] = AOurs.rWall / ABuffered.rWall;
+    state.counters["x_plain"] = AOurs.rWall / APlain.rWall;
+    state.counters["x_fwrite_cpu"] = AOurs.rCpu / ABuffered.rCpu;
+    state.counters["x_plain_cpu"] = AOurs.rCpu / APlain.rCpu;
 }
 
 // The files of ADir, each with the path of its copy under AOut.
@@ -52,10 +91,10 @@ std::vector<std::pair<QByteArray, QByteArray>> FilesToCopy(const QString& ADir, 
 
 // Writes every file of ADir again under AOut with one write() per line: the reference of a writer
 // that hands each line to the system as it comes.
-double PlainWriteSeconds(const QString& ADir, const QString& AOut)
+TSpan PlainWriteTime(const QString& ADir, const QString& AOut)
 {
     const auto aFiles = FilesToCopy(ADir, AOut);
-    const auto t0 = std::chrono::steady_clock::now();
+    const TStamp t0;
     for (const auto& [sPath, aBytes] : aFiles) {
         const int fd = ::open(sPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (const char *p = aBytes.constData(), *e = p + aBytes.size(); p < e;) {
@@ -67,23 +106,23 @@ double PlainWriteSeconds(const QString& ADir, const QString& AOut)
         }
         ::close(fd);
     }
-    return Seconds(t0);
+    return Since(t0);
 }
 
 // Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
 // buffered writer of the same bytes.
-double BufferedWriteSeconds(const QString& ADir, const QString& AOut)
+TSpan BufferedWriteTime(const QString& ADir, const QString& AOut)
 {
     const auto aFiles = FilesToCopy(ADir, AOut);
     static char aBuf[65536];
-    const auto t0 = std::chrono::steady_clock::now();
+    const TStamp t0;
     for (const auto& [sPath, aBytes] : aFiles) {
         FILE* f = std::fopen(sPath.constData(), "wb");
         std::setvbuf(f, aBuf, _IOFBF, sizeof(aBuf));
         std::fwrite(aBytes.constData(), 1, size_t(aBytes.size()), f);
         std::fclose(f);
     }
-    return Seconds(t0);
+    return Since(t0);
 }
 
 // A controller with 2,000 keys, its event log split by day in the documents folder, the handbooks
@@ -122,12 +161,12 @@ public:
     }
     TCtrInfo& Ctr() { return *m_pCtr; }
     // Closes the log and times the references writing the same files: buffered and one write() per line.
-    std::pair<double, double> CloseAndTimeReferences()
+    std::pair<TSpan, TSpan> CloseAndTimeReferences()
     {
         m_pCtr->CloseCurrEvLog();
         const QString sLog = m_oDir.path() + QStringLiteral("/log");
-        return {BufferedWriteSeconds(sLog, m_oDir.path() + QStringLiteral("/buffered")),
-                PlainWriteSeconds(sLog, m_oDir.path() + QStringLiteral("/plain"))};
+        return {BufferedWriteTime(sLog, m_oDir.path() + QStringLiteral("/buffered")),
+                PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/plain"))};
     }
 
     // Event i of the workload: about 1,000 a day, keys in turn.
@@ -155,7 +194,7 @@ private:
 // One event at a time, as AddEvLog is called.
 void BM_AppendEvents(benchmark::State& state)
 {
-    double rOurs = 0, rBuffered = 0, rPlain = 0;
+    TSpan rOurs, rBuffered, rPlain;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -163,14 +202,14 @@ void BM_AppendEvents(benchmark::State& state)
         std::vector<TCtrEvent> aEvents;
         for (int i = 0; i < EventCount; ++i)
             aEvents.push_back(TLogBench::Event(i));
-        const auto t0 = std::chrono::steady_clock::now();
         state.ResumeTiming();
+        const TStamp t0;
 
         for (int i = 0; i < EventCount; ++i)
             c.AddEvLog(i % c.MaxEvents(), aEvents[size_t(i)]);
 
+        rOurs += Since(t0);
         state.PauseTiming();
-        rOurs += Seconds(t0);
         const auto [rB, rP] = oBench->CloseAndTimeReferences();
         rBuffered += rB;
         rPlain += rP;
@@ -178,29 +217,28 @@ void BM_AppendEvents(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
-    state.counters["x_fwrite"] = rOurs / rBuffered;
-    state.counters["x_plain"] = rOurs / rPlain;
+    SetRatios(state, rOurs, rBuffered, rPlain);
 }
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same events in stretches of the controller's event ring, as one event read delivers them.
 void BM_AppendEventReads(benchmark::State& state)
 {
-    double rOurs = 0, rBuffered = 0, rPlain = 0;
+    TSpan rOurs, rBuffered, rPlain;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
         TCtrInfo& c = oBench->Ctr();
         std::vector<TCtrEvent> aRing(size_t(c.MaxEvents()));
-        double rRun = 0;
+        TSpan rRun;
         for (int i = 0; i < EventCount; i += EventsPerRead) {
             for (int k = i; k < i + EventsPerRead; ++k)
                 aRing[size_t(k % c.MaxEvents())] = TLogBench::Event(k);
-            const auto t0 = std::chrono::steady_clock::now();
             state.ResumeTiming();
+            const TStamp t0;
             c.AddEvLogs(aRing, i % c.MaxEvents(), EventsPerRead);
+            rRun += Since(t0);
             state.PauseTiming();
-            rRun += Seconds(t0);
         }
         rOurs += rRun;
         const auto [rB, rP] = oBench->CloseAndTimeReferences();
@@ -210,8 +248,7 @@ void BM_AppendEventReads(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
-    state.counters["x_fwrite"] = rOurs / rBuffered;
-    state.counters["x_plain"] = rOurs / rPlain;
+    SetRatios(state, rOurs, rBuffered, rPlain);
 }
 BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 

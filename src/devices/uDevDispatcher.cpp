@@ -32,6 +32,18 @@ void LogDeliveryError(const QString& AMessage)
         DebugLog().AddMsg(TLogMsgType::lmError, QStringLiteral("DevDisp"), AMessage);
 }
 
+// Runs one callback of a delivery; a raise is logged and the rest of the batch still gets delivered.
+template <class F> void DeliverOne(F&& ACall)
+{
+    try {
+        ACall();
+    } catch (const Exception& e) {
+        LogDeliveryError(e.Message());
+    } catch (const std::exception& e) {
+        LogDeliveryError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 } // namespace
 
 TDevDispatcher::TDevDispatcher()
@@ -339,7 +351,7 @@ void TDevDispatcher::CompleteDoneCmds(TDispCvt* ACvt)
             return;
         if (auto* p = dynamic_cast<TDDCvtCmd*>(oCmd.get()); p != nullptr && p->FOnCmdDone) {
             const TDDCmdDoneEvent fn = p->FOnCmdDone;
-            fn(p);
+            DeliverOne([&] { fn(p); });
         }
     }
 }
@@ -383,7 +395,7 @@ void TDevDispatcher::ProcessCvtMsg(int32_t ASlot)
                     if (pH != nullptr && pH->OnCtrMessage) {
                         // A copy: the callback may release its own handle.
                         const TCtrHandleMessageEvent fn = pH->OnCtrMessage;
-                        fn(pH, nCtrMsgs);
+                        DeliverOne([&] { fn(pH, nCtrMsgs); });
                     }
                 }
             }
@@ -392,7 +404,7 @@ void TDevDispatcher::ProcessCvtMsg(int32_t ASlot)
             TCvtHandle* pH = pCvt->m_oHs[i].get();
             if (pH != nullptr && pH->OnCvtMessage) {
                 const TCvtHandleMessageEvent fn = pH->OnCvtMessage;
-                fn(pH, nMsgs);
+                DeliverOne([&] { fn(pH, nMsgs); });
             }
         }
     } catch (const Exception& e) {

@@ -176,6 +176,27 @@ TEST(DevDispatcherOrder, CompletionBeforeHandleCallbacks)
     oRig.m_oDisp->DestroyCvtHandle(h);
 }
 
+// A callback that raises loses only its own delivery: the completion raised, and the handle's
+// callback of the same batch still arrives.
+TEST(DevDispatcherOrder, ARaisingCallbackDoesNotDropTheRestOfTheBatch)
+{
+    TDispRig oRig;
+    TDispRig::TOptions o;
+    o.fCtrSearch = false;
+    ASSERT_NO_FATAL_FAILURE(oRig.Start(o));
+    bool fRaised = false, fHandle = false;
+    TCvtHandle* h = oRig.OpenCvt([&](TCvtHandle*, TCvtNotifs n) {
+        if (n.Contains(TN::cvtnCmdDone))
+            fHandle = true;
+    });
+    h->Connect([&](TDDCvtCmd*) {
+        fRaised = true;
+        throw std::runtime_error("a page failed");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return fRaised && fHandle; }));
+    oRig.m_oDisp->DestroyCvtHandle(h);
+}
+
 // Releasing the last handle from inside its own callback frees it at once; the converter closes
 // when the delivery has ended.
 TEST(DevDispatcherRelease, LastHandleReleasedDuringDelivery)

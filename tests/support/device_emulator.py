@@ -43,7 +43,7 @@ event pointers start there, so all N are unread; they may run round the ring's e
 --event-period MS records one more every MS milliseconds, moving the write pointer;
 --cut-after-writes N stores the key-bank write after the Nth and then ends without answering it,
 as a line cut in the middle of a write; --ignore-bank-writes answers key-bank writes without
-storing them. When it ends it logs the bytes the line carried: "line bytes in N out M".
+storing them; --keys N starts with N keys in each key bank. When it ends it logs the bytes the line carried: "line bytes in N out M".
 
 More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller on the bus. Each
 answers requests by its bus address or its serial number; a serial-number range question (command
@@ -142,6 +142,21 @@ class Controller:
         write_addr, read_addr = self.event_pointers()
         self.memory[(2, AREA_BANK)][write_addr:write_addr + 8] = record
         self.set_event_pointers((write_addr + 8) % self.bank_size, read_addr)
+
+    def store_keys(self, count):
+        """Key records 0 to count - 1 in bank 0 and, with two banks, in bank 1: the same keys in
+        entry/exit mode, the next ones in joined mode (feature bit 0). Record k: a 6-byte number
+        0x5A0000 + k (least significant byte first), flags 0, access 0xFF, but 0 (blocked) for every
+        fifth key."""
+        banks = (0, 1) if self.two_banks else (0,)
+        for bank in banks:
+            first = count if bank == 1 and self.features & 1 else 0
+            for k in range(count):
+                number = 0x5A0000 + first + k
+                access = 0 if (first + k) % 5 == 4 else 0xFF
+                record = number.to_bytes(6, "little") + bytes([0, access])
+                offset = 192 + 8 * k
+                self.memory[(bank, AREA_BANK)][offset:offset + 8] = record
 
     def area(self, bank, area):
         return self.memory.get((bank, area))
@@ -919,11 +934,14 @@ def main():
                         help="after N answered key-bank writes, take the next one and end without answering")
     parser.add_argument("--ignore-bank-writes", action="store_true",
                         help="answer key-bank writes without storing them")
+    parser.add_argument("--keys", type=int, default=0, metavar="N",
+                        help="start with N keys in each key bank (see Controller.store_keys)")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
     ctr.features = args.features
     ctr.two_banks = args.two_banks
+    ctr.store_keys(args.keys)
     if args.fw_payload > 0:
         ctr.flasher = emulator_firmware.CtrFlasher(args, log)
     bootloader = emulator_firmware.Bootloader(args, log)

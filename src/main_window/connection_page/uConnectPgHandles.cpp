@@ -2,6 +2,7 @@
 // controller handles, and copying a controller record's settings into its live controller object.
 #include "main_window/connection_page/uConnectPgHandles.h"
 
+#include "app/uCtrTabWork.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
@@ -79,14 +80,7 @@ void TConnCtrH::UpdateCtrEvReadIdx()
 
 void TConnCtrH::UpdateCtrOptions()
 {
-    if (m_oCtrH == nullptr)
-        return;
-    TDispCtr* pCtr = m_oCtrH->m_pCtr;
-    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-    pCtr->m_fAutoSyncClock = m_pCtrI->AutoSyncClock();
-    pCtr->m_fOneReader = m_pCtrI->Model() == TCtrModel::ctrmOstrel2Net && m_pCtrI->OneReader();
-    pCtr->m_fInvertReaders = m_pCtrI->InvertReaders();
-    pCtr->m_fQuickEventPolling = m_pCtrI->QuickEvent();
+    ::UpdateCtrOptions(m_oCtrH, *m_pCtrI);
 }
 
 // ---- TConnCvtH ---------------------------------------------------------------------------------------

@@ -1,0 +1,167 @@
+#pragma once
+
+// The device work of a controller tab, apart from its view: the tab's controller handle, connecting
+// and disconnecting, the list of running device commands that carry a completion handler, the small
+// command starters and direct requests its pages call, the handle's callbacks, and the reading of
+// parameters after a connect with their transfer into the controller record (lock times, time zones,
+// the key merge, power control). The tab reaches the window and its pages through the hooks below.
+// Main thread only; fields of the live controller object are read and written only under its
+// converter's lock, which is released before the record is changed or anybody is told.
+
+#include "devices/uCvtAppCmd.h"
+#include "devices/uDevDispatcher.h"
+#include "foundation/uReturnCodes.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCtrInfo;
+
+// Copies the record's reader and polling options into the live controller object of the handle
+// (the same rule for every holder of a controller handle); nothing without a handle.
+void UpdateCtrOptions(TCtrHandle* ACtrH, const TCtrInfo& ACtrI);
+
+class TCtrTabWork
+{
+    Q_DECLARE_TR_FUNCTIONS(TfmControllerPg)
+public:
+    // The result of the automatic processing while nothing is decided.
+    static constexpr HRESULT kAutoProcessPending = HRESULT(0x8000000A);
+    // Parameter groups read after a connect besides the information lines (bits 2 to 9).
+    static constexpr uint32_t kRereadGroupsMask = 0x3FC;
+
+    using TCmdKind = TController::TCmdKind;
+    using TCmdDone = TCvtAppCmd::TAppCmdDoneEvent;
+
+    // What the tab does for the work; each optional.
+    struct THooks
+    {
+        // Whether the tab is the window's current page.
+        std::function<bool()> IsPageFocused;
+        // The tab's status (event monitoring) changed.
+        std::function<void()> StatusChanged;
+        // The automatic processing has a result (the window is told after the current event).
+        std::function<void()> AutoProcessDone;
+        // A connect ended well: the tab may offer a newer firmware.
+        std::function<void()> OfferFirmware;
+        // A connect ended well with the event log on in automatic-exit mode.
+        std::function<void()> StartUploadLogEvents;
+        // The window runs an automatic processing and then exits.
+        std::function<bool()> AutoAppExit;
+        // New events arrived in the controller object's ring.
+        std::function<void()> NewEvents;
+        // The last key number read changed.
+        std::function<void()> LastKeyChanged;
+        // The handle was switched off (disconnect), or the converter's connection changed.
+        std::function<void()> CtrSwitchedOff;
+        std::function<void()> CvtConnectChanged;
+        // After the work's own reactions, every notification of the handle.
+        std::function<void(TCtrNotifs AMsgs)> CtrNotify;
+    };
+
+    // ACtrI is the tab's record (owned by the document); ATabName names the initiator of commands.
+    TCtrTabWork(TCtrInfo* ACtrI, std::function<TDevDispatcher*()> ADispatcher, std::function<QString()> ATabName);
+    // Breaks the running commands and releases the handle.
+    ~TCtrTabWork();
+    TCtrTabWork(const TCtrTabWork&) = delete;
+    TCtrTabWork& operator=(const TCtrTabWork&) = delete;
+
+    THooks Hooks;
+
+    // ---- the handle ----
+    TCtrInfo* CtrInfo() const { return m_pCtrI; }
+    TCtrHandle* CtrH() const { return m_oCtrH; }
+    // The live controller object, or null without a handle.
+    TDispCtr* GetCtr() const { return m_oCtrH ? m_oCtrH->m_pCtr : nullptr; }
+    bool CtrEnabled() const;
+    bool IsCtrConnected() const;
+    // Commands may be started: the tab is connected or connecting.
+    bool CanCtrCmd() const { return m_fCanCtrCmd; }
+    HRESULT AutoProcessRes() const { return m_nAutoProcessRes; }
+    void SetAutoProcessStatus(HRESULT AStatus);
+
+    // At the tab's opening: a handle at once when the controller's object is already open on its port.
+    void AttachIfOpened();
+    // Opens the handle when needed and starts the connect command; true (also when already connected).
+    bool DoCtrConnect();
+    void DoCtrDisconnect();
+    // Releases the handle; false when there was none.
+    bool ReleaseHandle();
+
+    // ---- the command list ----
+    int AddCmdHandler(TCvtAppCmd* ACmd, TCmdDone AOnCmdDone);
+    // The former index, or -1 when the command was not in the list.
+    int RemoveCmdHandler(TCvtAppCmd* ACmd);
+    int FindCmdByKind(TCmdKind AKind) const;
+    bool BreakCmdByKind(TCmdKind AKind);
+    void BreakAllCmds();
+    int CmdCount() const { return int(m_oCmds.size()); }
+    TCvtAppCmd* Cmd(int AIdx) const { return m_oCmds[size_t(AIdx)]->pCmd; }
+
+    // ---- command starters (nothing without a handle) ----
+    void ReadInfoLines(TCmdDone AOnCmdDone, bool ABgMode);
+    void RefreshExtAskInfo();
+    void ReadCtrConfig(TCmdDone AOnCmdDone);
+    void WriteCtrConfig(const uint8_t* AData, uint32_t ASize, TCmdDone AOnCmdDone);
+    void GetCtrMode();
+    void SetCtrMode(TCtrMode AMode);
+    void SetOldEmergOpen(bool AOn);
+    void ReadCtrMemory(uint32_t ABanks, TCmdDone AOnCmdDone);
+    void ReadElStatus();
+    // Reads the parameter groups the settings ask for after a connect, and stores them in the record.
+    void RereadCtrParams();
+
+    // ---- direct requests to the controller object (nothing without a handle) ----
+    void DoOpenDoor(bool AExit);
+    void SetSecurityMode(bool AOn);
+    void SetAlarmMode(bool AOn);
+    void SetFireMode(bool AOn);
+    void PowerOff();
+    void PowerOn();
+    void RefreshACvdStatus();
+    void SetEvacuationMode(bool AOn);
+    void TogglePowerMode();
+    void ToggleSecurityMode();
+    void ToggleAlarmMode();
+    void ToggleEvacuationMode();
+
+    void UpdateCtrOptions();
+
+private:
+    struct TCmdEntry
+    {
+        TCvtAppCmd* pCmd;
+        std::unique_ptr<TZAppCmdRef> oRef;
+    };
+
+    // Builds a command named after the tab, lets AStart start it on the handle (with AOnCmdDone
+    // attached when given) and hands it to the application; a raise removes the handler and passes on.
+    void StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
+                  bool ABgMode = false);
+    void CtrOpenDone(TCvtAppCmd* ACmd);
+    void RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups);
+    uint32_t PrepareRereadParams();
+    void ApplyReadLockTimes();
+    void ApplyReadTimeZones();
+    void CvtH_OnMessage(TCvtHandle* ASender, TCvtNotifs AMsgs);
+    void CtrH_OnMessage(TCtrHandle* ASender, TCtrNotifs AMsgs);
+    void CtrH_AddressChanged();
+    void CtrH_InfoLines();
+    void CtrH_EventIdxsChanged();
+    void CtrH_ExtAskChanged();
+    void SetEventReadIdx();
+    TCtrHandle* MakeCtrHandle(TDispCvt* ACvt);
+    template <class F> void WithCtr(F&& AAction);
+
+    TCtrInfo* m_pCtrI;
+    std::function<TDevDispatcher*()> m_fnDispatcher;
+    std::function<QString()> m_fnTabName;
+    TCtrHandle* m_oCtrH = nullptr;
+    std::vector<std::unique_ptr<TCmdEntry>> m_oCmds;
+    HRESULT m_nAutoProcessRes = kAutoProcessPending;
+    bool m_fCanCtrCmd = false;
+};

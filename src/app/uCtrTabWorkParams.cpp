@@ -1,0 +1,387 @@
+// The controller tab's device work: the end of the connect, the handle's callbacks, and the reading of
+// parameters after a connect with their transfer into the controller record.
+#include "app/uApp.h"
+#include "app/uCtrKeyMerge.h"
+#include "app/uCtrTabWork.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uDateTime.h"
+#include "foundation/uDebugLog.h"
+#include "foundation/uFormat.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "storage/uDbDocDevices.h"
+
+#include <algorithm>
+
+namespace {
+
+bool HasGroup(uint32_t AMask, TCtrParamKind AKind)
+{
+    return (AMask >> int(AKind) & 1) != 0;
+}
+
+uint32_t GroupBit(TCtrParamKind AKind)
+{
+    return 1u << int(AKind);
+}
+
+template <class T> void MarkRead(T& AItem)
+{
+    AItem.m_nSyncMode = TCtrSyncMode::smRead;
+    AItem.m_nSyncStatus = TCtrSyncStatus::ssPending;
+}
+
+template <class T> bool ReadOk(const T& AItem)
+{
+    return AItem.m_nSyncMode == TCtrSyncMode::smRead && AItem.m_nSyncStatus == TCtrSyncStatus::ssSucc;
+}
+
+// The key cells a read is to serve; cells above the bank's top are empty and in step at once.
+void MarkKeyCells(TController& ACtr, int ABank)
+{
+    std::vector<TCtrKey>& aKeys = ACtr.m_aBanks[size_t(ABank)].m_aKeys;
+    const int n = int(std::min<size_t>(aKeys.size(), ACtr.m_nBankMaxKeys));
+    for (int i = 0; i < n; ++i)
+        MarkRead(aKeys[size_t(i)]);
+    const int nTop = ACtr.m_aKeyTopIdxs[size_t(ABank)];
+    if (nTop < 0 || n == 0 || n - 1 < nTop)
+        return;
+    for (int i = n - 1; i >= nTop; --i) {
+        aKeys[size_t(i)].m_fEnabled = false;
+        aKeys[size_t(i)].m_nSyncStatus = TCtrSyncStatus::ssSucc;
+    }
+}
+
+} // namespace
+
+// ---- the end of the connect ------------------------------------------------------------------------------
+
+void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
+{
+    const HRESULT nStatus = ACmd->m_hrStatus;
+    RemoveCmdHandler(ACmd);
+    if (nStatus < 0) {
+        SetAutoProcessStatus(nStatus);
+        return;
+    }
+    if (m_oCtrH == nullptr)
+        return;
+    TDispCtr* pCtr = m_oCtrH->m_pCtr;
+    int32_t nAddress;
+    TCtrFlags nFlags;
+    uint16_t nFwVersion;
+    TDateTime dtBuild;
+    uint32_t nBankSize;
+    TPassPointType nPassPoint;
+    TCtrMode nMode;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        nAddress = pCtr->m_nAddress & 0xFF;
+        nFlags = pCtr->m_nCtrFlags;
+        nFwVersion = pCtr->m_nFwVersion;
+        dtBuild = pCtr->m_dtFwBuild;
+        nBankSize = pCtr->m_nBankSize;
+        nPassPoint = pCtr->m_nPassPoint;
+        nMode = pCtr->m_nCtrMode;
+        // The build date comes with the information lines.
+        if (!pCtr->GetInfoLinesInit() && nFwVersion == m_pCtrI->m_nFwVersion)
+            dtBuild = m_pCtrI->m_dtFwBuild;
+    }
+    if (dtBuild == 0 && nFwVersion == m_pCtrI->m_nFwVersion)
+        dtBuild = m_pCtrI->m_dtFwBuild;
+    if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
+        DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrTab"),
+                          Format(QStringLiteral("Connected: Address=%d, CtrFlags=0x%.4x, BankSize=%d"),
+                                 {nAddress, CtrFlagsToInt(nFlags), nBankSize}));
+    m_pCtrI->SetDeviceInfo(nAddress, nFlags, nFwVersion, dtBuild, nBankSize, nPassPoint, nMode, nullptr);
+    SetEventReadIdx();
+    if (g_pAppSettings->m_fCtrUpdateFW && Hooks.IsPageFocused && Hooks.IsPageFocused() && Hooks.OfferFirmware)
+        Hooks.OfferFirmware();
+    if (m_pCtrI->EventLog() && Hooks.AutoAppExit && Hooks.AutoAppExit() && Hooks.StartUploadLogEvents)
+        Hooks.StartUploadLogEvents();
+    if ((g_pAppSettings->m_nCtrRACParams.ToBits() & kRereadGroupsMask) != 0)
+        RereadCtrParams();
+}
+
+// The event read pointer of the controller object, when it has none yet: with the event log where the
+// log stopped (the controller's own read pointer at first), with only the monitor at the write pointer.
+void TCtrTabWork::SetEventReadIdx()
+{
+    TDispCtr* pCtr = m_oCtrH->m_pCtr;
+    TCvtThread* pCvt = m_oCtrH->m_pCvt;
+    int16_t nReadIdx, nRdIdx, nWrIdx;
+    {
+        TCSLock oLock(pCvt->m_oCS);
+        nReadIdx = pCtr->m_nEvReadIdx;
+        nRdIdx = pCtr->m_nEvRdIdx;
+        nWrIdx = pCtr->m_nEvWrIdx;
+    }
+    if (nReadIdx != -1)
+        return;
+    int32_t nNew = -1;
+    if (m_pCtrI->EventLog()) {
+        if (m_pCtrI->m_nEvLogIdx == -1 && nRdIdx != -1)
+            m_pCtrI->SetEvLogIdx(nRdIdx);
+        nNew = m_pCtrI->m_nEvLogIdx;
+    } else if (m_pCtrI->EventMonitor() && nWrIdx != -1) {
+        nNew = nWrIdx;
+    }
+    if (nNew == -1)
+        return;
+    {
+        TCSLock oLock(pCvt->m_oCS);
+        if (pCtr->m_nEvReadIdx == -1)
+            pCtr->m_nEvReadIdx = int16_t(nNew);
+    }
+    pCvt->UpdateThread();
+}
+
+// ---- the handle's callbacks -----------------------------------------------------------------------------------
+
+void TCtrTabWork::CvtH_OnMessage(TCvtHandle*, TCvtNotifs AMsgs)
+{
+    if (AMsgs.Contains(TCvtThread::TCvtNotification::cvtnConnectChanged) && Hooks.CvtConnectChanged)
+        Hooks.CvtConnectChanged();
+}
+
+void TCtrTabWork::CtrH_OnMessage(TCtrHandle*, TCtrNotifs AMsgs)
+{
+    using N = TCtrNotification;
+    if (AMsgs.Contains(N::ctrnConnectChanged))
+        m_fCanCtrCmd = CtrEnabled();
+    if (AMsgs.Contains(N::ctrnNewEvents) && Hooks.NewEvents)
+        Hooks.NewEvents();
+    if (AMsgs.Contains(N::ctrnAddressChanged))
+        CtrH_AddressChanged();
+    if (AMsgs.Contains(N::ctrnInfoLinesInit))
+        CtrH_InfoLines();
+    if (AMsgs.Contains(N::ctrnLastKeyNum) && Hooks.LastKeyChanged)
+        Hooks.LastKeyChanged();
+    if (AMsgs.Contains(N::ctrnEventIdxsChanged))
+        CtrH_EventIdxsChanged();
+    if (AMsgs.Contains(N::ctrnExtAskChanged))
+        CtrH_ExtAskChanged();
+    if (Hooks.CtrNotify)
+        Hooks.CtrNotify(AMsgs);
+}
+
+void TCtrTabWork::CtrH_AddressChanged()
+{
+    int32_t nAddress;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        nAddress = m_oCtrH->m_pCtr->m_nAddress & 0xFF;
+    }
+    TCtrInfo& r = *m_pCtrI;
+    r.SetDeviceInfo(nAddress, r.m_nCtrFlags, r.m_nFwVersion, r.m_dtFwBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
+                    &r.m_sInfoLines);
+}
+
+void TCtrTabWork::CtrH_InfoLines()
+{
+    QString sLines;
+    uint16_t nFwVersion;
+    TDateTime dtBuild;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        if (!m_oCtrH->m_pCtr->GetInfoLinesInit())
+            return;
+        sLines = m_oCtrH->m_pCtr->m_sInfoLines;
+        nFwVersion = m_oCtrH->m_pCtr->m_nFwVersion;
+        dtBuild = m_oCtrH->m_pCtr->m_dtFwBuild;
+    }
+    TCtrInfo& r = *m_pCtrI;
+    r.SetDeviceInfo(r.m_nAddress, r.m_nCtrFlags, nFwVersion, dtBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
+                    &sLines);
+}
+
+void TCtrTabWork::CtrH_EventIdxsChanged()
+{
+    bool fUnknown;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        fUnknown = m_oCtrH->m_pCtr->m_nEvWrIdx == -1 || m_oCtrH->m_pCtr->m_nEvRdIdx == -1;
+    }
+    if (fUnknown)
+        g_pApp->AddAppMsg(TLogMsgType::lmWarning, m_fnTabName(), tr("Incorrect event pointers"), Now());
+}
+
+void TCtrTabWork::CtrH_ExtAskChanged()
+{
+    uint8_t nState, n12V, nCR2032, nTemperature;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        const TDispCtr& c = *m_oCtrH->m_pCtr;
+        nState = c.m_nCtrState;
+        n12V = c.m_n12V;
+        nCR2032 = c.m_nCR2032;
+        nTemperature = c.m_nTemperature;
+    }
+    m_pCtrI->SetExtAskInfo(nState, n12V, nCR2032, nTemperature);
+}
+
+// ---- reading the parameters after a connect -------------------------------------------------------------------
+
+uint32_t TCtrTabWork::PrepareRereadParams()
+{
+    const uint32_t nAsk = uint32_t(g_pAppSettings->m_nCtrRACParams.ToBits());
+    TController& c = *m_oCtrH->m_pCtr;
+    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+    const TCtrFlags f = c.m_nCtrFlags;
+    uint32_t nGroups = 0;
+    const int nDoors = c.GetIOCount();
+    for (int d = 0; d < nDoors; ++d) {
+        TCtrBank& rBank = c.m_aBanks[size_t(d)];
+        if (HasGroup(nAsk, TCtrParamKind::ctrpLockTimes)) {
+            nGroups |= GroupBit(TCtrParamKind::ctrpLockTimes);
+            for (TCtrLockTime& t : rBank.m_aLockTimes)
+                MarkRead(t);
+        }
+        if (HasGroup(nAsk, TCtrParamKind::ctrpTimeZones)) {
+            nGroups |= GroupBit(TCtrParamKind::ctrpTimeZones);
+            for (TCtrTimeZone& z : rBank.m_aTimeZones)
+                MarkRead(z);
+        }
+        if (HasGroup(nAsk, TCtrParamKind::ctrpKeys)) {
+            nGroups |= GroupBit(TCtrParamKind::ctrpKeys);
+            MarkKeyCells(c, d);
+        }
+    }
+    if (HasGroup(nAsk, TCtrParamKind::ctrpTimeZones)) {
+        if (f.Contains(TCtrFlag::ctrfDualZone))
+            for (TCtrTimeZone& z : c.m_aBanks[1].m_aTimeZones)
+                MarkRead(z);
+        if (f.Contains(TCtrFlag::ctrfModes))
+            for (TCtrTimeZone& z : c.m_aModeTZs)
+                MarkRead(z);
+        nGroups |= GroupBit(TCtrParamKind::ctrpTimeZones);
+    }
+    auto markIf = [&](TCtrParamKind AKind, bool AHas, auto& AItem) {
+        if (HasGroup(nAsk, AKind) && AHas) {
+            MarkRead(AItem);
+            nGroups |= GroupBit(AKind);
+        }
+    };
+    markIf(TCtrParamKind::ctrpEC, f.Contains(TCtrFlag::ctrfElectro), c.m_rElConfig);
+    markIf(TCtrParamKind::ctrpSecurity, f.Contains(TCtrFlag::ctrfExtAsk), c.m_rSecurity);
+    markIf(TCtrParamKind::ctrpFire, f.Contains(TCtrFlag::ctrfExtAsk), c.m_rFire);
+    markIf(TCtrParamKind::ctrpApbTime, f.Contains(TCtrFlag::ctrfAPB), c.m_rApbTime);
+    if (HasGroup(nAsk, TCtrParamKind::ctrpCvd19Maxs) && f.Contains(TCtrFlag::ctrfAntiCovid)) {
+        for (auto& m : c.m_aCvd19Maxs)
+            MarkRead(m);
+        nGroups |= GroupBit(TCtrParamKind::ctrpCvd19Maxs);
+    }
+    return nGroups;
+}
+
+void TCtrTabWork::RereadCtrParams()
+{
+    if (m_oCtrH == nullptr)
+        return;
+    // The groups are known once the controller object is prepared, after the handler is attached.
+    auto oGroups = std::make_shared<uint32_t>(0);
+    StartCmd(
+        [&](TCvtAppCmd* C) {
+            *oGroups = PrepareRereadParams();
+            C->StartReadCtrParams(m_oCtrH, *oGroups);
+        },
+        [this, oGroups](TCvtAppCmd* C) { RereadCtrParamsDone(C, *oGroups); }, true);
+}
+
+void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
+{
+    const HRESULT nStatus = ACmd->m_hrStatus;
+    RemoveCmdHandler(ACmd);
+    if (nStatus < 0 || m_oCtrH == nullptr)
+        return;
+    TDocUpdateGuard oDocUpdate;
+    if (HasGroup(AGroups, TCtrParamKind::ctrpLockTimes))
+        ApplyReadLockTimes();
+    if (HasGroup(AGroups, TCtrParamKind::ctrpTimeZones))
+        ApplyReadTimeZones();
+    if (HasGroup(AGroups, TCtrParamKind::ctrpKeys) && m_pCtrI->m_oCardsDump) {
+        TCtrReadKeys oRead;
+        {
+            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+            oRead = TakeReadKeyCells(*m_oCtrH->m_pCtr);
+        }
+        MergeReadKeys(*m_pCtrI, oRead);
+    }
+    if (HasGroup(AGroups, TCtrParamKind::ctrpEC) && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro)) {
+        TElectroConfig rEc;
+        {
+            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+            rEc = m_oCtrH->m_pCtr->m_rElConfig;
+        }
+        if (rEc.m_nSyncStatus == TCtrSyncStatus::ssSucc)
+            m_pCtrI->SetEcParams(rEc.m_nPowerConfig, rEc.m_nPowerDelay, true);
+    }
+}
+
+void TCtrTabWork::ApplyReadLockTimes()
+{
+    for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
+        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
+        if (pIO == nullptr)
+            continue;
+        TCtrBank rBank;
+        {
+            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+            rBank.m_aLockTimes = m_oCtrH->m_pCtr->m_aBanks[size_t(d)].m_aLockTimes;
+            rBank.m_fBigTime = m_oCtrH->m_pCtr->m_aBanks[size_t(d)].m_fBigTime;
+        }
+        std::array<uint16_t, 3> aTimes = pIO->m_aLTimes;
+        uint8_t nSync = pIO->m_nLTimeSync;
+        bool fBig = pIO->m_fBigTime;
+        bool fAny = false;
+        for (int j = 0; j < 3; ++j) {
+            const TCtrLockTime& t = rBank.m_aLockTimes[size_t(j)];
+            if (t.m_nSyncStatus != TCtrSyncStatus::ssSucc)
+                continue;
+            nSync |= uint8_t(1u << j);
+            fAny = true;
+            const uint32_t nTenths = t.m_nValue / 100;
+            // An open time of 0 is the locked-door state, not a time to keep.
+            if (j != 0 || nTenths != 0)
+                aTimes[size_t(j)] = uint16_t(std::min<uint32_t>(nTenths, 0xFFFF));
+        }
+        if (!fAny)
+            continue;
+        fBig = rBank.m_fBigTime;
+        m_pCtrI->SetLockTimes(uint8_t(d), fBig, aTimes[0], aTimes[1], aTimes[2], nSync, false);
+    }
+}
+
+void TCtrTabWork::ApplyReadTimeZones()
+{
+    std::array<std::array<TCtrTimeZone, 7>, 2> aZones;
+    std::array<TCtrTimeZone, 2> aModeZones;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        for (size_t d = 0; d < 2; ++d)
+            aZones[d] = m_oCtrH->m_pCtr->m_aBanks[d].m_aTimeZones;
+        aModeZones = m_oCtrH->m_pCtr->m_aModeTZs;
+    }
+    for (int d = 0; d < m_pCtrI->ScheduleIOCount(); ++d) {
+        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
+        if (pIO == nullptr)
+            continue;
+        for (int z = 0; z < 7; ++z) {
+            if (!ReadOk(aZones[size_t(d)][size_t(z)]))
+                continue;
+            TDbTimeZone t = pIO->m_aTimeZones[size_t(z)];
+            t.Assign(aZones[size_t(d)][size_t(z)]);
+            m_pCtrI->SetTz(uint8_t(d), z, t.m_fEnabled, t.m_nBeginHour, t.m_nBeginMinute, t.m_nEndHour, t.m_nEndMinute,
+                           t.m_nDows, false, true);
+        }
+    }
+    if (!m_pCtrI->ModesSupport())
+        return;
+    for (int z = 0; z < 2; ++z) {
+        if (!ReadOk(aModeZones[size_t(z)]))
+            continue;
+        TDbTimeZone t = m_pCtrI->m_aModeTzs[size_t(z)];
+        t.Assign(aModeZones[size_t(z)]);
+        m_pCtrI->SetModeTz(z, t.m_fEnabled, t.m_nBeginHour, t.m_nBeginMinute, t.m_nEndHour, t.m_nEndMinute, t.m_nDows,
+                           t.m_nCtrMode, false, true);
+    }
+}

@@ -1,0 +1,225 @@
+// The controller tab's device work on a real document against the device emulator on a
+// pseudo-terminal: connecting stores what the controller reported, the keys read after a connect make
+// the key memory equal to the emulator's banks in one-bank, entry/exit and joined modes, a failed
+// connect reports its status once, and the command list keeps exactly the commands whose handler is
+// attached.
+
+#include "app/uCtrTabWork.h"
+
+#include "devices/DispatcherTestUtil.h"
+#include "storage/DocTestUtil.h"
+
+#include "model/uDbTypesCtrFlags.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvt.h"
+
+#include <map>
+
+namespace {
+
+// The key memory after the keys were read: per bank, the number of the key in each cell.
+std::map<int, uint64_t> CellNumbers(const TCtrInfo& ACtrI, int ABank)
+{
+    std::map<int, uint64_t> m;
+    for (const auto& p : ACtrI.m_oCardsDump->m_oKeys)
+        if (p->m_aBanks[size_t(ABank)].m_nCell >= 0)
+            m[p->m_aBanks[size_t(ABank)].m_nCell] = p->m_rKeyNum.GetAsUInt64();
+    return m;
+}
+
+class CtrTabWork : public DocFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DocFileTest::SetUp();
+        TestApp();
+        m_pDoc->Open(true);
+        UseFastDevSettings();
+        m_pApp->m_oDevDispatcher = std::make_unique<TDevDispatcher>();
+        m_pApp->m_oDevDispatcher->m_fnPrepareCvt = [](TDispCvt* ACvt) {
+            ACvt->SetParams(19200, 0, 0, false, 700, 0);
+            ACvt->SetCtrSearch(false);
+        };
+        m_oSettings.m_nCtrRACParams = {};
+    }
+    void TearDown() override
+    {
+        m_pWork.reset();
+        m_pApp->m_oDevDispatcher.reset();
+        m_oEmu.Stop();
+        DocFileTest::TearDown();
+    }
+    // The emulator's controller (address 3, serial 0x1234) as a record on the emulator's port.
+    TCtrInfo* StartEmulator(const QStringList& AArgs, uint8_t AModelCode = 0x24)
+    {
+        const QStringList aCode{QStringLiteral("--model-code"), QString::number(AModelCode)};
+        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs + aCode)) << m_oEmu.Error().toStdString();
+        TDbDocDevices& rDevs = m_pDoc->Devs();
+        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12345, QStringLiteral("Pty"), QString(), false,
+                                          false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
+                                          TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
+        TCvtPortInfo* pPort =
+            rDevs.NewPortInfo(TPortType::ptComPort, m_oEmu.Endpoint(), -1, false, false, false, -1, pCvt);
+        TCtrInfo* pCtrI = m_pDoc->NewCtrInfo(MakeCtrId(AModelCode, 0x1234, 3), 3, 16384, {}, 0, 0,
+                                             TPassPointType::pptUndef, false, pPort, QStringLiteral("Gate"), QString());
+        m_pWork = std::make_unique<TCtrTabWork>(
+            pCtrI, [this] { return m_pApp->m_oDevDispatcher.get(); }, [] { return QStringLiteral("Gate tab"); });
+        m_pWork->Hooks.AutoProcessDone = [this] { ++m_nAutoDone; };
+        return pCtrI;
+    }
+    // With keys in the settings' reread groups, connecting makes the key memory hold the banks' keys.
+    void ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin);
+
+    TEmuProcess m_oEmu;
+    std::unique_ptr<TCtrTabWork> m_pWork;
+    int m_nAutoDone = 0;
+};
+
+TEST_F(CtrTabWork, ConnectingStoresWhatTheControllerReported)
+{
+    TCtrInfo* pCtrI = StartEmulator({QStringLiteral("--features"), QStringLiteral("0x24")});
+    EXPECT_EQ(m_pWork->CtrH(), nullptr);
+    // Nothing to start without a handle, and no request leaves.
+    m_pWork->SetCtrMode(TCtrMode::cmBlock);
+    m_pWork->DoOpenDoor(false);
+    EXPECT_EQ(m_pApp->m_oDevDispatcher->CvtCount(), 0);
+
+    ASSERT_TRUE(m_pWork->DoCtrConnect());
+    ASSERT_NE(m_pWork->CtrH(), nullptr);
+    EXPECT_TRUE(m_pWork->CanCtrCmd());
+    EXPECT_EQ(m_pWork->CmdCount(), 1) << "the connect command carries its handler";
+    EXPECT_EQ(m_pWork->FindCmdByKind(TController::TCmdKind::cConnect), 0);
+    // Connecting again while connecting starts nothing.
+    EXPECT_TRUE(m_pWork->DoCtrConnect());
+    EXPECT_EQ(m_pWork->CmdCount(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0; })) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(pCtrI->m_nAddress, 3);
+    EXPECT_EQ(pCtrI->m_nBankSize, 16384u);
+    EXPECT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfExtAsk));
+    EXPECT_NE(pCtrI->m_nFwVersion, 0u);
+    EXPECT_EQ(m_pWork->AutoProcessRes(), TCtrTabWork::kAutoProcessPending) << "a connect alone decides nothing";
+    EXPECT_EQ(m_nAutoDone, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->IsCtrConnected(); }));
+
+    // A mode reaches the emulator, and the disconnect switches the object off but keeps the handle.
+    int nOff = 0;
+    m_pWork->Hooks.CtrSwitchedOff = [&] { ++nOff; };
+    m_pWork->SetCtrMode(TCtrMode::cmFree);
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0 && m_oEmu.Log().contains("ctr-cmd 22 0"); }))
+        << m_oEmu.Log().toStdString();
+    m_pWork->DoCtrDisconnect();
+    EXPECT_EQ(nOff, 1);
+    EXPECT_FALSE(m_pWork->CanCtrCmd());
+    EXPECT_NE(m_pWork->CtrH(), nullptr);
+    EXPECT_FALSE(m_pWork->CtrEnabled());
+    m_pWork->DoCtrDisconnect();
+    EXPECT_EQ(nOff, 1) << "nothing to switch off twice";
+    // Connecting again skips the handle steps and connects the same object.
+    TCtrHandle* pH = m_pWork->CtrH();
+    m_pWork->DoCtrConnect();
+    EXPECT_EQ(m_pWork->CtrH(), pH);
+    EXPECT_TRUE(m_pWork->CanCtrCmd());
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->IsCtrConnected(); }));
+    EXPECT_TRUE(m_pWork->ReleaseHandle());
+    EXPECT_FALSE(m_pWork->ReleaseHandle());
+}
+
+TEST_F(CtrTabWork, AFailedConnectReportsItsStatusOnce)
+{
+    StartEmulator({QStringLiteral("--mute")});
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_nAutoDone > 0; })) << m_oEmu.Log().toStdString();
+    EXPECT_LT(m_pWork->AutoProcessRes(), 0);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(m_nAutoDone, 1);
+}
+
+void CtrTabWork::ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin)
+{
+    const int nKeys = 7;
+    m_oSettings.m_nCtrRACParams = {TCtrParamKind::ctrpKeys, TCtrParamKind::ctrpLockTimes};
+    // The bus converters' controllers with model code 0x2F have two banks.
+    const QStringList aTwo{QStringLiteral("--two-banks")};
+    TCtrInfo* pCtrI = StartEmulator(QStringList{QStringLiteral("--keys"), QString::number(nKeys)} + AArgs +
+                                        (ABanks == 2 ? aTwo : QStringList()),
+                                    ABanks == 2 ? 0x2F : 0x24);
+    pCtrI->OpenCardsDump();
+    // A key the controller does not hold goes; one it holds in another cell moves.
+    pCtrI->AddKey(TKeyNum(0x777777ull), TKeyType::ktSimple, 0, 1);
+    const int32_t nMoved = pCtrI->AddKey(TKeyNum(0x5A0002ull), TKeyType::ktSimple, 0, 1);
+    pCtrI->SetKeyBankParams(pCtrI->m_oCardsDump->m_oKeys[nMoved], 0, ckmCell, 40, false, 255);
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0 && pCtrI->m_fCardsSync; }))
+        << m_oEmu.Log().toStdString();
+    ASSERT_EQ(pCtrI->KeyBankCount(), ABanks) << CtrFlagsToInt(pCtrI->m_nCtrFlags);
+    EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), AJoin ? 2 * nKeys : nKeys);
+    for (int b = 0; b < ABanks; ++b) {
+        const uint64_t nFirst = AJoin && b == 1 ? 0x5A0000 + nKeys : 0x5A0000;
+        std::map<int, uint64_t> mWanted;
+        for (int k = 0; k < nKeys; ++k)
+            mWanted[k] = nFirst + uint64_t(k);
+        EXPECT_EQ(CellNumbers(*pCtrI, b), mWanted) << "bank " << b;
+    }
+    for (const auto& p : pCtrI->m_oCardsDump->m_oKeys) {
+        const bool fBlocked = (p->m_rKeyNum.GetAsUInt64() - 0x5A0000) % 5 == 4;
+        const int nBank = AJoin ? p->GetJoinBankN() : 0;
+        EXPECT_EQ(p->m_aBanks[size_t(nBank)].m_fBlocked, fBlocked) << p->m_rKeyNum.GetAsUInt64();
+        EXPECT_NE(p->m_dtCreateDate, 0) << "a key the memory did not know gets its creation date";
+    }
+    // Lock times came along: the emulator's open time of 3 s.
+    EXPECT_EQ(pCtrI->m_aIOs[0]->m_aLTimes[0], 30);
+    EXPECT_EQ(pCtrI->m_aIOs[0]->m_nLTimeSync, 7);
+    pCtrI->CloseCardsDump(false);
+}
+
+TEST_F(CtrTabWork, KeysReadAfterAConnectMakeTheKeyMemoryEqualToOneBank)
+{
+    ExpectKeysEqualBanks({}, 1, false);
+}
+
+TEST_F(CtrTabWork, KeysReadAfterAConnectMakeTheKeyMemoryEqualToEntryAndExitBanks)
+{
+    ExpectKeysEqualBanks({}, 2, false);
+}
+
+TEST_F(CtrTabWork, KeysReadAfterAConnectMakeTheKeyMemoryEqualToJoinedBanks)
+{
+    ExpectKeysEqualBanks({QStringLiteral("--features"), QStringLiteral("1")}, 2, true);
+}
+
+TEST_F(CtrTabWork, TheCommandListHoldsOneReferencePerHandledCommand)
+{
+    TCtrInfo* pCtrI = StartEmulator({});
+    (void)pCtrI;
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0; }));
+    int nDone = 0;
+    HRESULT nStatus = S_OK;
+    auto fnDone = [&](TCvtAppCmd* ACmd) {
+        ++nDone;
+        nStatus = ACmd->m_hrStatus;
+        EXPECT_GE(m_pWork->RemoveCmdHandler(ACmd), 0);
+    };
+    // Two commands queued: breaking by kind ends the later of that kind at once, and its handler ran.
+    m_pWork->ReadCtrConfig(fnDone);
+    m_pWork->ReadInfoLines(fnDone, true);
+    ASSERT_EQ(m_pWork->CmdCount(), 2);
+    TCvtAppCmd* pInfo = m_pWork->Cmd(1);
+    EXPECT_EQ(pInfo->m_nRefCount, 2) << "the application's and the list's";
+    EXPECT_TRUE(m_pWork->BreakCmdByKind(TController::TCmdKind::cGetInfoLines));
+    EXPECT_EQ(nDone, 1);
+    EXPECT_EQ(nStatus, E_ABORT);
+    EXPECT_EQ(m_pWork->CmdCount(), 1);
+    EXPECT_FALSE(m_pWork->BreakCmdByKind(TController::TCmdKind::cGetInfoLines));
+    m_pWork->BreakAllCmds();
+    EXPECT_EQ(nDone, 2);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    // A handler that raises still leaves the list when everything is broken.
+    m_pWork->ReadCtrConfig([](TCvtAppCmd*) { throw std::runtime_error("page failed"); });
+    EXPECT_THROW(m_pWork->BreakAllCmds(), std::runtime_error);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+}
+
+} // namespace

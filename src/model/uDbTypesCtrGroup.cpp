@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uRecordWriteThrough.h"
 #include "model/uTaskTriggers.h"
 #include "model/uTaskTypes.h"
 #include "storage/uDbDevRows.h"
@@ -46,26 +47,17 @@ TCtrGroup* TCtrGroup::NewGroup(const QString& AName, const QString& ADescription
 
 bool TCtrGroup::SetTitle(const QString& Value)
 {
-    if (Value == m_sName)
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCtrGroupTitle(*pDb, m_nDbRecId, Value);
-    m_sName = Value;
-    RaiseFlag(TCtrGrUFlag::ctrgrufName);
-    return true;
+    return WriteThroughFieldIn<TDocUpdateGuard>(
+        m_sName, Value, DocOpenedDb(), [&](TDb& db) { TDbDevRows::SetCtrGroupTitle(db, m_nDbRecId, Value); },
+        [&] { RaiseFlag(TCtrGrUFlag::ctrgrufName); });
 }
 
 bool TCtrGroup::SetDescription(const QString& Value)
 {
-    if (Value == m_sDescription)
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCtrGroupDescription(*pDb, m_nDbRecId, Value);
-    m_sDescription = Value;
-    RaiseFlag(TCtrGrUFlag::ctrgrufXParam);
-    return true;
+    return WriteThroughFieldIn<TDocUpdateGuard>(
+        m_sDescription, Value, DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetCtrGroupDescription(db, m_nDbRecId, Value); },
+        [&] { RaiseFlag(TCtrGrUFlag::ctrgrufXParam); });
 }
 
 bool TCtrGroup::SetProperties(const QString& AName, TCtrGroup* AParent, const QString& ADescription)

@@ -18,6 +18,7 @@
 
 class TCtrInfo;
 class TCvtInfo;
+class TDb;
 
 enum class TCvtIUFlag : uint8_t
 {
@@ -164,4 +165,8 @@ public:
     void CallCtrActivateFlagChanged(TCtrInfo* ACtrI);
     void CallCtrPresentFlagChanged(TCtrInfo* ACtrI, TCtrInfoState AOldState);
     void CallCtrAlwaysPresentChanged(TCtrInfo* ACtrI);
+
+private:
+    // The database the connect date is stored in: none while the dates are not kept.
+    TDb* ConnectDateDb() const;
 };

@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
@@ -128,26 +129,16 @@ int TCvtInfo::IndexOfPort(const TCvtPortInfo* APortI) const
 
 bool TCvtInfo::SetCvtName(const QString& AName)
 {
-    if (AName == m_sName)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (TDb* pDb = DocOpenedDb())
-        pDb->SetTitle(CvtTag, m_nDbRecId, AName);
-    m_sName = AName;
-    AddUpdateFlag(TCvtIUFlag::cviufName);
-    return true;
+    return WriteThroughField(
+        *this, m_sName, AName, DocOpenedDb(), [&](TDb& db) { db.SetTitle(CvtTag, m_nDbRecId, AName); },
+        [&] { AddUpdateFlag(TCvtIUFlag::cviufName); });
 }
 
 bool TCvtInfo::SetDescription(const QString& AText)
 {
-    if (AText == m_sDescription)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (TDb* pDb = DocOpenedDb())
-        pDb->SetDescription(CvtTag, m_nDbRecId, AText);
-    m_sDescription = AText;
-    AddUpdateFlag(TCvtIUFlag::cviufDescription);
-    return true;
+    return WriteThroughField(
+        *this, m_sDescription, AText, DocOpenedDb(), [&](TDb& db) { db.SetDescription(CvtTag, m_nDbRecId, AText); },
+        [&] { AddUpdateFlag(TCvtIUFlag::cviufDescription); });
 }
 
 namespace {
@@ -161,70 +152,71 @@ uint32_t LookupNewFw(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType)
 bool TCvtInfo::SetDeviceInfo(uint32_t AFwVersion, TDateTime AFwBuild, int64_t AAuthKey, TCvtMode ACvtMode,
                              const QString& AInfoLines)
 {
-    if (AFwVersion == m_nFwVersion && AFwBuild == m_dtFwBuild && AAuthKey == m_nAuthKey && ACvtMode == m_nCvtMode &&
-        AInfoLines == m_sInfoLines)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (AFwVersion != m_nFwVersion) {
-        m_nFwVersion = AFwVersion;
-        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
-        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
-        SetState(TCvtInfoState::cvisNewFwVersion, false);
-    }
-    if (AFwBuild != m_dtFwBuild) {
-        m_dtFwBuild = AFwBuild;
-        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
-    }
-    if (AInfoLines != m_sInfoLines) {
-        m_sInfoLines = AInfoLines;
-        AddUpdateFlag(TCvtIUFlag::cviufInfoLines);
-    }
-    m_nAuthKey = AAuthKey;
-    AddUpdateFlag(TCvtIUFlag::cviufXParam);
-    if (ACvtMode != m_nCvtMode) {
-        m_nCvtMode = ACvtMode;
-        AddUpdateFlag(TCvtIUFlag::cviufCvtMode);
-    }
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtDeviceInfo(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nAuthKey, m_nCvtMode,
-                                     m_sInfoLines);
-    return true;
+    const bool fVersion = AFwVersion != m_nFwVersion;
+    TCvtFwType nFwType = m_nFwType;
+    const uint32_t nNewFw = fVersion ? LookupNewFw(m_nModel, AFwVersion, nFwType) : m_nNewFwVersion;
+    const bool fChanged = fVersion || AFwBuild != m_dtFwBuild || AAuthKey != m_nAuthKey || ACvtMode != m_nCvtMode ||
+                          AInfoLines != m_sInfoLines;
+    return WriteThrough(
+        *this, fChanged, DocOpenedDb(),
+        [&](TDb& db) {
+            TDbDevRows::SetCvtDeviceInfo(db, m_nDbRecId, AFwVersion, AFwBuild, nFwType, AAuthKey, ACvtMode, AInfoLines);
+        },
+        [&] {
+            if (fVersion)
+                StoreFwVersion(AFwVersion, AFwBuild, nFwType, nNewFw);
+            if (AFwBuild != m_dtFwBuild) {
+                m_dtFwBuild = AFwBuild;
+                AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+            }
+            if (AInfoLines != m_sInfoLines) {
+                m_sInfoLines = AInfoLines;
+                AddUpdateFlag(TCvtIUFlag::cviufInfoLines);
+            }
+            m_nAuthKey = AAuthKey;
+            AddUpdateFlag(TCvtIUFlag::cviufXParam);
+            if (ACvtMode != m_nCvtMode) {
+                m_nCvtMode = ACvtMode;
+                AddUpdateFlag(TCvtIUFlag::cviufCvtMode);
+            }
+        });
+}
+
+void TCvtInfo::StoreFwVersion(uint32_t AFwVersion, TDateTime AFwBuild, TCvtFwType AFwType, uint32_t ANewFwVersion)
+{
+    m_nFwVersion = AFwVersion;
+    m_dtFwBuild = AFwBuild;
+    m_nFwType = AFwType;
+    m_nNewFwVersion = ANewFwVersion;
+    AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+    SetState(TCvtInfoState::cvisNewFwVersion, false);
 }
 
 bool TCvtInfo::SetFwVersion(uint32_t AFwVersion)
 {
-    if (AFwVersion == m_nFwVersion)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    m_nFwVersion = AFwVersion;
-    m_dtFwBuild = 0;
-    AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
-    m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
-    SetState(TCvtInfoState::cvisNewFwVersion, false);
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtFwVersionAndLockState(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nLock);
-    return true;
+    return SetFwVersionAndLockState(AFwVersion, m_nLock);
 }
 
 bool TCvtInfo::SetFwVersionAndLockState(uint32_t AFwVersion, int8_t ALockState)
 {
-    if (AFwVersion == m_nFwVersion && ALockState == m_nLock)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (AFwVersion != m_nFwVersion) {
-        m_nFwVersion = AFwVersion;
-        m_dtFwBuild = 0;
-        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
-        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
-        SetState(TCvtInfoState::cvisNewFwVersion, false);
-    }
-    if (ALockState != m_nLock) {
-        m_nLock = ALockState;
-        AddUpdateFlag(TCvtIUFlag::cviufLockState);
-    }
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtFwVersionAndLockState(*pDb, m_nDbRecId, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nLock);
-    return true;
+    // A new version has no known build time yet.
+    const bool fVersion = AFwVersion != m_nFwVersion;
+    const TDateTime dtBuild = fVersion ? TDateTime(0) : m_dtFwBuild;
+    TCvtFwType nFwType = m_nFwType;
+    const uint32_t nNewFw = fVersion ? LookupNewFw(m_nModel, AFwVersion, nFwType) : m_nNewFwVersion;
+    return WriteThrough(
+        *this, fVersion || ALockState != m_nLock, DocOpenedDb(),
+        [&](TDb& db) {
+            TDbDevRows::SetCvtFwVersionAndLockState(db, m_nDbRecId, AFwVersion, dtBuild, nFwType, ALockState);
+        },
+        [&] {
+            if (fVersion)
+                StoreFwVersion(AFwVersion, dtBuild, nFwType, nNewFw);
+            if (ALockState != m_nLock) {
+                m_nLock = ALockState;
+                AddUpdateFlag(TCvtIUFlag::cviufLockState);
+            }
+        });
 }
 
 bool TCvtInfo::SetProperties(const QString& AName, const QString& ADescription, bool AHidden, bool AUseNormalMode,
@@ -237,42 +229,42 @@ bool TCvtInfo::SetProperties(const QString& AName, const QString& ADescription, 
     const bool fXParam = AUseNormalMode != UseNormalMode() || AAuthKey != m_nAuthKey;
     const bool fScan = AScanMethod != m_nCtrScanMethod || !(ADevTypes == m_nCtrsScanTypes);
     const bool fFwType = AFwType != m_nFwType;
-    if (!fName && !fDescr && !fHidden && !fXParam && !fScan && !fFwType)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    // The row is written first, so that a failed write leaves the record as it was.
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtProperties(*pDb, m_nDbRecId, AName, ADescription, AHidden, AUseNormalMode, AFwType, AAuthKey,
-                                     AScanMethod, ADevTypes);
-    if (fFwType) {
-        m_nFwType = AFwType;
-        AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
-        m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
-        SetState(TCvtInfoState::cvisNewFwVersion, false);
-    }
-    if (fName) {
-        m_sName = AName;
-        AddUpdateFlag(TCvtIUFlag::cviufName);
-    }
-    if (fDescr) {
-        m_sDescription = ADescription;
-        AddUpdateFlag(TCvtIUFlag::cviufDescription);
-    }
-    if (fHidden) {
-        SetHidden(AHidden);
-        AddUpdateFlag(TCvtIUFlag::cviufHidden);
-    }
-    if (fXParam) {
-        SetUseNormalMode(AUseNormalMode);
-        m_nAuthKey = AAuthKey;
-        AddUpdateFlag(TCvtIUFlag::cviufXParam);
-    }
-    if (fScan) {
-        m_nCtrScanMethod = AScanMethod;
-        m_nCtrsScanTypes = ADevTypes;
-        AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
-    }
-    return true;
+    return WriteThrough(
+        *this, fName || fDescr || fHidden || fXParam || fScan || fFwType, DocOpenedDb(),
+        [&](TDb& db) {
+            TDbDevRows::SetCvtProperties(db, m_nDbRecId, AName, ADescription, AHidden, AUseNormalMode, AFwType,
+                                         AAuthKey, AScanMethod, ADevTypes);
+        },
+        [&] {
+            if (fFwType) {
+                m_nFwType = AFwType;
+                AddUpdateFlag(TCvtIUFlag::cviufFwInfo);
+                m_nNewFwVersion = LookupNewFw(m_nModel, m_nFwVersion, m_nFwType);
+                SetState(TCvtInfoState::cvisNewFwVersion, false);
+            }
+            if (fName) {
+                m_sName = AName;
+                AddUpdateFlag(TCvtIUFlag::cviufName);
+            }
+            if (fDescr) {
+                m_sDescription = ADescription;
+                AddUpdateFlag(TCvtIUFlag::cviufDescription);
+            }
+            if (fHidden) {
+                SetHidden(AHidden);
+                AddUpdateFlag(TCvtIUFlag::cviufHidden);
+            }
+            if (fXParam) {
+                SetUseNormalMode(AUseNormalMode);
+                m_nAuthKey = AAuthKey;
+                AddUpdateFlag(TCvtIUFlag::cviufXParam);
+            }
+            if (fScan) {
+                m_nCtrScanMethod = AScanMethod;
+                m_nCtrsScanTypes = ADevTypes;
+                AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
+            }
+        });
 }
 
 void TCvtInfo::UpdateNewFwVersion()
@@ -316,41 +308,38 @@ bool TCvtInfo::SetDefaultPort(TCvtPortInfo* APortI, bool AUpdateCurrPort)
 
 bool TCvtInfo::SetScanParams(TCvtScanDevices ADevs, TCtrScanMethod AMethod)
 {
-    if (ADevs == m_nCtrsScanTypes && AMethod == m_nCtrScanMethod)
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtScanParams(*pDb, m_nDbRecId, ADevs, AMethod);
-    m_nCtrsScanTypes = ADevs;
-    m_nCtrScanMethod = AMethod;
-    AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
-    return true;
+    return WriteThrough(
+        *this, !(ADevs == m_nCtrsScanTypes) || AMethod != m_nCtrScanMethod, DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetCvtScanParams(db, m_nDbRecId, ADevs, AMethod); },
+        [&] {
+            m_nCtrsScanTypes = ADevs;
+            m_nCtrScanMethod = AMethod;
+            AddUpdateFlag(TCvtIUFlag::cviufScanCtrs);
+        });
 }
 
 bool TCvtInfo::SetRestoreConnectFlag(bool Value)
 {
-    if (Value == RestoreConnect())
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtRestoreConnectFlag(*pDb, m_nDbRecId, Value);
-    SetRestoreConnect(Value);
-    AddUpdateFlag(TCvtIUFlag::cviufConnect);
-    return true;
+    return WriteThrough(
+        *this, Value != RestoreConnect(), DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetCvtRestoreConnectFlag(db, m_nDbRecId, Value); },
+        [&] {
+            SetRestoreConnect(Value);
+            AddUpdateFlag(TCvtIUFlag::cviufConnect);
+        });
 }
 
 bool TCvtInfo::SetAutoConnectFlag(bool Value)
 {
-    if (Value == AutoConnect())
-        return false;
-    TCvtUpdateGuard upd(*this);
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetCvtAutoConnectFlag(*pDb, m_nDbRecId, Value);
-    SetAutoConnect(Value);
-    if (Value)
-        SetAutoConnectOk(false);
-    AddUpdateFlag(TCvtIUFlag::cviufConnect);
-    return true;
+    return WriteThrough(
+        *this, Value != AutoConnect(), DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetCvtAutoConnectFlag(db, m_nDbRecId, Value); },
+        [&] {
+            SetAutoConnect(Value);
+            if (Value)
+                SetAutoConnectOk(false);
+            AddUpdateFlag(TCvtIUFlag::cviufConnect);
+        });
 }
 
 bool TCvtInfo::SetActivateFlag(bool AActivated, bool AUpdateCurrentPort)

@@ -108,11 +108,12 @@ public:
     // ---- write-through setters ----
     bool SetCvtName(const QString& AName);
     bool SetDescription(const QString& AText);
-    // Stores what the converter reported, then writes the row (the database after the fields).
+    // What the converter reported: the row first, then memory (a new version looks up the newest
+    // supplied firmware).
     bool SetDeviceInfo(uint32_t AFwVersion, TDateTime AFwBuild, int64_t AAuthKey, TCvtMode ACvtMode,
                        const QString& AInfoLines);
     bool SetFwVersion(uint32_t AFwVersion);
-    // A new version clears the build date and looks up the newest firmware; writes after the change.
+    // A new version clears the build date and looks up the newest firmware; the row first, then memory.
     bool SetFwVersionAndLockState(uint32_t AFwVersion, int8_t ALockState);
     bool SetProperties(const QString& AName, const QString& ADescription, bool AHidden, bool AUseNormalMode,
                        TCvtFwType AFwType, int64_t AAuthKey, TCtrScanMethod AScanMethod, TCvtScanDevices ADevTypes);
@@ -148,6 +149,10 @@ public:
     QString GetDisplayName() const;
     QString GetModelName() const;
     QString GetCvtModeName() const;
+
+private:
+    // A new firmware version stored with its build time, type and the newest supplied firmware.
+    void StoreFwVersion(uint32_t AFwVersion, TDateTime AFwBuild, TCvtFwType AFwType, uint32_t ANewFwVersion);
 };
 
 // RAII bracket of a converter record.

@@ -7,6 +7,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
+#include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
@@ -77,97 +78,93 @@ bool TCvtPortInfo::SetSpeedAndAlwaysPresentFlag(int32_t ASpeed, bool AAlwaysPres
 {
     const bool fSpeed = ASpeed != m_nSpeed;
     const bool fAlways = AAlwaysPresent != AlwaysPresent();
-    if (!fSpeed && !fAlways)
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetPortSpeedAndAlwaysPresentFlag(*pDb, m_nDbRecId, ASpeed, AAlwaysPresent);
-    if (fSpeed) {
-        m_nSpeed = ASpeed;
-        AddUpdateFlag(TPortIUFlag::piufXParam);
-    }
-    if (fAlways) {
-        SetAlwaysPresent(AAlwaysPresent);
-        AddUpdateFlag(TPortIUFlag::piufPresent);
-        if (CvtModelKnown(*this))
-            m_pCvtInfo->UpdateCurrentPort();
-    }
-    return true;
+    return WriteThroughIn<TDocUpdateGuard>(
+        fSpeed || fAlways, DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetPortSpeedAndAlwaysPresentFlag(db, m_nDbRecId, ASpeed, AAlwaysPresent); },
+        [&] {
+            if (fSpeed) {
+                m_nSpeed = ASpeed;
+                AddUpdateFlag(TPortIUFlag::piufXParam);
+            }
+            if (fAlways) {
+                SetAlwaysPresent(AAlwaysPresent);
+                AddUpdateFlag(TPortIUFlag::piufPresent);
+                if (CvtModelKnown(*this))
+                    m_pCvtInfo->UpdateCurrentPort();
+            }
+        });
 }
 
 bool TCvtPortInfo::SetSpeedAndAuthKey(int32_t ASpeed, int64_t AAuthKey)
 {
-    if (ASpeed == m_nSpeed && AAuthKey == m_nAuthKey)
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetPortSpeedAndAuthKey(*pDb, m_nDbRecId, ASpeed, AAuthKey);
-    m_nSpeed = ASpeed;
-    m_nAuthKey = AAuthKey;
-    AddUpdateFlag(TPortIUFlag::piufXParam);
-    return true;
+    return WriteThroughIn<TDocUpdateGuard>(
+        ASpeed != m_nSpeed || AAuthKey != m_nAuthKey, DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetPortSpeedAndAuthKey(db, m_nDbRecId, ASpeed, AAuthKey); },
+        [&] {
+            m_nSpeed = ASpeed;
+            m_nAuthKey = AAuthKey;
+            AddUpdateFlag(TPortIUFlag::piufXParam);
+        });
+}
+
+TDb* TCvtPortInfo::ConnectDateDb() const
+{
+    return SaveConnectDates() ? DocOpenedDb() : nullptr;
 }
 
 bool TCvtPortInfo::SetConnectionStatus(TConnectionStatus AStatus)
 {
-    if (AStatus == m_nConnectStatus)
-        return false;
-    TDocUpdateGuard upd;
-    m_nConnectStatus = AStatus;
-    if (m_pCvtInfo)
-        m_pCvtInfo->_UpdateCurrentPort(false);
-    AddUpdateFlag(TPortIUFlag::piufConnect);
-    if (AStatus == TConnectionStatus::csConnected) {
-        const TDateTime dtNow = Now();
-        m_dtConnectDate = dtNow;
-        if (m_pCvtInfo) {
-            m_pCvtInfo->m_dtConnectDate = dtNow;
-            m_pCvtInfo->AddUpdateFlag(TCvtIUFlag::cviufXParam);
-        }
-        if (SaveConnectDates())
-            if (TDb* pDb = DocOpenedDb())
-                TDbDevRows::SetPortConnectDate(*pDb, m_nDbRecId, dtNow);
-    }
-    return true;
+    // Connecting stamps the port and its converter; the stored date, when kept, is written first.
+    const bool fConnected = AStatus == TConnectionStatus::csConnected;
+    const TDateTime dtNow = fConnected ? Now() : TDateTime(0);
+    return WriteThroughIn<TDocUpdateGuard>(
+        AStatus != m_nConnectStatus, fConnected ? ConnectDateDb() : nullptr,
+        [&](TDb& db) { TDbDevRows::SetPortConnectDate(db, m_nDbRecId, dtNow); },
+        [&] {
+            m_nConnectStatus = AStatus;
+            if (m_pCvtInfo)
+                m_pCvtInfo->_UpdateCurrentPort(false);
+            AddUpdateFlag(TPortIUFlag::piufConnect);
+            if (!fConnected)
+                return;
+            m_dtConnectDate = dtNow;
+            if (m_pCvtInfo) {
+                m_pCvtInfo->m_dtConnectDate = dtNow;
+                m_pCvtInfo->AddUpdateFlag(TCvtIUFlag::cviufXParam);
+            }
+        });
 }
 
 bool TCvtPortInfo::SetConnectDate(TDateTime Value)
 {
-    if (Value == m_dtConnectDate)
-        return false;
-    TDocUpdateGuard upd;
-    if (SaveConnectDates())
-        if (TDb* pDb = DocOpenedDb())
-            TDbDevRows::SetPortConnectDate(*pDb, m_nDbRecId, Value);
-    m_dtConnectDate = Value;
-    AddUpdateFlag(TPortIUFlag::piufConnect);
-    return true;
+    return WriteThroughFieldIn<TDocUpdateGuard>(
+        m_dtConnectDate, Value, ConnectDateDb(),
+        [&](TDb& db) { TDbDevRows::SetPortConnectDate(db, m_nDbRecId, Value); },
+        [&] { AddUpdateFlag(TPortIUFlag::piufConnect); });
 }
 
 bool TCvtPortInfo::SetRestoreConnectFlag(bool Value)
 {
-    if (Value == RestoreConnect())
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetPortRestoreConnectFlag(*pDb, m_nDbRecId, Value);
-    SetRestoreConnect(Value);
-    AddUpdateFlag(TPortIUFlag::piufConnect);
-    return true;
+    return WriteThroughIn<TDocUpdateGuard>(
+        Value != RestoreConnect(), DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetPortRestoreConnectFlag(db, m_nDbRecId, Value); },
+        [&] {
+            SetRestoreConnect(Value);
+            AddUpdateFlag(TPortIUFlag::piufConnect);
+        });
 }
 
 bool TCvtPortInfo::SetAutoConnectFlag(bool Value)
 {
-    if (Value == AutoConnect())
-        return false;
-    TDocUpdateGuard upd;
-    if (TDb* pDb = DocOpenedDb())
-        TDbDevRows::SetPortAutoConnectFlag(*pDb, m_nDbRecId, Value);
-    SetAutoConnect(Value);
-    if (Value)
-        SetAutoConnectOk(false);
-    AddUpdateFlag(TPortIUFlag::piufConnect);
-    return true;
+    return WriteThroughIn<TDocUpdateGuard>(
+        Value != AutoConnect(), DocOpenedDb(),
+        [&](TDb& db) { TDbDevRows::SetPortAutoConnectFlag(db, m_nDbRecId, Value); },
+        [&] {
+            SetAutoConnect(Value);
+            if (Value)
+                SetAutoConnectOk(false);
+            AddUpdateFlag(TPortIUFlag::piufConnect);
+        });
 }
 
 bool TCvtPortInfo::SetActivateFlag(bool Value, bool AUpdateAuto)

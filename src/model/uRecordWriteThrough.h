@@ -1,7 +1,7 @@
 #pragma once
 
-// The setters of the records kept both in memory and in a database row (controllers, facilities,
-// employees, keys) share one shape:
+// The setters of the records kept both in memory and in a database row (converters, their ports,
+// controllers and their groups, facilities, employees, keys) share one shape:
 //   1. an unchanged value changes nothing and the setter returns false;
 //   2. inside the owner's update bracket, the row is written first, when a database is open: a write
 //      that raises leaves memory as it was and closes the bracket;
@@ -25,18 +25,26 @@ template <class T> int64_t RecId(const T* p)
     return p ? p->m_nDbRecId : 0;
 }
 
-// The general form: AChanged tells whether there is anything to do; AStore stores and announces.
-// ADb may be null (no database open, or the caller asked for memory only): then no row is written.
-template <class TOwner, class FWriteRow, class FStore>
-bool WriteThrough(TOwner& AOwner, bool AChanged, TDb* ADb, FWriteRow&& AWriteRow, FStore&& AStore)
+// The general form inside a bracket that a TGuard made from AGuardArgs opens: AChanged tells whether
+// there is anything to do; AStore stores and announces. ADb may be null (no database open, or the
+// caller asked for memory only): then no row is written.
+template <class TGuard, class FWriteRow, class FStore, class... TGuardArgs>
+bool WriteThroughIn(bool AChanged, TDb* ADb, FWriteRow&& AWriteRow, FStore&& AStore, TGuardArgs&... AGuardArgs)
 {
     if (!AChanged)
         return false;
-    TUpdateGuard<TOwner> oUpdate(AOwner);
+    TGuard oUpdate{AGuardArgs...};
     if (ADb)
         AWriteRow(*ADb);
     AStore();
     return true;
+}
+
+// Inside the owner's own bracket.
+template <class TOwner, class FWriteRow, class FStore>
+bool WriteThrough(TOwner& AOwner, bool AChanged, TDb* ADb, FWriteRow&& AWriteRow, FStore&& AStore)
+{
+    return WriteThroughIn<TUpdateGuard<TOwner>>(AChanged, ADb, AWriteRow, AStore, AOwner);
 }
 
 // One field: compared with AValue, assigned after the row was written, then AAnnounce runs.
@@ -45,6 +53,18 @@ bool WriteThroughField(TOwner& AOwner, T& VField, const std::type_identity_t<T>&
                        FWriteRow&& AWriteRow, FAnnounce&& AAnnounce)
 {
     return WriteThrough(AOwner, !(VField == AValue), ADb, AWriteRow, [&] {
+        VField = AValue;
+        AAnnounce();
+    });
+}
+
+// One field inside a bracket that a default-made TGuard opens (the document's, for the records whose
+// changes the document collects: converter ports, controller groups).
+template <class TGuard, class T, class FWriteRow, class FAnnounce>
+bool WriteThroughFieldIn(T& VField, const std::type_identity_t<T>& AValue, TDb* ADb, FWriteRow&& AWriteRow,
+                         FAnnounce&& AAnnounce)
+{
+    return WriteThroughIn<TGuard>(!(VField == AValue), ADb, AWriteRow, [&] {
         VField = AValue;
         AAnnounce();
     });

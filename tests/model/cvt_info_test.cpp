@@ -286,6 +286,46 @@ TEST_F(CvtInfo, AFailedWriteLeavesTheConverterAsItWas)
     EXPECT_EQ(m_pDoc->UpdateCount(), 0);
 }
 
+TEST_F(CvtInfo, ARefusedFirmwareOrConnectDateWriteLeavesMemoryAsItWas)
+{
+    TAppSettings settings(false);
+    TAppSettings* pOld = g_pAppSettings;
+    g_pAppSettings = &settings;
+    settings.m_fSaveConnectDate = true;
+    TCvtInfo* pCvt = NewCvt();
+    TCvtPortInfo* pPort = NewPort(pCvt, TPortType::ptServer, "a:1");
+    pCvt->UpdateCurrentPort();
+    {
+        TTestDb db;
+        db.SetFileName(m_sFile);
+        db.Open();
+        db.ExecSql(QStringLiteral("CREATE TRIGGER no_fw BEFORE UPDATE OF fw_version ON cvt BEGIN SELECT RAISE(ABORT, "
+                                  "'refused'); END"));
+        db.ExecSql(QStringLiteral("CREATE TRIGGER no_date BEFORE UPDATE OF connect_date ON port BEGIN SELECT "
+                                  "RAISE(ABORT, 'refused'); END"));
+        db.Close();
+    }
+    EXPECT_THROW(pCvt->SetDeviceInfo(0x0203, 5, 9, TCvtMode::CvtModeUndef, QStringLiteral("info")), EDbError);
+    EXPECT_THROW(pCvt->SetFwVersion(0x0203), EDbError);
+    EXPECT_THROW(pCvt->SetFwVersionAndLockState(0x0203, 1), EDbError);
+    EXPECT_EQ(pCvt->m_nFwVersion, 0u);
+    EXPECT_EQ(pCvt->m_dtFwBuild, 0);
+    EXPECT_EQ(pCvt->m_nAuthKey, -1);
+    EXPECT_EQ(pCvt->m_nLock, -1);
+    EXPECT_EQ(pCvt->m_sInfoLines, QString());
+    EXPECT_THROW(pPort->SetConnectionStatus(TConnectionStatus::csConnected), EDbError);
+    EXPECT_THROW(pPort->SetConnectDate(7), EDbError);
+    EXPECT_NE(pPort->m_nConnectStatus, TConnectionStatus::csConnected);
+    EXPECT_EQ(pPort->m_dtConnectDate, 0);
+    EXPECT_EQ(pCvt->m_dtConnectDate, 0);
+    EXPECT_EQ(m_pDoc->UpdateCount(), 0);
+    // Without kept dates nothing is written and the port connects.
+    settings.m_fSaveConnectDate = false;
+    EXPECT_TRUE(pPort->SetConnectionStatus(TConnectionStatus::csConnected));
+    EXPECT_NE(pPort->m_dtConnectDate, 0);
+    g_pAppSettings = pOld;
+}
+
 TEST_F(CvtInfo, UnchangedValuesTouchNeitherTheDatabaseNorTheFlags)
 {
     TCvtInfo* pCvt = NewCvt();

@@ -38,7 +38,6 @@ public:
 
     int GetCount() override;
     void GetData(TListItem& AItem) override;
-    int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
     // The selection lives in the list only: messages carry no selected flag.
     void DataStateChange(TCustomListView*, int, int, TItemStates, TItemStates) override {}
     void RestoreSelect(TCustomListView*) override {}

@@ -36,3 +36,11 @@ void UpdateViewColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,
         ALV->SetupColumnData(int(i), AOptionsOf(aColumns[i].m_nTag, int(i)), TEllipsisPosition::epEndEllipsis, {});
     }
 }
+
+bool AnyListColumn(TCustomListView* ALV, const std::function<bool(int AColId)>& AChanged)
+{
+    for (const TListColumn& c : ALV->GetColumns())
+        if (AChanged(c.m_nTag))
+            return true;
+    return false;
+}

@@ -35,6 +35,9 @@ void UpdateViewColumnState(TCustomListView* ALV, bool ASave, TMyTableId ATable,
                            const std::function<TMyColumnOptions(int AColId, int AIndex)>& AOptionsOf,
                            const std::function<QString(int AColId)>& ACaptionOf, TViewColumnLayout& VLayout);
 
+// Whether AChanged(column id) holds for any column the list shows.
+bool AnyListColumn(TCustomListView* ALV, const std::function<bool(int AColId)>& AChanged);
+
 // The cells of the rows the list last asked for, filled once per hinted range.
 template <class TItem> class TViewRowCache
 {
@@ -80,6 +83,7 @@ private:
 template <class TItem, class TColumnId = int> class TCachedViewData : public TTableViewData
 {
 public:
+    int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
     void DataHint(int AStartIndex, int AEndIndex) override
     {
         if (m_oCache.Cover(AStartIndex, AEndIndex))
@@ -161,8 +165,7 @@ protected:
     // Puts cells kept by column id (m_aText, m_aImg, m_aState arrays indexed by id, m_nIconImg) into the
     // list item in native column order: the first column as the caption with the row's icon. ACell
     // (native index, column id) adds what a table shows beyond that.
-    template <class TCells, class FCell>
-    void PutCells(TListItem& VItem, const TCells& ACells, FCell&& ACell) const
+    template <class TCells, class FCell> void PutCells(TListItem& VItem, const TCells& ACells, FCell&& ACell) const
     {
         VItem.SubItems.clear();
         VItem.SubItemImages.clear();
@@ -193,4 +196,47 @@ private:
     TViewColumnLayout m_oLayout;
     QString m_sSearchText;
     TColumnId m_nSearchColId{};
+};
+
+// A cached table whose rows are records (TRec, whose Selected() tells the row's selection) in a list
+// rebuilt whole on every change: a descendant adds the rows that pass its filter and the quick search
+// in BuildRows, and may finish them in RowsBuilt.
+template <class TItem, class TColumnId, class TRec> class TCachedRowsViewData : public TCachedViewData<TItem, TColumnId>
+{
+public:
+    using TViewItem = TItem;
+    static constexpr int kColumnCount = TItem::kColumnCount;
+
+    int GetCount() override { return int(m_aRecs.size()); }
+    const TRec& GetRec(int AIdx) const { return m_aRecs[size_t(AIdx)]; }
+
+    // Rebuilds the rows; the cache is refilled and the list told also when building raises.
+    void UpdateAllView() override
+    {
+        m_aRecs.clear();
+        const TQuickSearch search(this->SearchText());
+        try {
+            BuildRows(search);
+        } catch (...) {
+            FinishRows();
+            throw;
+        }
+        FinishRows();
+    }
+
+protected:
+    bool GetRowSelected(int ARow) override { return HasRow(ARow) && m_aRecs[size_t(ARow)].Selected(); }
+    virtual void BuildRows(const TQuickSearch& ASearch) = 0;
+    virtual void RowsBuilt() {}
+    bool HasRow(int ARow) const { return ARow >= 0 && ARow < int(m_aRecs.size()); }
+
+    std::vector<TRec> m_aRecs;
+
+private:
+    void FinishRows()
+    {
+        RowsBuilt();
+        this->RefillCache();
+        TTableViewData::UpdateAllView();
+    }
 };

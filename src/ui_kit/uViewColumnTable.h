@@ -23,6 +23,7 @@
 // row's icon in the first column.
 template <int ACount> struct TViewCells
 {
+    static constexpr int kColumnCount = ACount;
     std::array<QString, size_t(ACount) + 1> m_aText;
     std::array<int8_t, size_t(ACount) + 1> m_aImg{};   // small images, -1 none
     std::array<int8_t, size_t(ACount) + 1> m_aState{}; // state images (check boxes), -1 none
@@ -40,7 +41,7 @@ template <int ACount> struct TViewCells
 template <class TObj, class TItem> struct TViewColumn
 {
     QString (*m_fnText)(const TObj&) = nullptr;
-    bool (*m_fnFlag)(const TObj&) = nullptr;                   // a check box
+    bool (*m_fnFlag)(const TObj&) = nullptr;                     // a check box
     void (*m_fnCell)(const TObj&, TItem&, int AColId) = nullptr; // after the text: images, marks
     // The quick search; none: the check box's flag, else the cell's text.
     bool (*m_fnMatch)(const TObj&, const TQuickSearch&) = nullptr;
@@ -48,22 +49,30 @@ template <class TObj, class TItem> struct TViewColumn
     bool Empty() const { return !m_fnText && !m_fnFlag && !m_fnCell && !m_fnMatch; }
 };
 
-// The columns 1 .. ACount (ids of type TColumnId) of one row type. A column without an entry shows the default text (none
-// when the table has no default) and the search looks in that text.
+// The columns 1 .. ACount (ids of type TColumnId) of one row type. A column without an entry shows the default text
+// (none when the table has no default) and the search looks in that text.
 template <class TObj, class TItem, int ACount, class TColumnId = int> class TViewColumnTable
 {
 public:
     using TColumn = TViewColumn<TObj, TItem>;
     using TDefaultText = QString (*)(const TObj&, int AColId);
 
+    using TEntries = std::vector<std::pair<TColumnId, TColumn>>;
+
     TViewColumnTable(std::initializer_list<std::pair<TColumnId, TColumn>> AColumns, TDefaultText ADefault = nullptr)
         : m_fnDefaultText(ADefault)
+    {
+        With(AColumns);
+    }
+    // The table with the columns AColumns as well (a group of columns that several row types share).
+    template <class TList> TViewColumnTable& With(const TList& AColumns)
     {
         for (const auto& [nId, rColumn] : AColumns) {
             if (int(nId) < 1 || int(nId) > ACount)
                 throw std::out_of_range("view column id out of range");
             m_aColumns[size_t(nId)] = rColumn;
         }
+        return *this;
     }
 
     // Fills the cells of the columns AVisible(id) accepts: the text, the check box, then the rest.

@@ -2,8 +2,9 @@
 // pseudo-terminal opened with its connect command (the record made from what the converter reports,
 // the tab and the focus asked for, the controller search switched on) and closed again; the automatic
 // connection opening a port once per change of its presence and closing a held port that went away;
-// clearing the lists letting go of the handles before the records; and the automatic upload ending the
-// run when nothing is left to read.
+// clearing the lists letting go of the handles before the records; deleting device-tree objects and
+// controller-table rows taken from the view data; and the automatic upload ending the run when nothing
+// is left to read.
 
 #include "main_window/connection_page/uConnectPgDevWork.h"
 
@@ -56,8 +57,8 @@ protected:
         TDispRig::TOptions o;
         o.fCtrSearch = false;
         o.fEnabled = AEnabled;
-        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
-                              QStringLiteral("4097"), QStringLiteral("--ctr"), QStringLiteral("7:0x1002")};
+        o.aArgs = QStringList{QStringLiteral("--address"), QStringLiteral("3"),     QStringLiteral("--serial"),
+                              QStringLiteral("4097"),      QStringLiteral("--ctr"), QStringLiteral("7:0x1002")};
         ASSERT_NO_FATAL_FAILURE(m_oRig.Start(o));
         m_oHost.m_pDisp = m_oRig.m_oDisp.get();
     }
@@ -179,6 +180,89 @@ TEST_F(ConnDevWork, ClearingTheListsLetsGoOfTheHandlesFirst)
     EXPECT_TRUE(oWork.Handles().Empty());
     EXPECT_TRUE(m_pDevs->m_oCvts.empty());
     EXPECT_TRUE(PumpUntil([&] { return !m_oRig.m_oDisp->IsCvtOpened(m_oRig.PortType(), m_oRig.PortName()); }));
+}
+
+TEST_F(ConnDevWork, DeletingDeviceObjectsLetsGoOfTheControllersHandlesAndStoresTheRemoval)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig(true));
+    m_oSettings.m_nDevFilterFlags = {};
+    TCvtInfo* pCvtI = NewCvt(QStringLiteral("bus"), TCvtModel::CvtModelQ814, 12345, {m_oRig.PortName()});
+    TCvtPortInfo* pPort = pCvtI->CurrentPort();
+    TCtrInfo* pNear = NewCtr(pPort, 0x1002, QStringLiteral("near"));
+    pNear->m_nAddress = 7;
+    TCtrInfo* pKept = NewCtr(pPort, 0x1003, QStringLiteral("kept"));
+    const uint32_t nNear = pNear->Id();
+    {
+        TConnDevWork oWork(m_oHost);
+        TConnCvtH* pCvtH = oWork.OpenCvtPort(pPort, false, true, false);
+        ASSERT_NE(pCvtH, nullptr);
+        ASSERT_NE(oWork.Handles().OpenCtr(pCvtH, pNear), nullptr);
+
+        TDevViewData oData;
+        oData.UpdateAllView();
+        int nRow = 0;
+        while (nRow < oData.GetCount() && oData.GetRec(nRow).Ctr() != pNear)
+            ++nRow;
+        ASSERT_LT(nRow, oData.GetCount());
+        EXPECT_FALSE(oWork.DeleteDevices({{TDvdItemType::DvdItemUndef, nullptr}})) << "a row of no object";
+        EXPECT_NE(m_pDoc->GetCtrInfo(nNear), nullptr);
+
+        EXPECT_TRUE(oWork.DeleteDevices(DevRowObjects(oData, {nRow})));
+        EXPECT_EQ(oWork.Handles().CtrHandleByCtrId(nNear), nullptr);
+        EXPECT_EQ(m_pDoc->GetCtrInfo(nNear), nullptr);
+        EXPECT_NE(m_pDoc->GetCtrInfo(pKept->Id()), nullptr);
+        EXPECT_EQ(oWork.Handles().Count(), 1) << "the converter stays held";
+    }
+    Reopen();
+    ASSERT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+    EXPECT_EQ(m_pDoc->m_oCtrs.front()->m_sName, QStringLiteral("kept"));
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nNear), nullptr);
+}
+
+TEST_F(ConnDevWork, DeletingControllerRowsTouchesAGroupsSubtreeOnceAndAMemberRowOnlyItsMembership)
+{
+    m_oSettings.m_nCtrFilterFlags = {};
+    TCvtInfo* pCvt = NewCvt(QStringLiteral("Net"), TCvtModel::CvtModelQ814IP, 7, {QStringLiteral("10.0.0.1:1000")});
+    TCtrInfo* pA = NewCtr(Port(pCvt, 0), 1, QStringLiteral("A"));
+    TCtrInfo* pB = NewCtr(Port(pCvt, 0), 2, QStringLiteral("B"));
+    TCtrInfo* pC = NewCtr(Port(pCvt, 0), 3, QStringLiteral("C"));
+    TCtrGroup* pG = m_pDevs->NewCtrGroup(QStringLiteral("G"), QString(), false, nullptr, -1);
+    pG->AddCtr(pA);
+    TCtrGroup* pS = pG->NewGroup(QStringLiteral("S"), QString(), -1);
+    pS->AddCtr(pA);
+    TCtrGroup* pH = m_pDevs->NewCtrGroup(QStringLiteral("H"), QString(), false, nullptr, -1);
+    pH->AddCtr(pB);
+    pH->AddCtr(pC);
+    const uint32_t nA = pA->Id();
+    const uint32_t nB = pB->Id();
+    TCtrViewData oData;
+    oData.UpdateAllView();
+    // Rows: G, S, S/A, G/A, H, H/B, H/C, then A, B, C at the top level.
+    std::vector<int> aRows;
+    for (int i = 0; i < oData.GetCount(); ++i) {
+        const TCtrViewData::TVdRec& r = oData.GetRec(i);
+        const TCtrGroup* pParent = oData.GetParentGroup(i);
+        if (r.Group() == pG || r.Group() == pS || (r.Ctr() == pA && r.m_nLevel > 0) ||
+            (r.Ctr() == pB && pParent == pH) || (r.Ctr() == pA && r.m_nLevel == 0))
+            aRows.push_back(i);
+    }
+    ASSERT_EQ(aRows.size(), 6u);
+    const std::vector<TConnDevWork::TCtrDeleteStep> aSteps = TConnDevWork::CtrDeleteSteps(oData, aRows);
+    ASSERT_EQ(aSteps.size(), 6u);
+    EXPECT_EQ(aSteps.front().pGroup, pG);
+    TConnDevWork oWork(m_oHost);
+    oWork.DeleteCtrRows(aSteps);
+    EXPECT_EQ(m_pDoc->GetCtrInfo(nA), nullptr);
+    EXPECT_NE(m_pDoc->GetCtrInfo(nB), nullptr) << "its member row removes only the membership";
+    EXPECT_FALSE(pH->ContainCtr(pB, false));
+    EXPECT_TRUE(pH->ContainCtr(pC, false));
+    Reopen();
+    ASSERT_EQ(m_pDoc->Devs().m_oCtrGroups.size(), 1u);
+    const TCtrGroup* pKept = m_pDoc->Devs().m_oCtrGroups.front().get();
+    EXPECT_EQ(pKept->m_sName, QStringLiteral("H"));
+    ASSERT_EQ(pKept->CtrCount(), 1);
+    EXPECT_EQ(pKept->m_oCtrs.front().m_pCtrI->m_sName, QStringLiteral("C"));
+    EXPECT_EQ(m_pDoc->m_oCtrs.size(), 2u);
 }
 
 TEST_F(ConnDevWork, TheUploadEndsTheRunWhenNothingIsLeft)

@@ -275,21 +275,6 @@ void TfmConnectPg::OnDbChange()
         m_oDevWork.CheckCtrAutoConnect();
 }
 
-bool TfmConnectPg::MyActionExecute(TMyActionKind AType)
-{
-    return ExecutePageAction(AType);
-}
-
-bool TfmConnectPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
-{
-    return UpdatePageAction(AType, AAction);
-}
-
-bool TfmConnectPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
-{
-    return FillToolMenu(AType, AMenu);
-}
-
 void TfmConnectPg::UpdateMainStatusBar()
 {
     const TListView* pList = CurrentList();

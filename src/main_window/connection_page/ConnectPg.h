@@ -67,6 +67,8 @@ public:
     void OnTabClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
     void OnDbChange() override;
+    // The main window's actions on the current table and the tool bar's drop-down menus
+    // (uConnectPgMainActions.cpp).
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
@@ -291,9 +293,6 @@ private:
     int DevEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
     int CtrEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
     void LvEditorEditUpdate(bool ASave);
-    bool ExecutePageAction(TMyActionKind AType);
-    bool UpdatePageAction(TMyActionKind AType, QAction* AAction);
-    bool FillToolMenu(TMyToolType AType, QMenu* AMenu);
     TConnSelInfo m_oSelInfo;
     TCapBtnId m_nHotCapBtnId = TCapBtnId::cbiUndef;
     bool m_fSplitDragging = false;

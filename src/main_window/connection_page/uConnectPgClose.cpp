@@ -17,10 +17,7 @@ bool TfmConnectPg::DevCloseItems(bool AForce)
 {
     SetIdleIfCurrent(TTableId::tiDevs);
     // The objects first: closing may rebuild the rows.
-    std::vector<std::pair<TDvdItemType, void*>> aItems;
-    for (int i : SelectedDevRows(m_oDevVD))
-        aItems.emplace_back(m_oDevVD.GetRec(i).m_nType, m_oDevVD.GetRec(i).m_pInfo);
-    for (const auto& [nType, pInfo] : aItems) {
+    for (const auto& [nType, pInfo] : DevRowObjects(m_oDevVD, SelectedDevRows(m_oDevVD))) {
         bool fOk = true;
         switch (nType) {
         case TDvdItemType::DvdItemCvt:

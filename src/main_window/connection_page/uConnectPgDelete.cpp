@@ -1,26 +1,16 @@
 // The connection page deleting the selected devices or controller-table rows, clearing either list,
 // refreshing presence and rebooting network converters: the questions and the selection (the device
-// work is TConnDevWork's).
+// work, the deleting included, is TConnDevWork's).
 #include "main_window/connection_page/ConnectPg.h"
 
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
-#include "storage/uDbDocTrans.h"
 
 #include <QGuiApplication>
 
-#include <set>
-
 namespace {
-
-void CollectGroupTree(TCtrGroup* AGroup, std::set<const TCtrGroup*>& VGone)
-{
-    VGone.insert(AGroup);
-    for (const auto& pChild : AGroup->m_oGroups)
-        CollectGroupTree(pChild.get(), VGone);
-}
 
 QString DevRecName(const TDevViewData::TDvdRec& ARec)
 {
@@ -60,8 +50,8 @@ bool TfmConnectPg::ConfirmDelete(int ACount, const QString& AName)
 {
     if (!Host().CanConfirm(TConfirmFlag::cfDeleteItem))
         return true;
-    const QString sText = ACount == 1 ? tr("Delete \"%1\"?").arg(AName)
-                                      : tr("Delete selected items (%1 pcs.)?").arg(ACount);
+    const QString sText =
+        ACount == 1 ? tr("Delete \"%1\"?").arg(AName) : tr("Delete selected items (%1 pcs.)?").arg(ACount);
     return Host().Confirm(sText, TConfirmFlag::cfDeleteItem, nullptr);
 }
 
@@ -82,30 +72,10 @@ bool TfmConnectPg::DevDeleteItems(bool AForce)
         if (!ConfirmDelete(int(aRows.size()), aRows.size() == 1 ? DevRecName(r) : QString()))
             return false;
     }
-    std::vector<std::pair<TDvdItemType, void*>> aItems;
-    for (int i : aRows)
-        aItems.emplace_back(m_oDevVD.GetRec(i).m_nType, m_oDevVD.GetRec(i).m_pInfo);
+    const std::vector<TDevRowObject> aObjects = DevRowObjects(m_oDevVD, aRows);
     if (!DevCloseItems(false))
         return false;
-    ModifyCvtListStates(g_pDocDevices->m_oCvts, {}, {TCvtInfoState::cvisMarked}, {}, {TPortInfoState::pisMarked}, {},
-                        TCtrInfoState{TCtrIStateFlag::ctrisMarked});
-    for (const auto& [nType, pInfo] : aItems) {
-        switch (nType) {
-        case TDvdItemType::DvdItemCvt:
-            static_cast<TCvtInfo*>(pInfo)->SetState(TCvtInfoState::cvisMarked, true);
-            break;
-        case TDvdItemType::DvdItemPort:
-            static_cast<TCvtPortInfo*>(pInfo)->SetState(TPortInfoState::pisMarked, true);
-            break;
-        case TDvdItemType::DvdItemCtr:
-            static_cast<TCtrInfo*>(pInfo)->SetState(TCtrIStateFlag::ctrisMarked, true);
-            m_oDevWork.Handles().CloseCtr(static_cast<TCtrInfo*>(pInfo)->Id(), nullptr);
-            break;
-        case TDvdItemType::DvdItemUndef:
-            return false;
-        }
-    }
-    const bool fResult = g_pDbDoc->DeleteMarkedDevices();
+    const bool fResult = m_oDevWork.DeleteDevices(aObjects);
     SetIdleIfCurrent(TTableId::tiDevs);
     return fResult;
 }
@@ -121,50 +91,10 @@ bool TfmConnectPg::CtrDeleteItems(bool AForce)
         if (!ConfirmDelete(int(aRows.size()), sName))
             return false;
     }
-    // What each row asks for, taken before anything changes the rows.
-    struct TCtrDeleteStep
-    {
-        TCtrGroup* pGroup = nullptr;  // a group row: the group with its subtree
-        TCtrGroup* pParent = nullptr; // a member row: the membership in this group
-        TCtrInfo* pCtrI = nullptr;
-    };
-    std::vector<TCtrDeleteStep> aSteps;
-    for (int i : aRows) {
-        const TCtrViewData::TVdRec& r = m_oCtrVD.GetRec(i);
-        if (r.Group())
-            aSteps.push_back({r.Group(), nullptr, nullptr});
-        else if (r.m_nLevel != 0)
-            aSteps.push_back({nullptr, m_oCtrVD.GetParentGroup(i), r.Ctr()});
-        else
-            aSteps.push_back({nullptr, nullptr, r.Ctr()});
-    }
+    const std::vector<TConnDevWork::TCtrDeleteStep> aSteps = TConnDevWork::CtrDeleteSteps(m_oCtrVD, aRows);
     if (!CtrCloseItems(true))
         return false;
-    {
-        TDocUpdateGuard oUpdate;
-        TDocTrans oTrans(g_pDbDoc->Db());
-        // A group removed with its parent, a membership of a removed group and a controller removed
-        // from the top level are gone already: no step touches them again.
-        std::set<const TCtrGroup*> aGoneGroups;
-        std::set<const TCtrInfo*> aGoneCtrs;
-        for (const TCtrDeleteStep& s : aSteps) {
-            if (s.pGroup) {
-                if (aGoneGroups.count(s.pGroup))
-                    continue;
-                CollectGroupTree(s.pGroup, aGoneGroups);
-                g_pDocDevices->RemoveCtrGroup(s.pGroup);
-            } else if (s.pParent) {
-                if (aGoneGroups.count(s.pParent) || aGoneCtrs.count(s.pCtrI))
-                    continue;
-                s.pParent->RemoveCtr(s.pCtrI);
-            } else if (s.pCtrI && !aGoneCtrs.count(s.pCtrI)) {
-                aGoneCtrs.insert(s.pCtrI);
-                m_oDevWork.Handles().CloseCtr(s.pCtrI->Id(), nullptr);
-                g_pDbDoc->RemoveCtrInfo(s.pCtrI);
-            }
-        }
-        oTrans.Commit();
-    }
+    m_oDevWork.DeleteCtrRows(aSteps);
     SetIdleIfCurrent(TTableId::tiCtrs);
     return true;
 }
@@ -225,9 +155,8 @@ bool TfmConnectPg::DevRebootCvts(bool AForce)
     if (!AForce && Host().CanConfirm(TConfirmFlag::cfRebootCvt)) {
         if (aCvts.empty())
             return false;
-        const QString sText = aCvts.size() == 1
-                                  ? tr("Reboot the %1 converter?").arg(aCvts.front()->GetDisplayName())
-                                  : tr("Reboot selected converters (%1 pcs.)?").arg(aCvts.size());
+        const QString sText = aCvts.size() == 1 ? tr("Reboot the %1 converter?").arg(aCvts.front()->GetDisplayName())
+                                                : tr("Reboot selected converters (%1 pcs.)?").arg(aCvts.size());
         if (!Host().Confirm(sText, TConfirmFlag::cfRebootCvt, nullptr))
             return false;
     }

@@ -10,6 +10,7 @@
 #include "foundation/uAppTypes.h"
 #include "main_window/connection_page/uConnectPgDispEvents.h"
 #include "main_window/connection_page/uConnectPgHandles.h"
+#include "main_window/connection_page/uConnectPgRows.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -106,6 +107,23 @@ public:
     void RescanHeldPorts();
     // A reboot command per network converter; true when one started.
     bool RebootCvts(const std::vector<TCvtInfo*>& ACvts);
+
+    // ---- deleting (uConnectPgDevWorkDelete.cpp) ----
+    // The device-tree objects removed in one change of the document, each controller's handle let go
+    // first; false for a row of no object, or when the document refuses.
+    bool DeleteDevices(const std::vector<TDevRowObject>& AObjects);
+    // What one selected controller-table row asks to remove.
+    struct TCtrDeleteStep
+    {
+        TCtrGroup* pGroup = nullptr;  // a group row: the group with its subtree
+        TCtrGroup* pParent = nullptr; // a member row: the membership in this group
+        TCtrInfo* pCtrI = nullptr;    // a member row's or a top-level row's controller
+    };
+    // The steps of the rows ARows, taken before anything changes the rows.
+    static std::vector<TCtrDeleteStep> CtrDeleteSteps(const TCtrViewData& AData, const std::vector<int>& ARows);
+    // The steps in one transaction; a group removed with its parent, a membership of a removed group
+    // and a controller removed from the top level are not touched again.
+    void DeleteCtrRows(const std::vector<TCtrDeleteStep>& ASteps);
 
     // ---- acting without the operator ----
     void CheckCvtAutoConnect();

@@ -8,7 +8,6 @@
 #include "main_window/connection_page/uConnectPgActions.h"
 #include "main_window/connection_page/uConnectPgCtrCmds.h"
 #include "main_window/connection_page/uConnectPgGroups.h"
-#include "main_window/connection_page/ConnectPg.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -96,7 +95,7 @@ bool UpdateCtrCmdAction(TMyActionKind AType, const TConnSelInfo& AInfo, QAction*
 
 } // namespace
 
-bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
+bool TfmConnectPg::MyActionExecute(TMyActionKind AType)
 {
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
     if (TConnCtrCmdArgs oArgs; CtrCmdOfAction(AType, oArgs)) {
@@ -185,7 +184,7 @@ bool TfmConnectPg::ExecutePageAction(TMyActionKind AType)
     }
 }
 
-bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
+bool TfmConnectPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
     if (UpdateCtrCmdAction(AType, m_oSelInfo, AAction))
         return true;
@@ -276,7 +275,7 @@ bool TfmConnectPg::UpdatePageAction(TMyActionKind AType, QAction* AAction)
     }
 }
 
-bool TfmConnectPg::FillToolMenu(TMyToolType AType, QMenu* AMenu)
+bool TfmConnectPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
     const bool fDevs = m_nCurrTableId == TTableId::tiDevs;
     const TConnPgActions& a = *m_oActions;

@@ -36,14 +36,6 @@ TColor PresenceColor(bool APresent, bool APresenceKnown, bool AAlwaysPresent)
     return APresenceKnown && !AAlwaysPresent ? clGrayText : clWindowText;
 }
 
-bool AnyCtrColumnChanged(TCustomListView* ALV, TCtrIUFlags AFlags)
-{
-    for (const TListColumn& c : ALV->GetColumns())
-        if (TCtrInfo::IsCtrColumnChanged(C(c.m_nTag), AFlags))
-            return true;
-    return false;
-}
-
 } // namespace
 
 TCtrGroup* TCtrViewRec::Group() const
@@ -56,6 +48,15 @@ TCtrInfo* TCtrViewRec::Ctr() const
     return m_nType == TCtrViewObjType::vdoCtrInfo ? static_cast<TCtrInfo*>(m_pObj) : nullptr;
 }
 
+bool TCtrViewRec::Selected() const
+{
+    if (const TCtrGroup* pGroup = Group())
+        return pGroup->Selected();
+    if (m_pCGCtr)
+        return m_pCGCtr->m_nState.Contains(TCGCtrState::cgcsCtrSelected);
+    return Ctr()->CtrSelected();
+}
+
 // ---- rows ----------------------------------------------------------------------------------------
 
 void TCtrViewData::AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCtr, int ALevel)
@@ -65,22 +66,7 @@ void TCtrViewData::AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCt
     r.m_pObj = AObj;
     r.m_pCGCtr = ACGCtr;
     r.m_nLevel = int8_t(ALevel);
-    m_oRecs.push_back(r);
-}
-
-void TCtrViewData::UpdateAllView()
-{
-    m_oRecs.clear();
-    const TQuickSearch search(SearchText());
-    try {
-        BuildRows(search);
-    } catch (...) {
-        RefillCache();
-        TTableViewData::UpdateAllView();
-        throw;
-    }
-    RefillCache();
-    TTableViewData::UpdateAllView();
+    m_aRecs.push_back(r);
 }
 
 void TCtrViewData::BuildRows(const TQuickSearch& ASearch)
@@ -92,7 +78,7 @@ void TCtrViewData::BuildRows(const TQuickSearch& ASearch)
     const bool fFilter = nFlags.Contains(F::cffEnabled);
     if (!fFilter || nFlags.Contains(F::cffGroups))
         AddGroupRecs(g_pDocDevices->m_oCtrGroups, 0, false, ASearch);
-    m_oRecs.reserve(m_oRecs.size() + g_pDbDoc->m_oCtrs.size());
+    m_aRecs.reserve(m_aRecs.size() + g_pDbDoc->m_oCtrs.size());
     for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrs) {
         if (fFilter) {
             if (pCtr->Hidden() && !nFlags.Contains(F::cffHiddenCtrs))
@@ -155,9 +141,9 @@ void TCtrViewData::FillRowItem(int ARow, TViewItem& VItem)
     VItem.m_nCvtImg = -1;
     VItem.ClearImages();
     VItem.m_aEnabled.fill(true);
-    if (ARow < 0 || ARow >= GetCount())
+    if (!HasRow(ARow))
         return;
-    const TVdRec& rRec = m_oRecs[size_t(ARow)];
+    const TVdRec& rRec = m_aRecs[size_t(ARow)];
     VItem.m_pRec = &rRec;
     if (const TCtrGroup* pGroup = rRec.Group()) {
         VItem.m_nIconImg = int8_t(ConnImg::kGroup + (pGroup->Collapsed() ? 0 : 1));
@@ -179,8 +165,8 @@ void TCtrViewData::FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const
     VItem.m_nBkColor = !m_fActiveTable && fDevSelected ? kSelectedBkColor : clNone;
     VItem.m_nCvtTextColor = clNone;
     if (pCvt && pCvt->m_nModel != TCvtModel::CvtModelUndef)
-        VItem.m_nCvtTextColor = PresenceColor(pCvt->IsPresent(), pCvt->HasState(TCvtInfoState::cvisPresentInit),
-                                              pCvt->AlwaysPresent());
+        VItem.m_nCvtTextColor =
+            PresenceColor(pCvt->IsPresent(), pCvt->HasState(TCvtInfoState::cvisPresentInit), pCvt->AlwaysPresent());
 }
 
 void TCtrViewData::UpdateDraw()
@@ -192,7 +178,7 @@ void TCtrViewData::UpdateDraw()
 
 void TCtrViewData::GetData(TListItem& AItem)
 {
-    if (AItem.Index < 0 || AItem.Index >= GetCount())
+    if (!HasRow(AItem.Index))
         return;
     const TViewItem& rItem = RetrieveItem(AItem.Index);
     AItem.SetNode(rItem.m_pRec->m_nLevel, -1);
@@ -206,8 +192,8 @@ void TCtrViewData::GetData(TListItem& AItem)
 
 TCtrGroup* TCtrViewData::GetGroup(int AIdx) const
 {
-    for (int i = std::min(AIdx, int(m_oRecs.size()) - 1); i >= 0; --i) {
-        const TVdRec& r = m_oRecs[size_t(i)];
+    for (int i = std::min(AIdx, int(m_aRecs.size()) - 1); i >= 0; --i) {
+        const TVdRec& r = m_aRecs[size_t(i)];
         if (r.Group())
             return r.Group();
         if (r.m_nLevel == 0)
@@ -218,13 +204,13 @@ TCtrGroup* TCtrViewData::GetGroup(int AIdx) const
 
 TCtrGroup* TCtrViewData::GetParentGroup(int AIdx) const
 {
-    if (AIdx < 0 || AIdx >= int(m_oRecs.size()))
+    if (!HasRow(AIdx))
         return nullptr;
-    const int nLevel = m_oRecs[size_t(AIdx)].m_nLevel;
+    const int nLevel = m_aRecs[size_t(AIdx)].m_nLevel;
     if (nLevel == 0)
         return nullptr;
     for (int i = AIdx - 1; i >= 0; --i) {
-        const TVdRec& r = m_oRecs[size_t(i)];
+        const TVdRec& r = m_aRecs[size_t(i)];
         if (r.m_nLevel == nLevel - 1 && r.Group())
             return r.Group();
         if (r.m_nLevel == 0)
@@ -235,31 +221,21 @@ TCtrGroup* TCtrViewData::GetParentGroup(int AIdx) const
 
 TCtrGroup* TCtrViewData::GetCtrGroup(int AIdx) const
 {
-    return AIdx >= 0 && AIdx < int(m_oRecs.size()) ? m_oRecs[size_t(AIdx)].Group() : nullptr;
+    return HasRow(AIdx) ? m_aRecs[size_t(AIdx)].Group() : nullptr;
 }
 
 TCtrInfo* TCtrViewData::GetCtrInfo(int AIdx) const
 {
-    return AIdx >= 0 && AIdx < int(m_oRecs.size()) ? m_oRecs[size_t(AIdx)].Ctr() : nullptr;
+    return HasRow(AIdx) ? m_aRecs[size_t(AIdx)].Ctr() : nullptr;
 }
 
 // ---- selection, layout, changes -------------------------------------------------------------------
 
-bool TCtrViewData::GetRowSelected(int ARow)
-{
-    const TVdRec& r = m_oRecs[size_t(ARow)];
-    if (r.Group())
-        return r.Group()->Selected();
-    if (r.m_pCGCtr)
-        return r.m_pCGCtr->m_nState.Contains(TCGCtrState::cgcsCtrSelected);
-    return r.Ctr()->CtrSelected();
-}
-
 void TCtrViewData::SetRowSelected(int ARow, bool ASelected)
 {
-    if (ARow < 0 || ARow >= GetCount())
+    if (!HasRow(ARow))
         return;
-    const TVdRec& r = m_oRecs[size_t(ARow)];
+    const TVdRec& r = m_aRecs[size_t(ARow)];
     if (r.Group()) {
         r.Group()->SetSelected(ASelected);
         return;
@@ -308,7 +284,7 @@ bool TCtrViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo
         const TCtrIUFlags c = AInfo.m_nCtrInfo;
         return c.Contains(TCtrIUFlag::ciufPort) || c.Contains(TCtrIUFlag::ciufPresent) ||
                c.Contains(TCtrIUFlag::ciufActivated) || c.Contains(TCtrIUFlag::ciufHidden) ||
-               AnyCtrColumnChanged(ALV, c);
+               AnyListColumn(ALV, [&](int col) { return TCtrInfo::IsCtrColumnChanged(C(col), c); });
     }
     return false;
 }

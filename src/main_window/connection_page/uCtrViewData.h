@@ -35,6 +35,8 @@ struct TCtrViewRec
 
     TCtrGroup* Group() const;
     TCtrInfo* Ctr() const;
+    // The selection flag of the group, of the member entry or of the controller.
+    bool Selected() const;
 };
 
 // The cells of one row by column id (index 0 unused) and the row's colours.
@@ -51,32 +53,25 @@ struct TCtrViewItem : TViewCells<kCtrViewColumnCount>
     const TCtrViewRec* m_pRec = nullptr;
 };
 
-class TCtrViewData : public TCachedViewData<TCtrViewItem, TCtrColumnId>
+class TCtrViewData : public TCachedRowsViewData<TCtrViewItem, TCtrColumnId, TCtrViewRec>
 {
 public:
-    static constexpr int kColumnCount = kCtrViewColumnCount;
     using TVdObjType = TCtrViewObjType;
     using TVdRec = TCtrViewRec;
-    using TViewItem = TCtrViewItem;
 
-    int GetCount() override { return int(m_oRecs.size()); }
     void GetData(TListItem& AItem) override;
-    int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
-    void UpdateAllView() override;
     int GetSort() override;
 
     static bool CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo);
     // Recomputes the colours of the cached rows; texts and images stay.
     void UpdateDraw();
 
-    const TVdRec& GetRec(int AIdx) const { return m_oRecs[size_t(AIdx)]; }
     // The group a row belongs to: the first group row upward from it, none in the flat list.
     TCtrGroup* GetGroup(int AIdx) const;
     // The group one level above the row, none at level 0.
     TCtrGroup* GetParentGroup(int AIdx) const;
     TCtrGroup* GetCtrGroup(int AIdx) const;
     TCtrInfo* GetCtrInfo(int AIdx) const;
-
 
     bool CtrRowMatchesSearch(const TCtrInfo& ACtrI, const TQuickSearch& ASearch, TCtrColumnId ACol) const;
 
@@ -87,18 +82,15 @@ protected:
     TMyTableId TableId() const override { return TMyTableId::mtiCtrs; }
     TMyColumnOptions ColumnOptions(int AColId, int) const override;
     void FillRowItem(int ARow, TViewItem& VItem) override;
-    bool GetRowSelected(int ARow) override;
     void SetRowSelected(int ARow, bool ASelected) override;
     void ClearAllSelected() override;
 
+    void BuildRows(const TQuickSearch& ASearch) override;
+
 private:
-    void BuildRows(const TQuickSearch& ASearch);
     void AddGroupRecs(TCtrGroupList& AGroups, int ALevel, bool AHidden, const TQuickSearch& ASearch);
     void AddRec(TVdObjType AType, void* AObj, TCtrGroup::TCGCtr* ACGCtr, int ALevel);
     void FillRowColors(const TCtrInfo& ACtrI, TViewItem& VItem) const;
     void FillGroupCells(const TCtrGroup& AGroup, TViewItem& VItem);
     void FillCtrCells(const TCtrInfo& ACtrI, TViewItem& VItem);
-
-    std::vector<TVdRec> m_oRecs;
 };
-

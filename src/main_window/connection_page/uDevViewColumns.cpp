@@ -111,12 +111,29 @@ template <class TObj> bool HiddenOf(const TObj& AObj)
     return AObj.Hidden();
 }
 
+template <class TObj> using TColumnEntries = std::vector<std::pair<D, TViewColumn<TObj, TItem>>>;
+
+// The connection columns of every row type.
+template <class TObj> TColumnEntries<TObj> ConnectionColumns()
+{
+    return {{D::dciAutoConnect, FlagColumn<TObj>(&AutoConnectOf<TObj>)},
+            {D::dciStatus, StatusColumn<TObj>()},
+            {D::dciConnectDate, ConnectDateColumn<TObj>()},
+            {D::dciAlwaysPresent, FlagColumn<TObj>(&AlwaysPresentOf<TObj>)}};
+}
+
+// The hidden flag and the description of converters and controllers.
+template <class TObj> TColumnEntries<TObj> HiddenAndDescriptionColumns()
+{
+    return {{D::dciHidden, FlagColumn<TObj>(&HiddenOf<TObj>)}, {D::dciDescription, DescriptionColumn<TObj>()}};
+}
+
 const TCvtColumns& CvtColumns()
 {
     using T = TCvtInfo;
     // The current port's cells; none without a current port.
     using TPortText = QString (*)(const T&);
-    static const TCvtColumns s_oColumns{
+    static const TCvtColumns s_oColumns = TCvtColumns{
         {D::dciName, NameColumn<T>()},
         {D::dciModel, ModelColumn<T, TCvtModel::CvtModelUndef>()},
         {D::dciSn,
@@ -145,13 +162,7 @@ const TCvtColumns& CvtColumns()
         {D::dciMissingCtrs, {.m_fnText = [](const T& o) { return QString::number(o.GetMissingCtrs()); }}},
         {D::dciPresentCtrs, {.m_fnText = [](const T& o) { return QString::number(o.m_nPresentCtrs); }}},
         {D::dciConnectCtrs, {.m_fnText = [](const T& o) { return QString::number(o.m_nConnectCtrs); }}},
-        {D::dciAutoConnect, FlagColumn<T>(&AutoConnectOf<T>)},
-        {D::dciStatus, StatusColumn<T>()},
-        {D::dciConnectDate, ConnectDateColumn<T>()},
-        {D::dciAlwaysPresent, FlagColumn<T>(&AlwaysPresentOf<T>)},
-        {D::dciHidden, FlagColumn<T>(&HiddenOf<T>)},
-        {D::dciDescription, DescriptionColumn<T>()},
-    };
+    }.With(ConnectionColumns<T>()).With(HiddenAndDescriptionColumns<T>());
     return s_oColumns;
 }
 
@@ -159,7 +170,7 @@ const TPortColumns& PortColumns()
 {
     using T = TCvtPortInfo;
     using TCount = QString (*)(const T&);
-    static const TPortColumns s_oColumns{
+    static const TPortColumns s_oColumns = TPortColumns{
         {D::dciName, NameColumn<T>()},
         {D::dciAddress, {.m_fnText = [](const T& o) { return o.m_sPortName; }}},
         {D::dciIP, {.m_fnText = [](const T& o) { return o.m_sRemoteIP; }}},
@@ -179,11 +190,7 @@ const TPortColumns& PortColumns()
           .m_fnMatch = [](const T& o, const TQuickSearch& s) {
               return DevPlainSubstring(QString::number(o.m_nConnectCtrs), s);
           }}},
-        {D::dciAutoConnect, FlagColumn<T>(&AutoConnectOf<T>)},
-        {D::dciStatus, StatusColumn<T>()},
-        {D::dciConnectDate, ConnectDateColumn<T>()},
-        {D::dciAlwaysPresent, FlagColumn<T>(&AlwaysPresentOf<T>)},
-    };
+    }.With(ConnectionColumns<T>());
     return s_oColumns;
 }
 
@@ -191,7 +198,7 @@ const TCtrColumns& CtrColumns()
 {
     using T = TCtrInfo;
     using TNumber = QString (*)(const T&);
-    static const TCtrColumns s_oColumns{
+    static const TCtrColumns s_oColumns = TCtrColumns{
         {D::dciName, NameColumn<T>()},
         {D::dciModel, ModelColumn<T, TCtrModel::ctrModelUndef>()},
         {D::dciSn,
@@ -212,13 +219,7 @@ const TCtrColumns& CtrColumns()
         {D::dciMaxKeys,
          {.m_fnText = TNumber([](const T& o) { return QString::number(o.m_nMaxKeys); }),
           .m_fnMatch = [](const T& o, const TQuickSearch& s) { return DevPlainSubstring(QString::number(o.m_nMaxKeys), s); }}},
-        {D::dciAutoConnect, FlagColumn<T>(&AutoConnectOf<T>)},
-        {D::dciStatus, StatusColumn<T>()},
-        {D::dciConnectDate, ConnectDateColumn<T>()},
-        {D::dciAlwaysPresent, FlagColumn<T>(&AlwaysPresentOf<T>)},
-        {D::dciHidden, FlagColumn<T>(&HiddenOf<T>)},
-        {D::dciDescription, DescriptionColumn<T>()},
-    };
+    }.With(ConnectionColumns<T>()).With(HiddenAndDescriptionColumns<T>());
     return s_oColumns;
 }
 

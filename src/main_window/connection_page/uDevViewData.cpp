@@ -27,14 +27,6 @@ TMyColumnOptions DevColumnOptions(int AColId)
     return c_oOptions.Of(AColId);
 }
 
-bool AnyColumnChanged(TCustomListView* ALV, const std::function<bool(D)>& AChanged)
-{
-    for (const TListColumn& c : ALV->GetColumns())
-        if (AChanged(D(c.m_nTag)))
-            return true;
-    return false;
-}
-
 } // namespace
 
 TCvtInfo* TDevViewData::TDvdRec::Cvt() const
@@ -50,6 +42,21 @@ TCvtPortInfo* TDevViewData::TDvdRec::Port() const
 TCtrInfo* TDevViewData::TDvdRec::Ctr() const
 {
     return m_nType == TDvdItemType::DvdItemCtr ? static_cast<TCtrInfo*>(m_pInfo) : nullptr;
+}
+
+bool TDevViewData::TDvdRec::Selected() const
+{
+    switch (m_nType) {
+    case TDvdItemType::DvdItemCvt:
+        return Cvt()->DevSelected();
+    case TDvdItemType::DvdItemPort:
+        return Port()->DevSelected();
+    case TDvdItemType::DvdItemCtr:
+        return Ctr()->DevSelected();
+    case TDvdItemType::DvdItemUndef:
+        break;
+    }
+    return false;
 }
 
 void TDevViewData::TDvdRec::SetTreeLine(int APos, TTreeLineKind AKind)
@@ -71,23 +78,6 @@ int TDevViewData::AddRec(TDvdItemType AType, void* AInfo, int AInfoIdx, int ALev
     r.m_nLevel = int8_t(ALevel);
     m_aRecs.push_back(r);
     return int(m_aRecs.size()) - 1;
-}
-
-void TDevViewData::UpdateAllView()
-{
-    m_aRecs.clear();
-    const TQuickSearch search(SearchText());
-    try {
-        BuildRows(search);
-    } catch (...) {
-        UpdateTreeLines();
-        RefillCache();
-        TTableViewData::UpdateAllView();
-        throw;
-    }
-    UpdateTreeLines();
-    RefillCache();
-    TTableViewData::UpdateAllView();
 }
 
 void TDevViewData::BuildRows(const TQuickSearch& ASearch)
@@ -169,7 +159,7 @@ void TDevViewData::BuildRows(const TQuickSearch& ASearch)
     }
 }
 
-void TDevViewData::UpdateTreeLines()
+void TDevViewData::RowsBuilt()
 {
     int nCvtCount = 0;
     for (const TDvdRec& r : m_aRecs)
@@ -232,7 +222,7 @@ void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
     VItem.m_aText[size_t(D::dciStatus)].clear();
     VItem.m_nExpColImg = -1;
     VItem.m_pRec = nullptr;
-    if (ARow < 0 || ARow >= GetCount())
+    if (!HasRow(ARow))
         return;
     TDvdRec& rRec = m_aRecs[size_t(ARow)];
     VItem.m_pRec = &rRec;
@@ -257,7 +247,7 @@ void TDevViewData::FillRowItem(int ARow, TViewItem& VItem)
 
 void TDevViewData::GetData(TListItem& AItem)
 {
-    if (AItem.Index < 0 || AItem.Index >= GetCount())
+    if (!HasRow(AItem.Index))
         return;
     const TViewItem& rItem = RetrieveItem(AItem.Index);
     const TDvdRec& rRec = *rItem.m_pRec;
@@ -269,25 +259,9 @@ void TDevViewData::GetData(TListItem& AItem)
 
 // ---- selection, layout, changes -------------------------------------------------------------------
 
-bool TDevViewData::GetRowSelected(int ARow)
-{
-    const TDvdRec& r = m_aRecs[size_t(ARow)];
-    switch (r.m_nType) {
-    case TDvdItemType::DvdItemCvt:
-        return r.Cvt()->DevSelected();
-    case TDvdItemType::DvdItemPort:
-        return r.Port()->DevSelected();
-    case TDvdItemType::DvdItemCtr:
-        return r.Ctr()->DevSelected();
-    case TDvdItemType::DvdItemUndef:
-        break;
-    }
-    return false;
-}
-
 void TDevViewData::SetRowSelected(int ARow, bool ASelected)
 {
-    if (ARow < 0 || ARow >= GetCount())
+    if (!HasRow(ARow))
         return;
     const TDvdRec& r = m_aRecs[size_t(ARow)];
     switch (r.m_nType) {
@@ -329,21 +303,21 @@ bool TDevViewData::CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo
         if (c.Contains(TCvtIUFlag::cviufPresent) || c.Contains(TCvtIUFlag::cviufActivated) ||
             c.Contains(TCvtIUFlag::cviufPortList) || c.Contains(TCvtIUFlag::cviufDevCollapsed) ||
             c.Contains(TCvtIUFlag::cviufHidden) ||
-            AnyColumnChanged(ALV, [&](D col) { return TCvtInfo::IsDevColumnChanged(col, c); }))
+            AnyListColumn(ALV, [&](int col) { return TCvtInfo::IsDevColumnChanged(D(col), c); }))
             return true;
     }
     if (f.Contains(U::ddufPortInfo)) {
         const TPortIUFlags p = AInfo.m_nPortInfo;
         if (p.Contains(TPortIUFlag::piufPresent) || p.Contains(TPortIUFlag::piufActivated) ||
             p.Contains(TPortIUFlag::piufCtrList) || p.Contains(TPortIUFlag::piufDevCollapsed) ||
-            AnyColumnChanged(ALV, [&](D col) { return TCvtPortInfo::IsDevColumnChanged(col, p); }))
+            AnyListColumn(ALV, [&](int col) { return TCvtPortInfo::IsDevColumnChanged(D(col), p); }))
             return true;
     }
     if (f.Contains(U::ddufCtrInfo)) {
         const TCtrIUFlags c = AInfo.m_nCtrInfo;
         if (c.Contains(TCtrIUFlag::ciufPort) || c.Contains(TCtrIUFlag::ciufPresent) ||
             c.Contains(TCtrIUFlag::ciufActivated) || c.Contains(TCtrIUFlag::ciufHidden) ||
-            AnyColumnChanged(ALV, [&](D col) { return TCtrInfo::IsDevColumnChanged(col, c); }))
+            AnyListColumn(ALV, [&](int col) { return TCtrInfo::IsDevColumnChanged(D(col), c); }))
             return true;
     }
     return false;

@@ -43,6 +43,8 @@ struct TDevViewRec
     TCvtInfo* Cvt() const;
     TCvtPortInfo* Port() const;
     TCtrInfo* Ctr() const;
+    // The device-selected flag of the row's object.
+    bool Selected() const;
     TTreeLineKind TreeLine(int APos) const { return TTreeLineKind((m_nTreeLines >> (3 * APos)) & 7); }
     void SetTreeLine(int APos, TTreeLineKind AKind);
 };
@@ -54,23 +56,17 @@ struct TDevViewItem : TViewCells<kDevViewColumnCount>
     const TDevViewRec* m_pRec = nullptr;
 };
 
-class TDevViewData : public TCachedViewData<TDevViewItem, TDevColumnId>
+class TDevViewData : public TCachedRowsViewData<TDevViewItem, TDevColumnId, TDevViewRec>
 {
 public:
-    static constexpr int kColumnCount = kDevViewColumnCount;
     using TDvdRec = TDevViewRec;
-    using TViewItem = TDevViewItem;
 
-    int GetCount() override { return int(m_aRecs.size()); }
     void GetData(TListItem& AItem) override;
-    int DataFind(TItemFind, const QString&, const QPoint&, void*, int, TSearchDirection, bool) override { return -1; }
-    void UpdateAllView() override;
     int GetSort() override;
 
     // Whether a document change needs the rows rebuilt (otherwise no column of ALV shows it).
     static bool CheckDbChange(TCustomListView* ALV, const TDbDoc::TUpdateInfo& AInfo);
 
-    const TDvdRec& GetRec(int AIdx) const { return m_aRecs[size_t(AIdx)]; }
     int FindCvt(const TCvtInfo* ACvtI) const;
     int FindPort(const TCvtPortInfo* APortI) const;
     // The row of APortI, or of its converter ACvtI when the port has no row; -1 without the converter.
@@ -85,18 +81,17 @@ protected:
     TMyTableId TableId() const override { return TMyTableId::mtiDevices; }
     TMyColumnOptions ColumnOptions(int AColId, int) const override;
     void FillRowItem(int ARow, TViewItem& VItem) override;
-    bool GetRowSelected(int ARow) override;
     void SetRowSelected(int ARow, bool ASelected) override;
     void ClearAllSelected() override;
 
+    void BuildRows(const TQuickSearch& ASearch) override;
+    // The tree lines of every row.
+    void RowsBuilt() override;
+
 private:
-    void BuildRows(const TQuickSearch& ASearch);
     int AddRec(TDvdItemType AType, void* AInfo, int AInfoIdx, int ALevel);
-    void UpdateTreeLines();
     bool Visible(TDevColumnId ACol) const { return TCachedViewData::Visible(int(ACol)); }
     void FillCvtItem(const TCvtInfo& ACvtI, TViewItem& VItem, TDvdRec& ARec);
     void FillPortItem(const TCvtPortInfo& APortI, TViewItem& VItem);
     void FillCtrItem(const TCtrInfo& ACtrI, TViewItem& VItem, TDvdRec& ARec);
-
-    std::vector<TDvdRec> m_aRecs;
 };

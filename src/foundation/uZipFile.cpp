@@ -66,8 +66,9 @@ QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
             break;
         nDone += n;
     }
-    const bool fOk = nDone == a.size() && zip_fclose(f) == 0;
-    if (!fOk)
+    // Closed also when the data ran short: the handle is let go either way.
+    const bool fClosed = zip_fclose(f) == 0;
+    if (nDone != a.size() || !fClosed)
         ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" is damaged.").arg(AEntry));
     return a;
 }

@@ -263,7 +263,12 @@ protected:
     void ProcessEvent(int AIdx);
     void ProcessThreadMsgs();
     void DetachCtrs();
+    // True when a controller marked for detaching is in a call of the thread (see TCtrsInUse).
+    bool DetachMustWait();
     bool AbortCtrCmds(TBController* ACtr);
+    // Calls AFn for every attached controller that is not marked for detaching, with all of them
+    // kept in use meanwhile; one marked during the walk is skipped when its turn comes.
+    void ForEachAttachedCtr(const std::function<void(TBController*)>& AFn);
     void AddNewCtrs();
     void HandleCmdException(std::exception_ptr AException);
     void HandleLoopException(std::exception_ptr AException);
@@ -513,7 +518,22 @@ protected:
 
     // Controllers
     std::map<uint32_t, TBController*> m_oCtrMap;
-    bool m_fCtrWorking = false;
+    // The controllers the thread is calling into or walking over (converter thread only). A detach
+    // of one of them waits until the thread has let go of it: its owner frees it once the detach is
+    // done, and the call may serve thread messages (a request's wait) before it returns.
+    class TCtrsInUse
+    {
+    public:
+        TCtrsInUse(TCvtThread& ACvt, const std::vector<TBController*>& ACtrs);
+        ~TCtrsInUse();
+        TCtrsInUse(const TCtrsInUse&) = delete;
+        TCtrsInUse& operator=(const TCtrsInUse&) = delete;
+
+    private:
+        TCvtThread& m_rCvt;
+        size_t m_nBefore;
+    };
+    std::vector<TBController*> m_aCtrsInUse;
     std::vector<TBController*> m_oNewCtrs;
     std::vector<TEvent*> m_oWaits;
 

@@ -172,15 +172,12 @@ void TCvtThread::DoDisconnect(bool AAfterError)
 void TCvtThread::SetConnectStatus(TConnectionStatus AStatus)
 {
     TCvtInfoRec rInfo;
-    std::vector<TBController*> aCtrs;
     {
         TCSLock oLock(m_oCS);
         if (m_nConnectStatus == AStatus)
             return;
         m_nConnectStatus = AStatus;
         rInfo = m_rCvtInfo;
-        for (auto& [nId, pCtr] : m_oCtrMap)
-            aCtrs.push_back(pCtr);
     }
     if (IsLoggable(TLogLevel::llDebug)) {
         QString s;
@@ -202,8 +199,7 @@ void TCvtThread::SetConnectStatus(TConnectionStatus AStatus)
         if (!s.isEmpty())
             AddLog(TLogMsgType::lmInfo, s);
     }
-    for (TBController* pCtr : aCtrs)
-        pCtr->DoConnect();
+    ForEachAttachedCtr([](TBController* ACtr) { ACtr->DoConnect(); });
     Notify(TCvtNotification::cvtnConnectChanged);
 }
 

@@ -79,22 +79,7 @@ void TCvtThread::RunPass()
                         AskCtrs();
                 }
             }
-            // Detaches wait while the controllers are stepped, so the snapshot stays valid.
-            std::vector<TBController*> aCtrs;
-            {
-                TCSLock oLock(m_oCS);
-                for (auto& [nId, pCtr] : m_oCtrMap)
-                    aCtrs.push_back(pCtr);
-            }
-            m_fCtrWorking = true;
-            try {
-                for (TBController* pCtr : aCtrs)
-                    pCtr->ProcessStep();
-            } catch (...) {
-                m_fCtrWorking = false;
-                throw;
-            }
-            m_fCtrWorking = false;
+            ForEachAttachedCtr([](TBController* ACtr) { ACtr->ProcessStep(); });
         }
     }
     TEvent* aEvents[4] = {&m_aEvents[0], &m_aEvents[1], &m_aEvents[2], &m_aEvents[3]};
@@ -143,7 +128,7 @@ void TCvtThread::ProcessThreadMsgs()
         m_nTMsgs.Clear();
     }
     m_nWait = 0;
-    if (m_fCtrWorking || (m_pCurrCmd != nullptr && m_pCurrCmd->m_pCtr != nullptr && m_pCurrCmd->m_pCtr->DetachFlag()))
+    if (DetachMustWait())
         SetFlag(TThreadFlag::tfDetachCtrs, true);
     else
         DetachCtrs();
@@ -230,6 +215,40 @@ void TCvtThread::DetachCtrs()
         Notify(TCvtNotification::cvtnCmdDone);
 }
 
+TCvtThread::TCtrsInUse::TCtrsInUse(TCvtThread& ACvt, const std::vector<TBController*>& ACtrs)
+    : m_rCvt(ACvt), m_nBefore(ACvt.m_aCtrsInUse.size())
+{
+    m_rCvt.m_aCtrsInUse.insert(m_rCvt.m_aCtrsInUse.end(), ACtrs.begin(), ACtrs.end());
+}
+
+TCvtThread::TCtrsInUse::~TCtrsInUse()
+{
+    m_rCvt.m_aCtrsInUse.resize(m_nBefore);
+}
+
+bool TCvtThread::DetachMustWait()
+{
+    TCSLock oLock(m_oCS);
+    return std::any_of(m_aCtrsInUse.begin(), m_aCtrsInUse.end(),
+                       [](const TBController* ACtr) { return ACtr->m_fDetach; });
+}
+
+void TCvtThread::ForEachAttachedCtr(const std::function<void(TBController*)>& AFn)
+{
+    std::vector<TBController*> aCtrs;
+    {
+        TCSLock oLock(m_oCS);
+        for (auto& [nId, pCtr] : m_oCtrMap)
+            if (!pCtr->m_fDetach)
+                aCtrs.push_back(pCtr);
+    }
+    // Only this thread detaches: the snapshot holds until the walk lets go of it.
+    TCtrsInUse oInUse(*this, aCtrs);
+    for (TBController* pCtr : aCtrs)
+        if (!pCtr->DetachFlag())
+            AFn(pCtr);
+}
+
 bool TCvtThread::AbortCtrCmds(TBController* ACtr)
 {
     TCSLock oLock(m_oCS);
@@ -281,9 +300,10 @@ void TCvtThread::ExecuteNextCmd()
     try {
         if (IsLoggable(TLogLevel::llDebug))
             AddLog(TLogMsgType::lmInfo, Format(QStringLiteral("Execute the command \"%s\"..."), {pCmd->GetCmdTitle()}));
-        if (pCmd->m_pCtr != nullptr)
+        if (pCmd->m_pCtr != nullptr) {
+            TCtrsInUse oInUse(*this, {pCmd->m_pCtr});
             pCmd->m_pCtr->ExecuteCmd();
-        else
+        } else
             ExecuteCvtCmd(pCmd);
     } catch (...) {
         HandleCmdException(std::current_exception());

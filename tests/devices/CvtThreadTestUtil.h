@@ -33,7 +33,12 @@ class TTestCtr : public TBController
 public:
     using TBController::TBController;
 
-    void DoConnect() override { ++m_nConnectCalls; }
+    void DoConnect() override
+    {
+        ++m_nConnectCalls;
+        if (m_fnConnect)
+            m_fnConnect();
+    }
     void ClearScanCtrInfo() override {}
     void ProcessStep() override
     {
@@ -55,6 +60,7 @@ public:
     std::atomic<int> m_nSteps{0};
     std::atomic<int> m_nDisconnects{0};
     std::function<void()> m_fnStep;
+    std::function<void()> m_fnConnect;
 };
 
 // Polls APred every 10 ms for at most AMs; true when it held.

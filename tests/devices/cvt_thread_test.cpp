@@ -276,6 +276,79 @@ TEST(CvtThread, DetachWhileStepping)
     EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 0);
 }
 
+// Where the thread calls into an attached controller while it serves thread messages (a request's
+// wait does): in the walk that tells every controller of a new connection status, and in the walk
+// that steps them.
+struct TCallCase
+{
+    const char* sName;
+    bool fConnectWalk;
+};
+
+class CvtDetachDuringCall : public ::testing::TestWithParam<TCallCase>
+{
+};
+
+// The controller's owner frees it as soon as the detach is done: a detach served from inside a
+// call on that controller must not be done before the call has returned.
+TEST_P(CvtDetachDuringCall, WaitsUntilTheCallHasReturned)
+{
+    TCvtRig oRig;
+    ASSERT_NO_FATAL_FAILURE(oRig.Prepare({}));
+    TTestCtr& rCtr = *oRig.m_oCtr;
+    std::atomic<bool> fArmed{false};
+    std::atomic<bool> fInCall{false};
+    std::atomic<bool> fDetached{false};
+    std::atomic<bool> fDetachedInsideCall{false};
+    const auto fnCall = [&] {
+        if (!fArmed.exchange(false))
+            return;
+        fInCall = true;
+        // Serves messages the way a request's wait does, until the detach is done or clearly waits.
+        const auto tFlagEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
+        while (!rCtr.DetachFlag() && std::chrono::steady_clock::now() < tFlagEnd)
+            rCtr.Cvt()->_Delay(10);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!fDetached.load() && std::chrono::steady_clock::now() < tEnd)
+            rCtr.Cvt()->_Delay(10);
+        fDetachedInsideCall = fDetached.load();
+        fInCall = false;
+    };
+    if (GetParam().fConnectWalk)
+        rCtr.m_fnConnect = fnCall;
+    else
+        rCtr.m_fnStep = fnCall;
+    oRig.Run();
+    ASSERT_TRUE(oRig.WaitConnected());
+    oRig.Cvt().AttachCtr(&rCtr);
+    ASSERT_TRUE(WaitFor([&] { return rCtr.m_nSteps.load() > 0; }));
+    fArmed = true;
+    if (GetParam().fConnectWalk)
+        oRig.Cvt().StartReconnect();
+    else
+        oRig.Cvt().UpdateThread();
+    ASSERT_TRUE(WaitFor([&] { return fInCall.load(); }));
+    rCtr.SetDetachFlag();
+    bool fInCallWhenDone = true;
+    std::thread oCaller([&] {
+        if (oRig.Cvt().DetachCtrWithFlag(kWaitBudgetMs)) {
+            fInCallWhenDone = fInCall.load();
+            fDetached = true;
+        }
+    });
+    oCaller.join();
+    EXPECT_TRUE(fDetached.load());
+    EXPECT_FALSE(fInCallWhenDone);
+    EXPECT_TRUE(WaitFor([&] { return !fInCall.load(); }));
+    EXPECT_FALSE(fDetachedInsideCall.load());
+    EXPECT_EQ(oRig.Cvt().AttachCtrCount(), 0);
+    EXPECT_EQ(rCtr.m_nDisconnects.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CvtDetachDuringCall,
+                         ::testing::Values(TCallCase{"ConnectWalk", true}, TCallCase{"StepWalk", false}),
+                         [](const ::testing::TestParamInfo<TCallCase>& i) { return std::string(i.param.sName); });
+
 TEST(CvtThread, StopBreaksEveryPendingCommand)
 {
     TCvtRig oRig;

@@ -23,6 +23,9 @@
 #include <cstdlib>
 #include <thread>
 
+// Last: pcsc-lite's header defines Windows type names (BYTE, DWORD, LONG) for everything after it.
+#include <winscard.h>
+
 class TPrivatePcscd
 {
 public:
@@ -86,6 +89,38 @@ public:
         ::kill(m_nPid, SIGTERM);
         WaitOrKillChild(m_nPid, 5000);
         m_nPid = -1;
+    }
+
+    // Waits until the daemon reports reader slot ASlot without a card; false when it did not in AMs.
+    // The daemon sees a card taken away only at its next poll of the slot. A card put on before that
+    // is taken by the driver for the old one (the daemon keeps the old answer to reset, and the
+    // first command, sent to the old card's closed connection, fails), so a card is put on only
+    // once the slot is seen empty, as a person would.
+    bool WaitSlotEmpty(int ASlot, int AMs) const
+    {
+        SCARDCONTEXT hContext = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &hContext) != SCARD_S_SUCCESS)
+            return false;
+        SCARD_READERSTATE r{};
+        r.szReader = ASlot == 0 ? kReader0 : kReader1;
+        r.dwCurrentState = SCARD_STATE_UNAWARE;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+        bool fEmpty = false;
+        for (;;) {
+            const auto nLeft =
+                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
+            if (nLeft <= 0)
+                break;
+            const LONG nResult = SCardGetStatusChange(hContext, static_cast<DWORD>(nLeft), &r, 1);
+            if (nResult != SCARD_S_SUCCESS && nResult != static_cast<LONG>(SCARD_E_TIMEOUT))
+                break;
+            fEmpty = (r.dwEventState & SCARD_STATE_EMPTY) != 0;
+            if (fEmpty)
+                break;
+            r.dwCurrentState = r.dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+        }
+        SCardReleaseContext(hContext);
+        return fEmpty;
     }
 
     // The loopback port of reader slot ASlot (0 or 1), where a card connects.

@@ -11,6 +11,8 @@
 
 #include <QThread>
 
+#include <set>
+
 namespace {
 
 constexpr uintptr_t kRdListChanged = 1;
@@ -64,10 +66,15 @@ protected:
         m_oConn.reset();
         for (auto& p : m_aCards)
             p->Stop();
+        // The next test's card goes on an empty slot. (Asked once no other client thread runs:
+        // pcsc-lite's client keeps the reader states of all its contexts in one unguarded table.)
+        for (const int nSlot : m_aSlots)
+            EXPECT_TRUE(s_pPcscd->WaitSlotEmpty(nSlot, kWaitBudgetMs)) << Logs();
     }
 
     TEmuProcess& PutCard(int ASlot, const QStringList& AArgs = {})
     {
+        m_aSlots.insert(ASlot);
         m_aCards.push_back(std::make_unique<TEmuProcess>());
         TEmuProcess& r = *m_aCards.back();
         const QStringList aArgs = QStringList{QStringLiteral("--port"), QString::number(s_pPcscd->SlotPort(ASlot))}
@@ -112,6 +119,7 @@ protected:
     std::unique_ptr<TMessageWindow> m_oWnd;
     std::unique_ptr<TCcidConnection> m_oConn;
     std::vector<std::unique_ptr<TEmuProcess>> m_aCards;
+    std::set<int> m_aSlots;
     std::vector<TSeen> m_aSeen;
 };
 

@@ -1,5 +1,9 @@
 #include "uTaskTriggers.h"
 
+#include <QCoreApplication>
+
+#include <iterator>
+
 void TTaskTrigger::Assign(const TTaskTrigger& ASource)
 {
     m_nType = ASource.m_nType;
@@ -111,4 +115,20 @@ std::unique_ptr<TTaskTrigger> NewTaskTrigger(TTaskTriggerType AType)
     }
     trigger->m_nType = AType;
     return trigger;
+}
+
+QString TaskTriggerTypeName(TTaskTriggerType AType)
+{
+    static const char* const names[] = {
+        "",
+        QT_TRANSLATE_NOOP("TaskTriggers", "New controller event"),
+        QT_TRANSLATE_NOOP("TaskTriggers", "Communication with the controller is lost"),
+        QT_TRANSLATE_NOOP("TaskTriggers", "Communication with the controller is restored"),
+        QT_TRANSLATE_NOOP("TaskTriggers", "Date and time"),
+        QT_TRANSLATE_NOOP("TaskTriggers", "Application started and ready"),
+    };
+    const auto n = size_t(AType);
+    if (n == 0 || n >= std::size(names))
+        return {};
+    return QCoreApplication::translate("TaskTriggers", names[n]);
 }

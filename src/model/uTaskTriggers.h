@@ -177,3 +177,6 @@ protected:
 
 // The trigger class that holds a kind's settings.
 std::unique_ptr<TTaskTrigger> NewTaskTrigger(TTaskTriggerType AType);
+// The kind's display name in the task lists and the task dialog ("New controller event", ...); empty for
+// tttUndef and unknown kinds.
+QString TaskTriggerTypeName(TTaskTriggerType AType);

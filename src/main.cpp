@@ -8,6 +8,7 @@
 #include "settings_dialogs/uCrashReportUi.h"
 #include "settings_dialogs/uLivePhotoDlg.h"
 #include "settings_dialogs/uProcessingDlg.h"
+#include "task_pages/uTaskPages.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uPopupMenuEx.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     InstallCrashReportUi();
     InstallLivePhotoDlg();
     InstallFacilityPages();
+    InstallTaskPages();
     SetMainWindowFactory(&TfmMain::Create);
     QStringList aArgs = QCoreApplication::arguments();
     if (!aArgs.isEmpty())

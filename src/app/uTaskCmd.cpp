@@ -238,31 +238,36 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
     }
 }
 
-bool TTaskCmd::RunProgram(const TTaskAction& AAction)
+bool StartTaskProgram(const TProgTaskAction& AAction, const std::function<QString(const QString&)>& AExpand,
+                      TProcessHandle* VProcess)
 {
-    const auto& a = static_cast<const TProgTaskAction&>(AAction);
-    if (m_hProcess != 0)
-        return false;
-    const QString sProg = ExpandAppVariables(a.m_sProg);
-    const QString sArgs = ExpandAppVariables(a.m_sArguments);
-    const QString sDir = ExpandAppVariables(a.m_sInitialDir);
+    const QString sProg = AExpand(AAction.m_sProg);
+    const QString sArgs = AExpand(AAction.m_sArguments);
+    const QString sDir = AExpand(AAction.m_sInitialDir);
     if (QFileInfo(sProg).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
         try {
             g_pApp->PlaySoundFile(sProg, 1000);
         } catch (...) { // the sound's result does not count
         }
-        return true;
+        return false;
     }
     if (!IsTaskProgram(sProg, sDir)) {
-        ShellOpen(sProg, sArgs, sDir, a.m_nShowWnd);
-        return true;
+        ShellOpen(sProg, sArgs, sDir, AAction.m_nShowWnd);
+        return false;
     }
-    if (!a.m_fWaitProg) {
-        CreateProcessChecked(sProg, sArgs, sDir, a.m_nShowWnd);
-        return true;
-    }
+    CreateProcessChecked(sProg, sArgs, sDir, AAction.m_nShowWnd, VProcess);
+    return VProcess != nullptr;
+}
+
+bool TTaskCmd::RunProgram(const TTaskAction& AAction)
+{
+    const auto& a = static_cast<const TProgTaskAction&>(AAction);
+    if (m_hProcess != 0)
+        return false;
     TProcessHandle hProcess = 0;
-    CreateProcessChecked(sProg, sArgs, sDir, a.m_nShowWnd, &hProcess);
+    if (!StartTaskProgram(a, [this](const QString& s) { return ExpandAppVariables(s); },
+                          a.m_fWaitProg ? &hProcess : nullptr))
+        return true;
     m_hProcess = hProcess;
     m_sCmdName = m_pTask->m_sName + QStringLiteral(": ") + a.m_sProg;
     m_fStatusChanged = true;

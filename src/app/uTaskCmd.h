@@ -12,6 +12,7 @@
 #include "foundation/uShellUtils.h"
 
 #include <QString>
+#include <functional>
 #include <cstdint>
 
 class TCtrInfo;
@@ -19,6 +20,17 @@ class TEMailMsg;
 class TTask;
 class TTaskAction;
 class TTgMsg;
+
+class TProgTaskAction;
+
+// Starts the program of a run-program action as a task run does, never through a shell: AExpand
+// expands its texts; a ".wav" file is played once; a program (a Windows program kind by name, else an
+// executable file, as given or along PATH) is started directly with the arguments split as a command
+// line does, in the initial folder; anything else is opened by the desktop. With VProcess a started
+// program is our child, to be watched. Raises EOSError when it cannot be started. True when VProcess
+// received a process.
+bool StartTaskProgram(const TProgTaskAction& AAction, const std::function<QString(const QString&)>& AExpand,
+                      TProcessHandle* VProcess);
 
 class TTaskCmd : public TZAppCmd
 {

@@ -307,6 +307,12 @@ QString TMainActions::IconName(TMyActionKind AKind)
     return QString::fromLatin1(MainActionLookup(std::begin(c_aMainActionIcons), std::end(c_aMainActionIcons), AKind));
 }
 
+QIcon TMainActions::KindIcon(TMyActionKind AKind, int ASize)
+{
+    const QString sName = IconName(AKind);
+    return sName.isEmpty() ? QIcon() : MainActionResourceIcon(sName, ASize);
+}
+
 bool TMainActions::IsDocumentAction(TMyActionKind AKind)
 {
     return std::find(std::begin(c_aDocumentActions), std::end(c_aDocumentActions), AKind) != std::end(c_aDocumentActions);
@@ -438,7 +444,9 @@ void TMainActions::Update(TMyActionKind AKind, QAction* AAction)
     const TOwnHandlers& own = m_aOwn[size_t(AKind)];
     if (own.m_fnUpdate)
         own.m_fnUpdate(AAction);
-    else if (!own.m_fnExecute && AKind != K::maQuickSearch && AKind != K::maCtrLastKey && AKind != K::maAddTask)
+    else if (AKind == K::maAddTask)
+        AAction->setEnabled(bool(OnAddTaskDlg));
+    else if (!own.m_fnExecute && AKind != K::maQuickSearch && AKind != K::maCtrLastKey)
         AAction->setEnabled(false); // its page or dialog is not there yet
 }
 

@@ -55,6 +55,8 @@ public:
     static bool IsDocumentAction(TMyActionKind AKind);
     // The icon resource name of a kind, empty when it has none.
     static QString IconName(TMyActionKind AKind);
+    // The kind's icon at a size in pixels (16 or 32) from the compiled-in pictures; empty without one.
+    static QIcon KindIcon(TMyActionKind AKind, int ASize);
 
     // Installs the window's own handlers of an action; an action without either stays disabled.
     void SetOwnAction(TMyActionKind AKind, TExecute AExecute, TUpdate AUpdate = {});

@@ -222,6 +222,10 @@ public:
     static void SetPageMaker(TDocTabType AType, TPageMaker AMaker);
     QWidget* MakeRegisteredPage(TDocTabType AType) const;
     static bool HasPageMaker(TDocTabType AType);
+    // The task dialog in create mode with nothing preset ("Add a task..." when the current page does not
+    // take it), registered by the task pages; "Add a task..." stays disabled while none is.
+    using TAddTaskDlg = std::function<void(QWidget* AParent)>;
+    static void SetAddTaskDlg(TAddTaskDlg ADlg);
 
     // Tasks and facility tabs (uMainWndFacTabs.cpp). Selects the tasks tab, opening it when there is none.
     void OpenTasks();
@@ -384,6 +388,8 @@ private:
     void CloseDocTabsAtShutdown();
     void CreateToolBars(QVBoxLayout* ACentralLayout);
     void CreateFacilityTabs();
+    // "Add a task..." falls back on the registered task dialog, when there is one.
+    void InstallAddTaskDlg();
     IFacPageLink* OpenFacilityPage(TFacility* AFac);
     void PlaceMainToolBar();
     void ShowMainMenuPopup();

@@ -21,7 +21,27 @@ std::map<TDocTabType, TfmMain::TPageMaker>& DevTabPageMakers()
     return oMakers;
 }
 
+TfmMain::TAddTaskDlg& AddTaskDlgHook()
+{
+    static TfmMain::TAddTaskDlg oHook;
+    return oHook;
+}
+
 } // namespace
+
+void TfmMain::SetAddTaskDlg(TAddTaskDlg ADlg)
+{
+    AddTaskDlgHook() = std::move(ADlg);
+}
+
+void TfmMain::InstallAddTaskDlg()
+{
+    if (AddTaskDlgHook())
+        m_pActions->OnAddTaskDlg = [this] {
+            if (AddTaskDlgHook())
+                AddTaskDlgHook()(this);
+        };
+}
 
 void TfmMain::SetPageMaker(TDocTabType AType, TPageMaker AMaker)
 {

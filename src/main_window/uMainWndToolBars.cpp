@@ -38,6 +38,7 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     m_pMainTbHlpr = std::make_unique<TMyToolBarHlpr>();
     m_pActions->OnGotoQuickSearch = [this] { m_pMainTbHlpr->TryGotoSearchPanel(); };
     m_pActions->OnGotoLastKeyEdit = [this] { m_pMainTbHlpr->TryGotoLastKeyEdit(); };
+    InstallAddTaskDlg();
 
     m_pToolbarMenu = new QMenu(this);
     m_pToolbarMenu->setObjectName(QStringLiteral("menuToolbar"));

@@ -1,0 +1,9 @@
+#include "task_pages/uTaskPages.h"
+
+#include "main_window/uMainWnd.h"
+#include "task_pages/uTaskDlg.h"
+
+void InstallTaskPages()
+{
+    TfmMain::SetAddTaskDlg([](QWidget* AParent) { ExecNewTaskDlg(AParent); });
+}

@@ -172,33 +172,15 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
         if (m_pEMailMsg != nullptr)
             return false;
         const QString sTo = a.m_sTo.isEmpty() ? rSettings.m_sEMailTo : a.m_sTo;
-        const QString sSubject = ExpandAppVariables(a.m_sSubject);
-        const QString sText = ExpandAppVariables(a.m_sMessage);
         m_sCmdName = m_pTask->m_sName + QStringLiteral(": ") + sTo;
         m_fStatusChanged = true;
-        m_pEMailMsg = g_pApp->SendEMail(rSettings.m_sEMailFrom, sTo, rSettings.m_sEMailSmtpServer,
-                                        rSettings.m_nEMailSmtpPort, rSettings.m_nEMailSslMode, rSettings.m_fEMailAuth,
-                                        rSettings.m_sEMailLogin, rSettings.m_sEMailPassword, sSubject, sText,
-                                        [this](TEMailMsg* AMsg) { EMailFinish(AMsg); });
+        m_pEMailMsg = SendTaskEMail(
+            a, [this](const QString& s) { return ExpandAppVariables(s); }, [this](TEMailMsg* AMsg) { EMailFinish(AMsg); });
         return false;
     }
     case TTaskActionType::tatShowNotification: {
         const auto& a = static_cast<const TShowNotifTaskAction&>(AAction);
-        const QString sTitle = ExpandAppVariables(a.m_sTitle);
-        const QString sText = ExpandAppVariables(a.m_sText);
-        switch (a.m_nNotifType) {
-        case TNotificationType::ntNotificationsWnd:
-            g_pApp->ShowNotification(int(a.m_nIconType), sTitle, sText);
-            break;
-        case TNotificationType::ntPopupWindow:
-            g_pApp->ShowPopupMsg(int(a.m_nIconType), sTitle, sText);
-            break;
-        case TNotificationType::ntBalloonTip:
-            g_pApp->ShowTrayMsg(int(a.m_nIconType), sTitle, sText);
-            break;
-        default:
-            break;
-        }
+        const QString sTitle = ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); });
         AddTaskMsg(Format(TrTaskCmd("Notification \"%s\" shown."), {sTitle}));
         return true;
     }
@@ -207,11 +189,10 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
         if (m_pTgMsg != nullptr)
             return false;
         const QString sTo = a.m_sTo.isEmpty() ? rSettings.m_sTgTo : a.m_sTo;
-        const QString sText = ExpandAppVariables(a.m_sMessage);
         m_sCmdName = m_pTask->m_sName + QStringLiteral(": ") + sTo;
         m_fStatusChanged = true;
-        m_pTgMsg = g_pApp->SendTelegram(rSettings.m_sTgToken, sTo, sText, a.m_nFormat, a.m_fSilent, a.m_fNoPreview,
-                                        [this](TTgMsg* AMsg) { TgFinish(AMsg); });
+        m_pTgMsg = SendTaskTelegram(
+            a, [this](const QString& s) { return ExpandAppVariables(s); }, [this](TTgMsg* AMsg) { TgFinish(AMsg); });
         return false;
     }
     case TTaskActionType::tatCreateBackup:
@@ -238,7 +219,7 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
     }
 }
 
-bool StartTaskProgram(const TProgTaskAction& AAction, const std::function<QString(const QString&)>& AExpand,
+bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand,
                       TProcessHandle* VProcess)
 {
     const QString sProg = AExpand(AAction.m_sProg);
@@ -257,6 +238,44 @@ bool StartTaskProgram(const TProgTaskAction& AAction, const std::function<QStrin
     }
     CreateProcessChecked(sProg, sArgs, sDir, AAction.m_nShowWnd, VProcess);
     return VProcess != nullptr;
+}
+
+QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand)
+{
+    const QString sTitle = AExpand(AAction.m_sTitle);
+    const QString sText = AExpand(AAction.m_sText);
+    switch (AAction.m_nNotifType) {
+    case TNotificationType::ntNotificationsWnd:
+        g_pApp->ShowNotification(int(AAction.m_nIconType), sTitle, sText);
+        break;
+    case TNotificationType::ntPopupWindow:
+        g_pApp->ShowPopupMsg(int(AAction.m_nIconType), sTitle, sText);
+        break;
+    case TNotificationType::ntBalloonTip:
+        g_pApp->ShowTrayMsg(int(AAction.m_nIconType), sTitle, sText);
+        break;
+    default:
+        break;
+    }
+    return sTitle;
+}
+
+TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,
+                         std::function<void(TEMailMsg*)> AOnFinish)
+{
+    const TAppSettings& s = AppSettingsOrDefaults();
+    return g_pApp->SendEMail(s.m_sEMailFrom, AAction.m_sTo.isEmpty() ? s.m_sEMailTo : AAction.m_sTo, s.m_sEMailSmtpServer,
+                             s.m_nEMailSmtpPort, s.m_nEMailSslMode, s.m_fEMailAuth, s.m_sEMailLogin, s.m_sEMailPassword,
+                             AExpand(AAction.m_sSubject), AExpand(AAction.m_sMessage), std::move(AOnFinish));
+}
+
+TTgMsg* SendTaskTelegram(const TSendTgTaskAction& AAction, const TTextExpander& AExpand,
+                         std::function<void(TTgMsg*)> AOnFinish)
+{
+    const TAppSettings& s = AppSettingsOrDefaults();
+    return g_pApp->SendTelegram(s.m_sTgToken, AAction.m_sTo.isEmpty() ? s.m_sTgTo : AAction.m_sTo,
+                                AExpand(AAction.m_sMessage), AAction.m_nFormat, AAction.m_fSilent, AAction.m_fNoPreview,
+                                std::move(AOnFinish));
 }
 
 bool TTaskCmd::RunProgram(const TTaskAction& AAction)

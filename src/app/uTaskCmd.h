@@ -21,7 +21,13 @@ class TTask;
 class TTaskAction;
 class TTgMsg;
 
+class TEMailTaskAction;
 class TProgTaskAction;
+class TSendTgTaskAction;
+class TShowNotifTaskAction;
+
+// The routines of the actions that the task runs and the task dialog's "Test" share.
+using TTextExpander = std::function<QString(const QString&)>;
 
 // Starts the program of a run-program action as a task run does, never through a shell: AExpand
 // expands its texts; a ".wav" file is played once; a program (a Windows program kind by name, else an
@@ -29,8 +35,15 @@ class TProgTaskAction;
 // line does, in the initial folder; anything else is opened by the desktop. With VProcess a started
 // program is our child, to be watched. Raises EOSError when it cannot be started. True when VProcess
 // received a process.
-bool StartTaskProgram(const TProgTaskAction& AAction, const std::function<QString(const QString&)>& AExpand,
-                      TProcessHandle* VProcess);
+bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand, TProcessHandle* VProcess);
+// Shows a notification action's title and text (expanded) in the window of its kind; the title shown.
+QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand);
+// Queue the action's message with the live settings (the action's recipients, else the settings');
+// the message stays the sender's (see TEMailSender::SendMsg).
+TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,
+                         std::function<void(TEMailMsg*)> AOnFinish);
+TTgMsg* SendTaskTelegram(const TSendTgTaskAction& AAction, const TTextExpander& AExpand,
+                         std::function<void(TTgMsg*)> AOnFinish);
 
 class TTaskCmd : public TZAppCmd
 {

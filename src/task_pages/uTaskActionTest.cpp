@@ -8,7 +8,6 @@
 #include "app/uEMailSender.h"
 #include "app/uTaskCmd.h"
 #include "app/uTelegramSender.h"
-#include "foundation/uAppSettings.h"
 #include "foundation/uReturnCodes.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
@@ -90,58 +89,33 @@ void TTaskActionTester::TestSound(const TTaskAction& AAction)
 void TTaskActionTester::TestEMail(const TTaskAction& AAction)
 {
     CancelEMail();
-    const auto& a = static_cast<const TEMailTaskAction&>(AAction);
-    const TAppSettings& s = *g_pAppSettings;
-    m_pEMailMsg = g_pApp->SendEMail(s.m_sEMailFrom, a.m_sTo.isEmpty() ? s.m_sEMailTo : a.m_sTo, s.m_sEMailSmtpServer,
-                                    s.m_nEMailSmtpPort, s.m_nEMailSslMode, s.m_fEMailAuth, s.m_sEMailLogin,
-                                    s.m_sEMailPassword, ExpandTestText(a.m_sSubject), ExpandTestText(a.m_sMessage),
-                                    [this](TEMailMsg* AMsg) {
-                                        const HRESULT nStatus = AMsg->m_nStatus;
-                                        m_pEMailMsg = nullptr;
-                                        if (nStatus < 0)
-                                            Report(ReturnCodeToText(nStatus), true);
-                                        else
-                                            Report(QCoreApplication::translate("TfmTaskDlg", "Successfully."), false);
-                                    });
+    m_pEMailMsg = SendTaskEMail(static_cast<const TEMailTaskAction&>(AAction), &ExpandTestText, [this](TEMailMsg* AMsg) {
+        const HRESULT nStatus = AMsg->m_nStatus;
+        m_pEMailMsg = nullptr;
+        if (nStatus < 0)
+            Report(ReturnCodeToText(nStatus), true);
+        else
+            Report(QCoreApplication::translate("TfmTaskDlg", "Successfully."), false);
+    });
 }
 
 void TTaskActionTester::TestNotif(const TTaskAction& AAction)
 {
-    const auto& a = static_cast<const TShowNotifTaskAction&>(AAction);
-    const QString sTitle = ExpandTestText(a.m_sTitle);
-    const QString sText = ExpandTestText(a.m_sText);
-    switch (a.m_nNotifType) {
-    case TNotificationType::ntNotificationsWnd:
-        g_pApp->ShowNotification(int(a.m_nIconType), sTitle, sText);
-        break;
-    case TNotificationType::ntPopupWindow:
-        g_pApp->ShowPopupMsg(int(a.m_nIconType), sTitle, sText);
-        break;
-    case TNotificationType::ntBalloonTip:
-        g_pApp->ShowTrayMsg(int(a.m_nIconType), sTitle, sText);
-        break;
-    default:
-        break;
-    }
+    ShowTaskNotification(static_cast<const TShowNotifTaskAction&>(AAction), &ExpandTestText);
 }
 
 void TTaskActionTester::TestTg(const TTaskAction& AAction)
 {
     CancelTg();
-    const auto& a = static_cast<const TSendTgTaskAction&>(AAction);
-    const TAppSettings& s = *g_pAppSettings;
-    m_pTgMsg = g_pApp->SendTelegram(s.m_sTgToken, a.m_sTo.isEmpty() ? s.m_sTgTo : a.m_sTo, ExpandTestText(a.m_sMessage),
-                                    a.m_nFormat, a.m_fSilent, a.m_fNoPreview, [this](TTgMsg* AMsg) {
-                                        const HRESULT nStatus = AMsg->m_nStatus;
-                                        const QString sError = AMsg->m_sErrorText;
-                                        m_pTgMsg = nullptr;
-                                        if (nStatus >= 0)
-                                            Report(QCoreApplication::translate("TfmTaskDlg", "Successfully."), false);
-                                        else
-                                            Report(nStatus == E_FAIL && !sError.isEmpty() ? sError
-                                                                                          : ReturnCodeToText(nStatus),
-                                                   true);
-                                    });
+    m_pTgMsg = SendTaskTelegram(static_cast<const TSendTgTaskAction&>(AAction), &ExpandTestText, [this](TTgMsg* AMsg) {
+        const HRESULT nStatus = AMsg->m_nStatus;
+        const QString sError = AMsg->m_sErrorText;
+        m_pTgMsg = nullptr;
+        if (nStatus >= 0)
+            Report(QCoreApplication::translate("TfmTaskDlg", "Successfully."), false);
+        else
+            Report(nStatus == E_FAIL && !sError.isEmpty() ? sError : ReturnCodeToText(nStatus), true);
+    });
 }
 
 void TTaskActionTester::CancelEMail()

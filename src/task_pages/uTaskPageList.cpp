@@ -15,6 +15,7 @@ TTaskPageList::TTaskPageList(QWidget* AParent) : QListWidget(AParent)
     setTextElideMode(Qt::ElideRight);
     setWordWrap(false);
     setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_oDeleteIcon = TMainActions::KindIcon(TMyActionKind::maEditDelete, kIconSize);
 }
 

@@ -5,7 +5,9 @@
 #include "task_pages/uTaskDlg.h"
 
 #include "model/uTaskActions.h"
+#include "platform/uMessageWindow.h"
 #include "storage/DocTestUtil.h"
+#include "support/LoopbackServer.h"
 #include "support/gui/GuiWait.h"
 #include "task_pages/uTaskItemListView.h"
 #include "task_pages/uTaskPageList.h"
@@ -235,6 +237,43 @@ TEST_F(TaskDlgTest, TestOfABackupMakesOneAndSaysSo)
     d.btnTest->click();
     EXPECT_EQ(int(Backups().size()), nBefore + 1);
     EXPECT_EQ(AskedTexts(), QStringList{"Successfully."});
+}
+
+TEST_F(TaskDlgTest, TestOfAnEMailReportsHowItEnded)
+{
+    auto pServer = std::make_unique<TLoopbackServer>("smtp_server.py", QStringList{Path("smtp.log"), "--tls", "plain"});
+    ASSERT_NE(pServer->Port(), 0) << pServer->ErrorOutput().toStdString();
+    m_oSettings.m_sEMailFrom = "tasks@example.org";
+    m_oSettings.m_sEMailTo = "ops@example.org";
+    m_oSettings.m_sEMailSmtpServer = "127.0.0.1";
+    m_oSettings.m_nEMailSmtpPort = pServer->Port();
+    m_oSettings.m_nEMailSslMode = TEMailSSLMode::emsNone;
+    // The sender reports to the window of thread notifications, as it does to the main window.
+    TMessageWindow oNotify([this](TMessage& AMsg) {
+        if (AMsg.Msg == TApp::UM_THREAD_NOTIFY && AMsg.WParam == TApp::tnkEMailSender && m_pApp->m_oEMailSender)
+            m_pApp->m_oEMailSender->ProcessEvents();
+    });
+    m_pApp->m_hThreadNotifyWnd = oNotify.Handle();
+    TfmTaskDlg& d = Show(true);
+    auto* pMail = static_cast<TEMailTaskAction*>(d.Data().AddAction(TTaskActionType::tatSendEMail));
+    pMail->m_sSubject = "Test of %Year%";
+    d.SetCurrPage(d.Data().RowOfAction(pMail));
+    d.btnTest->click();
+    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
+    EXPECT_EQ(AskedTexts(), QStringList{"Successfully."});
+    const QString sLog = QString::fromUtf8(ReadFile(Path("smtp.log")));
+    EXPECT_TRUE(sLog.contains("Test of " + QString::number(QDate::currentDate().year()))) << sLog.toStdString();
+
+    // No server any more: the error's text is shown.
+    pServer.reset();
+    ResetNextAnswers();
+    SetShowUnanswered(false);
+    d.btnTest->click();
+    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
+    EXPECT_NE(AskedTexts().front(), "Successfully.");
+    EXPECT_FALSE(d.Tester().MessagePending());
+    m_pDlg.reset();
+    m_pApp->m_oEMailSender.reset();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui_kit/FileDirEdit.h"
 
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uKitSetters.h"
 
 #include <QCompleter>
 #include <QCoreApplication>
@@ -183,20 +184,18 @@ void TFileDirEdit::SetAcceptFiles(bool Value)
 
 void TFileDirEdit::SetACFileOptions(TACFileOptions Value)
 {
-    if (Value == FACFileOptions)
-        return;
-    FACFileOptions = Value;
-    CreateAutoComplete();
-    UpdateACOptions();
+    AssignChanged(FACFileOptions, Value, [this] {
+        CreateAutoComplete();
+        UpdateACOptions();
+    });
 }
 
 void TFileDirEdit::SetCurrentDir(const QString& Value)
 {
-    if (Value == FCurrentDir)
-        return;
-    FCurrentDir = Value;
-    CreateAutoComplete();
-    UpdateACOptions();
+    AssignChanged(FCurrentDir, Value, [this] {
+        CreateAutoComplete();
+        UpdateACOptions();
+    });
 }
 
 QAbstractItemModel* TFileDirEdit::GetACSource()

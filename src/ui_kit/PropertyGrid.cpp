@@ -2,6 +2,7 @@
 
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uKitSetters.h"
 #include "ui_kit/uTableCellLayout.h"
 
 #include <QAbstractTableModel>
@@ -156,11 +157,10 @@ void TPropertyGrid::SetEditor(QWidget* Value)
 
 void TPropertyGrid::SetMinRowHeight(int Value)
 {
-    if (Value == FMinRowHeight)
-        return;
-    FMinRowHeight = Value;
-    m_pModel->Reset();
-    RowsChanged();
+    AssignChanged(FMinRowHeight, Value, [this] {
+        m_pModel->Reset();
+        RowsChanged();
+    });
 }
 
 void TPropertyGrid::SetSmallImages(TImageList* Value)
@@ -174,11 +174,10 @@ void TPropertyGrid::SetSmallImages(TImageList* Value)
 
 void TPropertyGrid::SetCategoryFont(const QFont& Value)
 {
-    if (m_oCategoryFont == Value)
-        return;
-    m_oCategoryFont = Value;
-    m_pModel->Reset();
-    RowsChanged();
+    AssignChanged(m_oCategoryFont, Value, [this] {
+        m_pModel->Reset();
+        RowsChanged();
+    });
 }
 
 TAlignment TPropertyGrid::ColumnAlignment(int AColumn) const

@@ -2,6 +2,7 @@
 
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uKitSetters.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -88,10 +89,7 @@ TEditToolButton::~TEditToolButton() = default;
 
 void TEditToolButton::SetImageIndex(int Value)
 {
-    if (FImageIndex == Value)
-        return;
-    FImageIndex = Value;
-    m_pEdit->UpdateButtons();
+    AssignChanged(FImageIndex, Value, [this] { m_pEdit->UpdateButtons(); });
 }
 
 bool TEditToolButton::Enabled() const
@@ -205,10 +203,7 @@ void TCustomToolEdit::SetImages(TImageList* Value)
 
 void TCustomToolEdit::SetLeftButtonCount(int Value)
 {
-    if (FLeftButtonCount == Value)
-        return;
-    FLeftButtonCount = Value;
-    UpdateButtons();
+    AssignChanged(FLeftButtonCount, Value, [this] { UpdateButtons(); });
 }
 
 void TCustomToolEdit::UpdateButtons()

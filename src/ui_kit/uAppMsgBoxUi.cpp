@@ -8,38 +8,25 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <array>
+
 namespace {
 
+// By TMsgBoxIcon.
 QMessageBox::Icon AppMsgBoxIcon(TMsgBoxIcon AIcon)
 {
-    switch (AIcon) {
-    case TMsgBoxIcon::Information:
-        return QMessageBox::Information;
-    case TMsgBoxIcon::Warning:
-        return QMessageBox::Warning;
-    case TMsgBoxIcon::Error:
-        return QMessageBox::Critical;
-    case TMsgBoxIcon::Confirmation:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
+    static constexpr std::array c_aIcons{QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
+                                         QMessageBox::Question};
+    return size_t(AIcon) < c_aIcons.size() ? c_aIcons[size_t(AIcon)] : QMessageBox::NoIcon;
 }
 
+// By TMsgBoxButtons.
 QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
 {
-    switch (AButtons) {
-    case TMsgBoxButtons::Ok:
-        return QMessageBox::Ok;
-    case TMsgBoxButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case TMsgBoxButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case TMsgBoxButtons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case TMsgBoxButtons::YesNoNoToAllCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel;
-    }
-    return QMessageBox::Ok;
+    using B = QMessageBox;
+    static const std::array<QMessageBox::StandardButtons, 5> c_aButtons{
+        B::Ok, B::Ok | B::Cancel, B::Yes | B::No, B::Yes | B::No | B::Cancel, B::Yes | B::No | B::NoToAll | B::Cancel};
+    return size_t(AButtons) < c_aButtons.size() ? c_aButtons[size_t(AButtons)] : QMessageBox::Ok;
 }
 
 } // namespace

@@ -109,8 +109,7 @@ void TColumnsViewData::UpdateColumnState(TCustomListView* ALV, bool ASave)
     if (ALV->GetColumns().size() != ColumnsDlgColumnCount)
         ALV->SetColumns(ColumnsDlgListColumns());
     ALV->UpdateColMap();
-    const TMyColumnOptions nCheckCell{TMyColumnOption::mcoDrawStateImage, TMyColumnOption::mcoStateImageAlways,
-                                      TMyColumnOption::mcoOnlyImages};
+    const TMyColumnOptions nCheckCell = CheckBoxColumnOptions();
     for (const TListColumn& c : ALV->GetColumns()) {
         const bool fCheck = c.m_nTag == cdcVisible || c.m_nTag == cdcAutoSize;
         ALV->SetupColumnData(c.m_nTag - 1, fCheck ? nCheckCell : TMyColumnOptions(),

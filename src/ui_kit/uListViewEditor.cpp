@@ -139,6 +139,18 @@ QWidget* TMyListViewEditor::EditorParent() const
     return FListView->parentWidget() ? FListView->parentWidget() : FListView.data();
 }
 
+template <class TEditor, class FSetUp>
+TEditor* TMyListViewEditor::EnsureEditor(QPointer<TEditor>& VEditor, FSetUp&& ASetUp)
+{
+    if (!VEditor) {
+        VEditor = new TEditor(EditorParent());
+        VEditor->hide();
+        ASetUp(*VEditor);
+        VEditor->installEventFilter(this);
+    }
+    return VEditor;
+}
+
 void TMyListViewEditor::StartCellEdit(int ARow, int ACol, TMLVEditType AType)
 {
     if (!FListView)
@@ -147,36 +159,24 @@ void TMyListViewEditor::StartCellEdit(int ARow, int ACol, TMLVEditType AType)
     QWidget* pEditor = nullptr;
     switch (AType) {
     case TMLVEditType::MLVE_EDIT:
-        if (!m_oEdit) {
-            m_oEdit = new QLineEdit(EditorParent());
-            m_oEdit->hide();
-            m_oEdit->setFrame(false);
-            m_oEdit->resize(150, m_oEdit->sizeHint().height());
-            m_oEdit->installEventFilter(this);
-        }
-        pEditor = m_oEdit;
+        pEditor = EnsureEditor(m_oEdit, [](QLineEdit& e) {
+            e.setFrame(false);
+            e.resize(150, e.sizeHint().height());
+        });
         break;
     case TMLVEditType::MLVE_MEMO:
-        if (!m_oMemo) {
-            m_oMemo = new QPlainTextEdit(EditorParent());
-            m_oMemo->hide();
-            m_oMemo->resize(150, 150);
-            m_oMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            m_oMemo->installEventFilter(this);
-        }
-        pEditor = m_oMemo;
+        pEditor = EnsureEditor(m_oMemo, [](QPlainTextEdit& e) {
+            e.resize(150, 150);
+            e.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        });
         break;
     case TMLVEditType::MLVE_TIME:
-        if (!m_oTimeCtrl) {
-            m_oTimeCtrl = new QTimeEdit(EditorParent());
-            m_oTimeCtrl->hide();
-            m_oTimeCtrl->setDisplayFormat(LocaleLongTimeFormat());
-            m_oTimeCtrl->setMinimumWidth(50);
-            m_oTimeCtrl->resize(150, m_oTimeCtrl->sizeHint().height());
-            m_oTimeCtrl->installEventFilter(this);
-            connect(m_oTimeCtrl, &QTimeEdit::timeChanged, this, [this] { m_fEditModified = true; });
-        }
-        pEditor = m_oTimeCtrl;
+        pEditor = EnsureEditor(m_oTimeCtrl, [this](QTimeEdit& e) {
+            e.setDisplayFormat(LocaleLongTimeFormat());
+            e.setMinimumWidth(50);
+            e.resize(150, e.sizeHint().height());
+            connect(&e, &QTimeEdit::timeChanged, this, [this] { m_fEditModified = true; });
+        });
         break;
     default:
         return;

@@ -84,6 +84,9 @@ private:
     bool m_fEditing = false;
     bool m_fStopping = false;
     TMLVEditType m_nEditType = TMLVEditType::MLVE_UNDEF;
+    // The editor control of a kind, made hidden on first use with ASetUp(control), watched by the editor.
+    template <class TEditor, class FSetUp> TEditor* EnsureEditor(QPointer<TEditor>& VEditor, FSetUp&& ASetUp);
+
     QPointer<QLineEdit> m_oEdit;
     QPointer<QPlainTextEdit> m_oMemo;
     QPointer<QTimeEdit> m_oTimeCtrl;

@@ -1,5 +1,6 @@
 #include "ui_kit/uMyToolBar.h"
 
+#include "ui_kit/uKitSetters.h"
 #include "ui_kit/uQuickSearchPanel.h"
 
 #include <QAction>
@@ -292,10 +293,7 @@ bool TMyToolBar::event(QEvent* AEvent)
 
 void TMyToolBar::SetAlignBottom(bool ABottom)
 {
-    if (ABottom == m_fAlignBottom)
-        return;
-    m_fAlignBottom = ABottom;
-    Q_EMIT AlignChanged();
+    AssignChanged(m_fAlignBottom, ABottom, [this] { Q_EMIT AlignChanged(); });
 }
 
 bool TMyToolBar::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -1,5 +1,7 @@
 #include "ui_kit/uPropertyGridData.h"
 
+#include "ui_kit/uKitSetters.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -215,34 +217,22 @@ TPropertyGridData::~TPropertyGridData()
 
 void TPropertyGridData::SetValueCount(int Value)
 {
-    if (Value == m_nValueCount)
-        return;
-    m_nValueCount = Value;
-    NeedCacheRefresh();
+    AssignChanged(m_nValueCount, Value, [this] { NeedCacheRefresh(); });
 }
 
 void TPropertyGridData::SetArrangement(TPropertyArrangement Value)
 {
-    if (Value == FArrangement)
-        return;
-    FArrangement = Value;
-    NeedRebuild();
+    AssignChanged(FArrangement, Value, [this] { NeedRebuild(); });
 }
 
 void TPropertyGridData::SetFilterText(const QString& Value)
 {
-    if (Value == FFilterText)
-        return;
-    FFilterText = Value;
-    NeedRebuild();
+    AssignChanged(FFilterText, Value, [this] { NeedRebuild(); });
 }
 
 void TPropertyGridData::SetFilterValue(bool Value)
 {
-    if (Value == m_fFilterValue)
-        return;
-    m_fFilterValue = Value;
-    NeedRebuild();
+    AssignChanged(m_fFilterValue, Value, [this] { NeedRebuild(); });
 }
 
 int TPropertyGridData::EndUpdate()

@@ -1,32 +1,25 @@
 // The tabs of the tab bar and their owned collection.
 #include "ui_kit/uSmartTabs.h"
 
+#include "ui_kit/uKitSetters.h"
+
 #include <algorithm>
 
 // ---- TSmartTab ----
 
 void TSmartTab::SetCaption(const QString& Value)
 {
-    if (FCaption == Value)
-        return;
-    FCaption = Value;
-    Changed();
+    AssignChanged(FCaption, Value, [this] { Changed(); });
 }
 
 void TSmartTab::SetImageIndex(int Value)
 {
-    if (FImageIndex == Value)
-        return;
-    FImageIndex = Value;
-    Changed();
+    AssignChanged(FImageIndex, Value, [this] { Changed(); });
 }
 
 void TSmartTab::SetModified(bool Value)
 {
-    if (FModified == Value)
-        return;
-    FModified = Value;
-    Changed();
+    AssignChanged(FModified, Value, [this] { Changed(); });
 }
 
 void TSmartTab::Changed()

@@ -4,6 +4,7 @@
 
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uKitSetters.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -143,42 +144,27 @@ void TCustomSmartTabBar::SetImages(TImageList* Value)
 
 void TCustomSmartTabBar::SetMargin(int Value)
 {
-    if (FMargin == Value)
-        return;
-    FMargin = Value;
-    update();
+    AssignChanged(FMargin, Value, [this] { update(); });
 }
 
 void TCustomSmartTabBar::SetTabMinWidth(int Value)
 {
-    if (FTabMinWidth == Value)
-        return;
-    FTabMinWidth = Value;
-    LayoutPass();
+    AssignChanged(FTabMinWidth, Value, [this] { LayoutPass(); });
 }
 
 void TCustomSmartTabBar::SetTabMaxWidth(int Value)
 {
-    if (FTabMaxWidth == Value)
-        return;
-    FTabMaxWidth = Value;
-    LayoutPass();
+    AssignChanged(FTabMaxWidth, Value, [this] { LayoutPass(); });
 }
 
 void TCustomSmartTabBar::SetStretchTabs(bool Value)
 {
-    if (FStretchTabs == Value)
-        return;
-    FStretchTabs = Value;
-    LayoutPass();
+    AssignChanged(FStretchTabs, Value, [this] { LayoutPass(); });
 }
 
 void TCustomSmartTabBar::SetTabShowClose(TSmartTabShowClose Value)
 {
-    if (FTabShowClose == Value)
-        return;
-    FTabShowClose = Value;
-    LayoutPass();
+    AssignChanged(FTabShowClose, Value, [this] { LayoutPass(); });
 }
 
 const TCustomSmartTabBar::TScrollButtonInfo& TCustomSmartTabBar::ScrollButton(int AKind) const

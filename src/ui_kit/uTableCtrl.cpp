@@ -2,6 +2,7 @@
 
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uKitSetters.h"
 #include "ui_kit/uTableCellLayout.h"
 
 #include <QAbstractTableModel>
@@ -149,10 +150,7 @@ void TListView::SetAcceptFiles(bool Value)
 
 void TListView::SetAltRowColor(TColor Value)
 {
-    if (m_nAltRowColor == Value)
-        return;
-    m_nAltRowColor = Value;
-    viewport()->update();
+    AssignChanged(m_nAltRowColor, Value, [this] { viewport()->update(); });
 }
 
 void TListView::SetSmallImages(TImageList* Value)

@@ -63,6 +63,12 @@ enum class TMyColumnOption : uint8_t
 };
 using TMyColumnOptions = TSet<TMyColumnOption, 8>;
 
+// A column of check boxes only.
+inline TMyColumnOptions CheckBoxColumnOptions()
+{
+    return {TMyColumnOption::mcoDrawStateImage, TMyColumnOption::mcoStateImageAlways, TMyColumnOption::mcoOnlyImages};
+}
+
 enum class TEllipsisPosition : uint8_t
 {
     epNone,

@@ -1,5 +1,7 @@
 #include "ui_kit/uUnRadioGroup.h"
 
+#include "ui_kit/uKitSetters.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -102,10 +104,7 @@ void TCustomUnRadioGroup::SetColumns(int Value)
 
 void TCustomUnRadioGroup::SetWordWrap(bool Value)
 {
-    if (Value == FWordWrap)
-        return;
-    FWordWrap = Value;
-    UpdateButtons();
+    AssignChanged(FWordWrap, Value, [this] { UpdateButtons(); });
 }
 
 void TCustomUnRadioGroup::ButtonClick(TGroupButton* AButton)

@@ -1,6 +1,7 @@
 #include "ui_kit/uValidateMaskEdit.h"
 
 #include "ui_kit/uKitLook.h"
+#include "ui_kit/uKitSetters.h"
 
 #include <QKeyEvent>
 
@@ -110,10 +111,7 @@ TValidateMaskEdit::TValidateMaskEdit(QWidget* AParent) : QLineEdit(AParent)
 
 void TValidateMaskEdit::SetEditMask(const QString& Value)
 {
-    if (FEditMask == Value)
-        return;
-    FEditMask = Value;
-    setInputMask(DelphiEditMaskToQt(Value));
+    AssignChanged(FEditMask, Value, [&] { setInputMask(DelphiEditMaskToQt(Value)); });
 }
 
 void TValidateMaskEdit::SetNormalColor(TColor Value)

@@ -67,6 +67,23 @@ TConnSortMenu* BuildSortMenu(QMenu* AParent, TMyTableId ATable, const std::funct
     return r;
 }
 
+// The sort submenu of a table whose sort the document keeps (AGet, ASet, ASetCol: the document's).
+template <class TColumnId>
+TConnSortMenu* BuildDocSortMenu(QMenu* AParent, TMyTableId ATable, int32_t (TDbDoc::*AGet)() const,
+                                void (TDbDoc::*ASet)(int32_t), void (TDbDoc::*ASetCol)(TColumnId))
+{
+    return BuildSortMenu(
+        AParent, ATable, [AGet] { return g_pDbDoc ? (g_pDbDoc->*AGet)() : 0; },
+        [ASet](int v) {
+            if (g_pDbDoc)
+                (g_pDbDoc->*ASet)(v);
+        },
+        [ASetCol](int id) {
+            if (g_pDbDoc)
+                (g_pDbDoc->*ASetCol)(TColumnId(id));
+        });
+}
+
 void TickSortMenu(QMenu* AMenu, int ASort)
 {
     auto* r = static_cast<TConnSortMenu*>(AMenu->property("brelvSortMenu").value<void*>());
@@ -81,7 +98,7 @@ void TickSortMenu(QMenu* AMenu, int ASort)
     r->pDesc->setChecked(ASort < 0);
 }
 
-void AddMainActions(const IPageHost& AHost, QMenu* AMenu, std::initializer_list<K> AKinds)
+void AddMainActions(const IPageHost& AHost, QMenu* AMenu, const std::vector<K>& AKinds)
 {
     for (K k : AKinds)
         if (QAction* a = AHost.MainAction(k))
@@ -93,6 +110,18 @@ void AddCheckedItem(QMenu* AMenu, const QString& ACaption, const char* AName, st
     QAction* a = AMenu->addAction(ACaption, std::move(AClick));
     a->setObjectName(QString::fromLatin1(AName));
     a->setCheckable(true);
+}
+
+// A table's filter submenu: its "Enabled" item (named AEnabledName, AToggle on a click), then the
+// filter's actions.
+void AddFilterMenu(QMenu* AParent, const char* AEnabledName, std::function<void()> AToggle,
+                   std::initializer_list<QAction*> AActions)
+{
+    QMenu* pFilter = AParent->addMenu(QObject::tr("Filter"));
+    AddCheckedItem(pFilter, QObject::tr("Enabled"), AEnabledName, std::move(AToggle));
+    pFilter->addSeparator();
+    for (QAction* p : AActions)
+        pFilter->addAction(p);
 }
 
 } // namespace
@@ -140,25 +169,17 @@ void TfmConnectPg::CreateWorkParts()
     m_pMenuDevices->addAction(a.actExpandAll);
     m_pMenuDevices->addAction(a.actCollapseAll);
     m_pMenuDevices->addSeparator();
-    BuildSortMenu(
-        m_pMenuDevices, TMyTableId::mtiDevices, [] { return g_pDbDoc ? g_pDbDoc->GetDevSort() : 0; },
-        [](int v) {
-            if (g_pDbDoc)
-                g_pDbDoc->SetDevSort(v);
-        },
-        [](int id) {
-            if (g_pDbDoc)
-                g_pDbDoc->SetDevSortCol(TDevColumnId(id));
-        })->pMenu->setObjectName(QStringLiteral("miDevSort"));
-    QMenu* pFilter = m_pMenuDevices->addMenu(tr("Filter"));
-    AddCheckedItem(pFilter, tr("Enabled"), "miFilterEnabled", [] {
-        g_pAppSettings->SetDevFilterFlag(TDevFilterFlag::dffEnabled,
-                                         !g_pAppSettings->m_nDevFilterFlags.Contains(TDevFilterFlag::dffEnabled));
-    });
-    pFilter->addSeparator();
-    for (QAction* p : {a.actShowNotPresentCvts, a.actShowNotPresentPorts, a.acShowNotPresentCtrs, a.actShowUnknownCvts,
-                       a.actShowPortsAdvanced, a.actShowPortsNormal, a.actShowHiddenCvts, a.actShowHiddenCtrs})
-        pFilter->addAction(p);
+    BuildDocSortMenu(m_pMenuDevices, TMyTableId::mtiDevices, &TDbDoc::GetDevSort, &TDbDoc::SetDevSort,
+                     &TDbDoc::SetDevSortCol)
+        ->pMenu->setObjectName(QStringLiteral("miDevSort"));
+    AddFilterMenu(m_pMenuDevices, "miFilterEnabled",
+                  [] {
+                      g_pAppSettings->SetDevFilterFlag(
+                          TDevFilterFlag::dffEnabled,
+                          !g_pAppSettings->m_nDevFilterFlags.Contains(TDevFilterFlag::dffEnabled));
+                  },
+                  {a.actShowNotPresentCvts, a.actShowNotPresentPorts, a.acShowNotPresentCtrs, a.actShowUnknownCvts,
+                   a.actShowPortsAdvanced, a.actShowPortsNormal, a.actShowHiddenCvts, a.actShowHiddenCtrs});
     if (QMenu* pCvtSearch = Host().CvtSearchMenu())
         m_pMenuDevices->addMenu(pCvtSearch);
     QMenu* pCvt = m_pMenuDevices->addMenu(tr("C&onverter"));
@@ -173,22 +194,19 @@ void TfmConnectPg::CreateWorkParts()
         pMethod->addAction(p);
     pCtrSearch->addAction(a.actRescanCtrs);
     QMenu* pCtr = m_pMenuDevices->addMenu(tr("&Controller"));
-    AddMainActions(Host(), pCtr, {K::maCtrSetFirmware, K::maCtrUpgradeFW});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maOpenToEnter, K::maOpenToExit});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maLockDoor, K::maUnlockDoor});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maCtrEvacuationOn, K::maCtrEvacuationOff});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maCtrSecurityOn, K::maCtrSecurityOff});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maCtrAlarmOn, K::maCtrAlarmOff});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maCtrPowerOn, K::maCtrPowerOff});
-    pCtr->addSeparator();
-    AddMainActions(Host(), pCtr, {K::maCtrSyncClock});
-    pCtr->addSeparator();
+    // Groups of the controller's commands, a separator after each.
+    const std::vector<std::vector<K>> aCtrGroups{{K::maCtrSetFirmware, K::maCtrUpgradeFW},
+                                                 {K::maOpenToEnter, K::maOpenToExit},
+                                                 {K::maLockDoor, K::maUnlockDoor},
+                                                 {K::maCtrEvacuationOn, K::maCtrEvacuationOff},
+                                                 {K::maCtrSecurityOn, K::maCtrSecurityOff},
+                                                 {K::maCtrAlarmOn, K::maCtrAlarmOff},
+                                                 {K::maCtrPowerOn, K::maCtrPowerOff},
+                                                 {K::maCtrSyncClock}};
+    for (const std::vector<K>& aGroup : aCtrGroups) {
+        AddMainActions(Host(), pCtr, aGroup);
+        pCtr->addSeparator();
+    }
     AddMainActions(Host(), pCtr->addMenu(tr("Controller mode")),
                    {K::maCtrModeNormal, K::maCtrModeBlock, K::maCtrModeFree, K::maCtrModeWait});
     QMenu* pExtras = m_pMenuDevices->addMenu(tr("Extras"));
@@ -218,24 +236,16 @@ void TfmConnectPg::CreateWorkParts()
     m_pMenuCtrs->addAction(a.actChangeDevice);
     m_pMenuCtrs->addAction(a.actAddGroup);
     m_pMenuCtrs->addSeparator();
-    BuildSortMenu(
-        m_pMenuCtrs, TMyTableId::mtiCtrs, [] { return g_pDbDoc ? g_pDbDoc->GetCtrSort() : 0; },
-        [](int v) {
-            if (g_pDbDoc)
-                g_pDbDoc->SetCtrSort(v);
-        },
-        [](int id) {
-            if (g_pDbDoc)
-                g_pDbDoc->SetCtrSortCol(TCtrColumnId(id));
-        })->pMenu->setObjectName(QStringLiteral("miCtrSort"));
-    QMenu* pCtrFilter = m_pMenuCtrs->addMenu(tr("Filter"));
-    AddCheckedItem(pCtrFilter, tr("Enabled"), "miCtrFilterEnabled", [] {
-        g_pAppSettings->SetCtrFilterFlag(TCtrFilterFlag::cffEnabled,
-                                         !g_pAppSettings->m_nCtrFilterFlags.Contains(TCtrFilterFlag::cffEnabled));
-    });
-    pCtrFilter->addSeparator();
-    for (QAction* p : {a.actCtrFilterNotPresent, a.actCtrFilterUnknownCvt, a.actCtrFilterHidden, a.actCtrFilterGroups})
-        pCtrFilter->addAction(p);
+    BuildDocSortMenu(m_pMenuCtrs, TMyTableId::mtiCtrs, &TDbDoc::GetCtrSort, &TDbDoc::SetCtrSort,
+                     &TDbDoc::SetCtrSortCol)
+        ->pMenu->setObjectName(QStringLiteral("miCtrSort"));
+    AddFilterMenu(m_pMenuCtrs, "miCtrFilterEnabled",
+                  [] {
+                      g_pAppSettings->SetCtrFilterFlag(
+                          TCtrFilterFlag::cffEnabled,
+                          !g_pAppSettings->m_nCtrFilterFlags.Contains(TCtrFilterFlag::cffEnabled));
+                  },
+                  {a.actCtrFilterNotPresent, a.actCtrFilterUnknownCvt, a.actCtrFilterHidden, a.actCtrFilterGroups});
     QMenu* pExport = m_pMenuCtrs->addMenu(tr("Export"));
     for (QAction* p : {a.actCtrExportToCsv, a.actCtrExportToExcel, a.actCtrExportToOoCalc})
         pExport->addAction(p);

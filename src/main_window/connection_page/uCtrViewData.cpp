@@ -16,7 +16,7 @@ using S = TCtrIStateFlag;
 TMyColumnOptions CtrColumnOptions(int AColId)
 {
     using O = TMyColumnOption;
-    static const TMyColumnOptions c_nCheckBox{O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    static const TMyColumnOptions c_nCheckBox = CheckBoxColumnOptions();
     static const TMyColumnOptions c_nModeImage{O::mcoDrawSmallImage, O::mcoOnlyImages};
     static const TViewColumnOptions<C> c_oOptions{{{C::cciQuickEvent, c_nCheckBox},
                                                    {C::cciEventLog, c_nCheckBox},

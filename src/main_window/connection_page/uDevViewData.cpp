@@ -17,7 +17,7 @@ using TLK = TTreeLineKind;
 TMyColumnOptions DevColumnOptions(int AColId)
 {
     using O = TMyColumnOption;
-    static const TMyColumnOptions c_nCheckBox{O::mcoDrawStateImage, O::mcoStateImageAlways, O::mcoOnlyImages};
+    static const TMyColumnOptions c_nCheckBox = CheckBoxColumnOptions();
     static const TViewColumnOptions<D> c_oOptions{{{D::dciAutoConnect, c_nCheckBox},
                                                    {D::dciAlwaysPresent, c_nCheckBox},
                                                    {D::dciHidden, c_nCheckBox},

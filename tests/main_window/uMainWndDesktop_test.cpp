@@ -1,7 +1,9 @@
 // The program on a real X server (Xvfb, started by the test) as a user starts it: its window is found
-// by its class "Brelvapp" with xdotool, a PNG of the screen is kept in "screenshots/", and the tray
-// rule is seen with a tray (trayer) and without one.
+// by its class "Brelvapp" with xdotool, a PNG of the screen is kept in "screenshots/", the tray rule
+// is seen with a tray (trayer) and without one, and the controller search of a converter named on the
+// command line (the device emulator on a pseudo-terminal) shows its progress in the status bar.
 
+#include "support/EmuProcess.h"
 #include "support/gui/GuiWait.h"
 #include "support/gui/XvfbDisplay.h"
 
@@ -139,6 +141,21 @@ protected:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // The window's place on the screen.
+    QRect WindowRect(const QString& AWindow) const
+    {
+        // "X=..", "Y=..", "WIDTH=..", "HEIGHT=.." lines.
+        const QString sGeometry =
+            RunTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), AWindow}, m_oEnv)
+                .value_or(QString());
+        QHash<QString, int> aGeo;
+        for (const QString& sLine : sGeometry.split(QLatin1Char('\n')))
+            aGeo.insert(sLine.section(QLatin1Char('='), 0, 0), sLine.section(QLatin1Char('='), 1).toInt());
+        return {aGeo.value(QStringLiteral("X")), aGeo.value(QStringLiteral("Y")), aGeo.value(QStringLiteral("WIDTH")),
+                aGeo.value(QStringLiteral("HEIGHT"))};
+    }
+
     QImage KeepScreen(const QString& AName) const
     {
         const QString sDir = QDir::currentPath() + QStringLiteral("/screenshots");
@@ -254,4 +271,62 @@ TEST_F(DesktopFixture, F1WithoutAHelpFileShowsABoxThatSaysSo)
     QThread::msleep(500);
     KeepScreen(QStringLiteral("desktop_f1_without_help"));
     EXPECT_FALSE(VisibleMainWindows().isEmpty());
+}
+
+// The drawn pixels of the status bar's progress panel (120 pixels wide, left of the item count at the
+// window's bottom right): those that differ from the status bar's own colour, the most common one of
+// its strip. The panel is blank while no page reports progress.
+int ProgressPanelPixels(const QImage& AScreen, const QRect& AWindow)
+{
+    const int nTop = AWindow.bottom() - 20;
+    const int nBottom = AWindow.bottom() - 4;
+    QHash<QRgb, int> aCount;
+    for (int y = nTop; y <= nBottom; ++y)
+        for (int x = AWindow.left(); x <= AWindow.right(); ++x)
+            ++aCount[AScreen.pixel(x, y)];
+    QRgb nBack = 0;
+    for (auto it = aCount.cbegin(); it != aCount.cend(); ++it)
+        if (it.value() > aCount.value(nBack))
+            nBack = it.key();
+    int n = 0;
+    for (int y = nTop; y <= nBottom; ++y)
+        for (int x = AWindow.right() - 235; x <= AWindow.right() - 105; ++x)
+            n += AScreen.pixel(x, y) != nBack ? 1 : 0;
+    return n;
+}
+
+// The program opens the converter port named on its command line; while it searches the bus for
+// controllers, the status bar's progress panel shows the search's bar, which it does not before.
+TEST_F(DesktopFixture, TheControllerSearchOfAPortOnTheCommandLineShowsItsProgressInTheStatusBar)
+{
+    StartProgram({});
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
+    const QRect rWindow = WindowRect(VisibleMainWindows().constFirst());
+    ASSERT_GT(rWindow.height(), 100);
+    ASSERT_TRUE(QRect(0, 0, 1024, 768).contains(rWindow));
+    // Without a converter no page reports progress.
+    QImage screen;
+    ASSERT_TRUE(WaitFor([&] {
+        screen = KeepScreen(QStringLiteral("desktop_no_scan"));
+        return !screen.isNull() && screen.pixelColor(rWindow.center()) != screen.pixelColor(1023, 767);
+    }));
+    EXPECT_EQ(ProgressPanelPixels(screen, rWindow), 0);
+    m_pProgram->terminate();
+    ASSERT_TRUE(m_pProgram->waitForFinished(kStartLimitMs));
+
+    TEmuProcess emu;
+    ASSERT_TRUE(emu.Start(QStringLiteral("portan"),
+                          {QStringLiteral("--address"), QStringLiteral("3"), QStringLiteral("--serial"),
+                           QStringLiteral("4097"), QStringLiteral("--ctr"), QStringLiteral("7:0x1002"),
+                           QStringLiteral("--ctr"), QStringLiteral("30:0x7005")}))
+        << emu.Error().toStdString();
+    StartProgram({QStringLiteral("-p=") + emu.Endpoint()});
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            screen = KeepScreen(QStringLiteral("desktop_scan_progress"));
+            return !screen.isNull() && ProgressPanelPixels(screen, rWindow) > 100;
+        },
+        kStartLimitMs))
+        << "the status bar showed no progress while the search ran";
 }

@@ -130,6 +130,11 @@ bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo
     return StartCvtFirmwareCmd(ACvtH, ReadFirmwareFile(AFwPath), AFwPath, ACvtI);
 }
 
+bool UpdateCtrFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCtrInfo& ACtrI)
+{
+    return StartCtrFirmwareCmd(ACvtH, ReadFirmwareFile(AFwPath), AFwPath, ACtrI, CtrFwInfoText(AFwPath));
+}
+
 QString ChooseFirmwareFile(QWidget* AParent)
 {
     TPathDialogRequest request;

@@ -54,6 +54,8 @@ bool StartCtrFirmwareCmd(TCvtHandle* ACvtH, const QByteArray& AImage, const QStr
                          const QByteArray& AInfoText);
 // Reads the file (a file error raises) and starts the converter's update from it.
 bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo& ACvtI);
+// Reads the file (a file error raises) and starts the update of the controller from it.
+bool UpdateCtrFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCtrInfo& ACtrI);
 // The file-open dialog for a firmware file ("Firmware files (*.rom)", in the supplied-firmware folder),
 // owned by AParent; empty when cancelled.
 QString ChooseFirmwareFile(QWidget* AParent);

@@ -197,6 +197,11 @@ void TMainPageHost::PostAutoProcessCtrDone(QWidget* APage)
     PostMessage(m_rMain.Handle(), TfmMain::UM_AUTO_PROCESS_CTR_DONE, reinterpret_cast<uintptr_t>(APage));
 }
 
+void TMainPageHost::ShowTrayMsg(QWidget* APage, int AMsgType, const QString& ATitle, const QString& AText)
+{
+    m_rMain.ShowTrayMsg(AMsgType, ATitle, AText, APage);
+}
+
 TDevDispatcher* TMainPageHost::Dispatcher() const
 {
     return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;

@@ -49,6 +49,7 @@ public:
     void SetAutoAppExit(bool AValue) override;
     void PostAutoExit() override;
     void PostAutoProcessCtrDone(QWidget* APage) override;
+    void ShowTrayMsg(QWidget* APage, int AMsgType, const QString& ATitle, const QString& AText) override;
     TDevDispatcher* Dispatcher() const override;
 
 private:

@@ -124,6 +124,10 @@ public:
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) override;
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
+    // The same for a tab's page: a click on the balloon tells the page and selects its tab.
+    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText, QWidget* APage);
+    // A click on the balloon shown last (not the update check's).
+    void TrayBalloonClick();
     bool CloseForRestart() override;
     void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish,
                        const void* AOwner) override;
@@ -485,6 +489,7 @@ private:
     TStatusBarMode m_nSbMode = TStatusBarMode::sbmUndef;
     bool m_fTrayBaloonTipShowing = false;
     bool m_fUpdaterBalloon = false; // the balloon shown is the update check's
+    QPointer<QWidget> m_pTrayPage;  // the page the balloon shown last was shown for
     bool m_fAltAlone = false; // Alt is down and no other key came since
     bool m_fAutoAppExit = false;
     bool m_fExitMode = false;

@@ -16,6 +16,7 @@
 #include "ui_kit/uAppImages.h"
 #include "main_window/uMainWndRules.h"
 #include "settings_dialogs/uNotificationsWnd.h"
+#include "ui_kit/uTrayBalloonTaker.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -59,9 +60,7 @@ void TfmMain::CreateTrayIcon()
             ShowCheckUpdatesDlg();
             return;
         }
-        m_fTrayBaloonTipShowing = false;
-        UpdateTrayIcon();
-        ShowAppForm();
+        TrayBalloonClick();
     });
 }
 
@@ -92,6 +91,26 @@ void TfmMain::ShowAppForm()
 
 void TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
 {
+    ShowTrayMsg(AMsgType, ATitle, AText, nullptr);
+}
+
+void TfmMain::TrayBalloonClick()
+{
+    m_fTrayBaloonTipShowing = false;
+    UpdateTrayIcon();
+    QPointer<QWidget> pPage = m_pTrayPage;
+    m_pTrayPage = nullptr;
+    if (auto* pTaker = dynamic_cast<ITrayBalloonTaker*>(pPage.data()))
+        pTaker->PmTrayBalloonClick();
+    ShowAppForm();
+    if (pPage != nullptr && m_pDocTabs)
+        if (TDocTabData* pTab = m_pDocTabs->FindByPage(pPage))
+            m_pDocTabs->SelectTab(pTab->m_pTab);
+}
+
+void TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText, QWidget* APage)
+{
+    m_pTrayPage = APage;
     QSystemTrayIcon::MessageIcon nIcon = QSystemTrayIcon::NoIcon;
     switch (static_cast<TLogMsgType>(AMsgType)) {
     case TLogMsgType::lmInfo:

@@ -2,6 +2,7 @@
 // the action list and the tab actions bound to it.
 #include "main_window/uMainWnd.h"
 
+#include "controller_pages/ControllerPg.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/converter_page/ConverterPg.h"
@@ -23,6 +24,8 @@ void TfmMain::RegisterOwnPages()
         SetPageMaker(TDocTabType::DocTabConnect, [](IPageHost& AHost) { return new TfmConnectPg(AHost); });
     if (!HasPageMaker(TDocTabType::DocTabConverter))
         SetPageMaker(TDocTabType::DocTabConverter, [](IPageHost& AHost) { return new TfmConverterPg(AHost); });
+    if (!HasPageMaker(TDocTabType::DocTabController))
+        SetPageMaker(TDocTabType::DocTabController, [](IPageHost& AHost) { return new TfmControllerPg(AHost); });
 }
 
 QWidget* TfmMain::CreateDocTabs(QWidget* AParent)

@@ -89,6 +89,9 @@ public:
     virtual void PostAutoExit() = 0;
     // A controller page ended its automatic processing (posted, handled after the current event).
     virtual void PostAutoProcessCtrDone(QWidget* APage) = 0;
+    // A tray balloon shown for the page: a click on it reaches the page (ITrayBalloonTaker) and
+    // selects its tab. AMsgType is a TLogMsgType.
+    virtual void ShowTrayMsg(QWidget* APage, int AMsgType, const QString& ATitle, const QString& AText) = 0;
     // ---- devices ----
     // The application's device dispatcher, or null before start-up.
     virtual TDevDispatcher* Dispatcher() const = 0;
@@ -138,6 +141,7 @@ public:
     void SetAutoAppExit(bool) override {}
     void PostAutoExit() override {}
     void PostAutoProcessCtrDone(QWidget*) override {}
+    void ShowTrayMsg(QWidget*, int, const QString&, const QString&) override {}
     // The application's.
     TDevDispatcher* Dispatcher() const override;
 

@@ -1,0 +1,115 @@
+// The key merge after a key read: 65,536 read cells of a controller with two joined banks merged into
+// its key memory, once into a memory that already holds the same keys (a read that finds nothing
+// new) and once into an empty memory (every key added and placed). The counter "x_qhash" is the
+// merge's time over filling a QHash with the same 65,536 numbers, measured in the same iteration.
+
+#include "app/uCtrKeyMerge.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvt.h"
+#include "storage/uDbDoc.h"
+
+#include <QHash>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kCellsPerBank = 32768;
+constexpr uint32_t kBankSize = 192 + 8 * kCellsPerBank;
+
+uint64_t Number(int ABank, int ACell)
+{
+    return 0x10000000ull + uint64_t(ABank * kCellsPerBank + ACell) * 7919u;
+}
+
+struct TMergeRig
+{
+    TDbDoc oDoc;
+    TCvtPortInfo oPort;
+    TCtrInfo* pCtrI = nullptr;
+    TCtrReadKeys oRead;
+
+    TMergeRig()
+    {
+        g_pDbDoc = &oDoc;
+        auto p = std::make_unique<TCtrInfo>(&oPort);
+        p->SetId(MakeCtrId(0x2F, 77, 0), kBankSize);
+        p->SetBankSizeAndFlags(kBankSize, {TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfJoin});
+        pCtrI = p.get();
+        oPort.m_oCtrs.push_back(std::move(p));
+        pCtrI->OpenCardsDump();
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < kCellsPerBank; ++i) {
+                TReadKeyCell c;
+                c.nCell = i;
+                c.rKey.m_fEnabled = true;
+                c.rKey.m_rKeyNum = TKeyNum(Number(b, i));
+                c.rKey.m_nKeyType = TKeyType::ktSimple;
+                c.rKey.m_nAccess = 255;
+                oRead.aBanks[size_t(b)].push_back(c);
+            }
+    }
+    ~TMergeRig()
+    {
+        oPort.m_oCtrs.clear();
+        g_pDbDoc = nullptr;
+    }
+    // The merge's time, in seconds.
+    double Merge()
+    {
+        TKeyMergeOptions o;
+        o.fLog = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        MergeReadKeys(*pCtrI, oRead, o);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    // Filling a QHash with the same numbers, in seconds.
+    double FillHash() const
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        QHash<uint64_t, int> h;
+        for (int b = 0; b < 2; ++b)
+            for (const TReadKeyCell& c : oRead.aBanks[size_t(b)])
+                h.insert(c.rKey.m_rKeyNum.GetData(), c.nCell);
+        benchmark::DoNotOptimize(h.size());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
+void Report(benchmark::State& state, const TMergeRig& ARig, double AMerge, double AHash)
+{
+    state.counters["x_qhash"] = AHash > 0 ? AMerge / AHash : 0;
+    state.counters["keys"] = double(ARig.pCtrI->m_oCardsDump->m_oKeys.Count());
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kCellsPerBank);
+}
+
+void BM_MergeIntoEqualMemory(benchmark::State& state)
+{
+    TMergeRig rig;
+    rig.Merge();
+    double rMerge = 0, rHash = 0;
+    for (auto _ : state) {
+        rMerge += rig.Merge();
+        rHash += rig.FillHash();
+    }
+    Report(state, rig, rMerge, rHash);
+}
+BENCHMARK(BM_MergeIntoEqualMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MergeIntoEmptyMemory(benchmark::State& state)
+{
+    TMergeRig rig;
+    double rMerge = 0, rHash = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.pCtrI->ClearKeys();
+        state.ResumeTiming();
+        rMerge += rig.Merge();
+        rHash += rig.FillHash();
+    }
+    Report(state, rig, rMerge, rHash);
+}
+BENCHMARK(BM_MergeIntoEmptyMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

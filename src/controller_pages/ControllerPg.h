@@ -1,0 +1,129 @@
+#pragma once
+
+// The page of a controller tab: a narrow page list on the left (names with pictures, or pictures
+// alone with the names as hints; pages out of step with the controller in bold with a mark) and the
+// selected sub-page beside it. The tab holds the controller's handle and runs every device command
+// of its sub-pages through its device work (TCtrTabWork); the sub-pages are made on first selection
+// by the maker registered for their page number, and a page number without one gets a frame that
+// says so. The logic lives in TCtrPages and TCtrTabWork; this widget keeps the view. Main thread only.
+
+#include "app/uCtrTabWork.h"
+#include "controller_pages/uCtrPages.h"
+#include "main_window/uDevPageLinks.h"
+#include "main_window/uDocPage.h"
+#include "ui_kit/uCardTaker.h"
+#include "ui_kit/uTrayBalloonTaker.h"
+
+#include <memory>
+
+class QGridLayout;
+class QListView;
+class QMenu;
+class QStandardItemModel;
+class TCardsDump;
+class TCtrPageListDelegate;
+class TSimpleNotifier;
+class TToolEdit;
+
+class TfmControllerPg : public TDocPage, public ICtrPageLink, public ICardTaker, public ITrayBalloonTaker
+{
+    Q_OBJECT
+public:
+    // Makes the frame of one sub-page for a controller page (its parent is set by the page).
+    using TSubPageMaker = std::function<QWidget*(TfmControllerPg& AOwner)>;
+    static void SetSubPageMaker(int APage, TSubPageMaker AMaker);
+    static bool HasSubPageMaker(int APage);
+
+    explicit TfmControllerPg(IPageHost& AHost = DetachedPageHost(), QWidget* AParent = nullptr);
+    ~TfmControllerPg() override;
+
+    // IDocTab
+    void Init(TDocTabParam AParam) override;
+    QString GetTabName() override;
+    bool GetModifiedFlag() override;
+    bool GetStatusInfo(TDocStatusInfo& VInfo) override;
+    void Save() override;
+    void OnTabOpen(bool AAuto) override;
+    void OnTabClose(bool ASave, bool AAuto) override;
+    void OnAppSettingsChange() override;
+    void OnDbChange() override;
+    bool MyActionExecute(TMyActionKind AType) override;
+    bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
+    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
+    void UpdateMainToolBar() override;
+    void UpdateMainStatusBar() override;
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+
+    // ICtrPageLink (a failure to connect is shown to the operator)
+    TCtrInfo* LinkCtrInfo() const override { return m_pCtrI; }
+    TCvtHandle* LinkCvtHandle() const override { return m_oWork ? m_oWork->CtrH() : nullptr; }
+    void DoCtrConnect() override;
+    void DoCtrDisconnect() override;
+    HRESULT AutoProcessRes() const override { return m_oWork ? m_oWork->AutoProcessRes() : kAutoProcessRunning; }
+
+    // ICardTaker: the card goes to every created sub-page.
+    bool PmInsertCard(const TCardNum& ACard) override { return m_oPages.InsertCard(ACard); }
+    // ITrayBalloonTaker: the event monitor page reacts when it exists.
+    void PmTrayBalloonClick() override;
+
+    // ---- services of the sub-pages ----
+    TCtrInfo* CtrInfo() const { return m_pCtrI; }
+    // The tab's device work: handle, command list, starters and requests.
+    TCtrTabWork& Work() const { return *m_oWork; }
+    TDispCtr* GetCtr() const { return m_oWork ? m_oWork->GetCtr() : nullptr; }
+    bool IsCtrConnected() const { return m_oWork && m_oWork->IsCtrConnected(); }
+    // The source of program messages about this controller.
+    QString GetMsgSource() const;
+    void SelectPage(int AP);
+    // Whether the tab is current and AFrame is its shown sub-page.
+    bool IsFocusPage(const QWidget* AFrame) const;
+    // The last key number the controller object read, in the record's key view format.
+    void UpdateLastKeyEdit(TToolEdit* AEdit) const;
+    void UpdateMainToolBarLastKey() const;
+    void NotifyAllPages(TCtrPgNotifMsg AMsg) const;
+    IPageHost& PageHost() const { return Host(); }
+    const TCtrPages& Pages() const { return m_oPages; }
+    int CurrPageN() const { return m_oPages.CurrPageN(); }
+    uint32_t DocSync() const { return m_nDocSync; }
+    // The sub-page number a frame shows, -1 for another widget.
+    static int FramePageN(const QWidget* AFrame);
+
+    QListView* lbPages = nullptr;
+    QMenu* menuPages = nullptr;
+    QAction* miPagesCollapse = nullptr;
+    QAction* miPagesExpand = nullptr;
+    QAction* miPagesBigIcons = nullptr;
+    bool PageListHints() const { return m_fHints; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void CreateControls();
+    void CreateWork();
+    TCtrDocTabData PreparePage(int AP);
+    void ShowSubPage(int AP, bool AShow);
+    void UpdatePageList();
+    void UpdatePageListWidth(bool AMeasureText);
+    void UpdateDocSync();
+    void UpdateFonts();
+    void CtrInfoChange(TSimpleNotifier* ASender);
+    void PageListCurrentChanged(int ARow);
+    void PageListMouseMove(const QPoint& APos);
+    void UpdatePagesMenu();
+    void OfferFirmware();
+
+    TCtrInfo* m_pCtrI = nullptr;
+    std::unique_ptr<TCtrTabWork> m_oWork;
+    TCtrPages m_oPages;
+    TCardsDump* m_pCardsDump = nullptr;
+    uint32_t m_nDocSync = 0;
+    QStandardItemModel* m_pPageModel = nullptr;
+    TCtrPageListDelegate* m_pDelegate = nullptr;
+    QWidget* m_pPageArea = nullptr;
+    QGridLayout* m_pPageGrid = nullptr;
+    int m_nPLLbIdx = -1;
+    int m_nPLTextWidth = 0;
+    bool m_fHints = false;
+    bool m_fNotifyAdded = false;
+};

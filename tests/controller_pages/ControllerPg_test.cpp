@@ -1,0 +1,201 @@
+// The controller tab in the running main window over a real database, against the device emulator on
+// a pseudo-terminal: opening shows the page names (the power-control page only with power control),
+// pages out of step in bold with a mark, the event monitor and event log made at once; connecting
+// stores what the controller reported; the door and mode actions reach the emulator; closing reports
+// "Controller closed (...)"; a reader's card and a tray balloon's click reach the sub-pages.
+
+#include "CtrPageDoubles.h"
+#include "main_window/MainWndTestUtil.h"
+
+#include "controller_pages/ControllerPg.h"
+#include "controller_pages/uCtrPageListDelegate.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvt.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
+#include "support/EmuProcess.h"
+#include "ui_kit/uSmartTabs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+namespace {
+
+class ControllerPgTest : public MainWndFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (int i = 0; i < kCtrPageCount; ++i)
+            TfmControllerPg::SetSubPageMaker(i, {});
+        MainWndFixture::TearDown();
+        m_oEmu.Stop();
+    }
+    // The window with recording sub-pages for information, keys and the event monitor, and the
+    // emulator's controller (address 3, serial 0x1234) in the document on the emulator's port.
+    TCtrInfo* StartWithEmulator(const QStringList& AArgs)
+    {
+        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs)) << m_oEmu.Error().toStdString();
+        StartAndOpen();
+        for (int i : {0, 4, 6})
+            TfmControllerPg::SetSubPageMaker(
+                i, [this, i](TfmControllerPg&) { return new TRecordingCtrPage(m_oLog, i, i == 4); });
+        TDbDocDevices& rDevs = g_pDbDoc->Devs();
+        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12345, QStringLiteral("Pty"), QString(), false,
+                                          false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
+                                          TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
+        TCvtPortInfo* pPort =
+            rDevs.NewPortInfo(TPortType::ptComPort, m_oEmu.Endpoint(), -1, false, false, false, -1, pCvt);
+        return g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, 0x1234, 3), 3, 16384, {}, 0, 0, TPassPointType::pptUndef, false,
+                                    pPort, QStringLiteral("Gate"), QString());
+    }
+    TfmControllerPg* CurrentPage() const
+    {
+        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
+        return tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
+    }
+    static QStringList Names(TfmControllerPg* APage, bool ABoldOnly = false)
+    {
+        QStringList a;
+        for (int i = 0; i < APage->lbPages->model()->rowCount(); ++i) {
+            const QModelIndex idx = APage->lbPages->model()->index(i, 0);
+            if (!ABoldOnly || idx.data(TCtrPageListDelegate::kOutOfStepRole).toBool())
+                a << idx.data().toString();
+        }
+        return a;
+    }
+    QAction* Action(TMyActionKind AKind) const
+    {
+        m_pForm->Actions()->UpdateAll();
+        return m_pForm->Actions()->Action(AKind);
+    }
+
+    TEmuProcess m_oEmu;
+    TCtrCallLog m_oLog;
+};
+
+TEST_F(ControllerPgTest, OpeningConnectingCommandsAndClosingAsANewUserSeesThem)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({QStringLiteral("--features"), QStringLiteral("0x24")});
+    m_pForm->resize(900, 560);
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(m_pForm->DocTabs()->CurrTabData()->m_pTab->Caption(), pCtrI->GetDisplayName());
+    EXPECT_EQ(Names(page), (QStringList{"Information", "Controller", "Lock", "Schedule", "Keys", "Events",
+                                        "Events monitor", "Events log"}));
+    EXPECT_EQ(Names(page, true), (QStringList{"Lock", "Schedule", "Keys"})) << "a new record is out of step";
+    EXPECT_EQ(m_oLog.Take("Init"), (QStringList{"6 Init", "0 Init"})) << "the monitor at once, then the page shown";
+    EXPECT_TRUE(page->Pages().Created(int(TCtrPageN::cpEventLog)));
+    auto* label = page->Pages().Page(7).m_pPage->findChild<QLabel*>(QStringLiteral("labNotAvailable"));
+    ASSERT_NE(label, nullptr) << "a page not built yet says so";
+    EXPECT_NE(page->Pages().Page(7).m_pPage->objectName(), page->objectName()) << "frame names stay unique";
+    EXPECT_FALSE(Action(TMyActionKind::maOpenToEnter)->isEnabled()) << "no commands before connecting";
+
+    // Connecting stores what the controller reported.
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nBankSize == 16384 && pCtrI->HasFlag(TCtrFlag::ctrfModes); }))
+        << m_oEmu.Log().toStdString();
+    EXPECT_EQ(pCtrI->m_nAddress, 3);
+    EXPECT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfExtAsk));
+    ASSERT_TRUE(WaitIdle([&] { return page->IsCtrConnected(); }));
+
+    // "Open to enter" and a mode reach the emulator.
+    QAction* open = Action(TMyActionKind::maOpenToEnter);
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    ASSERT_TRUE(WaitIdle([&] { return m_oEmu.Log().contains("ctr-cmd 7"); })) << m_oEmu.Log().toStdString();
+    QAction* free = Action(TMyActionKind::maCtrModeFree);
+    ASSERT_TRUE(free->isEnabled());
+    free->trigger();
+    ASSERT_TRUE(WaitIdle([&] { return m_oEmu.Log().contains("ctr-cmd 22 0"); })) << m_oEmu.Log().toStdString();
+    EXPECT_FALSE(Action(TMyActionKind::maCtrPowerOn)->isEnabled()) << "no power control";
+    EXPECT_FALSE(Action(TMyActionKind::maPhotoVerif)->isEnabled()) << "the event monitor page is not built";
+    // Another action goes to the current sub-page.
+    m_oLog.Take();
+    EXPECT_TRUE(page->MyActionExecute(TMyActionKind::maCtrRead));
+    EXPECT_EQ(m_oLog.Take(), (QStringList{QStringLiteral("0 MyActionExecute %1").arg(int(TMyActionKind::maCtrRead))}));
+    KeepScreenshot(m_pForm.get(), QStringLiteral("controller_tab"));
+
+    // Closing adds "Controller closed (...)".
+    g_pApp->ClearAppMsgs();
+    ASSERT_TRUE(
+        m_pForm->CloseTab(m_pForm->DocTabs()->FindTabByType(TDocTabType::DocTabController), false, true, false));
+    EXPECT_EQ(m_oLog.Take("OnPageClose"), (QStringList{"0 OnPageClose 1 0", "6 OnPageClose 1 0"}));
+    bool fClosed = false;
+    for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+        fClosed = fClosed ||
+                  m.m_sText ==
+                      QStringLiteral("Controller closed (%1)").arg(CtrIdToDisplayName(pCtrI->Id(), pCtrI->m_nBankSize));
+    EXPECT_TRUE(fClosed);
+    EXPECT_FALSE(pCtrI->RestoreConnect()) << "closed by the user: not reconnected at start";
+}
+
+TEST_F(ControllerPgTest, PowerControlAddsItsPageWhichLeavesWithTheFlag)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    pCtrI->SetBankSizeAndFlags(16384, {TCtrFlag::ctrfElectro});
+    pCtrI->SetCurrPageN(8);
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Names(page).size(), 9);
+    EXPECT_EQ(Names(page).last(), QStringLiteral("ElectroControl"));
+    EXPECT_EQ(page->CurrPageN(), 8) << "reopened on its own last page";
+    EXPECT_TRUE(Names(page, true).contains(QStringLiteral("ElectroControl")));
+    pCtrI->SetDeviceInfo(3, {}, 0, 0, 16384, TPassPointType::pptUndef, TCtrMode::cmNormal, nullptr);
+    EXPECT_EQ(Names(page).size(), 8);
+    EXPECT_EQ(page->CurrPageN(), 0) << "the power page went: the information page shows";
+    EXPECT_EQ(page->lbPages->currentIndex().row(), 0);
+}
+
+TEST_F(ControllerPgTest, WithTheCommonPageEveryControllerOpensOnTheLastPageClicked)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    g_pAppSettings->m_fCommonCtrCP = true;
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    QListView* list = page->lbPages;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(4, 0)).center());
+    EXPECT_EQ(page->CurrPageN(), 4);
+    EXPECT_EQ(g_pAppSettings->m_nCtrCurrPage, 4);
+    m_oLog.Take();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(4, 0)).center());
+    EXPECT_TRUE(m_oLog.Take("Init").isEmpty()) << "a click on the shown page changes nothing";
+    ASSERT_TRUE(
+        m_pForm->CloseTab(m_pForm->DocTabs()->FindTabByType(TDocTabType::DocTabController), false, true, false));
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    EXPECT_EQ(CurrentPage()->CurrPageN(), 4);
+}
+
+TEST_F(ControllerPgTest, CardsReachTheCreatedSubPagesAndABalloonClickTheMonitor)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    m_oLog.Take();
+    TCardNum card;
+    const uint8_t aUid[] = {1, 2, 3, 4};
+    card.SetUID(aUid, 4);
+    EXPECT_FALSE(page->PmInsertCard(card)) << "the keys page was never opened: nobody takes it";
+    EXPECT_EQ(m_oLog.Take("Card"), (QStringList{"0 Card " + card.ToString(), "6 Card " + card.ToString()}));
+    page->SelectPage(4);
+    EXPECT_TRUE(page->PmInsertCard(card));
+    // A balloon shown for the tab: the click reaches the monitor page and selects the tab.
+    m_pForm->DocTabs()->SelectTab(0);
+    m_pForm->ShowTrayMsg(int(TLogMsgType::lmInfo), QStringLiteral("Gate"), QStringLiteral("Door opened"), page);
+    m_oLog.Take();
+    m_pForm->TrayBalloonClick();
+    EXPECT_EQ(m_oLog.Take("TrayMsgClick"), (QStringList{"6 TrayMsgClick"}));
+    EXPECT_EQ(CurrentPage(), page);
+    m_pForm->TrayBalloonClick();
+    EXPECT_TRUE(m_oLog.Take("TrayMsgClick").isEmpty()) << "the balloon's tab is forgotten after its click";
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "controller_pages/uCtrPageListDelegate.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
+#include "main_window/uPageListFrame.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/ToolEdit.h"
@@ -34,43 +35,6 @@ std::array<TfmControllerPg::TSubPageMaker, kCtrPageCount>& SubPageMakers()
     static std::array<TfmControllerPg::TSubPageMaker, kCtrPageCount> s_aMakers;
     return s_aMakers;
 }
-
-// The frame of a sub-page whose page is not part of the program yet.
-QWidget* MakeEmptyFrame(int AP)
-{
-    auto* pFrame = new QWidget;
-    auto* pLayout = new QVBoxLayout(pFrame);
-    auto* pLabel =
-        new QLabel(QCoreApplication::translate("TfmControllerPg", "The page \"%1\" is not available in this version.")
-                       .arg(CtrPageName(AP)),
-                   pFrame);
-    pLabel->setObjectName(QStringLiteral("labNotAvailable"));
-    pLabel->setAlignment(Qt::AlignCenter);
-    pLabel->setEnabled(false);
-    pLayout->addWidget(pLabel);
-    return pFrame;
-}
-
-// Redrawing of a widget off while it lives (also when an exception leaves), then the widget redrawn.
-class TRedrawOff
-{
-public:
-    explicit TRedrawOff(QWidget* AWidget) : m_pWidget(AWidget), m_fWas(AWidget->updatesEnabled())
-    {
-        m_pWidget->setUpdatesEnabled(false);
-    }
-    ~TRedrawOff()
-    {
-        m_pWidget->setUpdatesEnabled(m_fWas);
-        m_pWidget->update();
-    }
-    TRedrawOff(const TRedrawOff&) = delete;
-    TRedrawOff& operator=(const TRedrawOff&) = delete;
-
-private:
-    QWidget* m_pWidget;
-    bool m_fWas;
-};
 
 } // namespace
 
@@ -288,7 +252,7 @@ void TfmControllerPg::SelectPage(int AP)
 TCtrDocTabData TfmControllerPg::PreparePage(int AP)
 {
     const TSubPageMaker& fnMaker = SubPageMakers()[size_t(AP)];
-    QWidget* pFrame = fnMaker ? fnMaker(*this) : MakeEmptyFrame(AP);
+    QWidget* pFrame = fnMaker ? fnMaker(*this) : MakeNotAvailableFrame(CtrPageName(AP));
     pFrame->hide();
     pFrame->setParent(m_pPageArea);
     pFrame->setProperty(kPageNProperty, AP);

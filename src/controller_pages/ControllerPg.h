@@ -81,6 +81,9 @@ public:
     void UpdateLastKeyEdit(TToolEdit* AEdit) const;
     void UpdateMainToolBarLastKey() const;
     void NotifyAllPages(TCtrPgNotifMsg AMsg) const;
+    // Writes a firmware file into the controller (the image is checked first; a refusal or a file
+    // error is shown); nothing without a handle.
+    void SetFirmware(const QString& APath);
     IPageHost& PageHost() const { return Host(); }
     const TCtrPages& Pages() const { return m_oPages; }
     int CurrPageN() const { return m_oPages.CurrPageN(); }

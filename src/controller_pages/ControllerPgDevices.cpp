@@ -124,8 +124,15 @@ void TfmControllerPg::OfferFirmware()
         if (!Host().Confirm(sText, TConfirmFlag::cfAutoUpdateCtrFw, this))
             return;
     }
+    SetFirmware(sPath);
+}
+
+void TfmControllerPg::SetFirmware(const QString& APath)
+{
+    if (m_oWork->CtrH() == nullptr)
+        return;
     try {
-        UpdateCtrFirmware(m_oWork->CtrH(), sPath, r);
+        UpdateCtrFirmware(m_oWork->CtrH(), APath, *m_pCtrI);
     } catch (...) {
         ShowAppException(std::current_exception());
     }

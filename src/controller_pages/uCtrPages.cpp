@@ -164,13 +164,3 @@ uint32_t TCtrPages::DocSync(const TCtrInfo& ACtrI)
     setBit(TCtrPageN::cpElectro, !ACtrI.HasFlag(TCtrFlag::ctrfElectro) || ACtrI.m_fEcSync);
     return n;
 }
-
-TCtrPageListGeometry TCtrPages::PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth)
-{
-    TCtrPageListGeometry g;
-    const int nWidth = ACollapsed ? 20 : ATextWidth + 28;
-    g.m_nItemHeight = ABigIcons ? 32 : 16;
-    g.m_nWidth = ABigIcons ? nWidth + 16 : nWidth;
-    g.m_fHints = ACollapsed;
-    return g;
-}

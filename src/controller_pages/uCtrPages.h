@@ -8,6 +8,8 @@
 
 #include "controller_pages/uCtrDocTab.h"
 
+#include "main_window/uPageListFrame.h"
+
 #include <functional>
 
 class IPageHost;
@@ -15,14 +17,7 @@ class TAppSettings;
 class TCtrInfo;
 struct TCardNum;
 
-// The page list's measures: its client width, its row height, and whether it shows the page names
-// as hints (only while it shows icons alone).
-struct TCtrPageListGeometry
-{
-    int m_nWidth = 0;
-    int m_nItemHeight = 0;
-    bool m_fHints = false;
-};
+using TCtrPageListGeometry = TPageListGeometry;
 
 class TCtrPages
 {
@@ -72,7 +67,10 @@ public:
     // One bit per page: set when the page's data is in step with the controller.
     static uint32_t DocSync(const TCtrInfo& ACtrI);
     // ATextWidth: the widest page name in the list's font (bold for pages out of step).
-    static TCtrPageListGeometry PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth);
+    static TCtrPageListGeometry PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth)
+    {
+        return ::PageListGeometry(ACollapsed, ABigIcons, ATextWidth);
+    }
 
 private:
     bool TabFocused() const;

@@ -172,13 +172,3 @@ void TFacPages::RememberPage(TAppSettings& ASettings, TFacility& AFac, int APage
     else
         AFac.SetCurrPageN(uint8_t(APage));
 }
-
-TFacPageListGeometry TFacPages::PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth)
-{
-    TFacPageListGeometry g;
-    const int nWidth = ACollapsed ? 20 : ATextWidth + 28;
-    g.m_nItemHeight = ABigIcons ? 32 : 16;
-    g.m_nWidth = ABigIcons ? nWidth + 16 : nWidth;
-    g.m_fHints = ACollapsed;
-    return g;
-}

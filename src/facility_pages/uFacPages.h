@@ -7,6 +7,8 @@
 
 #include "facility_pages/uFacilityTab.h"
 
+#include "main_window/uPageListFrame.h"
+
 #include <functional>
 
 class IPageHost;
@@ -14,14 +16,7 @@ class TAppSettings;
 class TFacility;
 struct TCardNum;
 
-// The page list's measures: its client width, its row height, and whether it shows the page names
-// as hints (only while it shows icons alone).
-struct TFacPageListGeometry
-{
-    int m_nWidth = 0;
-    int m_nItemHeight = 0;
-    bool m_fHints = false;
-};
+using TFacPageListGeometry = TPageListGeometry;
 
 class TFacPages
 {
@@ -76,7 +71,10 @@ public:
     // A page the user chose: kept in the settings (common) or in the facility.
     static void RememberPage(TAppSettings& ASettings, TFacility& AFac, int APage);
     // ATextWidth: the widest page name in the list's font.
-    static TFacPageListGeometry PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth);
+    static TFacPageListGeometry PageListGeometry(bool ACollapsed, bool ABigIcons, int ATextWidth)
+    {
+        return ::PageListGeometry(ACollapsed, ABigIcons, ATextWidth);
+    }
 
 private:
     bool TabFocused() const;

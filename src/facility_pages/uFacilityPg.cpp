@@ -4,9 +4,10 @@
 #include "facility_pages/uFacPageListDelegate.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainWnd.h"
+#include "main_window/uPageListFrame.h"
 #include "model/uDbTypesFacility.h"
-#include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/ToolEdit.h"
+#include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uQuickSearchPanel.h"
 
@@ -33,42 +34,6 @@ std::array<TfmFacilityPg::TSubPageMaker, kFacPageCount>& SubPageMakers()
     static std::array<TfmFacilityPg::TSubPageMaker, kFacPageCount> s_aMakers;
     return s_aMakers;
 }
-
-// The frame of a sub-page whose page is not part of the program yet.
-QWidget* MakeEmptyFrame(int AP)
-{
-    auto* pFrame = new QWidget;
-    auto* pLayout = new QVBoxLayout(pFrame);
-    auto* pLabel = new QLabel(
-        QCoreApplication::translate("TfmFacilityPg", "The page \"%1\" is not available in this version.").arg(FacPageName(AP)),
-        pFrame);
-    pLabel->setObjectName(QStringLiteral("labNotAvailable"));
-    pLabel->setAlignment(Qt::AlignCenter);
-    pLabel->setEnabled(false);
-    pLayout->addWidget(pLabel);
-    return pFrame;
-}
-
-// Redrawing of a widget off while it lives (also when an exception leaves), then the widget redrawn.
-class TRedrawOff
-{
-public:
-    explicit TRedrawOff(QWidget* AWidget) : m_pWidget(AWidget), m_fWas(AWidget->updatesEnabled())
-    {
-        m_pWidget->setUpdatesEnabled(false);
-    }
-    ~TRedrawOff()
-    {
-        m_pWidget->setUpdatesEnabled(m_fWas);
-        m_pWidget->update();
-    }
-    TRedrawOff(const TRedrawOff&) = delete;
-    TRedrawOff& operator=(const TRedrawOff&) = delete;
-
-private:
-    QWidget* m_pWidget;
-    bool m_fWas;
-};
 
 } // namespace
 
@@ -245,7 +210,7 @@ void TfmFacilityPg::SelectPage(int AP)
 TFacTabData TfmFacilityPg::PreparePage(int AP)
 {
     const TSubPageMaker& fnMaker = SubPageMakers()[size_t(AP)];
-    QWidget* pFrame = fnMaker ? fnMaker(*this) : MakeEmptyFrame(AP);
+    QWidget* pFrame = fnMaker ? fnMaker(*this) : MakeNotAvailableFrame(FacPageName(AP));
     pFrame->hide();
     pFrame->setParent(m_pPageArea);
     pFrame->setProperty(kPageNProperty, AP);
@@ -322,7 +287,7 @@ void TfmFacilityPg::UpdatePageListWidth(bool AMeasureText)
             m_nPLTextWidth = std::max(m_nPLTextWidth, fm.horizontalAdvance(m_pPageModel->item(i)->text()));
     }
     const TFacPageListGeometry g = TFacPages::PageListGeometry(g_pAppSettings->m_fFacPLCollapsed,
-                                                              g_pAppSettings->m_fFacPLBigIcons, m_nPLTextWidth);
+                                                               g_pAppSettings->m_fFacPLBigIcons, m_nPLTextWidth);
     m_pDelegate->SetItemHeight(g.m_nItemHeight);
     m_pDelegate->SetImages(Host().PageListImages(TDocTabType::DocTabFacility));
     lbPages->setFixedWidth(g.m_nWidth + 2 * lbPages->frameWidth());

@@ -70,6 +70,8 @@ protected:
     }
     // With keys in the settings' reread groups, connecting makes the key memory hold the banks' keys.
     void ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin);
+    // The controller object's event read pointer once a connect with these options has ended.
+    int16_t ReadIdxAfterConnect(bool AEventLog, bool AMonitor);
 
     TEmuProcess m_oEmu;
     std::unique_ptr<TCtrTabWork> m_pWork;
@@ -123,6 +125,62 @@ TEST_F(CtrTabWork, ConnectingStoresWhatTheControllerReported)
     ASSERT_TRUE(PumpUntil([&] { return m_pWork->IsCtrConnected(); }));
     EXPECT_TRUE(m_pWork->ReleaseHandle());
     EXPECT_FALSE(m_pWork->ReleaseHandle());
+}
+
+TEST_F(CtrTabWork, ATabFindingItsControllerOpenHasAHandleButNoCommandsUntilItConnects)
+{
+    TCtrInfo* pCtrI = StartEmulator(
+        {QStringLiteral("--events"), QStringLiteral("4"), QStringLiteral("--events-at"), QStringLiteral("2")});
+    // Nothing open on the port: the tab stays without a handle.
+    m_pWork->AttachIfOpened();
+    EXPECT_EQ(m_pWork->CtrH(), nullptr);
+    // Another holder opens and switches on the controller object (as the connection page does).
+    TDevDispatcher& rDisp = *m_pApp->m_oDevDispatcher;
+    TCvtHandle* pCvtH = rDisp.CreateCvtHandle(TPortType::ptComPort, m_oEmu.Endpoint(), nullptr);
+    TCtrHandle* pOther = rDisp.CreateCtrHandle(pCvtH->m_pCvt, pCtrI->Id(), pCtrI->Model(), nullptr, nullptr);
+    pCvtH->m_pCvt->SetEnabled(true);
+    pOther->m_pCtr->SetEnabled(true);
+    m_pWork->AttachIfOpened();
+    ASSERT_NE(m_pWork->CtrH(), nullptr);
+    EXPECT_FALSE(m_pWork->CanCtrCmd());
+    // The object is on already: connecting starts nothing and leaves the commands off...
+    EXPECT_TRUE(m_pWork->DoCtrConnect());
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    EXPECT_FALSE(m_pWork->CanCtrCmd());
+    // ...until the handle reports the connection.
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CanCtrCmd(); })) << m_oEmu.Log().toStdString();
+    m_pWork->ReleaseHandle();
+    rDisp.DestroyCtrHandle(pOther);
+    rDisp.DestroyCvtHandle(pCvtH);
+}
+
+// The event read pointer after the first connect: with the event log where the controller's own
+// read pointer stands (the log has no position yet), with only the monitor at its write pointer. The
+// emulator's four unread events start at ring index 2.
+int16_t CtrTabWork::ReadIdxAfterConnect(bool AEventLog, bool AMonitor)
+{
+    TCtrInfo* pCtrI = StartEmulator(
+        {QStringLiteral("--events"), QStringLiteral("4"), QStringLiteral("--events-at"), QStringLiteral("2")});
+    pCtrI->EnableEventLog(AEventLog);
+    pCtrI->EnableEventMonitor(AMonitor);
+    m_pWork->DoCtrConnect();
+    EXPECT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0; })) << m_oEmu.Log().toStdString();
+    TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
+    return m_pWork->GetCtr()->m_nEvReadIdx;
+}
+
+TEST_F(CtrTabWork, WithTheEventLogTheFirstConnectReadsFromTheControllersReadPointer)
+{
+    // The controller object may have fetched the four events since (the pointer then moved on to 6).
+    const int16_t nReadIdx = ReadIdxAfterConnect(true, true);
+    EXPECT_TRUE(nReadIdx >= 2 && nReadIdx <= 6) << nReadIdx;
+    EXPECT_EQ(m_pWork->CtrInfo()->m_nEvLogIdx, 2) << "the log takes its position from the controller";
+}
+
+TEST_F(CtrTabWork, WithOnlyTheMonitorTheFirstConnectReadsFromTheWritePointer)
+{
+    EXPECT_EQ(ReadIdxAfterConnect(false, true), 6);
+    EXPECT_EQ(m_pWork->CtrInfo()->m_nEvLogIdx, -1);
 }
 
 TEST_F(CtrTabWork, AFailedConnectReportsItsStatusOnce)

@@ -4,6 +4,7 @@
 #include "storage/uDbDoc.h"
 
 #include "app/uApp.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
@@ -380,6 +381,23 @@ std::unique_ptr<TTask> TaskFromJson(const TJSONValue& o, const TDbDoc& ADoc)
     return pTask;
 }
 
+// The task list of a tasks document ({"tasks":{"tasks":[...]}}), or null.
+const TJSONValue* TaskRowsOf(const TJSONValue& AJson)
+{
+    const TJSONValue* pTasks = nullptr;
+    const TJSONValue* pArr = nullptr;
+    if (!JsonTryGetObject(AJson, "tasks", pTasks) || !JsonTryGetArray(*pTasks, "tasks", pArr))
+        return nullptr;
+    return pArr;
+}
+
+// Whether the document holds at least one task it can read.
+bool HasTaskRow(const TJSONValue& AJson)
+{
+    const TJSONValue* pArr = TaskRowsOf(AJson);
+    return pArr && std::any_of(pArr->begin(), pArr->end(), [](const TJSONValue& e) { return e.is_object(); });
+}
+
 } // namespace
 
 TJSONObject TDbDoc::ExportTasksToJson(bool ACheckFlag, TTaskState AFlag) const
@@ -407,9 +425,8 @@ void TDbDoc::ExportTasksToJsonFile(const QString& AFilename) const
 
 void TDbDoc::ImportTasksFromJson(const TJSONValue& AJson, int AInsertIdx)
 {
-    const TJSONValue* pTasks = nullptr;
-    const TJSONValue* pArr = nullptr;
-    if (!JsonTryGetObject(AJson, "tasks", pTasks) || !JsonTryGetArray(*pTasks, "tasks", pArr))
+    const TJSONValue* pArr = TaskRowsOf(AJson);
+    if (!pArr)
         return;
     TUpdateGuard<TDbDoc> upd(*this);
     TDocTrans trans(*m_oDb);
@@ -441,6 +458,9 @@ void TDbDoc::ImportTasksFromJsonFile(const QString& AFilename, bool AClear)
     const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename, &sWhy);
     if (!oRoot)
         throw Exception(QStringLiteral("The file \"%1\" is not read: %2.").arg(AFilename, sWhy));
+    // Nor is anything cleared for a document without a task to read.
+    if (!HasTaskRow(*oRoot))
+        throw Exception(LoadResString("Bad file format."));
     TUpdateGuard<TDbDoc> upd(*this);
     TDocTrans trans(*m_oDb);
     // The cleared tasks are kept aside until the import has gone through, and come back when it fails.

@@ -247,6 +247,48 @@ TEST_F(DocTasksTest, AFailedImportLeavesListAndDatabaseAsTheyWere)
     EXPECT_EQ(TaskNames(), (QStringList{"old", "older"}));
 }
 
+// With clearing or without, a file that holds no task to read changes nothing: it is refused before
+// the list is cleared; a file with one task replaces the list with it only when clearing.
+TEST_F(DocTasksTest, AnImportWithoutATaskToReadChangesNothingEvenWithClearing)
+{
+    m_pDoc->InsertTask(NamedTask(QStringLiteral("kept")), -1);
+    const QString sFile = Path(QStringLiteral("import.json"));
+    struct TCase
+    {
+        const char* sName;
+        const char* sText;
+        bool fBadFormat; // refused as a bad file rather than as an unreadable one
+    };
+    for (const TCase& c : {TCase{"empty file", "", false}, TCase{"empty object", "{}", true},
+                           TCase{"no task list", R"({"tasks":{}})", true},
+                           TCase{"an unknown list", R"({"info":{"name":"x"},"rows":[{"name":"n"}]})", true},
+                           TCase{"no task", R"({"tasks":{"tasks":[]}})", true},
+                           TCase{"no task object", R"({"tasks":{"tasks":[17,"x",null]}})", true},
+                           TCase{"truncated", R"({"tasks":{"tasks":[{"name":"n"},)", false}}) {
+        for (const bool fClear : {false, true}) {
+            SCOPED_TRACE(std::string(c.sName) + (fClear ? " with clearing" : ""));
+            WriteFile(sFile, c.sText);
+            try {
+                m_pDoc->ImportTasksFromJsonFile(sFile, fClear);
+                ADD_FAILURE() << "imported";
+            } catch (const Exception& e) {
+                if (c.fBadFormat) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
+                }
+            }
+            EXPECT_EQ(TaskNames(), QStringList{"kept"});
+            EXPECT_EQ(StoredNames(), QStringLiteral("kept"));
+        }
+    }
+    WriteFile(sFile, R"({"tasks":{"tasks":[17,{"name":"good"}]}})");
+    m_pDoc->ImportTasksFromJsonFile(sFile, false);
+    EXPECT_EQ(TaskNames(), (QStringList{"kept", "good"}));
+    m_pDoc->ImportTasksFromJsonFile(sFile, true);
+    EXPECT_EQ(TaskNames(), QStringList{"good"});
+    Reopen();
+    EXPECT_EQ(TaskNames(), QStringList{"good"});
+}
+
 TEST_F(DocTasksTest, RemovingSelectedTasksWritesBeforeMemoryChanges)
 {
     for (const char* s : {"a", "b", "c"})

@@ -55,6 +55,13 @@ uint8_t CtrIdToModelCode(uint32_t nId)
     return nId < 0x1000000u ? uint8_t((nId >> 16) & 0xFFu) : uint8_t(nId >> 24);
 }
 
+bool IsCtrIdStorable(uint32_t nId)
+{
+    const int32_t nAddr = CtrIdToAddr(nId);
+    uint32_t nBack = 0;
+    return TryMakeCtrId(CtrIdToModelCode(nId), CtrIdToSn(nId), uint8_t(nAddr < 0 ? 0 : nAddr), nBack) && nBack == nId;
+}
+
 uint32_t UpgradeOldCtrId(uint32_t nId)
 {
     if (nId >= 0x10000u)

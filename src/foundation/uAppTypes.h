@@ -497,6 +497,8 @@ int32_t CtrIdToSn(uint32_t nId);
 // The bus address, or -1 for a serial-number id.
 int32_t CtrIdToAddr(uint32_t nId);
 uint8_t CtrIdToModelCode(uint32_t nId);
+// True when an id is one that the database's model code, serial number and address give back as it is.
+bool IsCtrIdStorable(uint32_t nId);
 // An old 16-bit id (model code << 8 | address, below 0x10000) becomes the bus-address form; other
 // ids are returned unchanged.
 uint32_t UpgradeOldCtrId(uint32_t nId);

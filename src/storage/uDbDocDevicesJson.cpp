@@ -129,6 +129,33 @@ TJSONObject CvtToJson(const TCvtInfo& ACvt, bool AMarked)
 // ---- reading ----
 
 // The reason the root is not a devices document this program reads; empty when it is one.
+// Why the controllers of the converter list cannot be imported: an id that the database would not give
+// back as it is (the record would be lost or change its id on the next load); empty when they can.
+QString CheckCtrIds(const TJSONValue& ACvts)
+{
+    const auto objects = [](const TJSONValue& AObj, std::string_view AList) {
+        std::vector<const TJSONValue*> a;
+        const TJSONValue* pArr = nullptr;
+        if (AObj.is_object() && JsonTryGetArray(AObj, AList, pArr))
+            for (const TJSONValue& e : *pArr)
+                if (e.is_object())
+                    a.push_back(&e);
+        return a;
+    };
+    for (const TJSONValue& rCvt : ACvts)
+        for (const TJSONValue* pPort : objects(rCvt, "ports"))
+            for (const TJSONValue* pCtr : objects(*pPort, "controllers")) {
+                const TJSONValue* pId = JsonGetValue(*pCtr, "id");
+                int64_t nId = 0;
+                if (pId == nullptr || (JsonTryGetInt64(pId, nId) && nId == 0))
+                    continue; // no id: the entry is passed over
+                if (!JsonTryGetInt64(pId, nId) || nId < 0 || nId > int64_t(UINT32_MAX) ||
+                    !IsCtrIdStorable(uint32_t(nId)))
+                    return QStringLiteral("the controller id %1 is not valid").arg(QString::fromStdString(pId->dump()));
+            }
+    return QString();
+}
+
 QString CheckDevicesDoc(const TJSONValue& ARoot, const TJSONValue*& VCvts)
 {
     const TJSONValue* pInfo = nullptr;
@@ -148,7 +175,7 @@ QString CheckDevicesDoc(const TJSONValue& ARoot, const TJSONValue*& VCvts)
     // A document without its converter list would otherwise delete every device.
     if (!JsonTryGetObject(ARoot, "converters", pCvts) || !JsonTryGetArray(*pCvts, "converters", VCvts))
         return QStringLiteral("it holds no converter list");
-    return QString();
+    return CheckCtrIds(*VCvts);
 }
 
 // The area a controller's "innerArea" or "outerArea" names; AKeep when the text names none that exists.

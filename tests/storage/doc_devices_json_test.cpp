@@ -214,4 +214,46 @@ TEST_F(DocDevicesJsonTest, AFailedImportLeavesTheDocumentAsTheDatabaseHasIt)
     EXPECT_FALSE(pNow->HasState(TCvtInfoState::cvisMarked));
 }
 
+// An id that the database would not give back as it is (negative, beyond 32 bits, a serial number that
+// no id holds, no number) is refused before anything changes: the controller it would replace stays.
+TEST_F(DocDevicesJsonTest, AControllerIdThatCannotBeStoredIsRefusedBeforeAnythingChanges)
+{
+    TCvtInfo* pNet = NetCvt(1, QStringLiteral("one"));
+    TCvtPortInfo* pPort =
+        m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("h:1"), -1, false, false, false, -1, pNet);
+    Ctr(pPort, 1);
+    for (const QString& sId :
+         {QStringLiteral("-1"), QStringLiteral("2147483647"), QStringLiteral("4294967295"),
+          QStringLiteral("4294967296"), QString::number(0x01FFFF07), QStringLiteral("\"7\""), QStringLiteral("1.5")}) {
+        SCOPED_TRACE(sId.toStdString());
+        WriteJson(QStringLiteral(R"({"info":{"name":"Brelvapp.Devices","version":"1.4"},"converters":{"converters":[
+            {"model":%1,"sn":1,"name":"renamed","ports":[{"portType":2,"portName":"h:1","controllers":[
+                {"id":%2,"name":"replacing"}]}]}]}})")
+                      .arg(int(Net))
+                      .arg(sId));
+        try {
+            m_pDoc->ImportDevicesFromJson(m_sJson);
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("controller id"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(m_pDoc->GetCvtInfo(Net, 1)->m_sName, QStringLiteral("one"));
+        EXPECT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+        EXPECT_EQ(CtrNames(), QStringLiteral("c1"));
+    }
+    // A storable id in the same document goes through and reads back as it was.
+    const uint32_t nGood = MakeCtrId(0x25, 2, 0);
+    ASSERT_TRUE(IsCtrIdStorable(nGood));
+    WriteJson(QStringLiteral(R"({"info":{"name":"Brelvapp.Devices","version":"1.4"},"converters":{"converters":[
+        {"model":%1,"sn":1,"name":"renamed","ports":[{"portType":2,"portName":"h:1","controllers":[
+            {"id":%2,"name":"replacing"}]}]}]}})")
+                  .arg(int(Net))
+                  .arg(nGood));
+    m_pDoc->ImportDevicesFromJson(m_sJson);
+    Reopen();
+    ASSERT_EQ(m_pDoc->m_oCtrs.size(), 1u);
+    EXPECT_EQ(m_pDoc->m_oCtrs.front()->m_nId, nGood);
+    EXPECT_EQ(m_pDoc->m_oCtrs.front()->m_sName, QStringLiteral("replacing"));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "controller_pages/uCtrPageListDelegate.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
+#include "main_window/uDevFirmware.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -26,6 +27,24 @@
 #include <QTest>
 
 namespace {
+
+// Leading bytes, then a payload of 300 bytes whose last 4 hold its length: a whole controller image.
+QByteArray CtrImage()
+{
+    QByteArray a(37 + 300, '\0');
+    for (qsizetype i = 0; i < a.size(); ++i)
+        a[i] = char((i * 11 + 5) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        a[a.size() - 4 + i] = char((300 >> (8 * i)) & 0xFF);
+    return a;
+}
+
+void WriteBytes(const QString& APath, const QByteArray& AData)
+{
+    QFile f(APath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << APath.toStdString();
+    f.write(AData);
+}
 
 class ControllerPgTest : public MainWndFixture
 {
@@ -196,6 +215,44 @@ TEST_F(ControllerPgTest, CardsReachTheCreatedSubPagesAndABalloonClickTheMonitor)
     EXPECT_EQ(CurrentPage(), page);
     m_pForm->TrayBalloonClick();
     EXPECT_TRUE(m_oLog.Take("TrayMsgClick").isEmpty()) << "the balloon's tab is forgotten after its click";
+}
+
+TEST_F(ControllerPgTest, AConnectOffersANewerSuppliedFirmwareOnlyWhenAsked)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    g_pAppSettings->m_fCtrUpdateFW = true;
+    g_pAppSettings->m_nConfirms += TConfirmFlag::cfAutoUpdateCtrFw;
+    ASSERT_TRUE(QDir().mkpath(SuppliedFwDir()));
+    WriteBytes(SuppliedFwPath(QStringLiteral("ControllerFW.ini")),
+               QStringLiteral("[ctr.rom]\nVersion=9.1\nModel=%1\n").arg(int(pCtrI->m_nModel)).toLatin1());
+    WriteBytes(SuppliedFwPath(QStringLiteral("ctr.rom")), CtrImage());
+    g_pApp->LoadCtrFwInfoMap();
+    pCtrI->m_nFwType = TCtrFwType::ctrfwStandard;
+    auto fnFwCmds = [] {
+        int n = 0;
+        for (TZAppCmd* p : g_pApp->m_oCmds)
+            n += p->m_sCmdName == QStringLiteral("Update controller firmware") ? 1 : 0;
+        return n;
+    };
+    // Asked after the connect; "No" starts nothing.
+    SetNextAnswer(TMsgBoxResult::No);
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, true, true, false);
+    ASSERT_TRUE(WaitIdle([] { return PendingAnswers() == 0; })) << m_oEmu.Log().toStdString();
+    ASSERT_FALSE(AskedTexts().isEmpty());
+    EXPECT_TRUE(AskedTexts().last().startsWith(QStringLiteral("Update the controller firmware to a new version (")));
+    EXPECT_TRUE(AskedTexts().last().endsWith(QStringLiteral("->9.1)?"))) << AskedTexts().last().toStdString();
+    EXPECT_EQ(fnFwCmds(), 0);
+    // Connected again with the confirmation switched off: the update starts without a question.
+    g_pAppSettings->m_nConfirms -= TConfirmFlag::cfAutoUpdateCtrFw;
+    const qsizetype nAsked = AskedTexts().size();
+    TfmControllerPg* page = CurrentPage();
+    page->DoCtrDisconnect();
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] { return fnFwCmds() == 1; })) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(AskedTexts().size(), nAsked);
+    for (TZAppCmd* p : std::vector<TZAppCmd*>(g_pApp->m_oCmds))
+        if (p->m_sCmdName == QStringLiteral("Update controller firmware"))
+            p->BreakCmd();
 }
 
 } // namespace

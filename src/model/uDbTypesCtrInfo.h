@@ -410,6 +410,8 @@ public:
     void ImportKeysFromJson(const nlohmann::ordered_json& AJson, int32_t AInsertIdx);
     void ImportFacKeysFromJson(const nlohmann::ordered_json& AJson, int32_t AInsertIdx);
     void ExportKeysToJsonFile14(const QString& AFilename);
+    // Raises EFOpenError for a file that cannot be read, and "Bad file format." before anything changes
+    // for one that is no key document or holds no key this controller can take.
     void ImportKeysFromJsonFile14(const QString& AFilename, bool AClear);
     void ImportKeysFromFacility();
     void _ImportKeysFromFacility(TFacility* AFac, bool AOut);

@@ -4,6 +4,7 @@
 #include "model/uDbTypesCtrKeyExchange.h"
 
 #include "app/uApp.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
@@ -271,6 +272,18 @@ void TCtrInfo::ExportKeysToJsonFile14(const QString& AFilename)
 
 void TCtrInfo::ImportKeysFromJsonFile14(const QString& AFilename, bool AClear)
 {
+    // The file is read and checked whole first: one that is no key document, or holds no key this
+    // controller can take, is refused before anything changes (with AClear it would empty the keys).
+    const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename);
+    const TJSONValue* pKeys = nullptr;
+    const TJSONValue* pArr = nullptr;
+    TDKey work;
+    if (!oRoot || !oRoot->is_object() || !JsonTryGetObject(*oRoot, "keys", pKeys) ||
+        !JsonTryGetArray(*pKeys, "keys", pArr) || std::none_of(pArr->begin(), pArr->end(), [&](const TJSONValue& e) {
+            return JsonToCtrKey(e, work, m_nMaxBankKeys);
+        }))
+        throw Exception(LoadResString("Bad file format."));
+
     TCardsDumpHold hold(*this, true);
     TCtrUpdateGuard upd(*this);
     TCardsDump& rDump = *m_oCardsDump;
@@ -278,19 +291,12 @@ void TCtrInfo::ImportKeysFromJsonFile14(const QString& AFilename, bool AClear)
     TKeyMergeMarks marks(*this, AClear);
     AddUpdateFlag(TCtrIUFlag::ciufKeys);
     SetCardsDumpModifiedFlag(true);
-
-    const std::optional<TJSONValue> oRoot = JsonLoadFromFile(AFilename);
-    const TJSONValue* pKeys = nullptr;
-    if (!oRoot || !oRoot->is_object() || !JsonTryGetObject(*oRoot, "keys", pKeys))
-        return;
     int32_t nSort = 0;
     if (JsonTryGetInt(*pKeys, "keysSort", nSort))
         rDump.m_nKeySort = nSort;
-    const TJSONValue* pArr = nullptr;
-    if (JsonTryGetArray(*pKeys, "keys", pArr)) {
+    {
         TDb* pDb = OpenedDb();
         TDbTransactionPtr pTrans = pDb ? pDb->BeginTransaction() : nullptr;
-        TDKey work;
         for (const TJSONValue& e : *pArr) {
             if (!JsonToCtrKey(e, work, m_nMaxBankKeys))
                 continue;

@@ -258,4 +258,42 @@ TEST_F(CtrKeyExchange, AKeyFileCarriesHoldersAndReadsBackIntoAnotherController)
     EXPECT_EQ(d.m_oCardsDump->m_oKeys.Count(), 2);
 }
 
+// A key file that is no key document, or holds no key the controller can take, is refused as a bad file
+// with clearing or without: the keys stay and are not marked modified.
+TEST_F(CtrKeyExchange, AKeyFileWithoutAKeyToReadChangesNothing)
+{
+    TCtrInfo& c = NewCtr({}, 8);
+    c.OpenCardsDump();
+    Key(c, 0x123);
+    Key(c, 0x456);
+    c.SetCardsDumpModifiedFlag(false);
+    const QString sFile = File("keys.json");
+    for (const char* sText : {"", "{\"keys\":", "not json", "{}", R"({"keys":{}})", R"({"keys":{"keysSort":2}})",
+                              R"({"keys":{"keys":[]}})", R"({"keys":{"keys":[{"key":"zz"},5,{"name":"x"}]}})"}) {
+        for (const bool fClear : {false, true}) {
+            SCOPED_TRACE(std::string(sText) + (fClear ? " with clearing" : ""));
+            QFile f(sFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(sText);
+            f.close();
+            try {
+                c.ImportKeysFromJsonFile14(sFile, fClear);
+                ADD_FAILURE() << "imported";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
+            }
+            EXPECT_EQ(Numbers(c), (QStringList{"123", "456"}));
+            EXPECT_FALSE(c.m_oCardsDump->m_fModified);
+        }
+    }
+    // One key read: with clearing it is the only key left.
+    QFile f(sFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({"keys":{"keys":[5,{"key":"000000000789"}]}})");
+    f.close();
+    c.ImportKeysFromJsonFile14(sFile, true);
+    EXPECT_EQ(Numbers(c), QStringList{"789"});
+    EXPECT_TRUE(c.m_oCardsDump->m_fModified);
+}
+
 } // namespace

@@ -38,8 +38,9 @@ void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender)
     m_hrStatus = ASender != nullptr ? ASender->Status() : E_ABORT;
     m_fStatusChanged = true;
     CallAppCmdDone();
-    if (FOnCmdDone)
-        FOnCmdDone(this);
+    // A copy: a handler detaches itself (its owner's command list) while it runs.
+    if (const TAppCmdDoneEvent fn = FOnCmdDone)
+        fn(this);
 }
 
 void TCvtAppCmd::UpdateStatus()

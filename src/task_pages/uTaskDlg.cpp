@@ -33,7 +33,7 @@ using TPageKind = TTaskDlgData::TPageKind;
 
 constexpr int kTaskDlgHelp = 131;
 
-QString Tr(const char* AText)
+QString TrDlg(const char* AText)
 {
     return QCoreApplication::translate("TfmTaskDlg", AText);
 }
@@ -48,7 +48,7 @@ Qt::CheckState TriState(bool ACommon, bool AValue)
 TfmTaskDlg::TfmTaskDlg(QWidget* AParent) : QDialog(AParent), m_oData(*g_pDbDoc)
 {
     setObjectName(QStringLiteral("fmTaskDlg"));
-    setWindowTitle(Tr("Task properties"));
+    setWindowTitle(TrDlg("Task properties"));
     setSizeGripEnabled(true);
     setMinimumSize(500, 295);
     m_oTrigVD = std::make_unique<TTaskTrigViewData>(m_oData.m_oTriggers);
@@ -90,7 +90,7 @@ void TfmTaskDlg::CreateControls()
     lbPages->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lbPages, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
         QMenu menu(this);
-        menu.addAction(Tr("Fit page list width to content"), this,
+        menu.addAction(TrDlg("Fit page list width to content"), this,
                        [this] { Splitter1->setSizes({lbPages->ContentWidth() + lbPages->frameWidth() * 2,
                                                      width()}); });
         menu.exec(lbPages->mapToGlobal(APos));
@@ -109,7 +109,7 @@ void TfmTaskDlg::CreateControls()
     tsNoParams = new QWidget(PageControl1);
     tsNoParams->setObjectName(QStringLiteral("tsNoParams"));
     auto* pNoParams = new QVBoxLayout(tsNoParams);
-    pNoParams->addWidget(new QLabel(Tr("No parameters."), tsNoParams), 0, Qt::AlignCenter);
+    pNoParams->addWidget(new QLabel(TrDlg("No parameters."), tsNoParams), 0, Qt::AlignCenter);
     for (QWidget* p : {tsGeneral, tsTriggers, tsAddTrigger, tsActions, tsAddAction, tsNoParams})
         PageControl1->addWidget(p);
     Splitter1->setStretchFactor(1, 1);
@@ -118,14 +118,14 @@ void TfmTaskDlg::CreateControls()
     pMain->addWidget(Splitter1, 1);
 
     auto* pButtons = new QHBoxLayout;
-    btnTest = new QPushButton(Tr("Test"), this);
+    btnTest = new QPushButton(TrDlg("Test"), this);
     btnTest->setObjectName(QStringLiteral("btnTest"));
-    btnOk = new QPushButton(Tr("OK"), this);
+    btnOk = new QPushButton(TrDlg("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(Tr("Cancel"), this);
+    btnCancel = new QPushButton(TrDlg("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnApply = new QPushButton(Tr("Apply"), this);
+    btnApply = new QPushButton(TrDlg("Apply"), this);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     pButtons->addWidget(btnTest);
     pButtons->addStretch(1);
@@ -144,25 +144,25 @@ QWidget* TfmTaskDlg::CreateGeneralSheet()
     auto* pSheet = new QWidget(PageControl1);
     pSheet->setObjectName(QStringLiteral("tsGeneral"));
     auto* pLayout = new QGridLayout(pSheet);
-    chkEnabled = new QCheckBox(Tr("Enabled"), pSheet);
+    chkEnabled = new QCheckBox(TrDlg("Enabled"), pSheet);
     chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
     edtName = new QLineEdit(pSheet);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setMaxLength(128);
-    grDescription = new TCheckGroupBox(Tr("Description"), pSheet);
+    grDescription = new TCheckGroupBox(TrDlg("Description"), pSheet);
     grDescription->setObjectName(QStringLiteral("grDescription"));
-    chkDescription = new QCheckBox(Tr("Description"), pSheet);
+    chkDescription = new QCheckBox(TrDlg("Description"), pSheet);
     chkDescription->setObjectName(QStringLiteral("chkDescription"));
     chkDescription->hide();
     edtDescription = new QPlainTextEdit(grDescription);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     (new QVBoxLayout(grDescription))->addWidget(edtDescription);
-    chkStartWhenAvailable = new QCheckBox(Tr("Start the task immediately if the scheduled start is missed"), pSheet);
+    chkStartWhenAvailable = new QCheckBox(TrDlg("Start the task immediately if the scheduled start is missed"), pSheet);
     chkStartWhenAvailable->setObjectName(QStringLiteral("chkStartWhenAvailable"));
-    chkRunOnce = new QCheckBox(Tr("Turn off after executing actions (run once)"), pSheet);
+    chkRunOnce = new QCheckBox(TrDlg("Turn off after executing actions (run once)"), pSheet);
     chkRunOnce->setObjectName(QStringLiteral("chkRunOnce"));
     pLayout->addWidget(chkEnabled, 0, 0, 1, 2);
-    pLayout->addWidget(new QLabel(Tr("Name:"), pSheet), 1, 0);
+    pLayout->addWidget(new QLabel(TrDlg("Name:"), pSheet), 1, 0);
     pLayout->addWidget(edtName, 1, 1);
     pLayout->addWidget(grDescription, 2, 0, 1, 2);
     pLayout->addWidget(chkStartWhenAvailable, 3, 0, 1, 2);
@@ -325,7 +325,7 @@ bool TfmTaskDlg::DoApply()
     if (!SaveAndValidate())
         return false;
     if (m_oData.MissingItems()) {
-        AppMsgBox(Tr("A minimum of one trigger and one action is required."), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+        AppMsgBox(TrDlg("A minimum of one trigger and one action is required."), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         const bool fActions = m_oData.m_oTriggers.Count() > 0;
         SetCurrPage(m_oData.RowOfKind(fActions ? TPageKind::pgActions : TPageKind::pgTriggers));
         (fActions ? static_cast<QWidget*>(lvActions) : static_cast<QWidget*>(lvTriggers))->setFocus();

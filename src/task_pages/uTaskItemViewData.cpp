@@ -14,7 +14,7 @@
 
 namespace task_item_texts {
 
-QString Tr(const char* AText)
+QString TrItem(const char* AText)
 {
     return QCoreApplication::translate("TfmTaskDlg", AText);
 }
@@ -24,13 +24,13 @@ QString CtrSelectionText(const TCtrTaskTrigger& ATrigger)
     using S = TCtrTaskTrigger::TCtrSelType;
     switch (ATrigger.m_nSelType) {
     case S::cstNone:
-        return Tr("<No controller selected>");
+        return TrItem("<No controller selected>");
     case S::cstAllCtrs:
-        return Tr("<All controllers>");
+        return TrItem("<All controllers>");
     case S::cstGroup:
-        return Tr("Group: %1").arg(ATrigger.SelGroup() ? ATrigger.SelGroup()->m_sName : QString());
+        return TrItem("Group: %1").arg(ATrigger.SelGroup() ? ATrigger.SelGroup()->m_sName : QString());
     case S::cstCtr:
-        return Tr("Controller: %1").arg(ATrigger.SelCtr() ? ATrigger.SelCtr()->GetDisplayName() : QString());
+        return TrItem("Controller: %1").arg(ATrigger.SelCtr() ? ATrigger.SelCtr()->GetDisplayName() : QString());
     }
     return {};
 }
@@ -45,7 +45,7 @@ QString EventsText(uint64_t AMask)
             ++nFound;
             nType = TCtrEventType(t);
         }
-    return nFound == 1 ? CtrEventTypeToStr(nType) : Tr("Multiple events");
+    return nFound == 1 ? CtrEventTypeToStr(nType) : TrItem("Multiple events");
 }
 
 void AddPart(QString& VText, const QString& APart)
@@ -63,11 +63,11 @@ QString CtrEventText(const TCtrEventTaskTrigger& ATrigger, const TKeyFormat* AKe
     if (ATrigger.m_nDirectMask == 1 || ATrigger.m_nDirectMask == 2)
         AddPart(s, PassageDirectionToStr(ATrigger.m_nDirectMask == 1 ? TPassageDirection::pdIn : TPassageDirection::pdOut));
     if ((ATrigger.m_nConditions & TCtrEventTaskTrigger::CondKeyNum) != 0)
-        AddPart(s, Tr("Key: %1").arg(AKeyFmt ? ATrigger.m_rKeyNum.FormatNum(AKeyFmt) : ATrigger.m_rKeyNum.ToHexHL()));
+        AddPart(s, TrItem("Key: %1").arg(AKeyFmt ? ATrigger.m_rKeyNum.FormatNum(AKeyFmt) : ATrigger.m_rKeyNum.ToHexHL()));
     if ((ATrigger.m_nConditions & TCtrEventTaskTrigger::CondUsername) != 0)
-        AddPart(s, Tr("Employee: %1").arg(ATrigger.m_sUsername));
+        AddPart(s, TrItem("Employee: %1").arg(ATrigger.m_sUsername));
     if ((ATrigger.m_nConditions & TCtrEventTaskTrigger::CondDescription) != 0)
-        AddPart(s, Tr("Description: %1").arg(ATrigger.m_sDescription));
+        AddPart(s, TrItem("Description: %1").arg(ATrigger.m_sDescription));
     return s;
 }
 
@@ -137,9 +137,9 @@ QString Caption(int AColId, const char* AKindCaption)
     case 1:
         return QStringLiteral("#");
     case 2:
-        return Tr(AKindCaption);
+        return TrItem(AKindCaption);
     default:
-        return Tr("Detail");
+        return TrItem("Detail");
     }
 }
 

@@ -1,0 +1,454 @@
+// The tasks tab.
+
+#include "task_pages/uTasksPg.h"
+
+#include "app/uAppMsgBox.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uMainActions.h"
+#include "storage/uDbDoc.h"
+#include "task_pages/uTaskDlg.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uPathDialog.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTasksPgHelp = 205;
+
+bool ShiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QAction* PageAction(QObject* AOwner, const char* AName, const QString& AText)
+{
+    auto* p = new QAction(AText, AOwner);
+    p->setObjectName(QString::fromLatin1(AName));
+    return p;
+}
+
+QAction* PageAction(QObject* AOwner, const char* AName, const QString& AText, TMyActionKind AIcon)
+{
+    QAction* p = PageAction(AOwner, AName, AText);
+    p->setIcon(TMainActions::KindIcon(AIcon, 16));
+    return p;
+}
+
+} // namespace
+
+QWidget* MakeTasksPage(IPageHost& AHost)
+{
+    return new TfmTasksPg(AHost);
+}
+
+TfmTasksPg::TfmTasksPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, AParent)
+{
+    setObjectName(QStringLiteral("fmTasksPg"));
+    setProperty("helpContext", kTasksPgHelp);
+    m_oViewData = std::make_unique<TTaskViewData>(*g_pDbDoc);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    lvTasks = new TListView(this);
+    lvTasks->setObjectName(QStringLiteral("lvTasks"));
+    lvTasks->SetAltRowColor(TColor(0xF8F8E0)); // RGB(224, 248, 248)
+    lvTasks->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvTasks->viewport()->installEventFilter(this);
+    lvTasks->installEventFilter(this);
+    pLayout->addWidget(lvTasks);
+    m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) {
+        lvTasks->UpdateView();
+        m_oViewData->RestoreSelect(lvTasks);
+        UpdateMainStatusBar();
+    };
+    lvTasks->SetViewData(m_oViewData.get());
+    connect(lvTasks, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& APos) { ShowMenu(lvTasks->viewport()->mapToGlobal(APos)); });
+    connect(lvTasks, &QAbstractItemView::activated, this, [this] { DoChangeItem(); });
+    connect(lvTasks->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        UpdateOwnActions();
+        if (IsPageFocused())
+            UpdateMainStatusBar();
+    });
+    CreateActions();
+}
+
+TfmTasksPg::~TfmTasksPg()
+{
+    // The list goes before the data source it shows, and sends this page nothing while it goes.
+    TListView* pList = lvTasks;
+    lvTasks = nullptr;
+    pList->viewport()->removeEventFilter(this);
+    pList->removeEventFilter(this);
+    delete pList;
+}
+
+void TfmTasksPg::CreateActions()
+{
+    using K = TMyActionKind;
+    actAdd = PageAction(this, "actAdd", tr("Add..."), K::maEditAdd);
+    actChange = PageAction(this, "actChange", tr("Change..."), K::maEditChange);
+    actDelete = PageAction(this, "actDelete", tr("Delete"), K::maEditDelete);
+    actPlay = PageAction(this, "actPlay", tr("Run"));
+    actPlay->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start")));
+    actStop = PageAction(this, "actStop", tr("Stop"));
+    actStop->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-stop")));
+    actShowDisabled = PageAction(this, "actShowDisabled", tr("Show disabled"));
+    actShowDisabled->setCheckable(true);
+    actCheckAll = PageAction(this, "actCheckAll", tr("Check all"));
+    actUncheckAll = PageAction(this, "actUncheckAll", tr("Uncheck all"));
+    actExportToJSon = PageAction(this, "actExportToJSon", tr("Export to JSON..."), K::maFileExport);
+    actImportFromJson = PageAction(this, "actImportFromJson", tr("Import from JSON..."), K::maFileImport);
+    connect(actAdd, &QAction::triggered, this, [this] { DoAddItem(); });
+    connect(actChange, &QAction::triggered, this, [this] { DoChangeItem(); });
+    connect(actDelete, &QAction::triggered, this, [this] { DoDeleteItem(ShiftHeld()); });
+    connect(actPlay, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::RunSelected(*g_pDbDoc); }); });
+    connect(actStop, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::StopSelected(*g_pDbDoc); }); });
+    connect(actShowDisabled, &QAction::triggered, this, [](bool AOn) {
+        g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffShowDisabled, AOn);
+    });
+    connect(actCheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(true); }); });
+    connect(actUncheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(false); }); });
+    connect(actExportToJSon, &QAction::triggered, this, [this] { DoExportToJson(); });
+    connect(actImportFromJson, &QAction::triggered, this, [this] { DoImportFromJson(ShiftHeld()); });
+    menuTasks = new QMenu(this);
+    menuTasks->setObjectName(QStringLiteral("menuTasks"));
+    menuTasks->addActions({actAdd, actChange, actDelete});
+    menuTasks->setDefaultAction(actChange);
+    menuTasks->addSeparator();
+    for (K nKind : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maSelectAll})
+        if (QAction* p = Host().MainAction(nKind))
+            menuTasks->addAction(p);
+    menuTasks->addSeparator();
+    menuTasks->addActions({actCheckAll, actUncheckAll});
+    menuTasks->addSeparator();
+    menuTasks->addActions({actPlay, actStop});
+    UpdateOwnActions();
+}
+
+void TfmTasksPg::Init(TDocTabParam)
+{
+    m_oViewData->UpdateColumnState(lvTasks, false);
+    UpdateView();
+}
+
+QString TfmTasksPg::GetTabName()
+{
+    return tr("Tasks");
+}
+
+void TfmTasksPg::SaveOptions()
+{
+    m_oViewData->UpdateColumnState(lvTasks, true);
+}
+
+void TfmTasksPg::Save()
+{
+    SaveOptions();
+}
+
+void TfmTasksPg::OnTabClose(bool, bool)
+{
+    SaveOptions();
+}
+
+void TfmTasksPg::OnAppSettingsChange()
+{
+    using F = TAppSettings::TAppSetUFlag;
+    const auto& u = g_pAppSettings->U();
+    if (u.m_nFlags.Contains(F::asufTaskFilter) || u.m_nFlags.Contains(F::asufTableHint))
+        UpdateView();
+    if (u.m_nTables.Contains(TMyTableId::mtiTasks))
+        m_oViewData->UpdateColumnState(lvTasks, false);
+    if (u.m_nFlags.Contains(F::asufFonts))
+        Host().UpdateCtrlFont(TAppFontElementId::afeTableTasks, lvTasks);
+    UpdateOwnActions();
+}
+
+void TfmTasksPg::OnDbChange()
+{
+    const TDbDoc::TUpdateInfo* pU = g_pDbDoc->U();
+    if (pU == nullptr || pU->m_nFlags.Contains(TDbDoc::TDbDocUFlag::ddufTasks))
+        UpdateView();
+}
+
+void TfmTasksPg::UpdateView()
+{
+    m_oViewData->UpdateAllView();
+    UpdateOwnActions();
+}
+
+void TfmTasksPg::UpdateOwnActions()
+{
+    const int nSel = m_oViewData->SelectedCount();
+    actChange->setEnabled(nSel == 1);
+    actDelete->setEnabled(nSel > 0);
+    actPlay->setEnabled(nSel > 0);
+    actStop->setEnabled(nSel > 0);
+    actShowDisabled->setChecked(g_pAppSettings &&
+                                g_pAppSettings->m_nTaskFiltFlags.Contains(TTaskFilterFlag::tffShowDisabled));
+    actExportToJSon->setEnabled(g_pDbDoc->m_oTasks.Count() > 0);
+}
+
+void TfmTasksPg::UpdateMainStatusBar()
+{
+    Host().SetStatusBarItemCount(m_oViewData->SelectedCount(), m_oViewData->GetCount());
+}
+
+bool TfmTasksPg::Guarded(const std::function<void()>& AWork)
+{
+    try {
+        AWork();
+        return true;
+    } catch (...) {
+        ShowAppException(std::current_exception());
+        return false;
+    }
+}
+
+bool TfmTasksPg::DoAddItem()
+{
+    TTask* pNew = ExecNewTaskDlg(Host().DialogParent(this), [](TTaskDlgData& AData) {
+        AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
+        AData.m_fEnabled = true;
+    });
+    if (pNew == nullptr)
+        return false;
+    UpdateView();
+    const int nRow = m_oViewData->FindTask(pNew);
+    if (nRow >= 0) {
+        g_pDbDoc->m_oTasks.ResetAllStateFlag(TTaskState::tsSelected);
+        pNew->SetSelected(true);
+        m_oViewData->RestoreSelect(lvTasks);
+        ListViewSelectAndCenter(lvTasks, nRow, true);
+    }
+    return true;
+}
+
+bool TfmTasksPg::DoChangeItem()
+{
+    if (m_oViewData->SelectedCount() == 0)
+        return false;
+    return ExecEditTaskDlg(Host().DialogParent(this));
+}
+
+bool TfmTasksPg::DoDeleteItem(bool AForce)
+{
+    if (m_oViewData->SelectedCount() == 0)
+        return false;
+    if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
+        !Host().Confirm(TasksPgOps::DeleteQuestion(*m_oViewData, lvTasks->ItemIndex()), TConfirmFlag::cfDeleteItem,
+                        this))
+        return false;
+    return Guarded([] { g_pDbDoc->RemoveSelectedTasks(); });
+}
+
+bool TfmTasksPg::DoClear(bool AForce)
+{
+    if (!AForce && Host().CanConfirm(TConfirmFlag::cfDeleteItem) &&
+        !Host().Confirm(tr("Really?"), TConfirmFlag::cfDeleteItem, this))
+        return false;
+    return Guarded([] { g_pDbDoc->ClearTasks(); });
+}
+
+void TfmTasksPg::DoEditCopy()
+{
+    Host().SaveClpbrdData(TClpbrdDataType::cdtTasks, g_pDbDoc->ExportTasksToJson(true, TTaskState::tsSelected));
+}
+
+void TfmTasksPg::DoEditCut()
+{
+    DoEditCopy();
+    Guarded([] { g_pDbDoc->RemoveSelectedTasks(); });
+}
+
+void TfmTasksPg::DoEditPaste()
+{
+    const std::optional<TJSONValue> oJson = Host().LoadClpbrdData(TClpbrdDataType::cdtTasks);
+    if (!oJson)
+        return;
+    const TTask* pFocused = m_oViewData->GetTask(lvTasks->ItemIndex());
+    int nIdx = -1;
+    for (int i = 0; pFocused != nullptr && i < g_pDbDoc->m_oTasks.Count(); ++i)
+        if (g_pDbDoc->m_oTasks[i] == pFocused)
+            nIdx = i;
+    Guarded([&] { g_pDbDoc->ImportTasksFromJson(*oJson, nIdx); });
+}
+
+bool TfmTasksPg::DoImportFromJson(bool AAppend)
+{
+    TPathDialogRequest req;
+    req.nKind = TFileDialogKind::dkOpen;
+    req.sFilter = tr("JSON files|*.json|All Files (*.*)|*.*");
+    const QString sFile = ExecutePathDialogForOne(this, req);
+    if (sFile.isEmpty())
+        return false;
+    return Guarded([&] { g_pDbDoc->ImportTasksFromJsonFile(sFile, !AAppend); });
+}
+
+bool TfmTasksPg::DoExportToJson()
+{
+    TPathDialogRequest req;
+    req.nKind = TFileDialogKind::dkSave;
+    req.sFilter = tr("JSON files|*.json");
+    const TPathDialogAnswer answer = ExecutePathDialog(this, req);
+    if (!answer.fAccepted || answer.aFiles.isEmpty())
+        return false;
+    QString sFile = answer.aFiles.front();
+    if (answer.nFilterIndex <= 1 && QFileInfo(sFile).suffix().isEmpty())
+        sFile += QStringLiteral(".json");
+    QDir().mkpath(QFileInfo(sFile).absolutePath());
+    return Guarded([&] { g_pDbDoc->ExportTasksToJsonFile(sFile); });
+}
+
+bool TfmTasksPg::MyActionExecute(TMyActionKind AType)
+{
+    using K = TMyActionKind;
+    switch (AType) {
+    case K::maFileImport:
+        DoImportFromJson(ShiftHeld());
+        return true;
+    case K::maFileExport:
+        DoExportToJson();
+        return true;
+    case K::maEditCut:
+        DoEditCut();
+        return true;
+    case K::maEditCopy:
+        DoEditCopy();
+        return true;
+    case K::maEditPaste:
+        DoEditPaste();
+        return true;
+    case K::maEditAdd:
+        DoAddItem();
+        return true;
+    case K::maEditChange:
+        DoChangeItem();
+        return true;
+    case K::maEditDelete:
+        DoDeleteItem(ShiftHeld());
+        return true;
+    case K::maEditClear:
+        DoClear(ShiftHeld());
+        return true;
+    case K::maSelectAll:
+        lvTasks->selectAll();
+        return true;
+    case K::maViewRefresh:
+        UpdateView();
+        return true;
+    case K::maFilter:
+        g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffEnabled,
+                                          !g_pAppSettings->m_nTaskFiltFlags.Contains(TTaskFilterFlag::tffEnabled));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmTasksPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
+{
+    using K = TMyActionKind;
+    const bool fSel = m_oViewData->SelectedCount() > 0;
+    switch (AType) {
+    case K::maFileImport:
+    case K::maSelectAll:
+    case K::maViewRefresh:
+        AAction->setEnabled(true);
+        return true;
+    case K::maFileExport:
+        AAction->setEnabled(g_pDbDoc->m_oTasks.Count() > 0);
+        return true;
+    case K::maEditCut:
+    case K::maEditCopy:
+    case K::maEditChange:
+    case K::maEditDelete:
+        AAction->setEnabled(fSel);
+        return true;
+    case K::maEditPaste:
+        AAction->setEnabled(Host().ClpbrdDataType() == TClpbrdDataType::cdtTasks);
+        return true;
+    case K::maEditAdd:
+        return true;
+    case K::maEditClear:
+        AAction->setEnabled(m_oViewData->GetCount() > 0);
+        return true;
+    case K::maFilter:
+        AAction->setEnabled(true);
+        AAction->setCheckable(true);
+        AAction->setChecked(g_pAppSettings->m_nTaskFiltFlags.Contains(TTaskFilterFlag::tffEnabled));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmTasksPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
+{
+    switch (AType) {
+    case TMyToolType::mtImport:
+        AMenu->clear();
+        AMenu->addAction(actImportFromJson);
+        AMenu->setDefaultAction(actImportFromJson);
+        return true;
+    case TMyToolType::mtExport:
+        AMenu->clear();
+        AMenu->addAction(actExportToJSon);
+        AMenu->setDefaultAction(actExportToJSon);
+        return true;
+    case TMyToolType::mtFilter:
+        AMenu->clear();
+        UpdateOwnActions();
+        AMenu->addAction(actShowDisabled);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfmTasksPg::ShowMenu(const QPoint& AGlobalPos)
+{
+    UpdateOwnActions();
+    Host().UpdateMainActions();
+    menuTasks->exec(AGlobalPos);
+}
+
+bool TfmTasksPg::CheckCellClicked(const QPoint& APos)
+{
+    int nRow = -1, nCol = -1;
+    const THitTests hit = lvTasks->HitTest(APos.x(), APos.y(), nRow, nCol, false);
+    if (nRow < 0 || nCol < 0 || !hit.Contains(THitTest::htOnStateIcon))
+        return false;
+    if (lvTasks->Column(nCol).m_nTag != int(TTaskColumnId::tciEnabled))
+        return false;
+    TTask* pTask = m_oViewData->GetTask(nRow);
+    return pTask != nullptr && Guarded([pTask] { pTask->EnableTask(!pTask->Enabled()); });
+}
+
+bool TfmTasksPg::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+    if (lvTasks == nullptr)
+        return TDocPage::eventFilter(AObject, AEvent);
+    if (AObject == lvTasks->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
+        auto* pMouse = static_cast<QMouseEvent*>(AEvent);
+        if (pMouse->button() == Qt::LeftButton && CheckCellClicked(pMouse->position().toPoint()))
+            return true;
+    }
+    if (AObject == lvTasks && AEvent->type() == QEvent::KeyPress) {
+        auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        if (pKey->key() == Qt::Key_Space && pKey->modifiers() == Qt::NoModifier) {
+            Guarded([] { TasksPgOps::SetTaskEnableFlag(*g_pDbDoc, -1); });
+            return true;
+        }
+    }
+    return TDocPage::eventFilter(AObject, AEvent);
+}

@@ -1,0 +1,190 @@
+// The tasks tab on the real main window over a real database, offscreen: the cell texts as tables, the
+// filter, Space on several rows, running and stopping a task with a delay, export, clear and import,
+// a broken task file, and a kept PNG of the tab. Qt's model checker watches the table throughout.
+
+#include "../main_window/MainWndTestUtil.h"
+
+#include "app/uTaskScheduler.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uDocTabHost.h"
+#include "model/uTaskActions.h"
+#include "storage/uDbDoc.h"
+#include "task_pages/uTaskPages.h"
+#include "task_pages/uTasksPg.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QAbstractItemModelTester>
+#include <QKeyEvent>
+
+namespace {
+
+std::unique_ptr<TTask> NewTask(const QString& AName, bool AEnabled, TTaskActionType AAction)
+{
+    auto p = std::make_unique<TTask>();
+    p->m_sName = AName;
+    p->SetEnabled(AEnabled);
+    p->m_oTriggers.Insert(-1, NewTaskTrigger(TTaskTriggerType::tttAppStartedAndReady));
+    p->m_oActions.Insert(-1, NewTaskAction(AAction));
+    return p;
+}
+
+TEST(TaskResultText, ByResultCode)
+{
+    struct TCase
+    {
+        HRESULT hr;
+        QString sError;
+        QString sExpected;
+    } cases[] = {
+        {0, {}, "Successfully."},
+        {1, {}, ""},
+        {E_PENDING, {}, "In progress"},
+        {E_ABORT, {}, ReturnCodeToText(E_ABORT)},
+        {E_FAIL, "Refused by the server", "Refused by the server"},
+    };
+    for (const TCase& c : cases) {
+        TTask t;
+        t.m_hrResCode = c.hr;
+        t.m_sErrorText = c.sError;
+        EXPECT_EQ(TaskResultText(t), c.sExpected) << c.hr;
+    }
+}
+
+TEST(TaskTriggersText, KindsAndConditions)
+{
+    TTask t;
+    EXPECT_EQ(TaskTriggersText(t, nullptr), "");
+    auto pEv = std::make_unique<TCtrEventTaskTrigger>();
+    pEv->m_nType = TTaskTriggerType::tttCtrEvent;
+    pEv->m_nConditions = TCtrEventTaskTrigger::CondKeyNum | TCtrEventTaskTrigger::CondUsername |
+                         TCtrEventTaskTrigger::CondDescription;
+    pEv->m_rKeyNum = TKeyNum(0x4F2A91);
+    pEv->m_sUsername = "Ann";
+    pEv->m_sDescription = "night";
+    t.m_oTriggers.Insert(-1, std::move(pEv));
+    EXPECT_EQ(TaskTriggersText(t, nullptr),
+              "New controller event: <All controllers>," + TKeyNum(0x4F2A91).ToHexHL() + ",\"Ann\",\"night\"");
+    t.m_oTriggers.Insert(-1, NewTaskTrigger(TTaskTriggerType::tttAppStartedAndReady));
+    EXPECT_EQ(TaskTriggersText(t, nullptr), "Multiple triggers");
+}
+
+class TasksPgTest : public MainWndFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWndFixture::SetUp();
+        InstallAppMsgBoxUi();
+        InstallTaskPages();
+        StartAndOpen();
+        SetShowUnanswered(false);
+    }
+    void TearDown() override
+    {
+        m_pTester.reset();
+        TfmMain::SetAddTaskDlg({});
+        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, {});
+        MainWndFixture::TearDown();
+    }
+    TfmTasksPg* OpenPage()
+    {
+        m_pForm->OpenTasks();
+        TDocTabData* pTab = m_pForm->DocTabs()->CurrTabData();
+        auto* pPage = pTab ? qobject_cast<TfmTasksPg*>(pTab->GetView()) : nullptr;
+        if (pPage != nullptr && !m_pTester)
+            m_pTester = std::make_unique<QAbstractItemModelTester>(
+                pPage->List()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return pPage;
+    }
+    QStringList Column(TfmTasksPg& APage, int AOrder)
+    {
+        QStringList a;
+        for (int i = 0; i < APage.List()->GetItemCount(); ++i) {
+            const TListItem& r = APage.List()->FetchRow(i);
+            a << (AOrder == 0 ? r.Caption : r.SubItems.value(AOrder - 1));
+        }
+        return a;
+    }
+    std::unique_ptr<QAbstractItemModelTester> m_pTester;
+};
+
+TEST_F(TasksPgTest, FilterAndSpaceOnSeveralRows)
+{
+    g_pDbDoc->InsertTask(NewTask("A", true, TTaskActionType::tatCreateBackup), -1);
+    g_pDbDoc->InsertTask(NewTask("B", false, TTaskActionType::tatCreateBackup), -1);
+    g_pDbDoc->InsertTask(NewTask("C", true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(Column(*pPage, 2), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(Column(*pPage, 1), (QStringList{"1", "2", "3"}));
+
+    // The filter hides the disabled task; the row numbers count the rows shown.
+    g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffEnabled, true);
+    EXPECT_EQ(Column(*pPage, 2), (QStringList{"A", "C"}));
+    EXPECT_EQ(Column(*pPage, 1), (QStringList{"1", "2"}));
+    g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffEnabled, false);
+
+    // Space toggles every selected task.
+    pPage->List()->SelectRows({0, 1}, 0);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(pPage->List(), &space);
+    EXPECT_FALSE(g_pDbDoc->m_oTasks[0]->Enabled());
+    EXPECT_TRUE(g_pDbDoc->m_oTasks[1]->Enabled());
+    EXPECT_TRUE(g_pDbDoc->m_oTasks[2]->Enabled());
+    KeepScreenshot(m_pForm.get(), QStringLiteral("tasks_tab"));
+}
+
+TEST_F(TasksPgTest, RunShowsInProgressAndStopAborts)
+{
+    auto pTask = NewTask("Wait", true, TTaskActionType::tatDelay);
+    static_cast<TDelayTaskAction*>(pTask->m_oActions[0])->m_nMilliseconds = 2000;
+    g_pDbDoc->InsertTask(std::move(pTask), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    pPage->List()->SelectRows({0}, 0);
+    pPage->actPlay->trigger();
+    EXPECT_EQ(Column(*pPage, 5), QStringList{"In progress"});
+    pPage->actStop->trigger();
+    EXPECT_EQ(g_pDbDoc->m_oTasks[0]->m_hrResCode, E_ABORT);
+    EXPECT_EQ(Column(*pPage, 5), QStringList{ReturnCodeToText(E_ABORT)});
+}
+
+TEST_F(TasksPgTest, ExportClearImportGiveEqualTasksAndABrokenFileKeepsThem)
+{
+    g_pDbDoc->InsertTask(NewTask("A", true, TTaskActionType::tatCreateBackup), -1);
+    g_pDbDoc->InsertTask(NewTask("B", false, TTaskActionType::tatDelay), -1);
+    TTaskList oBefore;
+    g_pDbDoc->m_oTasks.CopyTo(oBefore);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    SetNextFileName(Path("out/tasks"));
+    ASSERT_TRUE(pPage->DoExportToJson());
+    ASSERT_TRUE(QFile::exists(Path("out/tasks.json"))) << "the extension is added";
+    ASSERT_TRUE(pPage->DoClear(true));
+    EXPECT_EQ(pPage->List()->GetItemCount(), 0);
+    SetNextFileName(Path("out/tasks.json"));
+    ASSERT_TRUE(pPage->DoImportFromJson(false));
+    EXPECT_TRUE(g_pDbDoc->m_oTasks.SameTasks(oBefore));
+
+    // A file cut short: a message, and every task stays.
+    QByteArray aText;
+    {
+        QFile f(Path("out/tasks.json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        aText = f.readAll();
+    }
+    {
+        QFile f(Path("out/broken.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(aText.left(aText.size() / 2));
+    }
+    ResetNextAnswers();
+    SetShowUnanswered(false);
+    SetNextFileName(Path("out/broken.json"));
+    EXPECT_FALSE(pPage->DoImportFromJson(false));
+    EXPECT_EQ(AskedTexts().size(), 1);
+    EXPECT_TRUE(g_pDbDoc->m_oTasks.SameTasks(oBefore));
+    EXPECT_EQ(pPage->List()->GetItemCount(), 2);
+}
+
+} // namespace

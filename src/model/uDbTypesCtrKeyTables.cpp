@@ -347,9 +347,11 @@ void TCtrInfo::ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType,
         aMap.push_back(c);
         nFields |= ColumnFieldBit(c);
     } while (Importer.NextColumn(1));
+    // A table without a row, or without a row that gives a key, is refused before anything is cleared.
+    const auto BadFormat = [] { return Exception(LoadResString("Bad file format.")); };
     if (nFields != 0) {
         if (!Importer.NextRow())
-            return;
+            throw BadFormat();
     } else {
         Importer.m_nCol = 0;
         aMap.clear();
@@ -370,6 +372,7 @@ void TCtrInfo::ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType,
     TDbTransactionPtr pTrans = pDb ? pDb->BeginTransaction() : nullptr;
     const TKeyTableReader reader(*this, ADefKType);
     bool fStopped = false;
+    int nKeyRows = 0;
     do {
         TKeyRow r;
         r.dtCreated = dtNow;
@@ -384,6 +387,7 @@ void TCtrInfo::ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType,
                 break;
         }
         if (fNumber) {
+            ++nKeyRows;
             for (std::size_t b = 0; b < 2; ++b)
                 r.aBanks[b].m_fBlocked = r.aBanks[b].m_fBlocked || r.aNever[b];
             uint32_t nMask = nFields;
@@ -434,6 +438,8 @@ void TCtrInfo::ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType,
             break;
         }
     } while (Importer.NextRow());
+    if (nKeyRows == 0 && !fStopped)
+        throw BadFormat(); // the open transaction is rolled back and the marks dropped
     // A stop keeps what was read so far, in memory and in the database alike, and deletes nothing.
     if (AClear && !fStopped)
         marks.DeleteUnmatched();

@@ -74,13 +74,13 @@ protected:
     // line break, and characters outside ASCII.
     void AddCommentedKeys(TCtrInfo& ACtrI)
     {
-        const QString sCsv = m_oDir.path() + QStringLiteral("/keys.csv");
-        QFile f(sCsv);
+        const QString sFile = m_oDir.path() + QStringLiteral("/keys.json");
+        QFile f(sFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Key;Comment\r\n1234;a\r\n5678;b\r\n");
+        f.write(R"({"keys":{"keys":[{"key":"0000000004D2","comment":"a"},{"key":"00000000162E","comment":"b"}]}})");
         f.close();
         ACtrI.OpenCardsDump();
-        ACtrI.ImportFromCsv(sCsv, nullptr, {}, false);
+        ACtrI.ImportKeysFromJsonFile14(sFile, false);
         TFacKey* p1 = ACtrI.GetFacKey(TKeyNum(1234), false);
         TFacKey* p2 = ACtrI.GetFacKey(TKeyNum(5678), false);
         ASSERT_TRUE(p1 && p2);

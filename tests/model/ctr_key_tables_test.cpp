@@ -167,9 +167,10 @@ TEST_F(CtrKeyTables, TheTitleRowIsFoundByCaptionHintOrCommentElseRowsAreData)
     ASSERT_EQ(d.m_oCardsDump->m_oKeys.Count(), 2);
     EXPECT_EQ(d.m_oCardsDump->m_oKeys[0]->m_nKeyType, TKeyType::ktMaster);
     EXPECT_EQ(d.m_oCardsDump->m_oKeys[1]->m_rKeyNum.GetAsUInt64(), 3333u);
-    // A table of only its title row imports nothing and, even with the clear option, deletes nothing.
+    // A table of only its title row imports nothing and, even with the clear option, deletes nothing:
+    // it is refused as a bad file.
     WriteFile("h.csv", "Key;Access\r\n");
-    d.ImportFromCsv(File("h.csv"), nullptr, {}, true);
+    EXPECT_THROW(d.ImportFromCsv(File("h.csv"), nullptr, {}, true), Exception);
     EXPECT_EQ(d.m_oCardsDump->m_oKeys.Count(), 2);
 }
 
@@ -213,6 +214,36 @@ TEST_F(CtrKeyTables, ACallbackStopEndsTheImportWithoutDeletingAndTheExportAborts
     const QString sOut = File("aborted.csv");
     c.ExportKeysToCsv(sOut, {C::ckciNumber}, [](const TCtrInfo*, int64_t, int64_t) { return false; });
     EXPECT_FALSE(QFile::exists(sOut));
+}
+
+// A table that gives no key (empty, of unknown columns, of rows whose numbers do not read, cut off after
+// its title) is refused as a bad file with the clear option or without: the keys stay as they were.
+TEST_F(CtrKeyTables, ATableWithoutAKeyRowChangesNothingEvenWithTheClearOption)
+{
+    TCtrInfo& c = NewCtr({}, 8);
+    c.OpenCardsDump();
+    Key(c, 0x11);
+    Key(c, 0x22);
+    const QStringList aBefore = Dump(c);
+    for (const char* sText :
+         {"", "Colour;Size\r\nred;big\r\n", "Key;Access\r\nzz;12\r\n", "Key;Comment\r\n;only\r\n", "Key;Acc"}) {
+        for (const bool fClear : {false, true}) {
+            SCOPED_TRACE(std::string(sText) + (fClear ? " with clearing" : ""));
+            WriteFile("bad.csv", sText);
+            try {
+                c.ImportFromCsv(File("bad.csv"), nullptr, {}, fClear);
+                ADD_FAILURE() << "imported";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
+            }
+            EXPECT_EQ(Dump(c), aBefore);
+        }
+    }
+    // One good row beside an unreadable one: with the clear option it is the only key left.
+    WriteFile("one.csv", "Key;Access\r\nzz;12\r\n33;\r\n");
+    c.ImportFromCsv(File("one.csv"), nullptr, {}, true);
+    ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 1);
+    EXPECT_EQ(c.m_oCardsDump->m_oKeys[0]->m_rKeyNum.GetAsUInt64(), 33u);
 }
 
 } // namespace

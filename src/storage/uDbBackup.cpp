@@ -199,9 +199,9 @@ QString DbTempCopyPath(const QString& sDbFile)
     return sDbFile + QStringLiteral(".tmp");
 }
 
-QString DbSetAsidePath(const QString& sDbFile)
+QString DbSetAsidePath(const QString& sDbFile, int nNumber)
 {
-    return sDbFile + QStringLiteral(".old");
+    return nNumber <= 1 ? sDbFile + QStringLiteral(".old") : sDbFile + QStringLiteral(".%1.old").arg(nNumber);
 }
 
 void SaveDbTempCopy(const QString& sDbFile)
@@ -251,16 +251,19 @@ bool PutBackDbTempCopy(const QString& sDbFile)
     return true;
 }
 
-void SetDbFileAside(const QString& sDbFile)
+QString SetDbFileAside(const QString& sDbFile)
 {
-    const QString sOld = DbSetAsidePath(sDbFile);
-    RemoveFile(WalPath(sOld));
+    int nNumber = 1;
+    while (QFileInfo::exists(DbSetAsidePath(sDbFile, nNumber)) ||
+           QFileInfo::exists(WalPath(DbSetAsidePath(sDbFile, nNumber))))
+        ++nNumber;
+    const QString sOld = DbSetAsidePath(sDbFile, nNumber);
     RemoveFile(ShmPath(sOld));
-    RemoveFile(sOld);
     RenameFile(sDbFile, sOld);
     if (QFileInfo::exists(WalPath(sDbFile)))
         RenameFile(WalPath(sDbFile), WalPath(sOld));
     RemoveFile(ShmPath(sDbFile));
+    return sOld;
 }
 
 void RemoveDbLeftovers(const QString& sDbFile, const QString& sBackupDir)
@@ -273,8 +276,9 @@ void RemoveDbLeftovers(const QString& sDbFile, const QString& sBackupDir)
     // Backups cut short: VACUUM INTO writes "<backup>.part" (with the engine's rollback journal beside
     // it while it writes) and renames it only when it is complete.
     const QString sPattern = BackupPrefix(sDbFile) + QStringLiteral("*") + BakExt + QStringLiteral(".part");
-    const QFileInfoList aParts = QDir(sBackupDir).entryInfoList({sPattern, sPattern + QStringLiteral("-journal")},
-                                                                QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QFileInfoList aParts = QDir(sBackupDir)
+                                     .entryInfoList({sPattern, sPattern + QStringLiteral("-journal")},
+                                                    QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& fi : aParts)
         QFile::remove(fi.absoluteFilePath());
 }

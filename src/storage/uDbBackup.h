@@ -38,9 +38,10 @@ QString EarlierDbFileName(const QString& sDbFile);
 bool CopyEarlierDbFile(const QString& sDbFile) noexcept;
 
 // Restoring, with the database closed:
-// The temporary copy is the database file name followed by ".tmp"; the set-aside file ".old".
+// The temporary copy is the database file name followed by ".tmp"; the set-aside files ".old", then
+// ".2.old", ".3.old" and so on (nNumber).
 QString DbTempCopyPath(const QString& sDbFile);
-QString DbSetAsidePath(const QString& sDbFile);
+QString DbSetAsidePath(const QString& sDbFile, int nNumber = 1);
 
 // Copies the database file (when it exists) to its ".tmp" name, replacing an earlier copy. Changes
 // still in the file's write-ahead log are first written into the file. Raises EOSError on failure.
@@ -57,8 +58,9 @@ void ReplaceDbFile(const QString& sDbFile, const QString& sSource);
 // Returns false when there was no copy (the database file is then deleted only).
 bool PutBackDbTempCopy(const QString& sDbFile);
 
-// Moves the database file to its ".old" name, replacing an older one (the broken file kept aside).
-void SetDbFileAside(const QString& sDbFile);
+// Moves the database file (with its write-ahead log) to the first set-aside name not taken: every file
+// set aside before is kept. Returns that name.
+QString SetDbFileAside(const QString& sDbFile);
 
 // Removes what an interrupted copy, restore or backup left beside the database file and in the backup
 // folder (sBackupDir empty: none): files named as the copies in progress are named, never a finished

@@ -144,7 +144,8 @@ TEST_F(DbBackupTest, BackupsCutShortGoWithTheirJournalAtTheNextStart)
                           "Other_2.db_5.bak.part"})
         Touch(QString::fromLatin1(s));
     RemoveDbLeftovers(m_sDbFile, m_sBakDir);
-    EXPECT_EQ(BakFiles(), QStringList({QStringLiteral("Brelvapp_2.db_3.bak"), QStringLiteral("Other_2.db_5.bak.part")}));
+    EXPECT_EQ(BakFiles(),
+              QStringList({QStringLiteral("Brelvapp_2.db_3.bak"), QStringLiteral("Other_2.db_5.bak.part")}));
 }
 
 TEST_F(DbBackupTest, TheListHoldsTheNewestBackupsNewestFirst)
@@ -282,7 +283,9 @@ TEST_F(DbBackupTest, ACrashLeftLogIsKeptInTheCopyAndNeverReplayedOverARestoredFi
     EXPECT_EQ(Titles(m_sDbFile), QStringLiteral("a,in the log"));
 }
 
-TEST_F(DbBackupTest, TheBrokenFileIsSetAsideReplacingAnOlderOne)
+// Each "Create a new database" keeps the broken file it sets aside: an older set-aside file stays, and
+// the next one takes the next number.
+TEST_F(DbBackupTest, TheBrokenFileIsSetAsideBesideTheOlderOnes)
 {
     AddFacs(m_sDbFile, {"broken"});
     const QString sOld = DbSetAsidePath(m_sDbFile);
@@ -290,10 +293,19 @@ TEST_F(DbBackupTest, TheBrokenFileIsSetAsideReplacingAnOlderOne)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("older");
     f.close();
-    SetDbFileAside(m_sDbFile);
+    EXPECT_EQ(SetDbFileAside(m_sDbFile), DbSetAsidePath(m_sDbFile, 2));
     EXPECT_FALSE(QFileInfo::exists(m_sDbFile));
     EXPECT_EQ(QFileInfo(sOld).fileName(), QStringLiteral("Brelvapp_2.db.old"));
-    EXPECT_EQ(Titles(sOld), QStringLiteral("broken"));
+    EXPECT_EQ(QFileInfo(DbSetAsidePath(m_sDbFile, 2)).fileName(), QStringLiteral("Brelvapp_2.db.2.old"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("older"));
+    f.close();
+    EXPECT_EQ(Titles(DbSetAsidePath(m_sDbFile, 2)), QStringLiteral("broken"));
+    // A third file set aside keeps both.
+    AddFacs(m_sDbFile, {"third"});
+    EXPECT_EQ(SetDbFileAside(m_sDbFile), DbSetAsidePath(m_sDbFile, 3));
+    EXPECT_EQ(Titles(DbSetAsidePath(m_sDbFile, 2)), QStringLiteral("broken"));
+    EXPECT_EQ(Titles(DbSetAsidePath(m_sDbFile, 3)), QStringLiteral("third"));
 }
 
 TEST(DbEarlierFile, NameIsTheTextBeforeTheLastSeparatorWithTheExtension)

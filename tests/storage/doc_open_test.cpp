@@ -1,8 +1,8 @@
 // Opening the document's database file: missing, current, older and broken files, the database-open
 // dialog driven by a scripted user, and restoring backups (also ones that fail to load).
 
-#include "storage/uDbBackup.h"
 #include "storage/DocTestUtil.h"
+#include "storage/uDbBackup.h"
 
 #include "model/uDbTypesFacility.h"
 
@@ -114,7 +114,7 @@ TEST_F(DocOpenTest, ABrokenFileShowsTheDialogAndExitLeavesTheFileAlone)
     EXPECT_EQ(ReadFile(m_sFile), aJunk);
 }
 
-TEST_F(DocOpenTest, CreateANewDatabaseKeepsTheBrokenFileAsOld)
+TEST_F(DocOpenTest, CreateANewDatabaseKeepsTheBrokenFileBesideAnOlderOne)
 {
     const QByteArray aJunk(8192, 'x');
     WriteFile(m_sFile, aJunk);
@@ -124,7 +124,9 @@ TEST_F(DocOpenTest, CreateANewDatabaseKeepsTheBrokenFileAsOld)
     dlg.Install(*m_pDoc);
     EXPECT_TRUE(m_pDoc->DoOpen());
     EXPECT_TRUE(m_pDoc->Opened());
-    EXPECT_EQ(ReadFile(m_sFile + QStringLiteral(".old")), aJunk);
+    // The older set-aside file stays; the broken one takes the next number.
+    EXPECT_EQ(ReadFile(m_sFile + QStringLiteral(".old")), QByteArray("an older broken file"));
+    EXPECT_EQ(ReadFile(m_sFile + QStringLiteral(".2.old")), aJunk);
     EXPECT_EQ(FacNames(), QStringList{QStringLiteral("Facility")});
     EXPECT_TRUE(Backups().isEmpty()); // opened after an error
 }

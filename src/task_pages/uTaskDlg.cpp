@@ -14,6 +14,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

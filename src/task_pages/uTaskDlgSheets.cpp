@@ -12,6 +12,7 @@
 #include "ui_kit/uGuiUtils.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>

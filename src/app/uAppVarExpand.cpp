@@ -280,7 +280,9 @@ void TAppVarMngr::ParseTerm(const QString& S, int& P, TAppVarValue& VValue, cons
     } else {
         const int nStart = P;
         int nEnd = P;
-        while (nEnd < S.size() && IsNameChar(S[nEnd]))
+        // Underscores belong to the run so that an environment name holding one is read whole: no
+        // kind's name has one.
+        while (nEnd < S.size() && (IsNameChar(S[nEnd]) || S[nEnd] == QLatin1Char('_')))
             ++nEnd;
         if (nEnd > nStart && TryAppVarNameToKind(S.mid(nStart, nEnd - nStart), nKind)) {
             P = nEnd;
@@ -290,7 +292,8 @@ void TAppVarMngr::ParseTerm(const QString& S, int& P, TAppVarValue& VValue, cons
         } else {
             nEnd = nStart;
             while (nEnd < S.size() &&
-                   (IsNameChar(S[nEnd]) || S[nEnd] == QLatin1Char('(') || S[nEnd] == QLatin1Char(')')))
+                   (IsNameChar(S[nEnd]) || S[nEnd] == QLatin1Char('_') || S[nEnd] == QLatin1Char('(') ||
+                    S[nEnd] == QLatin1Char(')')))
                 ++nEnd;
             if (nEnd == nStart) {
                 // Nothing read: "%%" stands for the percent sign.

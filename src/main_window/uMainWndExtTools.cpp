@@ -8,6 +8,7 @@
 #include "main_window/uMainExtTools.h"
 #include "main_window/uMainToolBars.h"
 #include "settings_dialogs/uExtToolsDlg.h"
+#include "task_pages/uInputEditVarDlg.h"
 
 #include <QAction>
 
@@ -37,7 +38,11 @@ void TfmMain::BindExtToolActions()
 
 void TfmMain::ShowExternalToolDlg()
 {
-    ExecExternalToolsDlg(this);
+    TExtToolsDlgOptions options;
+    options.m_fnEditValue = [](QWidget* AParent, const QString& AName, QString& VValue) {
+        return InputEditVarValue(AParent, AName, VValue);
+    };
+    ExecExternalToolsDlg(this, options);
 }
 
 void TfmMain::UpdateExternalTools()

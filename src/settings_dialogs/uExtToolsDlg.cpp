@@ -8,6 +8,7 @@
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -335,5 +336,5 @@ bool ExecExternalToolsDlg(QWidget* AParent, const TExtToolsDlgOptions& AOptions)
     if (g_pAppSettings == nullptr)
         return false;
     TfmExternalToolsDlg dlg(*g_pAppSettings, AOptions, AParent);
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModalForm(dlg) == QDialog::Accepted;
 }

@@ -2,6 +2,8 @@
 
 #include "ui_kit/uNextAnswer.h"
 
+#include <QDialog>
+
 #include <deque>
 
 namespace {
@@ -11,6 +13,7 @@ struct TNextAnswers
     std::deque<TMsgBoxResult> aAnswers;
     std::deque<bool> aDontAsk;
     std::deque<TPathDialogAnswer> aFiles;
+    std::deque<TFormAnswer> aForms;
     bool fShowUnanswered = true;
     QStringList aAskedTexts;
     std::vector<TMsgBoxButtons> aAskedButtons;
@@ -61,6 +64,11 @@ void SetNextFileNames(const QStringList& ANames)
     Answers().aFiles.push_back(TPathDialogAnswer{!ANames.isEmpty(), ANames, ANames.isEmpty() ? 0 : 1});
 }
 
+void SetNextFormAnswer(TFormAnswer AAnswer)
+{
+    Answers().aForms.push_back(std::move(AAnswer));
+}
+
 void SetShowUnanswered(bool AShow)
 {
     Answers().fShowUnanswered = AShow;
@@ -84,7 +92,7 @@ const std::vector<TPathDialogRequest>& AskedFiles()
 int PendingAnswers()
 {
     const TNextAnswers& a = Answers();
-    return int(a.aAnswers.size() + a.aDontAsk.size() + a.aFiles.size());
+    return int(a.aAnswers.size() + a.aDontAsk.size() + a.aFiles.size() + a.aForms.size());
 }
 
 void ResetNextAnswers()
@@ -118,4 +126,21 @@ std::optional<TPathDialogAnswer> TakeNextFileName(const TPathDialogRequest& AReq
     if (!a.fShowUnanswered)
         return TPathDialogAnswer{};
     return std::nullopt;
+}
+
+int ExecModalForm(QDialog& AForm)
+{
+    TNextAnswers& a = Answers();
+    if (std::optional<TFormAnswer> answer = TakeFront(a.aForms)) {
+        AForm.show();
+        const int nResult = (*answer)(AForm);
+        if (AForm.isVisible())
+            AForm.done(nResult);
+        return AForm.result();
+    }
+    if (!a.fShowUnanswered) {
+        AForm.setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return AForm.exec();
 }

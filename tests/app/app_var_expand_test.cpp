@@ -26,6 +26,8 @@ protected:
         qputenv("ProgramFiles(x86)", "/opt/x86");
         qputenv("Day", "env day");
         qputenv("USERNAME", "operator");
+        qputenv("Brelv_Expand", "underscored");
+        qputenv("Brelv", "first part");
         m_oEmp.m_sFirstName = QStringLiteral("Anna");
         m_oEmp.m_sLastName = QStringLiteral("Berg");
         m_oEmp.m_sSecondName = QStringLiteral("Carl");
@@ -41,6 +43,8 @@ protected:
         qunsetenv("ProgramFiles(x86)");
         qunsetenv("Day");
         qunsetenv("USERNAME");
+        qunsetenv("Brelv_Expand");
+        qunsetenv("Brelv");
     }
 
     // The values a controller-event task would give: an entry through the door, a key, its holder.
@@ -87,7 +91,10 @@ TEST_F(AppVarExpand, EdgeCasesOfTheReader)
         {"[%NoSuchVariableAnywhere%]", "[]"},
         {"%BrelvExpandTest%", "from env"},
         {"%ProgramFiles(x86)%", "/opt/x86"},
-        {"%Brelv_Expand%", ""}, // no underscore in names: the term is "Brelv", the rest is skipped
+        // Environment names take underscores (as the variable editors list and insert them); the names
+        // of kinds have none.
+        {"%Brelv_Expand%", "underscored"},
+        {"%Day_%", ""},
         {"%Day%", "20"}, // a kind wins over the environment variable of its name
         {"%'It''s'%", "It's"},
         {"%'say \"hi\" now'% end", "say \"hi\" now end"},

@@ -8,10 +8,15 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainExtTools.h"
 #include "main_window/uMainToolBars.h"
+#include "task_pages/uInputEditVarDlg.h"
+#include "ui_kit/PropertyGrid.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -152,3 +157,45 @@ TEST(ExtToolStart, AProgramThatCannotStartShowsTheSystemsText)
 }
 
 } // namespace
+
+TEST_F(ExtToolsTest, EditValueInTheMainWindowsDialogPutsAnInsertedVariableIntoTheField)
+{
+    qputenv("BRELVTOOLVALUE", "/home/tester");
+    StartAndOpen();
+    g_pAppSettings->m_aExtTools = {{QStringLiteral("Lister"), QStringLiteral("ls"), QStringLiteral("-l "), QString(), false}};
+    g_pAppSettings->SetExtToolsChanged();
+
+    bool fShown = false;
+    QString sCaption, sPreview, sField;
+    SetNextFormAnswer([&](QDialog& ATools) {
+        auto* edit = ATools.findChild<QToolButton*>(QStringLiteral("btnEditArguments"));
+        fShown = edit != nullptr && edit->isVisible();
+        if (!fShown)
+            return int(QDialog::Rejected);
+        for (const char* other : {"btnEditCommand", "btnEditFolder"})
+            EXPECT_TRUE(ATools.findChild<QToolButton*>(QString::fromLatin1(other))->isVisible()) << other;
+        SetNextFormAnswer([&](QDialog& AEditor) {
+            auto& dlg = static_cast<TfmInputEditVarDlg&>(AEditor);
+            sCaption = dlg.windowTitle();
+            TPropertyGridData& grid = dlg.m_oGrid1->Data();
+            const int row = grid.FindRow(QStringLiteral("%BRELVTOOLVALUE%"), false, 0, false);
+            if (row < 0)
+                return int(QDialog::Rejected);
+            dlg.m_oGrid1->SetCurrent(grid.RowItems(row), 0, true);
+            dlg.btnInsert->click();
+            sPreview = dlg.edtPreview->text();
+            return int(QDialog::Accepted);
+        });
+        edit->click();
+        sField = ATools.findChild<QLineEdit*>(QStringLiteral("edtArguments"))->text();
+        ATools.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        return int(QDialog::Rejected); // not taken: OK closed it
+    });
+    m_pForm->Actions()->Action(TMyActionKind::maExtTools)->trigger();
+    EXPECT_TRUE(fShown) << "the main window passes the one-line editor";
+    EXPECT_EQ(sCaption, QStringLiteral("Arguments"));
+    EXPECT_EQ(sPreview, QStringLiteral("-l /home/tester"));
+    EXPECT_EQ(sField, QStringLiteral("-l %BRELVTOOLVALUE%"));
+    ASSERT_EQ(g_pAppSettings->m_aExtTools.size(), 1U);
+    EXPECT_EQ(g_pAppSettings->m_aExtTools[0].m_sArguments, QStringLiteral("-l %BRELVTOOLVALUE%")) << "OK applied it";
+}

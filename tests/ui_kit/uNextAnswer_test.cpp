@@ -4,6 +4,8 @@
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uGuiUtils.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,3 +106,33 @@ TEST_F(NextAnswerTest, ResetForgetsAnswersAndLogAndShowsAgain)
 }
 
 } // namespace
+
+TEST_F(NextAnswerTest, AQueuedFormAnswerWorksTheShownFormAndClosesItWithItsResult)
+{
+    QDialog form;
+    auto* edit = new QLineEdit(&form);
+    bool wasVisible = false;
+    SetNextFormAnswer([&](QDialog& AForm) {
+        wasVisible = AForm.isVisible();
+        edit->setText(QStringLiteral("typed"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(PendingAnswers(), 1);
+    EXPECT_EQ(ExecModalForm(form), int(QDialog::Accepted));
+    EXPECT_TRUE(wasVisible);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+
+    // An answer that closes the form itself keeps the result it closed with.
+    SetNextFormAnswer([](QDialog& AForm) {
+        AForm.reject();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(ExecModalForm(form), int(QDialog::Rejected));
+
+    // Nothing queued, showing off: cancelled without showing.
+    form.setResult(QDialog::Accepted);
+    EXPECT_EQ(ExecModalForm(form), int(QDialog::Rejected));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(PendingAnswers(), 0);
+}

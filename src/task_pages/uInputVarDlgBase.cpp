@@ -11,6 +11,8 @@
 #include "ui_kit/uQuickSearchPanel.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -91,17 +93,23 @@ void TfmInputVarDlgBase::CreateCommonControls()
 
 void TfmInputVarDlgBase::InitList()
 {
-    m_oData.FillGrid(m_oGrid1->Data(), g_pAppSettings);
-    const int32_t nWidth = g_pAppSettings != nullptr ? m_oData.SavedColWidth(*g_pAppSettings) : 0;
-    m_oGrid1->header()->resizeSection(0, nWidth > 0 ? nWidth : m_oGrid1->GetAutoColumnWidth(0));
     ApplyDialogFont(this);
     RestoreFormState(this, m_oData.WindowSlot());
+    m_oData.FillGrid(m_oGrid1->Data(), g_pAppSettings);
     InstallHelpKey(this, m_oData.HelpContext());
 }
 
 void TfmInputVarDlgBase::showEvent(QShowEvent* AEvent)
 {
     QDialog::showEvent(AEvent);
+    if (!m_fWidthSet) {
+        // Once the grid has its width: the value column gives way to the first one.
+        m_fWidthSet = true;
+        const int32_t nWidth = g_pAppSettings != nullptr ? m_oData.SavedColWidth(*g_pAppSettings) : 0;
+        // By content, but the values keep a third of the width (some environment names are long).
+        const int nAuto = std::min(m_oGrid1->GetAutoColumnWidth(0), m_oGrid1->viewport()->width() * 2 / 3);
+        m_oGrid1->header()->resizeSection(0, nWidth > 0 ? nWidth : nAuto);
+    }
     if (!m_oData.m_sName.isEmpty())
         setWindowTitle(m_oData.m_sName);
     {

@@ -40,8 +40,8 @@ public:
 
 protected:
     TfmInputVarDlgBase(TInputVarDlgKind AKind, QWidget* AParent);
-    // Called by the editor once its controls are placed: fills the list, applies the saved column
-    // width, font and window state, and remembers the size as the one with the list shown.
+    // Called by the editor once its controls are placed: applies the font and window state and fills
+    // the list (whose first column gets its width when the dialog first shows).
     void InitList();
 
     // The editor's side.
@@ -68,6 +68,7 @@ protected:
     std::unique_ptr<TImageList> m_pGlyphs; // search and clear, for the tool edits
     TInputVarDlgData m_oData;
     bool m_fListShown = true;
+    bool m_fWidthSet = false; // the first column's width, set at the first showing
 
 private:
     void CreateCommonControls();

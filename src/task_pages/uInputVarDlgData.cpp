@@ -25,7 +25,6 @@ std::unique_ptr<TPropertyItem> NewItem(const QString& AName, uintptr_t AId, TPro
     item->SetName(AName);
     item->SetUserData(IdData(AId));
     item->SetPropType(AType);
-    item->SetReadOnly(true);
     return item;
 }
 

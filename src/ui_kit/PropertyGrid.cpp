@@ -204,7 +204,18 @@ void TPropertyGrid::SetCurrent(TPropertyItem* AProp, int AValueIdx, bool ANotify
 
 void TPropertyGrid::RowsChanged()
 {
+    // A model reset puts the header's sections back to their default size: the widths the user or
+    // the owner gave the columns stay across a rebuild of the rows (a filter, a fold).
+    std::vector<int> widths;
+    for (int c = 0; c < header()->count(); ++c)
+        widths.push_back(header()->sectionSize(c));
     m_pModel->Reset();
+    if (int(widths.size()) == header()->count()) {
+        m_fSettingWidths = true;
+        for (int c = 0; c < int(widths.size()); ++c)
+            header()->resizeSection(c, widths[size_t(c)]);
+        m_fSettingWidths = false;
+    }
     if (TPropertyItem* current = m_oData->CurrentProperty(); current && current->Row() >= 0)
         selectionModel()->setCurrentIndex(m_pModel->index(current->Row(), 0),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

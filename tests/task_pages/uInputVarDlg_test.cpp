@@ -200,7 +200,12 @@ TEST_F(InputVarDlg, TheSearchShowsARowWhoseValueAloneHoldsTheText)
 
     QTest::keySequence(&dlg, QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_TRUE(dlg.edtSearch->hasFocus());
+    const int nameWidth = dlg.m_oGrid1->header()->sectionSize(0);
+    EXPECT_GE(nameWidth, std::min(dlg.m_oGrid1->GetAutoColumnWidth(0), dlg.m_oGrid1->viewport()->width() * 2 / 3) - 1)
+        << "the first column is as wide as its names, but leaves the values a third";
+    EXPECT_GT(nameWidth, 100);
     QTest::keyClicks(dlg.edtSearch, QStringLiteral("in-the-val"));
+    EXPECT_EQ(dlg.m_oGrid1->header()->sectionSize(0), nameWidth) << "filtering keeps the width";
     EXPECT_TRUE(clear->Visible());
     EXPECT_EQ(Listed(dlg), (QStringList{QStringLiteral("Windows"), QStringLiteral("%BRELV_IEV_SECRET%")}));
 

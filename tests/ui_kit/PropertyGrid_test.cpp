@@ -170,6 +170,14 @@ TEST_F(PropertyGridTest, ValueColumnsFillTheWidthAndKeepTheirShare)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
     EXPECT_EQ(grid->header()->sectionSize(0), 150 + 30);
     EXPECT_EQ(TotalWidth(), grid->viewport()->width());
+
+    // Rebuilding the rows (a filter, a fold) keeps the widths.
+    const int valueWidth = grid->header()->sectionSize(1);
+    grid->Data().SetFilterText(QStringLiteral("item 1"));
+    EXPECT_EQ(grid->Data().RowCount(), 11);
+    general->SetExpanded(false);
+    EXPECT_EQ(grid->header()->sectionSize(0), 150 + 30);
+    EXPECT_EQ(grid->header()->sectionSize(1), valueWidth);
 }
 
 TEST_F(PropertyGridTest, HitTestAndCellPartsFollowPicturesAlignmentAndTheCategoryFont)

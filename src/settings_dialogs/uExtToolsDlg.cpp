@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kExtToolsDlgHelpContext = 104;
@@ -45,6 +47,8 @@ TfmExternalToolsDlg::TfmExternalToolsDlg(TAppSettings& ASettings, const TExtTool
     setWindowTitle(tr("External Tools"));
     setMinimumSize(320, 450);
     CreateControls();
+    // The field buttons (with "Edit value" when a value editor is given) need more than the least width.
+    setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
     m_oData.OnChanged = [this] { Refresh(); };
     m_oData.OnFocusField = [this](TExtToolField AField) { FocusField(AField); };
     ApplyDialogFont(this);
@@ -129,6 +133,9 @@ void TfmExternalToolsDlg::CreateControls()
     edtArguments->installEventFilter(this);
     edtInitialDir = new TDirectoryEdit(this);
     edtInitialDir->setObjectName(QStringLiteral("edtInitialDir"));
+    // Room for a path beside the field buttons, which otherwise squeeze the edits to a few letters.
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{edtCommand, edtArguments, edtInitialDir})
+        e->setMinimumWidth(160);
     ConnectEdit(edtTitle, TExtToolField::etfTitle);
     ConnectEdit(edtCommand, TExtToolField::etfCommand);
     ConnectEdit(edtArguments, TExtToolField::etfArguments);

@@ -20,6 +20,32 @@ void UpdateCtrOptions(TCtrHandle* ACtrH, const TCtrInfo& ACtrI)
     pCtr->m_fQuickEventPolling = ACtrI.QuickEvent();
 }
 
+void UpdateCtrEvReadIdx(TCtrHandle* ACtrH, TCtrInfo& ACtrI)
+{
+    if (ACtrH == nullptr)
+        return;
+    TDispCtr* pCtr = ACtrH->m_pCtr;
+    TCvtThread* pCvt = ACtrH->m_pCvt;
+    int16_t nRdIdx;
+    {
+        TCSLock oLock(pCvt->m_oCS);
+        nRdIdx = pCtr->m_nEvRdIdx;
+    }
+    // The record changes outside the converter's lock.
+    if (ACtrI.EventLog() && ACtrI.m_nEvLogIdx == -1 && nRdIdx != -1)
+        ACtrI.SetEvLogIdx(nRdIdx);
+    {
+        TCSLock oLock(pCvt->m_oCS);
+        if (!ACtrI.EventMonitor() && !ACtrI.EventLog())
+            pCtr->m_nEvReadIdx = -1;
+        else if (ACtrI.EventLog())
+            pCtr->m_nEvReadIdx = int16_t(ACtrI.m_nEvLogIdx);
+        else if (pCtr->m_nEvReadIdx == -1 && pCtr->m_nEvWrIdx != -1)
+            pCtr->m_nEvReadIdx = pCtr->m_nEvWrIdx;
+    }
+    pCvt->UpdateThread();
+}
+
 TCtrTabWork::TCtrTabWork(TCtrInfo* ACtrI, std::function<TDevDispatcher*()> ADispatcher,
                          std::function<QString()> ATabName)
     : m_pCtrI(ACtrI), m_fnDispatcher(std::move(ADispatcher)), m_fnTabName(std::move(ATabName))
@@ -358,4 +384,9 @@ void TCtrTabWork::ToggleEvacuationMode()
 void TCtrTabWork::UpdateCtrOptions()
 {
     ::UpdateCtrOptions(m_oCtrH, *m_pCtrI);
+}
+
+void TCtrTabWork::UpdateCtrEvReadIdx()
+{
+    ::UpdateCtrEvReadIdx(m_oCtrH, *m_pCtrI);
 }

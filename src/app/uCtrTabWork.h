@@ -24,6 +24,11 @@ class TCtrInfo;
 // Copies the record's reader and polling options into the live controller object of the handle
 // (the same rule for every holder of a controller handle); nothing without a handle.
 void UpdateCtrOptions(TCtrHandle* ACtrH, const TCtrInfo& ACtrI);
+// Sets where the live controller object fetches new events from after the record's event-log or
+// event-monitor option changed: nowhere without either, where the log stopped with the log (at
+// first the controller's own read pointer, which the record then keeps), else from the write pointer
+// on when it has no position yet. Nothing without a handle.
+void UpdateCtrEvReadIdx(TCtrHandle* ACtrH, TCtrInfo& ACtrI);
 
 class TCtrTabWork
 {
@@ -130,6 +135,7 @@ public:
     void ToggleEvacuationMode();
 
     void UpdateCtrOptions();
+    void UpdateCtrEvReadIdx();
 
 private:
     struct TCmdEntry

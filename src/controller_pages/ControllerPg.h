@@ -115,6 +115,8 @@ private:
     void PageListMouseMove(const QPoint& APos);
     void UpdatePagesMenu();
     void OfferFirmware();
+    // A failure is a program message; the change handling goes on.
+    void RecreateHandBook(const QString& AFileName, const std::function<void()>& AWrite);
 
     TCtrInfo* m_pCtrI = nullptr;
     std::unique_ptr<TCtrTabWork> m_oWork;

@@ -7,6 +7,7 @@
 #include "app/uAppVars.h"
 #include "controller_pages/uCtrTabActions.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 #include "main_window/uDevFirmware.h"
@@ -98,10 +99,29 @@ void TfmControllerPg::CtrInfoChange(TSimpleNotifier*)
     }
     if (u.Contains(F::ciufEvLogEnable) || u.Contains(F::ciufEvLogSets))
         m_pCtrI->UpdateEvLogParams();
+    if (u.Contains(F::ciufEvLogEnable))
+        m_oWork->UpdateCtrEvReadIdx();
     if (u.Contains(F::ciufOptions))
         m_oWork->UpdateCtrOptions();
+    if (m_pCtrI->EventLog()) {
+        if (u.Contains(F::ciufTimeZone))
+            RecreateHandBook(QStringLiteral("tz.csv"), [this] { m_pCtrI->RecreateTzsHandBook(); });
+        if (u.Contains(F::ciufKeys))
+            RecreateHandBook(QStringLiteral("keys.csv"), [this] { m_pCtrI->RecreateKeysHandBook(); });
+    }
     m_oPages.ForEachTab([u](ICtrDocTab& ATab) { ATab.OnCtrInfoChange(u); });
     TabChanged(false, u.Contains(F::ciufCdModified), u.Contains(F::ciufKeyViewFmt));
+}
+
+void TfmControllerPg::RecreateHandBook(const QString& AFileName, const std::function<void()>& AWrite)
+{
+    try {
+        AWrite();
+    } catch (...) {
+        g_pApp->AddAppMsg(TLogMsgType::lmError, GetMsgSource(),
+                          Format(tr("Failed to update handbook \"%s\""), {AFileName}) + QStringLiteral(": ") +
+                              ExceptionMessage(std::current_exception()));
+    }
 }
 
 void TfmControllerPg::OfferFirmware()

@@ -105,9 +105,12 @@ TCtrActionState CtrTabActionState(TMyActionKind AType, const TCtrInfo& ACtrI, bo
         r.fChecked = HasMode(ACtrI, c_aModes[int(AType) - int(A::maCtrModeNormal)]);
         break;
     }
+    case A::maRefreshHandbook:
+        r.fEnabled = true;
+        break;
     case A::maLockDoorMode:
-        // The lock-door mode, the clock, the handbooks and photo verification come with the
-        // synchronisation, the event reading and the event monitor page.
+        // The lock-door mode, the clock and photo verification come with the synchronisation and
+        // the event monitor page.
         r.fCheckable = true;
         r.fChecked = ACtrI.HasState(S::ctrisLockDoor);
         break;
@@ -173,6 +176,9 @@ bool CtrTabActionExecute(TMyActionKind AType, TCtrTabWork& AWork)
         return true;
     case A::maCtrModeWait:
         AWork.SetCtrMode(TCtrMode::cmWait);
+        return true;
+    case A::maRefreshHandbook:
+        AWork.CtrInfo()->UpdateHandBook(true);
         return true;
     default:
         return IsCtrTabAction(AType);

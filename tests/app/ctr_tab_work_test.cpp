@@ -177,6 +177,27 @@ TEST_F(CtrTabWork, WithTheEventLogTheFirstConnectReadsFromTheControllersReadPoin
     EXPECT_EQ(m_pWork->CtrInfo()->m_nEvLogIdx, 2) << "the log takes its position from the controller";
 }
 
+TEST_F(CtrTabWork, TheOptionsMoveTheEventReadPointerLater)
+{
+    EXPECT_EQ(ReadIdxAfterConnect(false, false), -1) << "neither option: no fetching";
+    TCtrInfo* pCtrI = m_pWork->CtrInfo();
+    auto fnReadIdx = [&] {
+        TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
+        return m_pWork->GetCtr()->m_nEvReadIdx;
+    };
+    pCtrI->EnableEventMonitor(true);
+    m_pWork->UpdateCtrEvReadIdx();
+    EXPECT_EQ(fnReadIdx(), 6) << "the monitor: from the write pointer on";
+    pCtrI->EnableEventLog(true);
+    m_pWork->UpdateCtrEvReadIdx();
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 2) << "the log: where the controller's own read pointer stands";
+    EXPECT_GE(fnReadIdx(), 2);
+    pCtrI->EnableEventMonitor(false);
+    pCtrI->EnableEventLog(false);
+    m_pWork->UpdateCtrEvReadIdx();
+    EXPECT_EQ(fnReadIdx(), -1);
+}
+
 TEST_F(CtrTabWork, WithOnlyTheMonitorTheFirstConnectReadsFromTheWritePointer)
 {
     EXPECT_EQ(ReadIdxAfterConnect(false, true), 6);

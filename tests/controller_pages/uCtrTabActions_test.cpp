@@ -43,7 +43,7 @@ TEST_F(CtrTabActions, EnabledAndCheckedByCommandsFeaturesAndStates)
         {A::maCtrPowerOn, {F::ctrfElectro}, true, false}, // no power control configured
         {A::maLockDoorMode, {}, true, false},
         {A::maCtrSyncClock, {}, true, false},
-        {A::maRefreshHandbook, {}, true, false},
+        {A::maRefreshHandbook, {}, false, true},
         {A::maPhotoVerif, {}, true, false},
     };
     int nCtr = 0;

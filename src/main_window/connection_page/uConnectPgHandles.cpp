@@ -55,27 +55,7 @@ void TConnCtrH::CtrInfoChange(TSimpleNotifier*)
 
 void TConnCtrH::UpdateCtrEvReadIdx()
 {
-    if (m_oCtrH == nullptr)
-        return;
-    TDispCtr* pCtr = m_oCtrH->m_pCtr;
-    TCvtThread* pCvt = m_oCtrH->m_pCvt;
-    pCvt->Lock();
-    try {
-        if (!m_pCtrI->EventMonitor() && !m_pCtrI->EventLog()) {
-            pCtr->m_nEvReadIdx = -1;
-        } else if (m_pCtrI->EventLog()) {
-            if (m_pCtrI->m_nEvLogIdx == -1 && pCtr->m_nEvRdIdx != -1)
-                m_pCtrI->SetEvLogIdx(pCtr->m_nEvRdIdx);
-            pCtr->m_nEvReadIdx = int16_t(m_pCtrI->m_nEvLogIdx);
-        } else if (pCtr->m_nEvReadIdx == -1 && pCtr->m_nEvWrIdx != -1) {
-            pCtr->m_nEvReadIdx = pCtr->m_nEvWrIdx;
-        }
-    } catch (...) {
-        pCvt->Unlock();
-        throw;
-    }
-    pCvt->Unlock();
-    pCvt->UpdateThread();
+    ::UpdateCtrEvReadIdx(m_oCtrH, *m_pCtrI);
 }
 
 void TConnCtrH::UpdateCtrOptions()

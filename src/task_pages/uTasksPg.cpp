@@ -12,6 +12,7 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
+#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -79,6 +80,25 @@ TfmTasksPg::TfmTasksPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, APa
             UpdateMainStatusBar();
     });
     CreateActions();
+    UpdateNoSortHeader();
+}
+
+void TfmTasksPg::UpdateNoSortHeader()
+{
+    if (g_pAppSettings != nullptr && g_pAppSettings->m_fNoSortHeader) {
+        lvTasks->OnColumnClick = nullptr;
+        return;
+    }
+    // The document keeps the list in the order of the sort; "Enabled" and "#" are stored but move nothing.
+    lvTasks->OnColumnClick = [](TListView* AList, int AColumn) {
+        if (AColumn < 0 || AColumn >= AList->ColumnCount())
+            return;
+        const int nTag = AList->Column(AList->GetColumnOrder(AColumn)).m_nTag;
+        if (nTag == 0)
+            return;
+        const int nSort = g_pDbDoc->GetTaskSort();
+        g_pDbDoc->SetTaskSort(nTag == std::abs(nSort) && nSort > 0 ? -nTag : nTag);
+    };
 }
 
 TfmTasksPg::~TfmTasksPg()
@@ -168,6 +188,8 @@ void TfmTasksPg::OnAppSettingsChange()
         UpdateView();
     if (u.m_nTables.Contains(TMyTableId::mtiTasks))
         m_oViewData->UpdateColumnState(lvTasks, false);
+    if (u.m_nFlags.Contains(F::asufGui))
+        UpdateNoSortHeader();
     if (u.m_nFlags.Contains(F::asufFonts))
         Host().UpdateCtrlFont(TAppFontElementId::afeTableTasks, lvTasks);
     UpdateOwnActions();

@@ -63,6 +63,8 @@ protected:
 
 private:
     void CreateActions();
+    // Header clicks sort unless the settings turn that off.
+    void UpdateNoSortHeader();
     void UpdateOwnActions();
     void SaveOptions();
     void ShowMenu(const QPoint& AGlobalPos);

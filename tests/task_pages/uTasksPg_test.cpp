@@ -134,6 +134,59 @@ TEST_F(TasksPgTest, FilterAndSpaceOnSeveralRows)
     KeepScreenshot(m_pForm.get(), QStringLiteral("tasks_tab"));
 }
 
+TEST_F(TasksPgTest, HeaderClicksStoreTheSortAndSortByName)
+{
+    for (const char* p : {"b", "c", "a"})
+        g_pDbDoc->InsertTask(NewTask(p, true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    TListView* pList = pPage->List();
+    ASSERT_TRUE(bool(pList->OnColumnClick));
+    const auto click = [&](TTaskColumnId ACol) {
+        for (int i = 0; i < pList->ColumnCount(); ++i)
+            if (pList->Column(pList->GetColumnOrder(i)).m_nTag == int(ACol))
+                pList->OnColumnClick(pList, i);
+    };
+    struct TCase
+    {
+        TTaskColumnId nCol;
+        int nSort;
+        QStringList aNames;
+    } cases[] = {
+        {TTaskColumnId::tciEnabled, 1, {"b", "c", "a"}},
+        {TTaskColumnId::tciIdx, 2, {"b", "c", "a"}},
+        {TTaskColumnId::tciName, 3, {"a", "b", "c"}},
+        {TTaskColumnId::tciName, -3, {"c", "b", "a"}},
+    };
+    for (const TCase& c : cases) {
+        click(c.nCol);
+        EXPECT_EQ(g_pDbDoc->GetTaskSort(), c.nSort);
+        EXPECT_EQ(Column(*pPage, 2), c.aNames) << c.nSort;
+    }
+}
+
+TEST_F(TasksPgTest, PasteGoesInFrontOfTheFocusedRowAndShiftImportAppends)
+{
+    for (const char* p : {"A", "B", "C"})
+        g_pDbDoc->InsertTask(NewTask(p, true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    pPage->List()->SelectRows({0}, 0);
+    pPage->DoEditCopy();
+    pPage->List()->SelectRows({2}, 2);
+    pPage->DoEditPaste();
+    EXPECT_EQ(Column(*pPage, 2), (QStringList{"A", "B", "A", "C"}));
+
+    g_pDbDoc->ExportTasksToJsonFile(Path("two.json"));
+    SetNextFileName(Path("two.json"));
+    ASSERT_TRUE(pPage->DoImportFromJson(true));
+    EXPECT_EQ(Column(*pPage, 2), (QStringList{"A", "B", "A", "C", "A", "B", "A", "C"}));
+    SetNextFileName(Path("two.json"));
+    ASSERT_TRUE(pPage->DoImportFromJson(false));
+    EXPECT_EQ(Column(*pPage, 2), (QStringList{"A", "B", "A", "C"})) << "without Shift the file replaces every task";
+    EXPECT_EQ(PendingAnswers(), 0);
+}
+
 TEST_F(TasksPgTest, RunShowsInProgressAndStopAborts)
 {
     auto pTask = NewTask("Wait", true, TTaskActionType::tatDelay);

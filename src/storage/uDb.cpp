@@ -260,6 +260,8 @@ void TDb::CreateBackup(const QString& sFileName)
     const QString sPart = sFileName + QStringLiteral(".part");
     QFile::remove(sPart);
     try {
+        // Made empty first, readable by its owner only: the engine fills an empty target.
+        CreateOwnerOnlyFile(sPart);
         ExecSql(QStringLiteral("VACUUM INTO :p1"), {QDir::toNativeSeparators(sPart)});
         SyncToDisk(sPart);
         if (!QFile::rename(sPart, sFileName))

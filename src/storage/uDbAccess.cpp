@@ -1,7 +1,10 @@
 #include "storage/uDbAccess.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,15 @@ TDbConnection::~TDbConnection()
     Close();
 }
 
+bool CreateOwnerOnlyFile(const QString& AFileName) noexcept
+{
+    const int fd = ::open(QFile::encodeName(AFileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 void TDbConnection::Open()
 {
     if (m_pDb != nullptr)
@@ -40,6 +52,8 @@ void TDbConnection::Open()
     // The engine would open a private temporary database for an empty name, and lose it on closing.
     if (m_sDatabase.isEmpty())
         throw EDbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+    if (m_sDatabase != QLatin1String(":memory:"))
+        CreateOwnerOnlyFile(m_sDatabase); // a file that exists keeps its permissions
     sqlite3* pDb = nullptr;
     // No URI names: the file name is taken literally. No connection mutex: only the opening thread uses
     // the connection (CheckThread), and the engine's own shared state keeps its locks.

@@ -76,6 +76,11 @@ private:
 
 // One SQLite connection. Opening a missing file creates an empty database ("FailIfMissing" false).
 // Not copyable. The destructor closes the connection without further statements.
+// Creates AFileName empty, readable and writable by its owner only, when it does not exist (an empty
+// file is an empty database to the engine). The database and its backups hold authorisation keys; the
+// engine's journal files take the database file's permissions. False when it could not be created.
+bool CreateOwnerOnlyFile(const QString& AFileName) noexcept;
+
 // Threads: the connection belongs to the thread that opened it (the main thread for the document's
 // database) and is opened without the engine's connection mutex, so no statement pays for a lock that
 // nothing needs. A statement started on another thread raises EDbError before it reaches the engine.

@@ -5,8 +5,8 @@
 
 #include "foundation/uException.h"
 #include "support/gui/GuiWait.h"
+#include "support/gui/PulseNullSink.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,74 +17,25 @@
 
 namespace {
 
-// A mono 16-bit PCM WAV file of AMilliseconds of a quiet tone.
-void WriteWav(const QString& APath, int AMilliseconds)
-{
-    const int rate = 8000;
-    const int samples = rate * AMilliseconds / 1000;
-    QFile file(APath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        out << qint16((i / 8) % 2 ? 800 : -800);
-}
-
 class SoundPlayerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            return;
-        s_pDir = new QTemporaryDir;
-        const QString dir = s_pDir->path();
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        s_pDaemon = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
-        s_pDaemon->setProcessEnvironment(env);
-        const QString socket = dir + QStringLiteral("/native");
-        s_pDaemon->start(QStringLiteral("pulseaudio"),
-                         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                          QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                          QStringLiteral("--load=module-null-sink sink_name=testsink"),
-                          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-        if (WaitFor([&] { return QFile::exists(socket) || s_pDaemon->state() == QProcess::NotRunning; }) &&
-            s_pDaemon->state() == QProcess::Running)
-            qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8()); // before the first player is made
-    }
+    static void SetUpTestSuite() { s_pSink = new TPulseNullSink; }
     static void TearDownTestSuite()
     {
-        if (s_pDaemon) {
-            s_pDaemon->terminate();
-            if (!s_pDaemon->waitForFinished(10000)) {
-                s_pDaemon->kill();
-                s_pDaemon->waitForFinished();
-            }
-        }
-        delete s_pDaemon;
-        delete s_pDir;
-        s_pDaemon = nullptr;
-        s_pDir = nullptr;
+        delete s_pSink;
+        s_pSink = nullptr;
     }
     void SetUp() override
     {
-        if (!s_pDaemon || s_pDaemon->state() != QProcess::Running)
+        if (!s_pSink || !s_pSink->Running())
             GTEST_SKIP() << "no PulseAudio daemon could be started";
         ASSERT_TRUE(m_oDir.isValid());
     }
     QString Wav(const char* AName, int AMilliseconds)
     {
         const QString path = m_oDir.filePath(QString::fromLatin1(AName));
-        WriteWav(path, AMilliseconds);
+        WriteToneWav(path, AMilliseconds);
         return path;
     }
     TSoundFinishEvent Recorder(const char* AName, int ACode = 1)
@@ -96,8 +47,7 @@ protected:
                 this, ACode};
     }
 
-    static inline QTemporaryDir* s_pDir = nullptr;
-    static inline QProcess* s_pDaemon = nullptr;
+    static inline TPulseNullSink* s_pSink = nullptr;
     QTemporaryDir m_oDir;
     QObject m_oSender;
     std::vector<std::string> m_aCalls;

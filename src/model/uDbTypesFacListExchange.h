@@ -5,11 +5,14 @@
 // with its undo, and an index of employees by name for the lookups of large imports. Only the
 // facility's exchange units include this.
 
+#include "foundation/Zyb.Application.h"
+#include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacTreeExchange.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 namespace FacListExchange {
@@ -63,6 +66,12 @@ bool ImportFlatTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
     std::vector<std::vector<TCell>> rows;
     if (FacTreeExchange::ReadColumnMap(AImp, ALastId, AFind, map))
         ForEachTableRow(AImp, map, ALastId, [&](const std::vector<TCell>& ACells) { rows.push_back(ACells); });
+    // A file without a row that says anything changes nothing (with AClear it would empty the list).
+    const auto fnSays = [](const std::vector<TCell>& ACells) {
+        return std::any_of(ACells.begin(), ACells.end(), [](const TCell& c) { return !c.second.trimmed().isEmpty(); });
+    };
+    if (std::none_of(rows.begin(), rows.end(), fnSays))
+        throw Exception(LoadResString("Bad file format."));
     TFacMemento memo(AFac);
     try {
         AFac.InTransaction([&] {

@@ -5,6 +5,8 @@
 // memory so that a rolled-back import can put memory back, and removing flagged nodes database
 // first. Only the facility's exchange units include this.
 
+#include "foundation/Zyb.Application.h"
+#include "foundation/uException.h"
 #include "foundation/uTableExport.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesColumnIds.h"
@@ -276,6 +278,9 @@ bool ImportTreeTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
     std::vector<TTableRow> rows;
     if (ReadColumnMap(AImp, ALastId, AFind, map))
         rows = ReadRows(AImp, map, ALastId, 1, [&](uint8_t id) { return id != ACountCol; });
+    // A file without a row to apply changes nothing (with AClear it would empty the tree).
+    if (rows.empty())
+        throw Exception(LoadResString("Bad file format."));
 
     TTreeEditLog<TNode> log(AFac, AMap);
     std::unique_ptr<TRemoval> pRemoval;

@@ -50,7 +50,8 @@ protected:
     static QString Trees(const TFacility& f)
     {
         const QString s = DumpFacility(f);
-        return s.mid(s.indexOf(QLatin1String("\nareas")), s.indexOf(QLatin1String("\nposts")) - s.indexOf(QLatin1String("\nareas")));
+        return s.mid(s.indexOf(QLatin1String("\nareas")),
+                     s.indexOf(QLatin1String("\nposts")) - s.indexOf(QLatin1String("\nareas")));
     }
     // The trees of the facility as the database holds them.
     QString StoredTrees(const TFacility& f)
@@ -163,7 +164,6 @@ TEST_F(FacilityListsTest, TitleRowsDecideTheColumns)
         {"unknown title ignored", "Area;Remark;Description;\r\nX;r;d;\r\n", "X=d"},
         {"Latin C names no column", "Area;NoC;\r\nX;5;\r\n", "X="},
         {"empty path skipped", "Area;Description;\r\n;lost;\r\nX;kept;\r\n\\\\;lost too;\r\n", "X=kept"},
-        {"title only", "Area;Description;\r\n", ""},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.pName);
@@ -177,6 +177,13 @@ TEST_F(FacilityListsTest, TitleRowsDecideTheColumns)
         });
         EXPECT_EQ(got.join(QLatin1Char('|')), QString::fromUtf8(tc.pExpected));
     }
+    // A title row alone is a bad file: refused before the clear option removes anything.
+    TFacility& f = NewFacility();
+    f.NewArea(QStringLiteral("Kept"), QString(), false, nullptr, -1);
+    WriteText("t.csv", "Area;Description;\r\n");
+    EXPECT_THROW(f.ImportAreasFromCsv(File("t.csv"), true), Exception);
+    ASSERT_EQ(f.m_oAreas.Count(), 1);
+    EXPECT_EQ(f.m_oAreas[0]->GetPath(), QStringLiteral("Kept"));
 }
 
 TEST_F(FacilityListsTest, DepartmentAccessRightCells)
@@ -189,8 +196,8 @@ TEST_F(FacilityListsTest, DepartmentAccessRightCells)
     TDepartment* e = f.NewDepartment(QStringLiteral("E"), QString(), false, nullptr, staff, -1);
     WriteText("d.csv", "Department;Access right;\r\nD;;\r\nE;Nowhere;\r\nN;Staff\\Night;\r\nM;Nowhere;\r\n");
     ASSERT_TRUE(f.ImportDepartmentsFromCsv(File("d.csv"), false));
-    EXPECT_EQ(d->m_pAccessRight, nullptr);     // an empty cell removes it
-    EXPECT_EQ(e->m_pAccessRight, staff);       // a path that names none keeps it
+    EXPECT_EQ(d->m_pAccessRight, nullptr); // an empty cell removes it
+    EXPECT_EQ(e->m_pAccessRight, staff);   // a path that names none keeps it
     EXPECT_EQ(f.m_oDeps[2]->m_pAccessRight, staff->m_oARs[0]);
     EXPECT_EQ(f.m_oDeps[3]->m_pAccessRight, nullptr);
     EXPECT_EQ(StoredTrees(f), Trees(f));
@@ -261,8 +268,8 @@ TEST_F(FacilityListsTest, PastedFragmentsMergeByNameAtTheIndex)
     EXPECT_TRUE(f.m_oAreas[3]->m_oAreas[0]->Selected());
 
     // An existing item moves to the paste position and takes the pasted values; nothing is duplicated.
-    f.ImportAreasFromJson(JsonParse(R"({"areas":[{"name":"D","comment":"moved","collapsed":true}]})").value(),
-                          nullptr, 1);
+    f.ImportAreasFromJson(JsonParse(R"({"areas":[{"name":"D","comment":"moved","collapsed":true}]})").value(), nullptr,
+                          1);
     names.clear();
     for (TArea* p : f.m_oAreas)
         names << p->m_sName + (p->Selected() ? "*" : "");
@@ -291,15 +298,17 @@ TEST_F(FacilityListsTest, LibreOfficeReadsAndWritesTheListTables)
     ASSERT_TRUE(src->ExportAreasToMsExcel(File("areas-x.xlsx"), false, kAreaCols));
     ASSERT_TRUE(src->ExportDepartmentsToOoCalc(File("deps-c.ods"), kDepCols));
     QTemporaryDir out;
-    QString sErr = OfficeTest::ConvertAll({File("areas-x.xlsx"), File("deps-c.ods")}, OfficeTest::CsvUtf8Filter(),
-                                          out.path());
+    QString sErr =
+        OfficeTest::ConvertAll({File("areas-x.xlsx"), File("deps-c.ods")}, OfficeTest::CsvUtf8Filter(), out.path());
     ASSERT_TRUE(sErr.isEmpty()) << sErr.toStdString();
-    const QList<QStringList> areaRows = OfficeTest::ReadCsvRows(OfficeTest::Converted(File("areas-x.xlsx"), out.path(), "csv"));
+    const QList<QStringList> areaRows =
+        OfficeTest::ReadCsvRows(OfficeTest::Converted(File("areas-x.xlsx"), out.path(), "csv"));
     ASSERT_EQ(areaRows.size(), 5);
     EXPECT_EQ(areaRows[0], QStringList({"Area", "No\u0421", "Description"}));
     EXPECT_EQ(areaRows[1], QStringList({"Building", "0", "main; \"old\""}));
     EXPECT_EQ(areaRows[3], QStringList({"Building\\Floor 1\\Room \u0416", "0", ""}));
-    const QList<QStringList> depRows = OfficeTest::ReadCsvRows(OfficeTest::Converted(File("deps-c.ods"), out.path(), "csv"));
+    const QList<QStringList> depRows =
+        OfficeTest::ReadCsvRows(OfficeTest::Converted(File("deps-c.ods"), out.path(), "csv"));
     ASSERT_EQ(depRows.size(), 4);
     EXPECT_EQ(depRows[0], QStringList({"Department", "NoE", "Access right", "Description"}));
     EXPECT_EQ(depRows[1], QStringList({"Sales", "0", "Staff\\Night", "d1"}));
@@ -334,6 +343,66 @@ TEST_F(FacilityListsTest, LibreOfficeReadsAndWritesTheListTables)
         // LibreOffice reads a CR LF inside a quoted CSV field as a line feed.
         EXPECT_EQ(Trees(*dst), Trees(*src).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
+}
+
+// Each list import, with the clear option or without: an empty file, one of empty rows, one cut off in
+// its first row of empty cells, are refused as bad files and change nothing, in memory or in the
+// database; one good row is taken, and with the clear option the list then holds only that row.
+TEST_F(FacilityListsTest, AFileWithoutARowToApplyChangesNothingEvenWithClearing)
+{
+    OpenDb();
+    auto pFac = MakeFac(QStringLiteral("F"));
+    TFacility& f = *pFac;
+    FillTrees(f);
+    f.NewEmployee(QStringLiteral("John"), QStringLiteral("Smith"), QString(), 0, nullptr, nullptr, nullptr, false,
+                  QString(), QString(), QString(), QString());
+    using FImport = std::function<bool(TFacility&, const QString&, bool)>;
+    struct TKind
+    {
+        const char* sName;
+        FImport fnImport;
+        bool fTree; // a good first-column row: a tree path
+    };
+    const std::vector<TKind> aKinds{
+        {"areas", [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportAreasFromCsv(AFile, AClear); },
+         true},
+        {"departments",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportDepartmentsFromCsv(AFile, AClear); },
+         true},
+        {"access rights",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportAccessRightsFromCsv(AFile, AClear); },
+         true},
+        {"employees",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportEmployeesFromCsv(AFile, AClear); },
+         false},
+        {"facility keys",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportKeysFromCsv(AFile, nullptr, AClear); },
+         false},
+    };
+    for (const TKind& k : aKinds) {
+        for (const char* sText : {"", ";;;\r\n;;;\r\n", ";"}) {
+            for (const bool fClear : {false, true}) {
+                SCOPED_TRACE(std::string(k.sName) + " [" + sText + "]" + (fClear ? " with clearing" : ""));
+                const QString sBefore = DumpFacility(f);
+                const QString sStored = StoredTrees(f);
+                WriteText(QStringLiteral("bad.csv"), sText);
+                try {
+                    k.fnImport(f, File("bad.csv"), fClear);
+                    ADD_FAILURE() << "imported";
+                } catch (const Exception& e) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
+                }
+                EXPECT_EQ(DumpFacility(f), sBefore);
+                EXPECT_EQ(StoredTrees(f), sStored);
+            }
+        }
+    }
+    // One good row of a tree: with clearing it is all the tree holds.
+    WriteText(QStringLiteral("one.csv"), "Hall\r\n");
+    ASSERT_TRUE(f.ImportAreasFromCsv(File("one.csv"), true));
+    ASSERT_EQ(f.m_oAreas.Count(), 1);
+    EXPECT_EQ(f.m_oAreas[0]->GetPath(), QStringLiteral("Hall"));
+    EXPECT_EQ(StoredTrees(f), Trees(f));
 }
 
 } // namespace

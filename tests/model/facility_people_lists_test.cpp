@@ -172,17 +172,15 @@ TEST_F(FacilityPeopleListsTest, EmployeeTablesMergeByNameAbsentColumnsKeepValues
     EXPECT_EQ(f.m_oEmps.Count(), 3);
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 
-    // A headerless table takes the columns in their order; the title row alone imports nothing but,
-    // clearing, removes everyone, and their keys lose their holder.
+    // A headerless table takes the columns in their order; the title row alone is a bad file, refused
+    // before the clear option removes anyone.
     WriteText("3.csv", "1;Last;First\r\n");
     ASSERT_TRUE(f.ImportEmployeesFromCsv(File("3.csv"), false));
     EXPECT_EQ(f.m_oEmps.Last()->GetFullName(), QStringLiteral("Last First"));
+    const QString sBefore = Canon(f);
     WriteText("4.csv", "Last Name;First Name\r\n");
-    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("4.csv"), true));
-    EXPECT_TRUE(f.m_oEmps.IsEmpty());
-    for (TFacKey* k : f.m_oKeys)
-        EXPECT_EQ(k->m_pEmployee, nullptr);
-    EXPECT_EQ(f.m_oDeps[0]->m_oDeps[0]->m_nEmployees, 0);
+    EXPECT_THROW(f.ImportEmployeesFromCsv(File("4.csv"), true), Exception);
+    EXPECT_EQ(Canon(f), sBefore);
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 }
 

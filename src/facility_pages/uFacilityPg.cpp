@@ -1,7 +1,9 @@
 #include "facility_pages/uFacilityPg.h"
 
 #include "app/uAppHelp.h"
+#include "facility_pages/uFacInfoPg.h"
 #include "facility_pages/uFacPageListDelegate.h"
+#include "facility_pages/uFacilitiesDlg.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainWnd.h"
 #include "main_window/uPageListFrame.h"
@@ -344,4 +346,9 @@ void TfmFacilityPg::UpdateFonts()
 void InstallFacilityPages()
 {
     TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [](IPageHost& AHost) { return new TfmFacilityPg(AHost); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpInfo), [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
+    TfmMain::SetFacilitiesDlg([](QWidget* AParent) {
+        auto* pMain = qobject_cast<TfmMain*>(AParent);
+        ShowFacilitiesDlg(AParent, pMain != nullptr ? pMain->PageHost() : DetachedPageHost());
+    });
 }

@@ -106,5 +106,6 @@ private:
     bool m_fNotifyAdded = false;
 };
 
-// The facility tab's page for the main window (from the program block; tests install it or a double).
+// The facility tab's page with the sub-pages built so far, and the facilities dialog, for the main
+// window (from the program block; tests install them or doubles).
 void InstallFacilityPages();

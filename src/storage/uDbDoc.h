@@ -162,6 +162,25 @@ public:
     int FindFacilityById(int64_t AId) const;
     void DeleteFacility(int AIdx);
     bool ClearFacilities();
+    // Moves a facility to another place of the list, in memory only (its order is stored with its
+    // properties).
+    void MoveFacility(int AFrom, int ATo);
+    // The facility list as it stands (order, names, descriptions, deleted flags), and that state put
+    // back in memory after a rolled-back transaction: facilities added since leave the list, those
+    // still there get their place, names, descriptions and flags again.
+    struct TFacListState
+    {
+        struct TEntry
+        {
+            TFacility* m_pFac;
+            QString m_sName;
+            QString m_sDescription;
+            bool m_fDeleted;
+        };
+        std::vector<TEntry> m_aFacs;
+    };
+    TFacListState SaveFacListState() const;
+    void RestoreFacListState(const TFacListState& AState);
     template <class TList> void _RemoveFromAreaMap(const TList& AList)
     {
         for (const auto& pArea : AList) {

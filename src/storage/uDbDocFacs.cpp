@@ -76,6 +76,56 @@ bool TDbDoc::ClearFacilities()
     return true;
 }
 
+void TDbDoc::MoveFacility(int AFrom, int ATo)
+{
+    const auto nCount = static_cast<int>(m_oFacs.size());
+    if (AFrom == ATo || AFrom < 0 || ATo < 0 || AFrom >= nCount || ATo >= nCount)
+        return;
+    TUpdateGuard<TDbDoc> upd(*this);
+    auto pFac = std::move(m_oFacs[static_cast<std::size_t>(AFrom)]);
+    m_oFacs.erase(m_oFacs.begin() + AFrom);
+    m_oFacs.insert(m_oFacs.begin() + ATo, std::move(pFac));
+    AddUpdateFlag(TDbDocUFlag::ddufFacList);
+}
+
+TDbDoc::TFacListState TDbDoc::SaveFacListState() const
+{
+    TFacListState state;
+    for (const auto& pFac : m_oFacs)
+        state.m_aFacs.push_back({pFac.get(), pFac->m_sName, pFac->m_sDescription, pFac->m_fDeleted});
+    return state;
+}
+
+void TDbDoc::RestoreFacListState(const TFacListState& AState)
+{
+    TUpdateGuard<TDbDoc> upd(*this);
+    std::vector<std::unique_ptr<TFacility>> aOld = std::move(m_oFacs);
+    m_oFacs.clear();
+    for (const TFacListState::TEntry& entry : AState.m_aFacs) {
+        auto it = std::find_if(aOld.begin(), aOld.end(), [&](const auto& p) { return p.get() == entry.m_pFac; });
+        if (it == aOld.end())
+            continue;
+        TFacility* pFac = it->get();
+        if (pFac->m_sName != entry.m_sName) {
+            TUpdateGuard<TFacility> facUpd(*pFac);
+            pFac->m_sName = entry.m_sName;
+            pFac->AddUpdateFlag(TFacUFlag::facufName);
+        }
+        if (pFac->m_sDescription != entry.m_sDescription) {
+            TUpdateGuard<TFacility> facUpd(*pFac);
+            pFac->m_sDescription = entry.m_sDescription;
+            pFac->AddUpdateFlag(TFacUFlag::facufDescription);
+        }
+        pFac->m_fDeleted = entry.m_fDeleted;
+        m_oFacs.push_back(std::move(*it));
+        aOld.erase(it);
+    }
+    // What is left was added since: its rows went with the transaction.
+    for (auto& pFac : aOld)
+        _RemoveFromAreaMap(pFac->m_oAreas);
+    AddUpdateFlag(TDbDocUFlag::ddufFacList);
+}
+
 // ---- reader records ----
 
 bool TDbDoc::SearchRdInfo(TPortType APortType, const QString& APortName, int& VIdx) const

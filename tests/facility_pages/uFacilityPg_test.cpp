@@ -5,7 +5,7 @@
 // modal window that takes cards had its turn.
 
 #include "FacPageDoubles.h"
-#include "main_window/MainWndTestUtil.h"
+#include "FacTabTestUtil.h"
 
 #include "facility_pages/uFacilityPg.h"
 #include "foundation/uAppSettings.h"
@@ -41,16 +41,9 @@ public:
     int m_nCards = 0;
 };
 
-class FacilityPgTest : public MainWndFixture
+class FacilityPgTest : public FacTabFixture
 {
 protected:
-    void TearDown() override
-    {
-        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, {});
-        for (int i = 0; i < kFacPageCount; ++i)
-            TfmFacilityPg::SetSubPageMaker(i, {});
-        MainWndFixture::TearDown();
-    }
     // The facility page with recording sub-pages for information, departments, employees and keys; areas
     // and access rights stay empty frames.
     void Install()
@@ -63,19 +56,6 @@ protected:
                 return page;
             });
     }
-    void MakeFacilities(const QStringList& ANames)
-    {
-        g_pDbDoc->ClearFacilities();
-        for (const QString& name : ANames)
-            g_pDbDoc->NewFacility(name, QString(), -1);
-    }
-    TFacility* Fac(int AIdx) const { return g_pDbDoc->m_oFacs[size_t(AIdx)].get(); }
-    TfmFacilityPg* CurrentPage() const
-    {
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        return tab != nullptr ? qobject_cast<TfmFacilityPg*>(tab->GetView()) : nullptr;
-    }
-    QString CurrentCaption() const { return m_pForm->DocTabs()->CurrTabData()->m_pTab->Caption(); }
     void ClickPage(TfmFacilityPg* APage, int ARow, bool ADouble = false)
     {
         QListView* list = APage->lbPages;

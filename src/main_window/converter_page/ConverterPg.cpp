@@ -11,6 +11,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uDescriptionEdit.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr int kConverterPgHelp = 202;
 constexpr int kMinCvtLinesBox = 100;
 constexpr int kRowRole = Qt::UserRole + 1;
-
-bool LeavesForAMenu(Qt::FocusReason AReason)
-{
-    return AReason == Qt::PopupFocusReason || AReason == Qt::MenuBarFocusReason;
-}
 
 QIcon CvtPgButtonIcon(TCvtPgButton AButton)
 {
@@ -100,7 +96,7 @@ void TfmConverterPg::CreateControls()
     edtName = new TValidateMaskEdit(grName);
     edtDescription = new QPlainTextEdit(grName);
     edtDescription->setMaximumHeight(80);
-    edtDescription->installEventFilter(this);
+    InstallDescriptionKeys(edtDescription, [this] { StoreDescription(); }, [this] { return m_pCvtI->m_sDescription; });
     pName->addWidget(edtName);
     pName->addWidget(edtDescription);
     pMain->addWidget(grName);
@@ -480,26 +476,7 @@ void TfmConverterPg::ShowConverterDlg()
 
 bool TfmConverterPg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == edtDescription) {
-        // Opening a menu of the window (its bar or a popup) leaves the field only for a moment.
-        // Nor is the field left for good when the program closes without saving.
-        if (AEvent->type() == QEvent::FocusOut && !LeavesForAMenu(static_cast<QFocusEvent*>(AEvent)->reason()) &&
-            !(g_pApp != nullptr && g_pApp->m_fNoSaveMode))
-            StoreDescription();
-        if (AEvent->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(AEvent);
-            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier)) {
-                StoreDescription();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                TLockCtrlEvents oLock;
-                edtDescription->setPlainText(m_pCvtI->m_sDescription);
-                edtDescription->document()->setModified(false);
-                return true;
-            }
-        }
-    } else if (AWatched == lvCvtInfo->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
+    if (AWatched == lvCvtInfo->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
         TCvtPgRow nRow{};
         if (RowButtonAt(static_cast<QMouseEvent*>(AEvent)->position().toPoint(), nRow)) {
             RunRowAction(nRow);

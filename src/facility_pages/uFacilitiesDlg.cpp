@@ -129,7 +129,8 @@ void TfmFacilitiesDlg::CreateControls()
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     pMain->addWidget(pBox, 3, 0, 1, 3);
-    pMain->setColumnStretch(2, 1);
+    pMain->setColumnStretch(0, 2);
+    pMain->setColumnStretch(2, 3);
 }
 
 void TfmFacilitiesDlg::showEvent(QShowEvent* AEvent)

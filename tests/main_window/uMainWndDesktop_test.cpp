@@ -1,7 +1,8 @@
 // The program on a real X server (Xvfb, started by the test) as a user starts it: its window is found
 // by its class "Brelvapp" with xdotool, a PNG of the screen is kept in "screenshots/", the tray rule
-// is seen with a tray (trayer) and without one, and the controller search of a converter named on the
-// command line (the device emulator on a pseudo-terminal) shows its progress in the status bar.
+// is seen with a tray (trayer) and without one, the controller search of a converter named on the
+// command line (the device emulator on a pseudo-terminal) shows its progress in the status bar, and
+// "Facility" is opened from the main menu with the mouse.
 
 #include "support/EmuProcess.h"
 #include "support/gui/GuiWait.h"
@@ -11,8 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -329,4 +332,54 @@ TEST_F(DesktopFixture, TheControllerSearchOfAPortOnTheCommandLineShowsItsProgres
         },
         kStartLimitMs))
         << "the status bar showed no progress while the search ran";
+}
+
+// A new user opens "Facility" from the main menu with the mouse: the tab of the database's default
+// facility shows its page list beside its information page.
+TEST_F(DesktopFixture, FacilityFromTheMainMenuOpensTheDefaultFacilitysTab)
+{
+    StartProgram({});
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
+    ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
+    const QString sMain = VisibleMainWindows().constFirst();
+    const auto click = [this](QPoint APos, bool APress) {
+        RunTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(APos.x()), QString::number(APos.y())}, m_oEnv);
+        QThread::msleep(300);
+        if (APress)
+            RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, m_oEnv);
+    };
+    // The menus open as windows of their own: the newest is the last one that shows up.
+    const auto waitMenus = [this](int ACount, QRect& VNewest) {
+        return WaitFor([&] {
+            const QStringList aIds = RunTool(QStringLiteral("xdotool"),
+                                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--class"), QStringLiteral("Brelvapp")},
+                                             m_oEnv)
+                                         .value_or(QString())
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (aIds.size() < ACount + 1)
+                return false;
+            VNewest = WindowRect(aIds.last());
+            return true;
+        });
+    };
+    const QRect main = WindowRect(sMain);
+    ASSERT_GT(main.height(), 100);
+    // The main menu's button is the first tool of the tool bar; "File" is its first item, "Facility"
+    // the second of File (after "Tasks").
+    click(main.topLeft() + QPoint(20, 19), true);
+    QRect menu, file;
+    ASSERT_TRUE(waitMenus(1, menu)) << "the main menu did not open";
+    click(QPoint(menu.center().x(), menu.top() + 11), false);
+    ASSERT_TRUE(waitMenus(2, file)) << "File did not open";
+    click(QPoint(file.center().x(), file.top() + 11), false);
+    click(QPoint(file.center().x(), file.top() + 33), true);
+    QString sName;
+    EXPECT_TRUE(WaitFor([&] {
+        sName = RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sMain}, m_oEnv).value_or(QString());
+        return sName == QStringLiteral("Brelvane - Facility");
+    })) << sName.toStdString();
+    QThread::msleep(500);
+    KeepScreen(QStringLiteral("desktop_facility_tab"));
 }

@@ -8,7 +8,6 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDescriptionEdit.h"
-#include "ui_kit/uKitForms.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -82,7 +81,7 @@ void TfmFacInfoPg::CreateControls()
 
 void TfmFacInfoPg::Init()
 {
-    InstallHelpKey(this, HelpContext::hcFacInfo);
+    setProperty("helpContext", HelpContext::hcFacInfo);
     LoadNameAndDescription();
     UpdateCounts(TFacUFlags{TFacUFlag::facufDepList, TFacUFlag::facufEmpList, TFacUFlag::facufKeyList,
                             TFacUFlag::facufAreaList, TFacUFlag::facufArList});

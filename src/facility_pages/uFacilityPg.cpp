@@ -10,7 +10,6 @@
 #include "model/uDbTypesFacility.h"
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
-#include "ui_kit/uKitForms.h"
 #include "ui_kit/uQuickSearchPanel.h"
 
 #include <QAction>
@@ -124,7 +123,7 @@ void TfmFacilityPg::UpdatePagesMenu()
 
 void TfmFacilityPg::Init(TDocTabParam AParam)
 {
-    InstallHelpKey(this, HelpContext::hcFacilityPage);
+    setProperty("helpContext", HelpContext::hcFacilityPage);
     m_pFacility = std::get<TFacility*>(AParam);
     m_nPLLbIdx = -1;
     UpdateFonts();

@@ -86,6 +86,7 @@ TEST_F(FacInfoPgTest, TheNameIsCheckedAgainstTheOtherFacilitiesWhenTheEditIsLeft
     MakeFacilities({QStringLiteral("North"), QStringLiteral("South")});
     TfmFacInfoPg* page = OpenInfo(0);
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->property("helpContext").toInt(), 251);
     EXPECT_EQ(page->edtName->text(), QStringLiteral("North"));
     const struct
     {

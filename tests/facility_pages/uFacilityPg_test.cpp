@@ -93,6 +93,7 @@ TEST_F(FacilityPgTest, FacilityOpensTheDefaultFacilityOnItsRememberedPage)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(CurrentCaption(), Fac(0)->m_sName);
     EXPECT_EQ(page->CurrPageN(), 0) << "a new facility remembers the information page";
+    EXPECT_EQ(page->property("helpContext").toInt(), 204);
     EXPECT_EQ(m_oLog.Take(), (QStringList{"0 Init", "0 UpdateMainToolBar", "0 UpdateMainStatusBar"}));
     EXPECT_TRUE(page->objectName().startsWith(QStringLiteral("frame_")));
     EXPECT_TRUE(page->Pages().Page(0).m_pPage->objectName().startsWith(QStringLiteral("frame_")));

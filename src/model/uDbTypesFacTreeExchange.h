@@ -13,6 +13,7 @@
 #include "model/uDbTypesFacExchange.h"
 #include "model/uDbTypesFacTreeNode.h"
 #include "model/uDbTypesFacility.h"
+#include "storage/uDbFacRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -42,7 +43,8 @@ inline void ReportProgress(const TProgressProc& AProgress, const void* AObject, 
 // Step 4 of a table import: the column ids of the first row when it names any column (the reader then
 // stands on the next row), else ids 1 to ALastId for the file's columns (the first row is data).
 // False when there is no row to import.
-template <class FFind> bool ReadColumnMap(TBTableImport& AImp, uint8_t ALastId, FFind&& AFind, std::vector<uint8_t>& VMap)
+template <class FFind>
+bool ReadColumnMap(TBTableImport& AImp, uint8_t ALastId, FFind&& AFind, std::vector<uint8_t>& VMap)
 {
     VMap.clear();
     if (AImp.m_nColCount <= 0)
@@ -263,6 +265,32 @@ inline QStringList PathSegments(const QString& APath)
     return APath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// The levels of a tree path ("A\\B\\C": 3; empty parts are not levels), counted up to one past ALimit.
+inline int TreePathDepth(const QString& APath, int ALimit)
+{
+    int n = 0;
+    bool fInPart = false;
+    for (const QChar ch : APath) {
+        if (ch == u'\\') {
+            fInPart = false;
+        } else if (!fInPart) {
+            fInPart = true;
+            if (++n > ALimit)
+                break;
+        }
+    }
+    return n;
+}
+
+// A path deeper than the database gives back (its loaders stop at TreeDepthLimit levels) is refused
+// before anything changes.
+[[noreturn]] inline void ThrowTooDeep(const QString& APath)
+{
+    const QString sShown = APath.size() > 80 ? APath.left(80) + QStringLiteral("...") : APath;
+    throw Exception(
+        QStringLiteral("The path \"%1\" has more than %2 levels.").arg(sShown).arg(TDbFacRows::TreeDepthLimit));
+}
+
 // The table import of a tree list: the file is read first (nothing changes when it cannot be), then in
 // one transaction every row is applied (AApplyRow(row, log), the path in column 1) and, with AClear,
 // what the file does not name is removed (TRemoval: WriteDb inside, ApplyMemory after the commit). A
@@ -281,6 +309,9 @@ bool ImportTreeTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
     // A file without a row to apply changes nothing (with AClear it would empty the tree).
     if (rows.empty())
         throw Exception(LoadResString("Bad file format."));
+    for (const TTableRow& r : rows)
+        if (TreePathDepth(r.Cell(1), TDbFacRows::TreeDepthLimit) > TDbFacRows::TreeDepthLimit)
+            ThrowTooDeep(r.Cell(1));
 
     TTreeEditLog<TNode> log(AFac, AMap);
     std::unique_ptr<TRemoval> pRemoval;
@@ -377,6 +408,11 @@ void ImportFragmentItems(TFacility& AFac, const TJSONArray& AArr, TNode* AParent
         JsonTryGetStr(e, "comment", sComment);
         bool fCollapsed = false;
         JsonTryGetBool(e, "collapsed", fCollapsed);
+        int nDepth = 1;
+        for (const TNode* q = AParent; q; q = q->m_pParent)
+            ++nDepth;
+        if (nDepth > TDbFacRows::TreeDepthLimit)
+            ThrowTooDeep(sName);
         TFacOwnList<TNode>& list = AParent ? AParent->Children() : TFacNodeTraits<TNode>::Top(AFac);
         const int i = TNode::FindByName(list, sName);
         TNode* p;

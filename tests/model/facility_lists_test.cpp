@@ -405,4 +405,51 @@ TEST_F(FacilityListsTest, AFileWithoutARowToApplyChangesNothingEvenWithClearing)
     EXPECT_EQ(StoredTrees(f), Trees(f));
 }
 
+// The database gives back as many levels as its loaders read: a path of one level more is refused
+// before anything changes, by the table import and by a pasted fragment alike; a path of as many levels
+// is stored and loaded again whole. A path of thousands of levels is refused at once.
+TEST_F(FacilityListsTest, APathDeeperThanTheLoadersReadIsRefused)
+{
+    OpenDb();
+    auto pFac = MakeFac(QStringLiteral("F"));
+    TFacility& f = *pFac;
+    f.NewArea(QStringLiteral("Kept"), QString(), false, nullptr, -1);
+    const auto path = [](int ALevels) {
+        QStringList a;
+        for (int i = 0; i < ALevels; ++i)
+            a << QStringLiteral("L%1").arg(i + 1);
+        return a.join(QLatin1Char('\\'));
+    };
+    const QString sBefore = Trees(f);
+    for (const int nLevels : {TDbFacRows::TreeDepthLimit + 1, 16000}) {
+        WriteText(QStringLiteral("deep.csv"), "Area;Description;\r\n" + path(nLevels).toUtf8() + ";deep;\r\n");
+        for (const bool fClear : {false, true}) {
+            try {
+                f.ImportAreasFromCsv(File("deep.csv"), fClear);
+                ADD_FAILURE() << nLevels << " levels imported";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("more than 8 levels"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(Trees(f), sBefore);
+            EXPECT_EQ(StoredTrees(f), sBefore);
+        }
+    }
+    // A fragment nested one level too deep.
+    TJSONValue frag = JsonParse(R"({"areas":[{"name":"L1"}]})").value();
+    TJSONValue* pLevel = &frag["areas"][0];
+    for (int i = 2; i <= TDbFacRows::TreeDepthLimit + 1; ++i) {
+        (*pLevel)["areas"] = JsonParse(QStringLiteral(R"([{"name":"L%1"}])").arg(i).toUtf8()).value();
+        pLevel = &(*pLevel)["areas"][0];
+    }
+    EXPECT_THROW(f.ImportAreasFromJson(frag, nullptr, -1), Exception);
+    EXPECT_EQ(Trees(f), sBefore);
+    EXPECT_EQ(StoredTrees(f), sBefore);
+    // As many levels as the loaders read: stored and loaded again whole.
+    WriteText(QStringLiteral("deep.csv"),
+              "Area;Description;\r\n" + path(TDbFacRows::TreeDepthLimit).toUtf8() + ";deep;\r\n");
+    ASSERT_TRUE(f.ImportAreasFromCsv(File("deep.csv"), false));
+    EXPECT_EQ(StoredTrees(f), Trees(f));
+    EXPECT_TRUE(Trees(f).contains(QStringLiteral("L8")));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -19,6 +20,30 @@ QPixmap DrawConnIcon(const std::function<void(QPainter&)>& ADraw)
     p.setRenderHint(QPainter::Antialiasing);
     ADraw(p);
     return pm;
+}
+
+// A closed outline through APoints.
+QPainterPath Outline(std::initializer_list<QPointF> APoints)
+{
+    QPainterPath path;
+    path.moveTo(*APoints.begin());
+    for (auto it = APoints.begin() + 1; it != APoints.end(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
+// An icon of one outlined, filled shape (and what AMore adds in the same colours).
+QPixmap ShapeIcon(const QPainterPath& APath, const QColor& AOutline, const QColor& AFill,
+                  const std::function<void(QPainter&)>& AMore = {})
+{
+    return DrawConnIcon([&](QPainter& p) {
+        p.setPen(AOutline);
+        p.setBrush(AFill);
+        p.drawPath(APath);
+        if (AMore)
+            AMore(p);
+    });
 }
 
 // A box with a row of little lamps: a converter (its colour tells serial from network) or a
@@ -111,20 +136,8 @@ QPixmap DotIcon(const QColor& AColor)
 
 QPixmap DescriptionMark()
 {
-    return DrawConnIcon([](QPainter& p) {
-        p.setPen(QColor(0x80, 0x60, 0x00));
-        p.setBrush(QColor(0xFF, 0xF0, 0x90));
-        QPainterPath path;
-        path.moveTo(2.5, 2.5);
-        path.lineTo(13.5, 2.5);
-        path.lineTo(13.5, 10.5);
-        path.lineTo(7, 10.5);
-        path.lineTo(4, 13.5);
-        path.lineTo(4.5, 10.5);
-        path.lineTo(2.5, 10.5);
-        path.closeSubpath();
-        p.drawPath(path);
-    });
+    return ShapeIcon(Outline({{2.5, 2.5}, {13.5, 2.5}, {13.5, 10.5}, {7, 10.5}, {4, 13.5}, {4.5, 10.5}, {2.5, 10.5}}),
+                     QColor(0x80, 0x60, 0x00), QColor(0xFF, 0xF0, 0x90));
 }
 
 QPixmap LockIcon()
@@ -140,46 +153,34 @@ QPixmap LockIcon()
 
 QPixmap FlameIcon()
 {
-    return DrawConnIcon([](QPainter& p) {
-        QPainterPath path;
-        path.moveTo(8, 1);
-        path.cubicTo(14, 7, 14, 15, 8, 15);
-        path.cubicTo(2, 15, 2, 8, 6, 5);
-        path.cubicTo(6, 8, 8, 8, 8, 1);
-        p.setPen(QColor(0xA0, 0x30, 0x00));
-        p.setBrush(QColor(0xF0, 0x70, 0x10));
-        p.drawPath(path);
-    });
+    QPainterPath path;
+    path.moveTo(8, 1);
+    path.cubicTo(14, 7, 14, 15, 8, 15);
+    path.cubicTo(2, 15, 2, 8, 6, 5);
+    path.cubicTo(6, 8, 8, 8, 8, 1);
+    return ShapeIcon(path, QColor(0xA0, 0x30, 0x00), QColor(0xF0, 0x70, 0x10));
 }
 
 QPixmap ShieldIcon()
 {
-    return DrawConnIcon([](QPainter& p) {
-        QPainterPath path;
-        path.moveTo(8, 1.5);
-        path.lineTo(14, 3.5);
-        path.cubicTo(14, 10, 11, 13, 8, 14.5);
-        path.cubicTo(5, 13, 2, 10, 2, 3.5);
-        path.closeSubpath();
-        p.setPen(QColor(0x20, 0x40, 0x80));
-        p.setBrush(QColor(0x50, 0x80, 0xD0));
-        p.drawPath(path);
-    });
+    QPainterPath path;
+    path.moveTo(8, 1.5);
+    path.lineTo(14, 3.5);
+    path.cubicTo(14, 10, 11, 13, 8, 14.5);
+    path.cubicTo(5, 13, 2, 10, 2, 3.5);
+    path.closeSubpath();
+    return ShapeIcon(path, QColor(0x20, 0x40, 0x80), QColor(0x50, 0x80, 0xD0));
 }
 
 QPixmap BellIcon()
 {
-    return DrawConnIcon([](QPainter& p) {
-        QPainterPath path;
-        path.moveTo(3, 12);
-        path.cubicTo(5, 10, 4, 3, 8, 2.5);
-        path.cubicTo(12, 3, 11, 10, 13, 12);
-        path.closeSubpath();
-        p.setPen(QColor(0x90, 0x10, 0x10));
-        p.setBrush(QColor(0xE0, 0x30, 0x30));
-        p.drawPath(path);
-        p.drawEllipse(QRectF(6.5, 12, 3, 3));
-    });
+    QPainterPath path;
+    path.moveTo(3, 12);
+    path.cubicTo(5, 10, 4, 3, 8, 2.5);
+    path.cubicTo(12, 3, 11, 10, 13, 12);
+    path.closeSubpath();
+    return ShapeIcon(path, QColor(0x90, 0x10, 0x10), QColor(0xE0, 0x30, 0x30),
+                     [](QPainter& p) { p.drawEllipse(QRectF(6.5, 12, 3, 3)); });
 }
 
 QPixmap PowerIcon()
@@ -200,13 +201,7 @@ QPixmap FolderIcon(bool AOpen)
         if (AOpen) {
             p.drawRect(QRectF(1.5, 5.5, 12, 8));
             p.setBrush(QColor(0xF8, 0xDC, 0x80));
-            QPainterPath path;
-            path.moveTo(3.5, 8.5);
-            path.lineTo(15, 8.5);
-            path.lineTo(13.5, 13.5);
-            path.lineTo(1.5, 13.5);
-            path.closeSubpath();
-            p.drawPath(path);
+            p.drawPath(Outline({{3.5, 8.5}, {15, 8.5}, {13.5, 13.5}, {1.5, 13.5}}));
         } else {
             p.drawRect(QRectF(1.5, 5.5, 13, 8));
         }

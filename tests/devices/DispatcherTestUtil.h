@@ -47,8 +47,9 @@ inline void UseFastDevSettings()
     r.m_nCtrScanTO = 150;
     r.m_nCtrScanTries = 1;
     r.m_nCtrScanTries2 = 1;
-    // Long enough for the emulator to answer a range question on a loaded machine.
-    r.m_nScanRangeTO = 200;
+    // Long enough for the emulator to answer a range question on a machine loaded several times over
+    // with a ThreadSanitizer build (200 ms missed a controller at a load of 60 on 8 cores).
+    r.m_nScanRangeTO = 450;
     r.m_nRtcAskPeriod = 1000;
     r.m_nCtrReconnectPeriod = 1000;
     SetDevSettings(r);

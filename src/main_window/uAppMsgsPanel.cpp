@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -172,9 +173,10 @@ TfmAppMsgsPanel::TfmAppMsgsPanel(QWidget* AParent) : QWidget(AParent)
     pAutoHide->setObjectName(QStringLiteral("actAutoHide"));
     pAutoHide->setCheckable(true);
     m_pMenu->addSeparator();
-    // The settings dialog comes with its own unit.
-    m_pMenu->addAction(tr("Settings..."))->setEnabled(false);
-    connect(m_pMenu, &QMenu::aboutToShow, this, [this, pPopup, pAutoHide] {
+    QAction* pSettings = m_pMenu->addAction(tr("Settings..."), this, [this] { Q_EMIT SettingsRequested(); });
+    pSettings->setObjectName(QStringLiteral("actSettings"));
+    connect(m_pMenu, &QMenu::aboutToShow, this, [this, pPopup, pAutoHide, pSettings] {
+        pSettings->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TfmAppMsgsPanel::SettingsRequested)));
         m_pMenu->findChild<QAction*>(QStringLiteral("actCopy"))
             ->setEnabled(m_pList->selectionModel() != nullptr && m_pList->selectionModel()->hasSelection());
         pPopup->setChecked(g_pAppSettings->m_fAmpPopupMode);

@@ -85,6 +85,8 @@ Q_SIGNALS:
     void HeightDragged(int AHeight);
     // A double click on the row of program message AMsgIdx (position in the application's list).
     void MessageDoubleClicked(int AMsgIdx);
+    // "Settings..." of the list's menu (enabled while something answers it).
+    void SettingsRequested();
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

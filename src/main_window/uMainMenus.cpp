@@ -151,7 +151,7 @@ void TMainMenus::CreateDebugLogMenu()
     comps->addAction(QObject::tr("Uncheck All"), [] { g_pAppSettings->SetDLogComponents({}); })
         ->setObjectName(QStringLiteral("miDLogUncheckAll"));
     menu->addSeparator();
-    QAction* settings = item("miDLogSettings", QObject::tr("Settings..."), [this] { ShowSettingsDlg(16, 9); });
+    QAction* settings = item("miDLogSettings", QObject::tr("Settings..."), [this] { OpenSettings(16, 9); });
     settings->setEnabled(false);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { UpdateDebugLogMenu(); });
 }
@@ -352,6 +352,16 @@ bool TMainMenus::ShowSettingsDlg(int APage, int AProperty)
     return result;
 }
 
+bool TMainMenus::OpenSettings(int APage, int AProperty)
+{
+    try {
+        return ShowSettingsDlg(APage, AProperty);
+    } catch (...) {
+        ShowAppException(std::current_exception());
+        return false;
+    }
+}
+
 void TMainMenus::UpdateSettingsMenu()
 {
     const QList<QAction*> items = m_pSettings->actions();
@@ -361,7 +371,7 @@ void TMainMenus::UpdateSettingsMenu()
             auto* item = new QAction(indent + QObject::tr(c_aSettingsPages[page - 1]) + QStringLiteral("..."),
                                      m_pSettings);
             item->setData(page);
-            QObject::connect(item, &QAction::triggered, m_pSettings, [this, page] { ShowSettingsDlg(page); });
+            QObject::connect(item, &QAction::triggered, m_pSettings, [this, page] { OpenSettings(page); });
             m_pSettings->insertAction(items.first(), item);
         }
     }

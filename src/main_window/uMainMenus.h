@@ -87,6 +87,8 @@ public:
 
     // The settings dialog with the shortcuts off, switched on again also after an exception.
     bool ShowSettingsDlg(int APage, int AProperty = 0);
+    // The same for the menu items and actions that open it: an error reaches the operator in a box.
+    bool OpenSettings(int APage, int AProperty = 0);
 
 private:
     void CreateDebugLogMenu();

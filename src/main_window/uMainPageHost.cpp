@@ -206,3 +206,13 @@ TDevDispatcher* TMainPageHost::Dispatcher() const
 {
     return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;
 }
+
+bool TMainPageHost::CanShowSettingsDlg() const
+{
+    return m_rMain.Menus() != nullptr && bool(m_rMain.Menus()->OnExecSettingsDlg);
+}
+
+bool TMainPageHost::ShowSettingsDlg(int APage, int AProperty)
+{
+    return m_rMain.Menus() != nullptr && m_rMain.Menus()->OpenSettings(APage, AProperty);
+}

@@ -51,6 +51,8 @@ public:
     void PostAutoProcessCtrDone(QWidget* APage) override;
     void ShowTrayMsg(QWidget* APage, int AMsgType, const QString& ATitle, const QString& AText) override;
     TDevDispatcher* Dispatcher() const override;
+    bool CanShowSettingsDlg() const override;
+    bool ShowSettingsDlg(int APage, int AProperty) override;
 
 private:
     TfmMain& m_rMain;

@@ -92,10 +92,11 @@ void TMainMenus::CreateToolMenus()
     m_pListenPorts->addAction(QObject::tr("Uncheck All"), [] { g_pAppSettings->SetAllListenPortCheck(false); });
     m_pListenPorts->addSeparator();
     m_pCvtSearch->addSeparator();
-    // The converter commands wait for the connection page and the converter dialogs.
-    for (const char* caption : {"Rescan converters", "Add a converter...", "Settings..."})
+    // Placeholders of the window's own actions (it puts them in their places).
+    for (const char* caption : {"Rescan converters", "Add a converter..."})
         m_pCvtSearch->addAction(QObject::tr(caption))->setEnabled(false);
-    m_pCvtSearch->actions().constLast()->setObjectName(QStringLiteral("miCvtSearchSettings"));
+    m_pCvtSearch->addAction(QObject::tr("Settings..."), [this] { OpenSettings(6); })
+        ->setObjectName(QStringLiteral("miCvtSearchSettings"));
     m_pCvtSearch->actions().at(m_pCvtSearch->actions().size() - 3)->setObjectName(QStringLiteral("miCvtSearchRescan"));
     m_pCvtSearch->actions().at(m_pCvtSearch->actions().size() - 2)->setObjectName(QStringLiteral("miCvtSearchAdd"));
     QObject::connect(m_pCvtSearch, &QMenu::aboutToShow, m_pCvtSearch, [this] { UpdateCvtSearchListeningMenu(); });
@@ -162,6 +163,8 @@ void TMainMenus::UpdateStatusBarMenu()
 
 void TMainMenus::UpdateCvtSearchListeningMenu()
 {
+    if (QAction* settings = m_pCvtSearch->findChild<QAction*>(QStringLiteral("miCvtSearchSettings")))
+        settings->setEnabled(bool(OnExecSettingsDlg));
     const QList<QAction*> items = m_pListenPorts->actions();
     for (qsizetype i = c_nListenPortsFixedItems; i < items.size(); ++i)
         delete items[i];

@@ -184,6 +184,7 @@ TfmMain::TfmMain()
     g_pAppMainWnd = this;
     g_pApp->m_hThreadNotifyWnd = Handle();
     SetAppMainForm(this);
+    InstallDialogSnapping();
     AddIdleFlags(ifCaption | ifStatusText);
     // 14. Video devices coming and going refresh the web-cam list.
     m_pMediaDevices = new QMediaDevices(this);

@@ -5,6 +5,7 @@
 #include "app/uAppUpdateCheck.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uAppMsgsPanel.h"
+#include "main_window/uMainMenus.h"
 #include "main_window/uMainStatusBar.h"
 
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ void TfmMain::OpenAppMsgsPanel(bool ASetFocus)
             UpdateAmPanelSize();
         });
         connect(m_oAppMsgsPan, &TfmAppMsgsPanel::MessageDoubleClicked, this, &TfmMain::AppMsgDblClick);
+        connect(m_oAppMsgsPan, &TfmAppMsgsPanel::SettingsRequested, this, [this] { m_pMenus->OpenSettings(16); });
     }
     auto* pLayout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
     const bool fPopup = g_pAppSettings->m_fAmpPopupMode;

@@ -9,6 +9,7 @@
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainToolBars.h"
+#include "settings_dialogs/uSettingsDlg.h"
 #include "ui_kit/uDocTabData.h"
 #include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uQuickSearchPanel.h"
@@ -31,6 +32,8 @@ void TfmMain::CreateToolBars(QVBoxLayout* ACentralLayout)
     m_pMenus->OnCurrentTab = [this] { return m_pDocTabs->CurrTabData(); };
     m_pMenus->OnAmPanelCollapsed = [this] { return IsAppMsgsPanelCollapsed(); };
     m_pMenus->OnShortcutsActive = [this](bool AActive) { SetShortcutsActive(AActive); };
+    m_pMenus->OnExecSettingsDlg = [](int APage, int AProperty) { return ExecSettingsDlg(APage, AProperty, nullptr); };
+    m_pActions->SetOwnAction(TMyActionKind::maSettings, [this](QAction*) { m_pMenus->OpenSettings(0); });
     m_pMenus->RegisterToolMenus(*m_pToolBars, m_pToolBars->QuickSearchMenu());
     CreateFacilityTabs();
     m_pActions->SetOwnAction(TMyActionKind::maKeyFormat, [this](QAction*) { ShowKeyFormatMenu(nullptr); });

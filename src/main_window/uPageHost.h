@@ -95,6 +95,12 @@ public:
     // ---- devices ----
     // The application's device dispatcher, or null before start-up.
     virtual TDevDispatcher* Dispatcher() const = 0;
+    // ---- settings ----
+    // Whether the settings dialog can be opened, and the dialog at page APage (1 to 16) with the
+    // advanced property AProperty selected (0: none); true when it closed with OK. An error of the
+    // dialog reaches the operator in a message box.
+    virtual bool CanShowSettingsDlg() const = 0;
+    virtual bool ShowSettingsDlg(int APage, int AProperty) = 0;
 
 protected:
     ~IPageHost() = default;
@@ -130,6 +136,8 @@ public:
     int FindCtrTab(const TCtrInfo*) const override { return -1; }
     void OpenConverterTab(TCvtInfo*, bool) override {}
     bool GotoArea(TArea*) override { return false; }
+    bool CanShowSettingsDlg() const override { return false; }
+    bool ShowSettingsDlg(int, int) override { return false; }
     bool CanConfirm(TConfirmFlag) const override { return false; }
     bool Confirm(const QString&, TConfirmFlag, QWidget*) override { return false; }
     QWidget* DialogParent(QWidget* AFallback) const override { return AFallback; }

@@ -92,8 +92,6 @@ void TSettingsDlgData::Show()
 {
     m_rLive.GetParams(*m_oSet);
     m_fAutorun = OnReadAutorun ? OnReadAutorun() : ProgramAutoStartExists();
-    if (m_rHooks.m_fnSnapChanged)
-        m_rHooks.m_fnSnapChanged(m_rLive.m_fSnapToEdges);
     if (!SelectPage(FActivePageId, true) || CurrPage() == nullptr)
         return;
     if (m_rHooks.m_fnFocusPage)
@@ -197,8 +195,6 @@ bool TSettingsDlgData::DoApply()
     DoUpdateCtrlData(true);
     const bool fLanguage = ApplySettingsCopy(*m_oSet, m_rLive, m_fAutorun, m_rApplyEnv);
     SetModifiedFlag(false);
-    if (m_rHooks.m_fnSnapChanged)
-        m_rHooks.m_fnSnapChanged(m_rLive.m_fSnapToEdges);
     if (fLanguage) {
         if (m_rHooks.m_fnApplyLanguage)
             m_rHooks.m_fnApplyLanguage();

@@ -31,8 +31,6 @@ public:
         std::function<void()> m_fnFocusPage;
         // The modified state (the Apply button) changed.
         std::function<void(bool AModified)> m_fnModifiedChanged;
-        // The dialog's snapping to screen edges is to follow this value.
-        std::function<void(bool ASnap)> m_fnSnapChanged;
         // The restart question of a new interface language (default: the application's).
         std::function<void()> m_fnApplyLanguage;
         // The parent of questions and file choosers.
@@ -58,7 +56,7 @@ public:
     void SetAdvPropId(uint8_t AId) { FAdvPropId = AId; }
 
     // The dialog is being shown: the working copy is filled from the live settings, the autostart
-    // state read, snapping set, and the first page selected (its first control focused, the advanced
+    // state read, and the first page selected (its first control focused, the advanced
     // property selected).
     void Show();
 

@@ -11,8 +11,9 @@
 
 class TSettingsPage : public QWidget, public ISettingsTab
 {
+    Q_OBJECT
 public:
-    TSettingsPage(ISettingsDlg& ADlg, QWidget* AParent) : QWidget(AParent), m_rDlg(ADlg) {}
+    TSettingsPage(ISettingsDlg& ADlg, QWidget* AParent);
 
     // The help topic of the page (F1 while it is in view); 0 leaves the dialog's own.
     virtual int HelpContext() const { return 0; }

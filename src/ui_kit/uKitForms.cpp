@@ -4,14 +4,73 @@
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 QPointer<QWidget> g_pAppMainForm;
+
+// A window manager moves a dragged window step by step; the move has ended when no step followed for
+// this long.
+constexpr int kSnapSettleMs = 150;
+
+// One edge of the frame (from AStart to AEnd on its axis) against the area's (AMin to AMax).
+int SnapAxis(int AStart, int AEnd, int AMin, int AMax, int ADistance)
+{
+    if (std::abs(AStart - AMin) <= ADistance)
+        return AMin;
+    if (std::abs(AEnd - AMax) <= ADistance)
+        return AStart + (AMax - AEnd);
+    return AStart;
+}
+
+void SnapDialog(QWidget* ADialog)
+{
+    if (g_pAppSettings == nullptr || !g_pAppSettings->m_fSnapToEdges || !ADialog->isVisible() ||
+        ADialog->isMaximized() || ADialog->screen() == nullptr)
+        return;
+    const QRect frame = ADialog->frameGeometry();
+    const QPoint pos = SnapToEdgesPos(frame, ADialog->screen()->availableGeometry());
+    if (pos != frame.topLeft())
+        ADialog->move(pos);
+}
+
+class TDialogSnapping : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Move)
+            if (auto* dialog = qobject_cast<QDialog*>(AWatched); dialog != nullptr && dialog->isWindow())
+                Restart(dialog);
+        return false;
+    }
+
+private:
+    static void Restart(QDialog* ADialog)
+    {
+        static const QString c_sName = QStringLiteral("snapToEdgesTimer");
+        auto* timer = ADialog->findChild<QTimer*>(c_sName, Qt::FindDirectChildrenOnly);
+        if (timer == nullptr) {
+            timer = new QTimer(ADialog);
+            timer->setObjectName(c_sName);
+            timer->setSingleShot(true);
+            timer->setInterval(kSnapSettleMs);
+            QObject::connect(timer, &QTimer::timeout, ADialog, [ADialog] { SnapDialog(ADialog); });
+        }
+        timer->start();
+    }
+};
 
 } // namespace
 
@@ -106,4 +165,22 @@ void InstallHelpKey(QWidget* AForm, int AContext)
     auto pShortcut = new QShortcut(QKeySequence(Qt::Key_F1), AForm);
     pShortcut->setContext(Qt::WindowShortcut);
     QObject::connect(pShortcut, &QShortcut::activated, AForm, [AContext] { ShowHelp(AContext); });
+}
+
+QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance)
+{
+    // QRect's right and bottom are the last pixel inside; the edges are one further.
+    return {SnapAxis(AFrame.left(), AFrame.right() + 1, AArea.left(), AArea.right() + 1, ADistance),
+            SnapAxis(AFrame.top(), AFrame.bottom() + 1, AArea.top(), AArea.bottom() + 1, ADistance)};
+}
+
+void InstallDialogSnapping()
+{
+    static QPointer<TDialogSnapping> s_pSnapping;
+    const QString platform = QGuiApplication::platformName();
+    if (s_pSnapping != nullptr || qApp == nullptr ||
+        (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen")))
+        return;
+    s_pSnapping = new TDialogSnapping(qApp);
+    qApp->installEventFilter(s_pSnapping);
 }

@@ -7,6 +7,9 @@
 #include "foundation/uGuiTypes.h"
 #include "ui_kit/uWinStateForm.h"
 
+#include <QPoint>
+
+class QRect;
 class QWidget;
 
 // IDialogFontForm over a widget: its font, and a scale that resizes the window (layouts place the
@@ -39,3 +42,12 @@ void ApplyDialogFont(QWidget* AForm);
 
 // F1 anywhere in AForm shows the help topic AContext.
 void InstallHelpKey(QWidget* AForm, int AContext);
+
+// Snapping to screen edges: where a window whose frame is AFrame goes when it is snapped to the work
+// area AArea: an edge that lies within ADistance pixels of the area's edge (inside or out) is put onto
+// it, the left and top edges first.
+QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance = 10);
+// From now on every dialog whose move ends near an edge of its screen's work area is put onto that
+// edge while the live settings ask for it (snapToEdges). Only where a window may place itself (X11;
+// and Qt's offscreen platform, for tests). Installing twice does nothing more.
+void InstallDialogSnapping();

@@ -752,7 +752,7 @@ TEST_F(MainWndFixture, TheDebugLogMenuFollowsTheLogAndItsSettings)
     const bool clearOnStart = g_pAppSettings->m_fDLogClear;
     ItemNamed(menu, QStringLiteral("miDLogClearOnStart"))->trigger();
     EXPECT_EQ(g_pAppSettings->m_fDLogClear, !clearOnStart);
-    EXPECT_FALSE(ItemNamed(menu, QStringLiteral("miDLogSettings"))->isEnabled()) << "no settings dialog yet";
+    EXPECT_TRUE(ItemNamed(menu, QStringLiteral("miDLogSettings"))->isEnabled()) << "the settings dialog opens here";
 }
 
 TEST_F(MainWndFixture, TheLanguageMenuIsBuiltOnceAndAutoNamesTheSystemsLanguage)
@@ -882,13 +882,28 @@ TEST_F(MainWndFixture, KeyFormatSettingsAndToolMenusFollowTheirPopupRules)
     EXPECT_EQ(texts[10], QStringLiteral("    Photo verification..."));
     EXPECT_EQ(texts[15], QStringLiteral("Advanced..."));
     EXPECT_EQ(texts[16], QStringLiteral("-"));
-    EXPECT_FALSE(settings->actions().first()->isEnabled()) << "no settings dialog yet";
+    EXPECT_TRUE(settings->actions().first()->isEnabled()) << "each page opens the settings dialog";
     std::vector<bool> shortcuts;
+    const auto shortcutsActive = menus->OnShortcutsActive;
+    const auto execSettings = menus->OnExecSettingsDlg;
     menus->OnShortcutsActive = [&](bool AOn) { shortcuts.push_back(AOn); };
     menus->OnExecSettingsDlg = [](int, int) -> bool { throw Exception(QStringLiteral("dialog failed")); };
     EXPECT_THROW(menus->ShowSettingsDlg(3), Exception);
     EXPECT_EQ(shortcuts, (std::vector<bool>{false, true})) << "shortcuts come back after an exception";
+    // From a menu item the failure reaches the operator in a box.
+    QStringList shown;
+    const TMsgBoxHandler oldBox = SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon, TMsgBoxButtons) {
+        shown << AText;
+        return TMsgBoxResult::Ok;
+    });
+    EXPECT_FALSE(menus->OpenSettings(3));
+    SetAppMsgBoxHandler(oldBox);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("dialog failed")});
     menus->OnExecSettingsDlg = nullptr;
+    Q_EMIT settings->aboutToShow();
+    EXPECT_FALSE(settings->actions().first()->isEnabled()) << "without the dialog its items are disabled";
+    menus->OnExecSettingsDlg = execSettings;
+    menus->OnShortcutsActive = shortcutsActive;
 
     // A page-filled menu is rebuilt each time it opens (by the connection page, the current tab): a stale
     // item does not stay.

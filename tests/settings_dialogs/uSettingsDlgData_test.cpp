@@ -132,7 +132,6 @@ protected:
         hooks.m_fnSelectNode = [this](P AId) { m_nNode = AId; };
         hooks.m_fnFocusPage = [this] { ++m_nFocus; };
         hooks.m_fnModifiedChanged = [this](bool AOn) { m_aApply.push_back(AOn); };
-        hooks.m_fnSnapChanged = [this](bool AOn) { m_aSnap.push_back(AOn); };
         hooks.m_fnApplyLanguage = [this] {
             m_aLanguageAsked.push_back(Live().m_nAutoExitSec);
         };
@@ -157,7 +156,6 @@ protected:
     P m_nNode = P::spUndef;
     int m_nFocus = 0;
     std::vector<bool> m_aApply;
-    std::vector<bool> m_aSnap;
     std::vector<bool> m_aAutoStart;
     std::vector<uint32_t> m_aLanguageAsked;
 };
@@ -191,14 +189,12 @@ TEST(SettingPages, TreeOfSixteenPagesWithTheirParents)
 TEST_F(SettingsDlgData, ShowFillsTheCopyAndMakesOnlyTheFirstPage)
 {
     Live().m_nAppMsgsMax = 77;
-    Live().m_fSnapToEdges = true;
     m_oData.SetActivePageId(P::spData);
     m_oData.Show();
     EXPECT_EQ(m_oData.WorkSet().m_nAppMsgsMax, 77);
     EXPECT_EQ(m_oData.CurrPageId(), P::spData);
     EXPECT_EQ(m_nNode, P::spData);
     EXPECT_EQ(m_nFocus, 1);
-    EXPECT_EQ(m_aSnap, std::vector<bool>{true});
     EXPECT_EQ(m_aLog, (std::vector<std::string>{"init 2", "load 2"}));
     EXPECT_EQ(Page(P::spData)->m_nControl, 77);
     EXPECT_EQ(m_oData.Page(P::spGeneral), nullptr);
@@ -296,7 +292,6 @@ TEST_F(SettingsDlgData, ResetAllResetsThePagesVisitedWhenConfirmed)
 
 TEST_F(SettingsDlgData, OkWithoutAChangeRaisesNoFlag)
 {
-    Live().m_fSnapToEdges = true;
     Live().SetModifiedFlag(false);
     m_oData.Show();
     TFlagRecorder rec(Live());
@@ -305,7 +300,6 @@ TEST_F(SettingsDlgData, OkWithoutAChangeRaisesNoFlag)
     EXPECT_FALSE(Live().Modified());
     EXPECT_EQ(m_aAutoStart, std::vector<bool>{false});
     EXPECT_TRUE(m_aLanguageAsked.empty());
-    EXPECT_EQ(m_aSnap, (std::vector<bool>{true, true}));
     EXPECT_FALSE(Live().IsUpdating());
 }
 

@@ -6,6 +6,10 @@
 #include "foundation/uAppSettings.h"
 #include "support/LiveSettings.h"
 
+#include "support/gui/GuiWait.h"
+
+#include <QDialog>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -76,3 +80,45 @@ TEST_F(KitForms, DialogFontFromTheThemeScalesTheWindow)
 }
 
 } // namespace
+
+TEST(KitFormsSnap, EdgesNearTheWorkAreaGoOntoIt)
+{
+    const QRect area(0, 0, 800, 600);
+    const struct
+    {
+        QRect m_rFrame;
+        QPoint m_rExpected;
+    } cases[] = {
+        {QRect(200, 150, 300, 200), QPoint(200, 150)},  // far from every edge
+        {QRect(10, 150, 300, 200), QPoint(0, 150)},     // 10 pixels from the left edge
+        {QRect(11, 150, 300, 200), QPoint(11, 150)},    // 11: too far
+        {QRect(-7, -3, 300, 200), QPoint(0, 0)},        // a little beyond the top left
+        {QRect(495, 395, 300, 200), QPoint(500, 400)},  // near the right and bottom edges
+        {QRect(508, 150, 300, 200), QPoint(500, 150)},  // a little beyond the right edge
+        {QRect(5, 100, 798, 200), QPoint(0, 100)},      // near both sides: the left one wins
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SnapToEdgesPos(c.m_rFrame, area), c.m_rExpected) << c.m_rFrame.x() << "," << c.m_rFrame.y();
+    EXPECT_EQ(SnapToEdgesPos(QRect(110, 60, 300, 200), QRect(100, 50, 800, 600)), QPoint(100, 50));
+    EXPECT_EQ(SnapToEdgesPos(QRect(20, 150, 300, 200), area, 25), QPoint(0, 150));
+}
+
+TEST_F(KitForms, ADialogMovedNearAnEdgeSnapsOntoItOnlyWhenAskedTo)
+{
+    InstallDialogSnapping();
+    QDialog dlg;
+    dlg.resize(200, 120);
+    dlg.show();
+    ASSERT_NE(dlg.screen(), nullptr);
+    const QRect area = dlg.screen()->availableGeometry();
+    const auto settled = [&dlg](const QPoint& AExpected) {
+        return WaitFor([&] { return dlg.frameGeometry().topLeft() == AExpected; }, 2000);
+    };
+    dlg.move(area.left() + 6, area.top() + 100);
+    EXPECT_FALSE(settled(area.topLeft() + QPoint(0, 100))) << "snapping is off";
+    m_oSettings.m_fSnapToEdges = true;
+    dlg.move(area.left() + 7, area.top() + 110);
+    EXPECT_TRUE(settled(area.topLeft() + QPoint(0, 110)));
+    dlg.move(area.right() + 1 - dlg.frameGeometry().width() - 4, area.top() + 50);
+    EXPECT_TRUE(settled(QPoint(area.right() + 1 - dlg.frameGeometry().width(), area.top() + 50)));
+}

@@ -193,6 +193,12 @@ void TfmConnectPg::CreateWorkParts()
     for (QAction* p : {a.actCtrSearchAuto, a.actCtrSearchScanQuick, a.actCtrSearchScanPoolAddrs})
         pMethod->addAction(p);
     pCtrSearch->addAction(a.actRescanCtrs);
+    pCtrSearch->addSeparator();
+    QAction* pCtrSearchSettings =
+        pCtrSearch->addAction(tr("Settings..."), this, [this] { Host().ShowSettingsDlg(8, 0); });
+    pCtrSearchSettings->setObjectName(QStringLiteral("miCtrSearchSettings"));
+    connect(pCtrSearch, &QMenu::aboutToShow, this,
+            [this, pCtrSearchSettings] { pCtrSearchSettings->setEnabled(Host().CanShowSettingsDlg()); });
     QMenu* pCtr = m_pMenuDevices->addMenu(tr("&Controller"));
     // Groups of the controller's commands, a separator after each.
     const std::vector<std::vector<K>> aCtrGroups{{K::maCtrSetFirmware, K::maCtrUpgradeFW},

@@ -2,7 +2,8 @@
 // by its class "Brelvapp" with xdotool, a PNG of the screen is kept in "screenshots/", the tray rule
 // is seen with a tray (trayer) and without one, the controller search of a converter named on the
 // command line (the device emulator on a pseudo-terminal) shows its progress in the status bar, and
-// "Facility" is opened from the main menu with the mouse.
+// "Facility" is opened from the main menu with the mouse, and F12 opens the settings dialog, which
+// snaps to a screen edge.
 
 #include "support/EmuProcess.h"
 #include "support/gui/GuiWait.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -176,6 +178,33 @@ protected:
         settings.SetFileName(Path("config/Tamberlyn/Brelvapp/Brelvapp.json"));
         settings.SetTrayIcon(true, false);
         settings.Save();
+    }
+
+    void WriteSnapSettings()
+    {
+        TAppSettings settings(false);
+        settings.SetFileName(Path("config/Tamberlyn/Brelvapp/Brelvapp.json"));
+        settings.SetSnapToEdges(true);
+        settings.Save();
+    }
+
+    // The visible windows whose name matches ARegex.
+    QStringList VisibleWindowsNamed(const QString& ARegex) const
+    {
+        return RunTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), ARegex},
+                       m_oEnv)
+            .value_or(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The window's corner as the X server has it.
+    QPoint WindowPos(const QString& AWindow) const
+    {
+        const QString sGeometry =
+            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), AWindow}, m_oEnv).value_or(QString());
+        const QString sPos = sGeometry.section(QStringLiteral("Position: "), 1).section(QLatin1Char(' '), 0, 0);
+        return {sPos.section(QLatin1Char(','), 0, 0).toInt(), sPos.section(QLatin1Char(','), 1, 1).toInt()};
     }
 
     QTemporaryDir m_oDir;
@@ -382,4 +411,39 @@ TEST_F(DesktopFixture, FacilityFromTheMainMenuOpensTheDefaultFacilitysTab)
     })) << sName.toStdString();
     QThread::msleep(500);
     KeepScreen(QStringLiteral("desktop_facility_tab"));
+}
+
+// F12 opens "Settings"; with snapping on, the dialog moved to 6 pixels from the left edge of the
+// screen sits on the edge. (Xvfb has no window manager to drag with: the X server moves the window as
+// a manager would, by a configure request.)
+TEST_F(DesktopFixture, F12OpensTheSettingsDialogWhichSnapsToTheScreenEdge)
+{
+    WriteSnapSettings();
+    StartProgram({});
+    ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
+    ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
+    const QString sMain = VisibleMainWindows().constFirst();
+    ASSERT_TRUE(WaitFor([&] {
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), sMain}, m_oEnv);
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F12")}, m_oEnv);
+        return WaitFor([&] { return !VisibleWindowsNamed(QStringLiteral("^Settings$")).isEmpty(); }, 2000);
+    })) << "no \"Settings\" window appeared after F12";
+    const QString sDialog = VisibleWindowsNamed(QStringLiteral("^Settings$")).constFirst();
+    QThread::msleep(500); // mapped a moment before it has painted
+    KeepScreen(QStringLiteral("desktop_settings_dialog"));
+
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("windowmove"), sDialog, QStringLiteral("6"), QStringLiteral("140")}, m_oEnv);
+    QPoint pos;
+    EXPECT_TRUE(WaitFor([&] {
+        pos = WindowPos(sDialog);
+        return pos == QPoint(0, 140);
+    })) << pos.x() << "," << pos.y();
+    KeepScreen(QStringLiteral("desktop_settings_dialog_snapped"));
+    // Away from the edges it stays where it was put.
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("windowmove"), sDialog, QStringLiteral("60"), QStringLiteral("100")}, m_oEnv);
+    ASSERT_TRUE(WaitFor([&] { return WindowPos(sDialog) == QPoint(60, 100); }));
+    QThread::msleep(400);
+    EXPECT_EQ(WindowPos(sDialog), QPoint(60, 100));
 }

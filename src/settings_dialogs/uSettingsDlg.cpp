@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -108,7 +109,12 @@ void TfmSettingsDlg::CreateControls()
     panPage->setObjectName(QStringLiteral("panPage"));
     panPage->setBackgroundRole(QPalette::Base);
     panPage->setAutoFillBackground(true);
-    m_pEmptyPage = new QWidget(panPage);
+    // What a page that is not built shows.
+    m_pEmptyPage = new QLabel(panPage);
+    m_pEmptyPage->setObjectName(QStringLiteral("lblNoPage"));
+    m_pEmptyPage->setAlignment(Qt::AlignCenter);
+    m_pEmptyPage->setWordWrap(true);
+    m_pEmptyPage->setForegroundRole(QPalette::PlaceholderText);
     panPage->addWidget(m_pEmptyPage);
 
     menuSettings = new QMenu(this);
@@ -230,6 +236,10 @@ TSettingsPage* TfmSettingsDlg::MakePage(TSettingPageId AId)
 void TfmSettingsDlg::ShowPage(TSettingPageId, TSettingPageId ANew)
 {
     TSettingsPage* page = PageFrame(ANew);
+    if (page == nullptr && ANew != TSettingPageId::spUndef)
+        m_pEmptyPage->setText(tr("The page \"%1\" is not available in this version.").arg(SettingPageCaption(ANew)));
+    else if (page == nullptr)
+        m_pEmptyPage->clear();
     panPage->setCurrentWidget(page != nullptr ? static_cast<QWidget*>(page) : m_pEmptyPage);
 }
 

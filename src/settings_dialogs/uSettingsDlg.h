@@ -2,7 +2,7 @@
 
 // "Settings": the thin dialog over TSettingsDlgData, a tree of the sixteen pages on the left and the
 // page in view on the right. The main window opens it with ExecSettingsDlg. A page whose maker is not
-// registered yet shows an empty page area. Main thread only.
+// registered yet shows a page area that says so. Main thread only.
 
 #include "settings_dialogs/uSettingsDlgData.h"
 
@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -71,7 +72,7 @@ private:
 
     TSettingsDlgData m_oData;
     std::array<TSettingsPage*, SettingPageCount + 1> m_aFrames{};
-    QWidget* m_pEmptyPage = nullptr;
+    QLabel* m_pEmptyPage = nullptr;
     bool m_fShown = false;
 };
 

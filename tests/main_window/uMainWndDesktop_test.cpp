@@ -202,7 +202,8 @@ protected:
     QPoint WindowPos(const QString& AWindow) const
     {
         const QString sGeometry =
-            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), AWindow}, m_oEnv).value_or(QString());
+            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), AWindow}, m_oEnv)
+                .value_or(QString());
         const QString sPos = sGeometry.section(QStringLiteral("Position: "), 1).section(QLatin1Char(' '), 0, 0);
         return {sPos.section(QLatin1Char(','), 0, 0).toInt(), sPos.section(QLatin1Char(','), 1, 1).toInt()};
     }

@@ -15,6 +15,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -211,11 +212,14 @@ TEST_F(SettingsDlgWnd, TreeApplyAndAnInvalidPage)
         EXPECT_EQ(g_pAppSettings->m_nMaxEvMonRows, 300);
         EXPECT_FALSE(dlg->btnApply->isEnabled());
 
-        // A page still to come shows an empty page area.
+        // A page still to come shows a page area that says so.
         tree->setCurrentItem(dlg->TreeNode(TSettingPageId::spHotkeys));
         EXPECT_EQ(dlg->Data().CurrPageId(), TSettingPageId::spHotkeys);
         EXPECT_EQ(dlg->PageFrame(TSettingPageId::spHotkeys), nullptr);
-        EXPECT_EQ(qobject_cast<TSettingsPage*>(dlg->panPage->currentWidget()), nullptr);
+        auto* note = qobject_cast<QLabel*>(dlg->panPage->currentWidget());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("The page \"Hotkeys\" is not available in this version."));
+        KeepScreenshot(dlg, QStringLiteral("settings_dialog_page_to_come"));
 
         // An invalid page keeps the tree on it.
         tree->setCurrentItem(dlg->TreeNode(TSettingPageId::spGeneral));

@@ -205,7 +205,9 @@ TEST_F(SettingsDlgWnd, TreeApplyAndAnInvalidPage)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(dlg->panPage->currentWidget(), page);
         EXPECT_EQ(page->objectName(), QStringLiteral("spage_3"));
-        EXPECT_TRUE(page->m_pSpin->hasFocus());
+        // The dialog's focus child: hasFocus() also needs the window activated, which a slow build
+        // may not have done yet when the dialog first shows.
+        EXPECT_EQ(dlg->focusWidget(), page->m_pSpin);
         page->m_pSpin->setValue(300);
         EXPECT_TRUE(dlg->btnApply->isEnabled());
         QTest::mouseClick(dlg->btnApply, Qt::LeftButton);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A host without a window that hands out the rig's dispatcher and records what the work asks of it.
@@ -217,6 +219,40 @@ TEST_F(ConnDevWork, DeletingDeviceObjectsLetsGoOfTheControllersHandlesAndStoresT
     ASSERT_EQ(m_pDoc->m_oCtrs.size(), 1u);
     EXPECT_EQ(m_pDoc->m_oCtrs.front()->m_sName, QStringLiteral("kept"));
     EXPECT_EQ(m_pDoc->GetCtrInfo(nNear), nullptr);
+}
+
+// The operator deletes a converter while its connect command is still on the way: the command's end
+// finds the port gone and records neither the port nor the converter again, and the page holds nothing.
+TEST_F(ConnDevWork, AConverterDeletedWhileConnectingStaysGone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRig(true));
+    TCvtPortInfo* pPort = NewRigPort();
+    ASSERT_NE(pPort, nullptr);
+    TCvtInfo* pCvtI = pPort->m_pCvtInfo;
+    ASSERT_NE(pCvtI, nullptr);
+    const TPortType nType = m_oRig.PortType();
+    const QString sName = m_oRig.PortName();
+    const auto gone = [&] {
+        TCvtPortInfo* p = nullptr;
+        const auto& aCvts = m_pDoc->Devs().m_oCvts;
+        return !m_pDoc->Devs().m_oPortMap.TryGetPort(nType, sName, p) &&
+               std::none_of(aCvts.begin(), aCvts.end(),
+                            [](const auto& c) { return c->m_nModel != TCvtModel::CvtModelUndef; });
+    };
+
+    TConnDevWork oWork(m_oHost);
+    oWork.Listen();
+    ASSERT_NE(oWork.OpenCvtPort(pPort, true, false, true), nullptr);
+    ASSERT_FALSE(m_oApp.m_oCmds.empty()) << "the connect command is pending";
+    ASSERT_TRUE(oWork.DeleteDevices({{TDvdItemType::DvdItemCvt, pCvtI}}));
+    EXPECT_TRUE(gone());
+    EXPECT_FALSE(Held(oWork)) << "the port that went is let go of with it";
+
+    EXPECT_TRUE(PumpUntil([&] { return m_oApp.m_oCmds.empty(); }, 30000));
+    PumpUntil([&] { return !gone(); }, 1000);
+    EXPECT_TRUE(gone());
+    EXPECT_FALSE(Held(oWork));
+    EXPECT_TRUE(m_oHost.m_aCvtTabs.empty()) << "no tab for a converter that is gone";
 }
 
 TEST_F(ConnDevWork, DeletingControllerRowsTouchesAGroupsSubtreeOnceAndAMemberRowOnlyItsMembership)

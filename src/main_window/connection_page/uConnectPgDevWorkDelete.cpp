@@ -16,12 +16,38 @@ void CollectGroupTree(TCtrGroup* AGroup, std::set<const TCtrGroup*>& VGone)
         CollectGroupTree(pChild.get(), VGone);
 }
 
+// The ports that go with the objects: a converter's all, a port itself.
+std::vector<std::pair<TPortType, QString>> PortsOf(const std::vector<TDevRowObject>& AObjects)
+{
+    std::vector<std::pair<TPortType, QString>> aPorts;
+    for (const auto& [nType, pInfo] : AObjects) {
+        if (nType == TDvdItemType::DvdItemCvt) {
+            for (const auto& pPort : static_cast<TCvtInfo*>(pInfo)->m_oPorts)
+                aPorts.emplace_back(pPort->m_nPortType, pPort->m_sPortName);
+        } else if (nType == TDvdItemType::DvdItemPort) {
+            const auto* pPort = static_cast<TCvtPortInfo*>(pInfo);
+            aPorts.emplace_back(pPort->m_nPortType, pPort->m_sPortName);
+        }
+    }
+    return aPorts;
+}
+
 } // namespace
 
 bool TConnDevWork::DeleteDevices(const std::vector<TDevRowObject>& AObjects)
 {
     if (g_pDbDoc == nullptr || g_pDocDevices == nullptr)
         return false;
+    for (const auto& oObject : AObjects)
+        if (oObject.first == TDvdItemType::DvdItemUndef)
+            return false;
+    // A port that goes is let go of first, whatever the page's selection closed: a connect command
+    // still pending on it then ends without a holder and cannot record the port again.
+    for (const auto& [nType, sName] : PortsOf(AObjects)) {
+        TCvtPortInfo* pPortI = nullptr;
+        if (g_pDocDevices->m_oPortMap.TryGetPort(nType, sName, pPortI))
+            ClosePort(pPortI, true, false);
+    }
     ModifyCvtListStates(g_pDocDevices->m_oCvts, {}, {TCvtInfoState::cvisMarked}, {}, {TPortInfoState::pisMarked}, {},
                         TCtrInfoState{TCtrIStateFlag::ctrisMarked});
     for (const auto& [nType, pInfo] : AObjects) {

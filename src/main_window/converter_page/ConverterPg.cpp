@@ -318,11 +318,26 @@ void TfmConverterPg::CvtOpen()
     pCmd->m_fBgMode = true;
     pCmd->FOnCmdDone = [this](TCvtAppCmd* ACmd) { CvtOpenDone(ACmd); };
     pCmd->CvtOpen(m_oCvtH);
+    DropOpenCmd();
+    m_pOpenCmd = pCmd;
+    pCmd->AddRef(); // the page's, until the connect ends or the page lets go of the converter
     g_pApp->AddCmd(pCmd);
+}
+
+void TfmConverterPg::DropOpenCmd()
+{
+    if (m_pOpenCmd == nullptr)
+        return;
+    TCvtAppCmd* pCmd = m_pOpenCmd;
+    m_pOpenCmd = nullptr;
+    pCmd->FOnCmdDone = nullptr;
+    pCmd->ReleaseRef();
 }
 
 void TfmConverterPg::CvtOpenDone(TCvtAppCmd* ACmd)
 {
+    const TZAppCmdRef oKeep(ACmd);
+    DropOpenCmd();
     ACmd->FOnCmdDone = nullptr;
     if (ACmd->m_hrStatus < 0 || ACmd->m_pCvtH == nullptr)
         return;
@@ -349,6 +364,8 @@ void TfmConverterPg::CvtOpenDone(TCvtAppCmd* ACmd)
 
 void TfmConverterPg::ReleaseCvtHandle()
 {
+    // A connect still pending ends without the page: it would record the port again after a delete.
+    DropOpenCmd();
     if (TDevDispatcher* pDisp = m_oCvtH != nullptr ? Host().Dispatcher() : nullptr)
         pDisp->DestroyCvtHandle(m_oCvtH);
     m_oCvtH = nullptr;

@@ -78,6 +78,7 @@ private:
     void UpdateFonts();
     void CvtOpen();
     void CvtOpenDone(TCvtAppCmd* ACmd);
+    void DropOpenCmd();
     void CvtH_OnMessage(TCvtHandle* ASender, uint32_t AMsgs);
     void CvtInfoChange(TSimpleNotifier* ASender);
     void StoreDescription();
@@ -86,6 +87,7 @@ private:
 
     TCvtInfo* m_pCvtI = nullptr;
     TCvtHandle* m_oCvtH = nullptr;
+    TCvtAppCmd* m_pOpenCmd = nullptr; // the pending connect, one reference held
     std::array<QTreeWidgetItem*, kCvtPgRowCount> m_aRows{};
     bool m_fNotifyAdded = false;
 };

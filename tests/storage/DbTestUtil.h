@@ -4,6 +4,7 @@
 // file as another program would, and a TDb that lets a test issue statements of its own.
 
 #include "storage/uDb.h"
+#include "support/TestPaths.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -79,14 +80,14 @@ inline QString Sqlite(const QString& sFile, const QString& sSql)
 
 inline QString ReadTestData(const QString& sName)
 {
-    QFile f(QStringLiteral(BRELV_TEST_DATA_DIR "/storage/") + sName);
+    QFile f(TestDataFile(QStringLiteral("storage/") + sName));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << sName.toStdString();
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
 inline QString TestDataPath(const QString& sName)
 {
-    return QStringLiteral(BRELV_TEST_DATA_DIR "/storage/") + sName;
+    return TestDataFile(QStringLiteral("storage/") + sName);
 }
 
 inline QByteArray FileHash(const QString& sPath)

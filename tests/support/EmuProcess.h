@@ -4,6 +4,9 @@
 // posix_spawn, for the device and window tests and the benchmarks. Needs only QtCore and POSIX.
 
 #include "ChildProcess.h"
+#ifdef BRELV_HAS_TEST_PATHS
+#include "TestPaths.h"
+#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,8 +89,8 @@ public:
     static QString ScriptPath() { return SupportPath(QStringLiteral("device_emulator.py")); }
     static QString SupportPath(const QString& AName)
     {
-#ifdef BRELV_TEST_DATA_DIR
-        return QStringLiteral(BRELV_TEST_DATA_DIR "/../support/") + AName;
+#ifdef BRELV_HAS_TEST_PATHS
+        return TestSourceDir() + QStringLiteral("/support/") + AName;
 #else
         return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../support/") + AName;
 #endif

@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "ChildProcess.h"
+#include "TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,13 +16,9 @@
 #include <chrono>
 #include <thread>
 
-#ifndef BRELV_TEST_SUPPORT_DIR
-#define BRELV_TEST_SUPPORT_DIR ""
-#endif
-
 QString TestSupportFile(const QString& AName)
 {
-    return QStringLiteral(BRELV_TEST_SUPPORT_DIR "/") + AName;
+    return TestSourceDir() + QStringLiteral("/support/") + AName;
 }
 
 bool MakeTestCerts(const QString& AFolder)

@@ -5,7 +5,12 @@
 #include "foundation/uCodePage.h"
 #include "model/DBF.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/uNextAnswer.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 

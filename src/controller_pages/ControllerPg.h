@@ -10,30 +10,23 @@
 #include "app/uCtrTabWork.h"
 #include "controller_pages/uCtrPages.h"
 #include "main_window/uDevPageLinks.h"
-#include "main_window/uDocPage.h"
+#include "main_window/uPageListFrame.h"
 #include "ui_kit/uCardTaker.h"
 #include "ui_kit/uTrayBalloonTaker.h"
 
 #include <memory>
 
-class QGridLayout;
-class QListView;
-class QMenu;
-class QStandardItemModel;
 class TCardsDump;
-class TCtrPageListDelegate;
 class TSimpleNotifier;
 class TToolEdit;
 
-class TfmControllerPg : public TDocPage, public ICtrPageLink, public ICardTaker, public ITrayBalloonTaker
+class TfmControllerPg : public TSubPagesPage<TfmControllerPg, TCtrPages>,
+                        public ICtrPageLink,
+                        public ICardTaker,
+                        public ITrayBalloonTaker
 {
     Q_OBJECT
 public:
-    // Makes the frame of one sub-page for a controller page (its parent is set by the page).
-    using TSubPageMaker = std::function<QWidget*(TfmControllerPg& AOwner)>;
-    static void SetSubPageMaker(int APage, TSubPageMaker AMaker);
-    static bool HasSubPageMaker(int APage);
-
     explicit TfmControllerPg(IPageHost& AHost = DetachedPageHost(), QWidget* AParent = nullptr);
     ~TfmControllerPg() override;
 
@@ -49,9 +42,6 @@ public:
     void OnDbChange() override;
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
-    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
-    void UpdateMainToolBar() override;
-    void UpdateMainStatusBar() override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
     // ICtrPageLink (a failure to connect is shown to the operator)
@@ -74,9 +64,6 @@ public:
     bool IsCtrConnected() const { return m_oWork && m_oWork->IsCtrConnected(); }
     // The source of program messages about this controller.
     QString GetMsgSource() const;
-    void SelectPage(int AP);
-    // Whether the tab is current and AFrame is its shown sub-page.
-    bool IsFocusPage(const QWidget* AFrame) const;
     // The last key number the controller object read, in the record's key view format.
     void UpdateLastKeyEdit(TToolEdit* AEdit) const;
     void UpdateMainToolBarLastKey() const;
@@ -85,50 +72,23 @@ public:
     // error is shown); nothing without a handle.
     void SetFirmware(const QString& APath);
     IPageHost& PageHost() const { return Host(); }
-    const TCtrPages& Pages() const { return m_oPages; }
-    int CurrPageN() const { return m_oPages.CurrPageN(); }
     uint32_t DocSync() const { return m_nDocSync; }
-    // The sub-page number a frame shows, -1 for another widget.
-    static int FramePageN(const QWidget* AFrame);
-
-    QListView* lbPages = nullptr;
-    QMenu* menuPages = nullptr;
-    QAction* miPagesCollapse = nullptr;
-    QAction* miPagesExpand = nullptr;
-    QAction* miPagesBigIcons = nullptr;
-    bool PageListHints() const { return m_fHints; }
 
 protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void PageListRowChosen(int ARow) override;
 
 private:
-    void CreateControls();
     void CreateWork();
-    TCtrDocTabData PreparePage(int AP);
-    void ShowSubPage(int AP, bool AShow);
     void UpdatePageList();
-    void UpdatePageListWidth(bool AMeasureText);
     void UpdateDocSync();
-    void UpdateFonts();
     void CtrInfoChange(TSimpleNotifier* ASender);
-    void PageListCurrentChanged(int ARow);
-    void PageListMouseMove(const QPoint& APos);
-    void UpdatePagesMenu();
     void OfferFirmware();
     // A failure is a program message; the change handling goes on.
     void RecreateHandBook(const QString& AFileName, const std::function<void()>& AWrite);
 
     TCtrInfo* m_pCtrI = nullptr;
     std::unique_ptr<TCtrTabWork> m_oWork;
-    TCtrPages m_oPages;
     TCardsDump* m_pCardsDump = nullptr;
     uint32_t m_nDocSync = 0;
-    QStandardItemModel* m_pPageModel = nullptr;
-    TCtrPageListDelegate* m_pDelegate = nullptr;
-    QWidget* m_pPageArea = nullptr;
-    QGridLayout* m_pPageGrid = nullptr;
-    int m_nPLLbIdx = -1;
-    int m_nPLTextWidth = 0;
-    bool m_fHints = false;
     bool m_fNotifyAdded = false;
 };

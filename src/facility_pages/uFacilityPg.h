@@ -6,27 +6,17 @@
 // frame that says so. The logic lives in TFacPages; this widget keeps the view. Main thread only.
 
 #include "facility_pages/uFacPages.h"
-#include "main_window/uDocPage.h"
 #include "main_window/uFacPageLink.h"
+#include "main_window/uPageListFrame.h"
 #include "ui_kit/uCardTaker.h"
 
-class QGridLayout;
-class QListView;
-class QMenu;
-class QStandardItemModel;
-class TFacPageListDelegate;
 class TSimpleNotifier;
 class TToolEdit;
 
-class TfmFacilityPg : public TDocPage, public IFacPageLink, public ICardTaker
+class TfmFacilityPg : public TSubPagesPage<TfmFacilityPg, TFacPages>, public IFacPageLink, public ICardTaker
 {
     Q_OBJECT
 public:
-    // Makes the frame of one sub-page for a facility page (its parent is set by the page).
-    using TSubPageMaker = std::function<QWidget*(TfmFacilityPg& AOwner)>;
-    static void SetSubPageMaker(int APage, TSubPageMaker AMaker);
-    static bool HasSubPageMaker(int APage);
-
     explicit TfmFacilityPg(IPageHost& AHost = DetachedPageHost(), QWidget* AParent = nullptr);
     ~TfmFacilityPg() override;
 
@@ -37,12 +27,6 @@ public:
     void OnTabClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
     void OnDbChange() override;
-    bool MyActionExecute(TMyActionKind AType) override;
-    bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
-    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
-    void UpdateMainToolBar() override;
-    void UpdateMainStatusBar() override;
-    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
     // IFacPageLink
     TFacility* LinkFacility() const override { return m_pFacility; }
@@ -55,54 +39,23 @@ public:
 
     // ---- services of the sub-pages ----
     TFacility* Facility() const { return m_pFacility; }
-    void SelectPage(int AP);
     bool GotoDepartment(TDepartment* ADep) { return m_oPages.Goto(ADep); }
     bool GotoAccessRight(TAccessRight* ARight) { return m_oPages.Goto(ARight); }
-    // Whether the tab is current and AFrame is its shown sub-page.
-    bool IsFocusPage(const QWidget* AFrame) const;
     // A facility has no last controller key: the last-key edit of a tool bar shows nothing.
     static void UpdateLastKeyEdit(TToolEdit* AEdit);
+    // The window's last-key edit, while the tab is current.
+    void UpdateMainToolBarLastKey();
     IPageHost& PageHost() const { return Host(); }
 
-    const TFacPages& Pages() const { return m_oPages; }
-    int CurrPageN() const { return m_oPages.CurrPageN(); }
-    // The sub-page number a frame shows, -1 for another widget.
-    static int FramePageN(const QWidget* AFrame);
-
-    QListView* lbPages = nullptr;
-    QMenu* menuPages = nullptr;
-    QAction* miPagesCollapse = nullptr;
-    QAction* miPagesExpand = nullptr;
-    QAction* miPagesBigIcons = nullptr;
-    // The page list's hint as the mouse last left it (shown only while the list is collapsed).
-    bool PageListHints() const { return m_fHints; }
-    int PageListHoverItem() const { return m_nPLLbIdx; }
-
 protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void PageListRowChosen(int ARow) override;
 
 private:
-    void CreateControls();
     TFacTabData PreparePage(int AP);
-    void ShowSubPage(int AP, bool AShow);
     void UpdatePageList();
-    void UpdatePageListWidth(bool AMeasureText);
-    void UpdateFonts();
-    void UpdateMainToolBarLastKey();
     void FacilityChange(TSimpleNotifier* ASender);
-    void PageListCurrentChanged(int ARow);
-    void PageListMouseMove(const QPoint& APos);
-    void UpdatePagesMenu();
 
     TFacility* m_pFacility = nullptr;
-    TFacPages m_oPages;
-    QStandardItemModel* m_pPageModel = nullptr;
-    TFacPageListDelegate* m_pDelegate = nullptr;
-    QWidget* m_pPageArea = nullptr;
-    QGridLayout* m_pPageGrid = nullptr;
-    int m_nPLLbIdx = -1;
-    int m_nPLTextWidth = 0;
-    bool m_fHints = false;
     bool m_fNotifyAdded = false;
 };
 

@@ -4,16 +4,16 @@
 // stores what the controller reported; the door and mode actions reach the emulator; closing reports
 // "Controller closed (...)"; a reader's card and a tray balloon's click reach the sub-pages.
 
-#include "CtrPageDoubles.h"
 #include "main_window/MainWndTestUtil.h"
+#include "support/gui/SubPageDoubles.h"
 
 #include "controller_pages/ControllerPg.h"
-#include "controller_pages/uCtrPageListDelegate.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDevFirmware.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uPageListDelegate.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
@@ -84,7 +84,7 @@ protected:
         QStringList a;
         for (int i = 0; i < APage->lbPages->model()->rowCount(); ++i) {
             const QModelIndex idx = APage->lbPages->model()->index(i, 0);
-            if (!ABoldOnly || idx.data(TCtrPageListDelegate::kOutOfStepRole).toBool())
+            if (!ABoldOnly || idx.data(TPageListDelegate::kOutOfStepRole).toBool())
                 a << idx.data().toString();
         }
         return a;
@@ -96,7 +96,7 @@ protected:
     }
 
     TEmuProcess m_oEmu;
-    TCtrCallLog m_oLog;
+    TSubPageCallLog m_oLog;
 };
 
 TEST_F(ControllerPgTest, OpeningConnectingCommandsAndClosingAsANewUserSeesThem)

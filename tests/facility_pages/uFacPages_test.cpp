@@ -2,10 +2,11 @@
 // the created sub-pages (never the others), the window's status bar and tab name, the jumps, the
 // remembered page and the page list's measures.
 
-#include "FacPageDoubles.h"
+#include "support/gui/SubPageDoubles.h"
 
 #include "facility_pages/uFacPages.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uPageListFrame.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 
@@ -46,7 +47,7 @@ protected:
     TFacTestHost m_oHost;
     QWidget m_oTabPage;
     TFacPages m_oPages{m_oHost, &m_oTabPage};
-    TFacCallLog m_oLog;
+    TSubPageCallLog m_oLog;
     std::array<std::unique_ptr<QWidget>, kFacPageCount> m_aFrames;
     std::array<TRecordingFacPage*, kFacPageCount> m_aRecPages{};
 };
@@ -229,7 +230,7 @@ TEST(FacPagesRules, ThePageListIs20PixelsWideCollapsedElseTheTextWidthAnd28WithB
         {false, true, 100 + 28 + 16, 32, false},
     };
     for (const auto& c : cases) {
-        const TFacPageListGeometry g = TFacPages::PageListGeometry(c.m_fCollapsed, c.m_fBig, 100);
+        const TPageListGeometry g = PageListGeometry(c.m_fCollapsed, c.m_fBig, 100);
         EXPECT_EQ(g.m_nWidth, c.m_nWidth) << c.m_fCollapsed << c.m_fBig;
         EXPECT_EQ(g.m_nItemHeight, c.m_nHeight);
         EXPECT_EQ(g.m_fHints, c.m_fHints);

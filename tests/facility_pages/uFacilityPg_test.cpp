@@ -4,8 +4,8 @@
 // reader's card (the device emulator on a pseudo-terminal) reaches the created sub-pages after a
 // modal window that takes cards had its turn.
 
-#include "FacPageDoubles.h"
 #include "FacTabTestUtil.h"
+#include "support/gui/SubPageDoubles.h"
 
 #include "facility_pages/uFacilityPg.h"
 #include "foundation/uAppSettings.h"
@@ -75,7 +75,7 @@ protected:
         return w;
     }
 
-    TFacCallLog m_oLog;
+    TSubPageCallLog m_oLog;
     std::array<TRecordingFacPage*, kFacPageCount> m_aPages{};
 };
 
@@ -213,7 +213,8 @@ TEST_F(FacilityPgTest, ARenameReachesTheCaptionOtherChangesOnlyTheCreatedSubPage
                      QString(), QString(), QString(), QString());
     const QStringList calls = m_oLog.Take("FacUpdate");
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("0 FacUpdate")) && calls[1].startsWith(QStringLiteral("2 FacUpdate")));
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("0 FacUpdate")) &&
+                calls[1].startsWith(QStringLiteral("2 FacUpdate")));
     EXPECT_EQ(CurrentCaption(), QStringLiteral("North Gate"));
 }
 
@@ -241,7 +242,7 @@ TEST_F(FacilityPgTest, ADeskReadersCardReachesTheCreatedSubPagesAfterAModalWindo
 {
     TEmuProcess reader;
     ASSERT_TRUE(reader.Start(QStringLiteral("deskreader"), {QStringLiteral("--rd-code"), QStringLiteral("0x811"),
-                                                             QStringLiteral("--rd-proto"), QStringLiteral("mif")}))
+                                                            QStringLiteral("--rd-proto"), QStringLiteral("mif")}))
         << reader.Error().toStdString();
     StartAndOpen();
     Install();

@@ -1,24 +1,23 @@
 #pragma once
 
-// Draws a row of a controller tab's page list: a page out of step with the controller gets a small
-// mark at the row's top-left corner (a circle with big icons, else a square) and its name in bold;
-// then the page's picture 2 pixels from the left edge, centred in the row, and its name on one line
-// 6 pixels right of the picture. Rows are of fixed height.
+// Draws a row of a page list (controller and facility tabs): a page out of step gets a small mark at
+// the row's top-left corner (a circle with big icons, else a square) and its name in bold; then the
+// page's picture 2 pixels from the left edge, centred in the row, and its name on one line 6 pixels
+// right of the picture. Rows are of fixed height.
 
 #include <QStyledItemDelegate>
 
 class TImageList;
 
-class TCtrPageListDelegate : public QStyledItemDelegate
+class TPageListDelegate : public QStyledItemDelegate
 {
 public:
-    // The item's page number (int) and whether it is out of step (bool).
-    static constexpr int kPageRole = Qt::UserRole;
-    static constexpr int kOutOfStepRole = Qt::UserRole + 1;
+    // Whether the row's page is out of step (bool; unset reads as in step).
+    static constexpr int kOutOfStepRole = Qt::UserRole;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // AImages: picture n for page n (null: no pictures).
+    // AImages: picture n for row n (null: no pictures).
     void SetImages(const TImageList* AImages) { m_pImages = AImages; }
     void SetItemHeight(int AHeight) { m_nItemHeight = AHeight; }
     void SetBigIcons(bool ABig) { m_fBigIcons = ABig; }

@@ -1,11 +1,11 @@
-#include "controller_pages/uCtrPageListDelegate.h"
+#include "main_window/uPageListDelegate.h"
 
 #include "ui_kit/uImageList.h"
 
 #include <QApplication>
 #include <QPainter>
 
-void TCtrPageListDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+void TPageListDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
                                  const QModelIndex& AIndex) const
 {
     QStyleOptionViewItem opt = AOption;
@@ -29,8 +29,7 @@ void TCtrPageListDelegate::paint(QPainter* APainter, const QStyleOptionViewItem&
     }
     int nTextLeft = r.left() + 2;
     if (m_pImages != nullptr) {
-        const int nPage = AIndex.data(kPageRole).toInt();
-        m_pImages->Draw(*APainter, r.left() + 2, (r.top() + r.bottom() + 1 - m_pImages->Height()) / 2, nPage,
+        m_pImages->Draw(*APainter, r.left() + 2, (r.top() + r.bottom() + 1 - m_pImages->Height()) / 2, AIndex.row(),
                         (opt.state & QStyle::State_Enabled) != 0);
         nTextLeft += m_pImages->Width() + 6;
     }
@@ -44,7 +43,7 @@ void TCtrPageListDelegate::paint(QPainter* APainter, const QStyleOptionViewItem&
     APainter->restore();
 }
 
-QSize TCtrPageListDelegate::sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex&) const
+QSize TPageListDelegate::sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex&) const
 {
     return {AOption.rect.width(), m_nItemHeight};
 }

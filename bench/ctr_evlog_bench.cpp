@@ -3,7 +3,9 @@
 // event at a time and in stretches of the event ring. "x_fwrite" is the ratio to writing the bytes of
 // the resulting files again through stdio with a 64 KiB buffer, "x_plain" to writing them with one
 // write() per line, in the same run. The "_cpu" counters are the same ratios of the CPU time of the
-// running thread (user and system), which holds on a machine busy with other work.
+// running thread (user and system), which holds on a machine busy with other work. The lone appends
+// also report "x_locked_plain": the ratio to one write() per line between taking and giving back the
+// file's lock, the least a lone line costs that is written under the lock as other processes need it.
 
 #include "app/uApp.h"
 #include "devices/uCtrTypes.h"
@@ -24,6 +26,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -90,8 +93,9 @@ std::vector<std::pair<QByteArray, QByteArray>> FilesToCopy(const QString& ADir, 
 }
 
 // Writes every file of ADir again under AOut with one write() per line: the reference of a writer
-// that hands each line to the system as it comes.
-TSpan PlainWriteTime(const QString& ADir, const QString& AOut)
+// that hands each line to the system as it comes; with ALocked each write between taking and giving
+// back the file's lock.
+TSpan PlainWriteTime(const QString& ADir, const QString& AOut, bool ALocked = false)
 {
     const auto aFiles = FilesToCopy(ADir, AOut);
     const TStamp t0;
@@ -100,7 +104,12 @@ TSpan PlainWriteTime(const QString& ADir, const QString& AOut)
         for (const char *p = aBytes.constData(), *e = p + aBytes.size(); p < e;) {
             const char* pEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
             pEnd = pEnd ? pEnd + 1 : e;
-            if (::write(fd, p, size_t(pEnd - p)) != pEnd - p)
+            if (ALocked && ::flock(fd, LOCK_EX) != 0)
+                break;
+            const bool fWritten = ::write(fd, p, size_t(pEnd - p)) == pEnd - p;
+            if (ALocked)
+                ::flock(fd, LOCK_UN);
+            if (!fWritten)
                 break;
             p = pEnd;
         }
@@ -160,13 +169,19 @@ public:
         g_pAppSettings = nullptr;
     }
     TCtrInfo& Ctr() { return *m_pCtr; }
-    // Closes the log and times the references writing the same files: buffered and one write() per line.
-    std::pair<TSpan, TSpan> CloseAndTimeReferences()
+    struct TReferences
+    {
+        TSpan rBuffered, rPlain, rLockedPlain;
+    };
+    // Closes the log and times the references writing the same files: buffered, one write() per line,
+    // and one write() per line under the file's lock.
+    TReferences CloseAndTimeReferences()
     {
         m_pCtr->CloseCurrEvLog();
         const QString sLog = m_oDir.path() + QStringLiteral("/log");
         return {BufferedWriteTime(sLog, m_oDir.path() + QStringLiteral("/buffered")),
-                PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/plain"))};
+                PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/plain")),
+                PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/locked"), true)};
     }
 
     // Event i of the workload: about 1,000 a day, keys in turn.
@@ -194,7 +209,7 @@ private:
 // One event at a time, as AddEvLog is called.
 void BM_AppendEvents(benchmark::State& state)
 {
-    TSpan rOurs, rBuffered, rPlain;
+    TSpan rOurs, rBuffered, rPlain, rLockedPlain;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -210,14 +225,17 @@ void BM_AppendEvents(benchmark::State& state)
 
         rOurs += Since(t0);
         state.PauseTiming();
-        const auto [rB, rP] = oBench->CloseAndTimeReferences();
-        rBuffered += rB;
-        rPlain += rP;
+        const auto refs = oBench->CloseAndTimeReferences();
+        rBuffered += refs.rBuffered;
+        rPlain += refs.rPlain;
+        rLockedPlain += refs.rLockedPlain;
         oBench.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
     SetRatios(state, rOurs, rBuffered, rPlain);
+    state.counters["x_locked_plain"] = rOurs.rWall / rLockedPlain.rWall;
+    state.counters["x_locked_plain_cpu"] = rOurs.rCpu / rLockedPlain.rCpu;
 }
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -241,9 +259,9 @@ void BM_AppendEventReads(benchmark::State& state)
             state.PauseTiming();
         }
         rOurs += rRun;
-        const auto [rB, rP] = oBench->CloseAndTimeReferences();
-        rBuffered += rB;
-        rPlain += rP;
+        const auto refs = oBench->CloseAndTimeReferences();
+        rBuffered += refs.rBuffered;
+        rPlain += refs.rPlain;
         oBench.reset();
         state.ResumeTiming();
     }

@@ -1,7 +1,9 @@
-// The key merge after a key read: 65,536 read cells of a controller with two joined banks merged into
-// its key memory, once into a memory that already holds the same keys (a read that finds nothing
-// new) and once into an empty memory (every key added and placed). The counter "x_qhash" is the
-// merge's time over filling a QHash with the same 65,536 numbers, measured in the same iteration.
+// The key merge after a key read: the read cells of a controller with two joined banks (32,768 cells
+// each) merged into its key memory, once into a memory that already holds the same keys (a read that
+// finds nothing new) and once into an empty memory (every key added and placed; the keys a bank adds
+// are indexed with one sort, so the merge grows about linearly: compare items per second at a
+// quarter of the cells). The counter "x_qhash" is the merge's time over filling a QHash with the same
+// numbers, measured in the same iteration.
 
 #include "app/uCtrKeyMerge.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -30,7 +32,8 @@ struct TMergeRig
     TCtrInfo* pCtrI = nullptr;
     TCtrReadKeys oRead;
 
-    TMergeRig()
+    // ACells read cells per bank.
+    explicit TMergeRig(int ACells = kCellsPerBank)
     {
         g_pDbDoc = &oDoc;
         auto p = std::make_unique<TCtrInfo>(&oPort);
@@ -40,7 +43,7 @@ struct TMergeRig
         oPort.m_oCtrs.push_back(std::move(p));
         pCtrI->OpenCardsDump();
         for (int b = 0; b < 2; ++b)
-            for (int i = 0; i < kCellsPerBank; ++i) {
+            for (int i = 0; i < ACells; ++i) {
                 TReadKeyCell c;
                 c.nCell = i;
                 c.rKey.m_fEnabled = true;
@@ -81,7 +84,8 @@ void Report(benchmark::State& state, const TMergeRig& ARig, double AMerge, doubl
 {
     state.counters["x_qhash"] = AHash > 0 ? AMerge / AHash : 0;
     state.counters["keys"] = double(ARig.pCtrI->m_oCardsDump->m_oKeys.Count());
-    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kCellsPerBank);
+    state.SetItemsProcessed(int64_t(state.iterations()) *
+                            int64_t(ARig.oRead.aBanks[0].size() + ARig.oRead.aBanks[1].size()));
 }
 
 void BM_MergeIntoEqualMemory(benchmark::State& state)
@@ -99,7 +103,7 @@ BENCHMARK(BM_MergeIntoEqualMemory)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void BM_MergeIntoEmptyMemory(benchmark::State& state)
 {
-    TMergeRig rig;
+    TMergeRig rig(int(state.range(0)));
     double rMerge = 0, rHash = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,6 +114,10 @@ void BM_MergeIntoEmptyMemory(benchmark::State& state)
     }
     Report(state, rig, rMerge, rHash);
 }
-BENCHMARK(BM_MergeIntoEmptyMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeIntoEmptyMemory)
+    ->Arg(kCellsPerBank / 4)
+    ->Arg(kCellsPerBank)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -79,6 +79,9 @@ private:
     {
         Log(Format(QStringLiteral("RereadCtrParamsDone: step#2 Bank=%d, CtrKeyMax=%d, DumpKeyMax=%d"),
                    {ABank, int(ReadCells(ABank).size()), m_rDump.m_aBanks[size_t(ABank)].CellCount()}));
+        // The keys a bank adds are indexed once at its end: a cell read later in the same bank never
+        // looks for them (they carry no mark of the bank), the next bank does.
+        TKeyIndexBatch oBatch(m_rDump);
         for (const TReadKeyCell& c : ReadCells(ABank)) {
             if (c.rKey.m_fEnabled)
                 ApplyKeyCell(ABank, c);

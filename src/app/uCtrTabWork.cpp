@@ -183,6 +183,13 @@ int TCtrTabWork::RemoveCmdHandler(TCvtAppCmd* ACmd)
     return -1;
 }
 
+bool TCtrTabWork::TakeCmdResult(TCvtAppCmd* ACmd)
+{
+    const HRESULT nStatus = ACmd->m_hrStatus;
+    RemoveCmdHandler(ACmd);
+    return nStatus >= 0 && m_oCtrH != nullptr;
+}
+
 int TCtrTabWork::FindCmdByKind(TCmdKind AKind) const
 {
     for (int i = int(m_oCmds.size()) - 1; i >= 0; --i) {
@@ -227,11 +234,11 @@ void TCtrTabWork::BreakAllCmds()
         std::rethrow_exception(oFirst);
 }
 
-void TCtrTabWork::StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
-                           bool ABgMode)
+TCvtAppCmd* TCtrTabWork::StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone,
+                                  bool ASkipSuccMsg, bool ABgMode)
 {
     if (m_oCtrH == nullptr)
-        return;
+        return nullptr;
     auto* pCmd = new TCvtAppCmd;
     TZAppCmdRef oRef(pCmd);
     pCmd->m_sInitiator = m_fnTabName();
@@ -248,6 +255,7 @@ void TCtrTabWork::StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdD
             RemoveCmdHandler(pCmd);
         throw;
     }
+    return pCmd;
 }
 
 // ---- starters ------------------------------------------------------------------------------------------

@@ -137,6 +137,33 @@ public:
     void UpdateCtrOptions();
     void UpdateCtrEvReadIdx();
 
+    // ---- synchronisation of the record with the controller (uCtrTabSync.cpp) ----
+    // The preparations do nothing without an enabled controller object; each prepares the controller
+    // object's items under the converter's lock and starts its command after the lock is released.
+    // Those that may start nothing say whether they started a command.
+    // Lock-door mode: the doors' open times 0 (locked) or the record's open times, written.
+    void SetLockDoorMode(bool AValue);
+    // The opposite of the lock-door mode the controller object reports.
+    void ToggleLockDoorMode();
+    void DoSyncLockTimes(bool ASave);
+    void DoSyncTimeZones(bool ASave);
+    // The zones of one list whose bit ATzMask has, those out of step unless AForce.
+    bool DoSyncTimeZones(bool ASave, TTzListId AList, uint32_t ATzMask, bool AForce);
+    // The key cells (see TKeySyncChoice): AForce every cell, else those out of step; a write with a
+    // non-zero AWithFlag only the keys carrying one of those marks.
+    bool DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag);
+    // The starters, for items the caller prepared (nothing without a handle).
+    void SyncLockTimes(bool AWrite);
+    void SyncTimeZones(bool AWrite);
+    void SyncKeys(bool AWrite);
+    // The started command (null without a handle); its handler stores the limits in the record.
+    TCvtAppCmd* SyncMaxCvd19(bool AWrite);
+    void SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone);
+    void SyncFireParams(bool AWrite, TCmdDone AOnCmdDone);
+    void SyncApbTime(bool AWrite, TCmdDone AOnCmdDone);
+    void SyncElParams(bool AWrite, TCmdDone AOnCmdDone);
+    void SyncClock();
+
 private:
     struct TCmdEntry
     {
@@ -146,13 +173,28 @@ private:
 
     // Builds a command named after the tab, lets AStart start it on the handle (with AOnCmdDone
     // attached when given) and hands it to the application; a raise removes the handler and passes on.
-    void StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
-                  bool ABgMode = false);
+    // Returns the command handed over, null without a handle.
+    TCvtAppCmd* StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
+                         bool ABgMode = false);
+    // A parameter command of the groups AGroups (bits of TCtrParamKind).
+    TCvtAppCmd* StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg);
+    // AItems: the item bits of the items prepared for the command (see uCtrTabSync.cpp), all for a
+    // command whose items a caller prepared.
+    void StartSyncLockTimes(bool AWrite, uint32_t AItems);
+    void StartSyncTimeZones(bool AWrite, uint32_t AItems);
+    void SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems);
+    void SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems);
+    void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
+    void SyncMaxCvd19Done(TCvtAppCmd* ACmd);
     void CtrOpenDone(TCvtAppCmd* ACmd);
     void RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups);
     uint32_t PrepareRereadParams();
-    void ApplyReadLockTimes();
-    void ApplyReadTimeZones();
+    // Removes the finished command from the list; true when it ended well and the handle is still there.
+    bool TakeCmdResult(TCvtAppCmd* ACmd);
+    // The lock times and time zones of AItems the controller confirmed (read, or written and still the
+    // record's), into the record; the caller brackets the update.
+    void ApplyLockTimes(uint32_t AItems = ~0u);
+    void ApplyTimeZones(uint32_t AItems = ~0u);
     void CvtH_OnMessage(TCvtHandle* ASender, TCvtNotifs AMsgs);
     void CtrH_OnMessage(TCtrHandle* ASender, TCtrNotifs AMsgs);
     void CtrH_AddressChanged();

@@ -30,11 +30,6 @@ template <class T> void MarkRead(T& AItem)
     AItem.m_nSyncStatus = TCtrSyncStatus::ssPending;
 }
 
-template <class T> bool ReadOk(const T& AItem)
-{
-    return AItem.m_nSyncMode == TCtrSyncMode::smRead && AItem.m_nSyncStatus == TCtrSyncStatus::ssSucc;
-}
-
 // The key cells a read is to serve; cells above the bank's top are empty and in step at once.
 void MarkKeyCells(TController& ACtr, int ABank)
 {
@@ -289,15 +284,14 @@ void TCtrTabWork::RereadCtrParams()
 
 void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
 {
-    const HRESULT nStatus = ACmd->m_hrStatus;
-    RemoveCmdHandler(ACmd);
-    if (nStatus < 0 || m_oCtrH == nullptr)
+    if (!TakeCmdResult(ACmd))
         return;
     TDocUpdateGuard oDocUpdate;
+    TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
     if (HasGroup(AGroups, TCtrParamKind::ctrpLockTimes))
-        ApplyReadLockTimes();
+        ApplyLockTimes();
     if (HasGroup(AGroups, TCtrParamKind::ctrpTimeZones))
-        ApplyReadTimeZones();
+        ApplyTimeZones();
     if (HasGroup(AGroups, TCtrParamKind::ctrpKeys) && m_pCtrI->m_oCardsDump) {
         TCtrReadKeys oRead;
         {
@@ -314,74 +308,5 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
         }
         if (rEc.m_nSyncStatus == TCtrSyncStatus::ssSucc)
             m_pCtrI->SetEcParams(rEc.m_nPowerConfig, rEc.m_nPowerDelay, true);
-    }
-}
-
-void TCtrTabWork::ApplyReadLockTimes()
-{
-    for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
-        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
-        if (pIO == nullptr)
-            continue;
-        TCtrBank rBank;
-        {
-            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-            rBank.m_aLockTimes = m_oCtrH->m_pCtr->m_aBanks[size_t(d)].m_aLockTimes;
-            rBank.m_fBigTime = m_oCtrH->m_pCtr->m_aBanks[size_t(d)].m_fBigTime;
-        }
-        std::array<uint16_t, 3> aTimes = pIO->m_aLTimes;
-        uint8_t nSync = pIO->m_nLTimeSync;
-        bool fBig = pIO->m_fBigTime;
-        bool fAny = false;
-        for (int j = 0; j < 3; ++j) {
-            const TCtrLockTime& t = rBank.m_aLockTimes[size_t(j)];
-            if (t.m_nSyncStatus != TCtrSyncStatus::ssSucc)
-                continue;
-            nSync |= uint8_t(1u << j);
-            fAny = true;
-            const uint32_t nTenths = t.m_nValue / 100;
-            // An open time of 0 is the locked-door state, not a time to keep.
-            if (j != 0 || nTenths != 0)
-                aTimes[size_t(j)] = uint16_t(std::min<uint32_t>(nTenths, 0xFFFF));
-        }
-        if (!fAny)
-            continue;
-        fBig = rBank.m_fBigTime;
-        m_pCtrI->SetLockTimes(uint8_t(d), fBig, aTimes[0], aTimes[1], aTimes[2], nSync, false);
-    }
-}
-
-void TCtrTabWork::ApplyReadTimeZones()
-{
-    std::array<std::array<TCtrTimeZone, 7>, 2> aZones;
-    std::array<TCtrTimeZone, 2> aModeZones;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        for (size_t d = 0; d < 2; ++d)
-            aZones[d] = m_oCtrH->m_pCtr->m_aBanks[d].m_aTimeZones;
-        aModeZones = m_oCtrH->m_pCtr->m_aModeTZs;
-    }
-    for (int d = 0; d < m_pCtrI->ScheduleIOCount(); ++d) {
-        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
-        if (pIO == nullptr)
-            continue;
-        for (int z = 0; z < 7; ++z) {
-            if (!ReadOk(aZones[size_t(d)][size_t(z)]))
-                continue;
-            TDbTimeZone t = pIO->m_aTimeZones[size_t(z)];
-            t.Assign(aZones[size_t(d)][size_t(z)]);
-            m_pCtrI->SetTz(uint8_t(d), z, t.m_fEnabled, t.m_nBeginHour, t.m_nBeginMinute, t.m_nEndHour, t.m_nEndMinute,
-                           t.m_nDows, false, true);
-        }
-    }
-    if (!m_pCtrI->ModesSupport())
-        return;
-    for (int z = 0; z < 2; ++z) {
-        if (!ReadOk(aModeZones[size_t(z)]))
-            continue;
-        TDbTimeZone t = m_pCtrI->m_aModeTzs[size_t(z)];
-        t.Assign(aModeZones[size_t(z)]);
-        m_pCtrI->SetModeTz(z, t.m_fEnabled, t.m_nBeginHour, t.m_nBeginMinute, t.m_nEndHour, t.m_nEndMinute, t.m_nDows,
-                           t.m_nCtrMode, false, true);
     }
 }

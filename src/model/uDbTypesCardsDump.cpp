@@ -118,6 +118,13 @@ void TCardsDump::UpdateKeyNumMap()
         aKeys.push_back(p.get());
     m_oKeyMap.AddRange(aKeys);
     m_oKeyMap.Sort();
+    m_fIndexStale = false;
+}
+
+void TCardsDump::FlushKeyIndex()
+{
+    if (m_fIndexStale)
+        UpdateKeyNumMap();
 }
 
 bool TCardsDump::CorrectKeyCells(bool AJoin)

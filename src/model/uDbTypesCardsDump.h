@@ -149,6 +149,9 @@ public:
     bool m_fModified = false;
     bool m_fNeedAutoCell = false;
     bool m_fNeedSortKeys = false;
+    // Open key-index batches (TKeyIndexBatch): keys added meanwhile are not in m_oKeyMap yet.
+    int32_t m_nIndexBatch = 0;
+    bool m_fIndexStale = false;
 
     // Banks below ABankCount get AMaxBankKeys cells, the others none; keys in cut-off cells lose them.
     void SetMaxBankKeys(int ABankCount, int AMaxBankKeys);
@@ -157,6 +160,8 @@ public:
     void ClearList();
     // Rebuilds the index from the list.
     void UpdateKeyNumMap();
+    // Rebuilds the index when keys were added while a batch was open.
+    void FlushKeyIndex();
     // Rebuilds the cell arrays from the keys' cells; true when a key lost a cell. With AJoin a key that
     // has cells in both banks keeps only one.
     bool CorrectKeyCells(bool AJoin);
@@ -165,4 +170,23 @@ public:
     // Empties the key's cell in bank ABank (when it has one) and clears that cell's sync bit; returns
     // true when the bank was full before.
     bool _FreeKeyCell(TDKey* AKey, int ABank, bool AClearSync = true);
+};
+
+// Many keys added at once: while a batch is open, keys added to the memory stay out of the number
+// index, which is rebuilt with one sort when the outermost batch closes (or on FlushKeyIndex), rather
+// than taking one sorted insert per key. Lookups by number meanwhile do not find the keys added.
+class TKeyIndexBatch
+{
+public:
+    explicit TKeyIndexBatch(TCardsDump& ADump) : m_rDump(ADump) { ++m_rDump.m_nIndexBatch; }
+    ~TKeyIndexBatch()
+    {
+        if (--m_rDump.m_nIndexBatch == 0)
+            m_rDump.FlushKeyIndex();
+    }
+    TKeyIndexBatch(const TKeyIndexBatch&) = delete;
+    TKeyIndexBatch& operator=(const TKeyIndexBatch&) = delete;
+
+private:
+    TCardsDump& m_rDump;
 };

@@ -51,11 +51,15 @@ int32_t TCtrInfo::DoInsertKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AK
     TDKey* pKey = p.get();
     int32_t nIdx = AIdx < 0 || AIdx > rDump.m_oKeys.Count() ? rDump.m_oKeys.Count() : AIdx;
     rDump.m_oKeys.Insert(nIdx, std::move(p));
-    try {
-        rDump.m_oKeyMap.Insert(pKey);
-    } catch (...) {
-        rDump.m_oKeys.Delete(nIdx);
-        throw;
+    if (rDump.m_nIndexBatch > 0) {
+        rDump.m_fIndexStale = true;
+    } else {
+        try {
+            rDump.m_oKeyMap.Insert(pKey);
+        } catch (...) {
+            rDump.m_oKeys.Delete(nIdx);
+            throw;
+        }
     }
     rDump.m_fNeedAutoCell = true;
     if (rDump.m_nKeySort != 0)

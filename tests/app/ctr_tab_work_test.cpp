@@ -4,14 +4,9 @@
 // connect reports its status once, and the command list keeps exactly the commands whose handler is
 // attached.
 
-#include "app/uCtrTabWork.h"
-
-#include "devices/DispatcherTestUtil.h"
-#include "storage/DocTestUtil.h"
+#include "CtrTabWorkFixture.h"
 
 #include "model/uDbTypesCtrFlags.h"
-#include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCvt.h"
 
 #include <map>
 
@@ -27,55 +22,13 @@ std::map<int, uint64_t> CellNumbers(const TCtrInfo& ACtrI, int ABank)
     return m;
 }
 
-class CtrTabWork : public DocFileTest
+class CtrTabWork : public CtrTabWorkFixture
 {
 protected:
-    void SetUp() override
-    {
-        DocFileTest::SetUp();
-        TestApp();
-        m_pDoc->Open(true);
-        UseFastDevSettings();
-        m_pApp->m_oDevDispatcher = std::make_unique<TDevDispatcher>();
-        m_pApp->m_oDevDispatcher->m_fnPrepareCvt = [](TDispCvt* ACvt) {
-            ACvt->SetParams(19200, 0, 0, false, 700, 0);
-            ACvt->SetCtrSearch(false);
-        };
-        m_oSettings.m_nCtrRACParams = {};
-    }
-    void TearDown() override
-    {
-        m_pWork.reset();
-        m_pApp->m_oDevDispatcher.reset();
-        m_oEmu.Stop();
-        DocFileTest::TearDown();
-    }
-    // The emulator's controller (address 3, serial 0x1234) as a record on the emulator's port.
-    TCtrInfo* StartEmulator(const QStringList& AArgs, uint8_t AModelCode = 0x24)
-    {
-        const QStringList aCode{QStringLiteral("--model-code"), QString::number(AModelCode)};
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs + aCode)) << m_oEmu.Error().toStdString();
-        TDbDocDevices& rDevs = m_pDoc->Devs();
-        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12345, QStringLiteral("Pty"), QString(), false,
-                                          false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
-                                          TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
-        TCvtPortInfo* pPort =
-            rDevs.NewPortInfo(TPortType::ptComPort, m_oEmu.Endpoint(), -1, false, false, false, -1, pCvt);
-        TCtrInfo* pCtrI = m_pDoc->NewCtrInfo(MakeCtrId(AModelCode, 0x1234, 3), 3, 16384, {}, 0, 0,
-                                             TPassPointType::pptUndef, false, pPort, QStringLiteral("Gate"), QString());
-        m_pWork = std::make_unique<TCtrTabWork>(
-            pCtrI, [this] { return m_pApp->m_oDevDispatcher.get(); }, [] { return QStringLiteral("Gate tab"); });
-        m_pWork->Hooks.AutoProcessDone = [this] { ++m_nAutoDone; };
-        return pCtrI;
-    }
     // With keys in the settings' reread groups, connecting makes the key memory hold the banks' keys.
     void ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin);
     // The controller object's event read pointer once a connect with these options has ended.
     int16_t ReadIdxAfterConnect(bool AEventLog, bool AMonitor);
-
-    TEmuProcess m_oEmu;
-    std::unique_ptr<TCtrTabWork> m_pWork;
-    int m_nAutoDone = 0;
 };
 
 TEST_F(CtrTabWork, ConnectingStoresWhatTheControllerReported)

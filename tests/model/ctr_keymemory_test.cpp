@@ -316,3 +316,28 @@ TEST_F(KeyMemory, TheLastHolderFreesTheMemory)
 }
 
 } // namespace
+
+TEST_F(KeyMemory, KeysAddedInAnIndexBatchAreFoundByNumberOnceItCloses)
+{
+    TCtrInfo& r = NewCtr({}, 8);
+    r.OpenCardsDump();
+    r.AddKey(TKeyNum(0x30ull), TKeyType::ktSimple, 0, 1);
+    {
+        TKeyIndexBatch oOuter(*r.m_oCardsDump);
+        {
+            TKeyIndexBatch oInner(*r.m_oCardsDump);
+            for (uint64_t n : {0x50ull, 0x10ull, 0x40ull, 0x20ull})
+                r.AddKey(TKeyNum(n), TKeyType::ktSimple, 0, 1);
+            // A key added and deleted again, and one renumbered, inside the batch.
+            r.DeleteKey(r.m_oCardsDump->m_oKeys.Count() - 1);
+            r.SetKeyNum(r.m_oCardsDump->m_oKeys[1], TKeyNum(0x60ull));
+        }
+        EXPECT_NE(r.GetKeyByNum(TKeyNum(0x30ull), true, 0), nullptr) << "keys indexed before stay found";
+        EXPECT_EQ(r.GetKeyByNum(TKeyNum(0x10ull), true, 0), nullptr) << "not indexed while a batch is open";
+    }
+    std::ostringstream s;
+    for (TDKey* p : r.m_oCardsDump->m_oKeyMap)
+        s << std::hex << p->m_rKeyNum.GetAsUInt64() << ' ';
+    EXPECT_EQ(s.str(), "10 30 40 60 ") << "each key once, in number order";
+    EXPECT_NE(r.GetKeyByNum(TKeyNum(0x60ull), true, 0), nullptr);
+}

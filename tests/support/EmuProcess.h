@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #endif
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -84,6 +85,27 @@ public:
         return m_hIn >= 0 && ::write(m_hIn, a.constData(), static_cast<size_t>(a.size())) == a.size();
     }
 
+    // The first controller's memory at a place as it is now (empty when the emulator does not answer
+    // within ATimeoutMs): the "dump" line asks the emulator to log it.
+    QByteArray Memory(int ABank, int AArea, int AOffset, int ALength, int ATimeoutMs = 20000)
+    {
+        const QString sPrefix =
+            QStringLiteral("memory %1 %2 %3 ").arg(ABank).arg(AArea, 2, 16, QLatin1Char('0')).arg(AOffset);
+        const qsizetype nBefore = Log().count(sPrefix);
+        if (!Command(QStringLiteral("dump:%1:%2:%3:%4").arg(ABank).arg(AArea).arg(AOffset).arg(ALength).toLatin1()))
+            return {};
+        QElapsedTimer t;
+        t.start();
+        QString sLog;
+        while ((sLog = Log()).count(sPrefix) <= nBefore) {
+            if (t.elapsed() > ATimeoutMs)
+                return {};
+            ::poll(nullptr, 0, 5);
+        }
+        const qsizetype nAt = sLog.lastIndexOf(sPrefix) + sPrefix.size();
+        return QByteArray::fromHex(sLog.mid(nAt, sLog.indexOf(QLatin1Char('\n'), nAt) - nAt).toLatin1());
+    }
+
     // tests/support/device_emulator.py. The tests know the test folder by an absolute path; __FILE__
     // may be relative to the build folder (a compiler cache makes it so), which is not where tests run.
     static QString ScriptPath() { return SupportPath(QStringLiteral("device_emulator.py")); }
@@ -96,8 +118,14 @@ public:
 #endif
     }
 
-    const QString& Endpoint() const { return m_sEndpoint; }
-    const QString& Error() const { return m_sError; }
+    const QString& Endpoint() const
+    {
+        return m_sEndpoint;
+    }
+    const QString& Error() const
+    {
+        return m_sError;
+    }
     QString Log() const
     {
         QFile f(m_oDir.filePath(QStringLiteral("emulator.log")));

@@ -38,6 +38,10 @@ converter's answer line (--udp-model, --udp-version, --cvt-serial, --udp-l1-port
 --udp-lock); the lines "udp-mute" and "udp-unmute" on standard input switch the answers off and
 on. With --udp and no other endpoint the READY line names the UDP port.
 
+The line "dump:BANK:AREA:OFFSET:LENGTH" on standard input (numbers decimal or 0x-prefixed) logs the
+first controller's memory there as "memory BANK AREA OFFSET <hex>" (the area in hexadecimal), so a
+test can compare what a write left in the memory.
+
 Controller data: --events N records N events in the ring from ring index --events-at on (both
 event pointers start there, so all N are unread; they may run round the ring's end);
 --event-period MS records one more every MS milliseconds, moving the write pointer;
@@ -1025,6 +1029,10 @@ def main():
                         udp_muted = True
                     elif command == b"udp-unmute":
                         udp_muted = False
+                    elif command.startswith(b"dump:") and not isinstance(cvt, DeskReader):
+                        bank, area, offset, length = (int(x, 0) for x in command[5:].split(b":"))
+                        data = ctr.read(bank, area, offset, length)
+                        log("memory", bank, "%02x" % area, offset, data.hex() if data is not None else "none")
                     elif command in (b"card-on", b"card-off") and isinstance(cvt, DeskReader):
                         for reply in cvt.set_card(command == b"card-on"):
                             endpoint.write(reply)

@@ -5,10 +5,9 @@
 // quarter of the cells). The counter "x_qhash" is the merge's time over filling a QHash with the same
 // numbers, measured in the same iteration.
 
+#include "CtrBenchRig.h"
+
 #include "app/uCtrKeyMerge.h"
-#include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCvt.h"
-#include "storage/uDbDoc.h"
 
 #include <QHash>
 #include <benchmark/benchmark.h>
@@ -17,31 +16,20 @@
 
 namespace {
 
-constexpr int kCellsPerBank = 32768;
-constexpr uint32_t kBankSize = 192 + 8 * kCellsPerBank;
+constexpr int kCellsPerBank = TJoinedCtrRig::kCellsPerBank;
 
 uint64_t Number(int ABank, int ACell)
 {
     return 0x10000000ull + uint64_t(ABank * kCellsPerBank + ACell) * 7919u;
 }
 
-struct TMergeRig
+struct TMergeRig : TJoinedCtrRig
 {
-    TDbDoc oDoc;
-    TCvtPortInfo oPort;
-    TCtrInfo* pCtrI = nullptr;
     TCtrReadKeys oRead;
 
     // ACells read cells per bank.
     explicit TMergeRig(int ACells = kCellsPerBank)
     {
-        g_pDbDoc = &oDoc;
-        auto p = std::make_unique<TCtrInfo>(&oPort);
-        p->SetId(MakeCtrId(0x2F, 77, 0), kBankSize);
-        p->SetBankSizeAndFlags(kBankSize, {TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfJoin});
-        pCtrI = p.get();
-        oPort.m_oCtrs.push_back(std::move(p));
-        pCtrI->OpenCardsDump();
         for (int b = 0; b < 2; ++b)
             for (int i = 0; i < ACells; ++i) {
                 TReadKeyCell c;
@@ -52,11 +40,6 @@ struct TMergeRig
                 c.rKey.m_nAccess = 255;
                 oRead.aBanks[size_t(b)].push_back(c);
             }
-    }
-    ~TMergeRig()
-    {
-        oPort.m_oCtrs.clear();
-        g_pDbDoc = nullptr;
     }
     // The merge's time, in seconds.
     double Merge()

@@ -3,10 +3,9 @@
 // memory (each cell in step gets its sync bit). The counter "x_copy" is their time over copying the
 // same cells once, measured in the same iteration.
 
+#include "CtrBenchRig.h"
+
 #include "app/uCtrKeySync.h"
-#include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCvt.h"
-#include "storage/uDbDoc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,30 +13,19 @@
 
 namespace {
 
-constexpr int kCellsPerBank = 32768;
-constexpr uint32_t kBankSize = 192 + 8 * kCellsPerBank;
+constexpr int kCellsPerBank = TJoinedCtrRig::kCellsPerBank;
 
 double Seconds(std::chrono::steady_clock::time_point AFrom)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - AFrom).count();
 }
 
-struct TSyncRig
+struct TSyncRig : TJoinedCtrRig
 {
-    TDbDoc oDoc;
-    TCvtPortInfo oPort;
-    TCtrInfo* pCtrI = nullptr;
     std::array<TCtrBank, 2> aBanks{};
 
     TSyncRig()
     {
-        g_pDbDoc = &oDoc;
-        auto p = std::make_unique<TCtrInfo>(&oPort);
-        p->SetId(MakeCtrId(0x2F, 77, 0), kBankSize);
-        p->SetBankSizeAndFlags(kBankSize, {TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfJoin});
-        pCtrI = p.get();
-        oPort.m_oCtrs.push_back(std::move(p));
-        pCtrI->OpenCardsDump();
         {
             TCtrUpdateGuard upd(*pCtrI);
             TKeyIndexBatch oBatch(*pCtrI->m_oCardsDump);
@@ -47,11 +35,6 @@ struct TSyncRig
         pCtrI->DoAutoSetKeyCell();
         for (TCtrBank& b : aBanks)
             b.m_aKeys.assign(kCellsPerBank, TCtrKey());
-    }
-    ~TSyncRig()
-    {
-        oPort.m_oCtrs.clear();
-        g_pDbDoc = nullptr;
     }
     // The controller confirms every cell written; the key memory's cells are out of step again.
     void Confirm()

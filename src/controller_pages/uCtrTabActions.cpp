@@ -108,9 +108,13 @@ TCtrActionState CtrTabActionState(TMyActionKind AType, const TCtrInfo& ACtrI, bo
     case A::maRefreshHandbook:
         r.fEnabled = true;
         break;
+    case A::maLockDoor:
+    case A::maUnlockDoor:
+    case A::maCtrSyncClock:
+        r.fEnabled = ACanCmd;
+        break;
     case A::maLockDoorMode:
-        // The lock-door mode, the clock and photo verification come with the synchronisation and
-        // the event monitor page.
+        r.fEnabled = ACanCmd;
         r.fCheckable = true;
         r.fChecked = ACtrI.HasState(S::ctrisLockDoor);
         break;
@@ -176,6 +180,18 @@ bool CtrTabActionExecute(TMyActionKind AType, TCtrTabWork& AWork)
         return true;
     case A::maCtrModeWait:
         AWork.SetCtrMode(TCtrMode::cmWait);
+        return true;
+    case A::maLockDoor:
+        AWork.SetLockDoorMode(true);
+        return true;
+    case A::maUnlockDoor:
+        AWork.SetLockDoorMode(false);
+        return true;
+    case A::maLockDoorMode:
+        AWork.ToggleLockDoorMode();
+        return true;
+    case A::maCtrSyncClock:
+        AWork.SyncClock();
         return true;
     case A::maRefreshHandbook:
         AWork.CtrInfo()->UpdateHandBook(true);

@@ -2,7 +2,9 @@
 // a pseudo-terminal: opening shows the page names (the power-control page only with power control),
 // pages out of step in bold with a mark, the event monitor and event log made at once; connecting
 // stores what the controller reported; the door and mode actions reach the emulator; closing reports
-// "Controller closed (...)"; a reader's card and a tray balloon's click reach the sub-pages.
+// "Controller closed (...)"; a reader's card and a tray balloon's click reach the sub-pages; the
+// door is locked and unlocked and the clock set from the window; a key write cut midway leaves the
+// keys page out of step.
 
 #include "main_window/MainWndTestUtil.h"
 #include "support/gui/SubPageDoubles.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -154,6 +157,83 @@ TEST_F(ControllerPgTest, OpeningConnectingCommandsAndClosingAsANewUserSeesThem)
                       QStringLiteral("Controller closed (%1)").arg(CtrIdToDisplayName(pCtrI->Id(), pCtrI->m_nBankSize));
     EXPECT_TRUE(fClosed);
     EXPECT_FALSE(pCtrI->RestoreConnect()) << "closed by the user: not reconnected at start";
+}
+
+TEST_F(ControllerPgTest, LockingAndUnlockingTheDoorAndSynchronizingTheClockFromTheWindow)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    EXPECT_FALSE(Action(TMyActionKind::maLockDoor)->isEnabled()) << "no commands before connecting";
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] { return page->IsCtrConnected() && page->Work().CmdCount() == 0; }))
+        << m_oEmu.Log().toStdString();
+
+    // The stored open time differs from the controller's 3 s.
+    pCtrI->SetLockTime(0, 0, 42, true);
+    // "Lock the door": the controller's open time becomes 0, the stored one stays.
+    QAction* lock = Action(TMyActionKind::maLockDoor);
+    ASSERT_TRUE(lock->isEnabled());
+    lock->trigger();
+    ASSERT_TRUE(WaitIdle([&] {
+        return page->Work().CmdCount() == 0 && pCtrI->HasState(TCtrIStateFlag::ctrisLockDoor);
+    })) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(m_oEmu.Memory(0, 0xA0, 0, 1), QByteArray(1, '\0'));
+    EXPECT_EQ(pCtrI->m_aIOs[0]->m_aLTimes[0], 42);
+    EXPECT_TRUE(Action(TMyActionKind::maLockDoorMode)->isChecked());
+    // "Unlock the door": the stored open time goes back.
+    Action(TMyActionKind::maUnlockDoor)->trigger();
+    ASSERT_TRUE(
+        WaitIdle([&] { return page->Work().CmdCount() == 0 && !pCtrI->HasState(TCtrIStateFlag::ctrisLockDoor); }));
+    EXPECT_EQ(m_oEmu.Memory(0, 0xA0, 0, 1), QByteArray(1, char(42)));
+    EXPECT_EQ(pCtrI->m_aIOs[0]->m_nLTimeSync & 1, 1);
+
+    // "Synchronize clock" writes the controller's clock.
+    QAction* clock = Action(TMyActionKind::maCtrSyncClock);
+    ASSERT_TRUE(clock->isEnabled());
+    clock->trigger();
+    ASSERT_TRUE(WaitIdle([&] {
+        return m_oEmu.Log().contains(QRegularExpression(QStringLiteral("ctr-cmd [35] 00d0")));
+    })) << m_oEmu.Log().toStdString();
+}
+
+TEST_F(ControllerPgTest, AKeyWriteCutMidwayLeavesOnlyTheVerifiedCellsInStep)
+{
+    // The emulator holds 20 keys and goes off the line in the middle of the third key-bank write.
+    TCtrInfo* pCtrI = StartWithEmulator(
+        {QStringLiteral("--keys"), QStringLiteral("20"), QStringLiteral("--cut-after-writes"), QStringLiteral("2")});
+    m_pForm->resize(900, 560);
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] { return page->IsCtrConnected() && page->Work().CmdCount() == 0; }))
+        << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(page->Work().DoSyncKeys(false, true, 0));
+    ASSERT_TRUE(WaitIdle([&] { return page->Work().CmdCount() == 0 && pCtrI->m_fCardsSync; }))
+        << m_oEmu.Log().toStdString();
+    EXPECT_FALSE(Names(page, true).contains(QStringLiteral("Keys")));
+    EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), 20);
+
+    {
+        TCtrUpdateGuard upd(*pCtrI);
+        for (int k = 0; k < 200; ++k)
+            pCtrI->AddKey(TKeyNum(0x610000ull + uint64_t(k)), TKeyType::ktSimple, 0, 1);
+    }
+    EXPECT_TRUE(Names(page, true).contains(QStringLiteral("Keys")));
+    ASSERT_TRUE(page->Work().DoSyncKeys(true, false, 0));
+    ASSERT_TRUE(WaitIdle([&] { return page->Work().CmdCount() == 0; })) << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(m_oEmu.Log().contains(QStringLiteral("line cut after bank write")));
+    // The cells read before stay in step; none the failed write reached is taken for written.
+    for (int i = 0; i < 220; ++i)
+        EXPECT_EQ(pCtrI->GetKeyCellSyncFlag(0, i), i < 20) << i;
+    EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), 220);
+    EXPECT_FALSE(pCtrI->m_fCardsSync);
+    EXPECT_TRUE(Names(page, true).contains(QStringLiteral("Keys")));
+    bool fTold = false;
+    for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+        fTold = fTold || m.m_sText.contains(QStringLiteral("Writing keys"));
+    EXPECT_TRUE(fTold) << "the failed write is told in the window";
+    KeepScreenshot(m_pForm.get(), QStringLiteral("controller_keys_write_cut"));
 }
 
 TEST_F(ControllerPgTest, PowerControlAddsItsPageWhichLeavesWithTheFlag)

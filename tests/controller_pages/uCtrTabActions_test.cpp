@@ -1,5 +1,6 @@
 // The controller tab's own actions as rules: enabled by the tab's commands and the controller's
-// features, checked by the record's states and mode; the kinds of later pages stay disabled.
+// features, checked by the record's states and mode; photo verification stays disabled until the event
+// monitor page exists.
 
 #include "controller_pages/uCtrPages.h"
 #include "controller_pages/uCtrTabActions.h"
@@ -41,8 +42,12 @@ TEST_F(CtrTabActions, EnabledAndCheckedByCommandsFeaturesAndStates)
         {A::maCtrModeFree, {F::ctrfModes}, true, true},
         {A::maCtrModeWait, {F::ctrfModes}, false, false},
         {A::maCtrPowerOn, {F::ctrfElectro}, true, false}, // no power control configured
-        {A::maLockDoorMode, {}, true, false},
-        {A::maCtrSyncClock, {}, true, false},
+        {A::maLockDoor, {}, true, true},
+        {A::maUnlockDoor, {}, false, false},
+        {A::maLockDoorMode, {}, true, true},
+        {A::maLockDoorMode, {}, false, false},
+        {A::maCtrSyncClock, {}, true, true},
+        {A::maCtrSyncClock, {}, false, false},
         {A::maRefreshHandbook, {}, false, true},
         {A::maPhotoVerif, {}, true, false},
     };

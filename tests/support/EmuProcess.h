@@ -118,14 +118,8 @@ public:
 #endif
     }
 
-    const QString& Endpoint() const
-    {
-        return m_sEndpoint;
-    }
-    const QString& Error() const
-    {
-        return m_sError;
-    }
+    const QString& Endpoint() const { return m_sEndpoint; }
+    const QString& Error() const { return m_sError; }
     QString Log() const
     {
         QFile f(m_oDir.filePath(QStringLiteral("emulator.log")));

@@ -2,6 +2,7 @@
 
 #include "app/uAppHelp.h"
 #include "facility_pages/uFacInfoPg.h"
+#include "facility_pages/uFacKeysPg.h"
 #include "facility_pages/uFacilitiesDlg.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainWnd.h"
@@ -111,6 +112,8 @@ void InstallFacilityPages()
     TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [](IPageHost& AHost) { return new TfmFacilityPg(AHost); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpInfo),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),
+                                   [](TfmFacilityPg& AOwner) { return new TfmFacKeysPg(AOwner); });
     TfmMain::SetFacilitiesDlg([](QWidget* AParent) {
         auto* pMain = qobject_cast<TfmMain*>(AParent);
         ShowFacilitiesDlg(AParent, pMain != nullptr ? pMain->PageHost() : DetachedPageHost());

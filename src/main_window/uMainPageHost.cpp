@@ -49,6 +49,11 @@ void TMainPageHost::ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos
     m_rMain.ShowToolbarMenu(AKind, AGlobalPos);
 }
 
+void TMainPageHost::ShowToolbarDlg(TMyToolbarId AKind)
+{
+    m_rMain._ShowToolbarDlg(AKind);
+}
+
 void TMainPageHost::ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
                                     bool AAllowSortByColumn)
 {

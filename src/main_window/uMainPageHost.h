@@ -20,6 +20,7 @@ public:
     void UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl) override;
     void SetToolbarSettings(TMyToolBar* AToolBar, const TMyToolbarSettings& ASettings) override;
     void ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos) override;
+    void ShowToolbarDlg(TMyToolbarId AKind) override;
     void ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
                          bool AAllowSortByColumn) override;
     TQuickSearchPanel* MainSearchPanel() const override;

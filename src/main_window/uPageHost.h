@@ -47,6 +47,8 @@ public:
     virtual void UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl) = 0;
     virtual void SetToolbarSettings(TMyToolBar* AToolBar, const TMyToolbarSettings& ASettings) = 0;
     virtual void ShowToolbarMenu(TMyToolbarId AKind, const QPoint& AGlobalPos) = 0;
+    // The tool-bar dialog for a tool bar (a double click on a page's own tool bar).
+    virtual void ShowToolbarDlg(TMyToolbarId AKind) = 0;
     virtual void ShowColumnsMenu(TMyTableId ATableId, const QPoint& AGlobalPos, const TListColumns* AColumns,
                                  bool AAllowSortByColumn) = 0;
     // The quick-search panel of the window's tool bar, or null.
@@ -119,6 +121,7 @@ public:
     void UpdateCtrlFont(TAppFontElementId, QWidget*) override {}
     void SetToolbarSettings(TMyToolBar*, const TMyToolbarSettings&) override {}
     void ShowToolbarMenu(TMyToolbarId, const QPoint&) override {}
+    void ShowToolbarDlg(TMyToolbarId) override {}
     void ShowColumnsMenu(TMyTableId, const QPoint&, const TListColumns*, bool) override {}
     TQuickSearchPanel* MainSearchPanel() const override { return nullptr; }
     QAction* MainAction(TMyActionKind) const override { return nullptr; }

@@ -12,6 +12,7 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uTableMenus.h"
 
 #include <QActionGroup>
 #include <QHeaderView>
@@ -21,59 +22,13 @@ namespace {
 
 using K = TMyActionKind;
 
-// The sort submenu of a table: "No Sort", the columns, "Ascending" and "Descending".
-struct TConnSortMenu
-{
-    QMenu* pMenu = nullptr;
-    QAction* pNoSort = nullptr;
-    QAction* pAsc = nullptr;
-    QAction* pDesc = nullptr;
-    std::vector<QAction*> aColumns;
-};
-
-QString SortItemText(TMyTableId ATable, int AColId)
-{
-    const QString s = LoadResString(GetTableColumnCaption(ATable, AColId));
-    const QString sHint = ResHintPart(s);
-    return sHint.isEmpty() ? ResCaptionPart(s) : ResCaptionPart(s) + QStringLiteral(" (") + sHint + QStringLiteral(")");
-}
-
-TConnSortMenu* BuildSortMenu(QMenu* AParent, TMyTableId ATable, const std::function<int()>& AGetSort,
-                             const std::function<void(int)>& ASetSort, const std::function<void(int)>& ASetSortCol)
-{
-    auto* r = new TConnSortMenu;
-    r->pMenu = AParent->addMenu(QObject::tr("Sort"));
-    auto* pGroup = new QActionGroup(r->pMenu);
-    r->pNoSort = r->pMenu->addAction(QObject::tr("No Sort"), [ASetSort] { ASetSort(0); });
-    r->pNoSort->setCheckable(true);
-    pGroup->addAction(r->pNoSort);
-    r->pMenu->addSeparator();
-    for (int id = 1; id <= GetTableColumnCount(ATable); ++id) {
-        QAction* a = r->pMenu->addAction(SortItemText(ATable, id), [ASetSortCol, id] { ASetSortCol(id); });
-        a->setCheckable(true);
-        a->setData(id);
-        r->aColumns.push_back(a);
-    }
-    r->pMenu->addSeparator();
-    auto* pDir = new QActionGroup(r->pMenu);
-    r->pAsc = r->pMenu->addAction(QObject::tr("Ascending"), [AGetSort, ASetSort] { ASetSort(std::abs(AGetSort())); });
-    r->pDesc = r->pMenu->addAction(QObject::tr("Descending"), [AGetSort, ASetSort] { ASetSort(-std::abs(AGetSort())); });
-    for (QAction* a : {r->pAsc, r->pDesc}) {
-        a->setCheckable(true);
-        pDir->addAction(a);
-    }
-    r->pMenu->setProperty("brelvSortMenu", QVariant::fromValue(static_cast<void*>(r)));
-    QObject::connect(r->pMenu, &QObject::destroyed, [r] { delete r; });
-    return r;
-}
-
 // The sort submenu of a table whose sort the document keeps (AGet, ASet, ASetCol: the document's).
 template <class TColumnId>
-TConnSortMenu* BuildDocSortMenu(QMenu* AParent, TMyTableId ATable, int32_t (TDbDoc::*AGet)() const,
+TSortMenu* BuildDocSortMenu(QMenu* AParent, TMyTableId ATable, int32_t (TDbDoc::*AGet)() const,
                                 void (TDbDoc::*ASet)(int32_t), void (TDbDoc::*ASetCol)(TColumnId))
 {
-    return BuildSortMenu(
-        AParent, ATable, [AGet] { return g_pDbDoc ? (g_pDbDoc->*AGet)() : 0; },
+    return TSortMenu::Build(
+        AParent, ATable, 1, [AGet] { return g_pDbDoc ? (g_pDbDoc->*AGet)() : 0; },
         [ASet](int v) {
             if (g_pDbDoc)
                 (g_pDbDoc->*ASet)(v);
@@ -86,16 +41,8 @@ TConnSortMenu* BuildDocSortMenu(QMenu* AParent, TMyTableId ATable, int32_t (TDbD
 
 void TickSortMenu(QMenu* AMenu, int ASort)
 {
-    auto* r = static_cast<TConnSortMenu*>(AMenu->property("brelvSortMenu").value<void*>());
-    if (!r)
-        return;
-    for (QAction* a : r->aColumns)
-        a->setChecked(a->data().toInt() == std::abs(ASort));
-    r->pNoSort->setChecked(ASort == 0);
-    r->pAsc->setEnabled(ASort != 0);
-    r->pDesc->setEnabled(ASort != 0);
-    r->pAsc->setChecked(ASort > 0);
-    r->pDesc->setChecked(ASort < 0);
+    if (const TSortMenu* r = TSortMenu::Of(AMenu))
+        r->Tick(ASort);
 }
 
 void AddMainActions(const IPageHost& AHost, QMenu* AMenu, const std::vector<K>& AKinds)
@@ -138,16 +85,8 @@ void TfmConnectPg::CreateWorkParts()
     }
     m_pLvCtrs->setAcceptDrops(true);
     m_pLvCtrs->viewport()->setAcceptDrops(true);
-    for (TListView* pList : {m_pLvDevices, m_pLvCtrs}) {
-        const TMyTableId nTable = pList == m_pLvDevices ? TMyTableId::mtiDevices : TMyTableId::mtiCtrs;
-        pList->OnGetColumnHint = [pList, nTable](TCustomListView*, int AColumn, QString& VHint) {
-            if (AColumn < 0 || AColumn >= pList->ColumnCount())
-                return;
-            const int nTag = pList->Column(pList->GetColumnOrder(AColumn)).m_nTag;
-            if (const char* pText = GetTableColumnCaption(nTable, nTag))
-                VHint = ResHintPart(LoadResString(pText));
-        };
-    }
+    BindColumnHints(*m_pLvDevices, TMyTableId::mtiDevices);
+    BindColumnHints(*m_pLvCtrs, TMyTableId::mtiCtrs);
 
     BindDevCommentHints(*m_pLvDevices, m_oDevVD);
     BindCtrCommentHints(*m_pLvCtrs, m_oCtrVD);

@@ -1,0 +1,555 @@
+#include "facility_pages/uFacKeysPg.h"
+
+#include "app/uApp.h"
+#include "app/uAppHelp.h"
+#include "app/uAppMsgBox.h"
+#include "app/uAppVars.h"
+#include "facility_pages/uFacKeyDlg.h"
+#include "facility_pages/uFacKeyRules.h"
+#include "facility_pages/uFacilityPg.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/uPageHost.h"
+#include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacility.h"
+#include "storage/uDbDoc.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uHintWindows.h"
+#include "ui_kit/uImageList.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uQuickSearchPanel.h"
+#include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uTableMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace {
+
+using C = TFacKeyColumnId;
+using K = TMyActionKind;
+
+constexpr int kDescriptionLimit = 16384;
+
+const TKeyFormat* ViewFmt()
+{
+    return g_pDbDoc != nullptr ? g_pDbDoc->m_pKeyViewFmt : nullptr;
+}
+
+} // namespace
+
+TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
+    : TFacTablePage(AOwner, {TMyTableId::mtiFacKeys, TMyToolbarId::mtbiFacKeys, TAppFontElementId::afeTableFacKeys,
+                             HelpContext::hcFacKeys, int(C::fkciNumber)})
+{
+    setObjectName(QStringLiteral("fmFacKeysPg"));
+    lvItems->setObjectName(QStringLiteral("lvKeys"));
+    tbItems->setObjectName(QStringLiteral("tbKeys"));
+    menuList->setObjectName(QStringLiteral("menuList"));
+    m_oViewData = std::make_unique<TFacKeyViewData>(*AOwner.Facility());
+    m_oImages = MakeFacTableImages();
+    lvItems->SetSmallImages(m_oImages.get());
+    lvItems->SetAcceptFiles(true);
+    lvItems->viewport()->installEventFilter(this);
+    lvItems->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
+        CellHintShow(AItem, AColumn, CanShow, HintInfo);
+    };
+    connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (g_nLockCtrlEvents != 0)
+            return;
+        RaiseIdle(kIdleFocusRow);
+        if (Owner().IsFocusPage(this))
+            UpdateMainStatusBar();
+    });
+    connect(lvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { RaiseIdle(kIdleFocusRow); });
+    CreateMenu();
+}
+
+TfmFacKeysPg::~TfmFacKeysPg()
+{
+    lvItems->viewport()->removeEventFilter(this);
+}
+
+TFacility& TfmFacKeysPg::Facility() const
+{
+    return m_oViewData->Facility();
+}
+
+void TfmFacKeysPg::CreateMenu()
+{
+    for (K k : {K::maEditAdd, K::maEditChange, K::maEditDelete})
+        if (QAction* a = Host().MainAction(k))
+            menuList->addAction(a);
+    if (QAction* a = Host().MainAction(K::maEditChange))
+        menuList->setDefaultAction(a);
+    menuList->addSeparator();
+    AddSortMenu(menuList);
+    menuList->addSeparator();
+    for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maSelectAll})
+        if (QAction* a = Host().MainAction(k))
+            menuList->addAction(a);
+}
+
+void TfmFacKeysPg::Init()
+{
+    m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) { ViewUpdateAllView(); };
+    lvItems->SetViewData(m_oViewData.get());
+    InitTable([this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
+                     TMLVEditType& VType) { return EditFind(AFindRow, APrev, ARow, ACol, VType); },
+              [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); });
+}
+
+// ---- view data and the search, sort and selection of the table page ----
+
+TTableViewData& TfmFacKeysPg::ViewData() const
+{
+    return *m_oViewData;
+}
+
+QString TfmFacKeysPg::SearchText() const
+{
+    return m_oViewData->SearchText();
+}
+
+void TfmFacKeysPg::SetSearchText(const QString& AText)
+{
+    m_oViewData->SetSearchText(AText);
+}
+
+int TfmFacKeysPg::SearchColId() const
+{
+    return int(m_oViewData->SearchColId());
+}
+
+bool TfmFacKeysPg::SetSearchColId(int AColId)
+{
+    if (int(m_oViewData->SearchColId()) == AColId)
+        return false;
+    m_oViewData->SetSearchColId(C(AColId));
+    return true;
+}
+
+int TfmFacKeysPg::SortValue() const
+{
+    return Facility().m_nKeySort;
+}
+
+void TfmFacKeysPg::SetSortValue(int AValue)
+{
+    Guarded([&] { Facility().SetKeySort(AValue); });
+}
+
+void TfmFacKeysPg::SetSortColumn(int AColId)
+{
+    Guarded([&] { Facility().SetKeySortCol(uint8_t(AColId)); });
+}
+
+int TfmFacKeysPg::SelectedCount() const
+{
+    return FacSelectedKeyCount(Facility());
+}
+
+void TfmFacKeysPg::RefreshRows()
+{
+    m_oViewData->UpdateAllView();
+}
+
+void TfmFacKeysPg::ViewUpdateAllView()
+{
+    lvItems->UpdateView();
+    m_oViewData->RestoreSelect(lvItems);
+    if (m_pFocusKey != nullptr) {
+        if (Facility().m_oKeys.IndexOf(m_pFocusKey) >= 0 && m_pFocusKey->Selected())
+            RaiseIdle(kIdleShowFocusKey);
+        else
+            m_pFocusKey = nullptr;
+    }
+    if (Owner().IsFocusPage(this) && Host().StatusBarActive())
+        UpdateMainStatusBar();
+}
+
+void TfmFacKeysPg::ProcessIdleFlags(uint32_t AFlags)
+{
+    if ((AFlags & kIdleShowFocusKey) != 0 && m_pFocusKey != nullptr) {
+        const int nRow = m_oViewData->FindItemByKey(m_pFocusKey);
+        if (nRow >= 0)
+            lvItems->MakeVisible(nRow);
+    }
+    if ((AFlags & kIdleFocusRow) != 0)
+        m_pFocusKey = m_oViewData->GetKey(lvItems->ItemIndex());
+}
+
+// ---- IFacilityTab ----
+
+void TfmFacKeysPg::OnAppSettingsChange()
+{
+    using F = TAppSettings::TAppSetUFlag;
+    const auto& f = g_pAppSettings->U().m_nFlags;
+    if (f.Contains(F::asufKeyFormat) || (f.Contains(F::asufQSPanel) && !SearchText().isEmpty()) ||
+        f.Contains(F::asufTableHint))
+        RefreshRows();
+    TableSettingsChanged();
+}
+
+void TfmFacKeysPg::FacUpdate(TFacUFlags AUpdates)
+{
+    using F = TFacUFlag;
+    for (F f : {F::facufDep, F::facufEmp, F::facufKeyList, F::facufFacKey, F::facufAR})
+        if (AUpdates.Contains(f)) {
+            RefreshRows();
+            return;
+        }
+}
+
+bool TfmFacKeysPg::MyActionExecute(TMyActionKind AType)
+{
+    switch (AType) {
+    case K::maEditCut:
+        EditCut();
+        return true;
+    case K::maEditCopy:
+        EditCopy();
+        return true;
+    case K::maEditPaste:
+        EditPaste();
+        return true;
+    case K::maEditAdd:
+        DoAddItem();
+        return true;
+    case K::maEditChange:
+        DoChangeItem();
+        return true;
+    case K::maEditDelete:
+        DoDeleteItem(ShiftHeld());
+        return true;
+    case K::maEditClear:
+        DoClear(ShiftHeld());
+        return true;
+    case K::maSelectAll:
+        lvItems->selectAll();
+        return true;
+    case K::maViewRefresh:
+        RefreshRows();
+        return true;
+    case K::maQuickSearch:
+        return ToolBarHlpr().TryGotoSearchPanel();
+    case K::maEditTableMode:
+        return EditTableMode();
+    default:
+        return false;
+    }
+}
+
+bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
+{
+    const bool fSel = SelectedCount() > 0;
+    switch (AType) {
+    case K::maEditCut:
+    case K::maEditCopy:
+    case K::maEditChange:
+    case K::maEditDelete:
+        AAction->setEnabled(fSel);
+        return true;
+    case K::maEditPaste: {
+        const TClpbrdDataType n = Host().ClpbrdDataType();
+        AAction->setEnabled(n == TClpbrdDataType::cdtCtrKeys || n == TClpbrdDataType::cdtFacKeys);
+        return true;
+    }
+    case K::maEditAdd:
+        return true;
+    case K::maEditClear:
+        AAction->setEnabled(m_oViewData->GetCount() > 0);
+        return true;
+    case K::maSelectAll:
+    case K::maViewRefresh:
+        AAction->setEnabled(true);
+        return true;
+    case K::maEditTableMode:
+        AAction->setEnabled(lvItems->ItemIndex() >= 0);
+        AAction->setChecked(Editor().Editing());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmFacKeysPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
+{
+    const TFacKey* pKey = m_oViewData->GetKey(lvItems->ItemIndex());
+    return pKey != nullptr && g_pAppVarMngr != nullptr &&
+           g_pAppVarMngr->TryGetAppVarValueForFacKey(AVar, pKey, VValue);
+}
+
+bool TfmFacKeysPg::Guarded(const std::function<void()>& AWork)
+{
+    try {
+        AWork();
+        return true;
+    } catch (...) {
+        ShowAppException(std::current_exception());
+        return false;
+    }
+}
+
+// ---- add, change, delete, clipboard ----
+
+bool TfmFacKeysPg::DoAddItem()
+{
+    StopCellEdit(true);
+    TFacKey* pKey = ExecFacKeyDlg(Host(), Facility(), true, Host().DialogParent(this));
+    if (pKey == nullptr)
+        return false;
+    m_pFocusKey = pKey;
+    RaiseIdle(kIdleShowFocusKey);
+    return true;
+}
+
+bool TfmFacKeysPg::DoChangeItem()
+{
+    if (SelectedCount() == 0)
+        return false;
+    StopCellEdit(true);
+    ExecFacKeyDlg(Host(), Facility(), false, Host().DialogParent(this));
+    return true;
+}
+
+bool TfmFacKeysPg::DoDeleteItem(bool AForce)
+{
+    if (SelectedCount() == 0)
+        return false;
+    const QString sQuestion = FacKeyDeleteQuestion(Facility(), ViewFmt(), [this](const TFacKey* AKey) {
+        return m_oViewData->FindItemByKey(AKey);
+    });
+    if (!ConfirmDelete(sQuestion, AForce))
+        return false;
+    StopCellEdit(false);
+    return Guarded([this] { Facility().RemoveKeysWithState(int(TFacKey::TKeyState::fksSelected)); });
+}
+
+bool TfmFacKeysPg::DoClear(bool AForce)
+{
+    if (!ConfirmDelete(tr("Really?"), AForce))
+        return false;
+    StopCellEdit(false);
+    return Guarded([this] { Facility().ClearKeys(); });
+}
+
+void TfmFacKeysPg::EditCopy()
+{
+    Guarded([this] {
+        Host().SaveClpbrdData(TClpbrdDataType::cdtFacKeys,
+                              Facility().ExportKeysToJson(true, int(TFacKey::TKeyState::fksSelected)));
+    });
+}
+
+void TfmFacKeysPg::EditCut()
+{
+    EditCopy();
+    StopCellEdit(false);
+    Guarded([this] { Facility().RemoveKeysWithState(int(TFacKey::TKeyState::fksSelected)); });
+}
+
+void TfmFacKeysPg::EditPaste()
+{
+    const TClpbrdDataType nType = Host().ClpbrdDataType();
+    if (nType != TClpbrdDataType::cdtCtrKeys && nType != TClpbrdDataType::cdtFacKeys)
+        return;
+    const TFacKey* pFocused = m_oViewData->GetKey(lvItems->ItemIndex());
+    const int nPos = pFocused != nullptr ? Facility().m_oKeys.IndexOf(pFocused) : -1;
+    const std::optional<TJSONValue> oJson = Host().LoadClpbrdData(nType);
+    if (!oJson)
+        return;
+    Guarded([&] {
+        if (nType == TClpbrdDataType::cdtCtrKeys)
+            Facility().ImportCtrKeysFromJson(*oJson, nPos);
+        else
+            Facility().ImportKeysFromJson(*oJson, nPos);
+    });
+}
+
+// ---- the cell editor ----
+
+int TfmFacKeysPg::EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const
+{
+    return FindEditableCell(AFindRow, APrev, ARow, ACol, {{int(C::fkciDescription), TMLVEditType::MLVE_MEMO}},
+                            VEditType);
+}
+
+void TfmFacKeysPg::EditUpdate(bool ASave)
+{
+    TMyListViewEditor& e = Editor();
+    TFacKey* pKey = m_oViewData->GetKey(e.Row());
+    if (pKey == nullptr)
+        return;
+    if (!ASave) {
+        e.SetCellEditValue(pKey->m_sDescription);
+        if (QPlainTextEdit* pMemo = e.MemoCtrl()) {
+            // The memo has no length limit of its own: longer text is cut as it comes.
+            connect(pMemo, &QPlainTextEdit::textChanged, pMemo, [pMemo] {
+                if (pMemo->toPlainText().size() > kDescriptionLimit) {
+                    QTextCursor c = pMemo->textCursor();
+                    pMemo->setPlainText(pMemo->toPlainText().left(kDescriptionLimit));
+                    c.setPosition(kDescriptionLimit);
+                    pMemo->setTextCursor(c);
+                }
+            }, Qt::UniqueConnection);
+        }
+        lvItems->SetItemIndex(e.Row());
+        return;
+    }
+    if (e.EditModified())
+        Guarded([&] { pKey->SetDescription(e.GetCellEditValue().left(kDescriptionLimit)); });
+}
+
+bool TfmFacKeysPg::EditTableMode()
+{
+    TMyListViewEditor& e = Editor();
+    if (e.Editing()) {
+        e.StopCellEdit(true);
+        return true;
+    }
+    const int nRow = lvItems->ItemIndex();
+    return nRow >= 0 && e.TryStartCellEdit(nRow, -1);
+}
+
+// ---- clicks and hints ----
+
+bool TfmFacKeysPg::CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers)
+{
+    int nRow = -1;
+    int nCol = -1;
+    const THitTests hit = lvItems->HitTest(APos.x(), APos.y(), nRow, nCol, false);
+    TFacKey* pKey = m_oViewData->GetKey(nRow);
+    if (pKey == nullptr || nCol < 0 || nCol >= lvItems->ColumnCount())
+        return false;
+    const C nTag = C(lvItems->Column(nCol).m_nTag);
+    const bool fOnBox = hit.Contains(THitTest::htOnStateIcon);
+    const bool fCtrl = AModifiers.testFlag(Qt::ControlModifier);
+    switch (nTag) {
+    case C::fkciShort:
+    case C::fkciDual:
+    case C::fkciFunctional:
+    case C::fkciArIndividual:
+        if (!fOnBox)
+            return false;
+        Editor().PreventEditingEvent(nRow);
+        Guarded([&] {
+            if (nTag == C::fkciShort)
+                ToggleFacKeyShort(*pKey, [this](const QString& AText, TConfirmFlag AFlag) {
+                    return ConfirmFlag(AText, AFlag);
+                });
+            else if (nTag == C::fkciDual)
+                ToggleFacKeyDual(*pKey);
+            else if (nTag == C::fkciFunctional)
+                pKey->SetFunctional(!pKey->m_fFunctional);
+            else
+                pKey->SetArIndividual(!pKey->m_fArIndividual);
+        });
+        return true;
+    case C::fkciEmployee:
+    case C::fkciDepartment:
+    case C::fkciAccessRight:
+        if (!fCtrl)
+            return false;
+        Editor().PreventEditingEvent(nRow);
+        if (nTag == C::fkciEmployee)
+            Owner().GotoEmployee(pKey->m_pEmployee);
+        else if (nTag == C::fkciDepartment)
+            Owner().GotoDepartment(pKey->m_pEmployee != nullptr ? pKey->m_pEmployee->m_pDepartment : nullptr);
+        else
+            Owner().GotoAccessRight(pKey->m_pAccessRight);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfmFacKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo)
+{
+    const TFacKey* pKey = m_oViewData->GetKey(ARow);
+    if (pKey == nullptr)
+        return;
+    const int nTag = ColumnTagAt(*lvItems, AColumn);
+    if (nTag == int(C::fkciDescription)) {
+        VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pKey->m_sDescription, VInfo);
+        return;
+    }
+    const TEmployee* pHolder = pKey->m_pEmployee;
+    if (nTag != int(C::fkciPhoto) || !g_pAppSettings->m_fShowPhotoHint || pHolder == nullptr ||
+        pHolder->m_sPhoto.isEmpty())
+        return;
+    const QString sName = pHolder->GetFullName().isEmpty() ? pHolder->m_sPhoto : pHolder->GetFullName();
+    const QString sText =
+        sName + QStringLiteral("\r\n") + tr("Key: %1").arg(pKey->m_rKeyNum.FormatNumDef(ViewFmt(), QString()));
+    VCanShow = CellImageHint(
+        lvItems, ARow, AColumn, nTag, sText, [](QWidget* AParent) -> THintWindow* { return new TPhotoHint(AParent); },
+        VInfo);
+    if (VCanShow && g_pApp != nullptr)
+        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
+}
+
+bool TfmFacKeysPg::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (lvItems != nullptr && AWatched == lvItems->viewport()) {
+        if (AEvent->type() == QEvent::MouseButtonPress) {
+            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
+            if (pMouse->button() == Qt::LeftButton && CellClicked(pMouse->position().toPoint(), pMouse->modifiers()))
+                return true;
+        } else if (AEvent->type() == QEvent::MouseButtonDblClick) {
+            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
+            int nRow = -1;
+            int nCol = -1;
+            lvItems->HitTest(pMouse->position().toPoint().x(), pMouse->position().toPoint().y(), nRow, nCol, false);
+            if (pMouse->button() == Qt::LeftButton && nRow >= 0) {
+                lvItems->SetItemIndex(nRow);
+                DoChangeItem();
+                return true;
+            }
+        }
+    }
+    return TFacTablePage::eventFilter(AWatched, AEvent);
+}
+
+// ---- jumps and cards ----
+
+bool TfmFacKeysPg::SelectItemRow(const TFacItemRef& AItem)
+{
+    TFacKey* const* ppKey = std::get_if<TFacKey*>(&AItem);
+    const int nRow = ppKey != nullptr ? m_oViewData->FindItemByKey(*ppKey) : -1;
+    if (nRow < 0)
+        return false;
+    ListViewSelectAndCenter(lvItems, nRow, true);
+    return true;
+}
+
+bool TfmFacKeysPg::PmInsertCard(const TCardNum& ACard)
+{
+    TFacKeyCardResult r;
+    if (!Guarded([&] { r = InsertFacKeyCard(Facility(), *g_pAppSettings, ACard, ViewFmt()); }))
+        return true;
+    if (!r.m_fTaken)
+        return false;
+    ShowCardKey(r);
+    if (!r.m_sMessage.isEmpty() && g_pApp != nullptr)
+        g_pApp->AddAppMsg(TLogMsgType::lmInfo, Owner().GetTabName(), r.m_sMessage);
+    return true;
+}
+
+void TfmFacKeysPg::ShowCardKey(const TFacKeyCardResult& AResult)
+{
+    if (AResult.m_pKey == nullptr)
+        return;
+    m_pFocusKey = AResult.m_pKey;
+    if (AResult.m_fSelectAlone) {
+        const int nRow = m_oViewData->FindItemByKey(AResult.m_pKey);
+        if (nRow >= 0)
+            ListViewSelectAndCenter(lvItems, nRow, true);
+    } else {
+        RaiseIdle(kIdleShowFocusKey);
+    }
+    const TReaderMode nMode = g_pAppSettings->m_nReaderMode;
+    if ((nMode == TReaderMode::rmSearch || nMode == TReaderMode::rmAdd) && Owner().IsFocusPage(this))
+        lvItems->setFocus();
+}

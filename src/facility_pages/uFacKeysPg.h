@@ -1,0 +1,82 @@
+#pragma once
+
+// Sub-page 3 of a facility tab ("Keys"): the facility's keys in a table (TFacKeyViewData), added and
+// edited through the key dialog, deleted, their flags toggled in the cells and their descriptions
+// edited in place, exchanged through the clipboard (facility keys, and controller keys pasted as
+// facility keys), searched and sorted, with jumps to a key's holder, department and access right; in
+// reader mode the cards of the desk reader search, add, remove or update keys. Main thread only.
+
+#include "facility_pages/uFacKeyViewData.h"
+#include "facility_pages/uFacTablePage.h"
+#include "ui_kit/uCardTaker.h"
+
+#include <memory>
+
+class TImageList;
+
+class TfmFacKeysPg : public TFacTablePage, public ICardTaker, public IFacItemPage
+{
+    Q_OBJECT
+public:
+    explicit TfmFacKeysPg(TfmFacilityPg& AOwner);
+    ~TfmFacKeysPg() override;
+
+    // IFacilityTab
+    void Init() override;
+    void OnAppSettingsChange() override;
+    void FacUpdate(TFacUFlags AUpdates) override;
+    bool MyActionExecute(TMyActionKind AType) override;
+    bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+    // ICardTaker
+    bool PmInsertCard(const TCardNum& ACard) override;
+    // IFacItemPage
+    bool SelectItemRow(const TFacItemRef& AItem) override;
+
+    TFacKeyViewData& KeyViewData() const { return *m_oViewData; }
+    TFacility& Facility() const;
+    TFacKey* FocusKey() const { return m_pFocusKey; }
+
+    bool DoAddItem();
+    bool DoChangeItem();
+    bool DoDeleteItem(bool AForce);
+    bool DoClear(bool AForce);
+    void EditCopy();
+    void EditCut();
+    void EditPaste();
+    bool EditTableMode();
+    // A click on the table at APos (viewport co-ordinates); true when it acted on a cell.
+    bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers);
+
+protected:
+    TTableViewData& ViewData() const override;
+    QString SearchText() const override;
+    void SetSearchText(const QString& AText) override;
+    int SearchColId() const override;
+    bool SetSearchColId(int AColId) override;
+    int SortValue() const override;
+    void SetSortValue(int AValue) override;
+    void SetSortColumn(int AColId) override;
+    int SelectedCount() const override;
+    void ProcessIdleFlags(uint32_t AFlags) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    enum : uint32_t
+    {
+        kIdleFocusRow = 1,
+        kIdleShowFocusKey = 2
+    };
+    void CreateMenu();
+    void ViewUpdateAllView();
+    void RefreshRows();
+    void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
+    int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
+    void EditUpdate(bool ASave);
+    bool Guarded(const std::function<void()>& AWork);
+    void ShowCardKey(const struct TFacKeyCardResult& AResult);
+
+    std::unique_ptr<TFacKeyViewData> m_oViewData;
+    std::unique_ptr<TImageList> m_oImages;
+    TFacKey* m_pFocusKey = nullptr;
+};

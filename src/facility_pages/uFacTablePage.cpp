@@ -1,0 +1,317 @@
+#include "facility_pages/uFacTablePage.h"
+
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsDefaults.h"
+#include "facility_pages/uFacilityPg.h"
+#include "main_window/uPageHost.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uImageList.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uQuickSearchPanel.h"
+#include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uTableMenus.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+TFacTablePage::TFacTablePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : m_rOwner(AOwner), m_rKind(AKind)
+{
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(0);
+    lvItems = new TListView(this);
+    lvItems->SetAltRowColor(TColor(0xF8F8E0)); // red 0xE0, green 0xF8, blue 0xF8
+    lvItems->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvItems->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    pLayout->addWidget(lvItems, 1);
+    tbItems = new TMyToolBar(this);
+    tbItems->SetAlignBottom(true);
+    pLayout->addWidget(tbItems);
+    menuList = new QMenu(this);
+    m_oLvEditor = std::make_unique<TMyListViewEditor>();
+    m_oTbHlpr = std::make_unique<TMyToolBarHlpr>();
+
+    connect(lvItems, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& APos) { menuList->popup(lvItems->viewport()->mapToGlobal(APos)); });
+    connect(lvItems->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+        const TListColumns columns = lvItems->GetColumns();
+        Host().ShowColumnsMenu(m_rKind.m_nTable, lvItems->header()->mapToGlobal(APos), &columns, true);
+    });
+    connect(lvItems->header(), &QHeaderView::sectionMoved, this, [this] { ColumnDragged(); });
+    connect(tbItems, &TMyToolBar::ContextMenuAt, this,
+            [this](const QPoint& AGlobalPos) { Host().ShowToolbarMenu(m_rKind.m_nToolbar, AGlobalPos); });
+    connect(tbItems, &TMyToolBar::DoubleClicked, this, [this] { Host().ShowToolbarDlg(m_rKind.m_nToolbar); });
+    BindColumnHints(*lvItems, m_rKind.m_nTable);
+}
+
+TFacTablePage::~TFacTablePage()
+{
+    // The editor and the list go before the page's view data.
+    m_oLvEditor.reset();
+    delete lvItems;
+    lvItems = nullptr;
+}
+
+IPageHost& TFacTablePage::Host() const
+{
+    return m_rOwner.PageHost();
+}
+
+bool TFacTablePage::ShiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool TFacTablePage::ConfirmFlag(const QString& AText, TConfirmFlag AFlag)
+{
+    return !Host().CanConfirm(AFlag) || Host().Confirm(AText, AFlag, this);
+}
+
+bool TFacTablePage::ConfirmDelete(const QString& AText, bool AForce)
+{
+    return AForce || ConfirmFlag(AText, TConfirmFlag::cfDeleteItem);
+}
+
+void TFacTablePage::InitTable(TMyListViewEditor::TMLVEditFindEvent AFind, TMyListViewEditor::TMLVEditUpdateEvent AUpdate)
+{
+    setProperty("helpContext", m_rKind.m_nHelpContext);
+    m_oLvEditor->OnEditFind = std::move(AFind);
+    m_oLvEditor->OnEditUpdate = std::move(AUpdate);
+    m_oLvEditor->SetListView(lvItems);
+    ApplyToolBarSettings();
+    ViewData().UpdateColumnState(lvItems, false);
+    UpdateNoSortHeader();
+    Host().UpdateCtrlFont(m_rKind.m_nFont, lvItems);
+    m_oLvEditor->StopCellEdit(false);
+}
+
+void TFacTablePage::OnTabClose(bool ASave, bool)
+{
+    if (ASave)
+        m_oLvEditor->StopCellEdit(true);
+    ViewData().UpdateColumnState(lvItems, true);
+}
+
+void TFacTablePage::StopCellEdit(bool ASave)
+{
+    m_oLvEditor->StopCellEdit(ASave);
+}
+
+void TFacTablePage::TableSettingsChanged()
+{
+    const auto& u = g_pAppSettings->U();
+    if (u.m_nTables.Contains(m_rKind.m_nTable)) {
+        m_oTbHlpr->ResetSearchPanelColumnsInitFlag();
+        ViewData().UpdateColumnState(lvItems, false);
+        m_oLvEditor->StopCellEdit(false);
+    }
+    if (u.m_nFlags.Contains(TAppSettings::TAppSetUFlag::asufGui))
+        UpdateNoSortHeader();
+    if (u.m_nFlags.Contains(TAppSettings::TAppSetUFlag::asufFonts))
+        Host().UpdateCtrlFont(m_rKind.m_nFont, lvItems);
+    if (u.m_nTBs.Contains(m_rKind.m_nToolbar))
+        ApplyToolBarSettings();
+    tbItems->SetShowHints(g_pAppSettings->m_fShowToolbarHint);
+}
+
+void TFacTablePage::UpdateNoSortHeader()
+{
+    if (g_pAppSettings->m_fNoSortHeader)
+        lvItems->OnColumnClick = nullptr;
+    else
+        lvItems->OnColumnClick = [this](TListView*, int AColumn) { HeaderClicked(AColumn); };
+}
+
+void TFacTablePage::HeaderClicked(int AColumn)
+{
+    const int nTag = ColumnTagAt(*lvItems, AColumn);
+    if (nTag == 0)
+        return;
+    const int nSort = SortValue();
+    SetSortValue(nTag == nSort ? -nTag : nTag);
+}
+
+void TFacTablePage::AddSortMenu(QMenu* AMenu)
+{
+    TSortMenu* pSort = TSortMenu::Build(
+        AMenu, m_rKind.m_nTable, m_rKind.m_nFirstSortCol, [this] { return SortValue(); },
+        [this](int AValue) { SetSortValue(AValue); }, [this](int AColId) { SetSortColumn(AColId); });
+    pSort->pMenu->setObjectName(QStringLiteral("miSort"));
+    connect(AMenu, &QMenu::aboutToShow, this, [this, pSort] { pSort->Tick(SortValue()); });
+    m_aSortMenus.push_back(pSort);
+}
+
+void TFacTablePage::ColumnDragged()
+{
+    if (g_nLockCtrlEvents != 0)
+        return;
+    ViewData().UpdateColumnState(lvItems, true);
+    m_oLvEditor->StopCellEdit(false);
+    m_oTbHlpr->ResetSearchPanelColumnsInitFlag();
+    if (TQuickSearchPanel* pPanel = m_oTbHlpr->SearchPanel())
+        InitSearchPanel(pPanel);
+    if (TQuickSearchPanel* pPanel = MainSearchPanel())
+        InitSearchPanel(pPanel);
+}
+
+int TFacTablePage::FindEditableCell(bool AFindRow, bool APrev, int ARow, int ACol,
+                                    const std::vector<std::pair<int, TMLVEditType>>& ATags,
+                                    TMLVEditType& VEditType) const
+{
+    const auto typeOf = [&](int AColumn, TMLVEditType& VType) {
+        const int nTag = ColumnTagAt(*lvItems, AColumn);
+        for (const auto& [nEditTag, nType] : ATags)
+            if (nTag != 0 && nTag == nEditTag) {
+                VType = nType;
+                return true;
+            }
+        return false;
+    };
+    const int nRows = ViewData().GetCount();
+    if (ARow < 0 || ARow >= nRows)
+        return -1;
+    if (AFindRow)
+        return typeOf(ACol, VEditType) ? ARow : -1;
+    for (int c = ACol; c >= 0 && c < lvItems->ColumnCount(); c += APrev ? -1 : 1)
+        if (typeOf(c, VEditType))
+            return c;
+    return -1;
+}
+
+// ---- tool bar and quick search ----
+
+void TFacTablePage::ApplyToolBarSettings()
+{
+    Host().SetToolbarSettings(tbItems, g_pAppSettings->m_aToolBars[m_rKind.m_nToolbar]);
+    InitToolBarChilds();
+    tbItems->SetShowHints(g_pAppSettings->m_fShowToolbarHint);
+}
+
+void TFacTablePage::InitToolBarChilds()
+{
+    m_oTbHlpr->InitChilds(tbItems);
+    tbItems->setVisible(tbItems->ItemCount() > 0);
+    if (TQuickSearchPanel* pPanel = m_oTbHlpr->SearchPanel())
+        InitSearchPanel(pPanel);
+    else
+        SetSearchText(QString());
+    if (TLastKeyPanel* pKeys = m_oTbHlpr->KeyPanel())
+        TfmFacilityPg::UpdateLastKeyEdit(pKeys->Edit());
+}
+
+std::vector<const char*> TFacTablePage::SearchColumnNames() const
+{
+    std::vector<const char*> aNames;
+    for (int i = 1; i <= GetTableColumnCount(m_rKind.m_nTable); ++i)
+        aNames.push_back(GetTableColumnCaption(m_rKind.m_nTable, i));
+    return aNames;
+}
+
+TQuickSearchPanel* TFacTablePage::MainSearchPanel() const
+{
+    return m_rOwner.IsFocusPage(this) ? Host().MainSearchPanel() : nullptr;
+}
+
+void TFacTablePage::InitSearchPanel(TQuickSearchPanel* APanel)
+{
+    TLockCtrlEvents lock;
+    APanel->SetColumns(lvItems->GetColumns(), SearchColumnNames());
+    APanel->SetSearchText(SearchText());
+    APanel->SetColumnId(SearchColId());
+    APanel->OnEditChange = [this, APanel](QObject*) { SearchPanEditChange(APanel); };
+    APanel->OnSelectColumn = [this, APanel](QObject*) { SearchPanSelectColumn(APanel); };
+    APanel->setEnabled(true);
+}
+
+void TFacTablePage::UpdateMainToolBar()
+{
+    if (TQuickSearchPanel* pPanel = Host().MainSearchPanel(); pPanel != nullptr && m_rOwner.IsFocusPage(this))
+        InitSearchPanel(pPanel);
+}
+
+void TFacTablePage::SearchPanEditChange(TQuickSearchPanel* APanel)
+{
+    if (g_nLockCtrlEvents != 0)
+        return;
+    const QString sText = APanel->SearchText();
+    SetSearchText(sText);
+    TLockCtrlEvents lock;
+    TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
+    if (TQuickSearchPanel* pOther = APanel == pOwn ? MainSearchPanel() : pOwn)
+        pOther->SetSearchText(sText);
+}
+
+void TFacTablePage::SearchPanSelectColumn(TQuickSearchPanel* APanel)
+{
+    if (g_nLockCtrlEvents != 0)
+        return;
+    const int nCol = APanel->ColumnId();
+    SetSearchColId(nCol);
+    TLockCtrlEvents lock;
+    TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
+    if (TQuickSearchPanel* pOther = APanel == pOwn ? MainSearchPanel() : pOwn)
+        pOther->SetColumnId(nCol);
+}
+
+void TFacTablePage::UpdateMainStatusBar()
+{
+    Host().SetStatusBarItemCount(SelectedCount(), ViewData().GetCount());
+}
+
+// ---- idle work ----
+
+void TFacTablePage::RaiseIdle(uint32_t AFlags)
+{
+    m_nIdleFlags |= AFlags;
+    if (m_fIdlePosted)
+        return;
+    m_fIdlePosted = true;
+    QTimer::singleShot(0, this, [this] { RunIdle(); });
+}
+
+void TFacTablePage::RunIdle()
+{
+    m_fIdlePosted = false;
+    const uint32_t nFlags = std::exchange(m_nIdleFlags, 0);
+    if (nFlags != 0)
+        ProcessIdleFlags(nFlags);
+}
+
+std::unique_ptr<TImageList> MakeFacTableImages()
+{
+    auto pImages = std::make_unique<TImageList>(QSize(16, 16));
+    const auto draw = [](const std::function<void(QPainter&)>& ADraw) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        ADraw(p);
+        return pm;
+    };
+    // A note with lines: the description has more lines than the cell shows.
+    pImages->Add(draw([](QPainter& p) {
+        p.setPen(QColor(0x80, 0x70, 0x20));
+        p.setBrush(QColor(0xFF, 0xF0, 0xA0));
+        p.drawRect(QRectF(3.5, 2.5, 9, 11));
+        for (int y = 5; y <= 11; y += 3)
+            p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+    }));
+    // A portrait: the holder's photo file exists.
+    pImages->Add(draw([](QPainter& p) {
+        p.setPen(QColor(0x30, 0x50, 0x80));
+        p.setBrush(QColor(0xC8, 0xDC, 0xF0));
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setBrush(QColor(0x30, 0x50, 0x80));
+        p.drawEllipse(QRectF(6, 4.5, 4, 4));
+        p.drawChord(QRectF(4, 9, 8, 8), 0, 180 * 16);
+    }));
+    return pImages;
+}

@@ -69,7 +69,7 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
 
 TfmFacKeysPg::~TfmFacKeysPg()
 {
-    lvItems->viewport()->removeEventFilter(this);
+    FreeTable();
 }
 
 TFacility& TfmFacKeysPg::Facility() const

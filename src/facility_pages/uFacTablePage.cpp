@@ -54,10 +54,17 @@ TFacTablePage::TFacTablePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : m
 
 TFacTablePage::~TFacTablePage()
 {
-    // The editor and the list go before the page's view data.
+    FreeTable();
+}
+
+void TFacTablePage::FreeTable()
+{
     m_oLvEditor.reset();
-    delete lvItems;
-    lvItems = nullptr;
+    TListView* pList = std::exchange(lvItems, nullptr);
+    if (pList == nullptr)
+        return;
+    pList->viewport()->removeEventFilter(this);
+    delete pList;
 }
 
 IPageHost& TFacTablePage::Host() const

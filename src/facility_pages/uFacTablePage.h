@@ -106,6 +106,10 @@ protected:
     int FindEditableCell(bool AFindRow, bool APrev, int ARow, int ACol,
                          const std::vector<std::pair<int, TMLVEditType>>& ATags, TMLVEditType& VEditType) const;
 
+    // Frees the cell editor and the table; a page calls it first in its destructor, so that they go
+    // before the view data they show, and send the page nothing while they go.
+    void FreeTable();
+
     TListView* lvItems = nullptr;
     TMyToolBar* tbItems = nullptr;
     QMenu* menuList = nullptr;

@@ -205,7 +205,7 @@ TEST_F(FacKeysPgTest, TheAddDialogMakesAKeyShownInTheTable)
 {
     TfmFacKeysPg* page = StartOnKeys();
     ASSERT_NE(page, nullptr);
-    SetNextFormAnswer([this](QDialog& AForm) {
+    SetNextFormAnswer([](QDialog& AForm) {
         auto& dlg = static_cast<TfmFacKeyDlg&>(AForm);
         TKeyNum num;
         num.TryParseHexHL(QStringLiteral("665544332211"));

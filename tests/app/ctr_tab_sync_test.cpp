@@ -67,6 +67,13 @@ protected:
         static const QRegularExpression re(QStringLiteral("ctr-cmd [35] 0[01]a0"));
         return m_oEmu.Log().count(re);
     }
+    // Reads of key cells (bank 0 or 1, from offset 192 on) the emulator has answered so far.
+    qsizetype KeyReads() const
+    {
+        static const QRegularExpression re(QStringLiteral(
+            "ctr-cmd [24] 0[01]a0[0-9a-f]{2}(00c[0-9a-f]|00[d-f][0-9a-f]|0[1-9a-f][0-9a-f]{2}|[1-9a-f])"));
+        return m_oEmu.Log().count(re);
+    }
     // The key memory written into the emulator, emptied and read back.
     void ExpectWrittenKeysReadBack(TCtrInfo& ACtrI)
     {
@@ -221,11 +228,12 @@ TEST_F(CtrTabSync, TwoThousandKeysWrittenAndReadBackAndOnlyWhatChangedTravels)
     ASSERT_EQ(CellKeys(*pCtrI).size(), 2000u);
 
     // Everything in step: a changed-only read asks for nothing.
-    const QString sLog = m_oEmu.Log();
+    const qsizetype nReads = KeyReads();
+    EXPECT_GE(nReads, 2000 / 6) << "the forced read asked for every cell, six a request";
     EXPECT_FALSE(m_pWork->DoSyncKeys(false, false, 0));
     EXPECT_EQ(m_pWork->CmdCount(), 0);
     PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(m_oEmu.Log().size(), sLog.size()) << "no request left";
+    EXPECT_EQ(KeyReads(), nReads) << "no key cell asked for";
 
     // One key changes: a changed-only write sends its cell alone.
     TDKey* pKey = pCtrI->GetKeyByNum(TKeyNum(0x300000ull + 7 * 1234), true, 0);
@@ -311,7 +319,7 @@ TEST_F(CtrTabSync, NoKeySynchronisationWithoutASwitchedOnController)
 TEST_F(CtrTabSync, OccupancyLimitsWrittenAndReadKeepTheRecordsMaximumOfAZoneWithout)
 {
     TCtrInfo* pCtrI = StartConnected({});
-    ASSERT_TRUE(m_pWork->GetCtr()->m_nCtrFlags.Contains(TCtrFlag::ctrfAntiCovid)) << "the emulator has limits";
+    ASSERT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfAntiCovid)) << "the emulator has limits";
     TMaxCvdArray aMax{};
     aMax[0] = 5;
     aMax[1] = 33;

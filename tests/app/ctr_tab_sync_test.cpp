@@ -256,6 +256,7 @@ struct TBankMode
     QStringList aArgs;
     uint8_t nModelCode;
     int nBanks;
+    bool fX2 = false;
 };
 
 class CtrTabSyncBanks : public CtrTabSync, public ::testing::WithParamInterface<TBankMode>
@@ -267,6 +268,7 @@ TEST_P(CtrTabSyncBanks, KeysWrittenAndReadBack)
     const TBankMode& c = GetParam();
     TCtrInfo* pCtrI = StartConnected(c.aArgs, c.nModelCode);
     ASSERT_EQ(pCtrI->KeyBankCount(), c.nBanks);
+    ASSERT_EQ(pCtrI->X2Mode(), c.fX2);
     AddKeys(*pCtrI, 60, 0x5A1000);
     ExpectWrittenKeysReadBack(*pCtrI);
     const TCellMap m = CellKeys(*pCtrI);
@@ -280,11 +282,30 @@ TEST_P(CtrTabSyncBanks, KeysWrittenAndReadBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, CtrTabSyncBanks,
-    ::testing::Values(
-        TBankMode{"OneBank", {}, 0x24, 1}, TBankMode{"EntryExit", {QStringLiteral("--two-banks")}, 0x2F, 2},
-        TBankMode{
-            "Joined", {QStringLiteral("--two-banks"), QStringLiteral("--features"), QStringLiteral("1")}, 0x2F, 2}),
+    ::testing::Values(TBankMode{"OneBank", {}, 0x24, 1},
+                      // Feature bit 1: 3-byte numbers in 4-byte key records.
+                      TBankMode{"ThreeByteNumbers", {QStringLiteral("--features"), QStringLiteral("2")}, 0x24, 1, true},
+                      TBankMode{"EntryExit", {QStringLiteral("--two-banks")}, 0x2F, 2},
+                      TBankMode{"Joined",
+                                {QStringLiteral("--two-banks"), QStringLiteral("--features"), QStringLiteral("1")},
+                                0x2F,
+                                2}),
     [](const ::testing::TestParamInfo<TBankMode>& AInfo) { return std::string(AInfo.param.sName); });
+
+TEST_F(CtrTabSync, AKeyReadKeepsTheKeysOwnNumberFlags)
+{
+    TCtrInfo* pCtrI = StartConnected({});
+    TKeyNum rCode(0x5A4000ull);
+    rCode.nNumFlags = 2; // a keypad code: the controller's cell does not hold it
+    pCtrI->AddKey(rCode, TKeyType::ktSimple, 0, 1);
+    ASSERT_TRUE(m_pWork->DoSyncKeys(true, false, 0));
+    Settle();
+    ASSERT_TRUE(m_pWork->DoSyncKeys(false, true, 0));
+    Settle();
+    ASSERT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), 1);
+    EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys[0]->m_rKeyNum, rCode);
+    EXPECT_TRUE(pCtrI->m_fCardsSync);
+}
 
 TEST_F(CtrTabSync, CellsTheControllerDoesNotConfirmStayOutOfStep)
 {

@@ -1,6 +1,7 @@
 #include "uExcelTable.h"
 
 #include "uException.h"
+#include "uStrUtils.h"
 #include "uZipFile.h"
 
 #include <QFile>
@@ -37,6 +38,8 @@ QString UnescapeExcelText(const QString& s)
         }
         r += s[i];
     }
+    // An escaped surrogate without its other half is no character: it reads as U+FFFD.
+    ReplaceUnpairedSurrogates(r);
     return r;
 }
 

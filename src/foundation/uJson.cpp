@@ -1,5 +1,7 @@
 #include "foundation/uJson.h"
 
+#include "foundation/uStrUtils.h"
+
 #include <limits>
 
 namespace {
@@ -150,7 +152,7 @@ bool JsonTryGetStr(const TJSONValue* AValue, QString& AOut)
         return false;
     switch (AValue->type()) {
     case TJSONValue::value_t::string:
-        AOut = QString::fromStdString(AValue->get_ref<const std::string&>());
+        AOut = Utf8TextToStr(AValue->get_ref<const std::string&>());
         break;
     case TJSONValue::value_t::number_integer:
         AOut = QString::number(AValue->get<int64_t>());

@@ -1,5 +1,7 @@
 #include "uStrUtils.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 bool IsTrimmed(QChar c)
@@ -85,4 +87,48 @@ bool AnsiSameText(const QString& a, const QString& b)
 int AnsiCompareStr(const QString& a, const QString& b)
 {
     return Sign(QString::localeAwareCompare(a, b));
+}
+
+namespace {
+
+// The length of the surrogate pair starting at i: 2 for a pair, 0 for a lone surrogate, 1 otherwise.
+qsizetype CodePointUnits(QStringView s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (!c.isSurrogate())
+        return 1;
+    return c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 0;
+}
+
+} // namespace
+
+bool HasUnpairedSurrogate(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = CodePointUnits(s, i);
+        if (n == 0)
+            return true;
+        i += n;
+    }
+    return false;
+}
+
+void ReplaceUnpairedSurrogates(QString& s)
+{
+    if (!HasUnpairedSurrogate(s))
+        return;
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = CodePointUnits(s, i);
+        if (n == 0)
+            s[i] = QChar::ReplacementCharacter;
+        i += n == 0 ? 1 : n;
+    }
+}
+
+QString Utf8TextToStr(QByteArrayView a)
+{
+    if (!a.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(a);
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return dec.decode(a);
 }

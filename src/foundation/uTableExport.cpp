@@ -31,11 +31,14 @@ QString DecodeCsvBytes(const QByteArray& a, bool& fUtf8)
         fUtf8 = true;
         return QString::fromUtf8(a.constData() + 3, a.size() - 3);
     }
+    // UTF-16 text may hold a surrogate without its other half, which nothing the program writes can
+    // carry: it becomes U+FFFD here, as in UTF-8 text.
     if (a.size() >= 2 && static_cast<uint8_t>(a[0]) == 0xFF && static_cast<uint8_t>(a[1]) == 0xFE) {
         QString s((a.size() - 2) / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < s.size(); ++i)
             s[i] = QChar(
                 static_cast<char16_t>(static_cast<uint8_t>(a[2 + 2 * i]) | (static_cast<uint8_t>(a[3 + 2 * i]) << 8)));
+        ReplaceUnpairedSurrogates(s);
         return s;
     }
     if (a.size() >= 2 && static_cast<uint8_t>(a[0]) == 0xFE && static_cast<uint8_t>(a[1]) == 0xFF) {
@@ -43,6 +46,7 @@ QString DecodeCsvBytes(const QByteArray& a, bool& fUtf8)
         for (qsizetype i = 0; i < s.size(); ++i)
             s[i] = QChar(
                 static_cast<char16_t>((static_cast<uint8_t>(a[2 + 2 * i]) << 8) | static_cast<uint8_t>(a[3 + 2 * i])));
+        ReplaceUnpairedSurrogates(s);
         return s;
     }
     return AnsiToStr(a);

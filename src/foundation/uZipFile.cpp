@@ -46,6 +46,16 @@ bool TZipReader::Contains(const QString& AEntry) const
     return zip_name_locate(m_pZip, AEntry.toUtf8().constData(), 0) >= 0;
 }
 
+QStringList TZipReader::EntryNames() const
+{
+    QStringList a;
+    const zip_int64_t n = zip_get_num_entries(m_pZip, 0);
+    for (zip_int64_t i = 0; i < n; ++i)
+        if (const char* p = zip_get_name(m_pZip, zip_uint64_t(i), 0))
+            a << QString::fromUtf8(p);
+    return a;
+}
+
 QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
 {
     const QByteArray name = AEntry.toUtf8();
@@ -54,7 +64,10 @@ QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
     if (zip_stat(m_pZip, name.constData(), 0, &st) != 0)
         ThrowOpen(m_sFileName, QStringLiteral("The archive has no entry \"%1\".").arg(AEntry));
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(AMaxSize))
-        ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" is too large.").arg(AEntry));
+        ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" unpacks to more than %2 MB, more than a table "
+                                              "of this program holds.")
+                                   .arg(AEntry)
+                                   .arg(AMaxSize >> 20));
     zip_file_t* f = zip_fopen_index(m_pZip, st.index, 0);
     if (!f)
         ThrowOpen(m_sFileName, QString::fromLocal8Bit(zip_strerror(m_pZip)));

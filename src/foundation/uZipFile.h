@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TZipReader
@@ -18,11 +19,18 @@ public:
     TZipReader& operator=(const TZipReader&) = delete;
 
     bool Contains(const QString& AEntry) const;
+    // The names of the archive's entries in their order.
+    QStringList EntryNames() const;
     // The whole uncompressed entry; raises EFOpenError when it is missing, damaged or larger than
-    // AMaxSize bytes (a guard against archives that unpack to far more than a table can hold).
+    // AMaxSize bytes, before anything is unpacked (a guard against archives that unpack to far more
+    // than a table can hold).
     QByteArray Read(const QString& AEntry, qint64 AMaxSize = MaxEntrySize) const;
 
-    static constexpr qint64 MaxEntrySize = qint64(1) << 30;
+    // The largest entry read. A sheet of the widest list (a controller's 21 key columns) with 100,000
+    // rows, as the program writes it, takes 187 MB in .ods (content.xml) and 75 MB in .xlsx (the
+    // sheet; its shared strings 13 MB). A larger entry is refused before it is unpacked: one of
+    // 600 MB took more than a minute and 3 GB of memory to read.
+    static constexpr qint64 MaxEntrySize = qint64(256) << 20;
 
 private:
     QString m_sFileName;

@@ -8,6 +8,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
+#include "foundation/uStrUtils.h"
 #include "model/uDbTypesCtrDoc.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
@@ -105,7 +106,7 @@ bool ReadPastedKey(const TJSONValue& AEntry, TPastedKey& VKey, int32_t AMaxBankK
 QString MemberText(const TJSONValue& AValue)
 {
     if (AValue.is_string())
-        return QString::fromStdString(AValue.get<std::string>());
+        return Utf8TextToStr(AValue.get_ref<const std::string&>());
     if (AValue.is_null())
         return QString();
     return QString::fromStdString(AValue.dump());

@@ -160,6 +160,7 @@ struct TKeyRow
     std::array<bool, 2> aNever{}; // an access cell said "Never"
     int nBank = -1;               // none given
     int nShort = -1;              // unknown
+    int nSize = 0;                // the Size cell's length of the number, 0 for none
     bool fFunctional = false;
     QString sEmployee, sLastName, sFirstName, sSecondName, sDescription, sPhoto;
     TDateTime dtCreated = 0;
@@ -179,6 +180,13 @@ public:
             // Spreadsheets put an apostrophe before a cell they are to keep as text.
             const QString s = AText.startsWith(QLatin1Char('\'')) ? AText.mid(1) : AText;
             return TryReadKeyCellNum(s, m_pDefKType, r.rNum) && !r.rNum.IsEmpty();
+        }
+        case C::ckciNumSize: {
+            bool ok = false;
+            const int n = AText.trimmed().toInt(&ok);
+            if (ok && n >= 1 && n <= TKeyNum::MaxLen)
+                r.nSize = n;
+            break;
         }
         case C::ckciShort:
             r.nShort = ReadKeyFlagText(AText) ? 1 : 0;
@@ -268,6 +276,18 @@ private:
     TCtrInfo& m_rCtrI;
     const TKeyFormat* m_pDefKType;
 };
+
+// A number read without a key format has six bytes; the Size cell the export writes beside it gives
+// back its own length (a reader's four-byte number stays four bytes), when the number fits in it.
+void ApplyNumberSize(TKeyRow& r)
+{
+    if (r.nSize == 0 || r.rNum.IsDual() || r.nSize >= r.rNum.GetLength())
+        return;
+    for (int i = r.nSize; i < r.rNum.GetLength(); ++i)
+        if (r.rNum.aDallas[i] != 0)
+            return;
+    r.rNum.SetLength(r.nSize);
+}
 
 } // namespace
 
@@ -388,6 +408,7 @@ void TCtrInfo::ImportKeys(const QString& AFilename, const TKeyFormat* ADefKType,
         }
         if (fNumber) {
             ++nKeyRows;
+            ApplyNumberSize(r);
             for (std::size_t b = 0; b < 2; ++b)
                 r.aBanks[b].m_fBlocked = r.aBanks[b].m_fBlocked || r.aNever[b];
             uint32_t nMask = nFields;

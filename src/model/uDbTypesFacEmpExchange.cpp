@@ -161,10 +161,11 @@ bool TFacility::ImportEmployees(const QString& AFilename, TBTableImport& AImport
         [&](const std::vector<TCell>& ACells) {
             const TEmpValues v = ReadEmpRow(*this, ACells);
             if (!v.HasName())
-                return;
+                return false;
             if (!pIndex)
                 pIndex = std::make_unique<TEmpNameIndex>(*this);
             MergeEmployee(*this, *pIndex, v);
+            return true;
         },
         [&] { _RemoveEmployeesWithStateRows(DeletedBit); }, [&] { _RemoveEmployeesWithStateMemory(DeletedBit); });
 }

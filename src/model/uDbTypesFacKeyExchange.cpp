@@ -165,10 +165,11 @@ bool TFacility::ImportKeys(const QString& AFilename, const TKeyFormat* AFormat, 
         [&](const std::vector<TCell>& ACells) {
             TKeyRow r;
             if (!ReadKeyRow(*this, AFormat, ACells, r))
-                return;
+                return false;
             if (!pIndex)
                 pIndex = std::make_unique<TEmpNameIndex>(*this);
             ApplyKeyRow(*this, *pIndex, r);
+            return true;
         },
         [&] { _RemoveKeysWithStateRows(DeletedBit); }, [&] { _RemoveKeysWithStateMemory(DeletedBit); });
 }

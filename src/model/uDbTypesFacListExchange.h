@@ -52,7 +52,8 @@ void ForEachTableRow(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint
 }
 
 // The table import of a flat list: the file is read first (nothing changes when it cannot be); then in
-// one transaction, with AClear, every item is flagged, each row is applied (AApply(cells)) and the
+// one transaction, with AClear, every item is flagged, each row is applied (AApply(cells), false for a
+// row that names no item; a file of none such is refused) and the
 // flagged rows are deleted (ARemoveRows); after the commit the flagged items leave memory
 // (ARemoveMemory). A failure or a stop puts memory back as it was; the transaction has been rolled back.
 template <class FFind, class FFlagAll, class FApply, class FRows, class FMemory>
@@ -77,10 +78,15 @@ bool ImportFlatTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
         AFac.InTransaction([&] {
             if (AClear)
                 AFlagAll();
+            size_t nApplied = 0;
             for (size_t i = 0; i < rows.size(); ++i) {
                 ReportProgress(AProgress, &AFac, int64_t(i), int64_t(rows.size()));
-                AApply(rows[i]);
+                nApplied += AApply(rows[i]) ? 1 : 0;
             }
+            // Rows that name no item (no name, no readable key number) are no list: with AClear they
+            // would empty it. Raised inside the transaction, so that it is rolled back.
+            if (nApplied == 0)
+                throw Exception(LoadResString("Bad file format."));
             if (AClear)
                 ARemoveRows();
         });

@@ -1,5 +1,7 @@
 #include "storage/uDbAccess.h"
 
+#include "foundation/uStrUtils.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <fcntl.h>
@@ -209,6 +211,12 @@ void TDbQuery::Bind()
             nBind = sqlite3_bind_double(m_pStmt, i + 1, v.AsFloat());
             break;
         case TDbValue::TKind::Text: {
+            // UTF-8 cannot carry a lone surrogate: it would be stored as another character than the
+            // one in memory, so the text is refused instead.
+            if (HasUnpairedSurrogate(v.AsText())) {
+                Unprepare();
+                throw EDbError(QStringLiteral("A text with an unpaired UTF-16 surrogate cannot be stored."));
+            }
             const QByteArray a = v.AsText().toUtf8();
             nBind = sqlite3_bind_text64(m_pStmt, i + 1, a.constData(), static_cast<sqlite3_uint64>(a.size()),
                                         SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -340,7 +348,9 @@ QString TDbQuery::AsString(int nField) const
 {
     CheckField(nField);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, nField));
-    return p != nullptr ? QString::fromUtf8(p, sqlite3_column_bytes(m_pStmt, nField)) : QString();
+    if (p == nullptr)
+        return QString();
+    return Utf8TextToStr(QByteArrayView(p, sqlite3_column_bytes(m_pStmt, nField)));
 }
 
 QByteArray TDbQuery::AsBlob(int nField) const

@@ -90,20 +90,7 @@ protected:
     }
 
     // The lines sorted, and the key list of each employee line too.
-    static QString Sorted(const QString& s)
-    {
-        QStringList lines = s.split(QLatin1Char('\n'));
-        for (QString& l : lines) {
-            const qsizetype n = l.indexOf(QLatin1String("|keys "));
-            if (n < 0)
-                continue;
-            QStringList keys = l.mid(n + 6).split(QLatin1Char(','));
-            keys.sort();
-            l = l.left(n + 6) + keys.join(QLatin1Char(','));
-        }
-        lines.sort();
-        return lines.join(QLatin1Char('\n'));
-    }
+    static QString Sorted(const QString& s) { return SortedFacilityDump(s); }
 
     // Makes every insert into ATable whose column AColumn holds AValue fail, from a second connection.
     void RefuseInsert(const char* ATable, const char* AColumn, const char* AValue)

@@ -8,6 +8,7 @@
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbFacRows.h"
+#include "support/QStringPrint.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,11 +16,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A document installed as the program's one document for the test's lifetime.
 class FacDocTest : public ::testing::Test
@@ -182,4 +178,21 @@ inline TFacility& FacDocTest::NewFacility(const QString& sName)
     if (m_oDoc->Db().GetOpened())
         TDbFacRows::AddFacility(m_oDoc->Db(), *m_oFac, 0);
     return *m_oFac;
+}
+
+// A dump of DumpFacility with its lines sorted, and the key list of each employee line too: the
+// database keeps no order of employees and of their keys.
+inline QString SortedFacilityDump(const QString& s)
+{
+    QStringList lines = s.split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        const qsizetype n = l.indexOf(QLatin1String("|keys "));
+        if (n < 0)
+            continue;
+        QStringList keys = l.mid(n + 6).split(QLatin1Char(','));
+        keys.sort();
+        l = l.left(n + 6) + keys.join(QLatin1Char(','));
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
 }

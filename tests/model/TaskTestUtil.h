@@ -14,6 +14,7 @@
 #include "storage/uDbAccess.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbTaskRows.h"
+#include "support/QStringPrint.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,11 +22,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class TaskDocTest : public ::testing::Test
 {

@@ -133,6 +133,52 @@ TEST_F(CtrKeyTables, AllColumnsGoOutAndComeBackInEveryFormat)
     }
 }
 
+// Without a key format the key cell is the number's decimal value, read back as six bytes; the Size
+// cell beside it gives a number its own length again (a reader's four-byte number, a short one), so
+// a table with the key and its size gives every key back as it was.
+TEST_F(CtrKeyTables, WithoutAKeyFormatEveryKeyComesBackFromItsOwnTable)
+{
+    TCtrInfo& c = NewCtr({}, 16);
+    c.OpenCardsDump();
+    ASSERT_EQ(c.m_pKeyViewFmt, nullptr);
+    const auto Add = [&c](const TKeyNum& ANum) { c.AddKey(ANum, TKeyType::ktSimple, 0, 0); };
+    for (int nLen = 1; nLen <= 6; ++nLen) {
+        const uint8_t a[6] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};
+        TKeyNum n;
+        n.SetData(a, nLen);
+        Add(n);
+    }
+    TKeyNum rZero;
+    const uint8_t aZero[6] = {};
+    rZero.SetData(aZero, 6);
+    Add(rZero);
+    TKeyNum rKeyb, rLo, rHi;
+    ASSERT_TRUE(rLo.TryParseKeybCodeStr(QStringLiteral("1234")));
+    rHi = TKeyNum(0x0A0B0C);
+    rKeyb.SetLoNumber(rLo);
+    rKeyb.SetHiNumber(rHi);
+    rKeyb.SetNumFlag(TKeyNumFlag::knfDual, true);
+    rKeyb.SetNumFlag(TKeyNumFlag::knfKeybCode1, true);
+    Add(rKeyb);
+    const auto Numbers = [](TCtrInfo& ACtr) {
+        QStringList a;
+        for (const auto& p : ACtr.m_oCardsDump->m_oKeys)
+            a << QStringLiteral("%1/%2/%3")
+                     .arg(p->m_rKeyNum.ToHexHL())
+                     .arg(p->m_rKeyNum.GetLength())
+                     .arg(p->m_rKeyNum.nNumFlags);
+        return a.join(u' ').toStdString();
+    };
+    for (const std::vector<C>& aCols : {std::vector<C>{C::ckciNumber, C::ckciNumSize}, AllColumns()}) {
+        SCOPED_TRACE(aCols.size());
+        c.ExportKeysToCsv(File("rt.csv"), aCols);
+        TCtrInfo& d = NewCtr({}, 16);
+        d.OpenCardsDump();
+        d.ImportFromCsv(File("rt.csv"), nullptr, {}, true);
+        EXPECT_EQ(Numbers(d), Numbers(c)) << ReadAll(File("rt.csv")).toStdString();
+    }
+}
+
 TEST_F(CtrKeyTables, TheTitleRowIsFoundByCaptionHintOrCommentElseRowsAreData)
 {
     TCtrInfo& c = NewCtr(Flags({TCtrFlag::ctrfTwoBanks}), 8);

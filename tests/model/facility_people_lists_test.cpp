@@ -4,6 +4,7 @@
 
 #include "FacListTestUtil.h"
 #include "foundation/uTableExport.h"
+#include "foundation/uZipFile.h"
 
 namespace {
 
@@ -420,6 +421,55 @@ TEST_F(FacilityPeopleListsTest, FailedOrStoppedImportsChangeNothing)
     EXPECT_EQ(Stored(f), Sorted(sBefore));
     EXPECT_FALSE(f.ExportEmployeesToCsv(File("out.csv"), AllEmpCols(), stopAtSecond));
     EXPECT_FALSE(QFile::exists(File("out.csv")));
+}
+
+// Names that begin with U+FEFF, or hold a surrogate without its other half, reach the database as
+// memory holds them: the mark is kept by both, a lone surrogate (from UTF-16 text or a workbook's
+// escape) becomes U+FFFD before it is kept, and a JSON text with one is no JSON at all.
+TEST_F(FacilityPeopleListsTest, NamesWithMarksOrLoneSurrogatesAreStoredAsMemoryHoldsThem)
+{
+    OpenDb();
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    const QString sBom = QString(QChar(0xFEFF));
+    const QString sLone = QStringLiteral("B") + QChar(0xD800) + QStringLiteral("o");
+    const QString sCsv = QStringLiteral("First Name;Last Name\r\n") + sBom + QStringLiteral("Anna;Berg\r\n") + sLone +
+                         QStringLiteral(";Lund\r\n") + sBom + sBom + QStringLiteral(";Twice\r\n");
+    QByteArray a("\xFF\xFE");
+    for (const QChar c : sCsv)
+        a.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    WriteText("u16.csv", a);
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("u16.csv"), false));
+    QStringList aFirst;
+    for (TEmployee* p : f.m_oEmps)
+        aFirst << p->m_sFirstName;
+    EXPECT_EQ(aFirst, (QStringList{sBom + QStringLiteral("Anna"), QStringLiteral("B\uFFFDo"), sBom + sBom}));
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+
+    // A workbook's shared string with an escaped lone surrogate.
+    ASSERT_TRUE(f.ExportEmployeesToMsExcel(File("e.xlsx"), false, {EC::feciFirstName, EC::feciLastName}));
+    TZipReader zip(File("e.xlsx"));
+    std::vector<TZipEntry> aEntries;
+    for (const QString& s : zip.EntryNames()) {
+        QByteArray d = zip.Read(s);
+        if (s.endsWith(QLatin1String("sharedStrings.xml")))
+            d.replace("Lund", "L_xDC00_und");
+        aEntries.push_back({s, d, false});
+    }
+    WriteZipFile(File("lone.xlsx"), aEntries);
+    TFacility& g = MakeFac(QStringLiteral("Other"));
+    ASSERT_TRUE(g.ImportEmployeesFromMsExcel(File("lone.xlsx"), false));
+    ASSERT_EQ(g.m_oEmps.Count(), 3);
+    EXPECT_EQ(g.m_oEmps[1]->m_sLastName, QStringLiteral("L\uFFFDund"));
+    EXPECT_EQ(g.m_oEmps[0]->m_sFirstName, sBom + QStringLiteral("Anna"));
+    EXPECT_EQ(Stored(g), Sorted(Canon(g)));
+
+    // JSON keeps the mark at a text's start; an escaped lone surrogate makes the fragment unreadable.
+    TFacility& h = MakeFac(QStringLiteral("Third"));
+    h.ImportEmployeesFromJson(JsonParse(R"({"employees":[{"firstName":"\ufeffEva","lastName":"Ek"}]})").value(), -1);
+    ASSERT_EQ(h.m_oEmps.Count(), 1);
+    EXPECT_EQ(h.m_oEmps[0]->m_sFirstName, sBom + QStringLiteral("Eva"));
+    EXPECT_EQ(Stored(h), Sorted(Canon(h)));
+    EXPECT_FALSE(JsonParse(R"({"employees":[{"firstName":"\ud800"}]})").has_value());
 }
 
 } // namespace

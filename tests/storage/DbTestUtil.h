@@ -4,6 +4,7 @@
 // file as another program would, and a TDb that lets a test issue statements of its own.
 
 #include "storage/uDb.h"
+#include "support/QStringPrint.h"
 #include "support/TestPaths.h"
 
 #include <QByteArray>
@@ -15,11 +16,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // TDb with its statement plumbing opened up for tests.
 class TTestDb : public TDb

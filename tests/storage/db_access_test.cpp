@@ -80,6 +80,29 @@ TEST_F(DbAccessTest, ValueKindsKeepTheirExactValues)
     EXPECT_EQ(Sqlite(m_oConn.GetDatabase(), QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("3"));
 }
 
+// A text that begins with U+FEFF reads back with it; one with a surrogate without its other half,
+// which UTF-8 cannot hold, is refused before anything is stored.
+TEST_F(DbAccessTest, TextsReadBackAsTheyWereOrAreRefused)
+{
+    const QString sMark = QString(QChar(0xFEFF));
+    const QStringList aTexts = {sMark + QStringLiteral("Anna"), sMark + sMark, QStringLiteral("a") + sMark,
+                                QStringLiteral("\U0001F600")};
+    for (int i = 0; i < aTexts.size(); ++i)
+        Exec(QStringLiteral("INSERT INTO t (id, a) VALUES (:p0, :p1)"), {i + 1, aTexts[i]});
+    TDbQuery q(m_oConn);
+    q.SetText(QStringLiteral("SELECT a FROM t ORDER BY id"));
+    q.Open();
+    for (const QString& s : aTexts) {
+        EXPECT_EQ(q.AsString(0), s);
+        q.Next();
+    }
+    q.Close();
+    for (const QString& s : {QStringLiteral("B") + QChar(0xD800) + QStringLiteral("o"), QString(QChar(0xDC00)),
+                             QStringLiteral("\U0001F600").left(1)})
+        EXPECT_THROW(Exec(QStringLiteral("INSERT INTO t (id, a) VALUES (99, :p0)"), {s}), EDbError);
+    EXPECT_EQ(Sqlite(m_oConn.GetDatabase(), QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("4"));
+}
+
 TEST_F(DbAccessTest, WrongNumberOfValuesIsRefusedBeforeExecuting)
 {
     EXPECT_THROW(Exec(QStringLiteral("INSERT INTO t (a, b) VALUES (:p0, :p1)"), {1}), EDbError);

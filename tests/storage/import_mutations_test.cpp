@@ -1,0 +1,541 @@
+// Every import reader of the document fed with damaged forms of the sound files the program writes:
+// each input is either imported, after which the database holds what memory holds, or refused, after
+// which memory and database are as they were; a clearing import never ends with an empty list.
+//
+// Each reader kind runs in child processes, so that a crash (or a sanitizer's report) is counted
+// against the input that caused it and the run goes on with the next one. The figures of each kind
+// are printed. BRELV_MUTATION_INPUTS sets the inputs per kind (a few by default, 1,000 for the full
+// run) and BRELV_MUTATION_SEED the seed; a failure names the kind, the seed and the input.
+
+#include "storage/DocTestUtil.h"
+
+#include "foundation/uException.h"
+#include "foundation/uJson.h"
+#include "foundation/uZipFile.h"
+#include "model/FacTestUtil.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
+#include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacTrees.h"
+#include "support/TextMutator.h"
+
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr TCvtModel Net = TCvtModel::CvtModelQ814Vosk;
+
+int InputsPerKind()
+{
+    bool fOk = false;
+    const int n = qEnvironmentVariableIntValue("BRELV_MUTATION_INPUTS", &fOk);
+    return fOk && n > 0 ? n : 12;
+}
+
+unsigned SeedOfRun()
+{
+    bool fOk = false;
+    const unsigned n = qgetenv("BRELV_MUTATION_SEED").toUInt(&fOk);
+    return fOk ? n : 20261216u;
+}
+
+// What one input came to.
+enum class TOutcome : char
+{
+    Accepted = 'A',
+    Refused = 'R',
+    Lost = 'L', // memory and database differ, or a refused import changed them, or a list was wiped
+};
+
+struct TFigures
+{
+    int nAccepted = 0, nRefused = 0, nLost = 0, nCrashed = 0;
+    QStringList aFaults;
+};
+
+// Runs AOne for inputs 0 .. ACount - 1 in child processes that report each outcome on a pipe; a child
+// that dies counts its current input as crashed and a new child goes on with the next one.
+TFigures RunInChildren(int ACount, const std::function<TOutcome(int, QString&)>& AOne)
+{
+    TFigures r;
+    int nNext = 0;
+    while (nNext < ACount) {
+        int aPipe[2];
+        if (pipe(aPipe) != 0)
+            break;
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(aPipe[0]);
+            for (int i = nNext; i < ACount; ++i) {
+                QString sWhy;
+                const TOutcome n = AOne(i, sWhy);
+                const QByteArray a = char(n) + sWhy.simplified().left(2000).toUtf8() + '\n';
+                if (write(aPipe[1], a.constData(), size_t(a.size())) != a.size())
+                    _exit(3);
+            }
+            _exit(0);
+        }
+        close(aPipe[1]);
+        QByteArray aAll;
+        char buf[4096];
+        for (ssize_t n; (n = read(aPipe[0], buf, sizeof buf)) > 0;)
+            aAll.append(buf, n);
+        close(aPipe[0]);
+        int nStatus = 0;
+        waitpid(pid, &nStatus, 0);
+        for (const QByteArray& l : aAll.split('\n')) {
+            if (l.isEmpty())
+                continue;
+            const int i = nNext++;
+            switch (TOutcome(l[0])) {
+            case TOutcome::Accepted:
+                ++r.nAccepted;
+                break;
+            case TOutcome::Refused:
+                ++r.nRefused;
+                break;
+            default:
+                ++r.nLost;
+                r.aFaults << QStringLiteral("input %1: %2").arg(i).arg(QString::fromUtf8(l.mid(1)));
+            }
+        }
+        if (nNext < ACount) {
+            r.aFaults << QStringLiteral("input %1 crashed the reader (status %2)").arg(nNext).arg(nStatus);
+            ++r.nCrashed;
+            ++nNext;
+        }
+    }
+    return r;
+}
+
+// The rows of every table of a database file, read through a connection of its own.
+QString DumpDatabase(const QString& AFile)
+{
+    sqlite3* pDb = nullptr;
+    QStringList aOut;
+    if (sqlite3_open_v2(AFile.toUtf8().constData(), &pDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(pDb);
+        return QStringLiteral("cannot open");
+    }
+    QStringList aTables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(pDb, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        aTables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString& t : aTables) {
+        aOut << QStringLiteral("table ") + t;
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t).toUtf8();
+        if (sqlite3_prepare_v2(pDb, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QByteArray row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const void* p = sqlite3_column_blob(st, c);
+                row += QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)).toHex() + '|';
+            }
+            aOut << QString::fromLatin1(row);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(pDb);
+    return aOut.join(QLatin1Char('\n'));
+}
+
+// A workbook with one of its XML entries (the sheet, or the shared strings) damaged.
+QByteArray MutateWorkbook(const QString& AFile, TMutator& AMut, unsigned ARnd)
+{
+    TZipReader zip(AFile);
+    std::vector<TZipEntry> a;
+    QStringList aXml;
+    for (const QString& s : zip.EntryNames()) {
+        a.push_back({s, zip.Read(s), s == QLatin1String("mimetype")});
+        if (s == QLatin1String("content.xml") || s.startsWith(QLatin1String("xl/worksheets/")) ||
+            s == QLatin1String("xl/sharedStrings.xml"))
+            aXml << s;
+    }
+    const QString sPick = aXml.isEmpty() ? QString() : aXml[qsizetype(ARnd % unsigned(aXml.size()))];
+    for (TZipEntry& e : a)
+        if (e.m_sName == sPick)
+            e.m_aData = AMut.Mutate(e.m_aData);
+    const QString sOut = AFile + QStringLiteral(".mut");
+    WriteZipFile(sOut, a);
+    QFile f(sOut);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The first line in which two texts differ, for a short failure message.
+QString FirstDifference(const QString& a, const QString& b)
+{
+    const QStringList la = a.split(QLatin1Char('\n')), lb = b.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i) {
+        const QString x = i < la.size() ? la[i] : QStringLiteral("<none>");
+        const QString y = i < lb.size() ? lb[i] : QStringLiteral("<none>");
+        if (x == y)
+            continue;
+        qsizetype p = 0;
+        while (p < x.size() && p < y.size() && x[p] == y[p])
+            ++p;
+        p = std::max<qsizetype>(p - 60, 0);
+        return QStringLiteral("'%1' / '%2'").arg(x.mid(p, 240), y.mid(p, 240));
+    }
+    return QString();
+}
+
+class ImportMutations : public DocFileTest
+{
+protected:
+    // A reader kind: the sound file it reads (written by the program), and the import itself, which
+    // raises to refuse. AClear: the import clears its list; AListSize: that list's size afterwards.
+    struct TKind
+    {
+        QString sFile;
+        bool fWorkbook = false;
+        bool fClear = false;
+        std::function<void(const QString&)> fnImport;
+        std::function<int()> fnListSize;
+    };
+
+    void SetUp() override
+    {
+        DocFileTest::SetUp();
+        m_pDoc->Open(true);
+        FillDocument();
+        // The baseline is the file as a closed document left it, and the document the one loaded from it
+        // (loading has rules of its own, such as the default port).
+        m_sBaseline = Path(QStringLiteral("baseline.db"));
+        FreeDoc();
+        ASSERT_TRUE(QFile::copy(m_sFile, m_sBaseline));
+        Reopen();
+        ASSERT_NE(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 1, 0)), nullptr);
+    }
+
+    TFacility& Fac() { return *m_pDoc->GetDefFacility(false); }
+    // The controller whose keys are imported; a devices document may have removed it.
+    TCtrInfo* KeyCtrOrNull() { return m_pDoc->GetCtrInfo(MakeCtrId(0x25, 1, 0)); }
+    TCtrInfo& KeyCtr() { return *KeyCtrOrNull(); }
+
+    void FillDocument()
+    {
+        TCvtInfo* pNet =
+            m_pDoc->Devs().NewCvtInfo(Net, 500, QStringLiteral("net"), QStringLiteral("about"), false, false, false,
+                                      TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
+                                      TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
+        TCvtPortInfo* pPort = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.5:1000"), 115200,
+                                                         true, false, true, -1, pNet);
+        TCtrInfo* aCtrs[2];
+        for (int i = 0; i < 2; ++i)
+            aCtrs[i] = m_pDoc->NewCtrInfo(MakeCtrId(0x25, i + 1, 0), i + 1, 1024, {TCtrFlag::ctrfTwoBanks}, 0x0301, 0,
+                                          TPassPointType::pptTurnstile, false, pPort, QStringLiteral("c%1").arg(i + 1),
+                                          QStringLiteral("d%1").arg(i + 1));
+        TFacility& f = *m_pDoc->GetDefFacility(true);
+        TArea* pHall = f.NewArea(QStringLiteral("Hall"), QStringLiteral("ground floor"), false, nullptr, -1);
+        f.NewArea(QStringLiteral("Room \"1\"; east"), QString(), false, pHall, -1);
+        aCtrs[0]->SetAreas(pHall, nullptr, true);
+        TAccessRight* pStaff = f.NewAccessRight(QStringLiteral("Staff"), QString(), false, nullptr, -1);
+        TAccessRight* pNight = f.NewAccessRight(QStringLiteral("Night"), QStringLiteral("late"), false, pStaff, -1);
+        TArCtrPermsList perms;
+        TArCtrPerms p;
+        p.m_pCtrInfo = aCtrs[0];
+        p.m_aTZs[0] = 0x3;
+        p.m_aTZs[1] = 0x100;
+        perms.Insert(p);
+        pStaff->SetCtrPerms(perms);
+        TDepartment* pSales = f.NewDepartment(QStringLiteral("Sales"), QString(), false, nullptr, pStaff, -1);
+        TDepartment* pEast = f.NewDepartment(QStringLiteral("East"), QString(), false, pSales, nullptr, -1);
+        TEmployee* a = f.NewEmployee(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Maria"),
+                                     EncodeDate(2001, 2, 3), f.GetPostByTitle(QStringLiteral("Boss"), true), pEast,
+                                     pNight, true, QStringLiteral("+1 555"), QStringLiteral("a@b.c"),
+                                     QStringLiteral("a.jpg"), QStringLiteral("says \"hi\";\r\nbye"));
+        TEmployee* b = f.NewEmployee(QStringLiteral("\u0418\u0432\u0430\u043d"), QStringLiteral("Petrov"), QString(), 0,
+                                     nullptr, pSales, nullptr, false, QString(), QString(), QString(), QString());
+        const TDateTime dt = EncodeDateTime(2020, 5, 6, 7, 8, 9, 0);
+        for (int i = 0; i < 6; ++i)
+            f.NewKey(TKeyNum(uint64_t(0xA1B2C300 + i)), i % 2 == 0, TKeyType(1 + i % 3), i % 2 ? a : b,
+                     i == 0 ? pStaff : nullptr, i == 1, QStringLiteral("key %1").arg(i), dt + i, -1);
+        TCtrInfo& c = *aCtrs[0];
+        c.OpenCardsDump();
+        for (int i = 0; i < 8; ++i) {
+            TDKey* k = c.m_oCardsDump->m_oKeys[c.AddKey(TKeyNum(uint64_t(0x500 + i)), TKeyType::ktSimple, 0, dt)];
+            c.SetKeyBankParams(k, 0, ~0u, i, i == 3, uint8_t(0x11 * i));
+        }
+        c.SaveCardsDump();
+        c.CloseCardsDump(false);
+        auto t = std::make_unique<TTask>();
+        t->m_sName = QStringLiteral("morning");
+        m_pDoc->InsertTask(std::move(t), -1);
+        auto u = std::make_unique<TTask>();
+        u->m_sName = QStringLiteral("evening");
+        m_pDoc->InsertTask(std::move(u), -1);
+    }
+
+    // Everything the document holds in memory that the database keeps, one line per item.
+    QString DumpMemory()
+    {
+        QStringList a;
+        // The database keeps no selection or other state bits of an employee.
+        for (const auto& f : m_pDoc->m_oFacs) {
+            std::vector<uint8_t> aStates;
+            for (TEmployee* p : f->m_oEmps)
+                aStates.push_back(std::exchange(p->m_nState, uint8_t(0)));
+            a << DumpFacility(*f);
+            size_t i = 0;
+            for (TEmployee* p : f->m_oEmps)
+                p->m_nState = aStates[i++];
+        }
+        // Which port is a converter's default is derived when none is flagged: the loader takes the
+        // first port of this computer, while memory keeps none after an import deleted the default one.
+        a << QString::fromUtf8(JsonToText(m_pDoc->ExportDevicesToJson(false)))
+                 .remove(QStringLiteral("\"default\":true,"));
+        a << QString::fromUtf8(JsonToText(m_pDoc->ExportTasksToJson(false, TTaskState::tsSelected)));
+        if (TCtrInfo* c = KeyCtrOrNull()) {
+            c->OpenCardsDump();
+            a << QString::fromUtf8(JsonToText(c->ExportKeysToJson(0)));
+            c->CloseCardsDump(false);
+        }
+        return a.join(QLatin1Char('\n'));
+    }
+
+    void RestoreBaseline()
+    {
+        FreeDoc();
+        QFile::remove(m_sFile);
+        QFile::copy(m_sBaseline, m_sFile);
+        Reopen();
+    }
+
+    // One input of a kind: written, imported, checked, and the document put back as it was.
+    TOutcome One(const TKind& AKind, const QByteArray& AInput, QString& VWhy)
+    {
+        WriteFile(AKind.sFile, AInput);
+        const QString sMem = DumpMemory();
+        const QString sDb = DumpDatabase(m_sFile);
+        bool fRefused = false;
+        try {
+            AKind.fnImport(AKind.sFile);
+        } catch (const Exception& e) {
+            fRefused = true;
+            if (qEnvironmentVariableIsSet("BRELV_MUTATION_VERBOSE"))
+                std::fprintf(stderr, "refused: %s\n", qPrintable(e.Message()));
+        } catch (const std::exception& e) {
+            VWhy = QStringLiteral("raised a foreign exception: ") + QString::fromUtf8(e.what());
+            RestoreBaseline();
+            return TOutcome::Lost;
+        }
+        if (fRefused) {
+            const QString sMemNow = DumpMemory(), sDbNow = DumpDatabase(m_sFile);
+            if (sMemNow != sMem)
+                VWhy = QStringLiteral("refused, but memory changed: ") + FirstDifference(sMem, sMemNow);
+            else if (sDbNow != sDb)
+                VWhy = QStringLiteral("refused, but the database changed");
+            if (!VWhy.isEmpty()) {
+                RestoreBaseline();
+                return TOutcome::Lost;
+            }
+            return TOutcome::Refused;
+        }
+        if (AKind.fClear && AKind.fnListSize && AKind.fnListSize() == 0)
+            VWhy = QStringLiteral("accepted, and the clearing left the list empty");
+        if (TCtrInfo* c = KeyCtrOrNull()) {
+            c->OpenCardsDump();
+            c->SaveCardsDump();
+            c->CloseCardsDump(false);
+        }
+        m_pDoc->Save();
+        const QString sMemNow = SortedFacilityDump(DumpMemory());
+        Reopen();
+        const QString sReloaded = SortedFacilityDump(DumpMemory());
+        if (VWhy.isEmpty() && sReloaded != sMemNow)
+            VWhy =
+                QStringLiteral("accepted, but the database holds another list: ") + FirstDifference(sMemNow, sReloaded);
+        RestoreBaseline();
+        return VWhy.isEmpty() ? TOutcome::Accepted : TOutcome::Lost;
+    }
+
+    void Run(const char* AName, const TKind& AKind)
+    {
+        const QString sFile = Path(AKind.sFile);
+        TKind k = AKind;
+        k.sFile = sFile;
+        const QByteArray aSound = ReadFile(sFile);
+        ASSERT_FALSE(aSound.isEmpty()) << AName;
+        // The sound file itself is read (else every damaged one would be refused for another reason).
+        QString sWhy;
+        const QByteArray aSoundInput = k.fWorkbook ? ReadFile(sFile) : aSound;
+        ASSERT_EQ(char(One(k, aSoundInput, sWhy)), char(TOutcome::Accepted)) << AName << ": " << sWhy.toStdString();
+        const unsigned nSeed = SeedOfRun() ^ unsigned(qHash(QByteArray(AName)));
+        const TFigures r = RunInChildren(InputsPerKind(), [&](int i, QString& VWhy) {
+            TMutator m(nSeed + unsigned(i) * 7919u);
+            const QByteArray a = k.fWorkbook ? MutateWorkbook(sFile, m, unsigned(i)) : m.Mutate(aSound);
+            return One(k, a, VWhy);
+        });
+        // The children changed the file under the document's connection: both back as they were.
+        RestoreBaseline();
+        std::printf("%s: %d accepted, %d refused, %d lost, %d crashed (seed %u)\n", AName, r.nAccepted, r.nRefused,
+                    r.nLost, r.nCrashed, SeedOfRun());
+        EXPECT_EQ(r.nLost + r.nCrashed, 0) << AName << ":\n" << r.aFaults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.nAccepted + r.nRefused + r.nLost + r.nCrashed, InputsPerKind());
+    }
+
+    // Exports of the document's own lists are the sound inputs.
+    template <class TCol> static std::vector<TCol> Cols(int ALast)
+    {
+        std::vector<TCol> a;
+        for (int i = 1; i <= ALast; ++i)
+            a.push_back(TCol(i));
+        return a;
+    }
+
+    QString m_sBaseline;
+};
+
+TEST_F(ImportMutations, FacilityTables)
+{
+    TFacility& f = Fac();
+    ASSERT_TRUE(f.ExportAreasToCsv(Path(QStringLiteral("areas.csv")), Cols<TFacAreaColumnId>(3)));
+    ASSERT_TRUE(f.ExportDepartmentsToCsv(Path(QStringLiteral("deps.csv")), Cols<TFacDepColumnId>(4)));
+    ASSERT_TRUE(f.ExportAccessRightsToCsv(Path(QStringLiteral("ars.csv")), Cols<TFacArColumnId>(3)));
+    ASSERT_TRUE(f.ExportEmployeesToCsv(Path(QStringLiteral("emps.csv")), Cols<TFacEmpColumnId>(15)));
+    ASSERT_TRUE(f.ExportKeysToCsv(Path(QStringLiteral("keys.csv")), Cols<TFacKeyColumnId>(13)));
+    ASSERT_TRUE(f.ExportEmployeesToMsExcel(Path(QStringLiteral("emps.xlsx")), false, Cols<TFacEmpColumnId>(15)));
+    ASSERT_TRUE(f.ExportKeysToOoCalc(Path(QStringLiteral("keys.ods")), Cols<TFacKeyColumnId>(13)));
+    const auto Kind = [this](const char* AFile, bool AWorkbook, auto AImport, auto ASize) {
+        return TKind{QString::fromLatin1(AFile), AWorkbook, true,
+                     [this, AImport](const QString& s) { AImport(Fac(), s); }, [this, ASize] { return ASize(Fac()); }};
+    };
+    const auto TreeSize = [](const auto& AList) { return AList.Count(); };
+    Run("areas table", Kind(
+                           "areas.csv", false, [](TFacility& f, const QString& s) { f.ImportAreasFromCsv(s, true); },
+                           [&](TFacility& f) { return TreeSize(f.m_oAreas); }));
+    Run("departments table",
+        Kind(
+            "deps.csv", false, [](TFacility& f, const QString& s) { f.ImportDepartmentsFromCsv(s, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oDeps); }));
+    Run("access rights table",
+        Kind(
+            "ars.csv", false, [](TFacility& f, const QString& s) { f.ImportAccessRightsFromCsv(s, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oARs); }));
+    Run("employees table",
+        Kind(
+            "emps.csv", false, [](TFacility& f, const QString& s) { f.ImportEmployeesFromCsv(s, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oEmps); }));
+    Run("facility keys table",
+        Kind(
+            "keys.csv", false,
+            [](TFacility& f, const QString& s) { f.ImportKeysFromCsv(s, g_pDbDoc->m_pKeyViewFmt, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oKeys); }));
+    Run("employees workbook (.xlsx)",
+        Kind(
+            "emps.xlsx", true, [](TFacility& f, const QString& s) { f.ImportEmployeesFromMsExcel(s, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oEmps); }));
+    Run("facility keys workbook (.ods)",
+        Kind(
+            "keys.ods", true,
+            [](TFacility& f, const QString& s) { f.ImportKeysFromOoCalc(s, g_pDbDoc->m_pKeyViewFmt, true); },
+            [&](TFacility& f) { return TreeSize(f.m_oKeys); }));
+}
+
+// The JSON fragments of the clipboard, pasted at the end of their lists.
+TEST_F(ImportMutations, FacilityFragments)
+{
+    TFacility& f = Fac();
+    const std::vector<std::pair<const char*, TJSONObject>> aDocs = {{"areas.json", f.ExportAreasToJson(false, 0)},
+                                                                    {"deps.json", f.ExportDepartmentsToJson(false, 0)},
+                                                                    {"ars.json", f.ExportAccessRightsToJson(false, 0)},
+                                                                    {"emps.json", f.ExportEmployeesToJson(false, 0)},
+                                                                    {"keys.json", f.ExportKeysToJson(false, 0)}};
+    for (const auto& d : aDocs)
+        WriteFile(Path(QString::fromLatin1(d.first)), JsonToText(d.second));
+    const auto Paste = [this](const char* AFile, auto AImport) {
+        return TKind{QString::fromLatin1(AFile),
+                     false,
+                     false,
+                     [this, AImport](const QString& s) {
+                         const std::optional<TJSONValue> o = JsonParse(ReadFile(s));
+                         if (!o)
+                             throw Exception(QStringLiteral("no JSON"));
+                         AImport(Fac(), *o);
+                     },
+                     {}};
+    };
+    Run("areas fragment",
+        Paste("areas.json", [](TFacility& f, const TJSONValue& j) { f.ImportAreasFromJson(j, nullptr, -1); }));
+    Run("departments fragment",
+        Paste("deps.json", [](TFacility& f, const TJSONValue& j) { f.ImportDepartmentsFromJson(j, nullptr, -1); }));
+    Run("access rights fragment",
+        Paste("ars.json", [](TFacility& f, const TJSONValue& j) { f.ImportAccessRightsFromJson(j, nullptr, -1); }));
+    Run("employees fragment",
+        Paste("emps.json", [](TFacility& f, const TJSONValue& j) { f.ImportEmployeesFromJson(j, -1); }));
+    Run("facility keys fragment",
+        Paste("keys.json", [](TFacility& f, const TJSONValue& j) { f.ImportKeysFromJson(j, -1); }));
+}
+
+TEST_F(ImportMutations, FacilityFile)
+{
+    Fac().ExportToJsonFile(Path(QStringLiteral("site.json")));
+    Run("facility file",
+        TKind{QStringLiteral("site.json"), false, true, [this](const QString& s) { Fac().ImportFromJsonFile(s, true); },
+              [this] { return Fac().m_oEmps.Count(); }});
+}
+
+TEST_F(ImportMutations, ControllerKeys)
+{
+    TCtrInfo& c = KeyCtr();
+    c.OpenCardsDump();
+    std::vector<TCtrKeyColumnId> aCols;
+    for (int i = 1; i <= int(TCtrKeyColumnId::ckciCreated); ++i)
+        aCols.push_back(TCtrKeyColumnId(i));
+    c.ExportKeysToCsv(Path(QStringLiteral("ctrkeys.csv")), aCols);
+    c.ExportKeysToJsonFile14(Path(QStringLiteral("ctrkeys.json")));
+    c.CloseCardsDump(false);
+    const auto Keys = [this](const char* AFile, auto AImport) {
+        return TKind{QString::fromLatin1(AFile), false, true,
+                     [this, AImport](const QString& s) {
+                         TCtrInfo& k = KeyCtr();
+                         k.OpenCardsDump();
+                         try {
+                             AImport(k, s);
+                         } catch (...) {
+                             k.CloseCardsDump(false);
+                             throw;
+                         }
+                         k.CloseCardsDump(false);
+                     },
+                     [this] {
+                         TCtrInfo& k = KeyCtr();
+                         k.OpenCardsDump();
+                         const int n = k.m_oCardsDump->m_oKeys.Count();
+                         k.CloseCardsDump(false);
+                         return n;
+                     }};
+    };
+    Run("controller key table",
+        Keys("ctrkeys.csv", [](TCtrInfo& k, const QString& s) { k.ImportFromCsv(s, k.m_pKeyViewFmt, {}, true); }));
+    Run("controller key file",
+        Keys("ctrkeys.json", [](TCtrInfo& k, const QString& s) { k.ImportKeysFromJsonFile14(s, true); }));
+}
+
+TEST_F(ImportMutations, TasksDocument)
+{
+    m_pDoc->ExportTasksToJsonFile(Path(QStringLiteral("tasks.json")));
+    Run("tasks document", TKind{QStringLiteral("tasks.json"), false, true,
+                                [this](const QString& s) { m_pDoc->ImportTasksFromJsonFile(s, true); },
+                                [this] { return int(m_pDoc->m_oTasks.Count()); }});
+}
+
+TEST_F(ImportMutations, DevicesDocument)
+{
+    m_pDoc->ExportDevicesToJsonFile(Path(QStringLiteral("devices.json")));
+    Run("devices document", TKind{QStringLiteral("devices.json"),
+                                  false,
+                                  false,
+                                  [this](const QString& s) { m_pDoc->ImportDevicesFromJson(s); },
+                                  {}});
+}
+
+} // namespace

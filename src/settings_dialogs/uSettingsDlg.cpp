@@ -4,11 +4,15 @@
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "settings_dialogs/uSControllerPg.h"
+#include "settings_dialogs/uSConverterPg.h"
+#include "settings_dialogs/uSDataPg.h"
+#include "settings_dialogs/uSGeneralPg.h"
 #include "settings_dialogs/uSettingsPage.h"
+#include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uKitForms.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,17 +38,26 @@ std::map<TSettingPageId, TSettingsPageMaker>& PageMakers()
     return makers;
 }
 
-// The pages of the program register here as they come (SetSettingsPageMaker); a maker registered
-// before (a test's) is kept.
-void RegisterOwnSettingsPages() {}
+template <class TPage> void RegisterOwnPage(TSettingPageId AId)
+{
+    if (!HasSettingsPageMaker(AId))
+        SetSettingsPageMaker(AId, [](ISettingsDlg& ADlg, QWidget* AParent) -> TSettingsPage* {
+            return new TPage(ADlg, AParent);
+        });
+}
+
+// The pages of the program, one line each; a maker registered before (a test's) is kept.
+void RegisterOwnSettingsPages()
+{
+    RegisterOwnPage<TfmSGeneralPg>(TSettingPageId::spGeneral);
+    RegisterOwnPage<TfmSDataPg>(TSettingPageId::spData);
+    RegisterOwnPage<TfmSConverterPg>(TSettingPageId::spConverter);
+    RegisterOwnPage<TfmSCvtSearchPg>(TSettingPageId::spCvtSearch);
+    RegisterOwnPage<TfmSControllerPg>(TSettingPageId::spController);
+    RegisterOwnPage<TfmSCtrSearchPg>(TSettingPageId::spCtrSearch);
+}
 
 QPointer<TfmSettingsDlg> g_pRunningDlg;
-
-QIcon ActionIcon(const char* AName)
-{
-    const QString sPath = QStringLiteral(":/actions/16/%1.png").arg(QLatin1String(AName));
-    return QFile::exists(sPath) ? QIcon(sPath) : QIcon();
-}
 
 } // namespace
 
@@ -132,10 +145,10 @@ void TfmSettingsDlg::CreateControls()
     miSettingsDefaultPage->setStatusTip(tr("Reset Page to Default"));
     miSettingsDefaultPage->setToolTip(miSettingsDefaultPage->statusTip());
     menuSettings->addSeparator();
-    miSettingsImport = menuSettings->addAction(ActionIcon("rTableImport"), tr("Import..."), this,
+    miSettingsImport = menuSettings->addAction(SettingsActionIcon("rTableImport"), tr("Import..."), this,
                                                [this] { Run([this] { m_oData.DoSettingsImport(); }); });
     miSettingsImport->setObjectName(QStringLiteral("miSettingsImport"));
-    miSettingsExport = menuSettings->addAction(ActionIcon("rTableExport"), tr("Export..."), this,
+    miSettingsExport = menuSettings->addAction(SettingsActionIcon("rTableExport"), tr("Export..."), this,
                                                [this] { Run([this] { m_oData.DoSettingsExport(); }); });
     miSettingsExport->setObjectName(QStringLiteral("miSettingsExport"));
 

@@ -5,6 +5,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsFile.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uPathDialog.h"
 
 #include <QFileInfo>
@@ -119,6 +120,23 @@ void TSettingsDlgData::ParamChange()
 {
     if (g_nLockCtrlEvents == 0)
         SetModifiedFlag(true);
+}
+
+bool TSettingsDlgData::CanConfirm(TConfirmFlag AFlag) const
+{
+    return static_cast<int>(AFlag) <= 15 && m_rLive.m_nConfirms.Contains(AFlag);
+}
+
+bool TSettingsDlgData::Confirm(const QString& AText, TConfirmFlag AFlag)
+{
+    bool fDontAsk = false;
+    const bool fOk = ConfirmDlgDontAsk(AText, &fDontAsk, m_rHooks.m_pDialogParent);
+    if (fDontAsk) {
+        // The working copy too, or Apply would switch the question on again.
+        m_rLive.SetConfirmFlag(AFlag, false);
+        m_oSet->SetConfirmFlag(AFlag, false);
+    }
+    return fOk;
 }
 
 ISettingsTab* TSettingsDlgData::PreparePage(TSettingPageId AId)

@@ -73,6 +73,8 @@ public:
     void ParamChange() override;
     bool SelectPage(TSettingPageId AId, bool AQuery) override;
     bool SelectAdvancedPage(uint8_t AId, bool AQuery) override;
+    bool CanConfirm(TConfirmFlag AFlag) const override;
+    bool Confirm(const QString& AText, TConfirmFlag AFlag) override;
 
     // The tree's selection moved to AId by the user.
     void TreeSelected(TSettingPageId AId);

@@ -17,6 +17,8 @@ public:
 
     // The help topic of the page (F1 while it is in view); 0 leaves the dialog's own.
     virtual int HelpContext() const { return 0; }
+    // Most pages accept whatever their controls hold.
+    bool ValidatePage() override { return true; }
 
 protected:
     ISettingsDlg& Dlg() const { return m_rDlg; }

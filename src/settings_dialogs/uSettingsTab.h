@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TAppSettings;
+enum class TConfirmFlag : uint8_t;
 
 enum class TSettingPageId : uint8_t
 {
@@ -84,6 +85,10 @@ public:
     virtual bool SelectPage(TSettingPageId AId, bool AQuery) = 0;
     // Shows the advanced page with property AId selected (0: none).
     virtual bool SelectAdvancedPage(uint8_t AId, bool AQuery) = 0;
+    // Whether the live settings ask this question, and the question asked (with "Do not ask", which
+    // switches it off in the live settings and in the working copy alike).
+    virtual bool CanConfirm(TConfirmFlag AFlag) const = 0;
+    virtual bool Confirm(const QString& AText, TConfirmFlag AFlag) = 0;
 
 protected:
     ~ISettingsDlg() = default;

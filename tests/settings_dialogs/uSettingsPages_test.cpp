@@ -1,0 +1,318 @@
+// The general, data, converter and controller pages of the settings dialog on the real main window
+// (offscreen, temporary XDG folders, a real database): the autostart entry written and removed by
+// Apply, the reader port list from the document's readers, refilled while it is dropped down, the
+// documents folder announced before the backup settings are stored, folders chosen in the dialog,
+// Reset Page on pages at their defaults, the listen list's deletions, and a controller-search time-out
+// in the settings file after exit. The tests keep PNGs of the six pages.
+
+#include "main_window/MainWndTestUtil.h"
+
+#include "foundation/uAppSettings.h"
+#include "foundation/uFileUtils.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "platform/uAutoStart.h"
+#include "settings_dialogs/uSControllerPg.h"
+#include "settings_dialogs/uSConverterPg.h"
+#include "settings_dialogs/uSDataPg.h"
+#include "settings_dialogs/uSGeneralPg.h"
+#include "settings_dialogs/uSettingsDlg.h"
+#include "storage/uDbDoc.h"
+#include "ui_kit/FileDirEdit.h"
+#include "ui_kit/uDropDownComboBox.h"
+#include "ui_kit/uSpinEditDouble.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using P = TSettingPageId;
+
+// Records every notification of the live settings: its flags and the backup mode stored by then.
+struct TNotifyLog
+{
+    explicit TNotifyLog(TAppSettings& s) : m_s(s) { s.AddNotifyHandler<&TNotifyLog::OnChange>(this); }
+    ~TNotifyLog() { m_s.RemoveNotifyHandler(this); }
+    void OnChange(TSimpleNotifier*)
+    {
+        m_aFlags.push_back(m_s.U().m_nFlags);
+        m_aModes.push_back(m_s.m_nBakStorMode);
+    }
+    TAppSettings& m_s;
+    std::vector<TAppSettings::TAppSetUFlags> m_aFlags;
+    std::vector<TBackupStorageMode> m_aModes;
+};
+
+class SettingsPagesWnd : public MainWndFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        MainWndFixture::TearDown();
+    }
+
+    // The dialog over the live settings, shown (not modal) at APage.
+    TfmSettingsDlg& OpenDlg(P APage = P::spGeneral)
+    {
+        // As the main window opens it: its shortcuts off while the dialog is open.
+        m_pForm->SetShortcutsActive(false);
+        m_pDlg = std::make_unique<TfmSettingsDlg>(*g_pAppSettings, false, m_pForm.get());
+        m_pDlg->Data().SetActivePageId(APage);
+        m_pDlg->resize(760, 520);
+        m_pDlg->show();
+        m_pDlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
+        EXPECT_TRUE(WaitFor([this, APage] { return m_pDlg->Data().CurrPageId() == APage; }));
+        return *m_pDlg;
+    }
+    template <class TPage> TPage* Page(P AId)
+    {
+        EXPECT_TRUE(m_pDlg->Data().SelectPage(AId, true));
+        auto* page = dynamic_cast<TPage*>(m_pDlg->PageFrame(AId));
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+
+    std::unique_ptr<TfmSettingsDlg> m_pDlg;
+};
+
+QStringList ComboItems(const QComboBox* ACombo)
+{
+    QStringList items;
+    for (int i = 0; i < ACombo->count(); ++i)
+        items << ACombo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+TEST_F(SettingsPagesWnd, AutorunWithOSWritesTheEntryOnApplyAndUntickingRemovesIt)
+{
+    StartAndOpen();
+    const QString entry = XdgAutoStartFile(QStringLiteral("Brelvapp"));
+    ASSERT_FALSE(QFile::exists(entry));
+    OpenDlg();
+    auto* page = Page<TfmSGeneralPg>(P::spGeneral);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->chkDebugLog->text().startsWith(QStringLiteral("Write debug log ($XDG_"))) <<
+        page->chkDebugLog->text().toStdString();
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_general"));
+
+    page->chkAutorunWithOS->click();
+    ASSERT_TRUE(m_pDlg->btnApply->isEnabled());
+    m_pDlg->btnApply->click();
+    EXPECT_FALSE(m_pDlg->btnApply->isEnabled());
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=") + Path("bin/Brelvapp") + QStringLiteral(" /autorun")))
+        << text.toStdString();
+    file.close();
+
+    page->chkAutorunWithOS->click();
+    m_pDlg->btnApply->click();
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(SettingsPagesWnd, ThePortListShowsTheReadersFoundAndIsRefilledWhileDroppedDown)
+{
+    StartAndOpen();
+    g_pAppSettings->m_nScanReaders = {TReaderType::rUsbReader};
+    g_pDbDoc->AddOrUpdateRdInfo(TPortType::ptComPort, QStringLiteral("/dev/pts/41"));
+    ASSERT_TRUE(g_pDbDoc->SetReaderInfo(TPortType::ptComPort, QStringLiteral("/dev/pts/41"), TRdModel::rmQ5Usb, 4321,
+                                        0x01020000, 0));
+    OpenDlg();
+    auto* page = Page<TfmSGeneralPg>(P::spGeneral);
+    ASSERT_NE(page, nullptr);
+    const QString model = RdModelToStr(TRdModel::rmQ5Usb);
+    const QString first = QStringLiteral("/dev/pts/41 | %1 s/n:4321 FW:%2").arg(model, VersionToStr(0x01020000));
+    EXPECT_EQ(ComboItems(page->cbUsbReader), (QStringList{QStringLiteral("<Auto>"), first}));
+    EXPECT_EQ(page->cbUsbReader->currentIndex(), 0);
+
+    page->cbUsbReader->showPopup();
+    ASSERT_TRUE(WaitFor([page] { return page->cbUsbReader->view()->isVisible(); }));
+    g_pDbDoc->AddOrUpdateRdInfo(TPortType::ptComPort, QStringLiteral("/dev/pts/42"));
+    ASSERT_TRUE(g_pDbDoc->SetReaderInfo(TPortType::ptComPort, QStringLiteral("/dev/pts/42"), TRdModel::rmQ5Usb, 99, 0, 0));
+    EXPECT_EQ(ComboItems(page->cbUsbReader).size(), 3) << "refilled at once while dropped down";
+    page->cbUsbReader->hidePopup();
+
+    Q_EMIT page->cbUsbReader->activated(1);
+    EXPECT_EQ(m_pDlg->Data().WorkSet().m_sDeskReader, QStringLiteral("/dev/pts/41"));
+    EXPECT_TRUE(m_pDlg->btnApply->isEnabled());
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->m_sDeskReader, QStringLiteral("/dev/pts/41"));
+    EXPECT_EQ(g_pAppSettings->m_nRdPortType, TPortType::ptComPort);
+}
+
+TEST_F(SettingsPagesWnd, TheDocumentsFolderIsAnnouncedBeforeTheBackupSettingsAreStored)
+{
+    StartAndOpen();
+    const QString base = DocDir();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/Docs/Photo")));
+    const QString other = Path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(other));
+    OpenDlg(P::spData);
+    auto* page = Page<TfmSDataPg>(P::spData);
+    ASSERT_NE(page, nullptr);
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_data"));
+
+    // Chosen in the folder dialog: below the base relative, the base empty, another tree in full.
+    const struct
+    {
+        QString m_sChosen;
+        QString m_sShown;
+    } choices[] = {{other, other}, {base, QString()}, {base + QStringLiteral("/Docs"), QStringLiteral("Docs")}};
+    for (const auto& c : choices) {
+        SetNextFileName(c.m_sChosen);
+        page->BrowseButton(TDataFolder::dfDoc)->click();
+        EXPECT_EQ(page->edtDocDir->text(), c.m_sShown) << c.m_sChosen.toStdString();
+        EXPECT_EQ(m_pDlg->Data().WorkSet().m_sDocDir, c.m_sShown);
+    }
+    EXPECT_EQ(page->edtPhotoDir->CurrentDir(), base + QStringLiteral("/Docs")) << "the other folders follow";
+    EXPECT_TRUE(page->edtBakStorDuration->isEnabled());
+    page->rgBakStorMax->click();
+    EXPECT_FALSE(page->edtBakStorDuration->isEnabled());
+    EXPECT_TRUE(page->edtBakStorMax->isEnabled());
+
+    TNotifyLog log(*g_pAppSettings);
+    m_pDlg->btnApply->click();
+    ASSERT_GE(log.m_aFlags.size(), 1u);
+    EXPECT_TRUE(log.m_aFlags[0].Contains(TAppSetUFlag::asufDocDir));
+    EXPECT_EQ(log.m_aModes[0], TBackupStorageMode::bsmDuration) << "the backup settings come after the folder";
+    EXPECT_EQ(g_pAppSettings->m_sDocDir, QStringLiteral("Docs"));
+    EXPECT_EQ(g_pAppSettings->m_nBakStorMode, TBackupStorageMode::bsmMax);
+
+    // A typed folder is committed when the page saves.
+    QTest::keyClicks(page->edtBackupDir, QStringLiteral("2"));
+    EXPECT_TRUE(m_pDlg->btnApply->isEnabled());
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->m_sBackupDir, QStringLiteral("Backups2"));
+}
+
+TEST_F(SettingsPagesWnd, ResetPageOnAPageAtItsDefaultsKeepsApplyDisabled)
+{
+    StartAndOpen();
+    OpenDlg();
+    const struct
+    {
+        P m_nPage;
+        const char* m_sShot;
+    } pages[] = {{P::spGeneral, nullptr},
+                 {P::spData, nullptr},
+                 {P::spConverter, "settings_page_converter"},
+                 {P::spCvtSearch, "settings_page_converter_search"},
+                 {P::spController, "settings_page_controller"},
+                 {P::spCtrSearch, "settings_page_controller_search"}};
+    for (const auto& p : pages) {
+        ASSERT_TRUE(m_pDlg->Data().SelectPage(p.m_nPage, true));
+        ASSERT_NE(m_pDlg->PageFrame(p.m_nPage), nullptr) << int(p.m_nPage);
+        if (p.m_sShot != nullptr)
+            KeepScreenshot(m_pDlg.get(), QLatin1String(p.m_sShot));
+        EXPECT_TRUE(m_pDlg->Data().DoResetPageDefault(false));
+        EXPECT_FALSE(m_pDlg->btnApply->isEnabled()) << int(p.m_nPage);
+    }
+
+    // A changed page is reset and its controls show the defaults again.
+    auto* ctr = Page<TfmSControllerPg>(P::spController);
+    ASSERT_NE(ctr, nullptr);
+    ctr->lbReReadCtr->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(m_pDlg->btnApply->isEnabled());
+    EXPECT_EQ(m_pDlg->Data().WorkSet().m_nCtrRACParams.ToBits(), 30u);
+    ctr->miReReadCtrCheckAll->trigger();
+    EXPECT_EQ(m_pDlg->Data().WorkSet().m_nCtrRACParams.ToBits(), 1022u);
+    m_pDlg->Data().DoResetPageDefault(false);
+    EXPECT_EQ(ctr->lbReReadCtr->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ctr->lbReReadCtr->item(3)->checkState(), Qt::Checked);
+
+    auto* cvt = Page<TfmSConverterPg>(P::spConverter);
+    ASSERT_NE(cvt, nullptr);
+    cvt->edtWorkReqTO->Edit()->setText(QStringLiteral("1.001"));
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->m_nCvtRequestTO, 1001);
+}
+
+TEST_F(SettingsPagesWnd, TheListenListAsksBeforeADeleteAndShiftDeleteDoesNot)
+{
+    StartAndOpen();
+    g_pAppSettings->SetConfirmFlag(TConfirmFlag::cfDeleteItem, true);
+    OpenDlg(P::spCvtSearch);
+    auto* page = Page<TfmSCvtSearchPg>(P::spCvtSearch);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->btnListenRemove->isEnabled());
+    page->edtListen->setValue(8080);
+    page->btnListenAdd->click();
+    page->btnListenAdd->click();
+    page->edtListen->setValue(25001);
+    page->btnListenAdd->click();
+    ASSERT_EQ(page->lbListen->count(), 4);
+    EXPECT_EQ(page->lbListen->currentRow(), 3);
+    EXPECT_TRUE(page->btnListenRemove->isEnabled());
+
+    SetNextAnswer(TMsgBoxResult::Ok);
+    page->lbListen->setFocus();
+    QTest::keyClick(page->lbListen, Qt::Key_Delete);
+    EXPECT_EQ(AskedTexts().value(0), QStringLiteral("Delete \"25001\"?"));
+    ASSERT_EQ(page->lbListen->count(), 3);
+    EXPECT_EQ(page->lbListen->currentRow(), 2) << "the new last row";
+    QTest::keyClick(page->lbListen, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(AskedTexts().size(), 1) << "Shift skips the question";
+    EXPECT_EQ(page->lbListen->count(), 2);
+
+    page->miListenSort->trigger();
+    EXPECT_EQ(page->lbListen->item(0)->text(), QStringLiteral("8080"));
+    m_pDlg->btnApply->click();
+    ASSERT_EQ(g_pAppSettings->m_aListenItems.size(), 2u);
+    EXPECT_EQ(g_pAppSettings->m_aListenItems[0].m_nTcpPort, 8080);
+    EXPECT_EQ(g_pAppSettings->m_aListenItems[1].m_nTcpPort, 25000);
+}
+
+TEST_F(SettingsPagesWnd, AControllerSearchTimeOutFromTheSearchMenuIsInTheSettingsFileAfterExit)
+{
+    StartAndOpen();
+    TfmConnectPg* connPage = m_pForm->ConnectPage();
+    ASSERT_NE(connPage, nullptr);
+    QAction* item = connPage->findChild<QAction*>(QStringLiteral("miCtrSearchSettings"));
+    ASSERT_NE(item, nullptr);
+    bool fSeen = false;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* dlg = qobject_cast<TfmSettingsDlg*>(AModal);
+        if (dlg == nullptr) {
+            static_cast<QDialog*>(AModal)->reject();
+            return;
+        }
+        fSeen = dlg->Data().CurrPageId() == P::spCtrSearch;
+        if (auto* page = dynamic_cast<TfmSCtrSearchPg*>(dlg->PageFrame(P::spCtrSearch))) {
+            page->edtScanReqTO->Edit()->setText(QStringLiteral("1.001"));
+            page->edtScanPeriod->Edit()->setText(QStringLiteral("2.5"));
+        }
+        dlg->btnOk->click();
+    });
+    item->trigger();
+    EXPECT_TRUE(fSeen);
+    EXPECT_EQ(g_pAppSettings->m_nCtrScanTO, 1001);
+    m_pForm->close();
+    ASSERT_TRUE(WaitFor([this] { return !m_pForm->isVisible(); }));
+
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject search =
+        QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("controller")].toObject()[QStringLiteral("search")].toObject();
+    EXPECT_EQ(search[QStringLiteral("pollAddr")].toObject()[QStringLiteral("requestTimeout")].toInt(), 1001);
+    EXPECT_EQ(search[QStringLiteral("scanPeriod")].toInt(), 2500);
+}

@@ -116,7 +116,7 @@ private:
             pKey->m_nFlags &= ~(nMark | kRemoveMark);
             return;
         }
-        const int32_t nIdx = m_rCtrI.AddKey(k.m_rKeyNum, k.m_nKeyType, k.m_nKeyFlags, Now());
+        const int32_t nIdx = m_rCtrI.AddKey(k.m_rKeyNum, k.m_nKeyType, k.m_nKeyFlags, m_dtNow);
         pKey = m_rDump.m_oKeys[nIdx];
         m_rCtrI.SetKeyBankParams(pKey, uint8_t(ABank), BankPlaceMask(ABank), ACell.nCell, fBlocked, nAccess);
         if (m_fOutKeys) {
@@ -146,6 +146,9 @@ private:
     const int m_nBanks;
     const bool m_fOutKeys;
     std::array<uint32_t, 2> m_aMark{};
+    // The creation date of the keys a read adds: the moment of the read, taken once (the clock read
+    // per key cost more than the rest of the merge).
+    const TDateTime m_dtNow = Now();
 };
 
 } // namespace

@@ -371,6 +371,28 @@ TEST_F(CtrTabSync, OccupancyLimitsWrittenAndReadKeepTheRecordsMaximumOfAZoneWith
     EXPECT_EQ(pCtrI->m_aMaxCvds[1], 33) << "the record keeps its maximum";
 }
 
+TEST_F(CtrTabSync, AGroupThePageAppliesItselfReachesThePagesHandler)
+{
+    // Feature bit 6: anti-passback. The page prepares the item and applies it in its own handler.
+    StartConnected({QStringLiteral("--features"), QStringLiteral("0x40")});
+    {
+        TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
+        m_pWork->GetCtr()->m_rApbTime.m_nSyncMode = TCtrSyncMode::smRead;
+        m_pWork->GetCtr()->m_rApbTime.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    }
+    HRESULT nStatus = E_PENDING;
+    m_pWork->SyncApbTime(false, [&](TCvtAppCmd* ACmd) {
+        EXPECT_GE(m_pWork->RemoveCmdHandler(ACmd), 0);
+        nStatus = ACmd->m_hrStatus;
+    });
+    EXPECT_EQ(m_pWork->CmdCount(), 1);
+    Settle();
+    EXPECT_EQ(nStatus, S_OK);
+    TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
+    EXPECT_EQ(m_pWork->GetCtr()->m_rApbTime.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+    EXPECT_TRUE(m_oEmu.Log().contains(QStringLiteral("ctr-cmd 2 00a00800b0"))) << "read at offset 176";
+}
+
 TEST_F(CtrTabSync, SynchronisingTheClockWritesTheEmulatorsClock)
 {
     StartConnected({});

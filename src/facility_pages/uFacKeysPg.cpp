@@ -385,8 +385,9 @@ void TfmFacKeysPg::EditUpdate(bool ASave)
         return;
     if (!ASave) {
         e.SetCellEditValue(pKey->m_sDescription);
-        if (QPlainTextEdit* pMemo = e.MemoCtrl()) {
+        if (QPlainTextEdit* pMemo = e.MemoCtrl(); pMemo != nullptr && pMemo != m_pLimitedMemo) {
             // The memo has no length limit of its own: longer text is cut as it comes.
+            m_pLimitedMemo = pMemo;
             connect(pMemo, &QPlainTextEdit::textChanged, pMemo, [pMemo] {
                 if (pMemo->toPlainText().size() > kDescriptionLimit) {
                     QTextCursor c = pMemo->textCursor();
@@ -394,7 +395,7 @@ void TfmFacKeysPg::EditUpdate(bool ASave)
                     c.setPosition(kDescriptionLimit);
                     pMemo->setTextCursor(c);
                 }
-            }, Qt::UniqueConnection);
+            });
         }
         lvItems->SetItemIndex(e.Row());
         return;

@@ -10,6 +10,9 @@
 #include "facility_pages/uFacTablePage.h"
 #include "ui_kit/uCardTaker.h"
 
+#include <QPlainTextEdit>
+#include <QPointer>
+
 #include <memory>
 
 class TImageList;
@@ -79,4 +82,6 @@ private:
     std::unique_ptr<TFacKeyViewData> m_oViewData;
     std::unique_ptr<TImageList> m_oImages;
     TFacKey* m_pFocusKey = nullptr;
+    // The cell editor's memo once its length limit is bound.
+    QPointer<QPlainTextEdit> m_pLimitedMemo;
 };

@@ -13,6 +13,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uReaderModeLogic.h"
 #include "model/uDbTypesFacPeople.h"
+#include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAbstractItemModelTester>
@@ -187,6 +188,26 @@ TEST_F(FacKeysPgTest, CopiedKeysAndControllerKeysPasteAsFacilityKeys)
     EXPECT_TRUE(pasted->Selected());
 }
 
+TEST_F(FacKeysPgTest, TheCellEditorTakesTheWholeDescriptionAndStoresAtMost16384Characters)
+{
+    TfmFacKeysPg* page = StartOnKeys();
+    ASSERT_NE(page, nullptr);
+    TFacKey* key = AddKey("000000000001", QStringLiteral("first line, and more"));
+    ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() == 1; }));
+    page->List()->SetItemIndex(0);
+    ASSERT_TRUE(page->EditTableMode()) << "an edit starts on the focused row's description";
+    TMyListViewEditor& editor = page->Editor();
+    ASSERT_TRUE(editor.Editing());
+    EXPECT_EQ(editor.EditType(), TMLVEditType::MLVE_MEMO);
+    EXPECT_EQ(editor.GetCellEditValue(), key->m_sDescription);
+    editor.SetCellEditValue(QString(20000, QLatin1Char('x')));
+    EXPECT_EQ(editor.GetCellEditValue().size(), 16384) << "cut in the editor";
+    editor.SetEditModified(true);
+    ASSERT_TRUE(page->EditTableMode()) << "a second time ends the edit, storing it";
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_EQ(key->m_sDescription.size(), 16384);
+}
+
 TEST_F(FacKeysPgTest, AJumpSelectsTheKeysRowAlone)
 {
     TfmFacKeysPg* page = StartOnKeys();
@@ -224,40 +245,47 @@ TEST_F(FacKeysPgTest, TheAddDialogMakesAKeyShownInTheTable)
         << "the number in the view key format";
 }
 
-TEST_F(FacKeysPgTest, ReaderModeAddTurnsTheDeskReadersCardIntoAKeyOnce)
+TEST_F(FacKeysPgTest, ReaderModeAddTurnsTheDeskReadersCardsIntoKeysOnce)
 {
-    TEmuProcess reader;
-    ASSERT_TRUE(reader.Start(QStringLiteral("deskreader"),
-                             {QStringLiteral("--rd-code"), QStringLiteral("0x811"), QStringLiteral("--rd-proto"),
-                              QStringLiteral("mif"), QStringLiteral("--rd-uid"), QStringLiteral("04A1B2C3")}))
-        << reader.Error().toStdString();
+    // Three readers, each with its own card; the page's facility tab is current.
+    const char* uids[] = {"04A1B2C3", "04A1B2C4", "04A1B2C5"};
+    TEmuProcess readers[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(readers[i].Start(QStringLiteral("deskreader"),
+                                     {QStringLiteral("--rd-code"), QStringLiteral("0x811"), QStringLiteral("--rd-proto"),
+                                      QStringLiteral("mif"), QStringLiteral("--rd-uid"), QString::fromLatin1(uids[i])}))
+            << readers[i].Error().toStdString();
     TfmFacKeysPg* page = StartOnKeys();
     ASSERT_NE(page, nullptr);
     TAppSettings& s = *g_pAppSettings;
-    ChooseDeskReader(s, TPortType::ptComPort, reader.Endpoint());
+    ChooseDeskReader(s, TPortType::ptComPort, readers[0].Endpoint());
     m_pForm->Actions()->Action(TMyActionKind::maRdModeAdd)->trigger();
     ASSERT_TRUE(s.m_fReaderModeOn);
     const QString added = QStringLiteral("The key \"%1\" has been added.");
-    ASSERT_TRUE(WaitIdle([&] { return Fac(0)->m_oKeys.Count() == 1; })) << reader.Log().toStdString();
-    TFacKey* key = Fac(0)->m_oKeys[0];
-    EXPECT_EQ(Hex(key), QStringLiteral("0000C3B2A104")) << "4 bytes lengthened to 6";
-    const QString sNum = key->m_rKeyNum.FormatNumDef(g_pDbDoc->m_pKeyViewFmt, QString());
-    EXPECT_EQ(MessagesWith(added.arg(sNum)), 1);
-    for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
-        if (m.m_sText == added.arg(sNum)) {
-            EXPECT_EQ(m.m_sSource, QStringLiteral("Site")) << "the tab's name";
-            EXPECT_EQ(m.m_nType, TLogMsgType::lmInfo);
-        }
-    // The card read again (the reader opened anew) adds nothing and says so.
-    const int before = m_pForm->CardsRead();
-    m_pForm->Actions()->Action(TMyActionKind::maRdModeAdd)->trigger();
-    ASSERT_FALSE(s.m_fReaderModeOn);
-    m_pForm->Actions()->Action(TMyActionKind::maRdModeAdd)->trigger();
-    ASSERT_TRUE(s.m_fReaderModeOn);
-    ASSERT_TRUE(WaitIdle([&] { return m_pForm->CardsRead() > before; })) << reader.Log().toStdString();
-    EXPECT_EQ(Fac(0)->m_oKeys.Count(), 1);
-    EXPECT_GE(MessagesWith(QStringLiteral("Key \"%1\" already exists in the database.").arg(sNum)), 1);
-    EXPECT_EQ(page->KeyViewData().GetCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            ChooseDeskReader(s, TPortType::ptComPort, readers[i].Endpoint());
+        ASSERT_TRUE(WaitIdle([&] { return Fac(0)->m_oKeys.Count() == i + 1; })) << readers[i].Log().toStdString();
+        TFacKey* key = Fac(0)->m_oKeys[i];
+        const QString sNum = key->m_rKeyNum.FormatNumDef(g_pDbDoc->m_pKeyViewFmt, QString());
+        EXPECT_EQ(MessagesWith(added.arg(sNum)), 1);
+        for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+            if (m.m_sText == added.arg(sNum)) {
+                EXPECT_EQ(m.m_sSource, QStringLiteral("Site")) << "the tab's name";
+                EXPECT_EQ(m.m_nType, TLogMsgType::lmInfo);
+            }
+    }
+    EXPECT_EQ(Hex(Fac(0)->m_oKeys[0]), QStringLiteral("0000C3B2A104")) << "4 bytes lengthened to 6";
+    EXPECT_EQ(page->KeyViewData().GetCount(), 3);
+    EXPECT_EQ(page->FocusKey(), Fac(0)->m_oKeys[2]);
+
+    // The first card again (its reader chosen anew) adds nothing and says so.
+    const QString sFirst = Fac(0)->m_oKeys[0]->m_rKeyNum.FormatNumDef(g_pDbDoc->m_pKeyViewFmt, QString());
+    ChooseDeskReader(s, TPortType::ptComPort, readers[0].Endpoint());
+    const QString exists = QStringLiteral("Key \"%1\" already exists in the database.").arg(sFirst);
+    ASSERT_TRUE(WaitIdle([&] { return MessagesWith(exists) >= 1; })) << readers[0].Log().toStdString();
+    EXPECT_EQ(Fac(0)->m_oKeys.Count(), 3);
+    EXPECT_EQ(page->List()->ItemIndex(), 0) << "its row selected";
 
     // With the controller's reader as key source the page takes no desk-reader card.
     s.SetKeySource(TKeySourceType::ksCtrReader);

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -233,8 +234,16 @@ void TFacTablePage::InitSearchPanel(TQuickSearchPanel* APanel)
     APanel->SetColumns(lvItems->GetColumns(), SearchColumnNames());
     APanel->SetSearchText(SearchText());
     APanel->SetColumnId(SearchColId());
-    APanel->OnEditChange = [this, APanel](QObject*) { SearchPanEditChange(APanel); };
-    APanel->OnSelectColumn = [this, APanel](QObject*) { SearchPanSelectColumn(APanel); };
+    // The window's panel keeps these handlers while other tabs are current: they must not outlive the page.
+    const QPointer<TFacTablePage> pSelf(this);
+    APanel->OnEditChange = [pSelf, APanel](QObject*) {
+        if (pSelf)
+            pSelf->SearchPanEditChange(APanel);
+    };
+    APanel->OnSelectColumn = [pSelf, APanel](QObject*) {
+        if (pSelf)
+            pSelf->SearchPanSelectColumn(APanel);
+    };
     APanel->setEnabled(true);
 }
 

@@ -14,6 +14,7 @@
 #include "main_window/uReaderModeLogic.h"
 #include "model/uDbTypesFacPeople.h"
 #include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAbstractItemModelTester>
@@ -206,6 +207,27 @@ TEST_F(FacKeysPgTest, TheCellEditorTakesTheWholeDescriptionAndStoresAtMost16384C
     ASSERT_TRUE(page->EditTableMode()) << "a second time ends the edit, storing it";
     EXPECT_FALSE(editor.Editing());
     EXPECT_EQ(key->m_sDescription.size(), 16384);
+}
+
+TEST_F(FacKeysPgTest, TheWindowsQuickSearchFiltersTheKeysAndOutlivesTheClosedTab)
+{
+    TfmFacKeysPg* page = StartOnKeys();
+    ASSERT_NE(page, nullptr);
+    AddKey("000000000001", QStringLiteral("front door"));
+    AddKey("000000000002", QStringLiteral("garage"));
+    TQuickSearchPanel* panel = m_pForm->PageHost().MainSearchPanel();
+    if (panel == nullptr)
+        GTEST_SKIP() << "the main tool bar has no quick-search panel";
+    page->UpdateMainToolBar();
+    panel->SetSearchText(QStringLiteral("garage"));
+    panel->OnEditChange(panel);
+    EXPECT_EQ(page->KeyViewData().SearchText(), QStringLiteral("garage"));
+    EXPECT_EQ(page->KeyViewData().GetCount(), 1);
+    // The tab closes; the panel's handlers do nothing any more.
+    ASSERT_TRUE(m_pForm->CloseTab(m_pForm->DocTabs()->FindTabByType(TDocTabType::DocTabFacility), false, true, false));
+    panel->SetSearchText(QStringLiteral("door"));
+    if (panel->OnEditChange)
+        panel->OnEditChange(panel);
 }
 
 TEST_F(FacKeysPgTest, AJumpSelectsTheKeysRowAlone)

@@ -30,19 +30,14 @@ QString ResolveExtToolCommand(const QString& ACommand)
     return {};
 }
 
-TExtToolLaunch ExpandExtToolLaunch(const QString& ACommand, const QString& AArguments, const QString& AInitialDir)
+TProgramLaunch ExpandExtToolLaunch(const QString& ACommand, const QString& AArguments, const QString& AInitialDir)
 {
-    TExtToolLaunch r;
-    r.m_sProgram = ExpandExtToolText(ACommand);
-    for (const QString& sArg : SplitShellParameters(AArguments))
-        r.m_aArgs << ExpandExtToolText(sArg);
-    r.m_sFolder = ExpandExtToolText(AInitialDir);
-    return r;
+    return ExpandProgramLaunch(ACommand, AArguments, AInitialDir, &ExpandExtToolText);
 }
 
 void RunExtToolCommand(const QString& ACommand, const QString& AArguments, const QString& AInitialDir, bool AAdmin)
 {
-    const TExtToolLaunch l = ExpandExtToolLaunch(ACommand, AArguments, AInitialDir);
+    const TProgramLaunch l = ExpandExtToolLaunch(ACommand, AArguments, AInitialDir);
     if (AAdmin)
         ShellRunAsArgs(l.m_sProgram, l.m_aArgs, l.m_sFolder, SW_SHOWNORMAL);
     else {

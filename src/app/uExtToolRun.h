@@ -2,25 +2,18 @@
 
 // Starting the programs the user configures as external tools, and finding their files.
 
+#include "app/uProgramLaunch.h"
+
 #include <QString>
-#include <QStringList>
 
 // The file a command names: the command itself when that file exists; else the command with the
 // environment's variables expanded; else, for a name without "/", the file found along the search
 // path or among the installed programs. Empty when none exists.
 QString ResolveExtToolCommand(const QString& ACommand);
 
-// The command, the arguments and the folder with the application's global variables expanded.
-// The arguments are split into single arguments by the command-line rules first (blanks separate,
-// double quotes group) and the variables are expanded inside each, so a value holding blanks or
-// quotes stays one argument: the program starts with an argument list, never through a shell.
-struct TExtToolLaunch
-{
-    QString m_sProgram;
-    QStringList m_aArgs;
-    QString m_sFolder;
-};
-TExtToolLaunch ExpandExtToolLaunch(const QString& ACommand, const QString& AArguments, const QString& AInitialDir);
+// The command, the arguments and the folder with the application's global variables expanded, the
+// arguments split first (see uProgramLaunch.h).
+TProgramLaunch ExpandExtToolLaunch(const QString& ACommand, const QString& AArguments, const QString& AInitialDir);
 
 // AStr with the application's global variables expanded.
 QString ExpandExtToolText(const QString& AStr);

@@ -222,21 +222,21 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
 bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand,
                       TProcessHandle* VProcess)
 {
-    const QString sProg = AExpand(AAction.m_sProg);
-    const QString sArgs = AExpand(AAction.m_sArguments);
-    const QString sDir = AExpand(AAction.m_sInitialDir);
-    if (QFileInfo(sProg).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
+    const TProgramLaunch l = ExpandProgramLaunch(AAction.m_sProg, AAction.m_sArguments, AAction.m_sInitialDir, AExpand);
+    if (QFileInfo(l.m_sProgram).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
         try {
-            g_pApp->PlaySoundFile(sProg, 1000);
+            g_pApp->PlaySoundFile(l.m_sProgram, 1000);
         } catch (...) { // the sound's result does not count
         }
         return false;
     }
-    if (!IsTaskProgram(sProg, sDir)) {
-        ShellOpen(sProg, sArgs, sDir, AAction.m_nShowWnd);
+    if (!IsTaskProgram(l.m_sProgram, l.m_sFolder)) {
+        int nErr = 0;
+        if (!ShellOpenArgsEx(l.m_sProgram, l.m_aArgs, l.m_sFolder, AAction.m_nShowWnd, nullptr, &nErr))
+            RaiseOSError(nErr);
         return false;
     }
-    CreateProcessChecked(sProg, sArgs, sDir, AAction.m_nShowWnd, VProcess);
+    CreateProcessArgsChecked(l.m_sProgram, l.m_aArgs, l.m_sFolder, VProcess);
     return VProcess != nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/uAppCmd.h"
 #include "app/uAppVars.h"
+#include "app/uProgramLaunch.h"
 #include "devices/uCtrTypes.h"
 #include "foundation/uShellUtils.h"
 
@@ -26,15 +27,14 @@ class TProgTaskAction;
 class TSendTgTaskAction;
 class TShowNotifTaskAction;
 
-// The routines of the actions that the task runs and the task dialog's "Test" share.
-using TTextExpander = std::function<QString(const QString&)>;
+// The routines of the actions that the task runs, the task dialog's "Test" and the action pages share.
 
-// Starts the program of a run-program action as a task run does, never through a shell: AExpand
-// expands its texts; a ".wav" file is played once; a program (a Windows program kind by name, else an
-// executable file, as given or along PATH) is started directly with the arguments split as a command
-// line does, in the initial folder; anything else is opened by the desktop. With VProcess a started
-// program is our child, to be watched. Raises EOSError when it cannot be started. True when VProcess
-// received a process.
+// Starts the program of a run-program action as a task run does, never through a shell: the
+// arguments are split before AExpand expands the variables inside each (ExpandProgramLaunch); a ".wav"
+// file is played once; a program (a Windows program kind by name, else an executable file, as given
+// or along PATH) is started directly with the arguments, in the initial folder; anything else is
+// opened by the desktop. With VProcess a started program is our child, to be watched. Raises EOSError
+// when it cannot be started. True when VProcess received a process.
 bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand, TProcessHandle* VProcess);
 // Shows a notification action's title and text (expanded) in the window of its kind; the title shown.
 QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand);

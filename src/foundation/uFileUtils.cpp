@@ -185,6 +185,13 @@ QString GetExistingDir(const QString& APath)
     return s;
 }
 
+QString WithoutTrailingSlash(QString APath)
+{
+    while (APath.size() > 1 && APath.endsWith(QLatin1Char('/')))
+        APath.chop(1);
+    return APath;
+}
+
 QString FreeFileName(const QString& ABase)
 {
     if (!QFileInfo::exists(ABase) && !QFileInfo(ABase).isSymLink())

@@ -50,6 +50,8 @@ QString FreeFileName(const QString& ABase);
 // The deepest folder of APath that exists: APath itself, else APath cut at its last "/" repeatedly;
 // "/" when only the root exists; empty for a relative path of which nothing exists.
 QString GetExistingDir(const QString& APath);
+// APath without the "/" at its end ("/" itself stays).
+QString WithoutTrailingSlash(QString APath);
 
 // ---- Reading ----
 

@@ -170,9 +170,19 @@ bool TryCreateProcess(const QString& AFile, const QString& AParameters, const QS
     if (!SplitCommandLine(BuildProcessCmdLine(AFile, AParameters), tokens) || tokens.isEmpty())
         return SetErr(ENOENT, AErrno);
     const QString sProgram = tokens.takeFirst();
+    return TryCreateProcessArgs(sProgram, tokens, ADirectory, AProcess, AErrno);
+}
+
+bool TryCreateProcessArgs(const QString& AFile, const QStringList& AArgs, const QString& ADirectory,
+                          TProcessHandle* AProcess, int* AErrno)
+{
     if (AProcess != nullptr)
-        return ChildStart(sProgram, tokens, ADirectory, AProcess, AErrno);
-    return DesktopStartProcess(sProgram, tokens, ADirectory, AProcess, AErrno);
+        *AProcess = 0;
+    if (AFile.isEmpty())
+        return SetErr(ENOENT, AErrno);
+    if (AProcess != nullptr)
+        return ChildStart(AFile, AArgs, ADirectory, AProcess, AErrno);
+    return DesktopStartProcess(AFile, AArgs, ADirectory, AProcess, AErrno);
 }
 
 void CreateProcessChecked(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
@@ -180,6 +190,14 @@ void CreateProcessChecked(const QString& AFile, const QString& AParameters, cons
 {
     int nErr = 0;
     if (!TryCreateProcess(AFile, AParameters, ADirectory, AShowCmd, AProcess, &nErr))
+        RaiseOSError(nErr);
+}
+
+void CreateProcessArgsChecked(const QString& AFile, const QStringList& AArgs, const QString& ADirectory,
+                              TProcessHandle* AProcess)
+{
+    int nErr = 0;
+    if (!TryCreateProcessArgs(AFile, AArgs, ADirectory, AProcess, &nErr))
         RaiseOSError(nErr);
 }
 

@@ -69,6 +69,14 @@ bool TryCreateProcess(const QString& AFile, const QString& AParameters, const QS
 // TryCreateProcess raising EOSError on failure.
 void CreateProcessChecked(const QString& AFile, const QString& AParameters, const QString& ADirectory, int AShowCmd,
                           TProcessHandle* AProcess = nullptr);
+// Starts the program AFile (a name without "/" is looked up along PATH) directly with the arguments
+// already split, each entry one argument as it stands, in ADirectory (empty: ours). With AProcess the
+// program starts as our child (see TProcessHandle).
+bool TryCreateProcessArgs(const QString& AFile, const QStringList& AArgs, const QString& ADirectory,
+                          TProcessHandle* AProcess = nullptr, int* AErrno = nullptr);
+// TryCreateProcessArgs raising EOSError on failure.
+void CreateProcessArgsChecked(const QString& AFile, const QStringList& AArgs, const QString& ADirectory,
+                              TProcessHandle* AProcess = nullptr);
 
 // A file found by name: AFileName itself when it holds a "/" and exists; else the first existing
 // file of that name in the program's folder, the current folder and the folders of PATH.

@@ -313,6 +313,11 @@ QIcon TMainActions::KindIcon(TMyActionKind AKind, int ASize)
     return sName.isEmpty() ? QIcon() : MainActionResourceIcon(sName, ASize);
 }
 
+QIcon TMainActions::NamedIcon(const QString& AName, int ASize)
+{
+    return MainActionResourceIcon(AName, ASize);
+}
+
 bool TMainActions::IsDocumentAction(TMyActionKind AKind)
 {
     return std::find(std::begin(c_aDocumentActions), std::end(c_aDocumentActions), AKind) != std::end(c_aDocumentActions);

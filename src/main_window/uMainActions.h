@@ -57,6 +57,8 @@ public:
     static QString IconName(TMyActionKind AKind);
     // The kind's icon at a size in pixels (16 or 32) from the compiled-in pictures; empty without one.
     static QIcon KindIcon(TMyActionKind AKind, int ASize);
+    // A picture of the icon table by its resource name ("rPlayerPlay", "rExplorer", ...); empty without one.
+    static QIcon NamedIcon(const QString& AName, int ASize);
 
     // Installs the window's own handlers of an action; an action without either stays disabled.
     void SetOwnAction(TMyActionKind AKind, TExecute AExecute, TUpdate AUpdate = {});

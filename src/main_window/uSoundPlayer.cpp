@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* AOwner)
@@ -69,6 +70,11 @@ void TSoundPlayer::RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish)
 void TSoundPlayer::SetSoundVolume(uint32_t AVolume)
 {
     m_pOutput->setVolume(float(std::min<uint32_t>(AVolume, 1000)) / 1000.0f);
+}
+
+uint32_t TSoundPlayer::Volume() const
+{
+    return uint32_t(std::lround(m_pOutput->volume() * 1000.0f));
 }
 
 bool TSoundPlayer::IsPlaying() const

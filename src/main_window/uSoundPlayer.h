@@ -49,6 +49,8 @@ public:
     // Forgets the pending callback without calling it, if it is that one.
     void RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish);
     void SetSoundVolume(uint32_t AVolume);
+    // The volume the sound plays at (0 to 1000).
+    uint32_t Volume() const;
     bool IsPlaying() const;
     bool HasPendingFinish() const { return bool(m_pMPOnFinish); }
 

@@ -244,8 +244,8 @@ void TfmTaskDlg::UpdateAllPages(bool ASave)
     UpdateGeneralPage(ASave);
     if (!ASave)
         RefreshLists();
-    for (const auto& [pItem, pSheet] : m_oSheetMap)
-        if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(pSheet))
+    for (const auto& entry : m_oSheetMap)
+        if (ITaskPropertyPage* pPage = PageOf(entry.first))
             pPage->UpdateCtrlData(ASave);
 }
 
@@ -311,11 +311,11 @@ bool TfmTaskDlg::SaveAndValidate()
     UpdateGeneralPage(true);
     // Trigger pages first, then action pages.
     for (bool fActions : {false, true})
-        for (const auto& [pItem, pSheet] : m_oSheetMap) {
-            const bool fIsAction = m_oData.RowOfAction(static_cast<const TTaskAction*>(pItem)) >= 0;
+        for (const auto& entry : m_oSheetMap) {
+            const bool fIsAction = m_oData.RowOfAction(static_cast<const TTaskAction*>(entry.first)) >= 0;
             if (fIsAction != fActions)
                 continue;
-            if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(pSheet); pPage && !pPage->SaveAndValidatePage())
+            if (ITaskPropertyPage* pPage = PageOf(entry.first); pPage && !pPage->SaveAndValidatePage())
                 return false;
         }
     return true;

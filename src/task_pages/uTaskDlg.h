@@ -58,6 +58,8 @@ public:
     QWidget* CurrentSheet() const;
     // The page made for an item, or the shared "No parameters." sheet; null before it was shown.
     QWidget* SheetOf(const void* AItem) const;
+    // The property page on an item's sheet; null for a kind without a page or before it was shown.
+    ITaskPropertyPage* PageOf(const void* AItem) const;
     // Adds a new item of the kind as a click on its node does.
     void AddTriggerOfType(TTaskTriggerType AType);
     void AddActionOfType(TTaskActionType AType);

@@ -296,6 +296,18 @@ QWidget* TfmTaskDlg::SheetOf(const void* AItem) const
     return it != m_oSheetMap.end() ? it->second : nullptr;
 }
 
+ITaskPropertyPage* TfmTaskDlg::PageOf(const void* AItem) const
+{
+    // The page is the frame on the sheet made for the item.
+    QWidget* pSheet = SheetOf(AItem);
+    if (pSheet == nullptr || pSheet == tsNoParams)
+        return nullptr;
+    for (QObject* pChild : pSheet->children())
+        if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(pChild))
+            return pPage;
+    return nullptr;
+}
+
 QWidget* TfmTaskDlg::SheetFor(TTaskPropertyObj AObj)
 {
     const void* pKey = std::visit([](auto* p) -> const void* { return p; }, AObj);
@@ -310,10 +322,8 @@ QWidget* TfmTaskDlg::SheetFor(TTaskPropertyObj AObj)
         pFrame->setParent(pSheet);
         (new QVBoxLayout(pSheet))->addWidget(pFrame);
         PageControl1->addWidget(pSheet);
-        if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(pFrame)) {
+        if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(pFrame))
             pPage->Init(this, AObj);
-            pPage->UpdateCtrlData(false);
-        }
     }
     m_oSheetMap[pKey] = pSheet;
     return pSheet;
@@ -324,7 +334,7 @@ void TfmTaskDlg::StoreCurrPage()
     if (m_nCurrPageKind != TPageKind::pgTrigger && m_nCurrPageKind != TPageKind::pgAction)
         return;
     const void* pKey = std::visit([](auto* p) -> const void* { return p; }, m_pCurrTaskObj);
-    if (auto* pPage = dynamic_cast<ITaskPropertyPage*>(SheetOf(pKey)))
+    if (ITaskPropertyPage* pPage = PageOf(pKey))
         pPage->UpdateCtrlData(true);
 }
 

@@ -1,11 +1,35 @@
 #include "task_pages/uTaskPages.h"
 
 #include "main_window/uMainWnd.h"
+#include "task_pages/uTActEMailPg.h"
+#include "task_pages/uTActNotifPg.h"
+#include "task_pages/uTActProgPg.h"
+#include "task_pages/uTActSoundPg.h"
+#include "task_pages/uTActTgPg.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTasksPg.h"
+
+namespace {
+
+template <class TPage> TTaskPageMaker PageMaker()
+{
+    return [](QWidget* AOwner) -> QWidget* { return new TPage(AOwner); };
+}
+
+} // namespace
+
+void RegisterTaskPropertyPages()
+{
+    SetTaskActionPageMaker(TTaskActionType::tatRunProg, PageMaker<TfmTActProgPg>());
+    SetTaskActionPageMaker(TTaskActionType::tatPlaySound, PageMaker<TfmTActSoundPg>());
+    SetTaskActionPageMaker(TTaskActionType::tatSendEMail, PageMaker<TfmTActEMailPg>());
+    SetTaskActionPageMaker(TTaskActionType::tatShowNotification, PageMaker<TfmTActNotifPg>());
+    SetTaskActionPageMaker(TTaskActionType::tatSendTelegram, PageMaker<TfmTActTgPg>());
+}
 
 void InstallTaskPages()
 {
     TfmMain::SetAddTaskDlg([](QWidget* AParent) { ExecNewTaskDlg(AParent); });
     TfmMain::SetPageMaker(TDocTabType::DocTabTasks, &MakeTasksPage);
+    RegisterTaskPropertyPages();
 }

@@ -1,5 +1,6 @@
 #include "ui_kit/FileDirEdit.h"
 
+#include "foundation/uFileUtils.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitSetters.h"
 
@@ -49,13 +50,6 @@ public:
 private:
     QString m_sCurrentDir;
 };
-
-QString WithoutTrailingSlash(QString APath)
-{
-    while (APath.size() > 1 && APath.endsWith(QLatin1Char('/')))
-        APath.chop(1);
-    return APath;
-}
 
 } // namespace
 

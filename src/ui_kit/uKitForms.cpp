@@ -164,7 +164,29 @@ void InstallHelpKey(QWidget* AForm, int AContext)
 {
     auto pShortcut = new QShortcut(QKeySequence(Qt::Key_F1), AForm);
     pShortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(pShortcut, &QShortcut::activated, AForm, [AContext] { ShowHelp(AContext); });
+    QObject::connect(pShortcut, &QShortcut::activated, AForm,
+                     [AForm, AContext] { ShowHelp(HelpContextAt(QApplication::focusWidget(), AForm, AContext)); });
+}
+
+namespace {
+
+constexpr const char* c_sHelpContextProperty = "brelvHelpContext";
+
+} // namespace
+
+void SetHelpContext(QWidget* APart, int AContext)
+{
+    APart->setProperty(c_sHelpContextProperty, AContext);
+}
+
+int HelpContextAt(const QWidget* AWidget, const QWidget* AForm, int AContext)
+{
+    for (const QWidget* p = AWidget; p != nullptr && p != AForm; p = p->parentWidget()) {
+        const QVariant v = p->property(c_sHelpContextProperty);
+        if (v.isValid())
+            return v.toInt();
+    }
+    return AContext;
 }
 
 QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance)

@@ -40,8 +40,13 @@ void RestoreFormState(QWidget* AForm, TSavePosWin AWin);
 void SaveFormState(QWidget* AForm, TSavePosWin AWin);
 void ApplyDialogFont(QWidget* AForm);
 
-// F1 anywhere in AForm shows the help topic AContext.
+// F1 anywhere in AForm shows the help topic AContext, or the topic of the part of the form that holds
+// the focus when that part has one of its own (SetHelpContext).
 void InstallHelpKey(QWidget* AForm, int AContext);
+// Gives a part of a form (a page) a help topic of its own.
+void SetHelpContext(QWidget* APart, int AContext);
+// The help topic of the part that holds AWidget, nearest first, up to AForm; AContext when none has one.
+int HelpContextAt(const QWidget* AWidget, const QWidget* AForm, int AContext);
 
 // Snapping to screen edges: where a window whose frame is AFrame goes when it is snapped to the work
 // area AArea: an edge that lies within ADistance pixels of the area's edge (inside or out) is put onto

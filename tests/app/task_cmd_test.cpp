@@ -79,6 +79,40 @@ TEST_F(TaskCmd, WaitedProgramsRunInOrderAndANonZeroExitEndsTheRun)
     EXPECT_EQ(LoadedTask(QStringLiteral("Progs"))->m_hrResCode, ZR_E_ABNORMALEXIT);
 }
 
+TEST_F(TaskCmd, AVariablesBlanksAndQuotesStayInOneArgument)
+{
+    // The arguments are split before the variables are expanded: what a value holds never splits it
+    // and never reaches a shell.
+    const QString sRecord = Script(QStringLiteral("record args.sh"),
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"");
+    const struct
+    {
+        const char* value;
+        const char* args;
+        const char* recorded;
+    } cases[] = {
+        {"a b", "%BrelvTaskArg%", "a b\n"},
+        {"x\"y z", "pre %BrelvTaskArg% post", "pre\nx\"y z\npost\n"},
+        {"$(touch pwned); ls", "\"%BrelvTaskArg%\"", "$(touch pwned); ls\n"},
+        {"", "%BrelvTaskArg% last", "\nlast\n"},
+    };
+    int nRun = 0;
+    for (const auto& c : cases) {
+        qputenv("BrelvTaskArg", c.value);
+        QFile::remove(m_oDir.filePath(QStringLiteral("args.txt")));
+        TTask* pTask = AddDocTask(QStringLiteral("Args %1").arg(++nRun), {},
+                                  Actions(Prog(sRecord, QString::fromUtf8(c.args), true)));
+        m_oScheduler->StartTask(pTask, -1);
+        ASSERT_TRUE(RunUntilDone(pTask));
+        EXPECT_EQ(pTask->m_hrResCode, S_OK) << c.args;
+        QFile f(m_oDir.filePath(QStringLiteral("args.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), QString::fromUtf8(c.recorded)) << c.value << " in " << c.args;
+    }
+    qunsetenv("BrelvTaskArg");
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
+
 TEST_F(TaskCmd, SoundFilesPlayAndFailuresEndTheRunWithTheirMessage)
 {
     TTask* pTask = AddDocTask(QStringLiteral("Sound"), {},

@@ -31,11 +31,6 @@ namespace {
 // A sanitized build on a busy machine can take a while to show its first window.
 constexpr int kStartLimitMs = kWaitBudgetMs;
 
-QString BuildDir()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3);
-}
-
 // Runs a short program to its end (killed after the limit); its output, or nullopt when it failed.
 std::optional<QString> RunTool(const QString& AProgram, const QStringList& AArgs, const QProcessEnvironment& AEnv,
                                int AMilliseconds = 20000)
@@ -114,7 +109,7 @@ protected:
     {
         m_pProgram = std::make_unique<QProcess>();
         m_pProgram->setProcessEnvironment(m_oEnv);
-        m_pProgram->start(BuildDir() + QStringLiteral("/src/Brelvapp"), AArgs);
+        m_pProgram->start(TestBuildDir() + QStringLiteral("/src/Brelvapp"), AArgs);
         ASSERT_TRUE(m_pProgram->waitForStarted());
     }
 
@@ -166,7 +161,7 @@ protected:
         const QString sDir = QDir::currentPath() + QStringLiteral("/screenshots");
         QDir().mkpath(sDir);
         const QString sFile = sDir + QLatin1Char('/') + AName + QStringLiteral(".png");
-        if (!RunTool(BuildDir() + QStringLiteral("/tests/tools/brelv_screen_grab"), {sFile}, m_oEnv))
+        if (!RunTool(TestBuildDir() + QStringLiteral("/tests/tools/brelv_screen_grab"), {sFile}, m_oEnv))
             return {};
         std::cout << "screenshot: " << sFile.toStdString() << std::endl;
         return QImage(sFile);

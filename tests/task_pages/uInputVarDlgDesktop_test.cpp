@@ -16,11 +16,6 @@
 
 namespace {
 
-QString BuildDir()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3);
-}
-
 // The picture of the screen holds the dialog: its middle is not the colour of the bare root window.
 void ExpectDialogShown(const QString& AFile, const QPoint& AInside)
 {
@@ -39,8 +34,6 @@ TEST(InputVarDlgDesktop, BothEditorsShowTheirListsOnARealDisplay)
         GTEST_SKIP() << "Xvfb is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
-    QFile::setPermissions(dir.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TXvfbDisplay x;
     ASSERT_TRUE(x.Start(60 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")));
 
@@ -51,14 +44,9 @@ TEST(InputVarDlgDesktop, BothEditorsShowTheirListsOnARealDisplay)
     QFile::remove(oneLine);
     QFile::remove(multiLine);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
-    env.insert(QStringLiteral("HOME"), QStringLiteral("/home/brelv-tester"));
     QProcess show;
-    show.setProcessEnvironment(env);
-    show.start(BuildDir() + QStringLiteral("/tests/tools/brelv_var_editors_show"), {oneLine, multiLine});
+    show.setProcessEnvironment(XvfbProgramEnv(x.Display(), dir.path() + QStringLiteral("/run")));
+    show.start(TestBuildDir() + QStringLiteral("/tests/tools/brelv_var_editors_show"), {oneLine, multiLine});
     ASSERT_TRUE(show.waitForFinished(2 * kWaitBudgetMs));
     const QString out = QString::fromLocal8Bit(show.readAllStandardOutput());
     EXPECT_EQ(show.exitCode(), 0) << out.toStdString() << show.readAllStandardError().toStdString();

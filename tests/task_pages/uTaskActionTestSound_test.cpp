@@ -5,36 +5,15 @@
 #include "task_pages/uTaskActionTest.h"
 
 #include "app/uApp.h"
-#include "main_window/uSoundPlayer.h"
 #include "model/uTaskActions.h"
 #include "support/gui/GuiWait.h"
 #include "support/gui/PulseNullSink.h"
+#include "support/gui/SoundWnd.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The main window's sound service over the real player.
-class TSoundWnd : public IAppMainWnd
-{
-public:
-    void ShowNotification(int, const QString&, const QString&) override {}
-    bool ShowPopupMsg(int, const QString&, const QString&) override { return true; }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
-    bool CloseForRestart() override { return false; }
-    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish,
-                       const void* AOwner) override
-    {
-        m_oPlayer.PlaySoundFile(APath, AVolume, OwnedSoundFinish(std::move(AOnFinish), AOwner));
-    }
-    void StopSound() override { m_oPlayer.StopSound(); }
-    void RemoveSoundFinishEvent(const void* AOwner) override
-    {
-        m_oPlayer.RemoveSoundFinishEvent(OwnedSoundFinish({}, AOwner));
-    }
-    TSoundPlayer m_oPlayer;
-};
 
 class TaskActionSoundTest : public ::testing::Test
 {

@@ -4,6 +4,8 @@
 
 #include "task_pages/uTaskDlg.h"
 
+#include "task_pages/TaskDlgTestUtil.h"
+
 #include "model/uTaskActions.h"
 #include "platform/uMessageWindow.h"
 #include "storage/DocTestUtil.h"
@@ -28,23 +30,9 @@ namespace {
 
 using K = TTaskDlgData::TPageKind;
 
-class TaskDlgTest : public DocFileTest
+class TaskDlgTest : public TaskDlgFixture
 {
 protected:
-    void SetUp() override
-    {
-        DocFileTest::SetUp();
-        m_pDoc->Open(true);
-        InstallAppMsgBoxUi();
-        ResetNextAnswers();
-        SetShowUnanswered(false);
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
-        ResetNextAnswers();
-        DocFileTest::TearDown();
-    }
 
     TTask* AddTask(const QString& AName, bool AEnabled, const QString& ADescription = {})
     {
@@ -58,24 +46,11 @@ protected:
         m_pDoc->InsertTask(std::move(p), -1);
         return pTask;
     }
-    // The dialog shown (not modal) over the selected tasks, or in create mode.
-    TfmTaskDlg& Show(bool ACreate)
-    {
-        m_pDlg = std::make_unique<TfmTaskDlg>();
-        m_pDlg->Data().m_fCreateMode = ACreate;
-        if (ACreate)
-            m_pDlg->Data().m_nParams = {TTaskDlgData::TParamId::piEnabled};
-        m_pDlg->show();
-        ProcessQueued();
-        return *m_pDlg;
-    }
     void SelectAll()
     {
         for (const auto& p : m_pDoc->m_oTasks)
             p->SetSelected(true);
     }
-
-    std::unique_ptr<TfmTaskDlg> m_pDlg;
 };
 
 TEST_F(TaskDlgTest, ThreeTasksKeepTheirFlagsWhileGreyAndAreEnabledWhenTicked)

@@ -5,8 +5,11 @@
 
 #include "support/gui/GuiWait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -77,3 +80,23 @@ private:
     QString m_sDisplay;
     std::unique_ptr<QProcess> m_pXvfb;
 };
+
+// The build folder of the running test program (it lies in <build>/tests).
+inline QString TestBuildDir()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -3);
+}
+
+// The environment of a program shown on ADisplay through Qt's X11 platform, with a private runtime
+// folder ARunDir (made here) and a home folder of its own.
+inline QProcessEnvironment XvfbProgramEnv(const QString& ADisplay, const QString& ARunDir)
+{
+    QDir().mkpath(ARunDir);
+    QFile::setPermissions(ARunDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), ADisplay);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ARunDir);
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/home/brelv-tester"));
+    return env;
+}

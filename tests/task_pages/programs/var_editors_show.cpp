@@ -2,6 +2,8 @@
 // of the screen with each: var_editors_show ONE_LINE.png MULTI_LINE.png. Prints the rows each list
 // shows; exits 1 when an editor could not be shown with its list or a picture not be saved.
 
+#include "ShowTools.h"
+
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "task_pages/uInputEditVarDlg.h"
@@ -18,24 +20,11 @@
 
 namespace {
 
-// Lets the display catch up for AMilliseconds.
-void Settle(int AMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < AMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool Shoot(TfmInputVarDlgBase& ADlg, const QString& AValue, const QString& AFile)
 {
     ADlg.Data().m_sValue = AValue;
     ADlg.move(24, 24);
-    ADlg.show();
-    QElapsedTimer timer;
-    timer.start();
-    while ((ADlg.windowHandle() == nullptr || !ADlg.windowHandle()->isExposed()) && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ShowExposed(ADlg);
     TPropertyGridData& grid = ADlg.m_oGrid1->Data();
     const int row = grid.FindRow(QStringLiteral("%HOME%"), false, 0, false);
     if (row >= 0) {

@@ -3,6 +3,7 @@
 
 #include "task_pages/uTaskDlg.h"
 
+#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainActions.h"
 #include "model/uTaskActions.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>

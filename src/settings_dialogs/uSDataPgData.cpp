@@ -16,13 +16,6 @@ const QString c_sBackupDefault = QStringLiteral("Backups");
 constexpr int32_t kDurationDefault = 180;
 constexpr int32_t kMaxDefault = 10;
 
-QString WithoutTrailingSlash(QString AText)
-{
-    while (AText.size() > 1 && AText.endsWith(QLatin1Char('/')))
-        AText.chop(1);
-    return AText;
-}
-
 } // namespace
 
 TSDataPgData::TSDataPgData(ISettingsDlg& ADlg, const QString& ABaseDocDir)

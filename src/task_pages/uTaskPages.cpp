@@ -1,11 +1,13 @@
 #include "task_pages/uTaskPages.h"
 
 #include "main_window/uMainWnd.h"
+#include "task_pages/uTActDelayPg.h"
 #include "task_pages/uTActEMailPg.h"
 #include "task_pages/uTActNotifPg.h"
 #include "task_pages/uTActProgPg.h"
 #include "task_pages/uTActSoundPg.h"
 #include "task_pages/uTActTgPg.h"
+#include "task_pages/uTTrigDateTimePg.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTasksPg.h"
 
@@ -25,6 +27,8 @@ void RegisterTaskPropertyPages()
     SetTaskActionPageMaker(TTaskActionType::tatSendEMail, PageMaker<TfmTActEMailPg>());
     SetTaskActionPageMaker(TTaskActionType::tatShowNotification, PageMaker<TfmTActNotifPg>());
     SetTaskActionPageMaker(TTaskActionType::tatSendTelegram, PageMaker<TfmTActTgPg>());
+    SetTaskActionPageMaker(TTaskActionType::tatDelay, PageMaker<TfmTActDelayPg>());
+    SetTaskTriggerPageMaker(TTaskTriggerType::tttDateTime, PageMaker<TfmTTrigDateTimePg>());
 }
 
 void InstallTaskPages()

@@ -1,4 +1,4 @@
-// The action pages on a real X server (Xvfb, started by the test), shown in the task dialog by a
+// The action pages and the date-and-time trigger page on a real X server (Xvfb, started by the test), shown in the task dialog by a
 // program of their own; the PNGs of the screen with each page are kept in "screenshots/".
 
 #include "support/gui/GuiWait.h"
@@ -14,7 +14,7 @@
 
 #include <iostream>
 
-TEST(TActPagesDesktop, TheFiveActionPagesShowOnARealDisplay)
+TEST(TActPagesDesktop, TheActionPagesAndTheDateTimePageShowOnARealDisplay)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -25,7 +25,7 @@ TEST(TActPagesDesktop, TheFiveActionPagesShowOnARealDisplay)
 
     const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
     ASSERT_TRUE(QDir().mkpath(shots));
-    const QStringList names{"program", "sound", "email", "notification", "telegram"};
+    const QStringList names{"program", "sound", "email", "notification", "telegram", "delay", "datetime"};
     for (const QString& name : names)
         QFile::remove(shots + QStringLiteral("/action_page_%1.png").arg(name));
 
@@ -35,7 +35,7 @@ TEST(TActPagesDesktop, TheFiveActionPagesShowOnARealDisplay)
     ASSERT_TRUE(show.waitForFinished(2 * kWaitBudgetMs));
     const QString out = QString::fromLocal8Bit(show.readAllStandardOutput());
     EXPECT_EQ(show.exitCode(), 0) << out.toStdString() << show.readAllStandardError().toStdString();
-    EXPECT_EQ(out.count(QStringLiteral(": shown")), 5) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral(": shown")), 7) << out.toStdString();
     QImage first;
     for (const QString& name : names) {
         const QString file = shots + QStringLiteral("/action_page_%1.png").arg(name);

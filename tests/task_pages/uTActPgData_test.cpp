@@ -5,6 +5,7 @@
 
 #include "foundation/uAppSettings.h"
 #include "model/uTaskActions.h"
+#include "task_pages/uTActDelayPgData.h"
 #include "task_pages/uTActMsgPgData.h"
 #include "task_pages/uTActProgPgData.h"
 #include "task_pages/uTActSoundPgData.h"
@@ -14,6 +15,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -208,6 +211,24 @@ TEST(TActMsgPgData, RecipientsAndEditorTitles)
                   {"Ends with &", "Ends with "}};
     for (const auto& t : titles)
         EXPECT_EQ(VarEditorTitle(QString::fromUtf8(t.label)), QString::fromUtf8(t.title)) << t.label;
+}
+
+TEST(TActDelayPgData, EveryTenthOfASecondBecomesItsMillisecondsExactly)
+{
+    // Truncating the binary product would lose a millisecond for 782 of these (32.3 s among them).
+    int nWrong = 0;
+    for (uint32_t n = 1; n <= 100000; ++n)
+        nWrong += DelaySecondsToMs(double(n) / 10.0) != n * 100 ? 1 : 0;
+    EXPECT_EQ(nWrong, 0);
+    const struct
+    {
+        double seconds;
+        uint32_t ms;
+    } cases[] = {{2.5, 2500}, {32.3, 32300}, {999999, 999999000}, {1e12, 999999000}, {0, 100}, {-5, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DelaySecondsToMs(c.seconds), c.ms) << c.seconds;
+    EXPECT_EQ(DelaySecondsToMs(std::numeric_limits<double>::quiet_NaN()), 100u);
+    EXPECT_EQ(DelayMsToSeconds(10000), 10.0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Shows the task dialog with one action of each kind that has a page on the display the process runs
+// Shows the task dialog with one action of each kind that has a page (and a date-and-time trigger) on the display the process runs
 // on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
 // "action_page_<kind>.png". Prints each page's name as it is shown; exits 1 when a page did not show or
 // a picture was not saved.
@@ -55,6 +55,14 @@ void AddTask(TDbDoc& ADoc)
     pTg->m_sMessage = QStringLiteral("<b>Alarm</b> at %Now%");
     pTg->m_nFormat = TTgTextFormat::ttfHTML;
     pTg->m_fSilent = true;
+    Add<TDelayTaskAction>(*pTask)->m_nMilliseconds = 2500;
+    auto pTrigger = std::make_unique<TDateTimeTaskTrigger>();
+    pTrigger->m_nType = TTaskTriggerType::tttDateTime;
+    pTrigger->m_dtDateTime = Now() - 3;
+    pTrigger->m_nRepeatMode = TDtRepeatMode::dtrmByDays;
+    pTrigger->m_nRepeatSubMode = uint8_t(TByDaysMode::bdmDaysOfWeek);
+    pTrigger->m_nItems = 0x11;
+    pTask->m_oTriggers.Insert(-1, std::move(pTrigger));
     pTask->SetSelected(true);
     ADoc.InsertTask(std::move(pTask), -1);
 }
@@ -86,12 +94,14 @@ int main(int argc, char* argv[])
             dlg.move(24, 24);
             dlg.resize(720, 460);
             ShowExposed(dlg);
-            const char* aNames[] = {"program", "sound", "email", "notification", "telegram"};
-            for (int i = 0; i < 5; ++i) {
-                TTaskAction* pAction = dlg.Data().m_oActions[i];
-                dlg.SetCurrPage(dlg.Data().RowOfAction(pAction));
+            const char* aNames[] = {"program", "sound", "email", "notification", "telegram", "delay", "datetime"};
+            for (int i = 0; i < 7; ++i) {
+                const void* pItem = i < 6 ? static_cast<const void*>(dlg.Data().m_oActions[i])
+                                          : static_cast<const void*>(dlg.Data().m_oTriggers[1]);
+                dlg.SetCurrPage(i < 6 ? dlg.Data().RowOfAction(dlg.Data().m_oActions[i])
+                                      : dlg.Data().RowOfTrigger(dlg.Data().m_oTriggers[1]));
                 Settle(400);
-                const bool fShown = dlg.PageOf(pAction) != nullptr && dlg.CurrentSheet()->isVisible();
+                const bool fShown = dlg.PageOf(pItem) != nullptr && dlg.CurrentSheet()->isVisible();
                 const QString sFile = sFolder + QStringLiteral("/action_page_%1.png").arg(QLatin1String(aNames[i]));
                 const bool fSaved = QGuiApplication::primaryScreen()->grabWindow(0).save(sFile, "PNG");
                 std::printf("%s: %s\n", aNames[i], fShown && fSaved ? "shown" : "missing");

@@ -6,9 +6,13 @@
 // running thread (user and system), which holds on a machine busy with other work. The lone appends
 // also report "x_locked_plain": the ratio to one write() per line between taking and giving back the
 // file's lock, the least a lone line costs that is written under the lock as other processes need it.
+// And a whole event ring fed to the log as a controller tab feeds it, against AddEvLogs of the same
+// events.
 
 #include "app/uApp.h"
+#include "app/uCtrEvLogFeed.h"
 #include "devices/uCtrTypes.h"
+#include "devices/uDevDispatcher.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "model/uDbTypesCtrEvLog.h"
@@ -269,5 +273,47 @@ void BM_AppendEventReads(benchmark::State& state)
     SetRatios(state, rOurs, rBuffered, rPlain);
 }
 BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole ring of 16,384 events logged as a controller tab logs new events (copied out of the live
+// controller object under its converter's lock, appended after the lock is released), the log having no
+// position yet and the fetch pointer at slot 5,000. "x_AddEvLogs" is the ratio to TCtrInfo::AddEvLogs
+// of the same events from an array, in the same run ("x_AddEvLogs_cpu" of the thread's CPU time).
+void BM_FeedWholeRing(benchmark::State& state)
+{
+    constexpr int32_t RingLen = 16384;
+    constexpr int16_t FetchIdx = 5000;
+    std::vector<TCtrEvent> aRing(static_cast<size_t>(RingLen));
+    for (int32_t i = 0; i < RingLen; ++i)
+        aRing[size_t(i)] = TLogBench::Event((i - FetchIdx + RingLen) % RingLen);
+    TSpan rFeed, rArray;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto oBench = std::make_unique<TLogBench>();
+            TDispCvt oCvt;
+            TDispCtr oCtr(&oCvt);
+            oCtr.m_aEvents = aRing;
+            oCtr.m_nEvReadIdx = FetchIdx;
+            state.ResumeTiming();
+            const TStamp t0;
+            AppendNewEvents(oCvt.m_oCS, oCtr, oBench->Ctr());
+            rFeed += Since(t0);
+            state.PauseTiming();
+            if (oBench->Ctr().m_nEvLogIdx != FetchIdx)
+                state.SkipWithError("the feed did not log the ring");
+        }
+        {
+            auto oBench = std::make_unique<TLogBench>();
+            const TStamp t0;
+            oBench->Ctr().AddEvLogs(aRing, FetchIdx, RingLen);
+            rArray += Since(t0);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RingLen);
+    state.counters["x_AddEvLogs"] = rFeed.rWall / rArray.rWall;
+    state.counters["x_AddEvLogs_cpu"] = rFeed.rCpu / rArray.rCpu;
+}
+BENCHMARK(BM_FeedWholeRing)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -2,9 +2,11 @@
 
 // The device work of a controller tab, apart from its view: the tab's controller handle, connecting
 // and disconnecting, the list of running device commands that carry a completion handler, the small
-// command starters and direct requests its pages call, the handle's callbacks, and the reading of
+// command starters and direct requests its pages call, the handle's callbacks, the reading of
 // parameters after a connect with their transfer into the controller record (lock times, time zones,
-// the key merge, power control). The tab reaches the window and its pages through the hooks below.
+// the key merge, power control), and the events: ranges read from the ring, new events appended to the
+// event log, the upload after a connect in automatic-exit mode. The tab reaches the window and its
+// pages through the hooks below.
 // Main thread only; fields of the live controller object are read and written only under its
 // converter's lock, which is released before the record is changed or anybody is told.
 
@@ -53,11 +55,9 @@ public:
         std::function<void()> AutoProcessDone;
         // A connect ended well: the tab may offer a newer firmware.
         std::function<void()> OfferFirmware;
-        // A connect ended well with the event log on in automatic-exit mode.
-        std::function<void()> StartUploadLogEvents;
         // The window runs an automatic processing and then exits.
         std::function<bool()> AutoAppExit;
-        // New events arrived in the controller object's ring.
+        // New events arrived in the controller object's ring (after they were appended to the log).
         std::function<void()> NewEvents;
         // The last key number read changed.
         std::function<void()> LastKeyChanged;
@@ -117,6 +117,10 @@ public:
     void SetOldEmergOpen(bool AOn);
     void ReadCtrMemory(uint32_t ABanks, TCmdDone AOnCmdDone);
     void ReadElStatus();
+    // Reads ACount events of the ring from position AIdx on; AUpdateEvRdIdx also moves the controller's
+    // own read pointer past them. A page that reads on request breaks a running read first
+    // (BreakCmdByKind with cReadEvents).
+    void ReadEvents(int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx, TCmdDone AOnCmdDone);
     // Reads the parameter groups the settings ask for after a connect, and stores them in the record.
     void RereadCtrParams();
 
@@ -164,6 +168,17 @@ public:
     void SyncElParams(bool AWrite, TCmdDone AOnCmdDone);
     void SyncClock();
 
+    // ---- the event log ----
+    // Appends the events fetched since the log's position (uCtrEvLogFeed.h); false when they could not
+    // be logged. Nothing without a handle.
+    bool CheckEventLogNew();
+    // The upload after a connect in automatic-exit mode: reads the events from the log's position up to
+    // the controller's write pointer, appends them and reports the status as the result of the
+    // automatic processing. Without a log position (or a ring to read) it reports success at once.
+    void StartUploadLogEvents();
+    // Writes the three handbooks of the log's folder anew; a failure raises.
+    void RefreshHandbook();
+
 private:
     struct TCmdEntry
     {
@@ -187,6 +202,7 @@ private:
     void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
     void SyncMaxCvd19Done(TCvtAppCmd* ACmd);
     void CtrOpenDone(TCvtAppCmd* ACmd);
+    void UploadEventsDone(TCvtAppCmd* ACmd);
     void RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups);
     uint32_t PrepareRereadParams();
     // Removes the finished command from the list; true when it ended well and the handle is still there.

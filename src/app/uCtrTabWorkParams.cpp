@@ -91,8 +91,8 @@ void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
     SetEventReadIdx();
     if (g_pAppSettings->m_fCtrUpdateFW && Hooks.IsPageFocused && Hooks.IsPageFocused() && Hooks.OfferFirmware)
         Hooks.OfferFirmware();
-    if (m_pCtrI->EventLog() && Hooks.AutoAppExit && Hooks.AutoAppExit() && Hooks.StartUploadLogEvents)
-        Hooks.StartUploadLogEvents();
+    if (m_pCtrI->EventLog() && Hooks.AutoAppExit && Hooks.AutoAppExit())
+        StartUploadLogEvents();
     if ((g_pAppSettings->m_nCtrRACParams.ToBits() & kRereadGroupsMask) != 0)
         RereadCtrParams();
 }
@@ -143,8 +143,11 @@ void TCtrTabWork::CtrH_OnMessage(TCtrHandle*, TCtrNotifs AMsgs)
     using N = TCtrNotification;
     if (AMsgs.Contains(N::ctrnConnectChanged))
         m_fCanCtrCmd = CtrEnabled();
-    if (AMsgs.Contains(N::ctrnNewEvents) && Hooks.NewEvents)
-        Hooks.NewEvents();
+    if (AMsgs.Contains(N::ctrnNewEvents)) {
+        CheckEventLogNew();
+        if (Hooks.NewEvents)
+            Hooks.NewEvents();
+    }
     if (AMsgs.Contains(N::ctrnAddressChanged))
         CtrH_AddressChanged();
     if (AMsgs.Contains(N::ctrnInfoLinesInit))

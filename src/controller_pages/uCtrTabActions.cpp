@@ -194,7 +194,7 @@ bool CtrTabActionExecute(TMyActionKind AType, TCtrTabWork& AWork)
         AWork.SyncClock();
         return true;
     case A::maRefreshHandbook:
-        AWork.CtrInfo()->UpdateHandBook(true);
+        AWork.RefreshHandbook();
         return true;
     default:
         return IsCtrTabAction(AType);

@@ -544,3 +544,16 @@ void TCtrInfo::AddEvLogs(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_
         appender.Add(int32_t(i), ARing[i]);
     appender.Write();
 }
+
+void TCtrInfo::AddEvLogRun(std::span<const TCtrEvent> AEvents, int32_t AFirstPos, int32_t ARingLen)
+{
+    if (!m_oCurrEvLog || AEvents.empty() || AFirstPos < 0 || ARingLen <= 0)
+        return;
+    TEvLogAppender appender(*this);
+    int32_t nPos = AFirstPos % ARingLen;
+    for (const TCtrEvent& e : AEvents) {
+        appender.Add(nPos, e);
+        nPos = nPos + 1 == ARingLen ? 0 : nPos + 1;
+    }
+    appender.Write();
+}

@@ -371,6 +371,9 @@ public:
     // Appends ACount events of the controller's event ring from position AFrom on, wrapping at its
     // end, as AddEvLog would one by one; the events that land in one file take one locked write.
     void AddEvLogs(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount);
+    // Appends AEvents, copied in order out of a ring of ARingLen slots from position AFirstPos on, as
+    // AddEvLogs would from the ring itself (the positions wrap at the ring's end).
+    void AddEvLogRun(std::span<const TCtrEvent> AEvents, int32_t AFirstPos, int32_t ARingLen);
     void UpdateHandBook(bool AForce);
     void RecreateTzsHandBook();
     void RecreateKeysHandBook();

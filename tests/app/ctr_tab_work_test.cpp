@@ -1,11 +1,15 @@
 // The controller tab's device work on a real document against the device emulator on a
 // pseudo-terminal: connecting stores what the controller reported, the keys read after a connect make
 // the key memory equal to the emulator's banks in one-bank, entry/exit and joined modes, a failed
-// connect reports its status once, and the command list keeps exactly the commands whose handler is
-// attached.
+// connect reports its status once, the command list keeps exactly the commands whose handler is
+// attached, a read of an event range fills the ring, and the upload after a connect in automatic-exit
+// mode logs exactly the events the log lacks, reporting its status (also without a log position, and
+// when the controller is gone).
 
 #include "CtrTabWorkFixture.h"
+#include "support/EvLogPositions.h"
 
+#include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrFlags.h"
 
 #include <map>
@@ -25,6 +29,35 @@ std::map<int, uint64_t> CellNumbers(const TCtrInfo& ACtrI, int ABank)
 class CtrTabWork : public CtrTabWorkFixture
 {
 protected:
+    // The emulator's controller with a ring of 1,024 events (bank size 8,192): six unread events from
+    // slot 1,021 on, across the ring's end (the controller's read pointer 1,021, its write pointer 3),
+    // and the record's own event log in the documents folder, at position ALogPos.
+    TCtrInfo* StartWithEventLog(int32_t ALogPos)
+    {
+        m_oSettings.m_sDocDir = Path(QStringLiteral("docs"));
+        m_oSettings.m_chCsvSep = QLatin1Char(';');
+        m_pApp->UpdateDirPaths();
+        TCtrInfo* pCtrI =
+            StartEmulator({QStringLiteral("--bank-size"), QStringLiteral("8192"), QStringLiteral("--events"),
+                           QStringLiteral("6"), QStringLiteral("--events-at"), QStringLiteral("1021")});
+        pCtrI->SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+        pCtrI->InitCurrentEventLog();
+        pCtrI->SetEvLogIdx(ALogPos);
+        return pCtrI;
+    }
+    static std::vector<int32_t> Logged(TCtrInfo& ACtrI)
+    {
+        return LoggedPositions(ACtrI.GetRealLogDirPath(false) + QStringLiteral("/ZOZI.csv"));
+    }
+    // Connects in automatic-exit mode and waits for the result of the automatic processing.
+    void ConnectForUpload()
+    {
+        m_pWork->Hooks.AutoAppExit = [] { return true; };
+        m_pWork->DoCtrConnect();
+        ASSERT_TRUE(PumpUntil([&] { return m_nAutoDone > 0 && m_pWork->CmdCount() == 0; }))
+            << m_oEmu.Log().toStdString();
+    }
+
     // With keys in the settings' reread groups, connecting makes the key memory hold the banks' keys.
     void ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin);
     // The controller object's event read pointer once a connect with these options has ended.
@@ -252,6 +285,79 @@ TEST_F(CtrTabWork, TheCommandListHoldsOneReferencePerHandledCommand)
     m_pWork->ReadCtrConfig([](TCvtAppCmd*) { throw std::runtime_error("page failed"); });
     EXPECT_THROW(m_pWork->BreakAllCmds(), std::runtime_error);
     EXPECT_EQ(m_pWork->CmdCount(), 0);
+}
+
+// ---- events -----------------------------------------------------------------------------------------
+
+TEST_F(CtrTabWork, TheUploadAfterAConnectLogsExactlyTheMissingEventsAcrossTheRingsEnd)
+{
+    // Slots 1,021 and 1,022 are in the log already.
+    TCtrInfo* pCtrI = StartWithEventLog(1023);
+    ASSERT_NO_FATAL_FAILURE(ConnectForUpload());
+    EXPECT_EQ(m_pWork->AutoProcessRes(), S_OK);
+    EXPECT_EQ(m_nAutoDone, 1);
+    EXPECT_EQ(Logged(*pCtrI), (std::vector<int32_t>{1023, 0, 1, 2}));
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 3);
+    // Nothing lags now: the next upload asks for no events and still reports.
+    m_pWork->StartUploadLogEvents();
+    ASSERT_TRUE(PumpUntil([&] { return m_nAutoDone == 2; }));
+    EXPECT_EQ(m_pWork->AutoProcessRes(), S_OK);
+    EXPECT_EQ(Logged(*pCtrI).size(), 4u);
+}
+
+TEST_F(CtrTabWork, TheUploadWithoutALogPositionReportsSuccessWithoutReading)
+{
+    TCtrInfo* pCtrI = StartWithEventLog(-1);
+    pCtrI->EnableEventLog(false);
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0; }));
+    pCtrI->EnableEventLog(true);
+    ASSERT_EQ(pCtrI->m_nEvLogIdx, -1);
+    m_pWork->StartUploadLogEvents();
+    EXPECT_EQ(m_pWork->CmdCount(), 0) << "no read started";
+    EXPECT_EQ(m_nAutoDone, 1);
+    EXPECT_EQ(m_pWork->AutoProcessRes(), S_OK);
+}
+
+TEST_F(CtrTabWork, AnUploadThatFailsReportsItsStatus)
+{
+    TCtrInfo* pCtrI = StartWithEventLog(1023);
+    pCtrI->EnableEventLog(false);
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0 && m_pWork->IsCtrConnected(); }));
+    pCtrI->EnableEventLog(true);
+    m_oEmu.Stop();
+    m_pWork->StartUploadLogEvents();
+    ASSERT_TRUE(PumpUntil([&] { return m_nAutoDone > 0; }));
+    EXPECT_LT(m_pWork->AutoProcessRes(), 0);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    EXPECT_TRUE(Logged(*pCtrI).empty());
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 1023) << "the log keeps its position for the next try";
+}
+
+TEST_F(CtrTabWork, ReadingARangeFillsTheRingAndMayMoveTheControllersReadPointer)
+{
+    StartWithEventLog(-1)->EnableEventLog(false);
+    m_pWork->DoCtrConnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_pWork->CmdCount() == 0; }));
+    HRESULT nStatus = E_PENDING;
+    auto fnDone = [&](TCvtAppCmd* ACmd) {
+        nStatus = ACmd->m_hrStatus;
+        m_pWork->RemoveCmdHandler(ACmd);
+    };
+    m_pWork->ReadEvents(1022, 4, true, fnDone);
+    ASSERT_EQ(m_pWork->FindCmdByKind(TController::TCmdKind::cReadEvents), 0);
+    EXPECT_TRUE(m_pWork->Cmd(0)->m_fSkipSuccMsg);
+    ASSERT_TRUE(PumpUntil([&] { return nStatus != E_PENDING; })) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(nStatus, S_OK);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
+    const TDispCtr& rCtr = *m_pWork->GetCtr();
+    ASSERT_EQ(rCtr.m_aEvents.size(), 1024u);
+    for (int i : {1022, 1023, 0, 1})
+        EXPECT_TRUE(rCtr.m_aEvents[size_t(i)].GetValid()) << i;
+    EXPECT_FALSE(rCtr.m_aEvents[2].GetValid()) << "past the range";
+    EXPECT_EQ(rCtr.m_nEvRdIdx, 2) << "the controller's own read pointer moved past the range";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
+#include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -68,14 +69,7 @@ protected:
         for (int i : {0, 4, 6})
             TfmControllerPg::SetSubPageMaker(
                 i, [this, i](TfmControllerPg&) { return new TRecordingCtrPage(m_oLog, i, i == 4); });
-        TDbDocDevices& rDevs = g_pDbDoc->Devs();
-        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12345, QStringLiteral("Pty"), QString(), false,
-                                          false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,
-                                          TCvtScanDevices{TCvtScanDevice::csdNetController}, TCtrScanMethod::ctrsmAuto);
-        TCvtPortInfo* pPort =
-            rDevs.NewPortInfo(TPortType::ptComPort, m_oEmu.Endpoint(), -1, false, false, false, -1, pCvt);
-        return g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, 0x1234, 3), 3, 16384, {}, 0, 0, TPassPointType::pptUndef, false,
-                                    pPort, QStringLiteral("Gate"), QString());
+        return NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint());
     }
     TfmControllerPg* CurrentPage() const
     {

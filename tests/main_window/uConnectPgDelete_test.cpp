@@ -1,9 +1,8 @@
 // The connection page deleting and clearing on a real document file: a group deleted with its members'
 // rows selected (and a controller selected at the top level as well) touches each thing once, a member
-// row removes only the membership, clearing either list; and the event-log ranges the page appends.
+// row removes only the membership, clearing either list.
 
 #include "main_window/connection_page/ConnectPg.h"
-#include "main_window/connection_page/uConnectPgHandles.h"
 
 #include "ConnDocTestUtil.h"
 
@@ -129,34 +128,6 @@ TEST_F(ConnectPgDelete, ClearingTheControllerListKeepsConvertersAndClearingTheDe
     Reopen();
     EXPECT_EQ(m_pDoc->m_oCtrs.size(), 0u);
     EXPECT_EQ(m_pDoc->Devs().m_oCvts.size(), 0u);
-}
-
-TEST(ConnectPgEvLog, TheRangeAppendedStaysInsideTheRingAndCrossesItsEnd)
-{
-    struct TCase
-    {
-        int32_t nPos, nRead, nLen;
-        int32_t nFrom, nCount, nNewPos;
-    };
-    const TCase aCases[] = {
-        {10, 14, 100, 10, 4, 14},   // the events since the position
-        {98, 3, 100, 98, 5, 3},     // across the ring's end
-        {14, 14, 100, 14, 0, 14},   // nothing new
-        {-1, 40, 100, 40, 100, 40}, // no position yet: the whole ring once, from the read index
-        {-1, 5, 0, 0, 0, 5},        // no slots yet: nothing, and no division by zero
-        {7, 5, 0, 0, 0, 5},
-        {150, 5, 100, 0, 0, 5},     // a stored position outside the ring restarts at the read index
-        {-7, 5, 100, 0, 0, 5},
-        {10, 120, 100, 0, 0, 120},  // a read index outside the ring appends nothing
-    };
-    for (const TCase& c : aCases) {
-        const TEvLogAppendRange r = EvLogAppendRange(c.nPos, c.nRead, c.nLen);
-        EXPECT_EQ(r.nCount, c.nCount) << c.nPos << " " << c.nRead << " " << c.nLen;
-        if (c.nCount > 0) {
-            EXPECT_EQ(r.nFrom, c.nFrom) << c.nPos << " " << c.nRead;
-        }
-        EXPECT_EQ(r.nNewPos, c.nNewPos) << c.nPos << " " << c.nRead;
-    }
 }
 
 } // namespace

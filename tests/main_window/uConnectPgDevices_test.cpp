@@ -1,7 +1,8 @@
 // The connection page connecting real devices in the running main window: the device emulator on a
 // pseudo-terminal and on loopback TCP named on the command line, its five controllers found, one of
 // them kept connected without a tab while its events reach the event log, a pulled cable and a
-// restarted emulator, and the automatic event-log upload of controllers behind an unreachable port.
+// restarted emulator, and the automatic event-log upload: controllers behind an unreachable port, and
+// a controller whose log lags, on the real controller page and on its stand-in.
 
 #include "main_window/connection_page/ConnectPg.h"
 
@@ -15,6 +16,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "support/EmuProcess.h"
+#include "support/EvLogPositions.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -135,6 +137,27 @@ protected:
             return LogBytes(sDir) > nBytes && ACtrI->m_nEvLogIdx != nIdx &&
                    TDbDoc::CtrColumnText(*ACtrI, TCtrColumnId::cciEventCount) != sCell;
         }));
+    }
+
+    // Restarts with AArgs; true once the window asked to exit (the question is cancelled).
+    // AWhileWaiting runs at every turn of the wait.
+    bool RunAutoExit(const QStringList& AArgs, const std::function<void()>& AWhileWaiting = {})
+    {
+        bool fExitAsked = false;
+        WhenModalShown(
+            [&](QWidget* AModal) {
+                auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
+                ASSERT_NE(pExit, nullptr);
+                fExitAsked = true;
+                pExit->btnCancel->click();
+            },
+            kLong);
+        Restart(AArgs);
+        return WaitIdle([&] {
+            if (AWhileWaiting)
+                AWhileWaiting();
+            return fExitAsked;
+        });
     }
 
     TEmuProcess m_oEmu;
@@ -271,17 +294,7 @@ TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachableP
                                ->Id());
     }
     const QString sCtrs = QStringLiteral("-ctrs=%1,%2").arg(aIds[0]).arg(aIds[1]);
-    bool fExitAsked = false;
-    WhenModalShown(
-        [&](QWidget* AModal) {
-            auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
-            ASSERT_NE(pExit, nullptr);
-            fExitAsked = true;
-            pExit->btnCancel->click();
-        },
-        kLong);
-    Restart({QStringLiteral("-aexit"), sCtrs});
-    ASSERT_TRUE(WaitIdle([&] { return fExitAsked; }))
+    ASSERT_TRUE(RunAutoExit({QStringLiteral("-aexit"), sCtrs}))
         << m_pPage->CtrsStatusLabel()->text().toStdString() << " handles " << m_pPage->DevHandles().Count()
         << (m_pPage->DevHandles().Count() ? m_pPage->DevHandles().At(0)->Cvt()->ConnectInit() : false);
     EXPECT_FALSE(m_pForm->AutoAppExit());
@@ -298,5 +311,97 @@ TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachableP
     }
     EXPECT_EQ(TCtrPageDouble::s_nConnects, 0);
 }
+
+// The automatic event-log upload of "-aexit" with a controller whose log lags behind its ring: the
+// controller page (the real one, or the stand-in) opens, reports, is closed, and the window asks to
+// exit. The real page logs exactly the missing events (slots 1,023, 0, 1 and 2 of a ring of 1,024);
+// with the emulator stopped while the tab works, the failure is counted and the window still asks to
+// exit.
+class ConnectPgAutoUpload : public ConnectPgDevices, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ConnectPgDevices::SetUp();
+        if (RealPage())
+            TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
+    }
+    static bool RealPage() { return GetParam(); }
+    // The emulator's controller on its port, reconnected at start, its log at slot 1,023.
+    TCtrInfo* PrepareLaggingCtr(const QStringList& AArgs)
+    {
+        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs)) << m_oEmu.Error().toStdString();
+        StartWith({});
+        // A pseudo-terminal is no serial device the search finds: the port is marked always present.
+        TCvtPortInfo* pPortI =
+            g_pDbDoc->AddOrUpdateCvt(TPortType::ptComPort, m_oEmu.Endpoint(), TCvtModel::CvtModelQ814, -1, true,
+                                     TCvtFwType::cvtfwUnknown, -1, false);
+        EXPECT_NE(pPortI, nullptr);
+        if (pPortI == nullptr)
+            return nullptr;
+        pPortI->SetRestoreConnectFlag(true);
+        pPortI->m_pCvtInfo->SetRestoreConnectFlag(true);
+        TCtrInfo* pCtrI = g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, 0x1234, 3), 3, 8192, {}, 0, 0, TPassPointType::pptUndef,
+                                               false, pPortI, QStringLiteral("Lagging"), QString());
+        pCtrI->EnableEventLog(true);
+        pCtrI->SetEvLogIdx(1023);
+        return pCtrI;
+    }
+    static QStringList AutoExitArgs(uint32_t ACtrId)
+    {
+        return {QStringLiteral("-aexit"), QStringLiteral("-ctrs=%1").arg(ACtrId)};
+    }
+    QString Counts() const { return m_pPage->CtrsStatusLabel()->text(); }
+};
+
+TEST_P(ConnectPgAutoUpload, AControllerWhoseLogLagsIsUploadedClosedAndTheWindowExits)
+{
+    TCtrInfo* pCtrI =
+        PrepareLaggingCtr({QStringLiteral("--bank-size"), QStringLiteral("8192"), QStringLiteral("--events"),
+                           QStringLiteral("6"), QStringLiteral("--events-at"), QStringLiteral("1021")});
+    ASSERT_NE(pCtrI, nullptr);
+    const uint32_t nId = pCtrI->Id();
+    ASSERT_TRUE(RunAutoExit(AutoExitArgs(nId))) << Counts().toStdString() << "\n" << m_oEmu.Log().toStdString();
+    EXPECT_TRUE(
+        Counts().startsWith(QStringLiteral("Auto unloading event log... 1/1 (0 in progress, 0 in queue, 0 errors).")))
+        << Counts().toStdString();
+    pCtrI = g_pDbDoc->GetCtrInfo(nId);
+    ASSERT_NE(pCtrI, nullptr);
+    EXPECT_TRUE(pCtrI->HasState(TCtrIStateFlag::ctrisUploadDone));
+    EXPECT_EQ(m_pForm->FindCtrTab(pCtrI), -1) << "the tab was closed";
+    if (!RealPage())
+        return;
+    const std::vector<int32_t> aLogged = LoggedPositions(pCtrI->GetRealLogDirPath(false) + QStringLiteral("/ZOZI.csv"));
+    EXPECT_EQ(aLogged, (std::vector<int32_t>{1023, 0, 1, 2}));
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 3);
+}
+
+TEST_P(ConnectPgAutoUpload, WithTheEmulatorStoppedWhileTheTabWorksTheFailureIsCountedAndTheWindowExits)
+{
+    if (!RealPage())
+        GTEST_SKIP() << "the stand-in reads no events: its connect may end before the emulator stops";
+    // A long way to upload (2,000 events of a ring of 2,048), so that the emulator stops before its end.
+    TCtrInfo* pCtrI =
+        PrepareLaggingCtr({QStringLiteral("--bank-size"), QStringLiteral("16384"), QStringLiteral("--events"),
+                           QStringLiteral("2000"), QStringLiteral("--events-at"), QStringLiteral("125")});
+    ASSERT_NE(pCtrI, nullptr);
+    pCtrI->SetEvLogIdx(125);
+    const uint32_t nId = pCtrI->Id();
+    bool fStopped = false;
+    ASSERT_TRUE(RunAutoExit(AutoExitArgs(nId), [&] {
+        if (!fStopped && g_pDbDoc != nullptr && m_pForm->FindCtrTab(g_pDbDoc->GetCtrInfo(nId)) >= 0) {
+            m_oEmu.Stop();
+            fStopped = true;
+        }
+    })) << Counts().toStdString();
+    EXPECT_TRUE(fStopped) << "the tab opened";
+    EXPECT_TRUE(Counts().contains(QStringLiteral("(0 in progress, 0 in queue, 1 errors)"))) << Counts().toStdString();
+    EXPECT_TRUE(g_pDbDoc->GetCtrInfo(nId)->HasState(TCtrIStateFlag::ctrisUploadDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ConnectPgAutoUpload, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                             return AInfo.param ? std::string("RealPage") : std::string("StandIn");
+                         });
 
 } // namespace

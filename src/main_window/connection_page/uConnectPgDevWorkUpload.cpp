@@ -4,14 +4,11 @@
 // their event logs.
 #include "main_window/connection_page/uConnectPgDevWork.h"
 
-#include "devices/uCtrTypes.h"
+#include "app/uCtrEvLogFeed.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageHost.h"
-#include "model/uDbTypesCtrEvLog.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
-
-#include <span>
 
 namespace {
 
@@ -145,30 +142,6 @@ void TConnDevWork::BreakCtrAutoConnect()
 
 void TConnDevWork::CheckEventLogNew(TCtrHandle* ACtrH)
 {
-    TCtrInfo* pCtrI = g_pDbDoc ? g_pDbDoc->GetCtrInfo(ACtrH->m_pCtr->CtrId()) : nullptr;
-    if (pCtrI == nullptr || !pCtrI->EventLog())
-        return;
-    TDispCtr* pCtr = ACtrH->m_pCtr;
-    TDocUpdateGuard oUpdate;
-    TCSLock oLock(ACtrH->m_pCvt->m_oCS);
-    if (pCtr->m_nEvReadIdx < 0)
-        return;
-    const TEvLogAppendRange r =
-        EvLogAppendRange(pCtrI->m_nEvLogIdx, pCtr->m_nEvReadIdx, int32_t(pCtr->m_aEvents.size()));
-    if (r.nCount > 0)
-        pCtrI->AddEvLogs(std::span<const TCtrEvent>(pCtr->m_aEvents), r.nFrom, r.nCount);
-    pCtrI->SetEvLogIdx(r.nNewPos);
-}
-
-TEvLogAppendRange EvLogAppendRange(int32_t APos, int32_t ARead, int32_t ARingLen)
-{
-    TEvLogAppendRange r;
-    r.nNewPos = ARead;
-    // No ring yet, or a position or read index outside it: nothing to append, the log restarts at the
-    // read index.
-    if (ARingLen <= 0 || ARead < 0 || ARead >= ARingLen || (APos != -1 && (APos < 0 || APos >= ARingLen)))
-        return r;
-    r.nFrom = APos == -1 ? ARead : APos;
-    r.nCount = APos == -1 ? ARingLen : TCtrEventRange::Distance(int16_t(APos), int16_t(ARead), int16_t(ARingLen));
-    return r;
+    if (TCtrInfo* pCtrI = g_pDbDoc ? g_pDbDoc->GetCtrInfo(ACtrH->m_pCtr->CtrId()) : nullptr)
+        ::CheckEventLogNew(ACtrH, *pCtrI);
 }

@@ -104,14 +104,3 @@ private:
     TCtrHandleMessageEvent m_fnOnCtrMessage;
     std::vector<std::unique_ptr<TConnCvtH>> m_oCvtHs;
 };
-
-// What the page appends to a controller's event log when the controller reports new events: from the
-// stored position APos (-1: none yet, then the whole ring once from the read index) up to the read
-// index ARead of a ring of ARingLen slots, across the ring's end; the position then becomes ARead.
-struct TEvLogAppendRange
-{
-    int32_t nFrom = 0;
-    int32_t nCount = 0;
-    int32_t nNewPos = -1;
-};
-TEvLogAppendRange EvLogAppendRange(int32_t APos, int32_t ARead, int32_t ARingLen);

@@ -7,7 +7,10 @@
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
 #include "settings_dialogs/uSDataPg.h"
+#include "settings_dialogs/uSEventLogPg.h"
+#include "settings_dialogs/uSEventsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
+#include "settings_dialogs/uSPhotoVerificationPg.h"
 #include "settings_dialogs/uSettingsPage.h"
 #include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -55,6 +58,9 @@ void RegisterOwnSettingsPages()
     RegisterOwnPage<TfmSCvtSearchPg>(TSettingPageId::spCvtSearch);
     RegisterOwnPage<TfmSControllerPg>(TSettingPageId::spController);
     RegisterOwnPage<TfmSCtrSearchPg>(TSettingPageId::spCtrSearch);
+    RegisterOwnPage<TfmSEventsPg>(TSettingPageId::spEvents);
+    RegisterOwnPage<TfmSEventLogPg>(TSettingPageId::spEventLog);
+    RegisterOwnPage<TfmSPhotoVerificationPg>(TSettingPageId::spPV);
 }
 
 QPointer<TfmSettingsDlg> g_pRunningDlg;

@@ -256,21 +256,29 @@ TEST_F(DesktopFixture, AutorunHidesTheWindowInTheTrayOnlyWhenThereIsATray)
     ASSERT_TRUE(m_pProgram->waitForFinished(20000));
 
     // With a tray the window goes there: its icon is embedded in the tray and the window hides.
+    // trayer's window shows a moment before it owns the tray; a program started in that moment sees
+    // no tray and rightly keeps its window, so it is started again until the tray was there first.
     StartTrayer();
-    StartProgram({QStringLiteral("-autorun")});
-    ASSERT_TRUE(WaitFor(
-        [this] {
-            const QStringList aAll = RunTool(QStringLiteral("xdotool"),
-                                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--class"), QStringLiteral("Brelvapp")},
-                                             m_oEnv)
-                                         .value_or(QString())
-                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            // Visible: the tray icon's window only, not the main window.
-            return !aAll.isEmpty() && VisibleMainWindows().isEmpty();
-        },
-        kStartLimitMs))
-        << "the tray icon did not show with the window hidden";
+    const auto hiddenInTheTray = [this] {
+        const QStringList aAll = RunTool(QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--class"), QStringLiteral("Brelvapp")},
+                                         m_oEnv)
+                                     .value_or(QString())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Visible: the tray icon's window only, not the main window.
+        return !aAll.isEmpty() && VisibleMainWindows().isEmpty();
+    };
+    bool bHidden = false;
+    for (int nTry = 0; nTry < 3 && !bHidden; ++nTry) {
+        if (nTry > 0) {
+            m_pProgram->terminate();
+            ASSERT_TRUE(m_pProgram->waitForFinished(20000));
+        }
+        StartProgram({QStringLiteral("-autorun")});
+        bHidden = WaitFor(hiddenInTheTray, kStartLimitMs / 3);
+    }
+    EXPECT_TRUE(bHidden) << "the tray icon did not show with the window hidden";
     KeepScreen(QStringLiteral("desktop_tray"));
 }
 
@@ -375,7 +383,7 @@ TEST_F(DesktopFixture, FacilityFromTheMainMenuOpensTheDefaultFacilitysTab)
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, m_oEnv);
     };
     // The menus open as windows of their own: the newest is the last one that shows up.
-    const auto waitMenus = [this](int ACount, QRect& VNewest) {
+    const auto waitMenus = [this](int ACount, QRect& VNewest, int AMilliseconds) {
         return WaitFor([&] {
             const QStringList aIds = RunTool(QStringLiteral("xdotool"),
                                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -387,23 +395,30 @@ TEST_F(DesktopFixture, FacilityFromTheMainMenuOpensTheDefaultFacilitysTab)
                 return false;
             VNewest = WindowRect(aIds.last());
             return true;
-        });
+        }, AMilliseconds);
     };
     const QRect main = WindowRect(sMain);
     ASSERT_GT(main.height(), 100);
+    const auto caption = [&] {
+        return RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sMain}, m_oEnv).value_or(QString());
+    };
     // The main menu's button is the first tool of the tool bar; "File" is its first item, "Facility"
-    // the second of File (after "Tasks").
-    click(main.topLeft() + QPoint(20, 19), true);
-    QRect menu, file;
-    ASSERT_TRUE(waitMenus(1, menu)) << "the main menu did not open";
-    click(QPoint(menu.center().x(), menu.top() + 11), false);
-    ASSERT_TRUE(waitMenus(2, file)) << "File did not open";
-    click(QPoint(file.center().x(), file.top() + 11), false);
-    click(QPoint(file.center().x(), file.top() + 33), true);
+    // the second of File (after "Tasks"). On a loaded machine a click can land before the window
+    // takes it, so the whole path is walked again, from a closed menu, until the tab shows.
     QString sName;
     EXPECT_TRUE(WaitFor([&] {
-        sName = RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), sMain}, m_oEnv).value_or(QString());
-        return sName == QStringLiteral("Brelvane - Facility");
+        // A click on the status bar closes whatever menu an earlier try left open.
+        click(QPoint(main.left() + 40, main.bottom() - 8), true);
+        click(main.topLeft() + QPoint(20, 19), true);
+        QRect menu, file;
+        if (!waitMenus(1, menu, 5000))
+            return false;
+        click(QPoint(menu.center().x(), menu.top() + 11), true);
+        if (!waitMenus(2, file, 5000))
+            return false;
+        click(QPoint(file.center().x(), file.top() + 11), false);
+        click(QPoint(file.center().x(), file.top() + 33), true);
+        return WaitFor([&] { return (sName = caption()) == QStringLiteral("Brelvane - Facility"); }, 5000);
     })) << sName.toStdString();
     QThread::msleep(500);
     KeepScreen(QStringLiteral("desktop_facility_tab"));

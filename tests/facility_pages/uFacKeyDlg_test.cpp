@@ -6,8 +6,8 @@
 #include "FacKeyTestUtil.h"
 
 #include "facility_pages/uFacKeyDlg.h"
-#include "main_window/uPageHost.h"
 #include "storage/uDbDoc.h"
+#include "support/gui/ConfirmingHost.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uNextAnswer.h"
@@ -20,31 +20,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <deque>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 using P = TFacKeyDlgData::TParamId;
-
-// A host whose confirmations are on and answered from a queue (yes when it is empty), counted.
-class ConfirmingHost : public TDetachedPageHost
-{
-public:
-    bool CanConfirm(TConfirmFlag) const override { return true; }
-    bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget*) override
-    {
-        m_aAsked.push_back({AText, AFlag});
-        if (m_aAnswers.empty())
-            return true;
-        const bool f = m_aAnswers.front();
-        m_aAnswers.pop_front();
-        return f;
-    }
-    std::deque<bool> m_aAnswers;
-    std::vector<std::pair<QString, TConfirmFlag>> m_aAsked;
-};
 
 class FacKeyDlgTest : public FacKeyDocTest
 {

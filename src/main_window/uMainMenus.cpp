@@ -193,7 +193,7 @@ void TMainMenus::CreateLanguageMenu()
     QObject::connect(m_pLanguage, &QMenu::aboutToShow, m_pLanguage, [this] { UpdateLanguageMenu(); });
 }
 
-QString TMainMenus::AutoLanguageCaption(uint32_t ALCID) const
+QString TMainMenus::AutoLanguageCaption(uint32_t ALCID)
 {
     QString name;
     const std::vector<TLangInfo>& langs = g_pApp->m_aLanguages;

@@ -71,7 +71,7 @@ public:
     void UpdateCvtSearchListeningMenu();
 
     // The "<Auto> [language]" caption for the system locale ALCID.
-    QString AutoLanguageCaption(uint32_t ALCID) const;
+    static QString AutoLanguageCaption(uint32_t ALCID);
     // The key view format in force: the controller tab's, else the document's.
     TKeyFormat* KeyViewFormat() const;
 

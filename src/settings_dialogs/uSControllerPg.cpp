@@ -32,10 +32,8 @@ TfmSControllerPg::TfmSControllerPg(ISettingsDlg& ADlg, QWidget* AParent)
     }
     menuReReadCtr = new QMenu(lbReReadCtr);
     menuReReadCtr->setObjectName(QStringLiteral("menuReReadCtr"));
-    miReReadCtrCheckAll = menuReReadCtr->addAction(tr("Check all"));
-    miReReadCtrCheckAll->setObjectName(QStringLiteral("miReReadCtrCheckAll"));
-    miReReadCtrUncheckAll = menuReReadCtr->addAction(tr("Uncheck All"));
-    miReReadCtrUncheckAll->setObjectName(QStringLiteral("miReReadCtrUncheckAll"));
+    miReReadCtrCheckAll = NewMenuAction(menuReReadCtr, "miReReadCtrCheckAll", tr("Check all"));
+    miReReadCtrUncheckAll = NewMenuAction(menuReReadCtr, "miReReadCtrUncheckAll", tr("Uncheck All"));
     auto* box = new QVBoxLayout(grReReadCtr);
     box->addWidget(lbReReadCtr);
     labAdvanced = NewAdvancedLink(this, ADlg, 4);

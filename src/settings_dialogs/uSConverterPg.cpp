@@ -83,13 +83,10 @@ TfmSCvtSearchPg::TfmSCvtSearchPg(ISettingsDlg& ADlg, QWidget* AParent) : TSettin
     lbListen->installEventFilter(this);
     menuListen = new QMenu(lbListen);
     menuListen->setObjectName(QStringLiteral("menuListen"));
-    miListenCheckAll = menuListen->addAction(tr("Check All"));
-    miListenCheckAll->setObjectName(QStringLiteral("miListenCheckAll"));
-    miListenUncheckAll = menuListen->addAction(tr("Uncheck All"));
-    miListenUncheckAll->setObjectName(QStringLiteral("miListenUncheckAll"));
+    miListenCheckAll = NewMenuAction(menuListen, "miListenCheckAll", tr("Check All"));
+    miListenUncheckAll = NewMenuAction(menuListen, "miListenUncheckAll", tr("Uncheck All"));
     menuListen->addSeparator();
-    miListenSort = menuListen->addAction(tr("Sort"));
-    miListenSort->setObjectName(QStringLiteral("miListenSort"));
+    miListenSort = NewMenuAction(menuListen, "miListenSort", tr("Sort"));
 
     grListenItem = new QGroupBox(tr("TCP-port"), grListen);
     grListenItem->setObjectName(QStringLiteral("grListenItem"));

@@ -68,10 +68,8 @@ void TfmSGeneralPg::CreateControls()
     chkDebugLog = NewCheckBox(this, "chkDebugLog", tr("Write debug log"));
     menuDebugLog = new QMenu(chkDebugLog);
     menuDebugLog->setObjectName(QStringLiteral("menuDebugLog"));
-    miDLogOpenFile = menuDebugLog->addAction(tr("Open log file"));
-    miDLogOpenFile->setObjectName(QStringLiteral("miDLogOpenFile"));
-    miDLogExploreFile = menuDebugLog->addAction(tr("Show in Explorer"));
-    miDLogExploreFile->setObjectName(QStringLiteral("miDLogExploreFile"));
+    miDLogOpenFile = NewMenuAction(menuDebugLog, "miDLogOpenFile", tr("Open log file"));
+    miDLogExploreFile = NewMenuAction(menuDebugLog, "miDLogExploreFile", tr("Show in Explorer"));
     chkDebugLog->setContextMenuPolicy(Qt::CustomContextMenu);
 
     labAdvanced = NewLinkLabel(this, "labAdvanced",

@@ -4,6 +4,7 @@
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "settings_dialogs/uSConfirmPg.h"
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
 #include "settings_dialogs/uSDataPg.h"
@@ -11,6 +12,8 @@
 #include "settings_dialogs/uSEventsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
 #include "settings_dialogs/uSPhotoVerificationPg.h"
+#include "settings_dialogs/uSHistoryPg.h"
+#include "settings_dialogs/uSInterfacePg.h"
 #include "settings_dialogs/uSettingsPage.h"
 #include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -61,6 +64,9 @@ void RegisterOwnSettingsPages()
     RegisterOwnPage<TfmSEventsPg>(TSettingPageId::spEvents);
     RegisterOwnPage<TfmSEventLogPg>(TSettingPageId::spEventLog);
     RegisterOwnPage<TfmSPhotoVerificationPg>(TSettingPageId::spPV);
+    RegisterOwnPage<TfmSInterfacePg>(TSettingPageId::spGui);
+    RegisterOwnPage<TfmSHistoryPg>(TSettingPageId::spHistory);
+    RegisterOwnPage<TfmSConfirmPg>(TSettingPageId::spConfirm);
 }
 
 QPointer<TfmSettingsDlg> g_pRunningDlg;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 
 QCheckBox* NewCheckBox(QWidget* AParent, const char* AName, const QString& ACaption)
@@ -16,6 +17,13 @@ QCheckBox* NewCheckBox(QWidget* AParent, const char* AName, const QString& ACapt
     auto* box = new QCheckBox(ACaption, AParent);
     box->setObjectName(QLatin1String(AName));
     return box;
+}
+
+QAction* NewMenuAction(QMenu* AMenu, const char* AName, const QString& ACaption)
+{
+    QAction* action = AMenu->addAction(ACaption);
+    action->setObjectName(QLatin1String(AName));
+    return action;
 }
 
 QLabel* NewLinkLabel(QWidget* AParent, const char* AName, const QString& ACaption)

@@ -13,12 +13,15 @@
 
 class ISettingsDlg;
 class QCheckBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QSpinBox;
 class QWidget;
 class TSpinEditDouble;
 
 QCheckBox* NewCheckBox(QWidget* AParent, const char* AName, const QString& ACaption);
+QAction* NewMenuAction(QMenu* AMenu, const char* AName, const QString& ACaption);
 QLabel* NewLinkLabel(QWidget* AParent, const char* AName, const QString& ACaption);
 // "<a>Advanced</a>", showing group AGroup of the advanced page when clicked.
 QLabel* NewAdvancedLink(QWidget* AParent, ISettingsDlg& ADlg, uint8_t AGroup);

@@ -11,10 +11,13 @@
 #include "foundation/uFileUtils.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "platform/uAutoStart.h"
+#include "settings_dialogs/uSConfirmPg.h"
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
 #include "settings_dialogs/uSDataPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
+#include "settings_dialogs/uSHistoryPg.h"
+#include "settings_dialogs/uSInterfacePg.h"
 #include "settings_dialogs/uSettingsDlg.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/FileDirEdit.h"
@@ -23,6 +26,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +38,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -315,4 +320,49 @@ TEST_F(SettingsPagesWnd, AControllerSearchTimeOutFromTheSearchMenuIsInTheSetting
         QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("controller")].toObject()[QStringLiteral("search")].toObject();
     EXPECT_EQ(search[QStringLiteral("pollAddr")].toObject()[QStringLiteral("requestTimeout")].toInt(), 1001);
     EXPECT_EQ(search[QStringLiteral("scanPeriod")].toInt(), 2500);
+}
+
+TEST_F(SettingsPagesWnd, HistoryImagesConfirmationTipsAndTheLanguageList)
+{
+    StartAndOpen();
+    OpenDlg(P::spHistory);
+    auto* history = Page<TfmSHistoryPg>(P::spHistory);
+    ASSERT_NE(history, nullptr);
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_history"));
+    QTreeWidgetItem* ctrPage = history->RowOf(9);
+    ASSERT_NE(ctrPage, nullptr);
+    ASSERT_EQ(ctrPage->parent()->text(0), QStringLiteral("Controller tab"));
+    // The caption is no image: nothing changes.
+    const QRect caption = history->lvHistory->visualItemRect(ctrPage);
+    QTest::mouseClick(history->lvHistory->viewport(), Qt::LeftButton, {}, QPoint(caption.center().x() / 2, caption.center().y()));
+    EXPECT_FALSE(m_pDlg->btnApply->isEnabled());
+    QTest::mouseClick(history->lvHistory->viewport(), Qt::LeftButton, {}, history->ImageRect(ctrPage, 2).center());
+    EXPECT_TRUE(m_pDlg->btnApply->isEnabled());
+    // Not saved by default: the "Save" image ticks bit 7 of the save set only.
+    EXPECT_TRUE(m_pDlg->Data().WorkSet().m_nSaveParams.Contains(THistoryFlag::hfCtrCurrPage));
+    EXPECT_FALSE(m_pDlg->Data().WorkSet().m_nLoadParams.Contains(THistoryFlag::hfCtrCurrPage));
+
+    auto* confirm = Page<TfmSConfirmPg>(P::spConfirm);
+    ASSERT_NE(confirm, nullptr);
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_confirmations"));
+    ASSERT_EQ(confirm->lvConfirm->count(), 9);
+    EXPECT_EQ(confirm->lvConfirm->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(confirm->lvConfirm->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(confirm->lvConfirm->item(4)->toolTip(), QStringLiteral("Reboot the %s converter?"));
+    confirm->lvConfirm->item(2)->setCheckState(Qt::Unchecked);
+    m_pDlg->btnApply->click();
+    EXPECT_FALSE(g_pAppSettings->m_nConfirms.Contains(TConfirmFlag::cfDeleteItem));
+    EXPECT_EQ(g_pAppSettings->m_nSaveParams.ToBits(), 127u | 128u);
+
+    auto* gui = Page<TfmSInterfacePg>(P::spGui);
+    ASSERT_NE(gui, nullptr);
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_appearance"));
+    ASSERT_GE(gui->cbLanguage->count(), 2);
+    EXPECT_TRUE(gui->cbLanguage->itemText(0).startsWith(QStringLiteral("<Auto> [")));
+    EXPECT_EQ(gui->cbLanguage->itemText(1), QStringLiteral("Internal English"));
+    EXPECT_EQ(gui->cbLanguage->currentIndex(), 0);
+    gui->chkTrayIconAlways->click();
+    m_pDlg->btnApply->click();
+    EXPECT_TRUE(g_pAppSettings->m_fTrayIconAlways);
+    EXPECT_EQ(g_pAppSettings->m_nLanguage, 0u);
 }

@@ -195,8 +195,13 @@ void TMainMenus::CreateLanguageMenu()
 
 QString TMainMenus::AutoLanguageCaption(uint32_t ALCID)
 {
+    return AutoLanguageCaption(ALCID, g_pApp->m_aLanguages);
+}
+
+QString TMainMenus::AutoLanguageCaption(uint32_t ALCID, const std::vector<TLangInfo>& ALanguages)
+{
     QString name;
-    const std::vector<TLangInfo>& langs = g_pApp->m_aLanguages;
+    const std::vector<TLangInfo>& langs = ALanguages;
     for (const TLangInfo& l : langs)
         if (l.m_nLocale == ALCID) {
             name = l.m_sDisplay;

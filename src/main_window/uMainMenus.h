@@ -72,6 +72,8 @@ public:
 
     // The "<Auto> [language]" caption for the system locale ALCID.
     static QString AutoLanguageCaption(uint32_t ALCID);
+    // The same for the languages given.
+    static QString AutoLanguageCaption(uint32_t ALCID, const std::vector<TLangInfo>& ALanguages);
     // The key view format in force: the controller tab's, else the document's.
     TKeyFormat* KeyViewFormat() const;
 

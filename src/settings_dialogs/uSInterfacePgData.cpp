@@ -9,7 +9,7 @@
 std::vector<TSInterfacePgData::TLangItem> TSInterfacePgData::MakeLanguageItems(const std::vector<TLangInfo>& ALanguages,
                                                                               uint32_t ASystemLCID)
 {
-    std::vector<TLangItem> items{{TMainMenus::AutoLanguageCaption(ASystemLCID), kSystemLanguage},
+    std::vector<TLangItem> items{{TMainMenus::AutoLanguageCaption(ASystemLCID, ALanguages), kSystemLanguage},
                                  {QObject::tr("Internal English"), kInternalEnglish}};
     for (const TLangInfo& lang : ALanguages)
         items.push_back({lang.m_sDisplay, lang.m_nLocale});

@@ -142,6 +142,7 @@ TEST_F(Pages2Data, ALanguagesHandbooksReorderTheHistoryAndAddAConfirmationLine)
     EXPECT_FALSE(Work().m_nLoadParams.Contains(THistoryFlag::hfMainFormSize)) << "the id keeps its meaning";
 
     TSConfirmPgData confirms(m_oDlg);
+    m_oDlg.SetModifiedFlag(false);
     ASSERT_EQ(confirms.Captions().size(), 10);
     EXPECT_EQ(confirms.Captions()[9], QStringLiteral("zehn"));
     EXPECT_FALSE(confirms.SetRowChecked(9, true)) << "the tenth line stands for no question";

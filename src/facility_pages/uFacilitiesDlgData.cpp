@@ -1,9 +1,9 @@
 #include "facility_pages/uFacilitiesDlgData.h"
 
+#include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocTrans.h"
-#include "foundation/uUpdateBracket.h"
 
 #include <QCoreApplication>
 
@@ -45,13 +45,15 @@ QString TFacilitiesDlgData::GenerateNewTitle() const
 
 int TFacilitiesDlgData::FindItemByTitle(const QString& ATitle) const
 {
-    const auto it = std::find_if(m_oFacs.begin(), m_oFacs.end(), [&](const TFacItem& A) { return A.m_sTitle == ATitle; });
+    const auto it =
+        std::find_if(m_oFacs.begin(), m_oFacs.end(), [&](const TFacItem& A) { return A.m_sTitle == ATitle; });
     return it != m_oFacs.end() ? int(it - m_oFacs.begin()) : -1;
 }
 
 int TFacilitiesDlgData::FindItemById(int64_t AId) const
 {
-    const auto it = std::find_if(m_oFacs.begin(), m_oFacs.end(), [&](const TFacItem& A) { return A.m_nDbRecId == AId; });
+    const auto it =
+        std::find_if(m_oFacs.begin(), m_oFacs.end(), [&](const TFacItem& A) { return A.m_nDbRecId == AId; });
     return it != m_oFacs.end() ? int(it - m_oFacs.begin()) : -1;
 }
 
@@ -129,7 +131,8 @@ void TFacilitiesDlgData::ApplyEntries(TDbDoc& ADoc, std::vector<size_t>& VCreate
 
 void TFacilitiesDlgData::Apply(TDbDoc& ADoc, const std::function<void(TFacility*)>& ACloseTabs)
 {
-    const TDbDoc::TFacListState before = ADoc.SaveFacListState();
+    // Deleted facilities are kept in it until the transaction is committed.
+    TDbDoc::TFacListState before = ADoc.SaveFacListState();
     std::vector<size_t> aCreated;
     try {
         TUpdateGuard<TDbDoc> upd(ADoc);
@@ -141,7 +144,7 @@ void TFacilitiesDlgData::Apply(TDbDoc& ADoc, const std::function<void(TFacility*
                 continue;
             if (ACloseTabs)
                 ACloseTabs(pFac);
-            ADoc.DeleteFacility(i);
+            ADoc.DeleteFacility(i, &before);
         }
         trans.Commit();
     } catch (...) {

@@ -160,14 +160,18 @@ public:
     TFacility* NewFacility(const QString& AName, const QString& ADescription, int32_t AInsertIdx);
     int FindFacilityByName(const QString& AName) const;
     int FindFacilityById(int64_t AId) const;
-    void DeleteFacility(int AIdx);
+    // Deletes the facility's record and the controllers' links to its areas, then the facility. With
+    // VKeep the facility is not freed but kept there, so that RestoreFacListState can put it back.
+    struct TFacListState;
+    void DeleteFacility(int AIdx, TFacListState* VKeep = nullptr);
     bool ClearFacilities();
     // Moves a facility to another place of the list, in memory only (its order is stored with its
     // properties).
     void MoveFacility(int AFrom, int ATo);
     // The facility list as it stands (order, names, descriptions, deleted flags), and that state put
     // back in memory after a rolled-back transaction: facilities added since leave the list, those
-    // still there get their place, names, descriptions and flags again.
+    // still there or deleted into the state get their place, names, descriptions and flags again (a
+    // deleted one also its areas and the controllers' links to them).
     struct TFacListState
     {
         struct TEntry
@@ -177,15 +181,31 @@ public:
             QString m_sDescription;
             bool m_fDeleted;
         };
+        // A controller's areas as they were before a deletion dropped its link to one of them.
+        struct TCtrAreas
+        {
+            TCtrInfo* m_pCtr;
+            TArea* m_pIn;
+            TArea* m_pOut;
+        };
         std::vector<TEntry> m_aFacs;
+        std::vector<std::unique_ptr<TFacility>> m_aDeleted;
+        std::vector<TCtrAreas> m_aCtrAreas;
     };
     TFacListState SaveFacListState() const;
-    void RestoreFacListState(const TFacListState& AState);
+    void RestoreFacListState(TFacListState& AState);
     template <class TList> void _RemoveFromAreaMap(const TList& AList)
     {
         for (const auto& pArea : AList) {
             m_oAreaMap.remove(pArea->m_nDbRecId);
             _RemoveFromAreaMap(pArea->m_oAreas);
+        }
+    }
+    template <class TList> void _AddToAreaMap(const TList& AList)
+    {
+        for (const auto& pArea : AList) {
+            m_oAreaMap.insert(pArea->m_nDbRecId, pArea);
+            _AddToAreaMap(pArea->m_oAreas);
         }
     }
 

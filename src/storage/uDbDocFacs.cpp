@@ -45,19 +45,25 @@ int TDbDoc::FindFacilityById(int64_t AId) const
     return -1;
 }
 
-void TDbDoc::DeleteFacility(int AIdx)
+void TDbDoc::DeleteFacility(int AIdx, TFacListState* VKeep)
 {
     TUpdateGuard<TDbDoc> upd(*this);
     TFacility* pFac = m_oFacs.at(static_cast<std::size_t>(AIdx)).get();
     for (TCtrInfo* pCtr : m_oCtrMap) {
         TArea* pIn = pCtr->m_pInArea && pCtr->m_pInArea->m_pFacility == pFac ? nullptr : pCtr->m_pInArea;
         TArea* pOut = pCtr->m_pOutArea && pCtr->m_pOutArea->m_pFacility == pFac ? nullptr : pCtr->m_pOutArea;
-        if (pIn != pCtr->m_pInArea || pOut != pCtr->m_pOutArea)
-            pCtr->SetAreas(pIn, pOut, true);
+        if (pIn == pCtr->m_pInArea && pOut == pCtr->m_pOutArea)
+            continue;
+        const TFacListState::TCtrAreas was{pCtr, pCtr->m_pInArea, pCtr->m_pOutArea};
+        pCtr->SetAreas(pIn, pOut, true);
+        if (VKeep != nullptr)
+            VKeep->m_aCtrAreas.push_back(was);
     }
-    _RemoveFromAreaMap(pFac->m_oAreas);
     if (m_oDb->GetOpened())
         m_oDb->DeleteRecord(QStringLiteral("fac"), pFac->m_nDbRecId);
+    _RemoveFromAreaMap(pFac->m_oAreas);
+    if (VKeep != nullptr)
+        VKeep->m_aDeleted.push_back(std::move(m_oFacs[static_cast<std::size_t>(AIdx)]));
     m_oFacs.erase(m_oFacs.begin() + AIdx);
     AddUpdateFlag(TDbDocUFlag::ddufFacList);
     m_fResetKeyLinks = true;
@@ -96,11 +102,20 @@ TDbDoc::TFacListState TDbDoc::SaveFacListState() const
     return state;
 }
 
-void TDbDoc::RestoreFacListState(const TFacListState& AState)
+void TDbDoc::RestoreFacListState(TFacListState& AState)
 {
     TUpdateGuard<TDbDoc> upd(*this);
     std::vector<std::unique_ptr<TFacility>> aOld = std::move(m_oFacs);
     m_oFacs.clear();
+    for (auto& pFac : AState.m_aDeleted) {
+        _AddToAreaMap(pFac->m_oAreas);
+        aOld.push_back(std::move(pFac));
+    }
+    AState.m_aDeleted.clear();
+    // The links as they were, in memory only: the rolled-back transaction kept them in the database.
+    for (auto it = AState.m_aCtrAreas.rbegin(); it != AState.m_aCtrAreas.rend(); ++it)
+        it->m_pCtr->SetAreas(it->m_pIn, it->m_pOut, false);
+    AState.m_aCtrAreas.clear();
     for (const TFacListState::TEntry& entry : AState.m_aFacs) {
         auto it = std::find_if(aOld.begin(), aOld.end(), [&](const auto& p) { return p.get() == entry.m_pFac; });
         if (it == aOld.end())

@@ -1,16 +1,20 @@
 // The facilities dialog's working copy on a real database: new titles, deleting, moving, sorting and
 // Apply, which writes once, creates once, keeps what it applied, deletes with the facility's tabs
-// closed, and, when it fails, leaves database and facility list as they were.
+// closed, and, when it fails, leaves database and facility list as they were (facilities it had
+// deleted before the failure back in memory with their areas).
 
 #include "storage/DocTestUtil.h"
 
 #include "facility_pages/uFacilitiesDlgData.h"
 #include "model/uDbTypesFacility.h"
+#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -167,6 +171,60 @@ TEST_F(FacilitiesDlgDataTest, AFailedApplyPutsDatabaseAndListBackAndARetryCreate
     EXPECT_EQ(DocNames(), (QStringList{"Renamed", "Facility"}));
     Reopen();
     EXPECT_EQ(DocNames(), (QStringList{"Renamed", "Facility"}));
+}
+
+TEST_F(FacilitiesDlgDataTest, FacilitiesDeletedBeforeAFailureComeBackInMemoryWithTheirAreas)
+{
+    MakeFacilities({QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("East"), QStringLiteral("West")});
+    TArea* hall = m_pDoc->m_oFacs[2]->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
+    std::vector<TFacility*> facs;
+    for (const auto& fac : m_pDoc->m_oFacs)
+        facs.push_back(fac.get());
+    const int64_t southId = facs[1]->m_nDbRecId;
+    // Each case deletes South, East and West: East and West (deleted first, from the end) are gone from
+    // memory when the failure comes at South.
+    const struct
+    {
+        const char* m_sFailure;
+        std::function<void()> m_fnArm;
+        std::function<void(TFacility*)> m_fnCloseTabs;
+    } cases[] = {
+        {"a tab that will not close", [] {},
+         [](TFacility* AFac) {
+             if (AFac->m_sName == QStringLiteral("South"))
+                 throw std::runtime_error("tab refused");
+         }},
+        {"the database refusing the record",
+         [&] {
+             TDbPlumbing::Exec(m_pDoc->Db(),
+                               QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON fac WHEN old.fac_id = %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(southId));
+         },
+         [](TFacility*) {}},
+    };
+    for (const auto& c : cases) {
+        m_oData.Load(*m_pDoc);
+        for (int i = 0; i < 3; ++i) {
+            m_oData.SetCurSel(1);
+            m_oData.Delete();
+        }
+        ASSERT_EQ(Titles(), QStringList{"North"});
+        c.m_fnArm();
+        EXPECT_ANY_THROW(m_oData.Apply(*m_pDoc, c.m_fnCloseTabs)) << c.m_sFailure;
+        ASSERT_EQ(m_pDoc->m_oFacs.size(), facs.size()) << c.m_sFailure;
+        for (size_t i = 0; i < facs.size(); ++i) {
+            EXPECT_EQ(m_pDoc->m_oFacs[i].get(), facs[i]) << c.m_sFailure << ": the same facility, in its place";
+            EXPECT_FALSE(facs[i]->m_fDeleted);
+        }
+        EXPECT_EQ(m_pDoc->m_oAreaMap.value(hall->m_nDbRecId), hall) << c.m_sFailure << ": its area is found again";
+        Reopen();
+        EXPECT_EQ(DocNames(), (QStringList{"North", "South", "East", "West"})) << c.m_sFailure;
+        hall = m_pDoc->m_oFacs[2]->m_oAreas.IsEmpty() ? nullptr : m_pDoc->m_oFacs[2]->m_oAreas[0];
+        ASSERT_NE(hall, nullptr);
+        for (size_t i = 0; i < facs.size(); ++i)
+            facs[i] = m_pDoc->m_oFacs[i].get();
+    }
 }
 
 } // namespace

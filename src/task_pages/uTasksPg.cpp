@@ -2,17 +2,22 @@
 
 #include "task_pages/uTasksPg.h"
 
+#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
+#include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsDefaults.h"
 #include "main_window/uMainActions.h"
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskDlg.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uPathDialog.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
-#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +25,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -65,6 +73,18 @@ TfmTasksPg::TfmTasksPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, APa
     lvTasks->viewport()->installEventFilter(this);
     lvTasks->installEventFilter(this);
     pLayout->addWidget(lvTasks);
+    tbTasks = new TMyToolBar(this);
+    tbTasks->setObjectName(QStringLiteral("tbTasks"));
+    tbTasks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tbTasks, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+        Host().ShowToolbarMenu(TMyToolbarId::mtbiTasks, tbTasks->mapToGlobal(APos));
+    });
+    pLayout->addWidget(tbTasks);
+    m_oTbHlpr = std::make_unique<TMyToolBarHlpr>();
+    m_oLvEditor = std::make_unique<TMyListViewEditor>();
+    m_oLvEditor->OnEditFind = [this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
+                                     TMLVEditType& VType) { return EditFind(AFindRow, APrev, ARow, ACol, VType); };
+    m_oLvEditor->OnEditUpdate = [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); };
     m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) {
         lvTasks->UpdateView();
         m_oViewData->RestoreSelect(lvTasks);
@@ -103,6 +123,8 @@ void TfmTasksPg::UpdateNoSortHeader()
 
 TfmTasksPg::~TfmTasksPg()
 {
+    m_oTbHlpr.reset();
+    m_oLvEditor.reset();
     // The list goes before the data source it shows, and sends this page nothing while it goes.
     TListView* pList = lvTasks;
     lvTasks = nullptr;
@@ -132,9 +154,8 @@ void TfmTasksPg::CreateActions()
     connect(actDelete, &QAction::triggered, this, [this] { DoDeleteItem(ShiftHeld()); });
     connect(actPlay, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::RunSelected(*g_pDbDoc); }); });
     connect(actStop, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::StopSelected(*g_pDbDoc); }); });
-    connect(actShowDisabled, &QAction::triggered, this, [](bool AOn) {
-        g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffShowDisabled, AOn);
-    });
+    connect(actShowDisabled, &QAction::triggered, this,
+            [](bool AOn) { g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffShowDisabled, AOn); });
     connect(actCheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(true); }); });
     connect(actUncheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(false); }); });
     connect(actExportToJSon, &QAction::triggered, this, [this] { DoExportToJson(); });
@@ -156,8 +177,23 @@ void TfmTasksPg::CreateActions()
 
 void TfmTasksPg::Init(TDocTabParam)
 {
+    m_oLvEditor->SetListView(lvTasks);
     m_oViewData->UpdateColumnState(lvTasks, false);
+    UpdateFonts();
     UpdateView();
+}
+
+void TfmTasksPg::OnTabOpen(bool)
+{
+    Host().UpdateCtrlFont(TAppFontElementId::afeTableTasks, lvTasks);
+    ApplyToolBarSettings();
+}
+
+void TfmTasksPg::UpdateFonts()
+{
+    Host().UpdateCtrlFont(TAppFontElementId::afeMainWindow, this);
+    Host().UpdateCtrlFont(TAppFontElementId::afeTableTasks, lvTasks);
+    Host().UpdateCtrlFont(TAppFontElementId::afeToolBars, tbTasks);
 }
 
 QString TfmTasksPg::GetTabName()
@@ -184,14 +220,20 @@ void TfmTasksPg::OnAppSettingsChange()
 {
     using F = TAppSettings::TAppSetUFlag;
     const auto& u = g_pAppSettings->U();
-    if (u.m_nFlags.Contains(F::asufTaskFilter) || u.m_nFlags.Contains(F::asufTableHint))
+    if (u.m_nFlags.Contains(F::asufTaskFilter) || u.m_nFlags.Contains(F::asufTableHint) ||
+        (u.m_nFlags.Contains(F::asufQSPanel) && !m_oViewData->SearchText().isEmpty()))
         UpdateView();
-    if (u.m_nTables.Contains(TMyTableId::mtiTasks))
+    if (u.m_nTables.Contains(TMyTableId::mtiTasks)) {
         m_oViewData->UpdateColumnState(lvTasks, false);
+        m_oLvEditor->StopCellEdit(false);
+    }
     if (u.m_nFlags.Contains(F::asufGui))
         UpdateNoSortHeader();
     if (u.m_nFlags.Contains(F::asufFonts))
-        Host().UpdateCtrlFont(TAppFontElementId::afeTableTasks, lvTasks);
+        UpdateFonts();
+    if (u.m_nTBs.Contains(TMyToolbarId::mtbiTasks))
+        ApplyToolBarSettings();
+    tbTasks->setToolTipDuration(g_pAppSettings->m_fShowToolbarHint ? -1 : 0);
     UpdateOwnActions();
 }
 
@@ -223,6 +265,136 @@ void TfmTasksPg::UpdateOwnActions()
 void TfmTasksPg::UpdateMainStatusBar()
 {
     Host().SetStatusBarItemCount(m_oViewData->SelectedCount(), m_oViewData->GetCount());
+}
+
+bool TfmTasksPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
+{
+    const TTask* pTask = m_oViewData->GetTask(lvTasks->ItemIndex());
+    if (pTask == nullptr)
+        return false;
+    switch (AVar) {
+    case TAppVarKind::avComment:
+        VValue.SetStr(AVar, pTask->m_sDescription);
+        return true;
+    case TAppVarKind::avName:
+        VValue.SetStr(AVar, pTask->m_sName);
+        return true;
+    case TAppVarKind::avTask:
+        VValue.SetTask(AVar, pTask);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- tool bar and quick search ----
+
+void TfmTasksPg::UpdateMainToolBar()
+{
+    if (TQuickSearchPanel* pPanel = MainSearchPanel())
+        InitSearchPanel(pPanel);
+}
+
+TQuickSearchPanel* TfmTasksPg::MainSearchPanel() const
+{
+    return IsPageFocused() ? Host().MainSearchPanel() : nullptr;
+}
+
+TQuickSearchPanel* TfmTasksPg::OtherSearchPanel(const TQuickSearchPanel* APanel) const
+{
+    TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
+    return APanel == pOwn ? MainSearchPanel() : pOwn;
+}
+
+void TfmTasksPg::ApplyToolBarSettings()
+{
+    Host().SetToolbarSettings(tbTasks, g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiTasks]);
+    InitToolBarChilds();
+}
+
+void TfmTasksPg::InitToolBarChilds()
+{
+    m_oTbHlpr->InitChilds(tbTasks);
+    tbTasks->setVisible(tbTasks->ItemCount() > 0);
+    if (TQuickSearchPanel* pPanel = m_oTbHlpr->SearchPanel())
+        InitSearchPanel(pPanel);
+    else
+        m_oViewData->SetSearchText(QString());
+}
+
+void TfmTasksPg::InitSearchPanel(TQuickSearchPanel* APanel)
+{
+    TLockCtrlEvents lock;
+    std::vector<const char*> aNames;
+    for (int i = 1; i <= GetTableColumnCount(TMyTableId::mtiTasks); ++i)
+        aNames.push_back(GetTableColumnCaption(TMyTableId::mtiTasks, i));
+    APanel->SetColumns(lvTasks->GetColumns(), aNames);
+    APanel->SetSearchText(m_oViewData->SearchText());
+    APanel->SetColumnId(int(m_oViewData->SearchColId()));
+    APanel->OnEditChange = [this](QObject* ASender) { SearchPanEditChange(ASender); };
+    APanel->OnSelectColumn = [this](QObject* ASender) { SearchPanSelectColumn(ASender); };
+    APanel->setEnabled(true);
+}
+
+void TfmTasksPg::SearchPanEditChange(QObject* ASender)
+{
+    auto* pPanel = qobject_cast<TQuickSearchPanel*>(ASender);
+    if (g_nLockCtrlEvents > 0 || pPanel == nullptr)
+        return;
+    m_oViewData->SetSearchText(pPanel->SearchText());
+    TLockCtrlEvents lock;
+    if (TQuickSearchPanel* pOther = OtherSearchPanel(pPanel))
+        pOther->SetSearchText(pPanel->SearchText());
+    UpdateOwnActions();
+}
+
+void TfmTasksPg::SearchPanSelectColumn(QObject* ASender)
+{
+    auto* pPanel = qobject_cast<TQuickSearchPanel*>(ASender);
+    if (g_nLockCtrlEvents > 0 || pPanel == nullptr)
+        return;
+    m_oViewData->SetSearchColId(TTaskColumnId(pPanel->ColumnId()));
+    TLockCtrlEvents lock;
+    if (TQuickSearchPanel* pOther = OtherSearchPanel(pPanel))
+        pOther->SetColumnId(pPanel->ColumnId());
+}
+
+// ---- in-cell editing ----
+
+int TfmTasksPg::EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType)
+{
+    if (ARow < 0 || ARow >= m_oViewData->GetCount())
+        return -1;
+    const int nName = int(TTaskColumnId::tciName), nDesc = int(TTaskColumnId::tciDescription);
+    if (AFindRow)
+        return NameDescCells::IsColumn(lvTasks, ACol, nName, nDesc, VEditType) ? ARow : -1;
+    return NameDescCells::FindColumn(lvTasks, ACol, APrev, nName, nDesc, VEditType);
+}
+
+void TfmTasksPg::EditUpdate(bool ASave)
+{
+    TMyListViewEditor& e = *m_oLvEditor;
+    TTask* pTask = e.Editing() ? m_oViewData->GetTask(e.Row()) : nullptr;
+    if (pTask == nullptr)
+        return;
+    const bool fName = NameDescCells::EditsName(e, int(TTaskColumnId::tciName));
+    if (!ASave) {
+        NameDescCells::Load(e, fName, fName ? pTask->m_sName : pTask->m_sDescription);
+        if (m_oViewData->SelectedCount() != 1)
+            lvTasks->SetItemIndex(e.Row());
+        return;
+    }
+    if (const std::optional<QString> oText = NameDescCells::Edited(e, fName))
+        Guarded([&] { fName ? pTask->SetTaskName(*oText) : pTask->SetDescription(*oText); });
+}
+
+bool TfmTasksPg::EditTableMode()
+{
+    if (m_oLvEditor->Editing()) {
+        m_oLvEditor->StopCellEdit(true);
+        return true;
+    }
+    return lvTasks->ItemIndex() >= 0 && m_oLvEditor->TryStartCellEdit(lvTasks->ItemIndex(), -1);
 }
 
 bool TfmTasksPg::Guarded(const std::function<void()>& AWork)
@@ -372,6 +544,12 @@ bool TfmTasksPg::MyActionExecute(TMyActionKind AType)
         g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffEnabled,
                                           !g_pAppSettings->m_nTaskFiltFlags.Contains(TTaskFilterFlag::tffEnabled));
         return true;
+    case K::maQuickSearch:
+        return m_oTbHlpr->TryGotoSearchPanel();
+    case K::maCtrLastKey:
+        return m_oTbHlpr->TryGotoLastKeyEdit();
+    case K::maEditTableMode:
+        return EditTableMode();
     default:
         return false;
     }
@@ -408,6 +586,11 @@ bool TfmTasksPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
         AAction->setEnabled(true);
         AAction->setCheckable(true);
         AAction->setChecked(g_pAppSettings->m_nTaskFiltFlags.Contains(TTaskFilterFlag::tffEnabled));
+        return true;
+    case K::maEditTableMode:
+        AAction->setEnabled(lvTasks->ItemIndex() >= 0);
+        AAction->setCheckable(true);
+        AAction->setChecked(m_oLvEditor->Editing());
         return true;
     default:
         return false;

@@ -2,9 +2,11 @@
 
 // The tasks tab: the table of the document's tasks (TTaskViewData), which the window's actions edit
 // (add and change through the task dialog, delete, clear, cut, copy, paste, select all, refresh, the
-// filter, import and export of the task document), and the page's own "Run", "Stop", "Show disabled",
-// "Check all" and "Uncheck all". Space and a click on the check cell enable or disable. Main thread
-// only.
+// filter, import and export of the task document, the in-cell table mode), and the page's own "Run",
+// "Stop", "Show disabled", "Check all" and "Uncheck all". Space and a click on the check cell enable or
+// disable; names and descriptions are edited in their cells. The page's tool bar at the bottom has the
+// tool bar settings of the tasks; its quick-search panel and the window's search the table together.
+// Main thread only.
 
 #include "main_window/uDocPage.h"
 #include "task_pages/uTaskViewData.h"
@@ -14,6 +16,11 @@
 class QAction;
 class QMenu;
 class TListView;
+class TMyListViewEditor;
+class TMyToolBar;
+class TMyToolBarHlpr;
+class TQuickSearchPanel;
+enum class TMLVEditType : uint8_t;
 
 class TfmTasksPg : public TDocPage
 {
@@ -26,15 +33,22 @@ public:
     void Init(TDocTabParam AParam) override;
     QString GetTabName() override;
     void Save() override;
+    void OnTabOpen(bool AAuto) override;
     void OnTabClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
     void OnDbChange() override;
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
+    void UpdateMainToolBar() override;
     void UpdateMainStatusBar() override;
+    // The focused row's task: avComment its description, avName its name, avTask the task.
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
     TListView* List() const { return lvTasks; }
+    TMyToolBar* ToolBar() const { return tbTasks; }
+    TMyListViewEditor& Editor() const { return *m_oLvEditor; }
+    TMyToolBarHlpr& ToolBarHlpr() const { return *m_oTbHlpr; }
     TTaskViewData& ViewData() { return *m_oViewData; }
     void UpdateView();
     bool DoAddItem();
@@ -46,6 +60,8 @@ public:
     void DoEditPaste();
     bool DoImportFromJson(bool AAppend);
     bool DoExportToJson();
+    // Ends a cell edit with saving, or starts one on the focused row; false when neither could be.
+    bool EditTableMode();
 
     QAction* actAdd = nullptr;
     QAction* actChange = nullptr;
@@ -69,12 +85,28 @@ private:
     void SaveOptions();
     void ShowMenu(const QPoint& AGlobalPos);
     bool CheckCellClicked(const QPoint& APos);
+    void UpdateFonts();
+    void ApplyToolBarSettings();
+    // Finds the panels of the page's tool bar; without a search panel the search text is cleared.
+    void InitToolBarChilds();
+    // Binds a quick-search panel (the page's or the window's) to the table.
+    void InitSearchPanel(TQuickSearchPanel* APanel);
+    // The window's panel while this tab is current.
+    TQuickSearchPanel* MainSearchPanel() const;
+    TQuickSearchPanel* OtherSearchPanel(const TQuickSearchPanel* APanel) const;
+    void SearchPanEditChange(QObject* ASender);
+    void SearchPanSelectColumn(QObject* ASender);
+    int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
+    void EditUpdate(bool ASave);
     // Runs a document operation; a failure is shown to the user (the tasks stay as the database has them).
     bool Guarded(const std::function<void()>& AWork);
 
     std::unique_ptr<TTaskViewData> m_oViewData;
     TListView* lvTasks = nullptr;
+    TMyToolBar* tbTasks = nullptr;
     QMenu* menuTasks = nullptr;
+    std::unique_ptr<TMyListViewEditor> m_oLvEditor;
+    std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
 };
 
 // The page of the tasks tab, made with its host.

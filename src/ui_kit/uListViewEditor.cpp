@@ -423,3 +423,56 @@ void TMyListViewEditor::MoveToRow(bool APrev)
     if (nRow != -1)
         StartCellEdit(nRow, nCol, nType);
 }
+
+// ---- name and description cells ----
+
+namespace {
+
+int ColumnTagOf(const TListView* AList, int ACol)
+{
+    const int nOrder = ACol >= 0 && ACol < AList->ColumnCount() ? AList->GetColumnOrder(ACol) : -1;
+    return nOrder >= 0 && nOrder < AList->ColumnCount() ? AList->Column(nOrder).m_nTag : 0;
+}
+
+} // namespace
+
+int NameDescCells::FindColumn(const TListView* AList, int ACol, bool APrev, int ANameTag, int ADescTag,
+                              TMLVEditType& VEditType)
+{
+    for (int c = ACol; c >= 0 && c < AList->ColumnCount(); c += APrev ? -1 : 1)
+        if (IsColumn(AList, c, ANameTag, ADescTag, VEditType))
+            return c;
+    return -1;
+}
+
+bool NameDescCells::IsColumn(const TListView* AList, int ACol, int ANameTag, int ADescTag, TMLVEditType& VEditType)
+{
+    const int nTag = ColumnTagOf(AList, ACol);
+    if (nTag == 0 || (nTag != ANameTag && nTag != ADescTag))
+        return false;
+    VEditType = nTag == ANameTag ? TMLVEditType::MLVE_EDIT : TMLVEditType::MLVE_MEMO;
+    return true;
+}
+
+bool NameDescCells::EditsName(const TMyListViewEditor& AEditor, int ANameTag)
+{
+    return AEditor.ListView() != nullptr && ColumnTagOf(AEditor.ListView(), AEditor.Col()) == ANameTag;
+}
+
+void NameDescCells::Load(TMyListViewEditor& AEditor, bool AName, const QString& AText)
+{
+    if (AName && AEditor.EditCtrl() != nullptr)
+        AEditor.EditCtrl()->setMaxLength(kNameLimit);
+    AEditor.SetCellEditValue(AText.left(AName ? kNameLimit : kDescriptionLimit));
+    AEditor.SetEditModified(false);
+    TListView* pList = AEditor.ListView();
+    if (pList != nullptr && pList->ItemIndex() != AEditor.Row())
+        pList->SetItemIndex(AEditor.Row());
+}
+
+std::optional<QString> NameDescCells::Edited(const TMyListViewEditor& AEditor, bool AName)
+{
+    if (!AEditor.EditModified())
+        return std::nullopt;
+    return AEditor.GetCellEditValue().left(AName ? kNameLimit : kDescriptionLimit);
+}

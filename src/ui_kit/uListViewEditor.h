@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 
 #include <functional>
+#include <optional>
 
 enum class TMLVEditType : uint8_t
 {
@@ -94,3 +95,22 @@ private:
     const QMetaObject* m_pCurrEditClass = nullptr;
     bool m_fEditModified = false;
 };
+
+// Tables whose name and description cells are edited in place (name: one line of at most 128
+// characters; description: a memo of at most 16384).
+namespace NameDescCells {
+constexpr int kNameLimit = 128;
+constexpr int kDescriptionLimit = 16384;
+// The editable column from ACol (collection index) on, backwards with APrev, as OnEditFind asks for a
+// column: the one whose tag is ANameTag (an edit) or ADescTag (a memo); -1 when none.
+int FindColumn(const TListView* AList, int ACol, bool APrev, int ANameTag, int ADescTag, TMLVEditType& VEditType);
+// Whether the cell of column ACol is one of the two, with its edit type.
+bool IsColumn(const TListView* AList, int ACol, int ANameTag, int ADescTag, TMLVEditType& VEditType);
+// Whether the editor's column is the name's (else the description's).
+bool EditsName(const TMyListViewEditor& AEditor, int ANameTag);
+// Loads the text into the editor, cut to the limit of its kind, and makes the edited row the only
+// selected one.
+void Load(TMyListViewEditor& AEditor, bool AName, const QString& AText);
+// The edited text, cut to the limit of its kind; nothing when the user did not change it.
+std::optional<QString> Edited(const TMyListViewEditor& AEditor, bool AName);
+} // namespace NameDescCells

@@ -1,9 +1,12 @@
 // The tasks tab on the real main window over a real database, offscreen: the cell texts as tables, the
 // filter, Space on several rows, running and stopping a task with a delay, export, clear and import,
-// a broken task file, and a kept PNG of the tab. Qt's model checker watches the table throughout.
+// a broken task file, names and descriptions edited in their cells, the focused task's variables, the
+// tab's quick search with the window's, and a kept PNG of the tab. Qt's model checker watches the
+// table throughout.
 
 #include "../main_window/MainWndTestUtil.h"
 
+#include "app/uAppVars.h"
 #include "app/uTaskScheduler.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uDocTabHost.h"
@@ -11,10 +14,17 @@
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskPages.h"
 #include "task_pages/uTasksPg.h"
+#include "ui_kit/ToolEdit.h"
+#include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -56,8 +66,8 @@ TEST(TaskTriggersText, KindsAndConditions)
     EXPECT_EQ(TaskTriggersText(t, nullptr), "");
     auto pEv = std::make_unique<TCtrEventTaskTrigger>();
     pEv->m_nType = TTaskTriggerType::tttCtrEvent;
-    pEv->m_nConditions = TCtrEventTaskTrigger::CondKeyNum | TCtrEventTaskTrigger::CondUsername |
-                         TCtrEventTaskTrigger::CondDescription;
+    pEv->m_nConditions =
+        TCtrEventTaskTrigger::CondKeyNum | TCtrEventTaskTrigger::CondUsername | TCtrEventTaskTrigger::CondDescription;
     pEv->m_rKeyNum = TKeyNum(0x4F2A91);
     pEv->m_sUsername = "Ann";
     pEv->m_sDescription = "night";
@@ -104,6 +114,15 @@ protected:
             a << (AOrder == 0 ? r.Caption : r.SubItems.value(AOrder - 1));
         }
         return a;
+    }
+    // The collection index of the column that shows a kind of cell.
+    static int ColumnOf(TfmTasksPg& APage, TTaskColumnId AId)
+    {
+        TListView* pList = APage.List();
+        for (int i = 0; i < pList->ColumnCount(); ++i)
+            if (pList->Column(pList->GetColumnOrder(i)).m_nTag == int(AId))
+                return i;
+        return -1;
     }
     std::unique_ptr<QAbstractItemModelTester> m_pTester;
 };
@@ -238,6 +257,128 @@ TEST_F(TasksPgTest, ExportClearImportGiveEqualTasksAndABrokenFileKeepsThem)
     EXPECT_EQ(AskedTexts().size(), 1);
     EXPECT_TRUE(g_pDbDoc->m_oTasks.SameTasks(oBefore));
     EXPECT_EQ(pPage->List()->GetItemCount(), 2);
+}
+
+TEST_F(TasksPgTest, NamesAndDescriptionsAreEditedInTheirCellsWithinTheirLimits)
+{
+    g_pDbDoc->InsertTask(NewTask("A", true, TTaskActionType::tatCreateBackup), -1);
+    g_pDbDoc->InsertTask(NewTask("B", true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    TMyListViewEditor& e = pPage->Editor();
+    QAction mode;
+    ASSERT_TRUE(pPage->MyActionUpdate(TMyActionKind::maEditTableMode, &mode));
+    EXPECT_FALSE(mode.isEnabled()) << "no focused row";
+    EXPECT_FALSE(pPage->MyActionExecute(TMyActionKind::maEditTableMode));
+
+    // The table mode opens the name of the focused row, which becomes the only selected one.
+    pPage->List()->SelectRows({0, 1}, 1);
+    ASSERT_TRUE(pPage->MyActionExecute(TMyActionKind::maEditTableMode));
+    ASSERT_TRUE(e.Editing());
+    EXPECT_EQ(e.EditType(), TMLVEditType::MLVE_EDIT);
+    EXPECT_EQ(e.GetCellEditValue(), QStringLiteral("B"));
+    EXPECT_EQ(pPage->ViewData().SelectedCount(), 1);
+    pPage->MyActionUpdate(TMyActionKind::maEditTableMode, &mode);
+    EXPECT_TRUE(mode.isEnabled());
+    EXPECT_TRUE(mode.isChecked()) << "checked while a cell is edited";
+    e.EditCtrl()->selectAll();
+    QTest::keyClicks(e.EditCtrl(), QString(140, QLatin1Char('n')));
+    ASSERT_TRUE(pPage->MyActionExecute(TMyActionKind::maEditTableMode)) << "the table mode again stores the edit";
+    EXPECT_FALSE(e.Editing());
+    EXPECT_EQ(g_pDbDoc->m_oTasks[1]->m_sName, QString(128, QLatin1Char('n'))) << "a name keeps 128 characters";
+
+    // The description is a memo of at most 16384 characters; Esc keeps the task as it was.
+    const int nDesc = ColumnOf(*pPage, TTaskColumnId::tciDescription);
+    ASSERT_GE(nDesc, 0);
+    ASSERT_TRUE(e.TryStartCellEdit(0, nDesc));
+    EXPECT_EQ(e.EditType(), TMLVEditType::MLVE_MEMO);
+    e.MemoCtrl()->setPlainText(QString(20000, QLatin1Char('d')));
+    e.StopCellEdit(false);
+    EXPECT_TRUE(g_pDbDoc->m_oTasks[0]->m_sDescription.isEmpty());
+    ASSERT_TRUE(e.TryStartCellEdit(0, nDesc));
+    e.MemoCtrl()->setPlainText(QStringLiteral("first\nsecond") + QString(20000, QLatin1Char('d')));
+    e.SetEditModified(true);
+    e.StopCellEdit(true);
+    EXPECT_EQ(g_pDbDoc->m_oTasks[0]->m_sDescription.size(), 16384);
+    EXPECT_TRUE(g_pDbDoc->m_oTasks[0]->m_sDescription.startsWith(QStringLiteral("first")));
+
+    // What was stored is what the database gives back.
+    const QString sName = g_pDbDoc->m_oTasks[1]->m_sName;
+    TTaskList oStored;
+    g_pDbDoc->m_oTasks.CopyTo(oStored);
+    m_pTester.reset();
+    ASSERT_TRUE(m_pForm->close());
+    m_pForm.reset();
+    AppExitProc();
+    StartAndOpen();
+    EXPECT_TRUE(g_pDbDoc->m_oTasks.SameTasks(oStored));
+    EXPECT_EQ(g_pDbDoc->m_oTasks[1]->m_sName, sName);
+}
+
+TEST_F(TasksPgTest, TheFocusedRowsTaskGivesItsVariables)
+{
+    auto pTask = NewTask("Night round", true, TTaskActionType::tatCreateBackup);
+    pTask->m_sDescription = QStringLiteral("doors\r\nwindows");
+    g_pDbDoc->InsertTask(std::move(pTask), -1);
+    g_pDbDoc->InsertTask(NewTask("Other", true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    TAppVarValue v;
+    EXPECT_FALSE(pPage->TryGetMainVarValue(TAppVarKind::avName, v)) << "no focused row";
+    pPage->List()->SelectRows({1, 0}, 0);
+    ASSERT_TRUE(pPage->TryGetMainVarValue(TAppVarKind::avName, v));
+    EXPECT_EQ(v.AsString(), QStringLiteral("Night round"));
+    ASSERT_TRUE(pPage->TryGetMainVarValue(TAppVarKind::avComment, v));
+    EXPECT_EQ(v.AsString(), QStringLiteral("doors\r\nwindows"));
+    ASSERT_TRUE(pPage->TryGetMainVarValue(TAppVarKind::avTask, v));
+    EXPECT_EQ(v.TaskObj(), g_pDbDoc->m_oTasks[0]);
+    EXPECT_FALSE(pPage->TryGetMainVarValue(TAppVarKind::avCtrSn, v));
+}
+
+TEST_F(TasksPgTest, TheTabsQuickSearchAndTheWindowsSearchTogether)
+{
+    for (const char* p : {"Alpha", "Beta", "Gamma"})
+        g_pDbDoc->InsertTask(NewTask(p, true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->ToolBarHlpr().SearchPanel(), nullptr) << "the tasks' tool bar has no search panel by default";
+    EXPECT_FALSE(pPage->MyActionExecute(TMyActionKind::maQuickSearch));
+    TMyToolbarSettings tb = g_pAppSettings->m_aToolBars[TMyToolbarId::mtbiTasks];
+    TMyTool search;
+    search.m_nType = TMyToolType::mtQuickSearch;
+    tb.m_aItems.push_back(search);
+    g_pAppSettings->SetToolbarSettings(TMyToolbarId::mtbiTasks, tb);
+    TQuickSearchPanel* pOwn = pPage->ToolBarHlpr().SearchPanel();
+    ASSERT_NE(pOwn, nullptr) << "the new tool bar's panel is bound";
+    TQuickSearchPanel* pMain = m_pForm->MainToolBarHlpr()->SearchPanel();
+    ASSERT_NE(pMain, nullptr);
+
+    // The panels search once the typing pauses.
+    const auto rowsBecome = [&](const QStringList& ANames) {
+        return WaitIdle([&] { return Column(*pPage, 2) == ANames; });
+    };
+    QTest::keyClicks(pOwn->Edit(), QStringLiteral("et"));
+    EXPECT_TRUE(rowsBecome({"Beta"}));
+    EXPECT_EQ(pMain->SearchText(), QStringLiteral("et")) << "the window's panel follows";
+    pMain->Edit()->clear();
+    QTest::keyClicks(pMain->Edit(), QStringLiteral("a"));
+    EXPECT_TRUE(rowsBecome({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(pOwn->SearchText(), QStringLiteral("a"));
+    // A column chosen in one panel is the other's too.
+    pOwn->SetColumnId(int(TTaskColumnId::tciName));
+    pOwn->OnSelectColumn(pOwn);
+    EXPECT_EQ(pPage->ViewData().SearchColId(), TTaskColumnId::tciName);
+    EXPECT_EQ(pMain->ColumnId(), int(TTaskColumnId::tciName));
+    pOwn->Edit()->clear();
+    QTest::keyClicks(pOwn->Edit(), QStringLiteral("mm"));
+    EXPECT_TRUE(rowsBecome({"Gamma"}));
+
+    // Without the panel the search ends.
+    tb.m_aItems.pop_back();
+    g_pAppSettings->SetToolbarSettings(TMyToolbarId::mtbiTasks, tb);
+    EXPECT_EQ(pPage->ToolBarHlpr().SearchPanel(), nullptr);
+    EXPECT_TRUE(pPage->ViewData().SearchText().isEmpty());
+    EXPECT_EQ(pPage->List()->GetItemCount(), 3);
 }
 
 } // namespace

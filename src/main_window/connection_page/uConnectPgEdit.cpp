@@ -30,9 +30,6 @@ namespace {
 using DC = TDevColumnId;
 using CC = TCtrColumnId;
 
-constexpr int kNameLimit = 128;
-constexpr int kDescriptionLimit = 16384;
-
 int ColumnTag(const TListView* AList, int ANativeIdx)
 {
     return ANativeIdx >= 0 && ANativeIdx < AList->ColumnCount() ? AList->Column(ANativeIdx).m_nTag : 0;
@@ -44,32 +41,6 @@ bool DevRowEditable(const TDevViewData::TDvdRec& ARec)
         return true;
     const TCvtInfo* pCvt = ARec.Cvt();
     return pCvt && pCvt->m_nModel != TCvtModel::CvtModelUndef;
-}
-
-// Finds an editable column of a row by tag (collection indexes), as the in-cell editor asks.
-int FindEditableColumn(const TListView* AList, int ACol, bool APrev, int ANameTag, int ADescTag,
-                       TMLVEditType& VEditType)
-{
-    const int n = AList->ColumnCount();
-    for (int c = ACol; c >= 0 && c < n; c += APrev ? -1 : 1) {
-        const int nTag = ColumnTag(AList, AList->GetColumnOrder(c));
-        if (nTag == ANameTag || nTag == ADescTag) {
-            VEditType = nTag == ANameTag ? TMLVEditType::MLVE_EDIT : TMLVEditType::MLVE_MEMO;
-            return c;
-        }
-    }
-    return -1;
-}
-
-bool IsEditableTag(const TListView* AList, int ACol, int ANameTag, int ADescTag, TMLVEditType& VEditType)
-{
-    if (ACol < 0 || ACol >= AList->ColumnCount())
-        return false;
-    const int nTag = ColumnTag(AList, AList->GetColumnOrder(ACol));
-    if (nTag != ANameTag && nTag != ADescTag)
-        return false;
-    VEditType = nTag == ANameTag ? TMLVEditType::MLVE_EDIT : TMLVEditType::MLVE_MEMO;
-    return true;
 }
 
 } // namespace
@@ -427,10 +398,14 @@ void TfmConnectPg::BindLvEditor()
     m_oLvEditor->SetListView(fDevs ? m_pLvDevices : m_pLvCtrs);
     if (fDevs)
         m_oLvEditor->OnEditFind = [this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
-                                         TMLVEditType& VType) { return DevEditFind(AFindRow, APrev, ARow, ACol, VType); };
+                                         TMLVEditType& VType) {
+            return DevEditFind(AFindRow, APrev, ARow, ACol, VType);
+        };
     else
         m_oLvEditor->OnEditFind = [this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
-                                         TMLVEditType& VType) { return CtrEditFind(AFindRow, APrev, ARow, ACol, VType); };
+                                         TMLVEditType& VType) {
+            return CtrEditFind(AFindRow, APrev, ARow, ACol, VType);
+        };
     m_oLvEditor->OnEditUpdate = [this](TMyListViewEditor*, bool ASave) { LvEditorEditUpdate(ASave); };
 }
 
@@ -441,12 +416,12 @@ int TfmConnectPg::DevEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TML
     if (AFindRow) {
         for (int r = ARow; r >= 0 && r < nCount; r += APrev ? -1 : 1)
             if (DevRowEditable(m_oDevVD.GetRec(r)))
-                return IsEditableTag(m_pLvDevices, ACol, nName, nDesc, VEditType) ? r : -1;
+                return NameDescCells::IsColumn(m_pLvDevices, ACol, nName, nDesc, VEditType) ? r : -1;
         return -1;
     }
     if (ARow < 0 || ARow >= nCount || !DevRowEditable(m_oDevVD.GetRec(ARow)))
         return -1;
-    return FindEditableColumn(m_pLvDevices, ACol, APrev, nName, nDesc, VEditType);
+    return NameDescCells::FindColumn(m_pLvDevices, ACol, APrev, nName, nDesc, VEditType);
 }
 
 int TfmConnectPg::CtrEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType)
@@ -455,8 +430,8 @@ int TfmConnectPg::CtrEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TML
         return -1;
     const int nName = int(CC::cciName), nDesc = int(CC::cciDescription);
     if (AFindRow)
-        return IsEditableTag(m_pLvCtrs, ACol, nName, nDesc, VEditType) ? ARow : -1;
-    return FindEditableColumn(m_pLvCtrs, ACol, APrev, nName, nDesc, VEditType);
+        return NameDescCells::IsColumn(m_pLvCtrs, ACol, nName, nDesc, VEditType) ? ARow : -1;
+    return NameDescCells::FindColumn(m_pLvCtrs, ACol, APrev, nName, nDesc, VEditType);
 }
 
 void TfmConnectPg::LvEditorEditUpdate(bool ASave)
@@ -482,22 +457,16 @@ void TfmConnectPg::LvEditorEditUpdate(bool ASave)
     if (!pCvt && !pCtr && !pGroup)
         return;
     if (!ASave) {
-        const QString s = pCvt ? (fName ? pCvt->m_sName : pCvt->m_sDescription)
+        const QString s = pCvt   ? (fName ? pCvt->m_sName : pCvt->m_sDescription)
                           : pCtr ? (fName ? pCtr->m_sName : pCtr->m_sDescription)
                                  : (fName ? pGroup->m_sName : pGroup->m_sDescription);
-        if (e.EditCtrl())
-            e.EditCtrl()->setMaxLength(kNameLimit);
-        e.SetCellEditValue(fName ? s.left(kNameLimit) : s.left(kDescriptionLimit));
-        e.SetEditModified(false);
-        if (pList->ItemIndex() != nRow)
-            pList->SetItemIndex(nRow);
+        NameDescCells::Load(e, fName, s);
         return;
     }
-    if (!e.EditModified())
+    const std::optional<QString> oEdited = NameDescCells::Edited(e, fName);
+    if (!oEdited)
         return;
-    QString s = e.GetCellEditValue();
-    if (!fName && s.size() > kDescriptionLimit)
-        s.truncate(kDescriptionLimit);
+    const QString& s = *oEdited;
     if (pCvt)
         fName ? pCvt->SetCvtName(s) : pCvt->SetDescription(s);
     else if (pCtr)

@@ -48,7 +48,7 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
     tbItems->setObjectName(QStringLiteral("tbKeys"));
     menuList->setObjectName(QStringLiteral("menuList"));
     m_oViewData = std::make_unique<TFacKeyViewData>(*AOwner.Facility());
-    m_oImages = MakeFacTableImages();
+    m_oImages = MakeTableImages();
     lvItems->SetSmallImages(m_oImages.get());
     lvItems->SetAcceptFiles(true);
     lvItems->viewport()->installEventFilter(this);

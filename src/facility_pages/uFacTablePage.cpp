@@ -1,9 +1,9 @@
 #include "facility_pages/uFacTablePage.h"
 
 #include "app/uApp.h"
+#include "facility_pages/uFacilityPg.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
-#include "facility_pages/uFacilityPg.h"
 #include "main_window/uPageHost.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uImageList.h"
@@ -88,7 +88,8 @@ bool TFacTablePage::ConfirmDelete(const QString& AText, bool AForce)
     return AForce || ConfirmFlag(AText, TConfirmFlag::cfDeleteItem);
 }
 
-void TFacTablePage::InitTable(TMyListViewEditor::TMLVEditFindEvent AFind, TMyListViewEditor::TMLVEditUpdateEvent AUpdate)
+void TFacTablePage::InitTable(TMyListViewEditor::TMLVEditFindEvent AFind,
+                              TMyListViewEditor::TMLVEditUpdateEvent AUpdate)
 {
     setProperty("helpContext", m_rKind.m_nHelpContext);
     m_oLvEditor->OnEditFind = std::move(AFind);
@@ -299,35 +300,4 @@ void TFacTablePage::RunIdle()
     const uint32_t nFlags = std::exchange(m_nIdleFlags, 0);
     if (nFlags != 0)
         ProcessIdleFlags(nFlags);
-}
-
-std::unique_ptr<TImageList> MakeFacTableImages()
-{
-    auto pImages = std::make_unique<TImageList>(QSize(16, 16));
-    const auto draw = [](const std::function<void(QPainter&)>& ADraw) {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        ADraw(p);
-        return pm;
-    };
-    // A note with lines: the description has more lines than the cell shows.
-    pImages->Add(draw([](QPainter& p) {
-        p.setPen(QColor(0x80, 0x70, 0x20));
-        p.setBrush(QColor(0xFF, 0xF0, 0xA0));
-        p.drawRect(QRectF(3.5, 2.5, 9, 11));
-        for (int y = 5; y <= 11; y += 3)
-            p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
-    }));
-    // A portrait: the holder's photo file exists.
-    pImages->Add(draw([](QPainter& p) {
-        p.setPen(QColor(0x30, 0x50, 0x80));
-        p.setBrush(QColor(0xC8, 0xDC, 0xF0));
-        p.drawRect(QRectF(1.5, 2.5, 13, 11));
-        p.setBrush(QColor(0x30, 0x50, 0x80));
-        p.drawEllipse(QRectF(6, 4.5, 4, 4));
-        p.drawChord(QRectF(4, 9, 8, 8), 0, 180 * 16);
-    }));
-    return pImages;
 }

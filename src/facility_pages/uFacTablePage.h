@@ -131,6 +131,3 @@ private:
     uint32_t m_nIdleFlags = 0;
     bool m_fIdlePosted = false;
 };
-
-// The small images of the facility tables: 0 the mark of a multi-line description, 1 a photo.
-std::unique_ptr<TImageList> MakeFacTableImages();

@@ -11,11 +11,13 @@
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskDlg.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uTableMenus.h"
 
 #include <QAction>
 #include <QDir>
@@ -79,6 +81,7 @@ TfmTasksPg::TfmTasksPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, APa
     connect(tbTasks, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
         Host().ShowToolbarMenu(TMyToolbarId::mtbiTasks, tbTasks->mapToGlobal(APos));
     });
+    connect(tbTasks, &TMyToolBar::DoubleClicked, this, [this] { Host().ShowToolbarDlg(TMyToolbarId::mtbiTasks); });
     pLayout->addWidget(tbTasks);
     m_oTbHlpr = std::make_unique<TMyToolBarHlpr>();
     m_oLvEditor = std::make_unique<TMyListViewEditor>();
@@ -91,6 +94,14 @@ TfmTasksPg::TfmTasksPg(IPageHost& AHost, QWidget* AParent) : TDocPage(AHost, APa
         UpdateMainStatusBar();
     };
     lvTasks->SetViewData(m_oViewData.get());
+    m_oImages = MakeTableImages();
+    lvTasks->SetSmallImages(m_oImages.get());
+    BindColumnHints(*lvTasks, TMyTableId::mtiTasks);
+    lvTasks->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
+        const TTask* pTask = m_oViewData->GetTask(AItem);
+        CanShow = pTask != nullptr && CellImageCommentHint(lvTasks, AItem, AColumn, int(TTaskColumnId::tciDescription),
+                                                           pTask->m_sDescription, HintInfo);
+    };
     connect(lvTasks, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& APos) { ShowMenu(lvTasks->viewport()->mapToGlobal(APos)); });
     connect(lvTasks, &QAbstractItemView::activated, this, [this] { DoChangeItem(); });
@@ -164,6 +175,11 @@ void TfmTasksPg::CreateActions()
     menuTasks->setObjectName(QStringLiteral("menuTasks"));
     menuTasks->addActions({actAdd, actChange, actDelete});
     menuTasks->setDefaultAction(actChange);
+    m_pSortMenu = TSortMenu::Build(
+        menuTasks, TMyTableId::mtiTasks, 1, [] { return int(g_pDbDoc->GetTaskSort()); },
+        [](int ASort) { g_pDbDoc->SetTaskSort(ASort); },
+        [](int ACol) { g_pDbDoc->SetTasksSortCol(TTaskColumnId(ACol)); });
+    connect(m_pSortMenu->pMenu, &QMenu::aboutToShow, this, [this] { m_pSortMenu->Tick(g_pDbDoc->GetTaskSort()); });
     menuTasks->addSeparator();
     for (K nKind : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maSelectAll})
         if (QAction* p = Host().MainAction(nKind))

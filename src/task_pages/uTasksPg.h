@@ -16,11 +16,13 @@
 class QAction;
 class QMenu;
 class TListView;
+class TImageList;
 class TMyListViewEditor;
 class TMyToolBar;
 class TMyToolBarHlpr;
 class TQuickSearchPanel;
 enum class TMLVEditType : uint8_t;
+struct TSortMenu;
 
 class TfmTasksPg : public TDocPage
 {
@@ -49,6 +51,9 @@ public:
     TMyToolBar* ToolBar() const { return tbTasks; }
     TMyListViewEditor& Editor() const { return *m_oLvEditor; }
     TMyToolBarHlpr& ToolBarHlpr() const { return *m_oTbHlpr; }
+    // The "Sort" submenu of the table's menu.
+    TSortMenu& SortMenu() const { return *m_pSortMenu; }
+    QMenu* Menu() const { return menuTasks; }
     TTaskViewData& ViewData() { return *m_oViewData; }
     void UpdateView();
     bool DoAddItem();
@@ -105,6 +110,8 @@ private:
     TListView* lvTasks = nullptr;
     TMyToolBar* tbTasks = nullptr;
     QMenu* menuTasks = nullptr;
+    TSortMenu* m_pSortMenu = nullptr; // owned by its menu
+    std::unique_ptr<TImageList> m_oImages;
     std::unique_ptr<TMyListViewEditor> m_oLvEditor;
     std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
 };

@@ -4,10 +4,13 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "ui_kit/uHintWindows.h"
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 
 #include <cstdlib>
 
@@ -38,7 +41,8 @@ TSortMenu* TSortMenu::Build(QMenu* AParent, TMyTableId ATable, int AFirstCol, st
     r->pMenu->addSeparator();
     auto* pDir = new QActionGroup(r->pMenu);
     r->pAsc = r->pMenu->addAction(QObject::tr("Ascending"), [AGetSort, ASetSort] { ASetSort(std::abs(AGetSort())); });
-    r->pDesc = r->pMenu->addAction(QObject::tr("Descending"), [AGetSort, ASetSort] { ASetSort(-std::abs(AGetSort())); });
+    r->pDesc =
+        r->pMenu->addAction(QObject::tr("Descending"), [AGetSort, ASetSort] { ASetSort(-std::abs(AGetSort())); });
     for (QAction* a : {r->pAsc, r->pDesc}) {
         a->setCheckable(true);
         pDir->addAction(a);
@@ -96,12 +100,42 @@ bool CellImageHint(TListView* AList, int ARow, int AColumn, int AColTag, const Q
     return true;
 }
 
-bool CellImageCommentHint(TListView* AList, int ARow, int AColumn, int AColTag, const QString& AText,
-                          THintInfo& VInfo)
+bool CellImageCommentHint(TListView* AList, int ARow, int AColumn, int AColTag, const QString& AText, THintInfo& VInfo)
 {
     if (!g_pAppSettings || !g_pAppSettings->m_fShowCommentHint || AText.isEmpty())
         return false;
     return CellImageHint(
-        AList, ARow, AColumn, AColTag, AText, [](QWidget* AParent) -> THintWindow* { return new TCommentHint(AParent); },
-        VInfo);
+        AList, ARow, AColumn, AColTag, AText,
+        [](QWidget* AParent) -> THintWindow* { return new TCommentHint(AParent); }, VInfo);
+}
+
+std::unique_ptr<TImageList> MakeTableImages()
+{
+    auto pImages = std::make_unique<TImageList>(QSize(16, 16));
+    const auto draw = [](const std::function<void(QPainter&)>& ADraw) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        ADraw(p);
+        return pm;
+    };
+    // A note with lines: the description has more lines than the cell shows.
+    pImages->Add(draw([](QPainter& p) {
+        p.setPen(QColor(0x80, 0x70, 0x20));
+        p.setBrush(QColor(0xFF, 0xF0, 0xA0));
+        p.drawRect(QRectF(3.5, 2.5, 9, 11));
+        for (int y = 5; y <= 11; y += 3)
+            p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+    }));
+    // A portrait: the holder's photo file exists.
+    pImages->Add(draw([](QPainter& p) {
+        p.setPen(QColor(0x30, 0x50, 0x80));
+        p.setBrush(QColor(0xC8, 0xDC, 0xF0));
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setBrush(QColor(0x30, 0x50, 0x80));
+        p.drawEllipse(QRectF(6, 4.5, 4, 4));
+        p.drawChord(QRectF(4, 9, 8, 8), 0, 180 * 16);
+    }));
+    return pImages;
 }

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QMenu;
+class TImageList;
 class TListView;
 
 // The sort submenu of a table, owned by its QMenu.
@@ -49,7 +51,10 @@ bool CellImageHint(TListView* AList, int ARow, int AColumn, int AColTag, const Q
 // Fills a comment hint with AText when the mouse lies on the image of the cell of row ARow, column
 // AColumn (collection index), whose tag is AColTag; false leaves the cell to the list's own hint.
 // Needs the setting that shows comment hints and a text.
-bool CellImageCommentHint(TListView* AList, int ARow, int AColumn, int AColTag, const QString& AText,
-                          THintInfo& VInfo);
+bool CellImageCommentHint(TListView* AList, int ARow, int AColumn, int AColTag, const QString& AText, THintInfo& VInfo);
 // The column tag under a collection index of the list's header, 0 for none.
 int ColumnTagAt(const TListView& AList, int AColumn);
+
+// The small images of the tables: 0 the mark of a description with more lines than its cell shows,
+// 1 a photo.
+std::unique_ptr<TImageList> MakeTableImages();

@@ -18,6 +18,7 @@
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uTableMenus.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -182,6 +183,71 @@ TEST_F(TasksPgTest, HeaderClicksStoreTheSortAndSortByName)
         EXPECT_EQ(g_pDbDoc->GetTaskSort(), c.nSort);
         EXPECT_EQ(Column(*pPage, 2), c.aNames) << c.nSort;
     }
+}
+
+TEST_F(TasksPgTest, TheSortSubmenuShowsAndSetsTheDocumentsSort)
+{
+    for (const char* p : {"b", "c", "a"})
+        g_pDbDoc->InsertTask(NewTask(p, true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    TSortMenu& sort = pPage->SortMenu();
+    ASSERT_EQ(sort.aColumns.size(), 7u) << "one item per column";
+    EXPECT_TRUE(sort.aColumns[2]->text().startsWith(QStringLiteral("Name")));
+    g_pDbDoc->SetTaskSort(0);
+    struct TCase
+    {
+        QAction* pItem;
+        int nSort;
+        QStringList aNames;
+    } cases[] = {
+        {sort.aColumns[2], 3, {"a", "b", "c"}},  {sort.pDesc, -3, {"c", "b", "a"}},
+        {sort.aColumns[4], -5, {"c", "b", "a"}}, // the column changes, the direction stays
+        {sort.pAsc, 5, {"c", "b", "a"}},         {sort.pNoSort, 0, {"c", "b", "a"}},
+    };
+    for (const TCase& c : cases) {
+        Q_EMIT sort.pMenu->aboutToShow();
+        c.pItem->trigger();
+        EXPECT_EQ(g_pDbDoc->GetTaskSort(), c.nSort) << c.pItem->text().toStdString();
+        if (c.nSort == 3 || c.nSort == -3)
+            EXPECT_EQ(Column(*pPage, 2), c.aNames) << c.nSort;
+        Q_EMIT sort.pMenu->aboutToShow();
+        EXPECT_EQ(sort.pNoSort->isChecked(), c.nSort == 0);
+        EXPECT_EQ(sort.pAsc->isEnabled(), c.nSort != 0) << "the directions only while sorted";
+        EXPECT_EQ(sort.pDesc->isChecked(), c.nSort < 0);
+        for (QAction* a : sort.aColumns)
+            EXPECT_EQ(a->isChecked(), a->data().toInt() == std::abs(c.nSort)) << c.nSort;
+    }
+}
+
+TEST_F(TasksPgTest, ADescriptionOfSeveralLinesShowsItsFirstAndTheWholeAsTheCommentHint)
+{
+    auto pTask = NewTask("Doors", true, TTaskActionType::tatCreateBackup);
+    pTask->m_sDescription = QStringLiteral("a\r\nb");
+    g_pDbDoc->InsertTask(std::move(pTask), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    TListView* pList = pPage->List();
+    const int nCol = ColumnOf(*pPage, TTaskColumnId::tciDescription);
+    ASSERT_GE(nCol, 0);
+    EXPECT_EQ(Column(*pPage, 6), QStringList{"a"});
+    QRect rcIcon;
+    ASSERT_TRUE(WaitIdle([&] {
+        return pList->GetSubItemRect(0, pList->GetColumnOrder(nCol), TDisplayCode::drIcon, rcIcon) && !rcIcon.isEmpty();
+    }));
+    const auto hint = [&](QString& VText) {
+        THintInfo info;
+        info.CursorPos = rcIcon.center();
+        bool fShow = false;
+        pList->OnCellHintShow(pList, 0, nCol, fShow, info);
+        VText = info.HintStr;
+        return fShow;
+    };
+    QString sHint;
+    ASSERT_TRUE(hint(sHint));
+    EXPECT_EQ(sHint, QStringLiteral("a\r\nb"));
+    g_pAppSettings->SetShowCommentHint(false);
+    EXPECT_FALSE(hint(sHint)) << "no comment hint while they are switched off";
 }
 
 TEST_F(TasksPgTest, PasteGoesInFrontOfTheFocusedRowAndShiftImportAppends)

@@ -4,6 +4,7 @@
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "settings_dialogs/uSAdvancedPg.h"
 #include "settings_dialogs/uSConfirmPg.h"
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
@@ -67,6 +68,7 @@ void RegisterOwnSettingsPages()
     RegisterOwnPage<TfmSInterfacePg>(TSettingPageId::spGui);
     RegisterOwnPage<TfmSHistoryPg>(TSettingPageId::spHistory);
     RegisterOwnPage<TfmSConfirmPg>(TSettingPageId::spConfirm);
+    RegisterOwnPage<TfmSAdvancedPg>(TSettingPageId::spAdvanced);
 }
 
 QPointer<TfmSettingsDlg> g_pRunningDlg;

@@ -18,13 +18,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
-
-constexpr int kSearchGlyph = 0;
-constexpr int kClearGlyph = 1;
-
-} // namespace
-
 TfmInputVarDlgBase::TfmInputVarDlgBase(TInputVarDlgKind AKind, QWidget* AParent)
     : QDialog(AParent), m_pGlyphs(MakePanelGlyphs()), m_oData(AKind)
 {
@@ -42,22 +35,9 @@ void TfmInputVarDlgBase::CreateCommonControls()
 {
     edtSearch = new TToolEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(tr("Search"));
-    edtSearch->SetImages(m_pGlyphs.get());
-    edtSearch->SetLeftButtonCount(1);
-    TEditToolButton* glyph = edtSearch->Buttons().Add();
-    glyph->SetImageIndex(kSearchGlyph);
-    glyph->SetEnabled(false);
-    glyph->SetVisible(true);
-    TEditToolButton* clear = edtSearch->Buttons().Add();
-    clear->SetImageIndex(kClearGlyph);
-    clear->SetHint(tr("Clear input box"));
-    clear->OnClick = [this](QObject*) { ClearSearch(); };
+    SetupSearchEdit(*edtSearch, m_pGlyphs.get(), tr("Clear input box"), [this] { ClearSearch(); },
+                    [this](const QString& AText) { SearchEdited(AText); });
     edtSearch->installEventFilter(this);
-    connect(edtSearch, &QLineEdit::textChanged, this, [this](const QString& AText) {
-        if (g_nLockCtrlEvents == 0)
-            SearchEdited(AText);
-    });
 
     m_oGrid1 = new TPropertyGrid(this);
     m_oGrid1->setObjectName(QStringLiteral("Grid1"));

@@ -298,6 +298,27 @@ void TQuickSearchPanel::ColumnChosen(int ATag)
         OnSelectColumn(this);
 }
 
+void SetupSearchEdit(TToolEdit& AEdit, TImageList* AGlyphs, const QString& AClearHint, std::function<void()> AOnClear,
+                     std::function<void(const QString&)> AOnEdited)
+{
+    AEdit.setPlaceholderText(PanelText("Search"));
+    AEdit.SetImages(AGlyphs);
+    AEdit.SetLeftButtonCount(1);
+    TEditToolButton* glyph = AEdit.Buttons().Add();
+    glyph->SetImageIndex(pgSearch);
+    glyph->SetEnabled(false);
+    glyph->SetVisible(true);
+    TEditToolButton* clear = AEdit.Buttons().Add();
+    clear->SetImageIndex(pgClear);
+    clear->SetHint(AClearHint);
+    clear->OnClick = [AOnClear = std::move(AOnClear)](QObject*) { AOnClear(); };
+    QObject::connect(&AEdit, &QLineEdit::textChanged, &AEdit,
+                     [AOnEdited = std::move(AOnEdited)](const QString& AText) {
+                         if (g_nLockCtrlEvents == 0)
+                             AOnEdited(AText);
+                     });
+}
+
 // ---------------------------------------------------------------------------------------------
 // TLastKeyPanel
 

@@ -165,3 +165,8 @@ enum TPanelGlyph : int
     pgCopy
 };
 std::unique_ptr<TImageList> MakePanelGlyphs();
+// A search box of a page or dialog over the panel glyphs: a disabled search glyph on the left, and on
+// the right a clear button (Buttons()[1], shown by the owner while the box holds text) that calls AOnClear;
+// AOnEdited gets every text change that code does not make (TLockCtrlEvents).
+void SetupSearchEdit(TToolEdit& AEdit, TImageList* AGlyphs, const QString& AClearHint, std::function<void()> AOnClear,
+                     std::function<void(const QString&)> AOnEdited);

@@ -91,8 +91,13 @@ void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
     SetEventReadIdx();
     if (g_pAppSettings->m_fCtrUpdateFW && Hooks.IsPageFocused && Hooks.IsPageFocused() && Hooks.OfferFirmware)
         Hooks.OfferFirmware();
-    if (m_pCtrI->EventLog() && Hooks.AutoAppExit && Hooks.AutoAppExit())
-        StartUploadLogEvents();
+    if (Hooks.AutoAppExit && Hooks.AutoAppExit()) {
+        // Without an event log there is nothing to upload: the automatic run must not wait for it.
+        if (m_pCtrI->EventLog())
+            StartUploadLogEvents();
+        else
+            SetAutoProcessStatus(S_OK);
+    }
     if ((g_pAppSettings->m_nCtrRACParams.ToBits() & kRereadGroupsMask) != 0)
         RereadCtrParams();
 }

@@ -305,6 +305,17 @@ TEST_F(CtrTabWork, TheUploadAfterAConnectLogsExactlyTheMissingEventsAcrossTheRin
     EXPECT_EQ(Logged(*pCtrI).size(), 4u);
 }
 
+TEST_F(CtrTabWork, AConnectInAutomaticExitModeWithTheLogOffReportsSuccessWithoutReading)
+{
+    TCtrInfo* pCtrI = StartWithEventLog(1023);
+    pCtrI->EnableEventLog(false);
+    ASSERT_NO_FATAL_FAILURE(ConnectForUpload());
+    EXPECT_EQ(m_nAutoDone, 1);
+    EXPECT_EQ(m_pWork->AutoProcessRes(), S_OK);
+    EXPECT_TRUE(Logged(*pCtrI).empty());
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 1023);
+}
+
 TEST_F(CtrTabWork, TheUploadWithoutALogPositionReportsSuccessWithoutReading)
 {
     TCtrInfo* pCtrI = StartWithEventLog(-1);

@@ -316,7 +316,7 @@ TEST_F(ConnectPgDevices, TheAutomaticUploadCountsControllersBehindAnUnreachableP
 // controller page (the real one, or the stand-in) opens, reports, is closed, and the window asks to
 // exit. The real page logs exactly the missing events (slots 1,023, 0, 1 and 2 of a ring of 1,024);
 // with the emulator stopped while the tab works, the failure is counted and the window still asks to
-// exit.
+// exit; a controller with its log off counts as done at once.
 class ConnectPgAutoUpload : public ConnectPgDevices, public ::testing::WithParamInterface<bool>
 {
 protected:
@@ -397,6 +397,30 @@ TEST_P(ConnectPgAutoUpload, WithTheEmulatorStoppedWhileTheTabWorksTheFailureIsCo
     EXPECT_TRUE(fStopped) << "the tab opened";
     EXPECT_TRUE(Counts().contains(QStringLiteral("(0 in progress, 0 in queue, 1 errors)"))) << Counts().toStdString();
     EXPECT_TRUE(g_pDbDoc->GetCtrInfo(nId)->HasState(TCtrIStateFlag::ctrisUploadDone));
+}
+
+// A controller whose event log is switched off has nothing to upload: its tab reports at once after the
+// connect, is closed, and the window asks to exit instead of waiting for it.
+TEST_P(ConnectPgAutoUpload, AControllerWithItsLogOffIsClosedAndTheWindowExits)
+{
+    if (!RealPage())
+        GTEST_SKIP() << "the stand-in reports on its own, whatever the log";
+    TCtrInfo* pCtrI =
+        PrepareLaggingCtr({QStringLiteral("--bank-size"), QStringLiteral("8192"), QStringLiteral("--events"),
+                           QStringLiteral("6"), QStringLiteral("--events-at"), QStringLiteral("1021")});
+    ASSERT_NE(pCtrI, nullptr);
+    pCtrI->EnableEventLog(false);
+    const uint32_t nId = pCtrI->Id();
+    ASSERT_TRUE(RunAutoExit(AutoExitArgs(nId))) << Counts().toStdString() << "\n" << m_oEmu.Log().toStdString();
+    EXPECT_TRUE(
+        Counts().startsWith(QStringLiteral("Auto unloading event log... 1/1 (0 in progress, 0 in queue, 0 errors).")))
+        << Counts().toStdString();
+    pCtrI = g_pDbDoc->GetCtrInfo(nId);
+    ASSERT_NE(pCtrI, nullptr);
+    EXPECT_TRUE(pCtrI->HasState(TCtrIStateFlag::ctrisUploadDone));
+    EXPECT_EQ(m_pForm->FindCtrTab(pCtrI), -1) << "the tab was closed";
+    EXPECT_TRUE(LoggedPositions(pCtrI->GetRealLogDirPath(false) + QStringLiteral("/ZOZI.csv")).empty());
+    EXPECT_EQ(pCtrI->m_nEvLogIdx, 1023) << "the log keeps its position";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ConnectPgAutoUpload, ::testing::Values(true, false),

@@ -1,0 +1,158 @@
+// Shows the settings dialog at each of its pages, the facilities dialog and the key-number dialog on the
+// display the process runs on and saves a PNG of the screen with each: dialogs_show FOLDER SHOTS. The
+// database is made in FOLDER, the pictures are SHOTS/<name>_x11.png, and FOLDER/bare.png is the screen
+// before any window. Prints one line per window shown:
+//   <name>: shown "<title>" at <x> <y> <width> <height> <what the window holds>
+// and exits 1 when a window could not be shown or a picture not be saved.
+
+#include "app/uApp.h"
+#include "facility_pages/uFacilitiesDlg.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uKeyNum.h"
+#include "main_window/uPageHost.h"
+#include "settings_dialogs/uKeyNumDlg.h"
+#include "settings_dialogs/uSettingsDlg.h"
+#include "settings_dialogs/uSettingsPage.h"
+#include "storage/uDbDoc.h"
+#include "ui_kit/uNextAnswer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+QString g_sShots;
+
+void Settle(int AMilliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < AMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool SaveScreen(const QString& AFile)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(AFile, "PNG");
+}
+
+// Shows the window at (24, 24), waits until the server has mapped and exposed it, and keeps the screen.
+bool ShowAndShoot(QWidget& AWindow, const char* AName, const QString& AHolds)
+{
+    AWindow.move(24, 24);
+    AWindow.show();
+    QElapsedTimer timer;
+    timer.start();
+    while ((AWindow.windowHandle() == nullptr || !AWindow.windowHandle()->isExposed()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle(500);
+    const bool fExposed = AWindow.windowHandle() != nullptr && AWindow.windowHandle()->isExposed();
+    if (!fExposed || !SaveScreen(g_sShots + QStringLiteral("/%1_x11.png").arg(QLatin1String(AName))))
+        return false;
+    const QRect r = AWindow.geometry();
+    std::printf("%s: shown \"%s\" at %d %d %d %d %s\n", AName, qPrintable(AWindow.windowTitle()), r.x(), r.y(),
+                r.width(), r.height(), qPrintable(AHolds));
+    std::fflush(stdout);
+    return true;
+}
+
+struct TShownPage
+{
+    TSettingPageId m_nId;
+    const char* m_sName;
+};
+
+// The dialog as ExecSettingsDlg opens it at a page; says which page it holds in view.
+bool ShowSettingsAt(const TShownPage& APage)
+{
+    TfmSettingsDlg dlg(*g_pAppSettings, false);
+    dlg.Data().SetActivePageId(APage.m_nId);
+    dlg.show();
+    QCoreApplication::processEvents();
+    const TSettingsPage* frame = dlg.PageFrame(APage.m_nId);
+    const bool fInView = frame != nullptr && dlg.panPage->currentWidget() == frame;
+    const QString holds = QStringLiteral("page \"%1\"%2")
+                              .arg(SettingPageCaption(dlg.Data().CurrPageId()),
+                                   fInView ? QStringLiteral(" built") : QStringLiteral(" missing"));
+    const bool fOk = ShowAndShoot(dlg, APage.m_sName, holds);
+    dlg.reject();
+    return fOk && fInView;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 3 || QGuiApplication::primaryScreen() == nullptr)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    g_sShots = QString::fromLocal8Bit(argv[2]);
+    TAppSettings settings(false);
+    g_pAppSettings = &settings;
+    TApp theApp(true);
+    g_pApp = &theApp;
+    bool fOk = SaveScreen(folder + QStringLiteral("/bare.png"));
+    {
+        TDbDoc doc;
+        g_pDbDoc = &doc;
+        doc.SetFileName(folder + QStringLiteral("/Brelvapp_2.db"));
+        doc.Open(true);
+        doc.NewFacility(QStringLiteral("Head office"), QStringLiteral("Main building, doors 1 to 12"), -1);
+        doc.NewFacility(QStringLiteral("Warehouse"), QStringLiteral("Loading gates"), -1);
+        // A new database starts with the default facility; the dialog is to list the two made here.
+        if (const int nDefault = doc.FindFacilityByName(TDbDoc::DefFacilityName()); nDefault >= 0)
+            doc.DeleteFacility(nDefault);
+
+        const TShownPage pages[] = {
+            {TSettingPageId::spGeneral, "settings_general"},
+            {TSettingPageId::spData, "settings_data"},
+            {TSettingPageId::spConverter, "settings_converter"},
+            {TSettingPageId::spCvtSearch, "settings_converter_search"},
+            {TSettingPageId::spController, "settings_controller"},
+            {TSettingPageId::spCtrSearch, "settings_controller_search"},
+            {TSettingPageId::spGui, "settings_appearance"},
+            {TSettingPageId::spHistory, "settings_history"},
+            {TSettingPageId::spConfirm, "settings_confirmations"},
+            {TSettingPageId::spEvents, "settings_events"},
+            {TSettingPageId::spEventLog, "settings_event_log"},
+            {TSettingPageId::spPV, "settings_photo_verification"},
+            {TSettingPageId::spAdvanced, "settings_advanced"},
+        };
+        for (const TShownPage& page : pages)
+            fOk = ShowSettingsAt(page) && fOk;
+
+        {
+            TfmFacilitiesDlg dlg(DetachedPageHost());
+            dlg.show();
+            QCoreApplication::processEvents();
+            fOk =
+                ShowAndShoot(dlg, "facilities_dialog", QStringLiteral("%1 facilities").arg(dlg.lbContents->count())) &&
+                fOk;
+            dlg.reject();
+        }
+
+        // Through the dialog's own opener; the queued answer keeps the screen, then cancels.
+        TKeyNum num(uint64_t(0x0A1B2C3D4Eull));
+        bool fShot = false;
+        SetNextFormAnswer([&fShot](QDialog& AForm) {
+            fShot = ShowAndShoot(AForm, "key_number_dialog", QStringLiteral("key number"));
+            return int(QDialog::Rejected);
+        });
+        ExecKeyNumDlg(DetachedPageHost(), num, nullptr);
+        fOk = fShot && fOk;
+
+        doc.Close(false);
+        g_pDbDoc = nullptr;
+    }
+    g_pApp = nullptr;
+    g_pAppSettings = nullptr;
+    return fOk ? 0 : 1;
+}

@@ -10,36 +10,21 @@
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
+#include "support/gui/ShowOnScreen.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 
 #include <cstdio>
 
 namespace {
 
-void Settle(int AMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < AMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool ShowAndShoot(QWidget& AWindow, const QString& AFile)
 {
     AWindow.move(24, 24);
-    AWindow.show();
-    QElapsedTimer timer;
-    timer.start();
-    while ((AWindow.windowHandle() == nullptr || !AWindow.windowHandle()->isExposed()) && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool fExposed = ShowExposed(AWindow);
     Settle(500);
-    return QGuiApplication::primaryScreen()->grabWindow(0).save(AFile, "PNG");
+    return fExposed && SaveScreen(AFile);
 }
 
 } // namespace

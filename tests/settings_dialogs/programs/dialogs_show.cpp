@@ -14,15 +14,12 @@
 #include "settings_dialogs/uSettingsDlg.h"
 #include "settings_dialogs/uSettingsPage.h"
 #include "storage/uDbDoc.h"
+#include "support/gui/ShowOnScreen.h"
 #include "ui_kit/uNextAnswer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
-#include <QPixmap>
-#include <QScreen>
 #include <QStackedWidget>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -30,30 +27,12 @@ namespace {
 
 QString g_sShots;
 
-void Settle(int AMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < AMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool SaveScreen(const QString& AFile)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).save(AFile, "PNG");
-}
-
-// Shows the window at (24, 24), waits until the server has mapped and exposed it, and keeps the screen.
+// Shows the window, keeps the screen and says what it shows.
 bool ShowAndShoot(QWidget& AWindow, const char* AName, const QString& AHolds)
 {
     AWindow.move(24, 24);
-    AWindow.show();
-    QElapsedTimer timer;
-    timer.start();
-    while ((AWindow.windowHandle() == nullptr || !AWindow.windowHandle()->isExposed()) && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool fExposed = ShowExposed(AWindow);
     Settle(500);
-    const bool fExposed = AWindow.windowHandle() != nullptr && AWindow.windowHandle()->isExposed();
     if (!fExposed || !SaveScreen(g_sShots + QStringLiteral("/%1_x11.png").arg(QLatin1String(AName))))
         return false;
     const QRect r = AWindow.geometry();

@@ -1,9 +1,9 @@
-// Shows the task dialog with one action of each kind that has a page (and a date-and-time trigger) on the display the process runs
-// on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
+// Shows the task dialog with one action of each kind that has a page (and a date-and-time trigger) on the display the
+// process runs on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
 // "action_page_<kind>.png". Prints each page's name as it is shown; exits 1 when a page did not show or
 // a picture was not saved.
 
-#include "ShowTools.h"
+#include "support/gui/ShowOnScreen.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"

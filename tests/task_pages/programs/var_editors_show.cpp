@@ -2,7 +2,7 @@
 // of the screen with each: var_editors_show ONE_LINE.png MULTI_LINE.png. Prints the rows each list
 // shows; exits 1 when an editor could not be shown with its list or a picture not be saved.
 
-#include "ShowTools.h"
+#include "support/gui/ShowOnScreen.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the programs that show windows on a test's X server share: waiting until a window is on the
+// screen, letting the display catch up before a picture is taken, and the picture of the whole screen.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+// Lets the display catch up for AMilliseconds.
+inline void Settle(int AMilliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < AMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Shows AWidget and waits (20 s at most) until the server has mapped and exposed its window; false
+// when it was not exposed in time.
+inline bool ShowExposed(QWidget& AWidget)
+{
+    AWidget.show();
+    QElapsedTimer timer;
+    timer.start();
+    while ((AWidget.windowHandle() == nullptr || !AWidget.windowHandle()->isExposed()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return AWidget.windowHandle() != nullptr && AWidget.windowHandle()->isExposed();
+}
+
+inline bool SaveScreen(const QString& AFile)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(AFile, "PNG");
+}

@@ -69,7 +69,7 @@ protected:
 
     // A controller with its own log folder and the live object's ring of ARingLen events, event i
     // dated i minutes after 8:00 and keyed i, so that a logged line tells which slot it came from.
-    TCtrInfo& Setup(int32_t ARingLen)
+    TCtrInfo& MakeLoggingCtr(int32_t ARingLen)
     {
         TCtrInfo& c = NewCtr({}, 4);
         c.SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(CtrEvLogFeed, TheFirstFillLogsTheWholeRingFromTheFetchPointerThenOnlyWhatIsNew)
 {
-    TCtrInfo& c = Setup(8);
+    TCtrInfo& c = MakeLoggingCtr(8);
     ASSERT_EQ(c.m_nEvLogIdx, -1);
     Feed(c, 5);
     EXPECT_EQ(LoggedPositions(), (std::vector<int32_t>{5, 6, 7, 0, 1, 2, 3, 4}));
@@ -119,7 +119,7 @@ TEST_F(CtrEvLogFeed, TheFirstFillLogsTheWholeRingFromTheFetchPointerThenOnlyWhat
 
 TEST_F(CtrEvLogFeed, AClosedLogFileKeepsThePositionUntilItIsOpenAgain)
 {
-    TCtrInfo& c = Setup(8);
+    TCtrInfo& c = MakeLoggingCtr(8);
     c.SetEvLogIdx(1);
     c.CloseCurrEvLog();
     Feed(c, 3);
@@ -135,7 +135,7 @@ TEST_F(CtrEvLogFeed, AClosedLogFileKeepsThePositionUntilItIsOpenAgain)
 
 TEST_F(CtrEvLogFeed, NothingIsLoggedWithoutTheOptionAFetchPointerOrARing)
 {
-    TCtrInfo& c = Setup(8);
+    TCtrInfo& c = MakeLoggingCtr(8);
     c.SetEvLogIdx(1);
     Feed(c, -1);
     EXPECT_EQ(c.m_nEvLogIdx, 1) << "no fetch pointer";

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace FacListExchange;
 
 namespace {
@@ -59,6 +61,33 @@ void ReadList(const TJSONValue& ARoot, const char* AKey, FSort&& ASetSort, FItem
     const TJSONValue* pItems = nullptr;
     if (JsonTryGetArray(*pList, AKey, pItems) && pItems)
         AReadItems(*pItems);
+}
+
+// A clearing read deletes whatever the file does not name, so a file that lost a list to damage (a
+// member renamed, or a list that is no object holding its items) would wipe that list: such a file
+// is refused before anything changes. A list member that is simply absent still clears its list.
+void CheckClearingFile(const TJSONValue& ARoot)
+{
+    static const char* const aLists[] = {"departments", "employees", "keys", "areas", "accessRights"};
+    const auto Refuse = [](const QString& AWhy) {
+        throw EConvertError(QStringLiteral("The facility file is damaged (%1); nothing was imported.").arg(AWhy));
+    };
+    for (auto it = ARoot.begin(); it != ARoot.end(); ++it) {
+        const QString sKey = QString::fromStdString(it.key());
+        const bool fKnown = sKey == QLatin1String("info") || sKey == QLatin1String("main") ||
+                            sKey == QLatin1String("ctrs") ||
+                            std::any_of(std::begin(aLists), std::end(aLists),
+                                        [&](const char* p) { return sKey == QLatin1String(p); });
+        if (!fKnown)
+            Refuse(QStringLiteral("unknown member \"%1\"").arg(sKey));
+    }
+    for (const char* pKey : aLists) {
+        if (!ARoot.contains(pKey))
+            continue;
+        const TJSONValue& list = ARoot[pKey];
+        if (!list.is_object() || !list.contains(pKey) || !list[pKey].is_array())
+            Refuse(QStringLiteral("the list \"%1\" holds no items array").arg(QLatin1String(pKey)));
+    }
 }
 
 template <class TNode> void FlagTree(const TFacOwnList<TNode>& ATop)
@@ -119,6 +148,8 @@ bool TFacility::ImportFromJsonFile(const QString& AFilename, bool AClear)
         return false;
     const TJSONValue& root = *oRoot;
     const bool fOldIds = nVersion == FileVersion10;
+    if (AClear)
+        CheckClearingFile(root);
 
     TUpdateGuard<TFacility> upd(*this);
     TFacMemento memo(*this);

@@ -208,4 +208,44 @@ TEST_F(FacilityFileTest, AReadThatFailsHalfWayChangesNothing)
         EXPECT_EQ(f.GetKeyByNum(k->m_rKeyNum, true), k);
 }
 
+// Damaged files found by feeding the reader mutated exports: a clearing read of a file that lost a list
+// to damage is refused and changes nothing; a file naming the facility otherwise renames it and keeps
+// its lists.
+TEST_F(FacilityFileTest, DamagedListsRefuseAClearingReadAndARenameKeepsTheLists)
+{
+    TFacility& src = MakeFac(QStringLiteral("Src"));
+    Fill(src);
+    src.ExportToJsonFile(File("sound.json"));
+    const QByteArray aSound = JsonToText(JsonLoadFromFile(File("sound.json")).value());
+    TFacility& f = MakeFac(QStringLiteral("Site"));
+    Fill(f);
+    const QString sBefore = Canon(f), sStored = Stored(f);
+    struct
+    {
+        const char* sFrom;
+        const char* sTo;
+    } const aDamaged[] = {
+        {"\"employees\":{", "\"employ\xEF\xBB\xBF" "ees\":{"}, // a renamed list member
+        {",\"keys\":[", ",\"kexs\":["}, // a renamed item array
+        {"\"areas\":{\"sort\":0,", "\"areas\":7,\"x\":{\"sort\":0,"},  // a list that is no object
+    };
+    for (const auto& d : aDamaged) {
+        QByteArray a = aSound;
+        ASSERT_TRUE(a.contains(d.sFrom)) << d.sFrom;
+        a.replace(d.sFrom, d.sTo);
+        WriteText("damaged.json", a);
+        EXPECT_THROW(f.ImportFromJsonFile(File("damaged.json"), true), Exception) << d.sTo;
+        EXPECT_EQ(Canon(f), sBefore) << d.sTo;
+        EXPECT_EQ(Stored(f), sStored) << d.sTo;
+    }
+    QByteArray a = aSound;
+    a.replace("\"name\":\"Plant\"", "\"name\":\"Pl*nt\"");
+    WriteText("renamed.json", a);
+    ASSERT_TRUE(f.ImportFromJsonFile(File("renamed.json"), true));
+    EXPECT_EQ(f.m_sName, QStringLiteral("Pl*nt"));
+    EXPECT_EQ(f.m_oEmps.Count(), 2);
+    EXPECT_EQ(f.m_oKeys.Count(), 2);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+}
+
 } // namespace

@@ -58,8 +58,10 @@ struct TFigures
 };
 
 // Runs AOne for inputs 0 .. ACount - 1 in child processes that report each outcome on a pipe; a child
-// that dies counts its current input as crashed and a new child goes on with the next one.
-TFigures RunInChildren(int ACount, const std::function<TOutcome(int, QString&)>& AOne)
+// that dies counts its current input as crashed, AAfterCrash puts back what it may have left half
+// changed, and a new child goes on with the next one.
+TFigures RunInChildren(int ACount, const std::function<TOutcome(int, QString&)>& AOne,
+                       const std::function<void()>& AAfterCrash)
 {
     TFigures r;
     int nNext = 0;
@@ -108,6 +110,7 @@ TFigures RunInChildren(int ACount, const std::function<TOutcome(int, QString&)>&
             r.aFaults << QStringLiteral("input %1 crashed the reader (status %2)").arg(nNext).arg(nStatus);
             ++r.nCrashed;
             ++nNext;
+            AAfterCrash();
         }
     }
     return r;
@@ -215,7 +218,8 @@ protected:
         ASSERT_NE(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 1, 0)), nullptr);
     }
 
-    TFacility& Fac() { return *m_pDoc->GetDefFacility(false); }
+    // The document's one facility, by position: the facility file may rename it.
+    TFacility& Fac() { return *m_pDoc->m_oFacs.front(); }
     // The controller whose keys are imported; a devices document may have removed it.
     TCtrInfo* KeyCtrOrNull() { return m_pDoc->GetCtrInfo(MakeCtrId(0x25, 1, 0)); }
     TCtrInfo& KeyCtr() { return *KeyCtrOrNull(); }
@@ -373,7 +377,7 @@ protected:
             TMutator m(nSeed + unsigned(i) * 7919u);
             const QByteArray a = k.fWorkbook ? MutateWorkbook(sFile, m, unsigned(i)) : m.Mutate(aSound);
             return One(k, a, VWhy);
-        });
+        }, [this] { RestoreBaseline(); });
         // The children changed the file under the document's connection: both back as they were.
         RestoreBaseline();
         std::printf("%s: %d accepted, %d refused, %d lost, %d crashed (seed %u)\n", AName, r.nAccepted, r.nRefused,

@@ -119,8 +119,8 @@ void TTTrigDateTimePgData::Load(const TDateTimeTaskTrigger& ATrigger)
     case TDtRepeatMode::dtrmByMonths:
         m_nByMonthsMode = TByMonthsMode(ATrigger.m_nRepeatSubMode);
         m_nMonthsInterval = ATrigger.m_nInterval;
-        if (m_nByMonthsMode == TByMonthsMode::bmmMonthsOfYear)
-            m_nMoys = uint32_t(ATrigger.m_nItems);
+        // Saving stores the month grid in either sub-mode, so it is read back in either.
+        m_nMoys = uint32_t(ATrigger.m_nItems);
         m_nMonthDayMode = ATrigger.m_nDayMode;
         break;
     default:

@@ -1,7 +1,7 @@
 // The date-and-time trigger page's rules without a screen: the start values, the preview of the next
 // ten run times (from today, "..." after ten, no final ", " when the times run out), the day-mode
 // hints, the grids' menu masks and toggles, and what saving writes (only the chosen mode's values,
-// the month mask in period mode too, the last time a day before the next time).
+// the month mask in period mode too, the last time a day before the next time) and reads back.
 
 #include "task_pages/uTTrigDateTimePgData.h"
 
@@ -174,7 +174,7 @@ TEST(TTrigDateTimePgData, SavingWritesOnlyTheChosenModeAndTheNextTime)
     TTTrigDateTimePgData r;
     r.Load(t);
     EXPECT_TRUE(r.m_fRepeat);
-    EXPECT_EQ(r.m_nMoys, 4095u) << "in period mode the months are not read back";
+    EXPECT_EQ(r.m_nMoys, 0x0F0u) << "the months saved in period mode are read back";
     EXPECT_EQ(r.m_nMonthsInterval, 2u);
     EXPECT_EQ(r.m_nMonthDayMode, TDtDayMode::dtdmDowInMonth);
     EXPECT_EQ(r.m_nDows, 127u) << "the other modes keep their start values";
@@ -186,6 +186,91 @@ TEST(TTrigDateTimePgData, SavingWritesOnlyTheChosenModeAndTheNextTime)
     EXPECT_EQ(t.m_nInterval, 2u);
     EXPECT_EQ(t.m_dtNextTime, 0);
     EXPECT_EQ(t.m_dtLastTime, 0);
+}
+
+// Opening a saved trigger and saving it again unchanged writes the same trigger, in every mode and
+// sub-mode: nothing the page stored is lost on the way back.
+TEST(TTrigDateTimePgData, ReopeningASavedTriggerAndSavingAgainKeepsEveryStoredValue)
+{
+    struct TCase
+    {
+        const char* m_sName;
+        void (*m_fnSet)(TTTrigDateTimePgData&);
+    };
+    const TCase aCases[] = {
+        {"months by period", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByMonths;
+             d.m_nMonthsInterval = 3;
+             d.m_nMoys = 0x505;
+             d.m_nMonthDayMode = TDtDayMode::dtdmDowInMonthR;
+         }},
+        {"months of the year", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByMonths;
+             d.m_nByMonthsMode = TByMonthsMode::bmmMonthsOfYear;
+             d.m_nMoys = 0x0A1;
+             d.m_nMonthDayMode = TDtDayMode::dtdmDayInMonthR;
+         }},
+        {"days by period", [](TTTrigDateTimePgData& d) {
+             d.m_nDaysInterval = 5;
+             d.m_nDoms = 0x1234;
+             d.m_fDomReverse = true;
+         }},
+        {"days of the week", [](TTTrigDateTimePgData& d) {
+             d.m_nByDaysMode = TByDaysMode::bdmDaysOfWeek;
+             d.m_nDows = 0x22;
+         }},
+        {"days of the month", [](TTTrigDateTimePgData& d) {
+             d.m_nByDaysMode = TByDaysMode::bdmDaysOfMonth;
+             d.m_nDoms = 0x40000001;
+             d.m_fDomReverse = true;
+         }},
+        {"weeks by period", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByWeeks;
+             d.m_nWeeksInterval = 2;
+             d.m_nWoys = 0x10000000000003ull;
+             d.m_fWoyReverse = true;
+         }},
+        {"weeks of the month", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByWeeks;
+             d.m_nByWeeksMode = TByWeeksMode::bwmWeeksOfMonth;
+             d.m_nWoms = 0x12;
+             d.m_fWomReverse = true;
+         }},
+        {"weeks of the year", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByWeeks;
+             d.m_nByWeeksMode = TByWeeksMode::bwmWeeksOfYear;
+             d.m_nWoys = 0x100000000000F0ull;
+         }},
+        {"years", [](TTTrigDateTimePgData& d) {
+             d.m_nRepeatMode = TDtRepeatMode::dtrmByYears;
+             d.m_nYearsInterval = 4;
+             d.m_nYearDayMode = TDtDayMode::dtdmDowInYearR;
+         }},
+    };
+    const TDateTime dtNow = At(2026, 5, 4, 12);
+    for (const TCase& c : aCases) {
+        SCOPED_TRACE(c.m_sName);
+        TTTrigDateTimePgData d(At(2026, 5, 1, 8));
+        d.m_fRepeat = true;
+        c.m_fnSet(d);
+        TDateTimeTaskTrigger tFirst;
+        d.Save(tFirst, dtNow);
+
+        TTTrigDateTimePgData r(At(2030, 1, 1));
+        r.Load(tFirst);
+        TDateTimeTaskTrigger tSecond;
+        r.Save(tSecond, dtNow);
+
+        EXPECT_EQ(tSecond.m_dtDateTime, tFirst.m_dtDateTime);
+        EXPECT_EQ(tSecond.m_nRepeatMode, tFirst.m_nRepeatMode);
+        EXPECT_EQ(tSecond.m_nRepeatSubMode, tFirst.m_nRepeatSubMode);
+        EXPECT_EQ(tSecond.m_nInterval, tFirst.m_nInterval);
+        EXPECT_EQ(tSecond.m_nItems, tFirst.m_nItems);
+        EXPECT_EQ(tSecond.m_fFromEnd, tFirst.m_fFromEnd);
+        EXPECT_EQ(tSecond.m_nDayMode, tFirst.m_nDayMode);
+        EXPECT_EQ(tSecond.m_dtNextTime, tFirst.m_dtNextTime);
+        EXPECT_EQ(tSecond.m_dtLastTime, tFirst.m_dtLastTime);
+    }
 }
 
 TEST(TTrigDateTimePgData, TheCursorCellIsShadedLighter)

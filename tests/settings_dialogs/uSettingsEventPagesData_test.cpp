@@ -30,6 +30,8 @@ public:
     void ParamChange() override { m_fModified = true; }
     bool SelectPage(TSettingPageId, bool) override { return true; }
     bool SelectAdvancedPage(uint8_t, bool) override { return true; }
+    bool CanConfirm(TConfirmFlag) const override { return true; }
+    bool Confirm(const QString&, TConfirmFlag) override { return true; }
 
     TAppSettings m_oSet{false};
     bool m_fModified = false;

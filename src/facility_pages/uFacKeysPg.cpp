@@ -257,11 +257,10 @@ bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
         AAction->setEnabled(n == TClpbrdDataType::cdtCtrKeys || n == TClpbrdDataType::cdtFacKeys);
         return true;
     }
-    case K::maEditAdd:
-        return true;
     case K::maEditClear:
         AAction->setEnabled(m_oViewData->GetCount() > 0);
         return true;
+    case K::maEditAdd:
     case K::maSelectAll:
     case K::maViewRefresh:
         AAction->setEnabled(true);

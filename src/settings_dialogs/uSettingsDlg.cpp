@@ -125,9 +125,11 @@ void TfmSettingsDlg::CreateControls()
     tvPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvPages->setIndentation(12);
     tvPages->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(tvPages, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* AItem) {
-        if (AItem != nullptr && AItem->isSelected())
-            Run([this, AItem] { m_oData.TreeSelected(SettingPageOf(AItem->data(0, Qt::UserRole).toInt())); });
+    // A mouse click makes the node current before it selects it, so the page follows the selection.
+    connect(tvPages, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QTreeWidgetItem* item = tvPages->currentItem();
+        if (item != nullptr && item->isSelected())
+            Run([this, item] { m_oData.TreeSelected(SettingPageOf(item->data(0, Qt::UserRole).toInt())); });
     });
     // The tree stays fully expanded.
     connect(tvPages, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* AItem) { AItem->setExpanded(true); });

@@ -256,6 +256,11 @@ TEST_F(FacKeysPgTest, TheAddDialogMakesAKeyShownInTheTable)
         KeepScreenshot(&dlg, QStringLiteral("facility_key_dialog"));
         return dlg.Apply() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
+    // The window's "Add" action, left disabled by the page shown before, is enabled on this page.
+    QAction add;
+    add.setEnabled(false);
+    ASSERT_TRUE(page->MyActionUpdate(TMyActionKind::maEditAdd, &add));
+    EXPECT_TRUE(add.isEnabled());
     EXPECT_TRUE(page->DoAddItem());
     ASSERT_EQ(Fac(0)->m_oKeys.Count(), 1);
     EXPECT_EQ(page->KeyViewData().GetCount(), 1);

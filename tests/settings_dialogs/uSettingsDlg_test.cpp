@@ -214,8 +214,12 @@ TEST_F(SettingsDlgWnd, TreeApplyAndAnInvalidPage)
         EXPECT_EQ(g_pAppSettings->m_nMaxEvMonRows, 300);
         EXPECT_FALSE(dlg->btnApply->isEnabled());
 
-        // A page still to come shows a page area that says so.
-        tree->setCurrentItem(dlg->TreeNode(TSettingPageId::spHotkeys));
+        // The operator clicks the nodes with the mouse. A page still to come shows a page area that
+        // says so.
+        const auto clickNode = [&](TSettingPageId AId) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(dlg->TreeNode(AId)).center());
+        };
+        clickNode(TSettingPageId::spHotkeys);
         EXPECT_EQ(dlg->Data().CurrPageId(), TSettingPageId::spHotkeys);
         EXPECT_EQ(dlg->PageFrame(TSettingPageId::spHotkeys), nullptr);
         auto* note = qobject_cast<QLabel*>(dlg->panPage->currentWidget());
@@ -227,7 +231,7 @@ TEST_F(SettingsDlgWnd, TreeApplyAndAnInvalidPage)
         tree->setCurrentItem(dlg->TreeNode(TSettingPageId::spGeneral));
         auto* general = static_cast<TProbePage*>(dlg->PageFrame(TSettingPageId::spGeneral));
         general->m_pSpin->setValue(13);
-        tree->setCurrentItem(dlg->TreeNode(TSettingPageId::spData));
+        clickNode(TSettingPageId::spData);
         EXPECT_EQ(dlg->Data().CurrPageId(), TSettingPageId::spGeneral);
         EXPECT_EQ(tree->currentItem(), dlg->TreeNode(TSettingPageId::spGeneral));
         KeepScreenshot(dlg, QStringLiteral("settings_dialog_invalid_page"));

@@ -189,3 +189,10 @@ void TMyToolHdBk::Close()
     if (g_pToolHdbk && --g_pToolHdbk->m_nRefCount <= 0)
         g_pToolHdbk.reset();
 }
+
+QStringList HandbookLines(const QByteArray& AText)
+{
+    if (AText.isEmpty())
+        return {};
+    return QString::fromUtf8(AText).split(QStringLiteral("\r\n"));
+}

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -83,3 +84,6 @@ void SetHandbookLanguageSource(THandbookSource ASource);
 // The raw text of a handbook resource ("RACTIONS" or "RTOOLS", matched without regard to case).
 // Raises Exception when there is no such resource.
 QByteArray LoadHandbookResource(const QString& AName);
+// The lines of a text handbook ("RCONFIRMS", "RFONTS"): CR LF between lines, none after the last;
+// an empty text has no lines.
+QStringList HandbookLines(const QByteArray& AText);

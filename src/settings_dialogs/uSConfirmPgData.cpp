@@ -33,9 +33,7 @@ TSConfirmPgData::TSConfirmPgData(ISettingsDlg& ADlg)
 
 QStringList TSConfirmPgData::ParseCaptions(const QByteArray& AText)
 {
-    if (AText.isEmpty())
-        return {};
-    return QString::fromUtf8(AText).split(QStringLiteral("\r\n"));
+    return HandbookLines(AText);
 }
 
 std::optional<TConfirmFlag> TSConfirmPgData::TryRowToFlag(int ARow)

@@ -1,11 +1,10 @@
 #include "settings_dialogs/uSHistoryPg.h"
 
+#include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -13,20 +12,6 @@ namespace {
 
 using C = TSHistoryPgData::TColumn;
 constexpr int kIdRole = Qt::UserRole;
-
-// A check box as the style draws it, ticked or not.
-QIcon CheckImage(QWidget* AWidget, bool AChecked)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QStyleOptionButton option;
-    option.initFrom(AWidget);
-    option.rect = QRect(0, 0, 16, 16);
-    option.state = QStyle::State_Enabled | (AChecked ? QStyle::State_On : QStyle::State_Off);
-    AWidget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, AWidget);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -50,8 +35,8 @@ TfmSHistoryPg::TfmSHistoryPg(ISettingsDlg& ADlg, QWidget* AParent) : TSettingsPa
 
 void TfmSHistoryPg::Init()
 {
-    m_aCheck[0] = CheckImage(lvHistory, false);
-    m_aCheck[1] = CheckImage(lvHistory, true);
+    m_aCheck[0] = SettingsCheckImage(lvHistory, false);
+    m_aCheck[1] = SettingsCheckImage(lvHistory, true);
     InitHistoryList();
 }
 

@@ -13,6 +13,7 @@
 #include "settings_dialogs/uSEventsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
 #include "settings_dialogs/uSPhotoVerificationPg.h"
+#include "settings_dialogs/uSFontsPg.h"
 #include "settings_dialogs/uSHistoryPg.h"
 #include "settings_dialogs/uSInterfacePg.h"
 #include "settings_dialogs/uSettingsPage.h"
@@ -66,6 +67,7 @@ void RegisterOwnSettingsPages()
     RegisterOwnPage<TfmSEventLogPg>(TSettingPageId::spEventLog);
     RegisterOwnPage<TfmSPhotoVerificationPg>(TSettingPageId::spPV);
     RegisterOwnPage<TfmSInterfacePg>(TSettingPageId::spGui);
+    RegisterOwnPage<TfmSFontsPg>(TSettingPageId::spFonts);
     RegisterOwnPage<TfmSHistoryPg>(TSettingPageId::spHistory);
     RegisterOwnPage<TfmSConfirmPg>(TSettingPageId::spConfirm);
     RegisterOwnPage<TfmSAdvancedPg>(TSettingPageId::spAdvanced);

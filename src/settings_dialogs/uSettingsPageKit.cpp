@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QSpinBox>
 
 QCheckBox* NewCheckBox(QWidget* AParent, const char* AName, const QString& ACaption)
@@ -76,4 +78,17 @@ void RunPageStep(const std::function<void()>& AStep)
     } catch (...) {
         ShowAppException(std::current_exception());
     }
+}
+
+QIcon SettingsCheckImage(QWidget* AWidget, bool AChecked)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionButton option;
+    option.initFrom(AWidget);
+    option.rect = QRect(0, 0, 16, 16);
+    option.state = QStyle::State_Enabled | (AChecked ? QStyle::State_On : QStyle::State_Off);
+    AWidget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, AWidget);
+    return QIcon(pixmap);
 }

@@ -30,5 +30,7 @@ TSpinEditDouble* NewSecondsEdit(QWidget* AParent, const char* AName);
 QSpinBox* NewSpinEdit(QWidget* AParent, const char* AName, int AMin, int AMax);
 // The main window's icon of that resource name (none when it has no such icon).
 QIcon SettingsActionIcon(const char* AName);
+// A 16-pixel check box as the style draws it, ticked or not: the check images of the pages' lists.
+QIcon SettingsCheckImage(QWidget* AWidget, bool AChecked);
 // Runs AStep; what it raises is shown to the operator.
 void RunPageStep(const std::function<void()>& AStep);

@@ -56,6 +56,7 @@ TEST(DialogsDesktop, TheSettingsPagesAndTheFacilityAndKeyDialogsShowOnARealDispl
         {"settings_controller", "Settings", "page \"Controller\" built"},
         {"settings_controller_search", "Settings", "page \"Search\" built"},
         {"settings_appearance", "Settings", "page \"Appearance\" built"},
+        {"settings_fonts", "Settings", "page \"Fonts\" built"},
         {"settings_history", "Settings", "page \"History\" built"},
         {"settings_confirmations", "Settings", "page \"Confirmations\" built"},
         {"settings_events", "Settings", "page \"Events\" built"},

@@ -3,9 +3,13 @@
 // Apply, the reader port list from the document's readers, refilled while it is dropped down, the
 // documents folder announced before the backup settings are stored, folders chosen in the dialog,
 // Reset Page on pages at their defaults, the listen list's deletions, and a controller-search time-out
-// in the settings file after exit. The tests keep PNGs of the six pages.
+// in the settings file after exit; the fonts page editing two elements at once; a language built with
+// lrelease whose handbooks the pages show and the restart question when the language changes. The
+// tests keep PNGs of the pages.
 
 #include "main_window/MainWndTestUtil.h"
+
+#include "app/uAppLanguages.h"
 
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
@@ -15,6 +19,7 @@
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
 #include "settings_dialogs/uSDataPg.h"
+#include "settings_dialogs/uSFontsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
 #include "settings_dialogs/uSHistoryPg.h"
 #include "settings_dialogs/uSInterfacePg.h"
@@ -30,6 +35,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -365,4 +373,169 @@ TEST_F(SettingsPagesWnd, HistoryImagesConfirmationTipsAndTheLanguageList)
     m_pDlg->btnApply->click();
     EXPECT_TRUE(g_pAppSettings->m_fTrayIconAlways);
     EXPECT_EQ(g_pAppSettings->m_nLanguage, 0u);
+}
+
+TEST_F(SettingsPagesWnd, TwoFontElementsAreEditedAtOnceAndATypedSizeAppliesWhenAnotherRowIsSelected)
+{
+    StartAndOpen();
+    TAppThemeFonts& live = g_pAppSettings->GetCurrentTheme()->m_oFonts;
+    live[TAppFontElementId::afeTables] = {QStringLiteral("DejaVu Sans"), 10};
+    live[TAppFontElementId::afeTableTasks] = {QStringLiteral("DejaVu Sans Mono"), 12};
+    OpenDlg(P::spFonts);
+    auto* page = Page<TfmSFontsPg>(P::spFonts);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->lvFonts->topLevelItemCount(), 11);
+    QTreeWidgetItem* tables = page->RowOf(TAppFontElementId::afeTables);
+    QTreeWidgetItem* tasks = page->RowOf(TAppFontElementId::afeTableTasks);
+    ASSERT_NE(tables, nullptr);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->parent(), tables);
+    EXPECT_EQ(tasks->text(0), QStringLiteral("Tasks tab table"));
+    EXPECT_EQ(tasks->text(2), QStringLiteral("DejaVu Sans Mono"));
+
+    // Fixed-pitch families are drawn bold.
+    const int mono = page->cbFontName->findText(QStringLiteral("DejaVu Sans Mono"));
+    const int sans = page->cbFontName->findText(QStringLiteral("DejaVu Sans"));
+    ASSERT_GE(mono, 0) << "fonts-dejavu-core is not installed";
+    ASSERT_GE(sans, 0);
+    EXPECT_TRUE(page->cbFontName->itemData(mono, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(page->cbFontName->itemData(sans, Qt::FontRole).isValid());
+
+    // Two elements with different fonts: the name and size boxes show unticked, the lists wait.
+    tables->setSelected(true);
+    tasks->setSelected(true);
+    ASSERT_TRUE(WaitIdle([page] { return page->chkFontName->isVisible(); }));
+    EXPECT_FALSE(page->chkFontName->isChecked());
+    EXPECT_TRUE(page->chkFontSize->isVisible());
+    EXPECT_FALSE(page->chkFontSize->isChecked());
+    EXPECT_FALSE(page->labFontName->isVisible());
+    EXPECT_FALSE(page->cbFontSize->isEnabled());
+    EXPECT_EQ(page->chkEnabled->checkState(), Qt::Checked);
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_fonts"));
+
+    // "13" typed for both, then another row selected: both take 13 and keep their names.
+    page->chkFontSize->click();
+    ASSERT_TRUE(page->cbFontSize->isEnabled());
+    page->cbFontSize->lineEdit()->clear();
+    QTest::keyClicks(page->cbFontSize->lineEdit(), QStringLiteral("13"));
+    page->lvFonts->setCurrentItem(page->RowOf(TAppFontElementId::afeMenus));
+    ASSERT_TRUE(WaitIdle([page] { return page->labFontName->isVisible(); }));
+    const TAppThemeFonts& work = m_pDlg->Data().WorkSet().GetCurrentTheme()->m_oFonts;
+    EXPECT_EQ(work.at(TAppFontElementId::afeTables), (TAppThemeFont{QStringLiteral("DejaVu Sans"), 13}));
+    EXPECT_EQ(work.at(TAppFontElementId::afeTableTasks), (TAppThemeFont{QStringLiteral("DejaVu Sans Mono"), 13}));
+    EXPECT_EQ(tasks->text(3), QStringLiteral("13"));
+    EXPECT_FALSE(work.contains(TAppFontElementId::afeMenus));
+    EXPECT_FALSE(page->cbFontName->isEnabled()) << "a disabled element alone: its font cannot be chosen";
+
+    // The check image of a row's "Enabled" column switches the element on with its default font.
+    QTreeWidgetItem* menus = page->RowOf(TAppFontElementId::afeMenus);
+    page->lvFonts->scrollToItem(menus);
+    QTest::mouseClick(page->lvFonts->viewport(), Qt::LeftButton, {}, page->EnabledImageRect(menus).center());
+    EXPECT_TRUE(work.contains(TAppFontElementId::afeMenus));
+    ASSERT_TRUE(WaitIdle([page] { return page->chkEnabled->isChecked(); }));
+
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->GetCurrentTheme()->m_oFonts.at(TAppFontElementId::afeTableTasks).m_nFontSize, 13);
+    EXPECT_TRUE(g_pAppSettings->GetCurrentTheme()->m_oFonts.contains(TAppFontElementId::afeMenus));
+}
+
+namespace {
+
+// A language of its own for the program: a translation compiled by Qt's lrelease into the program's
+// "Languages" folder, with handbooks of its own beside it.
+void MakeGermanLanguage(const QString& ABinDir, const QString& AWorkDir)
+{
+    const QString ts = AWorkDir + QStringLiteral("/deu.ts");
+    QFile tsFile(ts);
+    ASSERT_TRUE(tsFile.open(QIODevice::WriteOnly));
+    tsFile.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de\">\n"
+                 "<context><name>TApp</name><message><source>Need to restart Brelvane. Continue?</source>"
+                 "<translation>Brelvane muss neu starten. Weiter?</translation></message></context>\n"
+                 "<context><name>TfmSettingsDlg</name><message><source>Fonts</source>"
+                 "<translation>Schriften</translation></message></context>\n</TS>\n");
+    tsFile.close();
+    const QString langDir = ABinDir + QStringLiteral("/Languages");
+    ASSERT_TRUE(QDir().mkpath(langDir + QStringLiteral("/deu")));
+    QProcess lrelease;
+    lrelease.start(QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease"),
+                   {ts, QStringLiteral("-qm"), langDir + QStringLiteral("/Brelvapp.deu")});
+    ASSERT_TRUE(lrelease.waitForFinished(kWaitBudgetMs));
+    ASSERT_EQ(lrelease.exitCode(), 0) << lrelease.readAllStandardError().constData();
+
+    const std::pair<const char*, QByteArray> handbooks[] = {
+        {"RHISTORY", "\xEF\xBB\xBF{\"groups\": [{\"name\": \"Tabellen\", \"items\": [{\"id\": 14, \"name\": \"Zustand\"}]},"
+                     "{\"name\": \"Hauptfenster\", \"items\": [{\"id\": 1, \"name\": \"Position\"}]}]}"},
+        {"RCONFIRMS", "Beenden\r\nSpeichern\r\nL\xC3\xB6schen\r\nErsetzen\r\nNeustart\r\nKonverter\r\nController\r\n"
+                      "K\xC3\xBCrzen\r\nNicht k\xC3\xBCrzen\r\nZehnte Zeile"},
+        {"RFONTS", "Hauptfenster\r\nDialoge"},
+    };
+    for (const auto& [name, text] : handbooks) {
+        QFile f(langDir + QStringLiteral("/deu/") + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QFile settings(AWorkDir + QStringLiteral("/config/Tamberlyn/Brelvapp/Brelvapp.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("{\"info\": {\"name\": \"Brelvapp\", \"version\": \"1.13\"}, \"ui\": {\"language\": 1031}}");
+}
+
+} // namespace
+
+TEST_F(SettingsPagesWnd, ALanguagesHandbooksShowInThePagesAndAnotherLanguageAsksToRestart)
+{
+    // The tests after this one run in the built-in language again, their message boxes unanswered.
+    struct TBuiltInAfter
+    {
+        ~TBuiltInAfter()
+        {
+            ClearLanguageModule();
+            SetAppMsgBoxHandler({});
+        }
+    } builtInAfter;
+    // The program's message boxes, answered through the queued answers as the program shows them.
+    InstallAppMsgBoxUi();
+    MakeGermanLanguage(Path("bin"), m_oDir.path());
+    if (HasFailure())
+        return;
+    StartAndOpen();
+    ASSERT_EQ(LanguageModuleExt(), QStringLiteral("deu"));
+    OpenDlg(P::spHistory);
+    EXPECT_EQ(m_pDlg->TreeNode(P::spFonts)->text(0), QStringLiteral("Schriften"));
+
+    auto* history = Page<TfmSHistoryPg>(P::spHistory);
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->lvHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(history->lvHistory->topLevelItem(0)->text(0), QStringLiteral("Tabellen"));
+    EXPECT_EQ(history->lvHistory->topLevelItem(1)->text(0), QStringLiteral("Hauptfenster"));
+
+    auto* confirm = Page<TfmSConfirmPg>(P::spConfirm);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_EQ(confirm->lvConfirm->count(), 10);
+    EXPECT_EQ(confirm->lvConfirm->item(9)->text(), QStringLiteral("Zehnte Zeile"));
+    EXPECT_EQ(confirm->lvConfirm->item(9)->toolTip(), QString());
+    confirm->lvConfirm->item(9)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(m_pDlg->btnApply->isEnabled()) << "the tenth line stands for no question";
+
+    auto* fonts = Page<TfmSFontsPg>(P::spFonts);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->RowOf(TAppFontElementId::afeDialogs)->text(0), QStringLiteral("Dialoge"));
+    EXPECT_EQ(fonts->RowOf(TAppFontElementId::afeMenus)->text(0), QString()) << "a missing line: no caption";
+
+    // The language already loaded asks nothing; another one asks to restart (cancelled here).
+    auto* gui = Page<TfmSInterfacePg>(P::spGui);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_EQ(gui->cbLanguage->count(), 3);
+    ASSERT_EQ(gui->cbLanguage->currentIndex(), 2);
+    ResetNextAnswers();
+    Q_EMIT gui->cbLanguage->activated(2);
+    m_pDlg->btnApply->click();
+    EXPECT_TRUE(AskedTexts().isEmpty()) << AskedTexts().join('|').toStdString();
+    gui->cbLanguage->setCurrentIndex(1);
+    Q_EMIT gui->cbLanguage->activated(1);
+    SetNextAnswer(TMsgBoxResult::Cancel);
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(AskedTexts(), QStringList{QStringLiteral("Brelvane muss neu starten. Weiter?")});
+    EXPECT_EQ(g_pAppSettings->m_nLanguage, 4294967295u);
+    EXPECT_FALSE(RestartFlag());
 }

@@ -98,6 +98,7 @@ int main(int argc, char* argv[])
             {TSettingPageId::spController, "settings_controller"},
             {TSettingPageId::spCtrSearch, "settings_controller_search"},
             {TSettingPageId::spGui, "settings_appearance"},
+            {TSettingPageId::spFonts, "settings_fonts"},
             {TSettingPageId::spHistory, "settings_history"},
             {TSettingPageId::spConfirm, "settings_confirmations"},
             {TSettingPageId::spEvents, "settings_events"},

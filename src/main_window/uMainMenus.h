@@ -6,6 +6,7 @@
 // status bar's menu, the converter search, tasks and external tools). Each menu is brought up to
 // date when it is about to show. Main thread only.
 
+#include "foundation/uAppTypes.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uListColumns.h"
 
@@ -47,6 +48,9 @@ public:
     std::function<uint32_t()> OnSystemLCID;
     // Whether the program-messages panel is collapsed.
     std::function<bool()> OnAmPanelCollapsed;
+    // Fills the controller search's "Device types" and "Scanning method" when it pops up; unset (or
+    // leaving them empty) while there is no connection page, whose scan actions they hold.
+    std::function<void(QMenu* ATypes, QMenu* AMethods)> OnFillCtrSearchMenu;
 
     // Registers the tool drop-downs with the tool bars and wires the quick-search menu.
     void RegisterToolMenus(TMainToolBars& AToolBars, TQuickSearchMenu* AQuickSearch);
@@ -58,6 +62,7 @@ public:
     QMenu* SettingsMenu() const { return m_pSettings; }
     QMenu* StatusBarMenu() const { return m_pStatusBar; }
     QMenu* CvtSearchMenu() const { return m_pCvtSearch; }
+    QMenu* CtrSearchMenu() const { return m_pCtrSearch; }
     // The menu a tool drops down (the page-filled ones included), or null.
     QMenu* ToolMenu(TMyToolType AType) const;
 
@@ -69,6 +74,18 @@ public:
     void UpdatePageMenu(TMyToolType AType);
     void UpdateStatusBarMenu();
     void UpdateCvtSearchListeningMenu();
+    void UpdateCtrSearchMenu();
+    // Which "Device types" item of the controller search is ticked for the selected converters' scan
+    // types: "All" for both kinds, else network controllers when they are among them, else electronic
+    // locks when they are; none for none.
+    enum class TCtrSearchTypeItem : uint8_t
+    {
+        None,
+        NetControllers,
+        ELocks,
+        All
+    };
+    static TCtrSearchTypeItem CheckedCtrSearchType(TCvtScanDevices ATypes);
 
     // The "<Auto> [language]" caption for the system locale ALCID.
     static QString AutoLanguageCaption(uint32_t ALCID);
@@ -109,6 +126,9 @@ private:
     QMenu* m_pSettings = nullptr;
     QMenu* m_pStatusBar = nullptr;
     QMenu* m_pCvtSearch = nullptr;
+    QMenu* m_pCtrSearch = nullptr;
+    QMenu* m_pCtrSearchTypes = nullptr;
+    QMenu* m_pCtrSearchMethods = nullptr;
     QMenu* m_pListenPorts = nullptr;
     QAction* m_pNoSortHeader = nullptr;
     std::map<TMyToolType, QMenu*> m_aToolMenus;

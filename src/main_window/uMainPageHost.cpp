@@ -212,6 +212,11 @@ TDevDispatcher* TMainPageHost::Dispatcher() const
     return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;
 }
 
+bool TMainPageHost::ShowControllerDlg(TCvtHandle* ACvtH)
+{
+    return m_rMain.ShowControllerDlg(ACvtH);
+}
+
 bool TMainPageHost::CanShowSettingsDlg() const
 {
     return m_rMain.Menus() != nullptr && bool(m_rMain.Menus()->OnExecSettingsDlg);

@@ -41,6 +41,7 @@ public:
     bool GotoArea(TArea* AArea) override;
     bool CanConfirm(TConfirmFlag AFlag) const override;
     bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) override;
+    bool ShowControllerDlg(TCvtHandle* ACvtH) override;
     QWidget* DialogParent(QWidget* AFallback) const override;
     bool WindowVisible() const override;
     TClpbrdDataType ClpbrdDataType() const override;

@@ -102,6 +102,20 @@ void TMainMenus::CreateToolMenus()
     QObject::connect(m_pCvtSearch, &QMenu::aboutToShow, m_pCvtSearch, [this] { UpdateCvtSearchListeningMenu(); });
     m_aToolMenus[TMyToolType::mtCvtSearch] = m_pCvtSearch;
 
+    // Controller search: device types and scanning method of the selected converters (the connection
+    // page's scan actions, put in when it pops up) and the settings.
+    m_pCtrSearch = NewMenu("menuCtrSearch");
+    m_pCtrSearch->setTitle(QObject::tr("Search for controllers"));
+    m_pCtrSearchTypes = m_pCtrSearch->addMenu(QObject::tr("Device types"));
+    m_pCtrSearchTypes->setObjectName(QStringLiteral("miCtrSearchTypes"));
+    m_pCtrSearchMethods = m_pCtrSearch->addMenu(QObject::tr("Scanning method"));
+    m_pCtrSearchMethods->setObjectName(QStringLiteral("miCtrSearchMethods"));
+    m_pCtrSearch->addSeparator();
+    m_pCtrSearch->addAction(QObject::tr("Settings..."), [this] { OpenSettings(8); })
+        ->setObjectName(QStringLiteral("miCtrSearchSettings"));
+    QObject::connect(m_pCtrSearch, &QMenu::aboutToShow, m_pCtrSearch, [this] { UpdateCtrSearchMenu(); });
+    m_aToolMenus[TMyToolType::mtCtrSearch] = m_pCtrSearch;
+
     // The status bar's menu.
     m_pStatusBar = NewMenu("menuStatusBar");
     QAction* pBreakAll = m_pStatusBar->addAction(QObject::tr("Abort all current commands"));
@@ -159,6 +173,29 @@ void TMainMenus::UpdateStatusBarMenu()
         else if (a->objectName() == QStringLiteral("miAmPanelHide"))
             a->setVisible(!collapsed);
     }
+}
+
+void TMainMenus::UpdateCtrSearchMenu()
+{
+    if (QAction* settings = m_pCtrSearch->findChild<QAction*>(QStringLiteral("miCtrSearchSettings")))
+        settings->setEnabled(bool(OnExecSettingsDlg));
+    m_pCtrSearchTypes->clear();
+    m_pCtrSearchMethods->clear();
+    if (OnFillCtrSearchMenu)
+        OnFillCtrSearchMenu(m_pCtrSearchTypes, m_pCtrSearchMethods);
+    m_pCtrSearchTypes->setEnabled(!m_pCtrSearchTypes->isEmpty());
+    m_pCtrSearchMethods->setEnabled(!m_pCtrSearchMethods->isEmpty());
+}
+
+TMainMenus::TCtrSearchTypeItem TMainMenus::CheckedCtrSearchType(TCvtScanDevices ATypes)
+{
+    const bool fNet = ATypes.Contains(TCvtScanDevice::csdNetController);
+    const bool fELocks = ATypes.Contains(TCvtScanDevice::csdELock);
+    if (fNet && fELocks)
+        return TCtrSearchTypeItem::All;
+    if (fNet)
+        return TCtrSearchTypeItem::NetControllers;
+    return fELocks ? TCtrSearchTypeItem::ELocks : TCtrSearchTypeItem::None;
 }
 
 void TMainMenus::UpdateCvtSearchListeningMenu()

@@ -58,6 +58,7 @@ class TClpbrdExchange;
 class TMainMenus;
 class TSoundPlayer;
 class TfmConnectPg;
+class TCvtHandle;
 class IPageHost;
 class TMainPageHost;
 enum class TDocTabType : uint8_t;
@@ -213,6 +214,12 @@ public:
     void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate);
     // The connection page's new-converter dialog, whichever tab is current; false without that page.
     bool DoAddConverter();
+    // "Controller properties" modal over the window for the controllers marked ctrisEditing, with the
+    // converter handle given (or none); true when it closed with OK.
+    bool ShowControllerDlg(TCvtHandle* ACvtH);
+    // The controller-search menu below the main tool bar's "Search for controllers" button when that is
+    // shown, else at the mouse.
+    void ShowCtrSearchMenu();
     bool CloseTab(int ATabIdx, bool AQuery, bool ASave, bool AAuto);
     void DocTabStatusChange(QWidget* APage);
     // The automatic-exit mode: the connection page uploads the event logs, then the window exits.

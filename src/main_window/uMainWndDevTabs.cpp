@@ -3,13 +3,21 @@
 // pages, and the makers of pages whose units the window does not know itself.
 #include "main_window/uMainWnd.h"
 
+#include "controller_pages/uControllerDlg.h"
 #include "main_window/connection_page/ConnectPg.h"
+#include "main_window/connection_page/uConnectPgActions.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uMainMenus.h"
 #include "main_window/uMainPageHost.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uQuickSearchPanel.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QToolButton>
 
 #include <map>
 
@@ -113,8 +121,49 @@ bool TfmMain::DoAddConverter()
     return pPage != nullptr && pPage->ShowNewCvtDlg();
 }
 
+bool TfmMain::ShowControllerDlg(TCvtHandle* ACvtH)
+{
+    return ::ShowControllerDlg(this, ACvtH);
+}
+
+void TfmMain::ShowCtrSearchMenu()
+{
+    QMenu* pMenu = m_pMenus->CtrSearchMenu();
+    const int nIdx = TMyToolBarHlpr::FindToolByType(m_pTbMain, TMyToolType::mtCtrSearch);
+    auto* pButton = nIdx >= 0 ? qobject_cast<QToolButton*>(m_pTbMain->Item(nIdx)) : nullptr;
+    if (pButton != nullptr && m_pTbMain->isVisible() && pButton->isVisible())
+        pMenu->popup(pButton->mapToGlobal(pButton->rect().bottomLeft()));
+    else
+        pMenu->popup(QCursor::pos());
+}
+
+// The controller search's two submenus hold the connection page's scan actions, ticked by the
+// selected converters' scan parameters.
+static void FillCtrSearchMenu(TfmConnectPg* APage, QMenu* ATypes, QMenu* AMethods)
+{
+    if (APage == nullptr)
+        return;
+    APage->UpdateSelectDevice();
+    TConnPgActions& a = APage->PageActions();
+    a.UpdateAll();
+    using TItem = TMainMenus::TCtrSearchTypeItem;
+    const TItem nTicked = TMainMenus::CheckedCtrSearchType(APage->SelInfo().m_nCtrsScanTypes);
+    for (const auto& [pAction, nItem] : {std::pair{a.actCtrSearchNetCtrTypes, TItem::NetControllers},
+                                         std::pair{a.actCtrSearchELockTypes, TItem::ELocks},
+                                         std::pair{a.actCtrSearchAllTypes, TItem::All}}) {
+        pAction->setChecked(nItem == nTicked);
+        ATypes->addAction(pAction);
+    }
+    for (QAction* p : {a.actCtrSearchAuto, a.actCtrSearchScanQuick, a.actCtrSearchScanPoolAddrs})
+        AMethods->addAction(p);
+}
+
 void TfmMain::BindDevTabActions()
 {
+    m_pActions->SetOwnAction(TMyActionKind::maCtrSearch, [this](QAction*) { ShowCtrSearchMenu(); });
+    m_pMenus->OnFillCtrSearchMenu = [this](QMenu* ATypes, QMenu* AMethods) {
+        FillCtrSearchMenu(ConnectPage(), ATypes, AMethods);
+    };
     m_pActions->SetOwnAction(
         TMyActionKind::maCvtAdd, [this](QAction*) { DoAddConverter(); },
         [this](QAction* AAction) { AAction->setEnabled(ConnectPage() != nullptr); });

@@ -1,11 +1,17 @@
 #include "main_window/uPageHost.h"
 
 #include "app/uApp.h"
+#include "controller_pages/uControllerDlg.h"
 #include "devices/uDevDispatcher.h"
 
 TDevDispatcher* TDetachedPageHost::Dispatcher() const
 {
     return g_pApp != nullptr ? g_pApp->m_oDevDispatcher.get() : nullptr;
+}
+
+bool TDetachedPageHost::ShowControllerDlg(TCvtHandle* ACvtH)
+{
+    return ::ShowControllerDlg(nullptr, ACvtH);
 }
 
 QString TDetachedPageHost::NextFrameName()

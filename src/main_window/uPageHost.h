@@ -22,6 +22,7 @@ class QPoint;
 class QWidget;
 class TArea;
 class TCtrInfo;
+class TCvtHandle;
 class TCvtInfo;
 class TDevDispatcher;
 class TImageList;
@@ -78,6 +79,9 @@ public:
     // ---- confirmations and dialogs ----
     virtual bool CanConfirm(TConfirmFlag AFlag) const = 0;
     virtual bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) = 0;
+    // "Controller properties" for the controllers marked ctrisEditing, modal over the window, with the
+    // converter handle the caller holds for them (or none); true when it closed with OK.
+    virtual bool ShowControllerDlg(TCvtHandle* ACvtH) = 0;
     // The parent of the page's modal dialogs: the window, else AFallback.
     virtual QWidget* DialogParent(QWidget* AFallback) const = 0;
     virtual bool WindowVisible() const = 0;
@@ -143,6 +147,8 @@ public:
     bool ShowSettingsDlg(int, int) override { return false; }
     bool CanConfirm(TConfirmFlag) const override { return false; }
     bool Confirm(const QString&, TConfirmFlag, QWidget*) override { return false; }
+    // The dialog without a parent.
+    bool ShowControllerDlg(TCvtHandle* ACvtH) override;
     QWidget* DialogParent(QWidget* AFallback) const override { return AFallback; }
     bool WindowVisible() const override { return false; }
     TClpbrdDataType ClpbrdDataType() const override { return TClpbrdDataType::cdtNone; }

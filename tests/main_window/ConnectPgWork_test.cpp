@@ -12,6 +12,7 @@
 #include "support/gui/GuiWait.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "controller_pages/uControllerDlg.h"
 #include "main_window/connection_page/CtrGroupDlg.h"
 #include "main_window/connection_page/uConnectPgActions.h"
 #include "main_window/connection_page/uConnectPgFiles.h"
@@ -408,8 +409,10 @@ TEST_F(ConnectPgWork, CommentHintShowsTheWholeDescriptionOverItsMark)
     EXPECT_FALSE(pHint && qobject_cast<TCommentHint*>(pHint));
 }
 
-TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedRow)
+TEST_F(ConnectPgWork, ChangeOpensTheDialogOfTheFocusedRowsKind)
 {
+    QString sCtrTitle;
+    bool fAddressShown = true;
     TCvtInfo* pOther = NewCvt(QStringLiteral("Other"), TCvtModel::CvtModelQ814IP, 8, {QStringLiteral("10.0.0.3:1000")});
     pOther->SetState(TCvtInfoState::cvisEditing, true);
     ProcessQueued();
@@ -421,13 +424,28 @@ TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedR
         EXPECT_EQ(oChange.isEnabled(), m_pPage->PageActions().actChangeDevice->isEnabled());
         return oChange.isEnabled();
     };
-    // The device tree: a controller row has no dialog here, a converter row opens its own.
+    // The device tree: a controller row opens the controller dialog for that controller alone (the page
+    // holds no handle on its port: no address group), a converter row the converter dialog.
     m_pPage->SelectTable(TfmConnectPg::TTableId::tiDevs, true);
     TListView* pDevs = m_pPage->lvDevices();
     ASSERT_GE(DevRow(m_pGate), 0);
+    m_pAnnex->SetState(S::ctrisEditing, true);
     pDevs->SelectRows({DevRow(m_pGate)}, DevRow(m_pGate));
-    EXPECT_FALSE(enabled());
-    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    EXPECT_TRUE(enabled());
+    SetNextFormAnswer([&](QDialog& AForm) {
+        auto& dlg = static_cast<TfmControllerDlg&>(AForm);
+        sCtrTitle = dlg.windowTitle();
+        fAddressShown = dlg.grAddress->isVisible();
+        dlg.edtName->setText(QStringLiteral("Gate 1"));
+        dlg.edtName->setModified(true);
+        dlg.btnOkClick();
+        return dlg.result();
+    });
+    EXPECT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    EXPECT_EQ(sCtrTitle, QStringLiteral("Controller properties (Gate)"));
+    EXPECT_FALSE(fAddressShown);
+    EXPECT_EQ(m_pGate->m_sName, QStringLiteral("Gate 1"));
+    EXPECT_FALSE(m_pAnnex->HasState(S::ctrisEditing));
     pDevs->SelectRows({DevRow(m_pNet)}, DevRow(m_pNet));
     EXPECT_TRUE(enabled());
     QString sTitle;
@@ -447,12 +465,26 @@ TEST_F(ConnectPgWork, ChangeOpensTheConverterDialogOrTheGroupDialogByTheFocusedR
     EXPECT_TRUE(m_pNet->HasState(TCvtInfoState::cvisEditing));
     EXPECT_FALSE(pOther->HasState(TCvtInfoState::cvisEditing));
 
-    // The controller table: a group row opens the group dialog, a controller row nothing.
+    // The controller table: a controller row opens the controller dialog for every selected controller,
+    // a group row the group dialog.
     m_pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, true);
     TListView* pCtrs = m_pPage->lvCtrs();
-    pCtrs->SelectRows({CtrRow(m_pAnnex, false)}, CtrRow(m_pAnnex, false));
-    EXPECT_FALSE(enabled());
-    EXPECT_FALSE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    pCtrs->SelectRows({CtrRow(m_pGate, true), CtrRow(m_pAnnex, false)}, CtrRow(m_pAnnex, false));
+    EXPECT_TRUE(enabled());
+    SetNextFormAnswer([&](QDialog& AForm) {
+        auto& dlg = static_cast<TfmControllerDlg&>(AForm);
+        sCtrTitle = dlg.windowTitle();
+        dlg.chkQuickEvent->setCheckState(Qt::Checked);
+        Q_EMIT dlg.chkQuickEvent->clicked(true);
+        dlg.btnOkClick();
+        return dlg.result();
+    });
+    EXPECT_TRUE(m_pPage->MyActionExecute(TMyActionKind::maEditChange));
+    EXPECT_EQ(sCtrTitle, QStringLiteral("Controller properties (2 pcs.)"));
+    EXPECT_TRUE(m_pGate->QuickEvent());
+    EXPECT_TRUE(m_pAnnex->QuickEvent());
+    EXPECT_EQ(m_pGate->m_sName, QStringLiteral("Gate 1"));
+    EXPECT_EQ(m_pAnnex->m_sName, QStringLiteral("Annex"));
     pCtrs->SelectRows({CtrRow(m_pDoors, false)}, CtrRow(m_pDoors, false));
     EXPECT_TRUE(enabled());
     bool fGroupDlg = false;

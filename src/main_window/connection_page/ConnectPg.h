@@ -212,10 +212,14 @@ public:
     bool lvCtrsDragOver(QObject* ASource, const QPoint& APos);
     void lvCtrsDragDrop(QObject* ASource, const QPoint& APos);
     void StartTableDrag(TListView* AList);
-    // "Change...": the properties dialog of the focused converter row of the device tree, or the group
-    // dialog for a focused group row of the controller table. Controllers have no dialog here yet.
+    // "Change...": the properties dialog of the focused converter or controller row of the device tree;
+    // of the controller table, the group dialog for a focused group row, or the controller dialog for
+    // every selected controller when a controller row has the focus.
     bool CanChangeItem() const;
     bool ChangeItem();
+    bool DevChangeItem();
+    bool DevChangeCtr(TCtrInfo* ACtrI);
+    bool CtrChangeItem();
     // Controller groups and the clipboard.
     bool ShowCtrGroupDlg();
     bool DoAddGroup();
@@ -262,7 +266,11 @@ private:
     TListView* CurrentList() const;
     // The converter of the device tree's focused row, the group of the controller table's focused row.
     TCvtInfo* FocusedDevCvt() const;
+    TCtrInfo* FocusedDevCtr() const;
     TCtrGroup* FocusedCtrGroup() const;
+    TCtrInfo* FocusedCtrCtr() const;
+    // The page's handle on the controller's port, or null.
+    TConnCvtH* CtrCvtH(const TCtrInfo& ACtrI);
 
     bool FTabInit = false;
     bool m_fInitDone = false;

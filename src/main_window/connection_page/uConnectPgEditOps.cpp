@@ -1,12 +1,13 @@
 // The editing operations of the connection page's tables: the in-cell table mode, select all, the
-// properties dialogs ("Change..." on a converter or group row, adding a group) and the controller
-// clipboard (copy, cut, paste at the focused row).
+// properties dialogs ("Change..." on a converter, controller or group row, adding a group) and the
+// controller clipboard (copy, cut, paste at the focused row).
 
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/connection_page/CtrGroupDlg.h"
 #include "main_window/connection_page/uConnectPgClipboard.h"
 #include "main_window/converter_page/uConverterDlg.h"
 #include "model/uDbTypesCtrGroup.h"
+#include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -53,33 +54,86 @@ TCvtInfo* TfmConnectPg::FocusedDevCvt() const
     return nRow >= 0 && nRow < const_cast<TDevViewData&>(m_oDevVD).GetCount() ? m_oDevVD.GetRec(nRow).Cvt() : nullptr;
 }
 
+TCtrInfo* TfmConnectPg::FocusedDevCtr() const
+{
+    const int nRow = m_pLvDevices->ItemIndex();
+    return nRow >= 0 && nRow < const_cast<TDevViewData&>(m_oDevVD).GetCount() ? m_oDevVD.GetRec(nRow).Ctr() : nullptr;
+}
+
 TCtrGroup* TfmConnectPg::FocusedCtrGroup() const
 {
     const int nRow = m_pLvCtrs->ItemIndex();
     return nRow >= 0 && nRow < const_cast<TCtrViewData&>(m_oCtrVD).GetCount() ? m_oCtrVD.GetRec(nRow).Group() : nullptr;
 }
 
+TCtrInfo* TfmConnectPg::FocusedCtrCtr() const
+{
+    const int nRow = m_pLvCtrs->ItemIndex();
+    return nRow >= 0 && nRow < const_cast<TCtrViewData&>(m_oCtrVD).GetCount() ? m_oCtrVD.GetRec(nRow).Ctr() : nullptr;
+}
+
 bool TfmConnectPg::CanChangeItem() const
 {
     if (!m_oSelInfo.m_fChangeDevice)
         return false;
-    return m_nCurrTableId == TTableId::tiDevs ? FocusedDevCvt() != nullptr : FocusedCtrGroup() != nullptr;
+    if (m_nCurrTableId == TTableId::tiDevs)
+        return FocusedDevCvt() != nullptr || FocusedDevCtr() != nullptr;
+    return FocusedCtrGroup() != nullptr || FocusedCtrCtr() != nullptr;
 }
 
 bool TfmConnectPg::ChangeItem()
 {
-    if (m_nCurrTableId == TTableId::tiDevs) {
-        TCvtInfo* pCvt = FocusedDevCvt();
-        if (!pCvt || !g_pDbDoc)
-            return false;
-        g_pDbDoc->ExcludeAllCvtStateFlag(TCvtInfoState::cvisEditing);
-        pCvt->SetState(TCvtInfoState::cvisEditing, true);
-        return ShowConverterDlg(ConnPgDialogParent(this));
-    }
-    const QItemSelectionModel* pSel = m_pLvCtrs->selectionModel();
-    if (!pSel || !pSel->hasSelection() || !FocusedCtrGroup())
+    return m_nCurrTableId == TTableId::tiDevs ? DevChangeItem() : CtrChangeItem();
+}
+
+bool TfmConnectPg::DevChangeItem()
+{
+    if (!g_pDbDoc)
         return false;
-    return ShowCtrGroupDlg();
+    if (TCtrInfo* pCtr = FocusedDevCtr())
+        return DevChangeCtr(pCtr);
+    TCvtInfo* pCvt = FocusedDevCvt();
+    if (!pCvt)
+        return false;
+    g_pDbDoc->ExcludeAllCvtStateFlag(TCvtInfoState::cvisEditing);
+    pCvt->SetState(TCvtInfoState::cvisEditing, true);
+    return ShowConverterDlg(ConnPgDialogParent(this));
+}
+
+bool TfmConnectPg::DevChangeCtr(TCtrInfo* ACtrI)
+{
+    const QItemSelectionModel* pSel = m_pLvDevices->selectionModel();
+    if ((!pSel || !pSel->hasSelection()) && !m_oSelInfo.m_nSelItemTypes.Contains(TDvdItemType::DvdItemCtr))
+        return false;
+    g_pDbDoc->ExcludeAllCtrStateFlag(TCtrIStateFlag::ctrisEditing);
+    ACtrI->SetState(TCtrIStateFlag::ctrisEditing, true);
+    const TConnCvtH* pCvtH = CtrCvtH(*ACtrI);
+    return Host().ShowControllerDlg(pCvtH ? pCvtH->m_oCvtH : nullptr);
+}
+
+bool TfmConnectPg::CtrChangeItem()
+{
+    const QItemSelectionModel* pSel = m_pLvCtrs->selectionModel();
+    if (!g_pDbDoc || !pSel || !pSel->hasSelection())
+        return false;
+    if (FocusedCtrGroup())
+        return ShowCtrGroupDlg();
+    TCtrInfo* pFocused = FocusedCtrCtr();
+    if (!pFocused)
+        return false;
+    g_pDbDoc->ExcludeAllCtrStateFlag(TCtrIStateFlag::ctrisEditing);
+    for (TCtrInfo* pCtr : EnumSelectedCtrInfo())
+        pCtr->SetState(TCtrIStateFlag::ctrisEditing, true);
+    // The handle goes with the dialog only while its converter scans for controllers.
+    const TConnCvtH* pCvtH = CtrCvtH(*pFocused);
+    TCvtHandle* pHandle = pCvtH && pCvtH->Cvt() && pCvtH->Cvt()->CtrSearch() ? pCvtH->m_oCvtH : nullptr;
+    return Host().ShowControllerDlg(pHandle);
+}
+
+TConnCvtH* TfmConnectPg::CtrCvtH(const TCtrInfo& ACtrI)
+{
+    const TCvtPortInfo* pPort = ACtrI.m_pPort;
+    return pPort ? DevHandles().CvtByPort(pPort->m_nPortType, pPort->m_sPortName, false) : nullptr;
 }
 
 bool TfmConnectPg::ShowCtrGroupDlg()

@@ -17,18 +17,6 @@
 
 #include <cstdio>
 
-namespace {
-
-bool ShowAndShoot(QWidget& AWindow, const QString& AFile)
-{
-    AWindow.move(24, 24);
-    const bool fExposed = ShowExposed(AWindow);
-    Settle(500);
-    return fExposed && SaveScreen(AFile);
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);

@@ -36,3 +36,12 @@ inline bool SaveScreen(const QString& AFile)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(AFile, "PNG");
 }
+
+// Shows AWindow at (24, 24), lets it settle and saves the screen to AFile; false when either failed.
+inline bool ShowAndShoot(QWidget& AWindow, const QString& AFile)
+{
+    AWindow.move(24, 24);
+    const bool fExposed = ShowExposed(AWindow);
+    Settle(500);
+    return fExposed && SaveScreen(AFile);
+}

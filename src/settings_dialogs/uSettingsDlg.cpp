@@ -12,9 +12,11 @@
 #include "settings_dialogs/uSEventLogPg.h"
 #include "settings_dialogs/uSEventsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
+#include "settings_dialogs/uSNotificationsPg.h"
 #include "settings_dialogs/uSPhotoVerificationPg.h"
 #include "settings_dialogs/uSFontsPg.h"
 #include "settings_dialogs/uSHistoryPg.h"
+#include "settings_dialogs/uSHotkeysPg.h"
 #include "settings_dialogs/uSInterfacePg.h"
 #include "settings_dialogs/uSettingsPage.h"
 #include "settings_dialogs/uSettingsPageKit.h"
@@ -68,6 +70,8 @@ void RegisterOwnSettingsPages()
     RegisterOwnPage<TfmSPhotoVerificationPg>(TSettingPageId::spPV);
     RegisterOwnPage<TfmSInterfacePg>(TSettingPageId::spGui);
     RegisterOwnPage<TfmSFontsPg>(TSettingPageId::spFonts);
+    RegisterOwnPage<TfmSNotificationsPg>(TSettingPageId::spNotifications);
+    RegisterOwnPage<TfmSHotkeysPg>(TSettingPageId::spHotkeys);
     RegisterOwnPage<TfmSHistoryPg>(TSettingPageId::spHistory);
     RegisterOwnPage<TfmSConfirmPg>(TSettingPageId::spConfirm);
     RegisterOwnPage<TfmSAdvancedPg>(TSettingPageId::spAdvanced);

@@ -6,6 +6,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsFile.h"
 #include "platform/uSecretStore.h"
+#include "support/PrivateKeyring.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,14 +57,12 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
 {
     if (IsChild())
         GTEST_SKIP() << "this is the child";
-    const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     // The full test run asks for the secret store: there a missing part fails instead of skipping.
     const bool fRequired = qEnvironmentVariableIntValue("BRELV_REQUIRE_SECRET_STORE") != 0;
-    if (runSession.isEmpty() || keyring.isEmpty()) {
+    if (const QString missing = PrivateKeyringMissing(); !missing.isEmpty()) {
         if (fRequired)
-            FAIL() << "dbus-run-session or gnome-keyring-daemon is not installed";
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+            FAIL() << missing.toStdString() << " is not installed";
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
     }
     if (!TKeychainSecretStore::IsBuiltIn()) {
         if (fRequired)
@@ -78,15 +77,8 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(runSession, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                         QStringLiteral("printf brelv | \"$1\" --unlock --components=secrets >/dev/null && "
-                                        "exec \"$2\" --gtest_filter='KeychainChild.*'"),
-                         QStringLiteral("sh"), keyring, QCoreApplication::applicationFilePath()});
+    StartOnPrivateKeyring(p, env, QStringLiteral("KeychainChild.*"));
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();

@@ -62,6 +62,8 @@ TEST(DialogsDesktop, TheSettingsPagesAndTheFacilityAndKeyDialogsShowOnARealDispl
         {"settings_events", "Settings", "page \"Events\" built"},
         {"settings_event_log", "Settings", "page \"Event Log\" built"},
         {"settings_photo_verification", "Settings", "page \"Photo verification\" built"},
+        {"settings_notifications", "Settings", "page \"Notifications\" built"},
+        {"settings_hotkeys", "Settings", "page \"Hotkeys\" built"},
         {"settings_advanced", "Settings", "page \"Advanced\" built"},
         {"facilities_dialog", "Facilities", "2 facilities"},
         {"key_number_dialog", "Enter the key number", "key number"},

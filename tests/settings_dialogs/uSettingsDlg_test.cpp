@@ -71,12 +71,14 @@ protected:
         MainWndFixture::SetUp();
         // The general page edits the maximum of program messages, the others the event monitor's rows.
         for (int n = 1; n <= SettingPageCount; ++n)
-            if (n != int(TSettingPageId::spHotkeys)) // a page still to come
+            if (n != int(TSettingPageId::spHotkeys))
                 SetSettingsPageMaker(SettingPageOf(n), [n](ISettingsDlg& ADlg, QWidget* AParent) -> TSettingsPage* {
                     return new TProbePage(ADlg, AParent,
                                           n == 1 ? &TAppSettingsFields::m_nAppMsgsMax
                                                  : &TAppSettingsFields::m_nMaxEvMonRows);
                 });
+        // A page a build leaves out: its maker makes none.
+        SetSettingsPageMaker(TSettingPageId::spHotkeys, [](ISettingsDlg&, QWidget*) -> TSettingsPage* { return nullptr; });
         g_nSelectedProperty = 0;
     }
     void TearDown() override
@@ -214,8 +216,7 @@ TEST_F(SettingsDlgWnd, TreeApplyAndAnInvalidPage)
         EXPECT_EQ(g_pAppSettings->m_nMaxEvMonRows, 300);
         EXPECT_FALSE(dlg->btnApply->isEnabled());
 
-        // The operator clicks the nodes with the mouse. A page still to come shows a page area that
-        // says so.
+        // The operator clicks the nodes with the mouse. A page left out shows a page area that says so.
         const auto clickNode = [&](TSettingPageId AId) {
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(dlg->TreeNode(AId)).center());
         };

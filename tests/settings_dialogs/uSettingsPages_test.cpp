@@ -4,7 +4,9 @@
 // documents folder announced before the backup settings are stored, folders chosen in the dialog,
 // Reset Page on pages at their defaults, the listen list's deletions, and a controller-search time-out
 // in the settings file after exit; the fonts page editing two elements at once; a language built with
-// lrelease whose handbooks the pages show and the restart question when the language changes. The
+// lrelease whose handbooks the pages show and the restart question when the language changes; the
+// notifications page (its secrets in the desktop's keyring on a private session bus, never in the
+// settings file or the log) and the hot-keys page with a global key pressed by another X client. The
 // tests keep PNGs of the pages.
 
 #include "main_window/MainWndTestUtil.h"
@@ -12,19 +14,31 @@
 #include "app/uAppLanguages.h"
 
 #include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsFile.h"
 #include "foundation/uFileUtils.h"
+#include "main_window/uMainActions.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "platform/uAutoStart.h"
+#include "platform/uGlobalHotKeys.h"
+#include "platform/uSecretStore.h"
 #include "settings_dialogs/uSConfirmPg.h"
 #include "settings_dialogs/uSControllerPg.h"
 #include "settings_dialogs/uSConverterPg.h"
 #include "settings_dialogs/uSDataPg.h"
 #include "settings_dialogs/uSFontsPg.h"
+#include "settings_dialogs/uSHotkeysPg.h"
+#include "settings_dialogs/uSNotificationsPg.h"
 #include "settings_dialogs/uSGeneralPg.h"
 #include "settings_dialogs/uSHistoryPg.h"
 #include "settings_dialogs/uSInterfacePg.h"
 #include "settings_dialogs/uSettingsDlg.h"
 #include "storage/uDbDoc.h"
+#include "support/PrivateKeyring.h"
+#include "support/gui/XvfbDisplay.h"
+#include "ui_kit/ToolEdit.h"
+#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uTableCtrl.h"
+#include "ui_kit/uValidateMaskEdit.h"
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/uDropDownComboBox.h"
 #include "ui_kit/uSpinEditDouble.h"
@@ -35,6 +49,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequenceEdit>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -538,4 +554,196 @@ TEST_F(SettingsPagesWnd, ALanguagesHandbooksShowInThePagesAndAnotherLanguageAsks
     EXPECT_EQ(AskedTexts(), QStringList{QStringLiteral("Brelvane muss neu starten. Weiter?")});
     EXPECT_EQ(g_pAppSettings->m_nLanguage, 4294967295u);
     EXPECT_FALSE(RestartFlag());
+}
+
+TEST_F(SettingsPagesWnd, NotificationsTakeOnlyEditedBoxesSuggestTheServerAndRefuseABadPort)
+{
+    StartAndOpen();
+    InstallAppMsgBoxUi();
+    struct TNoMsgBoxUiAfter
+    {
+        ~TNoMsgBoxUiAfter() { SetAppMsgBoxHandler({}); }
+    } noMsgBoxUiAfter;
+    g_pAppSettings->m_sEMailPassword = QStringLiteral("stored-secret");
+    OpenDlg(P::spNotifications);
+    auto* page = Page<TfmSNotificationsPg>(P::spNotifications);
+    ASSERT_NE(page, nullptr);
+    TAppSettings& work = m_pDlg->Data().WorkSet();
+    const QString dots(13, QChar(TfmSNotificationsPg::kPasswordChar));
+    EXPECT_EQ(page->edtEMailPassword->displayText(), dots);
+    EXPECT_EQ(page->labEMailDefaultPort->text(), QStringLiteral("Default: 465"));
+    EXPECT_FALSE(page->edtEMailLogin->isEnabled()) << "authentication is off";
+    KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_notifications"));
+
+    // A sender typed and left: the untouched server box follows it, and both are taken on Apply.
+    page->edtEMailFrom->selectAll();
+    QTest::keyClicks(page->edtEMailFrom, QStringLiteral("ops@mail.example.net"));
+    page->edtEMailFrom->ValidateEdit(); // what leaving the box runs
+    EXPECT_EQ(page->edtEMailSmtp->text(), QStringLiteral("smtp.mail.example.net"));
+    page->cbEMailSSL->setCurrentIndex(1);
+    EXPECT_EQ(page->labEMailDefaultPort->text(), QStringLiteral("Default: 587"));
+    page->cbEMailSSL->setCurrentIndex(0);
+    EXPECT_EQ(page->labEMailDefaultPort->text(), QStringLiteral("Default: 25"));
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->m_sEMailFrom, QStringLiteral("ops@mail.example.net"));
+    EXPECT_EQ(g_pAppSettings->m_sEMailSmtpServer, QStringLiteral("smtp.mail.example.net"));
+    EXPECT_EQ(g_pAppSettings->m_nEMailSslMode, TEMailSSLMode::emsNone);
+    EXPECT_EQ(g_pAppSettings->m_sEMailTo, QStringLiteral("recipient@example.com")) << "not edited: not taken";
+
+    // The eye shows the password and hides it again; the clear button empties the stored one.
+    TEditToolButton* eye = page->edtEMailPassword->Buttons()[0];
+    eye->OnClick(page->edtEMailPassword);
+    EXPECT_EQ(page->edtEMailPassword->displayText(), QStringLiteral("stored-secret"));
+    EXPECT_EQ(eye->Hint(), QStringLiteral("Hide password"));
+    eye->OnClick(page->edtEMailPassword);
+    EXPECT_EQ(page->edtEMailPassword->displayText(), dots);
+    TEditToolButton* clear = page->edtEMailPassword->Buttons()[1];
+    EXPECT_TRUE(clear->Visible());
+    clear->OnClick(page->edtEMailPassword);
+    EXPECT_TRUE(work.m_sEMailPassword.isEmpty());
+    EXPECT_FALSE(clear->Visible());
+
+    // A port outside 1 to 65535 is refused on Apply with the page in view.
+    page->cbEMailSmtpPort->setEditText(QStringLiteral("0"));
+    SetNextAnswer(TMsgBoxResult::Ok);
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(AskedTexts().value(0), QStringLiteral("Invalid value."));
+    EXPECT_EQ(g_pAppSettings->m_sEMailPassword, QStringLiteral("stored-secret")) << "nothing applied";
+    page->cbEMailSmtpPort->setEditText(QStringLiteral("2525"));
+    m_pDlg->btnApply->click();
+    EXPECT_EQ(g_pAppSettings->m_nEMailSmtpPort, 2525);
+    EXPECT_TRUE(g_pAppSettings->m_sEMailPassword.isEmpty());
+}
+
+namespace {
+
+const char* const kKeyringChild = "BRELV_NOTIFICATIONS_KEYRING_CHILD";
+
+} // namespace
+
+// The child runs this test again on a private session bus with an unlocked keyring.
+TEST_F(SettingsPagesWnd, APasswordAppliedIsInTheKeyringNotInTheSettingsFileNorTheLog)
+{
+    if (!qEnvironmentVariableIsSet(kKeyringChild)) {
+        const QString missing = TKeychainSecretStore::IsBuiltIn() ? PrivateKeyringMissing() : QStringLiteral("QtKeychain");
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariableIntValue("BRELV_REQUIRE_SECRET_STORE") != 0)
+                FAIL() << missing.toStdString() << " is missing";
+            GTEST_SKIP() << missing.toStdString() << " is missing";
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKeyringChild), QStringLiteral("1"));
+        env.insert(QStringLiteral("HOME"), Path("run"));
+        QProcess p;
+        StartOnPrivateKeyring(p, env, QStringLiteral("SettingsPagesWnd.APasswordApplied*"));
+        ASSERT_TRUE(p.waitForFinished(2 * kWaitBudgetMs));
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+        return;
+    }
+
+    StartAndOpen();
+    SetSecretStore(nullptr);
+    g_pAppSettings->m_fDebugLog = true;
+    g_pAppSettings->m_nDLogLevel = TLogLevel::llVerbose;
+    g_pApp->UpdateDebugLog();
+    const QString secret = QStringLiteral("Pw-7f3c-typed");
+    OpenDlg(P::spNotifications);
+    auto* page = Page<TfmSNotificationsPg>(P::spNotifications);
+    ASSERT_NE(page, nullptr);
+    page->chkEMailAuth->click();
+    ASSERT_TRUE(page->edtEMailPassword->isEnabled());
+    QTest::keyClicks(page->edtEMailPassword, secret);
+    EXPECT_EQ(page->edtEMailPassword->displayText(), QString(secret.size(), QChar(TfmSNotificationsPg::kPasswordChar)));
+    m_pDlg->btnOk->click();
+    ASSERT_TRUE(WaitFor([this] { return !m_pDlg->isVisible(); }));
+    EXPECT_EQ(g_pAppSettings->m_sEMailPassword, secret);
+    g_pAppSettings->Save();
+
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("\"password\"")) << text.constData();
+    EXPECT_FALSE(text.contains(secret.toUtf8()));
+    QString stored;
+    TKeychainSecretStore store(QStringLiteral("Brelvapp"));
+    ASSERT_EQ(store.Read(EMailPasswordSecretKey(SettingsFile()), stored), TSecretResult::srOk);
+    EXPECT_EQ(stored, secret);
+
+    // Opened again: dots until "Show password".
+    OpenDlg(P::spNotifications);
+    page = Page<TfmSNotificationsPg>(P::spNotifications);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->edtEMailPassword->displayText(), QString(secret.size(), QChar(TfmSNotificationsPg::kPasswordChar)));
+    page->edtEMailPassword->Buttons()[0]->OnClick(page->edtEMailPassword);
+    EXPECT_EQ(page->edtEMailPassword->displayText(), secret);
+    m_pDlg.reset();
+
+    QFile log(g_pApp->GetFullDebugLogPath(false));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_FALSE(logged.isEmpty());
+    EXPECT_FALSE(logged.contains(secret.toUtf8())) << logged.constData();
+}
+
+TEST_F(SettingsPagesWnd, HotKeysAreSearchedAndAGlobalOneOpensTheSettingsFromAnotherClient)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    TXvfbDisplay x;
+    ASSERT_TRUE(x.Start(230 + int(QCoreApplication::applicationPid() % 40), QStringLiteral("640x480x24")));
+    StartAndOpen();
+    m_pForm->UseGlobalHotKeys(std::make_unique<TGlobalHotKeys>(QStringLiteral("xcb"), x.Display()));
+    const uint16_t ctrlShiftF7 = scCtrl | scShift | 0x76;
+
+    bool fAssigned = false;
+    const auto assign = [&](TfmSettingsDlg* dlg) {
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->Data().SelectPage(P::spHotkeys, true));
+        auto* page = dynamic_cast<TfmSHotkeysPg*>(dlg->PageFrame(P::spHotkeys));
+        ASSERT_NE(page, nullptr);
+        QTest::keyClicks(page->edtSearch, QStringLiteral("F12"));
+        const int row = page->ViewData().RowOfAction(TMyActionKind::maSettings);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(page->ViewData().GetCount(), 2) << "the row and its group";
+        EXPECT_EQ(page->ViewData().RetrieveItem(row).Name(), QStringLiteral("Show \"Settings\" window"));
+        page->lvShortcuts->SetItemIndex(row);
+        EXPECT_EQ(page->EditRow(), row);
+        EXPECT_EQ(KeySequenceToShortCut(page->HotKey1->keySequence()), 0x7B);
+        // A second chord typed into the box is dropped.
+        page->HotKey1->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7, QKeyCombination(Qt::Key_A)));
+        EXPECT_EQ(page->HotKey1->keySequence().count(), 1);
+        page->chkGlobal->setChecked(true);
+        page->btnAssign->click();
+        EXPECT_TRUE(dlg->btnApply->isEnabled());
+        KeepScreenshot(dlg, QStringLiteral("settings_page_hotkeys"));
+        fAssigned = true;
+        dlg->btnOk->click();
+    };
+    WhenModalShown([&](QWidget* AModal) {
+        assign(qobject_cast<TfmSettingsDlg*>(AModal));
+        // A failed step leaves the dialog open: it must not keep the test waiting.
+        if (AModal->isVisible())
+            static_cast<QDialog*>(AModal)->reject();
+    });
+    m_pForm->Actions()->Action(TMyActionKind::maSettings)->trigger();
+    ASSERT_TRUE(fAssigned);
+    EXPECT_EQ(g_pAppSettings->m_rShortcuts[TMyActionKind::maSettings], (TMyShortcut{ctrlShiftF7, true}));
+    EXPECT_EQ(m_pForm->GlobalHotKeySlots(), std::vector<uint16_t>{ctrlShiftF7}) << "grabbed again after the dialog";
+
+    // Pressed in another client: the settings open.
+    bool fOpened = false;
+    WhenModalShown([&](QWidget* AModal) {
+        fOpened = qobject_cast<TfmSettingsDlg*>(AModal) != nullptr;
+        static_cast<QDialog*>(AModal)->reject();
+    });
+    QProcess key;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.Display());
+    key.setProcessEnvironment(env);
+    key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+F7")});
+    ASSERT_TRUE(key.waitForFinished(kWaitBudgetMs));
+    ASSERT_TRUE(WaitFor([&] { return fOpened; }));
 }

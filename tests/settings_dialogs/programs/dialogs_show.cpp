@@ -104,6 +104,8 @@ int main(int argc, char* argv[])
             {TSettingPageId::spEvents, "settings_events"},
             {TSettingPageId::spEventLog, "settings_event_log"},
             {TSettingPageId::spPV, "settings_photo_verification"},
+            {TSettingPageId::spNotifications, "settings_notifications"},
+            {TSettingPageId::spHotkeys, "settings_hotkeys"},
             {TSettingPageId::spAdvanced, "settings_advanced"},
         };
         for (const TShownPage& page : pages)

@@ -12,6 +12,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "support/gui/ShowOnScreen.h"
+#include "support/gui/ShowProgramDoc.h"
 
 #include <QApplication>
 
@@ -33,16 +34,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 4 || QGuiApplication::primaryScreen() == nullptr)
         return 2;
-    TAppSettings settings(false);
-    g_pAppSettings = &settings;
-    TApp theApp(true);
-    g_pApp = &theApp;
     bool fOk = true;
     {
-        TDbDoc doc;
-        g_pDbDoc = &doc;
-        doc.SetFileName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Brelvapp_2.db"));
-        doc.Open(true);
+        TShowProgramDoc show(QString::fromLocal8Bit(argv[1]));
+        TDbDoc& doc = show.Doc();
         TFacility* fac = doc.NewFacility(QStringLiteral("Head office"), QString(), -1);
         TArea* hall = fac->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
         TArea* stairs = fac->NewArea(QStringLiteral("Stairs"), QString(), false, hall, -1);
@@ -75,10 +70,6 @@ int main(int argc, char* argv[])
             std::printf("dialog: %s\n", qPrintable(dlg.windowTitle()));
             dlg.reject();
         }
-        doc.Close(false);
-        g_pDbDoc = nullptr;
     }
-    g_pApp = nullptr;
-    g_pAppSettings = nullptr;
     return fOk ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "support/gui/ShowOnScreen.h"
+#include "support/gui/ShowProgramDoc.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QApplication>
@@ -22,16 +23,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 4 || QGuiApplication::primaryScreen() == nullptr)
         return 2;
-    TAppSettings settings(false);
-    g_pAppSettings = &settings;
-    TApp theApp(true);
-    g_pApp = &theApp;
     bool fOk = true;
     {
-        TDbDoc doc;
-        g_pDbDoc = &doc;
-        doc.SetFileName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Brelvapp_2.db"));
-        doc.Open(true);
+        TShowProgramDoc show(QString::fromLocal8Bit(argv[1]));
+        TDbDoc& doc = show.Doc();
         TFacility* fac = doc.NewFacility(QStringLiteral("Head office"), QString(), -1);
         TEmployee* holder = fac->NewEmployee(QStringLiteral("Ann"), QStringLiteral("Lee"), QString(), 0, nullptr,
                                              nullptr, nullptr, false, QString(), QString(), QString(), QString());
@@ -63,10 +58,6 @@ int main(int argc, char* argv[])
             dlg.reject();
             page.OnTabClose(false, false);
         }
-        doc.Close(false);
-        g_pDbDoc = nullptr;
     }
-    g_pApp = nullptr;
-    g_pAppSettings = nullptr;
     return fOk ? 0 : 1;
 }

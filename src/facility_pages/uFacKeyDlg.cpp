@@ -13,6 +13,7 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
+#include "ui_kit/uDialogButtons.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uUnRadioGroup.h"
@@ -146,27 +147,12 @@ void TfmFacKeyDlg::CreateControls()
     (new QVBoxLayout(grDescription))->addWidget(edtDescription);
     pMain->addWidget(grDescription, 1);
 
-    auto* pButtons = new QHBoxLayout;
-    btnOk = new QPushButton(tr("OK"), this);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnApply = new QPushButton(tr("Apply"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnApply->setObjectName(QStringLiteral("btnApply"));
-    btnOk->setDefault(true);
-    pButtons->addStretch();
-    pButtons->addWidget(btnOk);
-    pButtons->addWidget(btnCancel);
-    pButtons->addWidget(btnApply);
-    pMain->addLayout(pButtons);
+    const TApplyButtons buttons = MakeApplyButtons(this, [this] { return Apply(); });
+    btnOk = buttons.m_pOk;
+    btnCancel = buttons.m_pCancel;
+    btnApply = buttons.m_pApply;
+    pMain->addLayout(buttons.m_pRow);
     resize(420, 480);
-
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        if (Apply())
-            accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
 
     for (TValidateMaskEdit* pEdit : {edtNum, edtNum2}) {
         const int nIdx = pEdit == edtNum ? 0 : 1;

@@ -48,6 +48,10 @@ TMainToolsActions::TMainToolsActions(QWidget* AWindow, TMainActions& AActions, T
             FHooks.m_fnShowAbout();
     });
 
+    m_pKeyFormats = NewAction("actKeyFormats", tr("Key number formats..."), [this] {
+        if (FHooks.m_fnShowKeyFormats)
+            FHooks.m_fnShowKeyFormats();
+    });
     m_pCreateBackup = NewAction("actCreateBackup", tr("Create Backup"), [] {
         if (g_pDbDoc != nullptr)
             g_pDbDoc->CreateBackup();
@@ -77,6 +81,7 @@ QAction* TMainToolsActions::NewAction(const char* AName, const QString& ACaption
 
 void TMainToolsActions::Update()
 {
+    m_pKeyFormats->setEnabled(g_pDbDoc != nullptr && static_cast<bool>(FHooks.m_fnShowKeyFormats));
     m_pCreateBackup->setEnabled(g_pDbDoc != nullptr);
     m_pBreakAllCmds->setEnabled(g_pApp != nullptr && !g_pApp->m_oCmds.empty());
     m_pCvtSearchRescan->setEnabled(g_pAppSettings != nullptr && g_pAppSettings->m_fCvtSearchOn && g_pApp != nullptr &&
@@ -105,6 +110,8 @@ void TMainToolsActions::UpdateOnShow(QMenu* AMenu)
 void TMainToolsActions::FillToolsMenu(QMenu* AMenu)
 {
     using K = TMyActionKind;
+    AMenu->addAction(m_pKeyFormats);
+    AMenu->addSeparator();
     AMenu->addAction(FActions.Action(K::maWebCam));
     AMenu->addSeparator();
     AMenu->addAction(m_pCreateBackup);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's own commands of the Tools and Help menus and of the small menus that the
-// actions table names outside the map of action kinds: "Webcam...", "Create Backup", "Abort all
+// actions table names outside the map of action kinds: "Key number formats...", "Webcam...", "Create Backup", "Abort all
 // current commands", "Rescan converters", "Check for Updates...", "Contents" and "About...". Actions
 // outside the map are brought up to date whenever a menu holding them opens. Main thread only.
 
@@ -22,6 +22,7 @@ public:
         std::function<void()> m_fnShowCheckUpdates;
         std::function<void()> m_fnShowAbout;
         std::function<bool(int AContext)> m_fnShowHelp;
+        std::function<void()> m_fnShowKeyFormats;
     };
 
     // AWindow: the parent of the dialogs. Binds the mapped own actions (web cam, help, about) in AActions.
@@ -31,6 +32,7 @@ public:
     QAction* BreakAllCmds() const { return m_pBreakAllCmds; }
     QAction* CvtSearchRescan() const { return m_pCvtSearchRescan; }
     QAction* CheckForUpdates() const { return m_pCheckForUpdates; }
+    QAction* KeyFormats() const { return m_pKeyFormats; }
 
     // Fills the Tools menu (which this class keeps up to date when it opens) and the Help menu.
     void FillToolsMenu(QMenu* AMenu);
@@ -52,4 +54,5 @@ private:
     QAction* m_pBreakAllCmds = nullptr;
     QAction* m_pCvtSearchRescan = nullptr;
     QAction* m_pCheckForUpdates = nullptr;
+    QAction* m_pKeyFormats = nullptr;
 };

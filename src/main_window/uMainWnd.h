@@ -15,6 +15,7 @@
 #include "foundation/uListColumns.h"
 #include "main_window/uMainWndRules.h"
 #include "platform/uMessageWindow.h"
+#include "ui_kit/uDeskRdInput.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -76,7 +77,7 @@ class TCcidConnection;
 class TGlobalHotKeySlots;
 struct TSoundFinishEvent;
 
-class TfmMain : public QMainWindow, public IAppMainWnd
+class TfmMain : public QMainWindow, public IAppMainWnd, public IDeskRdHost
 {
     Q_OBJECT
 public:
@@ -308,8 +309,10 @@ public:
     // Reader mode and the desktop readers (uMainWndReaderMode.cpp). UpdateReaderMode opens or closes
     // the desktop reader as mode and settings call for; false with the error text when the desktop
     // reader is the key source and cannot be opened.
-    bool UpdateReaderMode(QString* VError = nullptr);
+    bool UpdateReaderMode(QString* VError = nullptr) override;
     bool _UsbReaderOpened() const;
+    bool UsbReaderOpened() const override { return _UsbReaderOpened(); }
+    const TCardNum& LastCard() const override { return m_rCardNum; }
     void UpdateScanReaders(bool ANotify);
     void UpdateCcidReaders(bool ANotify);
     QMenu* RdModeMenu() const { return m_pRdModeMenu; }
@@ -345,6 +348,8 @@ public:
     bool RunExtTool(int AIdx);
     // "External Tools...": the dialog, modal over the window; it applies to the live settings.
     void ShowExternalToolDlg();
+    // "Key number formats...": the key formats dialog, modal over the window.
+    void ShowKeyFormatsDlg();
 
     // Database backups (uMainWndBackup.cpp): the "Restore from backup" menu is filled as it opens.
     QMenu* RestoreBackupMenu() const { return m_pRestoreBackupMenu; }

@@ -8,6 +8,7 @@
 #include "main_window/uMainExtTools.h"
 #include "main_window/uMainToolBars.h"
 #include "settings_dialogs/uExtToolsDlg.h"
+#include "settings_dialogs/uKeyFormatsDlg.h"
 #include "task_pages/uInputEditVarDlg.h"
 
 #include <QAction>
@@ -81,4 +82,9 @@ bool TfmMain::RunExtTool(int AIdx)
         ShowAppException(std::current_exception());
         return false;
     }
+}
+
+void TfmMain::ShowKeyFormatsDlg()
+{
+    ExecKeyFormatsDlg(PageHost(), this, this);
 }

@@ -67,7 +67,8 @@ void TfmMain::CreateMenus()
 
     m_pToolsActions = std::make_unique<TMainToolsActions>(
         this, *m_pActions,
-        TMainToolsActions::THooks{[this] { ShowCheckUpdatesDlg(); }, [this] { ShowAboutDlg(this); }, &ShowHelp});
+        TMainToolsActions::THooks{[this] { ShowCheckUpdatesDlg(); }, [this] { ShowAboutDlg(this); }, &ShowHelp,
+                                  [this] { ShowKeyFormatsDlg(); }});
     QMenu* pTools = m_oMenuBar->AddTopMenu(tr("&Tools"));
     pTools->setObjectName(QStringLiteral("miTools"));
     for (int i = 0; i < 8; ++i)

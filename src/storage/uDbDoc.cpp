@@ -285,8 +285,10 @@ bool TDbDoc::SetKeyFormatParams(int32_t AIdx, const QString& AName, const QStrin
                     AValidChars);
     if (m_oDb->GetOpened())
         TDbTaskRows::SetKeyFormat(*m_oDb, oNew);
-    if (pFmt->m_sName != AName)
+    if (pFmt->m_sName != AName) {
         m_oKeyFmts.RenameFormat(AIdx, AName);
+        KeepCurrentFormatNames(pFmt);
+    }
     AssignKeyFormat(*pFmt, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
                     AValidChars);
     AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
@@ -296,10 +298,54 @@ bool TDbDoc::SetKeyFormatParams(int32_t AIdx, const QString& AName, const QStrin
 void TDbDoc::DeleteKeyFormat(int32_t AIdx)
 {
     TKeyFormat* pFmt = m_oKeyFmts[AIdx];
+    TUpdateGuard<TDbDoc> upd(*this);
     if (m_oDb->GetOpened())
         m_oDb->DeleteRecord(QStringLiteral("keyfmt"), pFmt->m_nDbRecId);
     ReplaceDeletedKeyFormat(pFmt);
     m_oKeyFmts.Delete(AIdx);
+    AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
+}
+
+void TDbDoc::ReloadKeyFormats()
+{
+    if (!m_oDb->GetOpened())
+        return;
+    TKeyFormatList stored;
+    TDbTaskRows::GetKeyFormats(*m_oDb, stored);
+    TUpdateGuard<TDbDoc> upd(*this);
+    for (int i = m_oKeyFmts.Count() - 1; i >= 0; --i)
+        if (m_oKeyFmts[i]->m_nDbRecId == 0 || stored.FindById(m_oKeyFmts[i]->m_nDbRecId) < 0) {
+            ReplaceDeletedKeyFormat(m_oKeyFmts[i]);
+            m_oKeyFmts.Delete(i);
+        }
+    for (int j = 0; j < stored.Count(); ++j) {
+        const TKeyFormat& row = *stored[j];
+        int nIdx = m_oKeyFmts.FindById(row.m_nDbRecId);
+        if (nIdx < 0) {
+            auto pFmt = std::make_unique<TKeyFormat>();
+            pFmt->Assign(row);
+            m_oKeyFmts.Insert(std::move(pFmt));
+            continue;
+        }
+        if (m_oKeyFmts[nIdx]->m_sName != row.m_sName)
+            nIdx = m_oKeyFmts.RenameFormat(nIdx, row.m_sName);
+        m_oKeyFmts[nIdx]->Assign(row);
+    }
+    AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
+}
+
+void TDbDoc::KeepCurrentFormatNames(const TKeyFormat* AFmt)
+{
+    // The settings name the current formats; a renamed one is to be found again at the next start.
+    if (g_pAppSettings == nullptr)
+        return;
+    if (m_pKeyViewFmt == AFmt)
+        g_pAppSettings->SetKeyViewFormat(AFmt->m_sName);
+    if (m_pKeyEditFmt == AFmt)
+        g_pAppSettings->SetKeyEditFormat(AFmt->m_sName);
+    if (m_pEvLogKeyFmt == AFmt)
+        g_pAppSettings->SetEvLogOptions(g_pAppSettings->m_sEvLogDir, g_pAppSettings->m_nEvLogSplit,
+                                        g_pAppSettings->m_nEvLogMin, AFmt->m_sName);
 }
 
 void TDbDoc::ReplaceDeletedKeyFormat(TKeyFormat* AFmt)
@@ -315,4 +361,12 @@ void TDbDoc::ReplaceDeletedKeyFormat(TKeyFormat* AFmt)
         SetKeyEditFormat(pFirst);
     if (m_pEvLogKeyFmt == AFmt)
         SetEvLogKeyFmt(pFirst);
+    for (TCtrInfo* pCtr : m_oCtrs) {
+        if (pCtr->m_pKeyViewFmt == AFmt)
+            pCtr->m_pKeyViewFmt = nullptr;
+        if (pCtr->m_pKeyEditFmt == AFmt)
+            pCtr->m_pKeyEditFmt = nullptr;
+        if (pCtr->m_pEvLogKeyFmt == AFmt)
+            pCtr->m_pEvLogKeyFmt = nullptr;
+    }
 }

@@ -153,8 +153,13 @@ public:
                             const QString& AFPattern3, const QString& AFParams3, const QString& APPattern6,
                             const QString& APParams6, const QString& APPattern3, const QString& APParams3,
                             const QString& AValidChars);
-    // A format that is current (view, edit, event log) is replaced by the first remaining one.
+    // A format that is current (view, edit, event log) is replaced by the first remaining one; the
+    // controllers that name it name none any more, as their rows do. Announced as a change of the list.
     void DeleteKeyFormat(int32_t AIdx);
+    // The formats as the database holds them (after a rolled-back change): a format keeps its object
+    // while its row is there and takes the row's name and texts; formats without a row go, rows
+    // without a format come back. Nothing when the database is closed.
+    void ReloadKeyFormats();
 
     // ---- facility list (uDbDocFacs.cpp) ----
     TFacility* NewFacility(const QString& AName, const QString& ADescription, int32_t AInsertIdx);
@@ -399,6 +404,7 @@ private:
     void _InsertRdInfo(int AIdx, TPortType APortType, const QString& APortName, TRdModel AModel, int32_t ASn,
                        uint32_t AFwVersion, TDateTime AFwBuild);
     void ReplaceDeletedKeyFormat(TKeyFormat* AFmt);
+    void KeepCurrentFormatNames(const TKeyFormat* AFmt);
     bool ResetCtrTriggers(const std::function<bool(TCtrTaskTrigger&)>& AMatch);
     void _ImportCvtFromJson(const TJSONValue& AObj);
     void _ImportPortFromJson(const TJSONValue& AObj, TCvtInfo& ACvt);

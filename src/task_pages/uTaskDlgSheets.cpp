@@ -5,7 +5,7 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/uMainActions.h"
+#include "main_window/uKindAction.h"
 #include "model/uTaskActions.h"
 #include "task_pages/uTaskItemListView.h"
 #include "task_pages/uTaskPageList.h"
@@ -36,14 +36,8 @@ QString TrSheet(const char* AText)
 
 QAction* NewAction(QObject* AOwner, const char* AName, const char* AText, const char* AHint, TMyActionKind AKind)
 {
-    auto* p = new QAction(TrSheet(AText), AOwner);
-    p->setObjectName(QString::fromLatin1(AName));
+    QAction* p = NewKindAction(AOwner, AName, TrSheet(AText), AKind);
     p->setToolTip(TrSheet(AHint));
-    p->setIcon(TMainActions::KindIcon(AKind, 16));
-    if (g_pAppSettings != nullptr)
-        if (const uint16_t nKey = g_pAppSettings->m_rShortcuts[AKind].m_nHK; nKey != 0)
-            p->setShortcut(ShortCutToKeySequence(nKey));
-    p->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     return p;
 }
 

@@ -43,6 +43,8 @@ TEST_F(MainWndFixture, ToolsAndHelpCommandsWork)
     ASSERT_NE(tools, nullptr);
     QMenu* pTools = TopMenu(form, "miTools");
     ASSERT_NE(pTools, nullptr);
+    EXPECT_TRUE(MenuHolds(pTools, tools->KeyFormats()));
+    EXPECT_EQ(tools->KeyFormats()->text(), "Key number formats...");
     EXPECT_TRUE(MenuHolds(pTools, tools->CreateBackup()));
     EXPECT_TRUE(MenuHolds(pTools, tools->BreakAllCmds()));
     EXPECT_TRUE(MenuHolds(pTools, form.Actions()->Action(TMyActionKind::maWebCam)));
@@ -54,6 +56,7 @@ TEST_F(MainWndFixture, ToolsAndHelpCommandsWork)
     tools->Update();
     form.Actions()->UpdateAll();
     EXPECT_FALSE(tools->BreakAllCmds()->isEnabled());
+    EXPECT_TRUE(tools->KeyFormats()->isEnabled());
     EXPECT_TRUE(tools->CreateBackup()->isEnabled());
     EXPECT_EQ(tools->CvtSearchRescan()->isEnabled(), g_pAppSettings->m_fCvtSearchOn);
     g_pAppSettings->m_fCvtSearchOn = !g_pAppSettings->m_fCvtSearchOn;

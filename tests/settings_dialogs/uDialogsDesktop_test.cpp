@@ -1,6 +1,6 @@
-// The settings dialog at each of its pages, the facilities dialog and the key-number dialog on a real X
-// server (Xvfb, started by the test), shown by a program of their own over a database it makes; the PNGs
-// of the screen with each are kept in "screenshots/".
+// The settings dialog at each of its pages, the facilities dialog, the key-number dialog and the key formats
+// dialog with its editor on a real X server (Xvfb, started by the test), shown by a program of their own
+// over a database it makes; the PNGs of the screen with each are kept in "screenshots/".
 
 #include "support/gui/GuiWait.h"
 #include "support/gui/XvfbDisplay.h"
@@ -67,6 +67,8 @@ TEST(DialogsDesktop, TheSettingsPagesAndTheFacilityAndKeyDialogsShowOnARealDispl
         {"settings_advanced", "Settings", "page \"Advanced\" built"},
         {"facilities_dialog", "Facilities", "2 facilities"},
         {"key_number_dialog", "Enter the key number", "key number"},
+        {"key_formats_dialog", "Key number formats", "6 formats"},
+        {"key_format_dialog", "Key number format properties", "format \"Em-Marine + Facility\""},
     };
     const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
     ASSERT_TRUE(QDir().mkpath(shots));

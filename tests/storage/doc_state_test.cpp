@@ -5,6 +5,8 @@
 
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrGroup.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvt.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 
@@ -106,6 +108,43 @@ TEST_F(DocStateTest, KeyFormatParamsUnchangedDoNothingARenameMovesTheFormatAndIs
     EXPECT_NE(m_pDoc->m_pKeyViewFmt->m_sName, QStringLiteral("0 first"));
     Reopen();
     EXPECT_FALSE(m_pDoc->SearchKeyFormatByName(QStringLiteral("0 first"), pFmt));
+}
+
+TEST_F(DocStateTest, ADeletedOrRenamedKeyFormatLeavesNoStaleReference)
+{
+    const int nIdx = m_pDoc->AddKeyFormat(QStringLiteral("Gone"), QStringLiteral("%u"), QStringLiteral("m012345"), {},
+                                          {}, QStringLiteral("(\\d+)"), QStringLiteral("d[0]"), {}, {}, {});
+    TKeyFormat* pGone = m_pDoc->m_oKeyFmts[nIdx];
+    // A controller that shows, enters and logs its keys in the format (as its row names it).
+    TCvtPortInfo port;
+    TCtrInfo ctr(&port);
+    ctr.m_pKeyViewFmt = ctr.m_pKeyEditFmt = ctr.m_pEvLogKeyFmt = pGone;
+    m_pDoc->m_oCtrs.push_back(&ctr);
+    Observe();
+    m_pDoc->DeleteKeyFormat(m_pDoc->m_oKeyFmts.IndexOf(pGone));
+    m_pDoc->m_oCtrs.pop_back();
+    EXPECT_EQ(ctr.m_pKeyViewFmt, nullptr);
+    EXPECT_EQ(ctr.m_pKeyEditFmt, nullptr);
+    EXPECT_EQ(ctr.m_pEvLogKeyFmt, nullptr);
+    ASSERT_EQ(m_oObs.aCalls.size(), 1u) << "the key-format menu is rebuilt from the list";
+    EXPECT_TRUE(m_oObs.aCalls[0].Contains(F::dduKeyFmtList));
+    m_pDoc->RemoveNotifyHandler(&m_oObs);
+
+    // Renaming the formats in use keeps the settings naming them, so the next start finds them again.
+    m_pDoc->AddKeyFormat(QStringLiteral("Kept"), QStringLiteral("%u"), QStringLiteral("m012345"), {}, {},
+                         QStringLiteral("(\\d+)"), QStringLiteral("d[0]"), {}, {}, {});
+    TKeyFormat* pFmt = m_pDoc->m_oKeyFmts[0];
+    m_pDoc->SetKeyViewFormat(pFmt);
+    m_pDoc->SetKeyEditFormat(pFmt);
+    const TKeyFormat f = *pFmt;
+    m_pDoc->SetKeyFormatParams(0, QStringLiteral("Renamed"), f.m_sFPattern6, f.m_sFParams6, f.m_sFPattern3,
+                               f.m_sFParams3, f.m_sPPattern6, f.m_sPParams6, f.m_sPPattern3, f.m_sPParams3,
+                               f.m_sValidChars);
+    EXPECT_EQ(m_oSettings.m_sKeyViewFmt, QStringLiteral("Renamed"));
+    EXPECT_EQ(m_oSettings.m_sKeyEditFmt, QStringLiteral("Renamed"));
+    Reopen();
+    ASSERT_NE(m_pDoc->m_pKeyViewFmt, nullptr);
+    EXPECT_EQ(m_pDoc->m_pKeyViewFmt->m_sName, QStringLiteral("Renamed"));
 }
 
 TEST_F(DocStateTest, BackupsAreNumberedAboveTheHighestAndListedNewestFirst)

@@ -1,5 +1,6 @@
-// Shows the settings dialog at each of its pages, the facilities dialog and the key-number dialog on the
-// display the process runs on and saves a PNG of the screen with each: dialogs_show FOLDER SHOTS. The
+// Shows the settings dialog at each of its pages, the facilities dialog, the key-number dialog and the key
+// formats dialog with its editor on the display the process runs on and saves a PNG of the screen with
+// each: dialogs_show FOLDER SHOTS. The
 // database is made in FOLDER, the pictures are SHOTS/<name>_x11.png, and FOLDER/bare.png is the screen
 // before any window. Prints one line per window shown:
 //   <name>: shown "<title>" at <x> <y> <width> <height> <what the window holds>
@@ -10,6 +11,8 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyNum.h"
 #include "main_window/uPageHost.h"
+#include "settings_dialogs/uKeyFormatDlg.h"
+#include "settings_dialogs/uKeyFormatsDlg.h"
 #include "settings_dialogs/uKeyNumDlg.h"
 #include "settings_dialogs/uSettingsDlg.h"
 #include "settings_dialogs/uSettingsPage.h"
@@ -18,6 +21,8 @@
 #include "ui_kit/uNextAnswer.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QStackedWidget>
 
@@ -130,6 +135,34 @@ int main(int argc, char* argv[])
         });
         ExecKeyNumDlg(DetachedPageHost(), num, nullptr);
         fOk = fShot && fOk;
+
+        // The built-in key formats are read at the second opening of a new database.
+        doc.Close(false);
+        doc.Open(false);
+        {
+            TfmKeyFormatsDlg dlg(DetachedPageHost(), nullptr);
+            dlg.resize(640, 420);
+            dlg.show();
+            QCoreApplication::processEvents();
+            dlg.Data().SetSamples(num);
+            fOk = ShowAndShoot(dlg, "key_formats_dialog",
+                               QStringLiteral("%1 formats").arg(dlg.Data().ViewData().GetCount())) &&
+                  fOk;
+            dlg.reject();
+        }
+        {
+            int nIdx = -1;
+            doc.m_oKeyFmts.SearchName(QStringLiteral("Em-Marine + Facility"), nIdx);
+            TfmKeyFormatDlg dlg(DetachedPageHost(), nullptr, doc.m_oKeyFmts, nIdx, num);
+            dlg.resize(760, 600);
+            dlg.show();
+            QCoreApplication::processEvents();
+            dlg.btnFormat->click();
+            dlg.btnParse->click();
+            fOk = ShowAndShoot(dlg, "key_format_dialog", QStringLiteral("format \"%1\"").arg(dlg.edtTitle->text())) &&
+                  fOk;
+            dlg.reject();
+        }
 
         doc.Close(false);
         g_pDbDoc = nullptr;

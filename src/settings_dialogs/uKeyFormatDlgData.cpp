@@ -149,12 +149,10 @@ bool TKeyFormatDlgData::ParseTest(const QString& AText, bool AShort, QString& VD
     return true;
 }
 
-bool TKeyFormatDlgData::CheckStep(bool AOk, const QString& AError, int APos, bool APatternError, TKeyFmtField APattern,
-                                  TKeyFmtField AParams)
+bool TKeyFormatDlgData::CheckStep(const TStepError& AError, TKeyFmtField APattern, TKeyFmtField AParams)
 {
-    if (AOk)
-        return true;
-    return Refuse(Tr("Invalid value.") + QStringLiteral("\r\n") + AError, APatternError ? APattern : AParams, APos);
+    return Refuse(Tr("Invalid value.") + QStringLiteral("\r\n") + AError.m_sText, AError.m_fPattern ? APattern : AParams,
+                  AError.m_nPos);
 }
 
 bool TKeyFormatDlgData::Check(bool AReport)
@@ -162,27 +160,20 @@ bool TKeyFormatDlgData::Check(bool AReport)
     TakeTestText();
     TKeyFormat fmt;
     FillFormat(fmt);
-    QString sText, sError;
-    int nPos = -1;
-    bool fPatternError = false;
+    QString sText;
+    TStepError e;
     const TKeyNum sample = CheckSample();
-    if (!CheckStep(sample.TryFormatNum1(&fmt, sText, &sError, &nPos, &fPatternError), sError, nPos, fPatternError,
-                   F::kffFPattern6, F::kffFParams6))
-        return false;
+    if (!sample.TryFormatNum1(&fmt, sText, &e.m_sText, &e.m_nPos, &e.m_fPattern))
+        return CheckStep(e, F::kffFPattern6, F::kffFParams6);
     TKeyNum num;
-    if (!CheckStep(num.TryParseStr1(sText, &fmt, false, &sError, &nPos, &fPatternError), sError, nPos, fPatternError,
-                   F::kffPPattern6, F::kffPParams6))
-        return false;
+    if (!num.TryParseStr1(sText, &fmt, false, &e.m_sText, &e.m_nPos, &e.m_fPattern))
+        return CheckStep(e, F::kffPPattern6, F::kffPParams6);
     num.SetLength(3);
-    if (!fmt.m_sFPattern3.isEmpty() &&
-        !CheckStep(num.TryFormatNum1(&fmt, sText, &sError, &nPos, &fPatternError), sError, nPos, fPatternError,
-                   F::kffFPattern3, F::kffFParams3))
-        return false;
+    if (!fmt.m_sFPattern3.isEmpty() && !num.TryFormatNum1(&fmt, sText, &e.m_sText, &e.m_nPos, &e.m_fPattern))
+        return CheckStep(e, F::kffFPattern3, F::kffFParams3);
     TKeyNum shortNum;
-    if (!fmt.m_sPPattern3.isEmpty() &&
-        !CheckStep(shortNum.TryParseStr1(sText, &fmt, true, &sError, &nPos, &fPatternError), sError, nPos,
-                   fPatternError, F::kffPPattern3, F::kffPParams3))
-        return false;
+    if (!fmt.m_sPPattern3.isEmpty() && !shortNum.TryParseStr1(sText, &fmt, true, &e.m_sText, &e.m_nPos, &e.m_fPattern))
+        return CheckStep(e, F::kffPPattern3, F::kffPParams3);
     if (AReport)
         AppMsgBox(Tr("The format is correct."), TMsgBoxIcon::Information, TMsgBoxButtons::Ok);
     return true;

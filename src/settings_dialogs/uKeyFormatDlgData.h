@@ -78,8 +78,14 @@ private:
     void TakeTestText();
     void FillFormat(TKeyFormat& VFmt) const;
     bool Refuse(const QString& AText, TKeyFmtField AField, int APos);
-    bool CheckStep(bool AOk, const QString& AError, int APos, bool APatternError, TKeyFmtField APattern,
-                   TKeyFmtField AParams);
+    struct TStepError
+    {
+        QString m_sText;
+        int m_nPos = -1;
+        bool m_fPattern = false; // the error lies in the pattern, not in its parameters
+    };
+    // A failed step of the check: "Invalid value." and the reason; false.
+    bool CheckStep(const TStepError& AError, TKeyFmtField APattern, TKeyFmtField AParams);
     bool RequiredFilled();
 
     TKeyFormatList& m_rList;

@@ -40,6 +40,10 @@ public:
     // A row's cell text by column id, as the table shows it (empty when the sample cannot be written).
     QString CellText(int ARow, int AColId) const;
 
+    // The selection is the table's own: nothing in the formats follows it.
+    void DataStateChange(TCustomListView*, int, int, TItemStates, TItemStates) override {}
+    void RestoreSelect(TCustomListView*) override {}
+
 protected:
     TMyTableId TableId() const override { return TMyTableId::mtiKeyFormats; }
     void FillRowItem(int ARow, TViewItem& VItem) override;

@@ -133,12 +133,16 @@ void TfmKeyFormatsDlg::CreateControls()
 
 bool TfmKeyFormatsDlg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == lvList && AEvent->type() == QEvent::KeyPress) {
+    const QEvent::Type nType = AEvent->type();
+    if (AWatched == lvList && (nType == QEvent::KeyPress || nType == QEvent::ShortcutOverride)) {
         const auto* pKey = static_cast<QKeyEvent*>(AEvent);
         const Qt::KeyboardModifiers nMods = pKey->modifiers() & ~Qt::KeypadModifier;
         if ((pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter) &&
             (nMods == Qt::NoModifier || nMods == Qt::AltModifier)) {
-            actEditChange->trigger();
+            // The key is the table's before any shortcut that holds it.
+            AEvent->accept();
+            if (nType == QEvent::KeyPress)
+                actEditChange->trigger();
             return true;
         }
     }
@@ -167,7 +171,7 @@ std::vector<int> TfmKeyFormatsDlg::SelectedRows() const
 
 void TfmKeyFormatsDlg::UpdateControls()
 {
-    if (lvList == nullptr)
+    if (lvList == nullptr || btnApply == nullptr) // while the controls are made, and after the table went
         return;
     actEditChange->setEnabled(SelectedRows().size() == 1);
     actEditDelete->setEnabled(lvList->ItemIndex() >= 0);

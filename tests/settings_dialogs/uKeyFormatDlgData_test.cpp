@@ -158,7 +158,7 @@ TEST_F(KeyFormatDlgDataTest, TheCheckNamesTheStepThatFailedAndItsControl)
         EXPECT_TRUE(AskedTexts()[0].startsWith(QStringLiteral("Invalid value.\r\n"))) << AskedTexts()[0].toStdString();
         EXPECT_GT(AskedTexts()[0].size(), QStringLiteral("Invalid value.\r\n").size()) << "the reason follows";
         ASSERT_EQ(m_aFocus.size(), 1u);
-        EXPECT_EQ(int(m_aFocus[0].first), int(c.m_nFocus));
+        EXPECT_EQ(int(m_aFocus[0].first), int(c.m_nFocus)) << AskedTexts()[0].toStdString();
         EXPECT_FALSE(d.Apply({})) << "the check comes before Apply writes";
     }
     TKeyFormatDlgData& d = Edit(Find("Em-Marine"));

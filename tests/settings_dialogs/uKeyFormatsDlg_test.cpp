@@ -15,10 +15,12 @@
 #include "settings_dialogs/uKeyFormatsDlg.h"
 #include "storage/uDbDoc.h"
 #include "support/EmuProcess.h"
+#include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,11 +45,15 @@ protected:
         SetAppMsgBoxHandler({});
         MainWndFixture::TearDown();
     }
-    // The window's database holds the built-in formats from its first opening on.
-    void StartWithFormats()
+    // The window on its new database, whose built-in formats the document reads at once (a new
+    // database's formats are otherwise read at the next start).
+    bool StartWithFormats()
     {
         StartAndOpen();
-        ASSERT_GT(g_pDbDoc->m_oKeyFmts.Count(), 3);
+        if (m_pForm == nullptr || !m_pForm->PostInitDone())
+            return false;
+        g_pDbDoc->ReloadKeyFormats();
+        return g_pDbDoc->m_oKeyFmts.Count() > 3;
     }
     // "Key number formats..." as the Tools menu holds it.
     QAction* KeyFormatsAction() const
@@ -76,11 +82,11 @@ protected:
             return -1;
         EXPECT_TRUE(pAct->isEnabled());
         pAct->trigger();
-        EXPECT_TRUE(fRan);
+        EXPECT_TRUE(fRan) << AskedTexts().join(QLatin1Char('|')).toStdString();
         return nResult;
     }
     // Queues the editor's answer, then triggers AAction of the formats dialog.
-    static void RunEditor(TfmKeyFormatsDlg& ADlg, QAction* AAction, const std::function<int(TfmKeyFormatDlg&)>& AStep)
+    static void RunEditor(QAction* AAction, const std::function<int(TfmKeyFormatDlg&)>& AStep)
     {
         bool fRan = false;
         SetNextFormAnswer([&](QDialog& AForm) {
@@ -101,14 +107,14 @@ protected:
 
 TEST_F(KeyFormatsDlgTest, AFormatMadeInTheEditorReachesTheDocumentAndTheKeyFormatMenu)
 {
-    StartWithFormats();
+    ASSERT_TRUE(StartWithFormats());
     const int nCount = g_pDbDoc->m_oKeyFmts.Count();
     RunFromMenu([&](TfmKeyFormatsDlg& ADlg) {
         EXPECT_EQ(ADlg.windowTitle(), QStringLiteral("Key number formats"));
         EXPECT_EQ(ADlg.Data().ViewData().GetCount(), nCount);
         EXPECT_EQ(ADlg.lvList->ItemIndex(), 0);
         EXPECT_FALSE(ADlg.btnApply->isEnabled());
-        RunEditor(ADlg, ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
+        RunEditor(ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
             EXPECT_EQ(AEd.windowTitle(), QStringLiteral("Key number format properties"));
             EXPECT_EQ(AEd.edtTitle->text(), QStringLiteral("Format 1"));
             EXPECT_EQ(AEd.edtOriginal->text(), QStringLiteral("0")) << "the long sample: 6 zero bytes";
@@ -148,16 +154,15 @@ TEST_F(KeyFormatsDlgTest, AFormatMadeInTheEditorReachesTheDocumentAndTheKeyForma
     EXPECT_NE(g_pDbDoc->m_oKeyFmts[nIdx]->m_nDbRecId, 0);
     EXPECT_EQ(g_pDbDoc->m_oKeyFmts.Count(), nCount + 1);
 
-    // The key-format menu rebuilds itself and shows numbers in the new format when it is chosen there.
+    // The key-format menu offers the new format and shows numbers in it when it is chosen there.
     QMenu* pMenu = m_pForm->Menus()->KeyFormatMenu();
     ASSERT_NE(pMenu, nullptr);
+    Q_EMIT pMenu->aboutToShow(); // the menu is filled as it opens
     QAction* pItem = nullptr;
-    ASSERT_TRUE(WaitIdle([&] {
-        for (QAction* a : pMenu->actions())
-            if (a->text() == QStringLiteral("Format 1"))
-                pItem = a;
-        return pItem != nullptr;
-    }));
+    for (QAction* a : pMenu->actions())
+        if (a->text() == QStringLiteral("Format 1"))
+            pItem = a;
+    ASSERT_NE(pItem, nullptr);
     pItem->trigger();
     ASSERT_NE(g_pDbDoc->m_pKeyViewFmt, nullptr);
     EXPECT_EQ(g_pDbDoc->m_pKeyViewFmt->m_sName, QStringLiteral("Format 1"));
@@ -166,7 +171,7 @@ TEST_F(KeyFormatsDlgTest, AFormatMadeInTheEditorReachesTheDocumentAndTheKeyForma
 
 TEST_F(KeyFormatsDlgTest, RenamingMovesTheRowAndCancelAfterDeleteKeepsTheFormat)
 {
-    StartWithFormats();
+    ASSERT_TRUE(StartWithFormats());
     const QStringList before = [] {
         QStringList a;
         for (int i = 0; i < g_pDbDoc->m_oKeyFmts.Count(); ++i)
@@ -176,7 +181,7 @@ TEST_F(KeyFormatsDlgTest, RenamingMovesTheRowAndCancelAfterDeleteKeepsTheFormat)
     RunFromMenu([&](TfmKeyFormatsDlg& ADlg) {
         // Renamed to sort last: its row moves there and is the one selected.
         ListViewSelectAndCenter(ADlg.lvList, Find(ADlg.Data().Formats(), QStringLiteral("Dallas")), false);
-        RunEditor(ADlg, ADlg.actEditChange, [](TfmKeyFormatDlg& AEd) {
+        RunEditor(ADlg.actEditChange, [](TfmKeyFormatDlg& AEd) {
             EXPECT_EQ(AEd.edtTitle->text(), QStringLiteral("Dallas"));
             AEd.edtTitle->setText(QStringLiteral("zz Dallas"));
             AEd.btnApply->click();
@@ -190,7 +195,7 @@ TEST_F(KeyFormatsDlgTest, RenamingMovesTheRowAndCancelAfterDeleteKeepsTheFormat)
 
         // Renaming to another's name and answering no leaves both as they were.
         SetNextAnswer(TMsgBoxResult::Cancel);
-        RunEditor(ADlg, ADlg.actEditChange, [](TfmKeyFormatDlg& AEd) {
+        RunEditor(ADlg.actEditChange, [](TfmKeyFormatDlg& AEd) {
             AEd.edtTitle->setText(QStringLiteral("Decimal"));
             AEd.btnOk->click();
             EXPECT_TRUE(AEd.isVisible()) << "a no keeps the editor open";
@@ -213,7 +218,7 @@ TEST_F(KeyFormatsDlgTest, RenamingMovesTheRowAndCancelAfterDeleteKeepsTheFormat)
 
 TEST_F(KeyFormatsDlgTest, EnterOnTheTableOpensTheEditorOnlyWithoutShiftOrCtrl)
 {
-    StartWithFormats();
+    ASSERT_TRUE(StartWithFormats());
     RunFromMenu([&](TfmKeyFormatsDlg& ADlg) {
         const struct
         {
@@ -251,14 +256,17 @@ TEST_F(KeyFormatsDlgTest, Q5UsbTakesTheDeskReadersCardsInBothDialogsAndLetsTheRe
                              {QStringLiteral("--rd-code"), QStringLiteral("0x811"), QStringLiteral("--rd-proto"),
                               QStringLiteral("mif"), QStringLiteral("--rd-uid"), QStringLiteral("11223344")}))
         << reader.Error().toStdString();
-    StartWithFormats();
+    ASSERT_TRUE(StartWithFormats());
     TAppSettings& s = *g_pAppSettings;
     ChooseDeskReader(s, TPortType::ptComPort, reader.Endpoint());
     ASSERT_FALSE(s.m_fReaderModeOn);
     ASSERT_FALSE(m_pForm->UsbReaderOpened());
     RunFromMenu([&](TfmKeyFormatsDlg& ADlg) {
-        ADlg.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&ADlg));
+        // Modal, as the window runs it: the window offers cards to the modal dialog first.
+        ADlg.hide();
+        ADlg.setModal(true);
+        ADlg.show();
+        EXPECT_EQ(QApplication::activeModalWidget(), &ADlg);
         ADlg.btnDeskReader->click();
         EXPECT_TRUE(ADlg.btnDeskReader->isChecked());
         EXPECT_EQ(s.m_nDeskRdInput, 1);
@@ -273,7 +281,7 @@ TEST_F(KeyFormatsDlgTest, Q5UsbTakesTheDeskReadersCardsInBothDialogsAndLetsTheRe
                   QStringLiteral("33 22 11"));
 
         // The editor ticks its own box: the reader's last card at once; closing keeps the dialog's wish.
-        RunEditor(ADlg, ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
+        RunEditor(ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
             EXPECT_EQ(AEd.edtOriginal->text(), QString::number(0x44332211u)) << "the long sample";
             AEd.edtOriginal->clear();
             AEd.chkQ5Usb->click();
@@ -299,7 +307,7 @@ TEST_F(KeyFormatsDlgTest, Q5UsbTakesTheDeskReadersCardsInBothDialogsAndLetsTheRe
 
 TEST_F(KeyFormatsDlgTest, WithoutAReaderQ5UsbSaysSoAndComesUp)
 {
-    StartWithFormats();
+    ASSERT_TRUE(StartWithFormats());
     TAppSettings& s = *g_pAppSettings;
     ChooseAutoDeskReader(s); // and no reader present
     RunFromMenu([&](TfmKeyFormatsDlg& ADlg) {
@@ -309,7 +317,7 @@ TEST_F(KeyFormatsDlgTest, WithoutAReaderQ5UsbSaysSoAndComesUp)
         EXPECT_FALSE(ADlg.DeskRdInput().Registered());
         EXPECT_EQ(AskedTexts().size(), 1);
         EXPECT_EQ(AskedTexts().value(0), QStringLiteral("Cannot open Q5USB\r\nReader not found."));
-        RunEditor(ADlg, ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
+        RunEditor(ADlg.actEditAdd, [&](TfmKeyFormatDlg& AEd) {
             AEd.chkQ5Usb->click();
             EXPECT_FALSE(AEd.chkQ5Usb->isChecked());
             EXPECT_EQ(s.m_nDeskRdInput, 0);

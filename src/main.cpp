@@ -3,6 +3,7 @@
 
 #include "app/uAppStartup.h"
 #include "app/uCrashReport.h"
+#include "controller_pages/ControllerPg.h"
 #include "facility_pages/uFacilityPg.h"
 #include "main_window/uMainWnd.h"
 #include "settings_dialogs/uCrashReportUi.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     InstallProcessingDlg();
     InstallCrashReportUi();
     InstallLivePhotoDlg();
+    InstallControllerPages();
     InstallFacilityPages();
     InstallTaskPages();
     SetMainWindowFactory(&TfmMain::Create);

@@ -92,3 +92,6 @@ private:
     uint32_t m_nDocSync = 0;
     bool m_fNotifyAdded = false;
 };
+
+// Registers the makers of the controller tab's built sub-pages (the program block calls it).
+void InstallControllerPages();

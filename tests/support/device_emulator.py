@@ -27,7 +27,8 @@ lacks the carriage return after "Current mode"). --telnet speaks Telnet framing 
 Desktop reader: --family deskreader plays a desktop card reader instead of a converter: every "i"
 it receives is answered with its information text (serial number --rd-serial, model code --rd-code,
 firmware version --rd-version); everything else is ignored. --mute (any family) receives and logs
-but never answers anything, as a device that is switched off.
+but never answers anything, as a device that is switched off; the lines "mute" and "unmute" on
+standard input switch it off and on again while it runs (its memory and event timer go on).
 
 Network converter: --connect PORT makes the converter a client that connects to the program's
 listening port on loopback (its READY line names its own local port); it connects again when the
@@ -975,6 +976,7 @@ def main():
     endpoint = Endpoint(args)
     udp = None
     udp_muted = False
+    muted = args.mute
     if args.udp is not None:
         udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         udp.bind((args.udp_bind, args.udp))
@@ -1025,6 +1027,9 @@ def main():
                 for command in commands.split():
                     if command == b"reconnect" and endpoint.connect_port is not None:
                         endpoint.open_connection()
+                    elif command in (b"mute", b"unmute"):
+                        muted = command == b"mute"
+                        log("muted" if muted else "unmuted")
                     elif command == b"udp-mute":
                         udp_muted = True
                     elif command == b"udp-unmute":
@@ -1045,7 +1050,7 @@ def main():
                 continue
             data = endpoint.read(fd)
             replies = bootloader.handle(data) if bootloader.wants(data) else cvt.handle(data)
-            if args.mute:
+            if muted:
                 if replies:
                     log("mute: left", len(replies), "replies unsent")
                 continue

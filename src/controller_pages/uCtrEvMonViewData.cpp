@@ -1,0 +1,202 @@
+// The event monitor's table.
+
+#include "controller_pages/uCtrEvMonViewData.h"
+
+#include "controller_pages/uCtrEventTexts.h"
+#include "foundation/uDateTimeFormat.h"
+#include "foundation/uTableExport.h"
+
+namespace {
+
+using C = TEventsColumnId;
+
+// The "#" column is matched as a plain substring, whatever the search's modes.
+bool IdxMatches(int64_t AIdx, const TQuickSearch& ASearch)
+{
+    return QString::number(AIdx).contains(ASearch.Text());
+}
+
+} // namespace
+
+int TCtrEvMonViewData::GetEventIdx(int ARow) const
+{
+    return ARow >= 0 && ARow < int(m_aItems.size()) ? m_aItems[size_t(ARow)] : -1;
+}
+
+TMonEvent* TCtrEvMonViewData::GetEvent(int ARow) const
+{
+    const int n = GetEventIdx(ARow);
+    return n >= 0 && m_pList != nullptr && n < int(m_pList->size()) ? (*m_pList)[size_t(n)].get() : nullptr;
+}
+
+bool TCtrEvMonViewData::GetRowSelected(int ARow)
+{
+    const TMonEvent* p = GetEvent(ARow);
+    return p != nullptr && p->m_fSelected;
+}
+
+void TCtrEvMonViewData::SetRowSelected(int ARow, bool ASelected)
+{
+    if (TMonEvent* p = GetEvent(ARow))
+        p->m_fSelected = ASelected;
+}
+
+void TCtrEvMonViewData::ClearAllSelected()
+{
+    if (m_pList != nullptr)
+        for (const auto& p : *m_pList)
+            p->m_fSelected = false;
+}
+
+bool TCtrEvMonViewData::CtrEventMatchesSearch(const TMonCtrEvent& AEntry, const TQuickSearch& ASearch,
+                                              TEventsColumnId ACol) const
+{
+    if (ACol == C::EventsColUndef) {
+        for (int c = 1; c <= kEventsColumnCount; ++c)
+            if (Visible(c) && CtrEventMatchesSearch(AEntry, ASearch, C(c)))
+                return true;
+        return false;
+    }
+    const TCtrEvent& e = AEntry.m_rInfo;
+    switch (ACol) {
+    case C::EventsColIdx:
+        return IdxMatches(AEntry.m_nEventPos, ASearch);
+    case C::EventsColDate:
+        return ASearch.CheckStr(GetSearchDateText(e.m_dtDateTime));
+    case C::EventsColDirect:
+        return ASearch.CheckStr(DirectionText(e.GetDirect()));
+    case C::EventsColEvent:
+        return ASearch.CheckStr(GetEventText(e));
+    case C::EventsColKeyNumber:
+        return ASearch.CheckStr(KeyNumText(e));
+    case C::EventsColEmployee:
+        return ASearch.CheckStr(HolderByNum(e));
+    default:
+        return false;
+    }
+}
+
+bool TCtrEvMonViewData::AppEventMatchesSearch(const TMonEvent& AEntry, int AListIdx, const TQuickSearch& ASearch,
+                                              TEventsColumnId ACol) const
+{
+    for (int c = 1; c <= kEventsColumnCount; ++c) {
+        if (ACol != C::EventsColUndef ? c != int(ACol) : !Visible(c))
+            continue;
+        switch (C(c)) {
+        case C::EventsColIdx:
+            if (IdxMatches(AListIdx, ASearch))
+                return true;
+            break;
+        case C::EventsColDate:
+            if (ASearch.CheckStr(GetSearchDateText(AEntry.m_dtTime)))
+                return true;
+            break;
+        case C::EventsColEvent:
+            if (ASearch.CheckStr(AppEventText(AEntry.m_nAppEvent)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void TCtrEvMonViewData::UpdateAllView()
+{
+    m_aItems.clear();
+    try {
+        if (m_pList != nullptr) {
+            const TQuickSearch search(SearchText());
+            m_aItems.reserve(m_pList->size());
+            for (int i = int(m_pList->size()) - 1; i >= 0; --i) {
+                const TMonEvent& r = *(*m_pList)[size_t(i)];
+                bool fRow;
+                if (const TMonCtrEvent* p = AsCtrEvent(r))
+                    fRow = EventFilterPasses(p->m_rInfo.m_nEvType) &&
+                           (search.IsEmpty() || CtrEventMatchesSearch(*p, search, SearchColId()));
+                else
+                    fRow = search.IsEmpty() || AppEventMatchesSearch(r, i, search, SearchColId());
+                if (fRow)
+                    m_aItems.push_back(i);
+            }
+        }
+    } catch (...) {
+        RefillCache();
+        TTableViewData::UpdateAllView();
+        throw;
+    }
+    RefillCache();
+    TTableViewData::UpdateAllView();
+}
+
+void TCtrEvMonViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
+{
+    VItem.Reset();
+    const TMonEvent* pEntry = GetEvent(ARow);
+    if (pEntry == nullptr)
+        return;
+    const TMonCtrEvent* pCtrEv = AsCtrEvent(*pEntry);
+    if (Visible(int(C::EventsColIdx)))
+        VItem.m_aText[size_t(C::EventsColIdx)] = QString::number(GetEventIdx(ARow));
+    if (pCtrEv == nullptr) {
+        if (Visible(int(C::EventsColDate)))
+            VItem.m_aText[size_t(C::EventsColDate)] = DateTimeToStr(pEntry->m_dtTime);
+        VItem.m_nEvStrIdx = TCtrEventType::ceUnknown;
+        VItem.m_sEvText = AppEventText(pEntry->m_nAppEvent);
+        if (Visible(int(C::EventsColEvent)))
+            VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+        return;
+    }
+    const TCtrEvent& e = pCtrEv->m_rInfo;
+    VItem.m_nImage = EventImage(e);
+    VItem.m_aImg[size_t(C::EventsColIdx)] = int8_t(VItem.m_nImage);
+    VItem.m_nEvCode = e.TypeCode();
+    if (Visible(int(C::EventsColDate)) && e.m_dtDateTime != 0)
+        VItem.m_aText[size_t(C::EventsColDate)] = DateTimeToStr(e.m_dtDateTime);
+    VItem.m_nDirect = e.GetDirect();
+    if (Visible(int(C::EventsColDirect)))
+        VItem.m_aText[size_t(C::EventsColDirect)] = DirectionText(VItem.m_nDirect);
+    VItem.m_nEvStrIdx = e.m_nEvType;
+    VItem.m_sEvText = DetailedEventText(e);
+    if (Visible(int(C::EventsColEvent)))
+        VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+    if (Visible(int(C::EventsColKeyNumber)))
+        VItem.m_aText[size_t(C::EventsColKeyNumber)] = KeyNumText(e);
+    if (Visible(int(C::EventsColEmployee)))
+        VItem.m_aText[size_t(C::EventsColEmployee)] = HolderByCell(e);
+}
+
+bool ExportMonitorRows(TCtrEvMonViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
+                       const QString& AFileName, const std::function<bool(int, int)>& AProgress)
+{
+    const int nRows = AData.GetCount();
+    AExporter.Open(int32_t(AColTags.size()), nRows + 1, AFileName);
+    try {
+        for (int nTag : AColTags)
+            AExporter.SetValue(EventsColumnCaption(nTag));
+        AExporter.NextRow();
+        for (int r = 0; r < nRows; ++r) {
+            const TCtrEventViewItem& rItem = AData.Item(r);
+            for (int nTag : AColTags) {
+                if (nTag == int(C::EventsColIdx))
+                    AExporter.SetValue(int64_t(AData.GetEventIdx(r)));
+                else if (nTag == int(C::EventsColEvent))
+                    AExporter.SetValue(rItem.ExportEventText());
+                else
+                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)] : QString());
+            }
+            AExporter.NextRow();
+            if (AProgress && !AProgress(r + 1, nRows)) {
+                AExporter.Close(true);
+                return false;
+            }
+        }
+        AExporter.Commit();
+    } catch (...) {
+        AExporter.Close(true);
+        throw;
+    }
+    AExporter.Close(false);
+    return true;
+}

@@ -1,0 +1,307 @@
+// The event monitor page in the running main window over a real database, against the device emulator
+// on a pseudo-terminal recording an event every 200 ms (key openings by the keys of cells 0 to 3 of
+// bank 0, and passages): the events appear newest first with their key numbers and holders, a
+// notification task of the document fires for each key opening, a controller that stops answering
+// and comes back adds the lost and restored entries (and fires a connection-lost task); "Add a
+// task..." on two selected key openings opens the task dialog prepared from them; the XLSX and ODS
+// exports, converted by LibreOffice, hold the cells shown.
+
+#include "main_window/MainWndTestUtil.h"
+
+#include "app/uApp.h"
+#include "controller_pages/ControllerPg.h"
+#include "controller_pages/CtrMonitorPg.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
+#include "model/uDbTypesCardsDump.h"
+#include "model/uDbTypesCtrEvLog.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacility.h"
+#include "model/uTaskActions.h"
+#include "model/uTaskTriggers.h"
+#include "settings_dialogs/uNotificationsWnd.h"
+#include "storage/uDbDoc.h"
+#include "support/EmuCtrRecord.h"
+#include "support/EmuProcess.h"
+#include "support/OfficeTestUtil.h"
+#include "task_pages/uTaskDlg.h"
+#include "task_pages/uTaskPages.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QPushButton>
+
+namespace {
+
+using C = TEventsColumnId;
+
+const QStringList kKeyEventsEvery200Ms{QStringLiteral("--bank-size"), QStringLiteral("8192"),
+                                       QStringLiteral("--keys"),      QStringLiteral("4"),
+                                       QStringLiteral("--event-period"), QStringLiteral("200")};
+
+class CtrMonitorPg : public MainWndFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWndFixture::SetUp();
+        InstallControllerPages();
+    }
+    void TearDown() override
+    {
+        MainWndFixture::TearDown();
+        m_oEmu.Stop();
+        for (int i = 0; i < kCtrPageCount; ++i)
+            TfmControllerPg::SetSubPageMaker(i, {});
+        TfmMain::SetAddTaskDlg({});
+    }
+    // The window, the emulator's controller with its monitor on, and the holders of its four keys.
+    TCtrInfo* StartWithEmulator()
+    {
+        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kKeyEventsEvery200Ms)) << m_oEmu.Error().toStdString();
+        StartAndOpen();
+        TCtrInfo* pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);
+        pCtrI->EnableEventMonitor(true);
+        TFacility* pFac = g_pDbDoc->GetDefFacility(true);
+        const char* const aNames[4] = {"Ann", "Bob", "Cid", "Dee"};
+        for (int k = 0; k < 4; ++k) {
+            TEmployee* pEmp = pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0,
+                                                nullptr, nullptr, nullptr, false, QString(), QString(), QString(),
+                                                QString());
+            pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, pEmp, nullptr, false,
+                         QStringLiteral("Desk %1").arg(k), 0, -1);
+        }
+        return pCtrI;
+    }
+    // The controller's tab opened and connected, its keys 0 to 3 in cells 0 to 3 of bank 0, the monitor
+    // shown.
+    TfmCtrMonitorPg* OpenMonitor(TCtrInfo* ACtrI)
+    {
+        m_pForm->resize(1000, 600);
+        m_pForm->ConnectPage()->DevWork().OpenCtr(ACtrI, false, true, false);
+        TDocTabData* pTab = m_pForm->DocTabs()->CurrTabData();
+        m_pTab = pTab != nullptr ? qobject_cast<TfmControllerPg*>(pTab->GetView()) : nullptr;
+        EXPECT_NE(m_pTab, nullptr);
+        if (m_pTab == nullptr)
+            return nullptr;
+        EXPECT_NE(ACtrI->m_oCardsDump, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            const int n = ACtrI->AddKey(TKeyNum(0x5A0000 + k), TKeyType::ktSimple, 0, 0);
+            ACtrI->SetKeyBankParams(ACtrI->m_oCardsDump->m_oKeys[n], 0, ckmCell | ckmAccess, k, false, 255);
+        }
+        m_pTab->SelectPage(int(TCtrPageN::cpMonitor));
+        m_pTab->DoCtrConnect();
+        return qobject_cast<TfmCtrMonitorPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpMonitor)).m_pPage);
+    }
+    static int CtrEntries(TfmCtrMonitorPg* APage, TCtrEventType AType)
+    {
+        int n = 0;
+        for (const auto& p : APage->Monitor().Events())
+            if (const TMonCtrEvent* e = AsCtrEvent(*p); e != nullptr && e->m_rInfo.m_nEvType == AType)
+                ++n;
+        return n;
+    }
+    static int AppEntries(TfmCtrMonitorPg* APage, TAppEventType AType)
+    {
+        int n = 0;
+        for (const auto& p : APage->Monitor().Events())
+            n += p->m_nAppEvent == AType ? 1 : 0;
+        return n;
+    }
+    static QStringList Notifications(const QString& ATitle)
+    {
+        QStringList a;
+        if (TfmNotifications* pWnd = NotificationWnd())
+            for (int i = 0; i < pWnd->Msgs().Count(); ++i)
+                if (pWnd->Msgs().Msg(i).m_sHeader == ATitle)
+                    a << pWnd->Msgs().Msg(i).m_sMessage;
+        return a;
+    }
+    static std::unique_ptr<TTask> NotifTask(const QString& AName, std::unique_ptr<TTaskTrigger> ATrigger,
+                                            const QString& ATitle, const QString& AText)
+    {
+        auto p = std::make_unique<TTask>();
+        p->m_sName = AName;
+        p->SetEnabled(true);
+        p->m_oTriggers.Insert(-1, std::move(ATrigger));
+        auto pNotif = std::make_unique<TShowNotifTaskAction>();
+        pNotif->m_nNotifType = TNotificationType::ntPopupWindow;
+        pNotif->m_sTitle = ATitle;
+        pNotif->m_sText = AText;
+        p->m_oActions.Insert(-1, std::move(pNotif));
+        return p;
+    }
+    QString Num(TCtrInfo* ACtrI, int AKey) const
+    {
+        return TKeyNum(0x5A0000 + AKey).FormatNumDef(ACtrI->m_pKeyViewFmt, QString());
+    }
+
+    TEmuProcess m_oEmu;
+    TfmControllerPg* m_pTab = nullptr;
+};
+
+TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNoted)
+{
+    TCtrInfo* pCtrI = StartWithEmulator();
+    auto pEvTrigger = std::make_unique<TCtrEventTaskTrigger>();
+    pEvTrigger->m_nType = TTaskTriggerType::tttCtrEvent;
+    pEvTrigger->SetSelection(TCtrTaskTrigger::TCtrSelType::cstCtr, nullptr, pCtrI);
+    pEvTrigger->m_nEvents = CtrEventTypeToBit(TCtrEventType::ceKeyOpen);
+    g_pDbDoc->InsertTask(NotifTask(QStringLiteral("Door"), std::move(pEvTrigger), QStringLiteral("Door"),
+                                   QStringLiteral("%Keynum% %EventDirect%")),
+                         -1);
+    auto pLostTrigger = std::make_unique<TCtrTaskTrigger>();
+    pLostTrigger->m_nType = TTaskTriggerType::tttCtrConnectLost;
+    pLostTrigger->SetSelection(TCtrTaskTrigger::TCtrSelType::cstCtr, nullptr, pCtrI);
+    g_pDbDoc->InsertTask(NotifTask(QStringLiteral("Lost"), std::move(pLostTrigger), QStringLiteral("Lost"),
+                                   QStringLiteral("%Ctr% is gone")),
+                         -1);
+    TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
+    ASSERT_NE(pMon, nullptr);
+
+    // Key openings of all four keys and passages arrive; the table shows them newest first.
+    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 5; })) << m_oEmu.Log().toStdString();
+    TCtrEvMonViewData& vd = pMon->ViewData();
+    ASSERT_TRUE(WaitIdle([&] { return vd.GetCount() == pMon->Monitor().Count(); }));
+    const int nRows = vd.GetCount();
+    for (int r = 0; r + 1 < nRows; ++r)
+        ASSERT_GT(vd.GetEventIdx(r), vd.GetEventIdx(r + 1)) << "newest first";
+    int nKeyRows = 0;
+    for (int r = 0; r < nRows; ++r) {
+        const TMonCtrEvent* e = AsCtrEvent(*vd.GetEvent(r));
+        ASSERT_NE(e, nullptr);
+        if (e->m_rInfo.m_nEvType != TCtrEventType::ceKeyOpen)
+            continue;
+        ++nKeyRows;
+        const int nKey = e->m_nEventPos >= 0 ? int(e->m_rInfo.m_rKey.m_rKeyNum.GetAsUInt64() - 0x5A0000) : -1;
+        ASSERT_GE(nKey, 0);
+        ASSERT_LT(nKey, 4);
+        const TCtrEventViewItem& item = vd.Item(r);
+        EXPECT_EQ(item.m_aText[size_t(C::EventsColKeyNumber)], Num(pCtrI, nKey));
+        EXPECT_TRUE(item.m_aText[size_t(C::EventsColEmployee)].contains(QStringLiteral("Stone")))
+            << item.m_aText[size_t(C::EventsColEmployee)].toStdString();
+        EXPECT_EQ(item.m_aText[size_t(C::EventsColEvent)], QStringLiteral("The key is found, the door is open"));
+    }
+    EXPECT_GE(nKeyRows, 5);
+
+    // The notification task fired for each key opening, with its key number and direction.
+    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Door")).size() >= 5; }));
+    for (const QString& s : Notifications(QStringLiteral("Door"))) {
+        bool fKnownKey = false;
+        for (int k = 0; k < 4; ++k)
+            fKnownKey = fKnownKey || s.startsWith(Num(pCtrI, k) + QLatin1Char(' '));
+        EXPECT_TRUE(fKnownKey) << s.toStdString();
+    }
+    const int nOpens = CtrEntries(pMon, TCtrEventType::ceKeyOpen);
+    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Door")).size() >= nOpens; }));
+    KeepScreenshot(m_pForm.get(), QStringLiteral("controller_event_monitor"));
+
+    // The controller stops answering: a lost entry and the connection-lost task; back: a restored entry.
+    ASSERT_TRUE(m_oEmu.Command("mute"));
+    ASSERT_TRUE(WaitIdle([&] { return AppEntries(pMon, TAppEventType::aeCtrConnectLost) == 1; }))
+        << m_oEmu.Log().toStdString();
+    EXPECT_EQ(vd.Item(0).m_aText[size_t(C::EventsColEvent)],
+              QStringLiteral("Communication with the controller is lost"));
+    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Lost")).size() == 1; }));
+    EXPECT_EQ(Notifications(QStringLiteral("Lost"))[0], pCtrI->GetDisplayName() + QStringLiteral(" is gone"));
+    ASSERT_TRUE(m_oEmu.Command("unmute"));
+    ASSERT_TRUE(WaitIdle([&] { return AppEntries(pMon, TAppEventType::aeCtrConnectRest) == 1; }))
+        << m_oEmu.Log().toStdString();
+    const int nAfter = CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage);
+    ASSERT_TRUE(WaitIdle([&] {
+        return CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage) > nAfter;
+    })) << "events flow again";
+    pMon->UpdateView();
+    bool fRestoredShown = false;
+    for (int r = 0; r < vd.GetCount(); ++r)
+        fRestoredShown = fRestoredShown || vd.Item(r).m_aText[size_t(C::EventsColEvent)] ==
+                                               QStringLiteral("Communication with the controller is restored");
+    EXPECT_TRUE(fRestoredShown);
+    EXPECT_EQ(AppEntries(pMon, TAppEventType::aeCtrConnectLost), 1);
+}
+
+TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)
+{
+    InstallTaskPages();
+    TCtrInfo* pCtrI = StartWithEmulator();
+    TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
+    ASSERT_NE(pMon, nullptr);
+    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 3; })) << m_oEmu.Log().toStdString();
+    // The monitor off: the list stays as it is.
+    pCtrI->EnableEventMonitor(false);
+    pMon->UpdateView();
+    TCtrEvMonViewData& vd = pMon->ViewData();
+    std::vector<int> aKeyRows;
+    for (int r = 0; r < vd.GetCount() && aKeyRows.size() < 2; ++r)
+        if (AsCtrEvent(*vd.GetEvent(r))->m_rInfo.m_nEvType == TCtrEventType::ceKeyOpen)
+            aKeyRows.push_back(r);
+    ASSERT_EQ(aKeyRows.size(), 2u);
+    const TKeyNum rNewer = AsCtrEvent(*vd.GetEvent(aKeyRows[0]))->m_rInfo.m_rKey.m_rKeyNum;
+    ASSERT_NE(rNewer, AsCtrEvent(*vd.GetEvent(aKeyRows[1]))->m_rInfo.m_rKey.m_rKeyNum) << "two different keys";
+    for (int r : aKeyRows)
+        pMon->lvMonEvents->selectionModel()->select(pMon->lvMonEvents->model()->index(r, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    bool fSeen = false;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<TfmTaskDlg*>(AModal);
+        if (pDlg == nullptr) {
+            AModal->close();
+            return;
+        }
+        fSeen = true;
+        const TTaskDlgData& d = pDlg->Data();
+        EXPECT_TRUE(d.m_fCreateMode);
+        EXPECT_TRUE(d.m_fEnabled);
+        ASSERT_EQ(d.m_oTriggers.Count(), 1);
+        auto* pTrig = dynamic_cast<TCtrEventTaskTrigger*>(d.m_oTriggers[0]);
+        ASSERT_NE(pTrig, nullptr);
+        EXPECT_EQ(pTrig->m_nEvents, uint64_t(1) << 3);
+        EXPECT_EQ(pTrig->m_rKeyNum, rNewer);
+        EXPECT_EQ(pTrig->m_nConditions & TCtrEventTaskTrigger::CondKeyNum, 0);
+        EXPECT_EQ(pTrig->SelCtr(), pCtrI);
+        ASSERT_EQ(d.m_oActions.Count(), 1);
+        EXPECT_EQ(d.m_oActions[0]->m_nType, TTaskActionType::tatShowNotification);
+        pDlg->btnOk->click();
+    });
+    m_pForm->Actions()->Action(TMyActionKind::maAddTask)->trigger();
+    ASSERT_TRUE(fSeen);
+    ASSERT_EQ(g_pDbDoc->m_oTasks.Count(), 1);
+    EXPECT_EQ(g_pDbDoc->m_oTasks[0]->m_oTriggers.Count(), 1);
+
+    // The exports, converted by LibreOffice, hold the cells shown (the "#" as a number).
+    QTemporaryDir dir;
+    const QString sXlsx = dir.filePath(QStringLiteral("monitor.xlsx")), sOds = dir.filePath(QStringLiteral("monitor.ods"));
+    pMon->DoExportToSheet(true, sXlsx);
+    pMon->DoExportToSheet(false, sOds);
+    ASSERT_TRUE(QFile::exists(sXlsx));
+    ASSERT_TRUE(QFile::exists(sOds));
+    const QString sOut = dir.filePath(QStringLiteral("csv"));
+    QDir().mkpath(sOut);
+    // Two names for one conversion run: LibreOffice names its output after the input's base name.
+    const QString sOds2 = dir.filePath(QStringLiteral("monitor_ods.ods"));
+    ASSERT_TRUE(QFile::rename(sOds, sOds2));
+    ASSERT_EQ(OfficeTest::ConvertAll({sXlsx, sOds2}, OfficeTest::CsvUtf8Filter(), sOut), QString());
+    const int nCols = pMon->lvMonEvents->ColumnCount();
+    for (const QString& sFile : {OfficeTest::Converted(sXlsx, sOut, QStringLiteral("csv")),
+                                 OfficeTest::Converted(sOds2, sOut, QStringLiteral("csv"))}) {
+        SCOPED_TRACE(sFile.toStdString());
+        const QList<QStringList> rows = OfficeTest::ReadCsvRows(sFile);
+        ASSERT_EQ(rows.size(), vd.GetCount() + 1);
+        ASSERT_EQ(rows[0].size(), nCols);
+        EXPECT_EQ(rows[0][0], QStringLiteral("#"));
+        for (int r = 0; r < vd.GetCount(); ++r) {
+            const TCtrEventViewItem& item = vd.Item(r);
+            for (int c = 0; c < nCols; ++c) {
+                const int nTag = pMon->lvMonEvents->Column(c).m_nTag;
+                const QString sWant = nTag == int(C::EventsColEvent) ? item.ExportEventText() : item.m_aText[size_t(nTag)];
+                EXPECT_EQ(rows[r + 1][c], sWant) << "row " << r << " column " << nTag;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -35,6 +35,7 @@ std::vector<TCtrEvent> MakeRing()
         const bool fKey = i % 2 == 0;
         e.m_nEvType = fKey ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage;
         e.m_aRaw[0] = fKey ? 4 : 16;
+        e.SetValid(true);
         e.SetDirect(i % 4 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut);
         e.m_dtDateTime = EncodeDateTime(2026, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i / 60) % 60, 0);
         if (fKey) {

@@ -35,15 +35,13 @@
 
 namespace {
 
-using C = TEventsColumnId;
-
-TfmCtrMonitorPg::TPVOpener& PVOpener()
+TfmCtrMonitorPg::TPVOpener& MonitorPVOpener()
 {
     static TfmCtrMonitorPg::TPVOpener s_fnOpener;
     return s_fnOpener;
 }
 
-const std::vector<const char*>& SearchColumnNames()
+const std::vector<const char*>& EvMonSearchColumnNames()
 {
     static const std::vector<const char*> s_aNames = {
         QT_TRANSLATE_NOOP("TCtrEventViewData", "#"),      QT_TRANSLATE_NOOP("TCtrEventViewData", "Date"),
@@ -56,7 +54,7 @@ const std::vector<const char*>& SearchColumnNames()
 
 void TfmCtrMonitorPg::SetPhotoVerificationOpener(TPVOpener AOpener)
 {
-    PVOpener() = std::move(AOpener);
+    MonitorPVOpener() = std::move(AOpener);
 }
 
 TfmCtrMonitorPg::TfmCtrMonitorPg(TfmControllerPg& AOwner) : m_rOwner(AOwner)
@@ -338,8 +336,8 @@ bool TfmCtrMonitorPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
     const TMonEvent* pEntry = m_oViewData->GetEvent(lvMonEvents->ItemIndex());
     const TMonCtrEvent* pEvent = pEntry != nullptr ? AsCtrEvent(*pEntry) : nullptr;
     return pEvent != nullptr && g_pAppVarMngr != nullptr &&
-           g_pAppVarMngr->TryGetAppVarValueForCtrEvent(AVar, m_rOwner.CtrInfo(), pEvent->m_rInfo,
-                                                        pEvent->m_nEventPos, VValue);
+           g_pAppVarMngr->TryGetAppVarValueForCtrEvent(AVar, m_rOwner.CtrInfo(), pEvent->m_rInfo, pEvent->m_nEventPos,
+                                                       VValue);
 }
 
 // ---- the monitor's work ----
@@ -350,8 +348,8 @@ void TfmCtrMonitorPg::NewEvents()
     TDispCtr* pCtr = m_rOwner.GetCtr();
     if (!pCtrI->EventMonitor() || pCtr == nullptr)
         return;
-    const int n = m_oMonitor.NewEvents(m_rOwner.Work().CtrH()->m_pCvt->m_oCS, *pCtr,
-                                       g_pAppSettings->m_nMaxEvMonRows, Now());
+    const int n =
+        m_oMonitor.NewEvents(m_rOwner.Work().CtrH()->m_pCvt->m_oCS, *pCtr, g_pAppSettings->m_nMaxEvMonRows, Now());
     if (n > 0)
         ProcessNewEvent(n);
 }
@@ -456,8 +454,8 @@ void TfmCtrMonitorPg::TrayMsgClick()
 
 void TfmCtrMonitorPg::ShowPhotoVerification()
 {
-    if (PVOpener())
-        PVOpener()(*this);
+    if (MonitorPVOpener())
+        MonitorPVOpener()(*this);
 }
 
 // ---- exports ----
@@ -502,8 +500,8 @@ bool TfmCtrMonitorPg::DoExportToCsv()
 
 void TfmCtrMonitorPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    const QString sName = AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice"))
-                                              : AFileName;
+    const QString sName =
+        AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
     ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
         std::unique_ptr<TBTableExport> pExport;
         if (AExcel) {
@@ -609,7 +607,7 @@ void TfmCtrMonitorPg::InitSearchPanel(TQuickSearchPanel* APanel)
     if (!m_oViewData)
         return;
     TLockCtrlEvents lock;
-    APanel->SetColumns(lvMonEvents->GetColumns(), SearchColumnNames());
+    APanel->SetColumns(lvMonEvents->GetColumns(), EvMonSearchColumnNames());
     APanel->SetSearchText(m_oViewData->SearchText());
     APanel->SetColumnId(int(m_oViewData->SearchColId()));
     // The window's panel keeps these handlers while other tabs are current: they must not outlive the page.
@@ -648,7 +646,7 @@ void TfmCtrMonitorPg::SearchPanSelectColumn(TQuickSearchPanel* APanel)
     if (g_nLockCtrlEvents != 0)
         return;
     const int nCol = APanel->ColumnId();
-    m_oViewData->SetSearchColId(C(nCol));
+    m_oViewData->SetSearchColId(TEventsColumnId(nCol));
     TLockCtrlEvents lock;
     TQuickSearchPanel* pOwn = m_oTbHlpr->SearchPanel();
     if (TQuickSearchPanel* pOther = APanel == pOwn ? MainSearchPanel() : pOwn)

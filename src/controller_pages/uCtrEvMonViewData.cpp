@@ -8,10 +8,10 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using TMonCol = TEventsColumnId;
 
 // The "#" column is matched as a plain substring, whatever the search's modes.
-bool IdxMatches(int64_t AIdx, const TQuickSearch& ASearch)
+bool MonIdxMatches(int64_t AIdx, const TQuickSearch& ASearch)
 {
     return QString::number(AIdx).contains(ASearch.Text());
 }
@@ -51,25 +51,25 @@ void TCtrEvMonViewData::ClearAllSelected()
 bool TCtrEvMonViewData::CtrEventMatchesSearch(const TMonCtrEvent& AEntry, const TQuickSearch& ASearch,
                                               TEventsColumnId ACol) const
 {
-    if (ACol == C::EventsColUndef) {
+    if (ACol == TMonCol::EventsColUndef) {
         for (int c = 1; c <= kEventsColumnCount; ++c)
-            if (Visible(c) && CtrEventMatchesSearch(AEntry, ASearch, C(c)))
+            if (Visible(c) && CtrEventMatchesSearch(AEntry, ASearch, TMonCol(c)))
                 return true;
         return false;
     }
     const TCtrEvent& e = AEntry.m_rInfo;
     switch (ACol) {
-    case C::EventsColIdx:
-        return IdxMatches(AEntry.m_nEventPos, ASearch);
-    case C::EventsColDate:
+    case TMonCol::EventsColIdx:
+        return MonIdxMatches(AEntry.m_nEventPos, ASearch);
+    case TMonCol::EventsColDate:
         return ASearch.CheckStr(GetSearchDateText(e.m_dtDateTime));
-    case C::EventsColDirect:
+    case TMonCol::EventsColDirect:
         return ASearch.CheckStr(DirectionText(e.GetDirect()));
-    case C::EventsColEvent:
+    case TMonCol::EventsColEvent:
         return ASearch.CheckStr(GetEventText(e));
-    case C::EventsColKeyNumber:
+    case TMonCol::EventsColKeyNumber:
         return ASearch.CheckStr(KeyNumText(e));
-    case C::EventsColEmployee:
+    case TMonCol::EventsColEmployee:
         return ASearch.CheckStr(HolderByNum(e));
     default:
         return false;
@@ -80,18 +80,18 @@ bool TCtrEvMonViewData::AppEventMatchesSearch(const TMonEvent& AEntry, int AList
                                               TEventsColumnId ACol) const
 {
     for (int c = 1; c <= kEventsColumnCount; ++c) {
-        if (ACol != C::EventsColUndef ? c != int(ACol) : !Visible(c))
+        if (ACol != TMonCol::EventsColUndef ? c != int(ACol) : !Visible(c))
             continue;
-        switch (C(c)) {
-        case C::EventsColIdx:
-            if (IdxMatches(AListIdx, ASearch))
+        switch (TMonCol(c)) {
+        case TMonCol::EventsColIdx:
+            if (MonIdxMatches(AListIdx, ASearch))
                 return true;
             break;
-        case C::EventsColDate:
+        case TMonCol::EventsColDate:
             if (ASearch.CheckStr(GetSearchDateText(AEntry.m_dtTime)))
                 return true;
             break;
-        case C::EventsColEvent:
+        case TMonCol::EventsColEvent:
             if (ASearch.CheckStr(AppEventText(AEntry.m_nAppEvent)))
                 return true;
             break;
@@ -137,34 +137,34 @@ void TCtrEvMonViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
     if (pEntry == nullptr)
         return;
     const TMonCtrEvent* pCtrEv = AsCtrEvent(*pEntry);
-    if (Visible(int(C::EventsColIdx)))
-        VItem.m_aText[size_t(C::EventsColIdx)] = QString::number(GetEventIdx(ARow));
+    if (Visible(int(TMonCol::EventsColIdx)))
+        VItem.m_aText[size_t(TMonCol::EventsColIdx)] = QString::number(GetEventIdx(ARow));
     if (pCtrEv == nullptr) {
-        if (Visible(int(C::EventsColDate)))
-            VItem.m_aText[size_t(C::EventsColDate)] = DateTimeToStr(pEntry->m_dtTime);
+        if (Visible(int(TMonCol::EventsColDate)))
+            VItem.m_aText[size_t(TMonCol::EventsColDate)] = DateTimeToStr(pEntry->m_dtTime);
         VItem.m_nEvStrIdx = TCtrEventType::ceUnknown;
         VItem.m_sEvText = AppEventText(pEntry->m_nAppEvent);
-        if (Visible(int(C::EventsColEvent)))
-            VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+        if (Visible(int(TMonCol::EventsColEvent)))
+            VItem.m_aText[size_t(TMonCol::EventsColEvent)] = VItem.CellEventText();
         return;
     }
     const TCtrEvent& e = pCtrEv->m_rInfo;
     VItem.m_nImage = EventImage(e);
-    VItem.m_aImg[size_t(C::EventsColIdx)] = int8_t(VItem.m_nImage);
+    VItem.m_aImg[size_t(TMonCol::EventsColIdx)] = int8_t(VItem.m_nImage);
     VItem.m_nEvCode = e.TypeCode();
-    if (Visible(int(C::EventsColDate)) && e.m_dtDateTime != 0)
-        VItem.m_aText[size_t(C::EventsColDate)] = DateTimeToStr(e.m_dtDateTime);
+    if (Visible(int(TMonCol::EventsColDate)) && e.m_dtDateTime != 0)
+        VItem.m_aText[size_t(TMonCol::EventsColDate)] = DateTimeToStr(e.m_dtDateTime);
     VItem.m_nDirect = e.GetDirect();
-    if (Visible(int(C::EventsColDirect)))
-        VItem.m_aText[size_t(C::EventsColDirect)] = DirectionText(VItem.m_nDirect);
+    if (Visible(int(TMonCol::EventsColDirect)))
+        VItem.m_aText[size_t(TMonCol::EventsColDirect)] = DirectionText(VItem.m_nDirect);
     VItem.m_nEvStrIdx = e.m_nEvType;
     VItem.m_sEvText = DetailedEventText(e);
-    if (Visible(int(C::EventsColEvent)))
-        VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
-    if (Visible(int(C::EventsColKeyNumber)))
-        VItem.m_aText[size_t(C::EventsColKeyNumber)] = KeyNumText(e);
-    if (Visible(int(C::EventsColEmployee)))
-        VItem.m_aText[size_t(C::EventsColEmployee)] = HolderByCell(e);
+    if (Visible(int(TMonCol::EventsColEvent)))
+        VItem.m_aText[size_t(TMonCol::EventsColEvent)] = VItem.CellEventText();
+    if (Visible(int(TMonCol::EventsColKeyNumber)))
+        VItem.m_aText[size_t(TMonCol::EventsColKeyNumber)] = KeyNumText(e);
+    if (Visible(int(TMonCol::EventsColEmployee)))
+        VItem.m_aText[size_t(TMonCol::EventsColEmployee)] = HolderByCell(e);
 }
 
 bool ExportMonitorRows(TCtrEvMonViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
@@ -179,12 +179,13 @@ bool ExportMonitorRows(TCtrEvMonViewData& AData, const std::vector<int>& AColTag
         for (int r = 0; r < nRows; ++r) {
             const TCtrEventViewItem& rItem = AData.Item(r);
             for (int nTag : AColTags) {
-                if (nTag == int(C::EventsColIdx))
+                if (nTag == int(TMonCol::EventsColIdx))
                     AExporter.SetValue(int64_t(AData.GetEventIdx(r)));
-                else if (nTag == int(C::EventsColEvent))
+                else if (nTag == int(TMonCol::EventsColEvent))
                     AExporter.SetValue(rItem.ExportEventText());
                 else
-                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)] : QString());
+                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)]
+                                                                               : QString());
             }
             AExporter.NextRow();
             if (AProgress && !AProgress(r + 1, nRows)) {

@@ -10,55 +10,54 @@
 
 namespace {
 
-QString Tr(const char* AText)
+QString EvTr(const char* AText)
 {
     return QCoreApplication::translate("TCtrEventViewData", AText);
 }
 
-QString OnOff(bool AOn, const char* AOnText, const char* AOffText)
+QString EvOnOff(bool AOn, const char* AOnText, const char* AOffText)
 {
-    return Tr(AOn ? AOnText : AOffText);
+    return EvTr(AOn ? AOnText : AOffText);
 }
 
-QString SecurityText(uint8_t ASubType)
+QString SecurityEventText(uint8_t ASubType)
 {
-    static const char* const c_aTexts[8] = {
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on the network"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON on the network"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on alarm input"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON on alarm input"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF by tamper"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by tamper"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF by door sensor"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by door sensor")};
+    static const char* const c_aTexts[8] = {QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on the network"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON on the network"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on alarm input"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON on alarm input"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF by tamper"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by tamper"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF by door sensor"),
+                                            QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by door sensor")};
     if (ASubType < 8)
-        return Tr(c_aTexts[ASubType]);
-    return OnOff(ASubType & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode ON"),
-                 QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode OFF"));
+        return EvTr(c_aTexts[ASubType]);
+    return EvOnOff(ASubType & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode ON"),
+                   QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode OFF"));
 }
 
-QString ElectroText(uint8_t ASubType, uint8_t AEvFlags)
+QString ElectroEventText(uint8_t ASubType, uint8_t AEvFlags)
 {
     switch (ASubType) {
     case 1:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Valid card submitted from the entrance, delay started"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Valid card submitted from the entrance, delay started"));
     case 3:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Network command power on"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Network command power on"));
     case 4:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Network command power off"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Network command power off"));
     case 5:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Time zone power on"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Time zone power on"));
     case 6:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Time zone power off"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Time zone power off"));
     case 7:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Valid card is brought to the control device"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Valid card is brought to the control device"));
     case 9:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Power off by timeout"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Power off by timeout"));
     case 16:
-        return Tr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Output sensor response power off"));
+        return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Output sensor response power off"));
     default:
-        return OnOff(AEvFlags & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power on"),
-                     QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power off"));
+        return EvOnOff(AEvFlags & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power on"),
+                       QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power off"));
     }
 }
 
@@ -86,12 +85,12 @@ QString DetailedEventText(const TCtrEvent& AEvent)
     case TCtrEventType::ceUnknown:
         return UnknownEventText(AEvent);
     case TCtrEventType::ceFireState:
-        return OnOff(AEvent.SubType() & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is ON"),
-                     QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is OFF"));
+        return EvOnOff(AEvent.SubType() & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is ON"),
+                       QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is OFF"));
     case TCtrEventType::ceSecurityState:
-        return SecurityText(AEvent.SubType());
+        return SecurityEventText(AEvent.SubType());
     case TCtrEventType::ceElectroState:
-        return ElectroText(AEvent.SubType(), AEvent.EvFlags());
+        return ElectroEventText(AEvent.SubType(), AEvent.EvFlags());
     default:
         return {};
     }
@@ -131,7 +130,7 @@ QString GetSearchDateText(TDateTime ADate)
         QT_TRANSLATE_NOOP("TCtrEventViewData", "Nov"), QT_TRANSLATE_NOOP("TCtrEventViewData", "Dec")};
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(ADate, y, mo, d, h, mi, s, ms);
-    const QString sMonth = mo >= 1 && mo <= 12 ? Tr(c_aMonths[mo - 1]) : QString();
+    const QString sMonth = mo >= 1 && mo <= 12 ? EvTr(c_aMonths[mo - 1]) : QString();
     return QStringLiteral("%1-%2 %3:%4:%5")
         .arg(d)
         .arg(sMonth)
@@ -148,13 +147,12 @@ bool CtrEventFilterPasses(TCtrEventType AType)
 
 QString EventsColumnCaption(int AColId)
 {
-    static const char* const c_aCaptions[7] = {
-        nullptr,
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "#"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Date"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Direct"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Event"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Key"),
-        QT_TRANSLATE_NOOP("TCtrEventViewData", "Employee")};
-    return AColId >= 1 && AColId <= 6 ? Tr(c_aCaptions[AColId]) : QString();
+    static const char* const c_aCaptions[7] = {nullptr,
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "#"),
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "Date"),
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "Direct"),
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "Event"),
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "Key"),
+                                               QT_TRANSLATE_NOOP("TCtrEventViewData", "Employee")};
+    return AColId >= 1 && AColId <= 6 ? EvTr(c_aCaptions[AColId]) : QString();
 }

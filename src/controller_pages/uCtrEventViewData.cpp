@@ -11,7 +11,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using TEvCol = TEventsColumnId;
 
 } // namespace
 
@@ -42,7 +42,7 @@ void TEventTableViewData::GetData(TListItem& AItem)
 {
     const TCtrEventViewItem& r = RetrieveItem(AItem.Index);
     PutCells(AItem, r, [](int, int) {});
-    const bool fIdxFirst = !ColumnTags().empty() && ColumnTags()[0] == int(C::EventsColIdx);
+    const bool fIdxFirst = !ColumnTags().empty() && ColumnTags()[0] == int(TEvCol::EventsColIdx);
     AItem.ImageIndex = fIdxFirst ? r.m_nImage : -1;
 }
 
@@ -87,7 +87,7 @@ QString TEventTableViewData::HolderByNum(const TCtrEvent& AEvent) const
 
 TMyColumnOptions TEventTableViewData::ColumnOptions(int AColId, int) const
 {
-    if (AColId == int(C::EventsColIdx))
+    if (AColId == int(TEvCol::EventsColIdx))
         return {TMyColumnOption::mcoDrawSmallImage, TMyColumnOption::mcoSmallImageAlways};
     return {};
 }
@@ -136,24 +136,24 @@ QString TCtrEventViewData::SearchKeyText(const TCtrEvent& AEvent) const
 bool TCtrEventViewData::EventMatchesSearch(const TCtrEvent& AEvent, int32_t AIdx, const TQuickSearch& ASearch,
                                            TEventsColumnId ACol) const
 {
-    if (ACol == C::EventsColUndef) {
+    if (ACol == TEvCol::EventsColUndef) {
         for (int c = 1; c <= kEventsColumnCount; ++c)
-            if (Visible(c) && EventMatchesSearch(AEvent, AIdx, ASearch, C(c)))
+            if (Visible(c) && EventMatchesSearch(AEvent, AIdx, ASearch, TEvCol(c)))
                 return true;
         return false;
     }
     switch (ACol) {
-    case C::EventsColIdx:
+    case TEvCol::EventsColIdx:
         return ASearch.CheckStr(QString::number(AIdx));
-    case C::EventsColDate:
+    case TEvCol::EventsColDate:
         return ASearch.CheckStr(GetSearchDateText(AEvent.m_dtDateTime));
-    case C::EventsColDirect:
+    case TEvCol::EventsColDirect:
         return ASearch.CheckStr(DirectionText(AEvent.GetDirect()));
-    case C::EventsColEvent:
+    case TEvCol::EventsColEvent:
         return ASearch.CheckStr(GetEventText(AEvent));
-    case C::EventsColKeyNumber:
+    case TEvCol::EventsColKeyNumber:
         return ASearch.CheckStr(SearchKeyText(AEvent));
-    case C::EventsColEmployee:
+    case TEvCol::EventsColEmployee:
         return ASearch.CheckStr(HolderByNum(AEvent));
     default:
         return false;
@@ -198,22 +198,22 @@ void TCtrEventViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
     int32_t nIdx = -1;
     const TCtrEvent& e = GetEventInfo(ARow, &nIdx);
     const bool fFilled = e.TypeCode() != 0 || e.m_dtDateTime != 0;
-    if (Visible(int(C::EventsColIdx)))
-        VItem.m_aText[size_t(C::EventsColIdx)] = QString::number(nIdx);
+    if (Visible(int(TEvCol::EventsColIdx)))
+        VItem.m_aText[size_t(TEvCol::EventsColIdx)] = QString::number(nIdx);
     if (!fFilled) {
         VItem.m_nEvStrIdx = TCtrEventType::ceUnknown;
         return;
     }
     VItem.m_nEvCode = e.TypeCode();
     VItem.m_nImage = EventImage(e);
-    VItem.m_aImg[size_t(C::EventsColIdx)] = int8_t(VItem.m_nImage);
-    if (Visible(int(C::EventsColDate)) && e.m_dtDateTime != 0)
-        VItem.m_aText[size_t(C::EventsColDate)] = DateTimeToStr(e.m_dtDateTime);
-    if (Visible(int(C::EventsColDirect))) {
+    VItem.m_aImg[size_t(TEvCol::EventsColIdx)] = int8_t(VItem.m_nImage);
+    if (Visible(int(TEvCol::EventsColDate)) && e.m_dtDateTime != 0)
+        VItem.m_aText[size_t(TEvCol::EventsColDate)] = DateTimeToStr(e.m_dtDateTime);
+    if (Visible(int(TEvCol::EventsColDirect))) {
         VItem.m_nDirect = e.GetDirect();
-        VItem.m_aText[size_t(C::EventsColDirect)] = DirectionText(VItem.m_nDirect);
+        VItem.m_aText[size_t(TEvCol::EventsColDirect)] = DirectionText(VItem.m_nDirect);
     }
-    if (Visible(int(C::EventsColEvent))) {
+    if (Visible(int(TEvCol::EventsColEvent))) {
         VItem.m_nEvStrIdx = e.m_nEvType;
         if (e.m_nEvType == TCtrEventType::ceUnknown) {
             VItem.m_sEvText = UnknownEventText(e);
@@ -221,9 +221,9 @@ void TCtrEventViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
             VItem.m_nEvStrIdx = TCtrEventType::ceUnknown;
             VItem.m_sEvText = DetailedEventText(e);
         }
-        VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+        VItem.m_aText[size_t(TEvCol::EventsColEvent)] = VItem.CellEventText();
     }
-    if (Visible(int(C::EventsColKeyNumber))) {
+    if (Visible(int(TEvCol::EventsColKeyNumber))) {
         QString s;
         if (e.m_rKey.m_rKeyNum.GetLength() == 0 && e.m_nKeyIdx != -1) {
             if (m_pCtrI != nullptr && m_pCtrI->HasFlag(TCtrFlag::ctrfTwoBanks))
@@ -233,8 +233,8 @@ void TCtrEventViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
         } else {
             s = KeyNumText(e);
         }
-        VItem.m_aText[size_t(C::EventsColKeyNumber)] = s;
+        VItem.m_aText[size_t(TEvCol::EventsColKeyNumber)] = s;
     }
-    if (Visible(int(C::EventsColEmployee)))
-        VItem.m_aText[size_t(C::EventsColEmployee)] = HolderByCell(e);
+    if (Visible(int(TEvCol::EventsColEmployee)))
+        VItem.m_aText[size_t(TEvCol::EventsColEmployee)] = HolderByCell(e);
 }

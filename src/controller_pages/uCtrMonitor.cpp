@@ -21,7 +21,7 @@
 
 namespace {
 
-bool InRing(int32_t AIdx, size_t ARingLen)
+bool InMonRing(int32_t AIdx, size_t ARingLen)
 {
     return AIdx >= 0 && size_t(AIdx) < ARingLen;
 }
@@ -34,14 +34,14 @@ void LogBadIndex(int16_t AIdx, size_t ARingLen)
 }
 
 // The last ACount entries of the list.
-template <class F> void ForNewEntries(const TMonEventList& AEntries, int ACount, F&& AVisit)
+template <class F> void ForNewMonEntries(const TMonEventList& AEntries, int ACount, F&& AVisit)
 {
     const size_t nFrom = AEntries.size() - std::min(AEntries.size(), size_t(std::max(ACount, 0)));
     for (size_t i = nFrom; i < AEntries.size(); ++i)
         AVisit(*AEntries[i]);
 }
 
-bool HasDirection(TPassageDirection ADirect)
+bool HasPassageDirection(TPassageDirection ADirect)
 {
     return ADirect == TPassageDirection::pdIn || ADirect == TPassageDirection::pdOut;
 }
@@ -53,18 +53,26 @@ TMonRingTake TakeFromRing(int16_t AMonIdx, int16_t AWrIdx, int16_t AReadIdx, std
     TMonRingTake r;
     const int16_t nIdx = AMonIdx == -1 ? AWrIdx : AMonIdx;
     r.nNextIdx = nIdx;
-    if (ARing.empty() || !InRing(AReadIdx, ARing.size()))
+    if (ARing.empty() || !InMonRing(AReadIdx, ARing.size()))
         return r;
     r.nRingLen = int32_t(ARing.size());
-    if (!InRing(nIdx, ARing.size())) {
+    if (!InMonRing(nIdx, ARing.size())) {
         r.fBadIdx = nIdx != -1;
         r.nBadIdx = nIdx;
-        r.nNextIdx = InRing(AWrIdx, ARing.size()) ? AWrIdx : int16_t(-1);
+        r.nNextIdx = InMonRing(AWrIdx, ARing.size()) ? AWrIdx : int16_t(-1);
         return r;
     }
     const int16_t nCount = TCtrEventRange::Distance(nIdx, AReadIdx, int16_t(ARing.size()));
-    r.aEvents = CopyRingEvents(ARing, nIdx, nCount);
-    r.nFirstPos = nIdx;
+    std::vector<TCtrEvent> aSlots = CopyRingEvents(ARing, nIdx, nCount);
+    r.aEvents.reserve(aSlots.size());
+    r.aPositions.reserve(aSlots.size());
+    for (size_t i = 0; i < aSlots.size(); ++i) {
+        // A slot the converter thread passed over without reading it holds no event.
+        if (!aSlots[i].GetValid())
+            continue;
+        r.aEvents.push_back(aSlots[i]);
+        r.aPositions.push_back(int32_t((size_t(nIdx) + i) % ARing.size()));
+    }
     r.nNextIdx = AReadIdx;
     return r;
 }
@@ -76,13 +84,13 @@ int TCtrMonitor::NewEvents(TCriticalSection& ACS, const TController& ACtr, int32
         TCSLock oLock(ACS);
         take = TakeFromRing(m_nEvMonReadIdx, ACtr.m_nEvWrIdx, ACtr.m_nEvReadIdx, ACtr.m_aEvents);
     }
-    if (take.fBadIdx)
-        LogBadIndex(take.nBadIdx, size_t(take.nRingLen));
     return AddTaken(take, AMaxRows, ANow);
 }
 
 int TCtrMonitor::AddTaken(const TMonRingTake& ATake, int32_t AMaxRows, TDateTime ANow)
 {
+    if (ATake.fBadIdx)
+        LogBadIndex(ATake.nBadIdx, size_t(ATake.nRingLen));
     m_nEvMonReadIdx = ATake.nNextIdx;
     const int n = int(ATake.aEvents.size());
     if (n == 0)
@@ -91,8 +99,8 @@ int TCtrMonitor::AddTaken(const TMonRingTake& ATake, int32_t AMaxRows, TDateTime
     if (nDrop > 0)
         m_aEvents.erase(m_aEvents.begin(), m_aEvents.begin() + nDrop);
     for (int i = 0; i < n; ++i)
-        m_aEvents.push_back(std::make_unique<TMonCtrEvent>(ANow, (ATake.nFirstPos + i) % ATake.nRingLen,
-                                                           ATake.aEvents[size_t(i)]));
+        m_aEvents.push_back(
+            std::make_unique<TMonCtrEvent>(ANow, ATake.aPositions[size_t(i)], ATake.aEvents[size_t(i)]));
     return n;
 }
 
@@ -119,7 +127,7 @@ void TCtrMonitor::Trim(int32_t AMaxRows)
 
 void DoEventActions(const TMonEventList& AEntries, int ACount, TCtrInfo* ACtrI, TTaskScheduler& AScheduler)
 {
-    ForNewEntries(AEntries, ACount, [&](const TMonEvent& r) {
+    ForNewMonEntries(AEntries, ACount, [&](const TMonEvent& r) {
         if (const TMonCtrEvent* p = AsCtrEvent(r)) {
             if (CtrEventFilterPasses(p->m_rInfo.m_nEvType))
                 AScheduler.OnCtrEvent(ACtrI, p->m_rInfo, p->m_nEventPos);
@@ -138,7 +146,7 @@ bool PVAutoOpenWanted(const TMonEventList& AEntries, int ACount, const TAppSetti
     const TPVPanelSettings& rPanel = ASettings.m_aPVPanels[0];
     bool fFilter = !ASettings.m_fCtrEventFilter;
     bool fPanel = false;
-    ForNewEntries(AEntries, ACount, [&](const TMonEvent& r) {
+    ForNewMonEntries(AEntries, ACount, [&](const TMonEvent& r) {
         const TMonCtrEvent* p = AsCtrEvent(r);
         if (p == nullptr)
             return;
@@ -177,7 +185,7 @@ void PrepareTaskFromEntries(const std::vector<const TMonEvent*>& ARows, TCtrInfo
             }
             const TCtrEvent& e = p->m_rInfo;
             pEvTrigger->m_nEvents |= CtrEventTypeToBit(e.m_nEvType);
-            if (HasDirection(e.GetDirect()))
+            if (HasPassageDirection(e.GetDirect()))
                 pEvTrigger->m_nDirectMask |= uint8_t(1u << (int(e.GetDirect()) - 1));
             const TKeyNum& rNum = e.m_rKey.m_rKeyNum;
             if (rNum.GetLength() == 0) {
@@ -188,8 +196,8 @@ void PrepareTaskFromEntries(const std::vector<const TMonEvent*>& ARows, TCtrInfo
             if (fTakeNum)
                 pEvTrigger->m_rKeyNum = rNum;
             setCond(*pEvTrigger, T::CondKeyNum, fTakeNum);
-            TDKey* pKey = ACtrI != nullptr ? ACtrI->GetKeyByCellAndNum(e.m_nKeyBankN == 1 ? 1 : 0, e.m_nKeyIdx, rNum)
-                                           : nullptr;
+            TDKey* pKey =
+                ACtrI != nullptr ? ACtrI->GetKeyByCellAndNum(e.m_nKeyBankN == 1 ? 1 : 0, e.m_nKeyIdx, rNum) : nullptr;
             const TEmployee* pHolder = pKey != nullptr ? ACtrI->GetEmployee(pKey) : nullptr;
             const bool fTakeName = pEvTrigger->m_sUsername.isEmpty() && pHolder != nullptr;
             if (fTakeName)
@@ -200,7 +208,8 @@ void PrepareTaskFromEntries(const std::vector<const TMonEvent*>& ARows, TCtrInfo
             if (fTakeDescr)
                 pEvTrigger->m_sDescription = pFacKey->m_sDescription;
             setCond(*pEvTrigger, T::CondDescription, fTakeDescr);
-        } else if (pEntry->m_nAppEvent == TAppEventType::aeCtrConnectLost || pEntry->m_nAppEvent == TAppEventType::aeCtrConnectRest) {
+        } else if (pEntry->m_nAppEvent == TAppEventType::aeCtrConnectLost ||
+                   pEntry->m_nAppEvent == TAppEventType::aeCtrConnectRest) {
             const bool fLostEntry = pEntry->m_nAppEvent == TAppEventType::aeCtrConnectLost;
             bool& fDone = fLostEntry ? fLost : fRestored;
             if (fDone)

@@ -27,7 +27,7 @@ class TTaskTriggerList;
 struct TMonRingTake
 {
     std::vector<TCtrEvent> aEvents;
-    int32_t nFirstPos = 0;
+    std::vector<int32_t> aPositions;
     int32_t nRingLen = 0;
     int16_t nNextIdx = -1;
     // The index the monitor had (nBadIdx) lay outside the ring: it restarts at the write index.
@@ -35,9 +35,10 @@ struct TMonRingTake
     int16_t nBadIdx = -1;
 };
 
-// The events from AMonIdx (-1: the write index AWrIdx) up to the fetch pointer AReadIdx of the ring.
-// No ring, or no fetch pointer, takes nothing; an index outside the ring takes nothing and restarts at
-// the write index.
+// The events from AMonIdx (-1: the write index AWrIdx) up to the fetch pointer AReadIdx of the ring;
+// slots the converter thread passed over without reading (not valid) are left out. No ring, or no
+// fetch pointer, takes nothing; an index outside the ring takes nothing and restarts at the write
+// index.
 TMonRingTake TakeFromRing(int16_t AMonIdx, int16_t AWrIdx, int16_t AReadIdx, std::span<const TCtrEvent> ARing);
 
 class TCtrMonitor
@@ -56,7 +57,7 @@ public:
     // oldest entries are dropped first so that, with them, at most AMaxRows remain (a batch larger than
     // that stays whole). A bad index is written to the debug log. The number of entries appended.
     int NewEvents(TCriticalSection& ACS, const TController& ACtr, int32_t AMaxRows, TDateTime ANow);
-    // The same for a ring read already.
+    // The same for a ring read already (a bad index is logged here).
     int AddTaken(const TMonRingTake& ATake, int32_t AMaxRows, TDateTime ANow);
     // A connection status the controller reported (AAfterError: the change followed an error). A
     // change to disconnected or connected is stored; after an error it adds a lost or restored entry

@@ -20,7 +20,7 @@ struct TMonEvent
     bool IsCtrEvent() const { return m_nAppEvent == TAppEventType::aeNewCtrEvent; }
 
     TAppEventType m_nAppEvent;
-    TDateTime m_dtTime; // when the entry was made
+    TDateTime m_dtTime;       // when the entry was made
     bool m_fSelected = false; // its row is selected in the monitor's table
 };
 

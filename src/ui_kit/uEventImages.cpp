@@ -10,7 +10,7 @@
 
 namespace {
 
-QPixmap Draw(const std::function<void(QPainter&)>& ADraw)
+QPixmap DrawEventPicture(const std::function<void(QPainter&)>& ADraw)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -21,9 +21,9 @@ QPixmap Draw(const std::function<void(QPainter&)>& ADraw)
 }
 
 // A key with an arrow into (AExit false) or out of the door, in the colour of its outcome.
-QPixmap KeyPicture(bool AExit, const QColor& AColor)
+QPixmap KeyEventPicture(bool AExit, const QColor& AColor)
 {
-    return Draw([&](QPainter& p) {
+    return DrawEventPicture([&](QPainter& p) {
         p.setPen(QPen(AColor.darker(150), 1));
         p.setBrush(AColor);
         p.drawEllipse(QRectF(1.5, 1.5, 6, 6));
@@ -43,9 +43,9 @@ QPixmap KeyPicture(bool AExit, const QColor& AColor)
     });
 }
 
-QPixmap DoorPicture(const QColor& AColor, const std::function<void(QPainter&)>& AMark)
+QPixmap DoorEventPicture(const QColor& AColor, const std::function<void(QPainter&)>& AMark)
 {
-    return Draw([&](QPainter& p) {
+    return DrawEventPicture([&](QPainter& p) {
         p.setPen(QColor(0x50, 0x40, 0x30));
         p.setBrush(AColor);
         p.drawRect(QRectF(3.5, 1.5, 9, 13));
@@ -55,9 +55,9 @@ QPixmap DoorPicture(const QColor& AColor, const std::function<void(QPainter&)>& 
     });
 }
 
-QPixmap BoltPicture(const QColor& AColor)
+QPixmap BoltEventPicture(const QColor& AColor)
 {
-    return Draw([&](QPainter& p) {
+    return DrawEventPicture([&](QPainter& p) {
         QPainterPath bolt;
         bolt.moveTo(9, 1);
         bolt.lineTo(3, 9);
@@ -80,33 +80,33 @@ std::unique_ptr<TImageList> MakeEventImgs()
     const QColor green(0x30, 0xA0, 0x40), red(0xD0, 0x30, 0x30), orange(0xE0, 0x90, 0x20);
     for (const bool fExit : {false, true})
         for (const QColor& c : {green, red, orange})
-            pImages->Add(KeyPicture(fExit, c));
-    pImages->Add(DoorPicture(QColor(0xF0, 0xB0, 0xB0), [](QPainter& p) {
+            pImages->Add(KeyEventPicture(fExit, c));
+    pImages->Add(DoorEventPicture(QColor(0xF0, 0xB0, 0xB0), [](QPainter& p) {
         p.setPen(QPen(QColor(0xC0, 0, 0), 2));
         p.drawLine(QPointF(5, 4), QPointF(11, 12));
         p.drawLine(QPointF(11, 4), QPointF(5, 12));
     }));
-    pImages->Add(DoorPicture(QColor(0xF8, 0xE0, 0x90), [](QPainter& p) {
+    pImages->Add(DoorEventPicture(QColor(0xF8, 0xE0, 0x90), [](QPainter& p) {
         p.setPen(QPen(QColor(0x80, 0x60, 0), 1.5));
         p.drawEllipse(QRectF(5, 4, 6, 6));
         p.drawLine(QPointF(8, 5.5), QPointF(8, 7));
         p.drawLine(QPointF(8, 7), QPointF(9.5, 8));
     }));
-    pImages->Add(Draw([](QPainter& p) {
+    pImages->Add(DrawEventPicture([](QPainter& p) {
         p.setPen(QColor(0x20, 0x50, 0xA0));
         p.setBrush(QColor(0xB0, 0xD0, 0xF0));
         p.drawRect(QRectF(1.5, 2.5, 13, 8));
         p.drawLine(QPointF(8, 10.5), QPointF(8, 13.5));
         p.drawLine(QPointF(4, 13.5), QPointF(12, 13.5));
     }));
-    pImages->Add(Draw([](QPainter& p) {
+    pImages->Add(DrawEventPicture([](QPainter& p) {
         p.setPen(QColor(0x50, 0x50, 0x50));
         p.setBrush(QColor(0xD8, 0xD8, 0xD8));
         p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
         p.setBrush(QColor(0x40, 0x90, 0x40));
         p.drawEllipse(QRectF(5, 5, 6, 6));
     }));
-    pImages->Add(Draw([](QPainter& p) {
+    pImages->Add(DrawEventPicture([](QPainter& p) {
         p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
@@ -116,7 +116,7 @@ std::unique_ptr<TImageList> MakeEventImgs()
         p.setBrush(QColor(0xE0, 0xB0, 0x30));
         p.drawRect(QRectF(2.5, 7.5, 11, 7));
     }));
-    pImages->Add(BoltPicture(QColor(0xF8, 0xD0, 0x20)));
-    pImages->Add(BoltPicture(QColor(0xA8, 0xA8, 0xA8)));
+    pImages->Add(BoltEventPicture(QColor(0xF8, 0xD0, 0x20)));
+    pImages->Add(BoltEventPicture(QColor(0xA8, 0xA8, 0xA8)));
     return pImages;
 }

@@ -38,8 +38,8 @@ namespace {
 
 using C = TEventsColumnId;
 
-const QStringList kKeyEventsEvery200Ms{QStringLiteral("--bank-size"), QStringLiteral("8192"),
-                                       QStringLiteral("--keys"),      QStringLiteral("4"),
+const QStringList kKeyEventsEvery200Ms{QStringLiteral("--bank-size"),    QStringLiteral("8192"),
+                                       QStringLiteral("--keys"),         QStringLiteral("4"),
                                        QStringLiteral("--event-period"), QStringLiteral("200")};
 
 class CtrMonitorPg : public MainWndFixture
@@ -68,9 +68,9 @@ protected:
         TFacility* pFac = g_pDbDoc->GetDefFacility(true);
         const char* const aNames[4] = {"Ann", "Bob", "Cid", "Dee"};
         for (int k = 0; k < 4; ++k) {
-            TEmployee* pEmp = pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0,
-                                                nullptr, nullptr, nullptr, false, QString(), QString(), QString(),
-                                                QString());
+            TEmployee* pEmp =
+                pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0, nullptr,
+                                  nullptr, nullptr, false, QString(), QString(), QString(), QString());
             pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, pEmp, nullptr, false,
                          QStringLiteral("Desk %1").arg(k), 0, -1);
         }
@@ -128,11 +128,22 @@ protected:
         p->SetEnabled(true);
         p->m_oTriggers.Insert(-1, std::move(ATrigger));
         auto pNotif = std::make_unique<TShowNotifTaskAction>();
-        pNotif->m_nNotifType = TNotificationType::ntPopupWindow;
+        pNotif->m_nNotifType = TNotificationType::ntNotificationsWnd;
         pNotif->m_sTitle = ATitle;
         pNotif->m_sText = AText;
         p->m_oActions.Insert(-1, std::move(pNotif));
         return p;
+    }
+    // What the window showed and the program said, for a failure's message.
+    static std::string Diagnosis()
+    {
+        QStringList a;
+        if (TfmNotifications* pWnd = NotificationWnd())
+            for (int i = 0; i < pWnd->Msgs().Count(); ++i)
+                a << pWnd->Msgs().Msg(i).m_sHeader + QStringLiteral(": ") + pWnd->Msgs().Msg(i).m_sMessage;
+        for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+            a << QStringLiteral("message ") + m.m_sSource + QStringLiteral(": ") + m.m_sText;
+        return a.join(QLatin1Char('\n')).toStdString();
     }
     QString Num(TCtrInfo* ACtrI, int AKey) const
     {
@@ -163,7 +174,8 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     ASSERT_NE(pMon, nullptr);
 
     // Key openings of all four keys and passages arrive; the table shows them newest first.
-    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 5; })) << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 5; }))
+        << m_oEmu.Log().toStdString();
     TCtrEvMonViewData& vd = pMon->ViewData();
     ASSERT_TRUE(WaitIdle([&] { return vd.GetCount() == pMon->Monitor().Count(); }));
     const int nRows = vd.GetCount();
@@ -188,7 +200,7 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     EXPECT_GE(nKeyRows, 5);
 
     // The notification task fired for each key opening, with its key number and direction.
-    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Door")).size() >= 5; }));
+    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Door")).size() >= 5; })) << Diagnosis();
     for (const QString& s : Notifications(QStringLiteral("Door"))) {
         bool fKnownKey = false;
         for (int k = 0; k < 4; ++k)
@@ -229,7 +241,8 @@ TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)
     TCtrInfo* pCtrI = StartWithEmulator();
     TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
     ASSERT_NE(pMon, nullptr);
-    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 3; })) << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 3; }))
+        << m_oEmu.Log().toStdString();
     // The monitor off: the list stays as it is.
     pCtrI->EnableEventMonitor(false);
     pMon->UpdateView();
@@ -274,7 +287,8 @@ TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)
 
     // The exports, converted by LibreOffice, hold the cells shown (the "#" as a number).
     QTemporaryDir dir;
-    const QString sXlsx = dir.filePath(QStringLiteral("monitor.xlsx")), sOds = dir.filePath(QStringLiteral("monitor.ods"));
+    const QString sXlsx = dir.filePath(QStringLiteral("monitor.xlsx")),
+                  sOds = dir.filePath(QStringLiteral("monitor.ods"));
     pMon->DoExportToSheet(true, sXlsx);
     pMon->DoExportToSheet(false, sOds);
     ASSERT_TRUE(QFile::exists(sXlsx));
@@ -297,7 +311,8 @@ TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)
             const TCtrEventViewItem& item = vd.Item(r);
             for (int c = 0; c < nCols; ++c) {
                 const int nTag = pMon->lvMonEvents->Column(c).m_nTag;
-                const QString sWant = nTag == int(C::EventsColEvent) ? item.ExportEventText() : item.m_aText[size_t(nTag)];
+                const QString sWant =
+                    nTag == int(C::EventsColEvent) ? item.ExportEventText() : item.m_aText[size_t(nTag)];
                 EXPECT_EQ(rows[r + 1][c], sWant) << "row " << r << " column " << nTag;
             }
         }

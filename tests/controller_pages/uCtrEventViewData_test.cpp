@@ -64,7 +64,8 @@ TEST(CtrEventTexts, DetailedTextsBySubTypeAndFlags)
     EXPECT_EQ(DetailedEventText(Event(T::ceKeyOpen, 4)), QString()) << "no finer text: the type's";
     EXPECT_EQ(DirectionText(TPassageDirection::pdIn), QStringLiteral("In"));
     EXPECT_EQ(DirectionText(TPassageDirection(3)), QString());
-    EXPECT_EQ(AppEventText(TAppEventType::aeCtrConnectLost), QStringLiteral("Communication with the controller is lost"));
+    EXPECT_EQ(AppEventText(TAppEventType::aeCtrConnectLost),
+              QStringLiteral("Communication with the controller is lost"));
 }
 
 TEST(CtrEventTexts, SearchDateTextHasNoYear)
@@ -157,7 +158,9 @@ TEST_F(CtrEventViewData, KeyCellsOfOneAndTwoBanksAndTheirSearch)
     for (const bool fTwoBanks : {false, true}) {
         SCOPED_TRACE(fTwoBanks);
         m_pCtr->SetBankSizeAndFlags(0, fTwoBanks ? TCtrFlags{TCtrFlag::ctrfTwoBanks} : TCtrFlags{});
+        m_pCtr->m_nMaxEvents = 1024;
         Show({e});
+        ASSERT_EQ(m_pVD->GetCount(), 1);
         EXPECT_EQ(Cell(0, C::EventsColKeyNumber), fTwoBanks ? QStringLiteral("{1: 5}") : QStringLiteral("{#5}"));
         Search(QStringLiteral("{#5}"), C::EventsColKeyNumber);
         EXPECT_EQ(m_pVD->GetCount(), 1) << "the search compares the one-bank form";
@@ -167,10 +170,11 @@ TEST_F(CtrEventViewData, KeyCellsOfOneAndTwoBanksAndTheirSearch)
 TEST_F(CtrEventViewData, KeyNumberAndHolderOfTheControllerKey)
 {
     m_pCtr->SetBankSizeAndFlags(192 + 8 * 4, {});
+    m_pCtr->m_nMaxEvents = 1024;
     m_pCtr->OpenCardsDump();
     TFacility* pFac = m_pDoc->GetDefFacility(true);
     TEmployee* pEmp = pFac->NewEmployee(QStringLiteral("Ann"), QStringLiteral("Lee"), QString(), 0, nullptr, nullptr,
-                                         nullptr, false, QString(), QString(), QString(), QString());
+                                        nullptr, false, QString(), QString(), QString(), QString());
     pFac->NewKey(TKeyNum(0x5A0002), false, TKeyType::ktSimple, pEmp, nullptr, false, QString(), 0, -1);
     const int n = m_pCtr->AddKey(TKeyNum(0x5A0002), TKeyType::ktSimple, 0, 0);
     m_pCtr->SetKeyBankParams(m_pCtr->m_oCardsDump->m_oKeys[n], 0, ckmCell | ckmAccess, 2, false, 255);
@@ -215,8 +219,7 @@ TEST_F(CtrEventViewData, TheEventFilterAndRingOrder)
 TEST_F(CtrEventViewData, QuickSearchByColumn)
 {
     std::vector<TCtrEvent> a = {Event(T::ceKeyOpen, 4, 0, 0, TPassageDirection::pdIn),
-                                Event(T::ceKeyOpen, 4, 0, 0, TPassageDirection::pdOut),
-                                Event(T::ceButtonOpen, 1)};
+                                Event(T::ceKeyOpen, 4, 0, 0, TPassageDirection::pdOut), Event(T::ceButtonOpen, 1)};
     a[2].m_dtDateTime = EncodeDateTime(2020, 4, 6, 9, 0, 0, 0);
     Show(a, 40);
     struct Case

@@ -5,8 +5,8 @@
 // table over a document on a real database file (newest first, its searches, its CSV export), with
 // Qt's model checker on the list.
 
-#include "controller_pages/uCtrMonitor.h"
 #include "controller_pages/uCtrEvMonViewData.h"
+#include "controller_pages/uCtrMonitor.h"
 
 #include "foundation/uTableExport.h"
 #include "main_window/ConnDocTestUtil.h"
@@ -48,8 +48,10 @@ TCtrEvent Event(T AType, uint8_t ACode, TPassageDirection ADirect = TPassageDire
 std::vector<TCtrEvent> Ring(int ALen)
 {
     std::vector<TCtrEvent> a(static_cast<size_t>(ALen));
-    for (int i = 0; i < ALen; ++i)
+    for (int i = 0; i < ALen; ++i) {
         a[size_t(i)].m_aRaw[0] = uint8_t(i % 256);
+        a[size_t(i)].SetValid(true);
+    }
     return a;
 }
 
@@ -84,10 +86,19 @@ TEST(CtrMonitorRing, WhichSlotsAreNew)
         EXPECT_EQ(r.fBadIdx, c.bad);
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(r.aEvents[size_t(i)].TypeCode(), uint8_t((c.first + i) % 1024 % 256)) << i;
-        if (c.count > 0) {
-            EXPECT_EQ(r.nFirstPos, c.first);
-        }
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(r.aPositions[size_t(i)], (c.first + i) % 1024) << i;
     }
+}
+
+TEST(CtrMonitorRing, SlotsTheThreadPassedOverAreNoEvents)
+{
+    std::vector<TCtrEvent> ring = Ring(1024);
+    ring[11] = TCtrEvent();
+    ring[12].SetValid(false);
+    const TMonRingTake r = TakeFromRing(10, 20, 14, ring);
+    EXPECT_EQ(r.aPositions, (std::vector<int32_t>{10, 13}));
+    EXPECT_EQ(r.nNextIdx, 14);
 }
 
 TEST(CtrMonitorRing, ABadIndexIsLoggedAndTheMonitorGoesOnFromTheWriteIndex)
@@ -101,6 +112,8 @@ TEST(CtrMonitorRing, ABadIndexIsLoggedAndTheMonitorGoesOnFromTheWriteIndex)
     EXPECT_EQ(r.nBadIdx, 2000);
     EXPECT_EQ(mon.AddTaken(r, 1024, 1.0), 0);
     EXPECT_EQ(mon.EvMonReadIdx(), 100);
+    EXPECT_TRUE(log.Contains(QStringLiteral("E MonitorPg] EvMonReadIdx=2000, maxEvents=1024")))
+        << log.Text().toStdString();
     // Two events later the monitor takes exactly them.
     r = TakeFromRing(mon.EvMonReadIdx(), 102, 102, ring);
     EXPECT_EQ(mon.AddTaken(r, 1024, 1.0), 2);
@@ -194,8 +207,8 @@ TEST(CtrMonitorEntries, PhotoVerificationOpensByDirection)
         {"no direction", Event(T::ceKeyOpen, 4), true, false, nAll, true},
         {"another type", Event(T::ceButtonOpen, 1, TPassageDirection::pdIn), true, false, nAll, false},
         {"automatic opening off", Event(T::ceKeyOpen, 4, TPassageDirection::pdIn), false, false, nAll, false},
-        {"filtered out", Event(T::ceKeyOpen, 4, TPassageDirection::pdIn), true, true,
-         CtrEventTypeToBit(T::cePassage), false},
+        {"filtered out", Event(T::ceKeyOpen, 4, TPassageDirection::pdIn), true, true, CtrEventTypeToBit(T::cePassage),
+         false},
         {"passes the filter", Event(T::ceKeyOpen, 4, TPassageDirection::pdIn), true, true,
          CtrEventTypeToBit(T::ceKeyOpen), true},
     };
@@ -228,9 +241,10 @@ protected:
         m_pCtr->OpenCardsDump();
         TFacility* pFac = m_pDoc->GetDefFacility(true);
         for (int k = 0; k < 2; ++k) {
-            m_aEmps[k] = pFac->NewEmployee(k == 0 ? QStringLiteral("Ann") : QStringLiteral("Bob"),
-                                           k == 0 ? QStringLiteral("Lee") : QStringLiteral("Orr"), QString(), 0,
-                                           nullptr, nullptr, nullptr, false, QString(), QString(), QString(), QString());
+            m_aEmps[k] =
+                pFac->NewEmployee(k == 0 ? QStringLiteral("Ann") : QStringLiteral("Bob"),
+                                  k == 0 ? QStringLiteral("Lee") : QStringLiteral("Orr"), QString(), 0, nullptr,
+                                  nullptr, nullptr, false, QString(), QString(), QString(), QString());
             pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, m_aEmps[k], nullptr, false,
                          k == 0 ? QStringLiteral("Front door") : QString(), 0, -1);
             const int n = m_pCtr->AddKey(TKeyNum(0x5A0000 + k), TKeyType::ktSimple, 0, 0);
@@ -275,7 +289,8 @@ TEST_F(CtrMonitorTable, NewestFirstWithKeysHoldersAndConnectionEntries)
 {
     AddEvent(501, Event(T::ceKeyOpen, 4, TPassageDirection::pdIn, 0x5A0000, 0));
     AddEvent(502, Event(T::ceElectroState, 0x20));
-    m_aList.push_back(std::make_unique<TMonEvent>(TAppEventType::aeCtrConnectLost, EncodeDateTime(2026, 3, 5, 15, 0, 0, 0)));
+    m_aList.push_back(
+        std::make_unique<TMonEvent>(TAppEventType::aeCtrConnectLost, EncodeDateTime(2026, 3, 5, 15, 0, 0, 0)));
     AddEvent(503, Event(T::ceKeyOpen, 4, TPassageDirection::pdOut, 0x5A0001, 1));
     Show();
     ASSERT_EQ(m_pVD->GetCount(), 4);
@@ -308,7 +323,8 @@ TEST_F(CtrMonitorTable, SearchesOfEventsAndConnectionEntries)
 {
     AddEvent(1017, Event(T::ceKeyOpen, 4, TPassageDirection::pdIn, 0x5A0000, 0));
     AddEvent(18, Event(T::ceButtonOpen, 1));
-    m_aList.push_back(std::make_unique<TMonEvent>(TAppEventType::aeCtrConnectRest, EncodeDateTime(2026, 7, 9, 8, 1, 2, 0)));
+    m_aList.push_back(
+        std::make_unique<TMonEvent>(TAppEventType::aeCtrConnectRest, EncodeDateTime(2026, 7, 9, 8, 1, 2, 0)));
     Show();
     struct Case
     {
@@ -317,8 +333,8 @@ TEST_F(CtrMonitorTable, SearchesOfEventsAndConnectionEntries)
         std::vector<int> listIdx; // the entries found, newest first
     };
     const std::vector<Case> cases = {
-        {"01", C::EventsColIdx, {0}},       // "#" of an event: a substring of its ring position
-        {"2", C::EventsColIdx, {2}},        // "#" of a connection entry: its list index
+        {"01", C::EventsColIdx, {0}}, // "#" of an event: a substring of its ring position
+        {"2", C::EventsColIdx, {2}},  // "#" of a connection entry: its list index
         {"restored", C::EventsColUndef, {2}},
         {"9-Jul 08:01", C::EventsColDate, {2}},
         {"5-Mar", C::EventsColDate, {1, 0}},
@@ -378,10 +394,12 @@ TEST_F(CtrMonitorTable, CsvExportHoldsTheShownCells)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList aLines = QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(aLines.size(), 3);
-    EXPECT_EQ(aLines[0], QStringLiteral("#;Direct;Event;Key;Employee"));
-    EXPECT_EQ(aLines[1], QStringLiteral("1;;Electro Power off;;"));
-    EXPECT_EQ(aLines[2], QStringLiteral("0;In;The key is found, the door is open;%1;%2")
-                             .arg(Num(0x5A0000), m_aEmps[0]->GetFullName()));
+    // The program's CSV ends every field with the separator.
+    EXPECT_EQ(aLines[0], QStringLiteral("#;Direct;Event;Key;Employee;"));
+    EXPECT_EQ(aLines[1], QStringLiteral("1;;Electro Power off;;;"));
+    EXPECT_EQ(
+        aLines[2],
+        QStringLiteral("0;In;The key is found, the door is open;%1;%2;").arg(Num(0x5A0000), m_aEmps[0]->GetFullName()));
     // Cancelling stops after the row and leaves no file.
     const QString sCancelled = dir.filePath(QStringLiteral("cancelled.csv"));
     TCsvTableExport csv2;

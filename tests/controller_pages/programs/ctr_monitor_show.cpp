@@ -30,6 +30,7 @@ std::vector<TCtrEvent> Ring()
         const bool fKey = i % 3 != 2;
         e.m_nEvType = fKey ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage;
         e.m_aRaw[0] = fKey ? 4 : 16;
+        e.SetValid(true);
         e.SetDirect(i % 2 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut);
         e.m_dtDateTime = EncodeDateTime(2026, 12, 16, 9, i / 60 % 60, i % 60, 0);
         if (fKey) {
@@ -63,9 +64,9 @@ int main(int argc, char* argv[])
         TFacility* pFac = doc.GetDefFacility(true);
         const char* const aNames[4] = {"Ann", "Bob", "Cid", "Dee"};
         for (int k = 0; k < 4; ++k) {
-            TEmployee* pEmp = pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0,
-                                                nullptr, nullptr, nullptr, false, QString(), QString(), QString(),
-                                                QString());
+            TEmployee* pEmp =
+                pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0, nullptr,
+                                  nullptr, nullptr, false, QString(), QString(), QString(), QString());
             pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, pEmp, nullptr, false, QString(), 0, -1);
         }
         InstallControllerPages();

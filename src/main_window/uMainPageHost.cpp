@@ -101,6 +101,11 @@ const TImageList* TMainPageHost::PageListImages(TDocTabType AType) const
     return nullptr;
 }
 
+const TImageList* TMainPageHost::TableImages() const
+{
+    return m_rMain.TableImgs();
+}
+
 QString TMainPageHost::NextFrameName()
 {
     return m_rMain.DocTabs() != nullptr ? m_rMain.DocTabs()->NextFrameName() : QString();

@@ -30,6 +30,7 @@ public:
     void UpdateCvtSearchMenu() override;
     TLastKeyPanel* MainLastKeyPanel() const override;
     const TImageList* PageListImages(TDocTabType AType) const override;
+    const TImageList* TableImages() const override;
     int TabCount() const override;
     QString NextFrameName() override;
     TDocTabData* TabData(int ATabIdx) const override;

@@ -201,6 +201,8 @@ public:
     // the settings ask for.
     void UpdatePLImgs();
     const TPageListImages& PLImgs() const { return *m_pPLImgs; }
+    // The small images of the tables (TableImgs), which the pages' tables share.
+    const TImageList* TableImgs() const { return m_pTableImgs.get(); }
     TMainToolsActions* ToolsActions() const { return m_pToolsActions.get(); }
     // Selects the connection tab, opening it when there is none.
     void OpenConnectTab();
@@ -458,6 +460,7 @@ private:
     std::unique_ptr<TImageList> m_pTabImages; // by tab type - 1
     std::unique_ptr<TMainActions> m_pActions;
     std::unique_ptr<TPageListImages> m_pPLImgs;
+    std::unique_ptr<TImageList> m_pTableImgs;
     std::unique_ptr<TMainToolsActions> m_pToolsActions; // Tools and Help menus (uMainToolsActions.cpp)
     std::unique_ptr<TFacilityMenus> m_pFacMenus;
     QMenu* m_pFacilityMenu = nullptr;   // the main menu's "F&acility"

@@ -14,6 +14,7 @@
 #include "main_window/uPageListImages.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uSmartTabs.h"
+#include "ui_kit/uTableMenus.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -73,6 +74,7 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     });
     m_pActions->AssignIcons();
     m_pPLImgs = std::make_unique<TPageListImages>(m_pActions->OnLoadIcon);
+    m_pTableImgs = MakeTableImages();
     UpdatePLImgs();
     for (int i = 0; i < MyActionKindCount; ++i)
         if (QAction* action = m_pActions->Action(static_cast<TMyActionKind>(i)))

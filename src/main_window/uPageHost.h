@@ -64,6 +64,8 @@ public:
     virtual TLastKeyPanel* MainLastKeyPanel() const = 0;
     // The pictures of the page list of a controller or facility tab (one per page number), or null.
     virtual const TImageList* PageListImages(TDocTabType AType) const = 0;
+    // The small images of the window's tables (0 the comment mark, 1 a photo, 2 the edit mark), or null.
+    virtual const TImageList* TableImages() const = 0;
     // ---- other tabs ----
     virtual int TabCount() const = 0;
     // "frame_%d" with the next frame number: a sub-page's frame name, unique across all tabs.
@@ -134,6 +136,7 @@ public:
     void UpdateCvtSearchMenu() override {}
     TLastKeyPanel* MainLastKeyPanel() const override { return nullptr; }
     const TImageList* PageListImages(TDocTabType) const override { return nullptr; }
+    const TImageList* TableImages() const override { return nullptr; }
     int TabCount() const override { return 0; }
     QString NextFrameName() override;
     TDocTabData* TabData(int) const override { return nullptr; }

@@ -139,14 +139,23 @@ bool TCtrInfo::SetTz(uint8_t ABank, int AIdx, bool AEnable, uint8_t ABeginHour, 
     if (!fChanged && !AAutoSetSync && GetBit(io.m_nTzSync, AIdx) == ASync)
         return false;
     TCtrUpdateGuard upd(*this);
+    // The row is written from the changed zone (its sync bit included): a refused write puts both back.
+    const TDbTimeZone rOld = z;
+    const uint8_t nOldSync = io.m_nTzSync;
     if (fChanged)
         StoreZone(z, AEnable, ABeginHour, ABeginMinute, AEndHour, AEndMinute, ADows);
     if (!AAutoSetSync)
         SetBit(io.m_nTzSync, AIdx, ASync);
     else if (fChanged)
         SetBit(io.m_nTzSync, AIdx, false);
+    try {
+        StoreTz(z);
+    } catch (...) {
+        z = rOld;
+        io.m_nTzSync = nOldSync;
+        throw;
+    }
     AddUpdateFlag(TCtrIUFlag::ciufTimeZone);
-    StoreTz(z);
     return true;
 }
 
@@ -158,9 +167,15 @@ bool TCtrInfo::SetTzDescription(uint8_t ABank, int AIdx, const QString& ADescrip
     if (z.m_sDescription == ADescription)
         return false;
     TCtrUpdateGuard upd(*this);
+    const QString sOld = z.m_sDescription;
     z.m_sDescription = ADescription;
+    try {
+        StoreTz(z);
+    } catch (...) {
+        z.m_sDescription = sOld;
+        throw;
+    }
     AddUpdateFlag(TCtrIUFlag::ciufTimeZone);
-    StoreTz(z);
     return true;
 }
 
@@ -175,6 +190,8 @@ bool TCtrInfo::SetModeTz(int AIdx, bool AEnable, uint8_t ABeginHour, uint8_t ABe
     if (!fChanged && !AAutoSetSync && GetBit(m_nModeTzSync, AIdx) == ASync)
         return false;
     TCtrUpdateGuard upd(*this);
+    const TDbTimeZone rOld = z;
+    const uint8_t nOldSync = m_nModeTzSync;
     if (fChanged) {
         StoreZone(z, AEnable, ABeginHour, ABeginMinute, AEndHour, AEndMinute, ADows);
         z.m_nCtrMode = ACtrMode;
@@ -183,8 +200,14 @@ bool TCtrInfo::SetModeTz(int AIdx, bool AEnable, uint8_t ABeginHour, uint8_t ABe
         SetBit(m_nModeTzSync, AIdx, ASync);
     else if (fChanged)
         SetBit(m_nModeTzSync, AIdx, false);
+    try {
+        StoreTz(z);
+    } catch (...) {
+        z = rOld;
+        m_nModeTzSync = nOldSync;
+        throw;
+    }
     AddUpdateFlag(TCtrIUFlag::ciufTimeZone);
-    StoreTz(z);
     return true;
 }
 
@@ -196,9 +219,15 @@ bool TCtrInfo::SetModeTzDescription(int AIdx, const QString& ADescription)
     if (z.m_sDescription == ADescription)
         return false;
     TCtrUpdateGuard upd(*this);
+    const QString sOld = z.m_sDescription;
     z.m_sDescription = ADescription;
+    try {
+        StoreTz(z);
+    } catch (...) {
+        z.m_sDescription = sOld;
+        throw;
+    }
     AddUpdateFlag(TCtrIUFlag::ciufTimeZone);
-    StoreTz(z);
     return true;
 }
 

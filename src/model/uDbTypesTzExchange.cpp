@@ -93,13 +93,6 @@ QString FlagStr(bool AValue)
     return AValue ? QStringLiteral("+") : QStringLiteral("-");
 }
 
-QString ModeCellText(TCtrMode AMode)
-{
-    if (AMode == TCtrMode::cmInactive || AMode == TCtrMode::cmNormal)
-        return LoadResString("Not active");
-    return CtrModeToStr(AMode);
-}
-
 QString CellText(const TDbTimeZone& AZone, int AIdx, TCtrTzColumnId ACol)
 {
     using C = TCtrTzColumnId;
@@ -115,7 +108,7 @@ QString CellText(const TDbTimeZone& AZone, int AIdx, TCtrTzColumnId ACol)
     case C::ctzciTo:
         return TCtrInfo::TzTimeToStr(AZone.m_nEndHour, AZone.m_nEndMinute);
     case C::ctzciMode:
-        return ModeCellText(AZone.m_nCtrMode);
+        return TzModeText(AZone.m_nCtrMode);
     case C::ctzciDescription:
         return AZone.m_sDescription;
     case C::ctzciUndef:
@@ -164,6 +157,13 @@ void ReadCell(TTzRow& r, TCtrTzColumnId ACol, const QString& AText)
 }
 
 } // namespace
+
+QString TzModeText(TCtrMode AMode)
+{
+    if (AMode == TCtrMode::cmInactive || AMode == TCtrMode::cmNormal)
+        return LoadResString("Not active");
+    return CtrModeToStr(AMode);
+}
 
 QString TCtrInfo::TzDowsToStr(uint8_t ADows)
 {

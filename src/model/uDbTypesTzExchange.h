@@ -20,6 +20,8 @@ class TBTableImport;
 
 // Zones of a list: 7 for the door lists, 2 for the mode list, 0 for any other id.
 int TzListCount(TTzListId AListId);
+// The mode of a mode zone as tables show it: the mode's name above cmNormal, else "Not active".
+QString TzModeText(TCtrMode AMode);
 
 // The operations are members of TCtrInfo (defined in uDbTypesTzExchange.cpp):
 //   TzDowsToStr: "MTWTFSS" (localisable) with "-" for every clear bit, character i for bit i-1;

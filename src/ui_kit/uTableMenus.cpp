@@ -137,5 +137,13 @@ std::unique_ptr<TImageList> MakeTableImages()
         p.drawEllipse(QRectF(6, 4.5, 4, 4));
         p.drawChord(QRectF(4, 9, 8, 8), 0, 180 * 16);
     }));
+    // A pencil: the row opens in its dialog.
+    pImages->Add(draw([](QPainter& p) {
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(QColor(0xF0, 0xC0, 0x40));
+        p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(4, 10), QPointF(11, 3), QPointF(13, 5), QPointF(6, 12)}));
+        p.setBrush(QColor(0x40, 0x40, 0x40));
+        p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(3.7, 11), QPointF(5, 12.3)}));
+    }));
     return pImages;
 }

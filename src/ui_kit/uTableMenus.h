@@ -56,5 +56,5 @@ bool CellImageCommentHint(TListView* AList, int ARow, int AColumn, int AColTag, 
 int ColumnTagAt(const TListView& AList, int AColumn);
 
 // The small images of the tables: 0 the mark of a description with more lines than its cell shows,
-// 1 a photo.
+// 1 a photo, 2 the edit mark of a row that opens in its dialog.
 std::unique_ptr<TImageList> MakeTableImages();

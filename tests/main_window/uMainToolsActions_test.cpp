@@ -13,10 +13,12 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
 #include "main_window/uMainMenus.h"
+#include "main_window/uMainPageHost.h"
 #include "main_window/uMainToolsActions.h"
 #include "main_window/uPageListImages.h"
 #include "settings_dialogs/uAboutDlg.h"
 #include "settings_dialogs/uCheckUpdatesDlg.h"
+#include "ui_kit/uImageList.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
@@ -91,6 +93,10 @@ TEST_F(MainWndFixture, ToolsAndHelpCommandsWork)
     g_pAppSettings->m_fFacPLBigIcons = !g_pAppSettings->m_fFacPLBigIcons;
     form.UpdatePLImgs();
     EXPECT_EQ(form.PLImgs().Fac().Width(), 48 - size);
+    // The tables' small images reach the pages through the window's page host.
+    TMainPageHost host(form);
+    ASSERT_NE(host.TableImages(), nullptr);
+    EXPECT_EQ(host.TableImages()->Count(), 3);
 }
 
 TEST_F(MainWndFixture, DoubleClickOnAnUpdateMessageOpensTheCheckForUpdatesDialog)

@@ -2,8 +2,8 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
-#include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCtrIO.h"
+#include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
 
 namespace {
@@ -60,17 +60,17 @@ const TViewColumnTable<TTzRowRef, TCtrTzViewItem, kCtrTzColumnCount, TzC>& TzCol
         {TzC::ctzciFrom, TTzColumn{TzFromText}},
         {TzC::ctzciTo, TTzColumn{TzToText}},
         {TzC::ctzciMode, TTzColumn{TzModeCell}},
-        {TzC::ctzciDescription,
-         TTzColumn{TzDescriptionText, nullptr,
-                   [](const TTzRowRef& A, TCtrTzViewItem& VItem, int AColId) {
-                       const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                       if (fHint && A.m_pZone->m_sDescription.contains(QLatin1Char('\r')))
-                           VItem.m_aImg[size_t(AColId)] = kTzCommentImg;
-                   }}},
+        {TzC::ctzciDescription, TTzColumn{TzDescriptionText, nullptr,
+                                          [](const TTzRowRef& A, TCtrTzViewItem& VItem, int AColId) {
+                                              const bool fHint =
+                                                  g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
+                                              if (fHint && A.m_pZone->m_sDescription.contains(QLatin1Char('\r')))
+                                                  VItem.m_aImg[size_t(AColId)] = kTzCommentImg;
+                                          }}},
         {TzC::ctzciEdit, TTzColumn{nullptr, nullptr,
-                                 [](const TTzRowRef&, TCtrTzViewItem& VItem, int AColId) {
-                                     VItem.m_aImg[size_t(AColId)] = kTzEditImg;
-                                 }}},
+                                   [](const TTzRowRef&, TCtrTzViewItem& VItem, int AColId) {
+                                       VItem.m_aImg[size_t(AColId)] = kTzEditImg;
+                                   }}},
     };
     return s_oTable;
 }

@@ -121,8 +121,8 @@ void TfmTimezoneDlg::CreateControls()
 
     chkWriteNow = new QCheckBox(tr("Write to the controller now"), this);
     pMain->addWidget(chkWriteNow);
-    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply,
-                                          this);
+    auto* pButtons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     btnOk = pButtons->button(QDialogButtonBox::Ok);
     btnOk->setDefault(true);
     btnApply = pButtons->button(QDialogButtonBox::Apply);
@@ -231,8 +231,8 @@ void TfmTimezoneDlg::BindHandlers()
     paramCheck(chkCtrMode, TParamId::piCtrMode);
     paramCheck(chkCvdMax, TParamId::piACvdMax);
     paramCheck(chkDescription, TParamId::piDescription);
-    for (auto [pEdit, pCheck, nParam] : {std::tuple{dtpTimeFrom, chkTimeFrom, TParamId::piFrom},
-                                         std::tuple{dtpTimeTo, chkTimeTo, TParamId::piTo}}) {
+    for (auto [pEdit, pCheck, nParam] :
+         {std::tuple{dtpTimeFrom, chkTimeFrom, TParamId::piFrom}, std::tuple{dtpTimeTo, chkTimeTo, TParamId::piTo}}) {
         const TParamId p = nParam;
         connect(pEdit, &QTimeEdit::timeChanged, this, [this, p] { PickerChanged(p); });
         connect(pCheck, &QCheckBox::clicked, this, [this, p] { PickerChanged(p); });
@@ -348,7 +348,8 @@ void TfmTimezoneDlg::UpdateCtrlData()
         edtCvdMax->setValue(d.m_nCvdMax);
     }
     chkDescription->setChecked(d.IsCurrent(TParamId::piDescription));
-    edtDescription->setPlainText(QString(d.m_rTimeZone.m_sDescription).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    edtDescription->setPlainText(
+        QString(d.m_rTimeZone.m_sDescription).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     edtDescription->document()->setModified(false);
     UpdateTotals();
     UpdateCtrlState();
@@ -372,7 +373,8 @@ void TfmTimezoneDlg::ReadCtrlData()
         m_oData.m_nCvdMax = edtCvdMax->value();
     if (edtDescription->document()->isModified()) {
         // Stored with the CR LF line breaks that the tables split at.
-        m_oData.m_rTimeZone.m_sDescription = edtDescription->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        m_oData.m_rTimeZone.m_sDescription =
+            edtDescription->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         edtDescription->document()->setModified(false);
     }
     m_oData.m_fWriteToCtrNow = chkWriteNow->isChecked();

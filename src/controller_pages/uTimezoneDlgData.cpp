@@ -54,8 +54,8 @@ TDbTimeZone* TTimezoneDlgData::ListZone(int AIdx) const
 void TTimezoneDlgData::Load()
 {
     m_fCtrMode = m_nTzListId == TTzListId::TzListIdMode;
-    m_fAntiCovid = m_pCtrI != nullptr && m_pCtrI->HasFlag(TCtrFlag::ctrfAntiCovid) &&
-                   m_nTzListId == TTzListId::TzListIdInOut;
+    m_fAntiCovid =
+        m_pCtrI != nullptr && m_pCtrI->HasFlag(TCtrFlag::ctrfAntiCovid) && m_nTzListId == TTzListId::TzListIdInOut;
     m_fWriteToCtrNow =
         g_pAppSettings != nullptr && g_pAppSettings->m_nAutoWriteCtr.Contains(TCtrParamKind::ctrpTimeZones);
     m_fWriteNowAvailable = m_pWork != nullptr && m_pWork->CtrEnabled();

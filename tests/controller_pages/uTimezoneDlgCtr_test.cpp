@@ -54,7 +54,8 @@ protected:
         const double r = AClock->width() * 0.3;
         const QPoint pt(AClock->width() / 2 + int(std::lround(r * std::cos(a))),
                         AClock->height() / 2 + int(std::lround(r * std::sin(a))));
-        const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButtons held =
+            AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
         QMouseEvent e(AType, pt, AClock->mapToGlobal(pt), Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(AClock, &e);
     }

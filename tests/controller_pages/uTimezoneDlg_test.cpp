@@ -74,7 +74,10 @@ protected:
         d.Load();
         return d;
     }
-    const TDbTimeZone& Zone(int AIdx, int ADoor = 0) const { return m_pCtr->m_aIOs[size_t(ADoor)]->m_aTimeZones[size_t(AIdx)]; }
+    const TDbTimeZone& Zone(int AIdx, int ADoor = 0) const
+    {
+        return m_pCtr->m_aIOs[size_t(ADoor)]->m_aTimeZones[size_t(AIdx)];
+    }
 
     TCvtInfo* m_pCvt = nullptr;
     TCtrInfo* m_pCtr = nullptr;
@@ -132,8 +135,8 @@ TEST_F(TimezoneDlg, EdgeCasesOfTheState)
          "(1 pcs.)", "8 hours 0 minutes", "1 days 16 hours 0 minutes", 480, R::arApplied},
         {"From equal to To", TTzListId::TzListIdOut, 0x01, true, 0x01, 12 * 60, 12 * 60, "(1 pcs.)",
          "0 hours 1 minutes", "0 days 0 hours 1 minutes", 1, R::arApplied},
-        {"From one minute after To: the whole day", TTzListId::TzListIdMode, 0x02, true, 0x7F, 10 * 60,
-         9 * 60 + 59, "(1 pcs.)", "24 hours 0 minutes", "7 days 0 hours 0 minutes", 1440, R::arApplied},
+        {"From one minute after To: the whole day", TTzListId::TzListIdMode, 0x02, true, 0x7F, 10 * 60, 9 * 60 + 59,
+         "(1 pcs.)", "24 hours 0 minutes", "7 days 0 hours 0 minutes", 1440, R::arApplied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +152,8 @@ TEST_F(TimezoneDlg, EdgeCasesOfTheState)
         EXPECT_EQ(d.DayTotalText(), c.sDay);
         EXPECT_EQ(d.WeekTotalText(), c.sWeek);
         EXPECT_EQ(d.ClockMinutes(), c.nClockMinutes);
-        const TDbTimeZone before = c.list == TTzListId::TzListIdMode ? m_pCtr->m_aModeTzs[size_t(nFirst)]
-                                                                      : Zone(nFirst, int(c.list));
+        const TDbTimeZone before =
+            c.list == TTzListId::TzListIdMode ? m_pCtr->m_aModeTzs[size_t(nFirst)] : Zone(nFirst, int(c.list));
         EXPECT_EQ(d.Apply(), c.result);
         const TDbTimeZone& after =
             c.list == TTzListId::TzListIdMode ? m_pCtr->m_aModeTzs[size_t(nFirst)] : Zone(nFirst, int(c.list));
@@ -268,7 +271,8 @@ protected:
         const double r = c->width() * 0.3;
         const QPoint pt(c->width() / 2 + int(std::lround(r * std::cos(a))),
                         c->height() / 2 + int(std::lround(r * std::sin(a))));
-        const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(AButton);
+        const Qt::MouseButtons held =
+            AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(AButton);
         QMouseEvent e(AType, pt, c->mapToGlobal(pt), AButton, held, AMods);
         QCoreApplication::sendEvent(c, &e);
     }
@@ -349,8 +353,9 @@ TEST_F(TimezoneDlgWidget, MissingDaysAndARefusedWriteAreToldAndTheDialogStays)
     EXPECT_TRUE(m_pDlg->isVisible());
     EXPECT_FALSE(Zone(6).m_fEnabled);
 
-    TDbPlumbing::Exec(m_pDoc->Db(),
-                      QStringLiteral("CREATE TRIGGER tz_refuse BEFORE UPDATE ON tz BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    TDbPlumbing::Exec(
+        m_pDoc->Db(),
+        QStringLiteral("CREATE TRIGGER tz_refuse BEFORE UPDATE ON tz BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     m_pDlg->m_aDowChecks[2]->click();
     SetNextAnswer(TMsgBoxResult::Ok);
     m_pDlg->btnOk->click();

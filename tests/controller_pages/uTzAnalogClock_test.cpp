@@ -32,7 +32,9 @@ int MinuteAt(const TTzClockGeometry& G, int AMinute, bool ATwo, double AR)
 
 QString Hm(int AMinute)
 {
-    return QStringLiteral("%1:%2").arg(AMinute / 60, 2, 10, QLatin1Char('0')).arg(AMinute % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(AMinute / 60, 2, 10, QLatin1Char('0'))
+        .arg(AMinute % 60, 2, 10, QLatin1Char('0'));
 }
 
 TEST(TzClockGeometry, TimeUnderAPointIsRoundedUpToTheQuarterOnItsRing)
@@ -96,7 +98,9 @@ protected:
             m_aEvents.push_back(QStringLiteral("change %1+%2").arg(Hm(Begin())).arg(m_oClock.Minutes()));
         };
         m_oClock.OnMouseDown = [this](TTzAnalogClock*, const TTzAnalogClock::TMouse& M) {
-            m_aEvents.push_back(QStringLiteral("down %1%2").arg(int(M.m_nButton)).arg(M.m_fDouble ? QStringLiteral(" double") : QString()));
+            m_aEvents.push_back(QStringLiteral("down %1%2")
+                                    .arg(int(M.m_nButton))
+                                    .arg(M.m_fDouble ? QStringLiteral(" double") : QString()));
         };
     }
     int Begin() const
@@ -108,7 +112,8 @@ protected:
     TTzClockGeometry Geometry() const { return TTzClockGeometry(m_oClock.width(), m_oClock.height()); }
     void Send(QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::KeyboardModifiers AMods = {})
     {
-        const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(AButton);
+        const Qt::MouseButtons held =
+            AType == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(AButton);
         QMouseEvent e(AType, APos, m_oClock.mapToGlobal(APos), AButton, held, AMods);
         QCoreApplication::sendEvent(&m_oClock, &e);
     }

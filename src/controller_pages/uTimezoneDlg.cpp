@@ -33,24 +33,24 @@
 
 namespace {
 
-using TParamId = TTimezoneDlgData::TParamId;
+using TTzParam = TTimezoneDlgData::TParamId;
 
 constexpr int kTimezoneDlgHelp = 115;
-constexpr int kMaxDescription = 16384;
+constexpr int kTzMaxDescription = 16384;
 
-Qt::CheckState TriState(bool ACurrent, bool AValue)
+Qt::CheckState TzTriState(bool ACurrent, bool AValue)
 {
     return !ACurrent ? Qt::PartiallyChecked : AValue ? Qt::Checked : Qt::Unchecked;
 }
 
-std::optional<bool> TriValue(const QCheckBox* ABox)
+std::optional<bool> TzTriValue(const QCheckBox* ABox)
 {
     if (ABox->checkState() == Qt::PartiallyChecked)
         return std::nullopt;
     return ABox->checkState() == Qt::Checked;
 }
 
-QTime PickerTime(TDateTime ATime)
+QTime TzPickerTime(TDateTime ATime)
 {
     const int m = TTimezoneDlgData::MinuteOf(ATime);
     return QTime(m / 60, m % 60);
@@ -203,11 +203,11 @@ void TfmTimezoneDlg::CreateOptionGroups(QVBoxLayout* ALayout)
 
 void TfmTimezoneDlg::BindHandlers()
 {
-    const auto triState = [this](QCheckBox* ABox, TParamId AParam) {
+    const auto triState = [this](QCheckBox* ABox, TTzParam AParam) {
         connect(ABox, &QCheckBox::clicked, this, [this, ABox, AParam] {
             if (g_nLockCtrlEvents != 0)
                 return;
-            m_oData.SetTriState(AParam, TriValue(ABox));
+            m_oData.SetTriState(AParam, TzTriValue(ABox));
             if (m_oData.IsCurrent(AParam))
                 SetModified();
             UpdateClock();
@@ -215,11 +215,11 @@ void TfmTimezoneDlg::BindHandlers()
             UpdateTotals();
         });
     };
-    triState(chkEnabled, TParamId::piEnabled);
+    triState(chkEnabled, TTzParam::piEnabled);
     for (int d = 0; d < 7; ++d)
         triState(m_aDowChecks[d], TTimezoneDlgData::DayParam(d));
-    triState(chkCvdEnabled, TParamId::piACvdEnabled);
-    const auto paramCheck = [this](QCheckBox* ABox, TParamId AParam) {
+    triState(chkCvdEnabled, TTzParam::piACvdEnabled);
+    const auto paramCheck = [this](QCheckBox* ABox, TTzParam AParam) {
         connect(ABox, &QCheckBox::clicked, this, [this, ABox, AParam] {
             if (g_nLockCtrlEvents != 0)
                 return;
@@ -228,12 +228,12 @@ void TfmTimezoneDlg::BindHandlers()
             SetModified();
         });
     };
-    paramCheck(chkCtrMode, TParamId::piCtrMode);
-    paramCheck(chkCvdMax, TParamId::piACvdMax);
-    paramCheck(chkDescription, TParamId::piDescription);
+    paramCheck(chkCtrMode, TTzParam::piCtrMode);
+    paramCheck(chkCvdMax, TTzParam::piACvdMax);
+    paramCheck(chkDescription, TTzParam::piDescription);
     for (auto [pEdit, pCheck, nParam] :
-         {std::tuple{dtpTimeFrom, chkTimeFrom, TParamId::piFrom}, std::tuple{dtpTimeTo, chkTimeTo, TParamId::piTo}}) {
-        const TParamId p = nParam;
+         {std::tuple{dtpTimeFrom, chkTimeFrom, TTzParam::piFrom}, std::tuple{dtpTimeTo, chkTimeTo, TTzParam::piTo}}) {
+        const TTzParam p = nParam;
         connect(pEdit, &QTimeEdit::timeChanged, this, [this, p] { PickerChanged(p); });
         connect(pCheck, &QCheckBox::clicked, this, [this, p] { PickerChanged(p); });
     }
@@ -248,9 +248,9 @@ void TfmTimezoneDlg::BindHandlers()
             SetModified();
     });
     connect(edtDescription, &QPlainTextEdit::textChanged, this, [this] {
-        if (edtDescription->toPlainText().size() > kMaxDescription) {
+        if (edtDescription->toPlainText().size() > kTzMaxDescription) {
             TLockCtrlEvents oLock;
-            edtDescription->setPlainText(edtDescription->toPlainText().left(kMaxDescription));
+            edtDescription->setPlainText(edtDescription->toPlainText().left(kTzMaxDescription));
         }
         if (g_nLockCtrlEvents == 0)
             SetModified();
@@ -279,12 +279,12 @@ void TfmTimezoneDlg::ClockMouseDown(int AButton, QPoint APos, bool ADouble)
     }
 }
 
-void TfmTimezoneDlg::PickerChanged(TParamId AParam)
+void TfmTimezoneDlg::PickerChanged(TTzParam AParam)
 {
     if (g_nLockCtrlEvents != 0)
         return;
-    QTimeEdit* pEdit = AParam == TParamId::piFrom ? dtpTimeFrom : dtpTimeTo;
-    const QCheckBox* pCheck = AParam == TParamId::piFrom ? chkTimeFrom : chkTimeTo;
+    QTimeEdit* pEdit = AParam == TTzParam::piFrom ? dtpTimeFrom : dtpTimeTo;
+    const QCheckBox* pCheck = AParam == TTzParam::piFrom ? chkTimeFrom : chkTimeTo;
     if (m_oData.IsCommon(AParam) || pCheck->isChecked()) {
         const QTime t = pEdit->time();
         m_oData.SetPickerTime(AParam, TTimezoneDlgData::TimeOfMinute(t.hour() * 60 + t.minute()));
@@ -310,10 +310,10 @@ void TfmTimezoneDlg::PrepareShowing()
         m_oClock->SetTwoCircles(g_pAppSettings->m_fClockTwoCircles);
     m_oData.Load();
     const TTimezoneDlgData& d = m_oData;
-    grDescription->SetCheckComponent(d.IsCommon(TParamId::piDescription) ? nullptr : chkDescription);
-    chkDescription->setVisible(!d.IsCommon(TParamId::piDescription));
-    grCtrMode->SetCheckComponent(d.IsCommon(TParamId::piCtrMode) ? nullptr : chkCtrMode);
-    chkCtrMode->setVisible(d.m_fCtrMode && !d.IsCommon(TParamId::piCtrMode));
+    grDescription->SetCheckComponent(d.IsCommon(TTzParam::piDescription) ? nullptr : chkDescription);
+    chkDescription->setVisible(!d.IsCommon(TTzParam::piDescription));
+    grCtrMode->SetCheckComponent(d.IsCommon(TTzParam::piCtrMode) ? nullptr : chkCtrMode);
+    chkCtrMode->setVisible(d.m_fCtrMode && !d.IsCommon(TTzParam::piCtrMode));
     grCtrMode->setVisible(d.m_fCtrMode);
     setWindowTitle(d.Caption(m_sBaseCaption));
     grMaxCvd19->setVisible(d.m_fAntiCovid);
@@ -326,28 +326,28 @@ void TfmTimezoneDlg::UpdateCtrlData()
 {
     TLockCtrlEvents oLock;
     const TTimezoneDlgData& d = m_oData;
-    const auto showTri = [&d](QCheckBox* ABox, TParamId AParam, bool AValue) {
+    const auto showTri = [&d](QCheckBox* ABox, TTzParam AParam, bool AValue) {
         ABox->setTristate(!d.IsCommon(AParam));
-        ABox->setCheckState(TriState(d.IsCurrent(AParam), AValue));
+        ABox->setCheckState(TzTriState(d.IsCurrent(AParam), AValue));
     };
-    showTri(chkEnabled, TParamId::piEnabled, d.m_rTimeZone.m_fEnabled);
+    showTri(chkEnabled, TTzParam::piEnabled, d.m_rTimeZone.m_fEnabled);
     ShowDays();
-    chkTimeFrom->setVisible(!d.IsCommon(TParamId::piFrom));
-    chkTimeFrom->setChecked(d.IsCurrent(TParamId::piFrom));
-    chkTimeTo->setVisible(!d.IsCommon(TParamId::piTo));
-    chkTimeTo->setChecked(d.IsCurrent(TParamId::piTo));
+    chkTimeFrom->setVisible(!d.IsCommon(TTzParam::piFrom));
+    chkTimeFrom->setChecked(d.IsCurrent(TTzParam::piFrom));
+    chkTimeTo->setVisible(!d.IsCommon(TTzParam::piTo));
+    chkTimeTo->setChecked(d.IsCurrent(TTzParam::piTo));
     ShowPickerTimes();
     UpdateClock();
-    chkCtrMode->setChecked(d.IsCurrent(TParamId::piCtrMode));
+    chkCtrMode->setChecked(d.IsCurrent(TTzParam::piCtrMode));
     cbCtrMode->setCurrentIndex(TTimezoneDlgData::ModeItem(d.m_rTimeZone.m_nCtrMode));
     if (d.m_fAntiCovid) {
-        showTri(chkCvdEnabled, TParamId::piACvdEnabled, d.m_fCvdEnabled);
-        labCvdMax->setVisible(d.IsCommon(TParamId::piACvdMax));
-        chkCvdMax->setVisible(!d.IsCommon(TParamId::piACvdMax));
-        chkCvdMax->setChecked(d.IsCurrent(TParamId::piACvdMax));
+        showTri(chkCvdEnabled, TTzParam::piACvdEnabled, d.m_fCvdEnabled);
+        labCvdMax->setVisible(d.IsCommon(TTzParam::piACvdMax));
+        chkCvdMax->setVisible(!d.IsCommon(TTzParam::piACvdMax));
+        chkCvdMax->setChecked(d.IsCurrent(TTzParam::piACvdMax));
         edtCvdMax->setValue(d.m_nCvdMax);
     }
-    chkDescription->setChecked(d.IsCurrent(TParamId::piDescription));
+    chkDescription->setChecked(d.IsCurrent(TTzParam::piDescription));
     edtDescription->setPlainText(
         QString(d.m_rTimeZone.m_sDescription).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     edtDescription->document()->setModified(false);
@@ -361,9 +361,9 @@ void TfmTimezoneDlg::ShowDays()
     TLockCtrlEvents oLock;
     const TTimezoneDlgData& d = m_oData;
     for (int day = 0; day < 7; ++day) {
-        const TParamId p = TTimezoneDlgData::DayParam(day);
+        const TTzParam p = TTimezoneDlgData::DayParam(day);
         m_aDowChecks[day]->setTristate(!d.IsCommon(p));
-        m_aDowChecks[day]->setCheckState(TriState(d.IsCurrent(p), (d.m_rTimeZone.m_nDows >> day & 1) != 0));
+        m_aDowChecks[day]->setCheckState(TzTriState(d.IsCurrent(p), (d.m_rTimeZone.m_nDows >> day & 1) != 0));
     }
 }
 
@@ -383,8 +383,8 @@ void TfmTimezoneDlg::ReadCtrlData()
 void TfmTimezoneDlg::ShowPickerTimes()
 {
     TLockCtrlEvents oLock;
-    dtpTimeFrom->setTime(PickerTime(m_oData.m_dtFrom));
-    dtpTimeTo->setTime(PickerTime(m_oData.m_dtTo));
+    dtpTimeFrom->setTime(TzPickerTime(m_oData.m_dtFrom));
+    dtpTimeTo->setTime(TzPickerTime(m_oData.m_dtTo));
 }
 
 void TfmTimezoneDlg::UpdateCtrlState()
@@ -393,14 +393,14 @@ void TfmTimezoneDlg::UpdateCtrlState()
     const bool f = d.TimeEditable();
     grDaysOfWeek->setEnabled(f);
     grTime->setEnabled(f);
-    dtpTimeFrom->setEnabled(f && d.IsCurrent(TParamId::piFrom));
-    dtpTimeTo->setEnabled(f && d.IsCurrent(TParamId::piTo));
+    dtpTimeFrom->setEnabled(f && d.IsCurrent(TTzParam::piFrom));
+    dtpTimeTo->setEnabled(f && d.IsCurrent(TTzParam::piTo));
     m_oClock->setVisible(d.ClockVisible());
-    cbCtrMode->setEnabled(d.IsCurrent(TParamId::piCtrMode));
+    cbCtrMode->setEnabled(d.IsCurrent(TTzParam::piCtrMode));
     labCvdMax->setEnabled(d.m_fCvdEnabled);
     chkCvdMax->setEnabled(d.m_fCvdEnabled);
-    edtCvdMax->setEnabled(d.m_fCvdEnabled && d.IsCurrent(TParamId::piACvdMax));
-    edtDescription->setEnabled(d.IsCurrent(TParamId::piDescription));
+    edtCvdMax->setEnabled(d.m_fCvdEnabled && d.IsCurrent(TTzParam::piACvdMax));
+    edtDescription->setEnabled(d.IsCurrent(TTzParam::piDescription));
     grCtrMode->UpdateState();
     grDescription->UpdateState();
 }

@@ -10,13 +10,11 @@
 
 namespace {
 
-using TParamId = TTimezoneDlgData::TParamId;
-
-constexpr int kDayMinutes = 1440;
+constexpr int kTzDayMinutes = 1440;
 // piEnabled .. piCtrMode and piDescription.
 constexpr uint64_t kZoneParams = 0x27FF;
 
-bool ValidTime(int AHour, int AMinute)
+bool TzValidTime(int AHour, int AMinute)
 {
     return AHour >= 0 && AHour < 24 && AMinute >= 0 && AMinute < 60;
 }
@@ -32,7 +30,7 @@ int TTimezoneDlgData::MinuteOf(TDateTime ATime)
 
 TDateTime TTimezoneDlgData::TimeOfMinute(int AMinute)
 {
-    return ((AMinute % kDayMinutes + kDayMinutes) % kDayMinutes) / double(kDayMinutes);
+    return ((AMinute % kTzDayMinutes + kTzDayMinutes) % kTzDayMinutes) / double(kTzDayMinutes);
 }
 
 int TTimezoneDlgData::ListZoneCount() const
@@ -79,10 +77,10 @@ void TTimezoneDlgData::Load()
     }
     m_nCurrParams = m_nParams;
     Neutralise();
-    m_dtFrom = ValidTime(m_rTimeZone.m_nBeginHour, m_rTimeZone.m_nBeginMinute)
+    m_dtFrom = TzValidTime(m_rTimeZone.m_nBeginHour, m_rTimeZone.m_nBeginMinute)
                    ? TimeOfMinute(m_rTimeZone.m_nBeginHour * 60 + m_rTimeZone.m_nBeginMinute)
                    : TimeOfMinute(9 * 60);
-    m_dtTo = ValidTime(m_rTimeZone.m_nEndHour, m_rTimeZone.m_nEndMinute)
+    m_dtTo = TzValidTime(m_rTimeZone.m_nEndHour, m_rTimeZone.m_nEndMinute)
                  ? TimeOfMinute(m_rTimeZone.m_nEndHour * 60 + m_rTimeZone.m_nEndMinute)
                  : TimeOfMinute(18 * 60);
     m_fModified = false;
@@ -207,9 +205,9 @@ int TTimezoneDlgData::ClockBegin() const
 int TTimezoneDlgData::ClockMinutes() const
 {
     const int b = ClockBegin();
-    int e = (MinuteOf(m_dtTo) + 1) % kDayMinutes;
+    int e = (MinuteOf(m_dtTo) + 1) % kTzDayMinutes;
     if (e <= b)
-        e += kDayMinutes;
+        e += kTzDayMinutes;
     return e - b;
 }
 
@@ -223,7 +221,7 @@ void TTimezoneDlgData::SetFromClock(int ABegin, int AMinutes)
 void TTimezoneDlgData::SetWholeDay()
 {
     m_dtFrom = TimeOfMinute(0);
-    m_dtTo = TimeOfMinute(kDayMinutes - 1);
+    m_dtTo = TimeOfMinute(kTzDayMinutes - 1);
 }
 
 int TTimezoneDlgData::DayMinutes() const
@@ -233,7 +231,7 @@ int TTimezoneDlgData::DayMinutes() const
     const int f = MinuteOf(m_dtFrom), t = MinuteOf(m_dtTo);
     if (f == t)
         return 1;
-    return f < t ? t - f + 1 : t + kDayMinutes + 1 - f;
+    return f < t ? t - f + 1 : t + kTzDayMinutes + 1 - f;
 }
 
 int TTimezoneDlgData::WeekMinutes() const
@@ -254,7 +252,7 @@ QString TTimezoneDlgData::DayTotalText() const
 QString TTimezoneDlgData::WeekTotalText() const
 {
     const int w = WeekMinutes();
-    return Format(tr("%d days %d hours %d minutes"), {w / kDayMinutes, w / 60 % 24, w % 60});
+    return Format(tr("%d days %d hours %d minutes"), {w / kTzDayMinutes, w / 60 % 24, w % 60});
 }
 
 TTimezoneDlgData::TApplyResult TTimezoneDlgData::Apply()

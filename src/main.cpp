@@ -4,6 +4,7 @@
 #include "app/uAppStartup.h"
 #include "app/uCrashReport.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/CtrControllerPg.h"
 #include "facility_pages/uFacilityPg.h"
 #include "main_window/uMainWnd.h"
 #include "settings_dialogs/uCrashReportUi.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     InstallLivePhotoDlg();
     InstallControllerPages();
     InstallFacilityPages();
+    InstallCtrControllerPg();
     InstallTaskPages();
     SetMainWindowFactory(&TfmMain::Create);
     QStringList aArgs = QCoreApplication::arguments();

@@ -39,10 +39,11 @@ protected:
         DocFileTest::TearDown();
     }
     // The emulator's controller (address 3, serial 0x1234) as a record on the emulator's port.
-    TCtrInfo* StartEmulator(const QStringList& AArgs, uint8_t AModelCode = 0x24)
+    TCtrInfo* StartEmulator(const QStringList& AArgs, uint8_t AModelCode = 0x24,
+                            const QString& AFamily = QStringLiteral("portan"))
     {
         const QStringList aCode{QStringLiteral("--model-code"), QString::number(AModelCode)};
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs + aCode)) << m_oEmu.Error().toStdString();
+        EXPECT_TRUE(m_oEmu.Start(AFamily, AArgs + aCode)) << m_oEmu.Error().toStdString();
         TDbDocDevices& rDevs = m_pDoc->Devs();
         TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12345, QStringLiteral("Pty"), QString(), false,
                                           false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0, TCvtMode::CvtModeUndef,

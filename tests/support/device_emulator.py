@@ -58,8 +58,16 @@ that address and the first one's reply prevails on the line. A --ctr of model co
 concentrator: it lists the --vosk-ctr controllers, which answer requests by serial number but stay
 silent to range questions (--vosk-busy: the concentrator reports itself busy).
 
+Configuration block (command 13: without data it is read, with data it is stored): controllers of
+model code 0x25, 0x28 and 0x29 hold a block of 45, 80 and 68 bytes (--cfg-size N another length)
+whose byte 0 is its check byte, the 1-Wire CRC-8 over the other bytes from 0x55 on; other models
+refuse the command. The line "config" on standard input logs the first controller's block as
+"config <hex>". --apb-minutes N stores an anti-passback time of N minutes (-1: switched off) in the
+8-byte record at offset 176 of bank 0 (minutes low byte first, check byte 7 the 1-Wire CRC-8 of
+bytes 0-6; all 0xFF when off).
+
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
-controller commands set and read back, and counts door openings; every executed controller command
+controller commands set and read back (command 1 answers the extended status), and counts door openings; every executed controller command
 is logged to standard error as "ctr-cmd <command> <data in hex>".
 """
 
@@ -86,6 +94,32 @@ def log(*parts):
 
 def bcd(value):
     return (value // 10) * 16 + value % 10
+
+
+def crc8_1wire(data, crc=0):
+    """The 1-Wire CRC-8 (reflected polynomial 0x8C) of data, from crc on."""
+    for byte in data:
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8C if (crc ^ byte) & 1 else crc >> 1
+            byte >>= 1
+    return crc
+
+
+# Configuration block lengths by model code.
+CONFIG_SIZES = {0x25: 45, 0x28: 80, 0x29: 68}
+
+
+def default_config(size):
+    """A configuration block of size bytes: pass point 1 (door), option word 0x0800 (one bank), the
+    other bytes a pattern with zero runs, and byte 0 its check byte."""
+    block = bytearray(size)
+    if size > 3:
+        block[1], block[2], block[3] = 0x01, 0x00, 0x08
+    for i in range(8, size, 5):
+        block[i] = (i * 7) & 0xFF
+    if size:
+        block[0] = crc8_1wire(block[1:], 0x55)
+    return block
 
 
 class Controller:
@@ -123,6 +157,16 @@ class Controller:
         self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
         self.security_params = bytes([0x01, 10])  # source flags, alarm time
         self.flasher = None  # boot mode and firmware received (emulator_firmware.CtrFlasher)
+        size = CONFIG_SIZES.get(model_code)
+        self.config = None if size is None else default_config(size)
+
+    def set_apb_minutes(self, minutes):
+        if minutes < 0:
+            record = b"\xFF" * 8
+        else:
+            record = bytes([minutes & 0xFF, minutes >> 8, 0, 0, 0, 0, 0])
+            record += bytes([crc8_1wire(record)])
+        self.memory[(0, AREA_BANK)][176:184] = record
 
     # The event ring (bank 2): 8-byte records; the write and read addresses are clock bytes 8-11.
     def event_pointers(self):
@@ -222,6 +266,9 @@ class Converter:
                 return None  # in boot mode a controller hears nothing but the programming commands
             body = ctr.flasher.command(ctr, data)
             return None if body is None else (body, False)
+        if cmd == 1:
+            # Extended status: count, clock second, state (mode in bits 4-5), 12 V, temperature, CR2032.
+            return bytes([5, bcd(time.localtime().tm_sec), (ctr.mode & 3) << 4, 120, 25, 30]), False
         if cmd == 7:
             ctr.door_opens += 1
             return b"", False
@@ -282,6 +329,13 @@ class Converter:
             return b"", False
         if cmd == 9:
             return self.ctr.version_body(), False
+        if cmd == 13:
+            if self.ctr.config is None:
+                return b"", True
+            if data:
+                self.ctr.config = bytearray(data)
+                return b"", False
+            return bytes(self.ctr.config), False
         if cmd == 0xF0 and data and data[0] == 0x01:
             # Addressed by serial number: data 01 asks the bus address, 01 nn sets it.
             if len(data) >= 2:
@@ -941,12 +995,20 @@ def main():
                         help="answer key-bank writes without storing them")
     parser.add_argument("--keys", type=int, default=0, metavar="N",
                         help="start with N keys in each key bank (see Controller.store_keys)")
+    parser.add_argument("--cfg-size", type=int, default=-1, metavar="N",
+                        help="the configuration block is N bytes long (with its check byte)")
+    parser.add_argument("--apb-minutes", type=int, default=None, metavar="N",
+                        help="anti-passback time in minutes (-1: switched off)")
     args = parser.parse_args()
 
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
     ctr.features = args.features
     ctr.two_banks = args.two_banks
     ctr.store_keys(args.keys)
+    if args.cfg_size >= 0:
+        ctr.config = default_config(args.cfg_size)
+    if args.apb_minutes is not None:
+        ctr.set_apb_minutes(args.apb_minutes)
     if args.fw_payload > 0:
         ctr.flasher = emulator_firmware.CtrFlasher(args, log)
     bootloader = emulator_firmware.Bootloader(args, log)
@@ -1038,6 +1100,8 @@ def main():
                         bank, area, offset, length = (int(x, 0) for x in command[5:].split(b":"))
                         data = ctr.read(bank, area, offset, length)
                         log("memory", bank, "%02x" % area, offset, data.hex() if data is not None else "none")
+                    elif command == b"config" and not isinstance(cvt, DeskReader):
+                        log("config", ctr.config.hex() if ctr.config is not None else "none")
                     elif command in (b"card-on", b"card-off") and isinstance(cvt, DeskReader):
                         for reply in cvt.set_card(command == b"card-on"):
                             endpoint.write(reply)

@@ -1,0 +1,134 @@
+#include "controller_pages/uCtrBlockSync.h"
+
+#include "app/uCtrTabWork.h"
+#include "devices/uController.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "storage/uDbDocDevices.h"
+
+namespace {
+
+template <class T> void MarkPending(T& AItem, bool ASave)
+{
+    AItem.m_nSyncMode = ASave ? TCtrSyncMode::smWrite : TCtrSyncMode::smRead;
+    AItem.m_nSyncStatus = TCtrSyncStatus::ssPending;
+}
+
+template <class T> void TakeStatus(const T& AItem, TCtrBlockItem& VItem)
+{
+    VItem.m_nSyncMode = AItem.m_nSyncMode;
+    VItem.m_nSyncStatus = AItem.m_nSyncStatus;
+}
+
+} // namespace
+
+void PrepareBlockItem(TController& ACtr, const TCtrInfo& ACtrI, TCtrParamBlock ABlock, bool ASave)
+{
+    switch (ABlock) {
+    case TCtrParamBlock::pbFire:
+        if (ASave)
+            ACtr.m_rFire.Assign(ACtrI.m_nFireSrcFlags, ACtrI.m_nFireTemp);
+        MarkPending(ACtr.m_rFire, ASave);
+        break;
+    case TCtrParamBlock::pbSecurity:
+        if (ASave)
+            ACtr.m_rSecurity.Assign(ACtrI.m_nSecSrcFlags, ACtrI.m_nSecAlarmTime);
+        MarkPending(ACtr.m_rSecurity, ASave);
+        break;
+    case TCtrParamBlock::pbApbTime:
+        if (ASave) {
+            ACtr.m_rApbTime.m_fEnabled = ACtrI.m_fApbEnable;
+            ACtr.m_rApbTime.m_nMinutes = ACtrI.m_nApbTime;
+        }
+        MarkPending(ACtr.m_rApbTime, ASave);
+        break;
+    }
+}
+
+TCtrBlockItem TakeBlockItem(const TController& ACtr, TCtrParamBlock ABlock)
+{
+    TCtrBlockItem r;
+    switch (ABlock) {
+    case TCtrParamBlock::pbFire:
+        r.m_nSrcFlags = ACtr.m_rFire.m_nSrcFlags;
+        r.m_nValue = ACtr.m_rFire.m_nLimitTemp;
+        TakeStatus(ACtr.m_rFire, r);
+        break;
+    case TCtrParamBlock::pbSecurity:
+        r.m_nSrcFlags = ACtr.m_rSecurity.m_nSrcFlags;
+        r.m_nValue = ACtr.m_rSecurity.m_nAlarmTime;
+        TakeStatus(ACtr.m_rSecurity, r);
+        break;
+    case TCtrParamBlock::pbApbTime:
+        r.m_fEnabled = ACtr.m_rApbTime.m_fEnabled;
+        r.m_nValue = ACtr.m_rApbTime.m_nMinutes;
+        TakeStatus(ACtr.m_rApbTime, r);
+        break;
+    }
+    return r;
+}
+
+void ApplyBlockItem(TCtrInfo& ACtrI, TCtrParamBlock ABlock, const TCtrBlockItem& AItem)
+{
+    if (AItem.m_nSyncStatus != TCtrSyncStatus::ssSucc || AItem.m_nSyncMode == TCtrSyncMode::smNone)
+        return;
+    const bool fRead = AItem.m_nSyncMode == TCtrSyncMode::smRead;
+    switch (ABlock) {
+    case TCtrParamBlock::pbFire:
+        if (fRead)
+            ACtrI.SetFireParams(AItem.m_nSrcFlags, uint8_t(AItem.m_nValue), true);
+        else if (ACtrI.m_nFireSrcFlags == AItem.m_nSrcFlags && ACtrI.m_nFireTemp == AItem.m_nValue)
+            ACtrI.SetFireParams(ACtrI.m_nFireSrcFlags, ACtrI.m_nFireTemp, true);
+        break;
+    case TCtrParamBlock::pbSecurity:
+        if (fRead)
+            ACtrI.SetSecurityParams(AItem.m_nSrcFlags, uint8_t(AItem.m_nValue), true);
+        else if (ACtrI.m_nSecSrcFlags == AItem.m_nSrcFlags && ACtrI.m_nSecAlarmTime == AItem.m_nValue)
+            ACtrI.SetSecurityParams(ACtrI.m_nSecSrcFlags, ACtrI.m_nSecAlarmTime, true);
+        break;
+    case TCtrParamBlock::pbApbTime:
+        if (fRead)
+            ACtrI.SetApbTime(AItem.m_fEnabled, AItem.m_fEnabled ? AItem.m_nValue : ACtrI.m_nApbTime, true);
+        else if (ACtrI.m_fApbEnable == AItem.m_fEnabled && (!AItem.m_fEnabled || ACtrI.m_nApbTime == AItem.m_nValue))
+            ACtrI.SetApbTime(ACtrI.m_fApbEnable, ACtrI.m_nApbTime, true);
+        break;
+    }
+}
+
+bool StartBlockSync(TCtrTabWork& AWork, TCtrParamBlock ABlock, bool ASave, std::function<void()> ADone)
+{
+    if (!AWork.CtrEnabled())
+        return false;
+    {
+        TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
+        PrepareBlockItem(*AWork.GetCtr(), *AWork.CtrInfo(), ABlock, ASave);
+    }
+    auto fnDone = [&AWork, ABlock, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
+        const HRESULT nStatus = ACmd->m_hrStatus;
+        AWork.RemoveCmdHandler(ACmd);
+        if (nStatus < 0 || AWork.CtrH() == nullptr)
+            return;
+        TCtrBlockItem rItem;
+        {
+            TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
+            rItem = TakeBlockItem(*AWork.GetCtr(), ABlock);
+        }
+        {
+            TDocUpdateGuard oUpdate;
+            ApplyBlockItem(*AWork.CtrInfo(), ABlock, rItem);
+        }
+        if (ADone)
+            ADone();
+    };
+    switch (ABlock) {
+    case TCtrParamBlock::pbFire:
+        AWork.SyncFireParams(ASave, std::move(fnDone));
+        break;
+    case TCtrParamBlock::pbSecurity:
+        AWork.SyncSecurityParams(ASave, std::move(fnDone));
+        break;
+    case TCtrParamBlock::pbApbTime:
+        AWork.SyncApbTime(ASave, std::move(fnDone));
+        break;
+    }
+    return true;
+}

@@ -62,10 +62,7 @@ int main(int argc, char* argv[])
                 SetNextFileName(sDir + QStringLiteral("/gate.q7w"));
                 pCfg->DoCfgLoadFromFile();
             }
-            page.move(24, 24);
-            fOk = pCfg != nullptr && ShowExposed(page);
-            Settle(500);
-            fOk = fOk && SaveScreen(QString::fromLocal8Bit(argv[2]));
+            fOk = pCfg != nullptr && ShowAndShoot(page, QString::fromLocal8Bit(argv[2]));
             if (pCfg != nullptr) {
                 std::printf("status: %s\n", qPrintable(pCfg->labCfgStatus->text()));
                 std::printf("flags: %d\n", pCfg->lbCfgFlags->count());

@@ -3,12 +3,11 @@
 // preparing one screen of cells (50 rows), against formatting every key number once in a plain loop,
 // in the same run. Reports the table's time and its ratio to the formatting ("ratio" < 1: faster).
 
-#include "app/uApp.h"
+#include "FacBenchRig.h"
+#include "UiBenchMain.h"
+
 #include "facility_pages/uFacKeyViewData.h"
-#include "foundation/uAppSettings.h"
 #include "model/uDbTypesFacPeople.h"
-#include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -23,14 +22,10 @@ namespace {
 constexpr int kKeys = 100000;
 constexpr int kScreenRows = 50;
 
-struct TBenchKeys
+struct TBenchKeys : TFacBenchRig
 {
-    TBenchKeys() : settings(true)
+    TBenchKeys() : fac(oFac), doc(oDoc)
     {
-        g_pAppSettings = &settings;
-        app = std::make_unique<TApp>(true);
-        g_pApp = app.get();
-        g_pDbDoc = &doc;
         for (int i = 0; i < kKeys / 2; ++i) {
             auto p = std::make_unique<TEmployee>();
             p->m_pFacility = &fac;
@@ -49,16 +44,8 @@ struct TBenchKeys
             fac.m_oKeys.Add(std::move(p));
         }
     }
-    ~TBenchKeys()
-    {
-        g_pDbDoc = nullptr;
-        g_pApp = nullptr;
-        g_pAppSettings = nullptr;
-    }
-    TAppSettings settings;
-    std::unique_ptr<TApp> app;
-    TDbDoc doc;
-    TFacility fac;
+    TFacility& fac;
+    TDbDoc& doc;
 };
 
 // Every key number formatted once: the least a row costs.
@@ -110,11 +97,5 @@ BENCHMARK(BM_KeyRowsWithSearch100000)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunUiBenchmarks(argc, argv);
 }

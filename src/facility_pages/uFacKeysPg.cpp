@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 namespace {
@@ -51,19 +50,10 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
     m_oImages = MakeTableImages();
     lvItems->SetSmallImages(m_oImages.get());
     lvItems->SetAcceptFiles(true);
-    lvItems->viewport()->installEventFilter(this);
     lvItems->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
         CellHintShow(AItem, AColumn, CanShow, HintInfo);
     };
-    connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (g_nLockCtrlEvents != 0)
-            return;
-        RaiseIdle(kIdleFocusRow);
-        if (Owner().IsFocusPage(this))
-            UpdateMainStatusBar();
-    });
-    connect(lvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { RaiseIdle(kIdleFocusRow); });
+    FollowSelection(kIdleFocusRow);
     CreateMenu();
 }
 
@@ -205,41 +195,7 @@ void TfmFacKeysPg::FacUpdate(TFacUFlags AUpdates)
 
 bool TfmFacKeysPg::MyActionExecute(TMyActionKind AType)
 {
-    switch (AType) {
-    case K::maEditCut:
-        EditCut();
-        return true;
-    case K::maEditCopy:
-        EditCopy();
-        return true;
-    case K::maEditPaste:
-        EditPaste();
-        return true;
-    case K::maEditAdd:
-        DoAddItem();
-        return true;
-    case K::maEditChange:
-        DoChangeItem();
-        return true;
-    case K::maEditDelete:
-        DoDeleteItem(ShiftHeld());
-        return true;
-    case K::maEditClear:
-        DoClear(ShiftHeld());
-        return true;
-    case K::maSelectAll:
-        lvItems->selectAll();
-        return true;
-    case K::maViewRefresh:
-        RefreshRows();
-        return true;
-    case K::maQuickSearch:
-        return ToolBarHlpr().TryGotoSearchPanel();
-    case K::maEditTableMode:
-        return EditTableMode();
-    default:
-        return false;
-    }
+    return ListActionExecute(AType);
 }
 
 bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
@@ -279,17 +235,6 @@ bool TfmFacKeysPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
     const TFacKey* pKey = m_oViewData->GetKey(lvItems->ItemIndex());
     return pKey != nullptr && g_pAppVarMngr != nullptr &&
            g_pAppVarMngr->TryGetAppVarValueForFacKey(AVar, pKey, VValue);
-}
-
-bool TfmFacKeysPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-        return true;
-    } catch (...) {
-        ShowAppException(std::current_exception());
-        return false;
-    }
 }
 
 // ---- add, change, delete, clipboard ----
@@ -384,34 +329,12 @@ void TfmFacKeysPg::EditUpdate(bool ASave)
         return;
     if (!ASave) {
         e.SetCellEditValue(pKey->m_sDescription);
-        if (QPlainTextEdit* pMemo = e.MemoCtrl(); pMemo != nullptr && pMemo != m_pLimitedMemo) {
-            // The memo has no length limit of its own: longer text is cut as it comes.
-            m_pLimitedMemo = pMemo;
-            connect(pMemo, &QPlainTextEdit::textChanged, pMemo, [pMemo] {
-                if (pMemo->toPlainText().size() > kDescriptionLimit) {
-                    QTextCursor c = pMemo->textCursor();
-                    pMemo->setPlainText(pMemo->toPlainText().left(kDescriptionLimit));
-                    c.setPosition(kDescriptionLimit);
-                    pMemo->setTextCursor(c);
-                }
-            });
-        }
+        LimitCellMemo(kDescriptionLimit);
         lvItems->SetItemIndex(e.Row());
         return;
     }
     if (e.EditModified())
         Guarded([&] { pKey->SetDescription(e.GetCellEditValue().left(kDescriptionLimit)); });
-}
-
-bool TfmFacKeysPg::EditTableMode()
-{
-    TMyListViewEditor& e = Editor();
-    if (e.Editing()) {
-        e.StopCellEdit(true);
-        return true;
-    }
-    const int nRow = lvItems->ItemIndex();
-    return nRow >= 0 && e.TryStartCellEdit(nRow, -1);
 }
 
 // ---- clicks and hints ----
@@ -488,28 +411,6 @@ void TfmFacKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo
         VInfo);
     if (VCanShow && g_pApp != nullptr)
         g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
-}
-
-bool TfmFacKeysPg::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    if (lvItems != nullptr && AWatched == lvItems->viewport()) {
-        if (AEvent->type() == QEvent::MouseButtonPress) {
-            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
-            if (pMouse->button() == Qt::LeftButton && CellClicked(pMouse->position().toPoint(), pMouse->modifiers()))
-                return true;
-        } else if (AEvent->type() == QEvent::MouseButtonDblClick) {
-            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
-            int nRow = -1;
-            int nCol = -1;
-            lvItems->HitTest(pMouse->position().toPoint().x(), pMouse->position().toPoint().y(), nRow, nCol, false);
-            if (pMouse->button() == Qt::LeftButton && nRow >= 0) {
-                lvItems->SetItemIndex(nRow);
-                DoChangeItem();
-                return true;
-            }
-        }
-    }
-    return TFacTablePage::eventFilter(AWatched, AEvent);
 }
 
 // ---- jumps and cards ----

@@ -10,9 +10,6 @@
 #include "facility_pages/uFacTablePage.h"
 #include "ui_kit/uCardTaker.h"
 
-#include <QPlainTextEdit>
-#include <QPointer>
-
 #include <memory>
 
 class TImageList;
@@ -40,16 +37,14 @@ public:
     TFacility& Facility() const;
     TFacKey* FocusKey() const { return m_pFocusKey; }
 
-    bool DoAddItem();
-    bool DoChangeItem();
-    bool DoDeleteItem(bool AForce);
-    bool DoClear(bool AForce);
-    void EditCopy();
-    void EditCut();
-    void EditPaste();
-    bool EditTableMode();
-    // A click on the table at APos (viewport co-ordinates); true when it acted on a cell.
-    bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers);
+    bool DoAddItem() override;
+    bool DoChangeItem() override;
+    bool DoDeleteItem(bool AForce) override;
+    bool DoClear(bool AForce) override;
+    void EditCopy() override;
+    void EditCut() override;
+    void EditPaste() override;
+    bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) override;
 
 protected:
     TTableViewData& ViewData() const override;
@@ -62,7 +57,7 @@ protected:
     void SetSortColumn(int AColId) override;
     int SelectedCount() const override;
     void ProcessIdleFlags(uint32_t AFlags) override;
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void RefreshRows() override;
 
 private:
     enum : uint32_t
@@ -72,16 +67,12 @@ private:
     };
     void CreateMenu();
     void ViewUpdateAllView();
-    void RefreshRows();
     void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
     int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
     void EditUpdate(bool ASave);
-    bool Guarded(const std::function<void()>& AWork);
     void ShowCardKey(const struct TFacKeyCardResult& AResult);
 
     std::unique_ptr<TFacKeyViewData> m_oViewData;
     std::unique_ptr<TImageList> m_oImages;
     TFacKey* m_pFocusKey = nullptr;
-    // The cell editor's memo once its length limit is bound.
-    QPointer<QPlainTextEdit> m_pLimitedMemo;
 };

@@ -1,6 +1,7 @@
 #include "facility_pages/uFacTablePage.h"
 
 #include "app/uApp.h"
+#include "app/uAppMsgBox.h"
 #include "facility_pages/uFacilityPg.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
 #include <QTimer>
@@ -51,6 +53,7 @@ TFacTablePage::TFacTablePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : m
             [this](const QPoint& AGlobalPos) { Host().ShowToolbarMenu(m_rKind.m_nToolbar, AGlobalPos); });
     connect(tbItems, &TMyToolBar::DoubleClicked, this, [this] { Host().ShowToolbarDlg(m_rKind.m_nToolbar); });
     BindColumnHints(*lvItems, m_rKind.m_nTable);
+    lvItems->viewport()->installEventFilter(this);
 }
 
 TFacTablePage::~TFacTablePage()
@@ -193,6 +196,119 @@ int TFacTablePage::FindEditableCell(bool AFindRow, bool APrev, int ARow, int ACo
         if (typeOf(c, VEditType))
             return c;
     return -1;
+}
+
+bool TFacTablePage::Guarded(const std::function<void()>& AWork)
+{
+    try {
+        AWork();
+        return true;
+    } catch (...) {
+        ShowAppException(std::current_exception());
+        return false;
+    }
+}
+
+void TFacTablePage::FollowSelection(uint32_t AFocusFlag)
+{
+    connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, AFocusFlag] {
+        if (g_nLockCtrlEvents != 0)
+            return;
+        RaiseIdle(AFocusFlag);
+        if (m_rOwner.IsFocusPage(this))
+            UpdateMainStatusBar();
+    });
+    connect(lvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, AFocusFlag] { RaiseIdle(AFocusFlag); });
+}
+
+bool TFacTablePage::ListActionExecute(TMyActionKind AType)
+{
+    using K = TMyActionKind;
+    switch (AType) {
+    case K::maEditCut:
+        EditCut();
+        return true;
+    case K::maEditCopy:
+        EditCopy();
+        return true;
+    case K::maEditPaste:
+        EditPaste();
+        return true;
+    case K::maEditAdd:
+        DoAddItem();
+        return true;
+    case K::maEditChange:
+        DoChangeItem();
+        return true;
+    case K::maEditDelete:
+        DoDeleteItem(ShiftHeld());
+        return true;
+    case K::maEditClear:
+        DoClear(ShiftHeld());
+        return true;
+    case K::maSelectAll:
+        lvItems->selectAll();
+        return true;
+    case K::maViewRefresh:
+        RefreshRows();
+        return true;
+    case K::maQuickSearch:
+        return m_oTbHlpr->TryGotoSearchPanel();
+    case K::maEditTableMode:
+        return EditTableMode();
+    default:
+        return false;
+    }
+}
+
+bool TFacTablePage::EditTableMode()
+{
+    if (m_oLvEditor->Editing()) {
+        m_oLvEditor->StopCellEdit(true);
+        return true;
+    }
+    const int nRow = lvItems->ItemIndex();
+    return nRow >= 0 && m_oLvEditor->TryStartCellEdit(nRow, -1);
+}
+
+bool TFacTablePage::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (lvItems != nullptr && AWatched == lvItems->viewport()) {
+        if (AEvent->type() == QEvent::MouseButtonPress) {
+            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
+            if (pMouse->button() == Qt::LeftButton && CellClicked(pMouse->position().toPoint(), pMouse->modifiers()))
+                return true;
+        } else if (AEvent->type() == QEvent::MouseButtonDblClick) {
+            auto* pMouse = static_cast<QMouseEvent*>(AEvent);
+            const QPoint pt = pMouse->position().toPoint();
+            int nRow = -1;
+            int nCol = -1;
+            const THitTests hit = lvItems->HitTest(pt.x(), pt.y(), nRow, nCol, false);
+            if (pMouse->button() == Qt::LeftButton && nRow >= 0 && !hit.Contains(THitTest::htOnButton)) {
+                lvItems->SetItemIndex(nRow);
+                DoChangeItem();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TFacTablePage::LimitCellMemo(int ALimit)
+{
+    QPlainTextEdit* pMemo = m_oLvEditor->MemoCtrl();
+    if (pMemo == nullptr || pMemo == m_pLimitedMemo)
+        return;
+    m_pLimitedMemo = pMemo;
+    connect(pMemo, &QPlainTextEdit::textChanged, pMemo, [pMemo, ALimit] {
+        if (pMemo->toPlainText().size() > ALimit) {
+            QTextCursor c = pMemo->textCursor();
+            pMemo->setPlainText(pMemo->toPlainText().left(ALimit));
+            c.setPosition(ALimit);
+            pMemo->setTextCursor(c);
+        }
+    });
 }
 
 // ---- tool bar and quick search ----

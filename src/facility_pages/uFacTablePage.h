@@ -10,8 +10,11 @@
 #include "facility_pages/uFacilityTab.h"
 #include "ui_kit/uListViewEditor.h"
 
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,6 +67,24 @@ public:
     static bool ShiftHeld();
     // The delete question under cfDeleteItem unless AForce; true to go on.
     bool ConfirmDelete(const QString& AText, bool AForce);
+    // The list's actions the table pages answer alike (cut, copy, paste, add, change, delete, clear,
+    // select all, refresh, quick search, table mode); true when handled.
+    bool ListActionExecute(TMyActionKind AType);
+    // While a cell edit is open, ends it storing it; else starts one on the focused row. True when an
+    // edit was open or could start.
+    bool EditTableMode();
+    // A click on the table at APos (viewport co-ordinates); true when it acted on a cell.
+    virtual bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) = 0;
+
+    virtual bool DoAddItem() = 0;
+    virtual bool DoChangeItem() = 0;
+    virtual bool DoDeleteItem(bool AForce) = 0;
+    virtual bool DoClear(bool AForce) = 0;
+    virtual void EditCopy() = 0;
+    virtual void EditCut() = 0;
+    virtual void EditPaste() = 0;
+    virtual void RefreshRows() = 0;
+
     // A confirmation through the window; true to go on (also when it is switched off).
     bool ConfirmFlag(const QString& AText, TConfirmFlag AFlag);
     // The header-click setting (m_fNoSortHeader).
@@ -106,6 +127,16 @@ protected:
     int FindEditableCell(bool AFindRow, bool APrev, int ARow, int ACol,
                          const std::vector<std::pair<int, TMLVEditType>>& ATags, TMLVEditType& VEditType) const;
 
+    // Runs AWork, showing what it raises; false when it raised.
+    bool Guarded(const std::function<void()>& AWork);
+    // A selection change (not by code) raises AFocusFlag and updates the status bar of the focused page.
+    void FollowSelection(uint32_t AFocusFlag);
+    // Presses and double clicks on the rows: CellClicked, else a double click edits the row.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+    // Cuts the cell editor's memo to ALimit characters as text comes (the memo has no limit of its own).
+    void LimitCellMemo(int ALimit);
+
     // Frees the cell editor and the table; a page calls it first in its destructor, so that they go
     // before the view data they show, and send the page nothing while they go.
     void FreeTable();
@@ -128,6 +159,8 @@ private:
     std::unique_ptr<TMyListViewEditor> m_oLvEditor;
     std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
     std::vector<TSortMenu*> m_aSortMenus;
+    // The cell editor's memo once its length limit is bound.
+    QPointer<QPlainTextEdit> m_pLimitedMemo;
     uint32_t m_nIdleFlags = 0;
     bool m_fIdlePosted = false;
 };

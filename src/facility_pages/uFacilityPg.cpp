@@ -1,6 +1,7 @@
 #include "facility_pages/uFacilityPg.h"
 
 #include "app/uAppHelp.h"
+#include "facility_pages/uFacArsPg.h"
 #include "facility_pages/uFacInfoPg.h"
 #include "facility_pages/uFacKeysPg.h"
 #include "facility_pages/uFacilitiesDlg.h"
@@ -114,6 +115,8 @@ void InstallFacilityPages()
                                    [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacKeysPg(AOwner); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAccessRights),
+                                   [](TfmFacilityPg& AOwner) { return new TfmFacAccessRightsPg(AOwner); });
     TfmMain::SetFacilitiesDlg([](QWidget* AParent) {
         auto* pMain = qobject_cast<TfmMain*>(AParent);
         ShowFacilitiesDlg(AParent, pMain != nullptr ? pMain->PageHost() : DetachedPageHost());

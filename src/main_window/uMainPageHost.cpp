@@ -1,7 +1,10 @@
 #include "main_window/uMainPageHost.h"
 
 #include "app/uApp.h"
+#include "foundation/uAppSettings.h"
+#include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
+#include "ui_kit/uTableCtrl.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainWnd.h"
@@ -150,6 +153,20 @@ void TMainPageHost::OpenConverterTab(TCvtInfo* ACvtI, bool AActivate)
 bool TMainPageHost::GotoArea(TArea* AArea)
 {
     return m_rMain.GotoArea(AArea);
+}
+
+bool TMainPageHost::ShowConnectCtrTable()
+{
+    m_rMain.OpenConnectTab();
+    TfmConnectPg* pPage = m_rMain.ConnectPage();
+    if (pPage == nullptr)
+        return false;
+    if (g_pAppSettings->m_nCtrTableState == TCtrTableState::ctsMinimized)
+        pPage->SetCtrTableState(TCtrTableState::ctsNormal);
+    pPage->CtrViewData().UpdateAllView();
+    pPage->SelectTable(TfmConnectPg::TTableId::tiCtrs, true);
+    pPage->lvCtrs()->setFocus();
+    return true;
 }
 
 bool TMainPageHost::CanConfirm(TConfirmFlag AFlag) const

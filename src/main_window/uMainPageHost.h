@@ -40,6 +40,7 @@ public:
     int FindCtrTab(const TCtrInfo* ACtrI) const override;
     void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) override;
     bool GotoArea(TArea* AArea) override;
+    bool ShowConnectCtrTable() override;
     bool CanConfirm(TConfirmFlag AFlag) const override;
     bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) override;
     bool ShowControllerDlg(TCvtHandle* ACvtH) override;

@@ -78,6 +78,10 @@ public:
     virtual int FindCtrTab(const TCtrInfo* ACtrI) const = 0;
     virtual void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) = 0;
     virtual bool GotoArea(TArea* AArea) = 0;
+    // The connection tab opened or selected on its controller table (a minimised table shown at its
+    // normal size), which shows the controllers selected in the document (ctrisCtrSelected) and takes
+    // the focus; false without a window.
+    virtual bool ShowConnectCtrTable() = 0;
     // ---- confirmations and dialogs ----
     virtual bool CanConfirm(TConfirmFlag AFlag) const = 0;
     virtual bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) = 0;
@@ -146,6 +150,7 @@ public:
     int FindCtrTab(const TCtrInfo*) const override { return -1; }
     void OpenConverterTab(TCvtInfo*, bool) override {}
     bool GotoArea(TArea*) override { return false; }
+    bool ShowConnectCtrTable() override { return false; }
     bool CanShowSettingsDlg() const override { return false; }
     bool ShowSettingsDlg(int, int) override { return false; }
     bool CanConfirm(TConfirmFlag) const override { return false; }

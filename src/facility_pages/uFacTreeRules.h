@@ -1,0 +1,67 @@
+#pragma once
+
+// Rules the facility tree pages (access rights, areas, departments) share, without widgets: what a
+// delete takes (the selected nodes with their whole branches, hidden ones included) and its question,
+// where a paste goes, and which importer a dropped file goes to. Main thread only.
+
+#include "model/uDbTypesFacList.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdint>
+
+// The nodes a delete of the selected ones removes: each selected node with its whole branch, every
+// node counted once; AOne gets the node when exactly one goes.
+template <class TNode> int FacTreeCountGoing(const TFacOwnList<TNode>& AList, bool AParentGoes, TNode*& VOne)
+{
+    int n = 0;
+    for (TNode* p : AList) {
+        const bool fGoes = AParentGoes || p->Selected();
+        if (fGoes) {
+            ++n;
+            VOne = p;
+        }
+        n += FacTreeCountGoing(TNode::ChildrenOf(p), fGoes, VOne);
+    }
+    return n;
+}
+
+// 'Delete "%s"?' when one node goes, else "Delete selected items (%d pcs.)?" with every node that goes.
+template <class TNode> QString FacTreeDeleteQuestion(const TFacOwnList<TNode>& ATop)
+{
+    TNode* pOne = nullptr;
+    const int n = FacTreeCountGoing(ATop, false, pOne);
+    if (n == 1)
+        return QCoreApplication::translate("TFacTreePage", "Delete \"%1\"?").arg(pOne->m_sName);
+    return QCoreApplication::translate("TFacTreePage", "Delete selected items (%1 pcs.)?").arg(n);
+}
+
+// Where a paste goes: beside the focused node (its parent, at its place), else at the end of the top level.
+template <class TNode> struct TFacTreePastePlace
+{
+    TNode* m_pParent = nullptr;
+    int m_nIndex = -1;
+};
+
+template <class TNode>
+TFacTreePastePlace<TNode> FacTreePastePlace(const TFacOwnList<TNode>& ATop, const TNode* AFocused)
+{
+    if (AFocused == nullptr)
+        return {};
+    const TFacOwnList<TNode>& aLevel = AFocused->m_pParent != nullptr ? TNode::ChildrenOf(AFocused->m_pParent) : ATop;
+    return {AFocused->m_pParent, aLevel.IndexOf(AFocused)};
+}
+
+// The table files of a tree page's import and export.
+enum class TFacTableFile : uint8_t
+{
+    ftNone,
+    ftCsv,
+    ftExcel,
+    ftCalc
+};
+
+// The importer of a dropped file by its extension (any case): ".xlsx" and ".xls" the Excel reader,
+// ".ods" the Calc reader, ".csv" the CSV reader; ftNone for other files.
+TFacTableFile FacTableFileOfDropped(const QString& AFileName);

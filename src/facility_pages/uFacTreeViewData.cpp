@@ -1,0 +1,31 @@
+#include "facility_pages/uFacTreeViewData.h"
+
+#include "app/uApp.h"
+#include "facility_pages/uFacTreeRules.h"
+#include "foundation/uAppSettings.h"
+
+#include <QFileInfo>
+
+QString FacTreeFirstLine(const QString& AText)
+{
+    const qsizetype n = AText.indexOf(QLatin1Char('\r'));
+    return n < 0 ? AText : AText.left(n);
+}
+
+int8_t FacTreeDescriptionImage(const QString& AText)
+{
+    const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
+    return fHint && AText.contains(QLatin1Char('\r')) ? 0 : -1;
+}
+
+TFacTableFile FacTableFileOfDropped(const QString& AFileName)
+{
+    const QString sExt = QFileInfo(AFileName).suffix().toLower();
+    if (sExt == QLatin1String("xlsx") || sExt == QLatin1String("xls"))
+        return TFacTableFile::ftExcel;
+    if (sExt == QLatin1String("ods"))
+        return TFacTableFile::ftCalc;
+    if (sExt == QLatin1String("csv"))
+        return TFacTableFile::ftCsv;
+    return TFacTableFile::ftNone;
+}

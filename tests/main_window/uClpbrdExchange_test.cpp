@@ -5,10 +5,10 @@
 #include "main_window/uClpbrdExchange.h"
 
 #include "support/gui/GuiWait.h"
+#include "support/gui/LineProcess.h"
 #include "support/gui/XvfbDisplay.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -80,65 +80,6 @@ TEST(ClpbrdExchange, WritesBothFormatsAndReadsOnlyItsOwnValidType)
     EXPECT_EQ(exchange.LoadClpbrdData(C::cdtNone), std::nullopt);
 }
 
-QString ToolsDir()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -3) +
-           QStringLiteral("/tests/tools");
-}
-
-// A process whose output is read line by line.
-class TLineProcess
-{
-public:
-    explicit TLineProcess(const QProcessEnvironment& AEnv) { m_oProcess.setProcessEnvironment(AEnv); }
-    ~TLineProcess()
-    {
-        if (m_oProcess.state() != QProcess::NotRunning) {
-            m_oProcess.closeWriteChannel();
-            if (!m_oProcess.waitForFinished(10000)) {
-                m_oProcess.kill();
-                m_oProcess.waitForFinished();
-            }
-        }
-    }
-    QProcess& Process() { return m_oProcess; }
-    // Waits for a line equal to ALine (lines before it are consumed).
-    bool WaitLine(const QString& ALine)
-    {
-        return WaitFor([&] {
-            m_oProcess.waitForReadyRead(20);
-            while (m_oProcess.canReadLine()) {
-                m_sLast = QString::fromUtf8(m_oProcess.readLine()).trimmed();
-                if (m_sLast == ALine)
-                    return true;
-            }
-            return false;
-        });
-    }
-    // The next line that starts with APrefix.
-    QString NextLine(const QString& APrefix)
-    {
-        QString found;
-        WaitFor([&] {
-            m_oProcess.waitForReadyRead(20);
-            while (m_oProcess.canReadLine()) {
-                const QString line = QString::fromUtf8(m_oProcess.readLine()).trimmed();
-                if (line.startsWith(APrefix)) {
-                    found = line;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    void Send(const QByteArray& ALine) { m_oProcess.write(ALine + '\n'); }
-
-private:
-    QProcess m_oProcess;
-    QString m_sLast;
-};
-
 class ClipboardDesktop : public ::testing::Test
 {
 protected:
@@ -161,7 +102,7 @@ protected:
     std::unique_ptr<TLineProcess> StartPeer()
     {
         auto peer = std::make_unique<TLineProcess>(m_oEnv);
-        peer->Process().start(ToolsDir() + QStringLiteral("/brelv_clip_peer"), {});
+        peer->Process().start(TestBuildDir() + QStringLiteral("/tests/tools/brelv_clip_peer"), {});
         EXPECT_TRUE(peer->Process().waitForStarted());
         return peer;
     }

@@ -12,12 +12,10 @@
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 
 #include <memory>
 
@@ -47,21 +45,6 @@ std::vector<TCtrEvent> MakeRing()
     return a;
 }
 
-std::unique_ptr<QStandardItemModel> SameTexts(TCtrEvMonViewData& AVD)
-{
-    std::vector<int> aCols;
-    for (int c = 1; c <= kEventsColumnCount; ++c)
-        if ((AVD.VisibleColumns() >> (c - 1)) & 1)
-            aCols.push_back(c);
-    auto p = std::make_unique<QStandardItemModel>(AVD.GetCount(), int(aCols.size()));
-    for (int r = 0; r < AVD.GetCount(); ++r) {
-        const TCtrEventViewItem& rItem = AVD.Item(r);
-        for (size_t n = 0; n < aCols.size(); ++n)
-            p->setItem(r, int(n), new QStandardItem(rItem.m_aText[size_t(aCols[n])]));
-    }
-    return p;
-}
-
 void BM_EvMonTake16384RebuildAndSearch(benchmark::State& AState)
 {
     TAppSettings settings(true);
@@ -83,42 +66,33 @@ void BM_EvMonTake16384RebuildAndSearch(benchmark::State& AState)
         lv.SetViewData(&vd);
         vd.UpdateColumnState(&lv, false);
         lv.show();
-        const auto source = SameTexts(vd);
+        const auto source = SameVisibleTexts<kEventsColumnCount>(vd);
         QSortFilterProxyModel proxy;
-        proxy.setSourceModel(source.get());
-        proxy.setFilterKeyColumn(-1);
-        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-        double fOurs = 0, fProxy = 0;
+        FilterAnyColumn(proxy, source.get());
         int nRows = 0, nProxyRows = 0;
-        for (auto _ : AState) {
-            QCoreApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            const int16_t nHalf = int16_t((mon.EvMonReadIdx() + kRing / 2) % kRing);
-            mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), nHalf, nHalf, ring), kRing, 1.0);
-            mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, int16_t((nHalf + kRing / 2) % kRing), ring), kRing, 1.0);
-            vd.SetSearchText(sSearch);
-            vd.DataHint(0, kScreenRows - 1);
-            QCoreApplication::processEvents();
-            nRows = vd.GetCount();
-            vd.SetSearchText(QString());
-            vd.DataHint(0, kScreenRows - 1);
-            QCoreApplication::processEvents();
-            const double a = double(t.nsecsElapsed()) / 1e9;
-            t.restart();
-            proxy.setFilterFixedString(sSearch);
-            nProxyRows = proxy.rowCount();
-            proxy.setFilterFixedString(QString());
-            benchmark::DoNotOptimize(proxy.rowCount());
-            const double b = double(t.nsecsElapsed()) / 1e9;
-            AState.SetIterationTime(a);
-            fOurs += a;
-            fProxy += b;
-        }
+        CompareWithReference(
+            AState,
+            [&] {
+                const int16_t nHalf = int16_t((mon.EvMonReadIdx() + kRing / 2) % kRing);
+                mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), nHalf, nHalf, ring), kRing, 1.0);
+                mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, int16_t((nHalf + kRing / 2) % kRing), ring), kRing,
+                             1.0);
+                vd.SetSearchText(sSearch);
+                vd.DataHint(0, kScreenRows - 1);
+                QCoreApplication::processEvents();
+                nRows = vd.GetCount();
+                vd.SetSearchText(QString());
+                vd.DataHint(0, kScreenRows - 1);
+            },
+            [&] {
+                proxy.setFilterFixedString(sSearch);
+                nProxyRows = proxy.rowCount();
+                proxy.setFilterFixedString(QString());
+                benchmark::DoNotOptimize(proxy.rowCount());
+            });
         AState.counters["entries"] = mon.Count();
         AState.counters["rows"] = nRows;
         AState.counters["proxy_rows"] = nProxyRows;
-        AState.counters["ratio"] = fProxy > 0 ? fOurs / fProxy : 0;
         lv.SetViewData(nullptr);
     }
     app.reset();
@@ -129,14 +103,3 @@ void BM_EvMonTake16384RebuildAndSearch(benchmark::State& AState)
 } // namespace
 
 BENCHMARK(BM_EvMonTake16384RebuildAndSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

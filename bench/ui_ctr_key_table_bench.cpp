@@ -12,12 +12,10 @@
 #include "model/uDbTypesCtrFlags.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 
 #include <memory>
 
@@ -57,21 +55,6 @@ struct TBenchKeyTable
 };
 
 // A plain item model with the texts of the table's visible columns, one row per key.
-std::unique_ptr<QStandardItemModel> SameTexts(TCtrKeyViewData& AVD)
-{
-    std::vector<int> aCols;
-    for (int c = 1; c <= kCtrKeyColumnCount; ++c)
-        if ((AVD.VisibleColumns() >> (c - 1)) & 1)
-            aCols.push_back(c);
-    auto p = std::make_unique<QStandardItemModel>(AVD.GetCount(), int(aCols.size()));
-    for (int r = 0; r < AVD.GetCount(); ++r) {
-        const TCtrKeyViewItem& rItem = AVD.Item(r);
-        for (size_t n = 0; n < aCols.size(); ++n)
-            p->setItem(r, int(n), new QStandardItem(rItem.m_aText[size_t(aCols[n])]));
-    }
-    return p;
-}
-
 void BM_CtrKeyTableRebuildAndSearch65536(benchmark::State& AState)
 {
     TBenchKeyTable keys;
@@ -82,51 +65,30 @@ void BM_CtrKeyTableRebuildAndSearch65536(benchmark::State& AState)
     lv.SetViewData(&vd);
     vd.UpdateColumnState(&lv, false);
     lv.show();
-    const auto source = SameTexts(vd);
+    const auto source = SameVisibleTexts<kCtrKeyColumnCount>(vd);
     QSortFilterProxyModel proxy;
-    proxy.setSourceModel(source.get());
-    proxy.setFilterKeyColumn(-1);
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    double fOurs = 0, fProxy = 0;
+    FilterAnyColumn(proxy, source.get());
     int nRows = 0, nProxyRows = 0;
-    for (auto _ : AState) {
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        vd.SetSearchText(kSearch);
-        vd.DataHint(0, kScreenRows - 1);
-        QCoreApplication::processEvents();
-        nRows = vd.GetCount();
-        vd.SetSearchText(QString());
-        vd.DataHint(0, kScreenRows - 1);
-        QCoreApplication::processEvents();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        t.restart();
-        proxy.setFilterFixedString(kSearch);
-        nProxyRows = proxy.rowCount();
-        proxy.setFilterFixedString(QString());
-        benchmark::DoNotOptimize(proxy.rowCount());
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fProxy += b;
-    }
+    CompareWithReference(
+        AState,
+        [&] {
+            vd.SetSearchText(kSearch);
+            vd.DataHint(0, kScreenRows - 1);
+            QCoreApplication::processEvents();
+            nRows = vd.GetCount();
+            vd.SetSearchText(QString());
+            vd.DataHint(0, kScreenRows - 1);
+        },
+        [&] {
+            proxy.setFilterFixedString(kSearch);
+            nProxyRows = proxy.rowCount();
+            proxy.setFilterFixedString(QString());
+            benchmark::DoNotOptimize(proxy.rowCount());
+        });
     AState.counters["rows"] = nRows;
     AState.counters["proxy_rows"] = nProxyRows;
-    AState.counters["ratio"] = fProxy > 0 ? fOurs / fProxy : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_CtrKeyTableRebuildAndSearch65536)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -15,10 +15,10 @@
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -125,25 +125,7 @@ struct TTables
 
 template <typename TOurs, typename TPlain> void Compare(benchmark::State& AState, TOurs AOurs, TPlain APlain)
 {
-    double fOurs = 0, fPlain = 0;
-    for (auto _ : AState) {
-        // Each side's time includes the events it posts, and none of the other side's.
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        AOurs();
-        QCoreApplication::processEvents();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        QCoreApplication::processEvents();
-        t.restart();
-        APlain();
-        QCoreApplication::processEvents();
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fPlain += b;
-    }
-    AState.counters["ratio"] = fPlain > 0 ? fOurs / fPlain : 0;
+    CompareWithReference(AState, AOurs, APlain);
 }
 
 void BM_Fill2000(benchmark::State& AState)
@@ -206,14 +188,3 @@ BENCHMARK(BM_Fill2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildAfterSort2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterBySearch2000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,10 +4,11 @@
 #include "main_window/uDocTabHost.h"
 #include "ui_kit/uSmartTabs.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -61,46 +62,26 @@ void BM_Switch1000Among20Tabs(benchmark::State& AState)
     plainWindow.show();
     QApplication::processEvents();
 
-    double tabsTotal = 0;
-    double plainTotal = 0;
-    for (auto _ : AState) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int s = 0; s < kSwitches; ++s)
-            host.SelectTab(NextBenchIndex(s));
-        QApplication::processEvents();
-        const double tabs = double(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
-        QWidget* shown = nullptr;
-        for (int s = 0; s < kSwitches; ++s) {
-            if (shown)
-                shown->hide();
-            shown = frames[size_t(NextBenchIndex(s))];
-            shown->show();
-            shown->raise();
-        }
-        QApplication::processEvents();
-        shown->hide();
-        const double plain = double(timer.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(tabs);
-        tabsTotal += tabs;
-        plainTotal += plain;
-    }
-    AState.counters["ratio"] = plainTotal > 0 ? tabsTotal / plainTotal : 0;
+    CompareWithReference(
+        AState,
+        [&] {
+            for (int s = 0; s < kSwitches; ++s)
+                host.SelectTab(NextBenchIndex(s));
+        },
+        [&] {
+            QWidget* shown = nullptr;
+            for (int s = 0; s < kSwitches; ++s) {
+                if (shown)
+                    shown->hide();
+                shown = frames[size_t(NextBenchIndex(s))];
+                shown->show();
+                shown->raise();
+            }
+            QApplication::processEvents();
+            shown->hide();
+        });
 }
 
 } // namespace
 
 BENCHMARK(BM_Switch1000Among20Tabs)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

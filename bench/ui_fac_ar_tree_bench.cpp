@@ -5,16 +5,13 @@
 // time and its ratio to the walk ("ratio" < 1: faster).
 
 #include "FacBenchRig.h"
-#include "UiBenchMain.h"
+#include "QtBenchRig.h"
 
 #include "facility_pages/uFacArViewData.h"
 #include "model/uDbTypesFacTrees.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -68,37 +65,26 @@ void BM_ArTreeRowsWithSearch20000(benchmark::State& AState)
     vd.SetSearchColId(TFacArColumnId::farciAccessRight);
     lv.show();
     const QString sSearch = QStringLiteral("gate");
-    double fOurs = 0, fPlain = 0;
     int nRows = 0;
-    for (auto _ : AState) {
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        vd.SetSearchText(sSearch);
-        vd.DataHint(0, kScreenRows - 1);
-        QCoreApplication::processEvents();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        nRows = vd.GetCount();
-        vd.SetSearchText(QString());
-        QCoreApplication::processEvents();
-        t.restart();
-        const TQuickSearch search(sSearch);
-        benchmark::DoNotOptimize(WalkPlain(rights.oFac.m_oARs, search));
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fPlain += b;
-    }
+    CompareWithReference(
+        AState,
+        [&] {
+            vd.SetSearchText(sSearch);
+            vd.DataHint(0, kScreenRows - 1);
+        },
+        [&] {
+            const TQuickSearch search(sSearch);
+            benchmark::DoNotOptimize(WalkPlain(rights.oFac.m_oARs, search));
+        },
+        TPostedEvents::Timed,
+        [&] {
+            nRows = vd.GetCount();
+            vd.SetSearchText(QString());
+        });
     AState.counters["rights"] = rights.m_nMade;
     AState.counters["rows"] = nRows;
-    AState.counters["ratio"] = fPlain > 0 ? fOurs / fPlain : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_ArTreeRowsWithSearch20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    return RunUiBenchmarks(argc, argv);
-}

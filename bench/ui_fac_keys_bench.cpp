@@ -4,16 +4,13 @@
 // in the same run. Reports the table's time and its ratio to the formatting ("ratio" < 1: faster).
 
 #include "FacBenchRig.h"
-#include "UiBenchMain.h"
+#include "QtBenchRig.h"
 
 #include "facility_pages/uFacKeyViewData.h"
 #include "model/uDbTypesFacPeople.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -67,35 +64,21 @@ void BM_KeyRowsWithSearch100000(benchmark::State& AState)
     lv.SetViewData(&vd);
     vd.UpdateColumnState(&lv, false);
     lv.show();
-    double fOurs = 0, fPlain = 0;
     int nRows = 0;
-    for (auto _ : AState) {
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        vd.SetSearchText(QStringLiteral("building 3"));
-        vd.DataHint(0, kScreenRows - 1);
-        QCoreApplication::processEvents();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        nRows = vd.GetCount();
-        vd.SetSearchText(QString());
-        QCoreApplication::processEvents();
-        t.restart();
-        benchmark::DoNotOptimize(FormatPlain(keys.fac, keys.doc.m_pKeyViewFmt));
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fPlain += b;
-    }
+    CompareWithReference(
+        AState,
+        [&] {
+            vd.SetSearchText(QStringLiteral("building 3"));
+            vd.DataHint(0, kScreenRows - 1);
+        },
+        [&] { benchmark::DoNotOptimize(FormatPlain(keys.fac, keys.doc.m_pKeyViewFmt)); }, TPostedEvents::Timed,
+        [&] {
+            nRows = vd.GetCount();
+            vd.SetSearchText(QString());
+        });
     AState.counters["rows"] = nRows;
-    AState.counters["ratio"] = fPlain > 0 ? fOurs / fPlain : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_KeyRowsWithSearch100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    return RunUiBenchmarks(argc, argv);
-}

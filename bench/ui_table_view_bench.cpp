@@ -6,11 +6,11 @@
 // its ratio to the plain view ("ratio" < 1: faster).
 #include "ui_kit/uTableCtrl.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -137,20 +137,7 @@ struct TViews
 
 template <typename TOurs, typename TPlain> void Compare(benchmark::State& AState, TOurs AOurs, TPlain APlain)
 {
-    double fOurs = 0, fPlain = 0;
-    for (auto _ : AState) {
-        QElapsedTimer t;
-        t.start();
-        AOurs();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        t.restart();
-        APlain();
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fPlain += b;
-    }
-    AState.counters["ratio"] = fPlain > 0 ? fOurs / fPlain : 0;
+    CompareWithReference(AState, AOurs, APlain, TPostedEvents::Ignored);
 }
 
 void BM_Fill100k(benchmark::State& AState)
@@ -226,14 +213,3 @@ BENCHMARK(BM_SortByText100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollScreens)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreEverySecondOf65536)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,10 +9,10 @@
 #include "task_pages/uTaskViewData.h"
 #include "ui_kit/uTableCtrl.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -81,40 +81,17 @@ void BM_RebuildWithSearch20000(benchmark::State& AState)
     lv.resize(1000, 600);
     lv.SetViewData(&vd);
     lv.show();
-    double fOurs = 0, fPlain = 0;
     int nRows = 0;
-    for (auto _ : AState) {
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        vd.SetSearchText(QStringLiteral("building 3"));
-        QCoreApplication::processEvents();
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        nRows = vd.GetCount();
-        vd.SetSearchText(QString());
-        QCoreApplication::processEvents();
-        t.restart();
-        benchmark::DoNotOptimize(FormatPlain(tasks.doc.m_oTasks));
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOurs += a;
-        fPlain += b;
-    }
+    CompareWithReference(
+        AState, [&] { vd.SetSearchText(QStringLiteral("building 3")); },
+        [&] { benchmark::DoNotOptimize(FormatPlain(tasks.doc.m_oTasks)); }, TPostedEvents::Timed,
+        [&] {
+            nRows = vd.GetCount();
+            vd.SetSearchText(QString());
+        });
     AState.counters["rows"] = nRows;
-    AState.counters["ratio"] = fPlain > 0 ? fOurs / fPlain : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_RebuildWithSearch20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,10 +3,10 @@
 // Reports the old trigger's time and its ratio to today's ("ratio" > 1: slower).
 #include "task_pages/uTTrigDateTimePgData.h"
 
+#include "QtBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -17,33 +17,11 @@ void BM_PreviewDaily30YearsOld(benchmark::State& AState)
     TTTrigDateTimePgData today(EncodeDateTime(2026, 5, 4, 8, 0, 0, 0));
     old.m_fRepeat = true;
     today.m_fRepeat = true;
-    double fOld = 0, fToday = 0;
-    for (auto _ : AState) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(old.Preview(dtNow));
-        const double a = double(t.nsecsElapsed()) / 1e9;
-        t.restart();
-        benchmark::DoNotOptimize(today.Preview(dtNow));
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        AState.SetIterationTime(a);
-        fOld += a;
-        fToday += b;
-    }
-    AState.counters["ratio"] = fToday > 0 ? fOld / fToday : 0;
+    CompareWithReference(
+        AState, [&] { benchmark::DoNotOptimize(old.Preview(dtNow)); },
+        [&] { benchmark::DoNotOptimize(today.Preview(dtNow)); }, TPostedEvents::Ignored);
 }
 
 } // namespace
 
 BENCHMARK(BM_PreviewDaily30YearsOld)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,13 +1,10 @@
-#pragma once
-
-// The main of a benchmark of the interface: a QApplication (offscreen unless a platform is named)
-// around the registered benchmarks.
+// The main of the interface benchmarks: their widgets need an application, offscreen unless asked.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
-inline int RunUiBenchmarks(int argc, char** argv)
+int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,10 +1,13 @@
 // The sub-pages of the controller tab that are built, each registered for its page number.
 
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 
 void InstallControllerPages()
 {
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpKeys),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrKeysPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpMonitor),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrMonitorPg(AOwner); });
 }

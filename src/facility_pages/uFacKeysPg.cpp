@@ -39,7 +39,7 @@ const TKeyFormat* ViewFmt()
 } // namespace
 
 TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
-    : TFacTablePage(AOwner, {TMyTableId::mtiFacKeys, TMyToolbarId::mtbiFacKeys, TAppFontElementId::afeTableFacKeys,
+    : TCachedTableSubPage(AOwner, {TMyTableId::mtiFacKeys, TMyToolbarId::mtbiFacKeys, TAppFontElementId::afeTableFacKeys,
                              HelpContext::hcFacKeys, int(C::fkciNumber)})
 {
     setObjectName(QStringLiteral("fmFacKeysPg"));
@@ -91,35 +91,7 @@ void TfmFacKeysPg::Init()
               [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); });
 }
 
-// ---- view data and the search, sort and selection of the table page ----
-
-TTableViewData& TfmFacKeysPg::ViewData() const
-{
-    return *m_oViewData;
-}
-
-QString TfmFacKeysPg::SearchText() const
-{
-    return m_oViewData->SearchText();
-}
-
-void TfmFacKeysPg::SetSearchText(const QString& AText)
-{
-    m_oViewData->SetSearchText(AText);
-}
-
-int TfmFacKeysPg::SearchColId() const
-{
-    return int(m_oViewData->SearchColId());
-}
-
-bool TfmFacKeysPg::SetSearchColId(int AColId)
-{
-    if (int(m_oViewData->SearchColId()) == AColId)
-        return false;
-    m_oViewData->SetSearchColId(C(AColId));
-    return true;
-}
+// ---- the sort and selection of the table page ----
 
 int TfmFacKeysPg::SortValue() const
 {

@@ -14,7 +14,7 @@
 
 class TImageList;
 
-class TfmFacKeysPg : public TFacTablePage, public ICardTaker, public IFacItemPage
+class TfmFacKeysPg : public TCachedTableSubPage<TFacTablePage, TFacKeyViewData>, public ICardTaker, public IFacItemPage
 {
     Q_OBJECT
 public:
@@ -47,11 +47,6 @@ public:
     bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) override;
 
 protected:
-    TTableViewData& ViewData() const override;
-    QString SearchText() const override;
-    void SetSearchText(const QString& AText) override;
-    int SearchColId() const override;
-    bool SetSearchColId(int AColId) override;
     int SortValue() const override;
     void SetSortValue(int AValue) override;
     void SetSortColumn(int AColId) override;
@@ -72,7 +67,6 @@ private:
     void EditUpdate(bool ASave);
     void ShowCardKey(const struct TFacKeyCardResult& AResult);
 
-    std::unique_ptr<TFacKeyViewData> m_oViewData;
     std::unique_ptr<TImageList> m_oImages;
     TFacKey* m_pFocusKey = nullptr;
 };

@@ -101,6 +101,8 @@ public:
     void SetItemData(const TListItem& AItem);
     // Where the mouse was last pressed, released or moved over the rows (viewport co-ordinates).
     QPoint LastMousePos() const { return m_ptLastMouse; }
+    // The keyboard modifiers held when files were last dropped on the list.
+    Qt::KeyboardModifiers DropModifiers() const { return m_nDropModifiers; }
 
     // TCustomListView
     int GetItemCount() const override;
@@ -203,6 +205,7 @@ private:
     bool m_fColMapPosted = false;
     bool m_fRelayoutPosted = false;
     QPoint m_ptLastMouse;
+    Qt::KeyboardModifiers m_nDropModifiers;
     TTypeAhead m_oTypeAhead;
     mutable int m_nCacheRow = -1;
     mutable TListItem m_oCacheItem;

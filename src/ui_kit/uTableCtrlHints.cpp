@@ -319,6 +319,7 @@ void TListView::dropEvent(QDropEvent* AEvent)
         if (url.isLocalFile())
             aFiles.append(url.toLocalFile());
     AEvent->acceptProposedAction();
+    m_nDropModifiers = AEvent->modifiers();
     if (!aFiles.isEmpty())
         OnDropFiles(this, aFiles);
 }

@@ -8,30 +8,13 @@
 
 #include "devices/uCtrRecords.h"
 #include "devices/uDevSettings.h"
+#include "support/CtrKeyCells.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 
 namespace {
-
-// A cell as the key memory holds it: number, blocked, access.
-using TCellKey = std::tuple<uint64_t, bool, int>;
-using TCellMap = std::map<std::pair<int, int>, TCellKey>;
-
-TCellMap CellKeys(const TCtrInfo& ACtrI)
-{
-    TCellMap m;
-    for (const auto& p : ACtrI.m_oCardsDump->m_oKeys)
-        for (int b = 0; b < 2; ++b) {
-            const TDKeyBankParams& r = p->m_aBanks[size_t(b)];
-            if (r.m_nCell >= 0)
-                m[{b, r.m_nCell}] = {p->m_rKeyNum.GetAsUInt64(), r.m_fBlocked, r.m_nAccess};
-        }
-    return m;
-}
 
 class CtrTabSync : public CtrTabWorkFixture
 {

@@ -1,0 +1,99 @@
+#pragma once
+
+// Sub-page 4 of a controller tab ("Keys"): the controller's key memory in a table (TCtrKeyViewData),
+// as a key list or as the memory's cells, of both banks or, in entry/exit mode, of one (the tabs
+// "In && Out", "In", "Out"); rows out of step with the controller drawn bold; the keys read from and
+// written to the controller (all of them or only the cells out of step) through the tab's
+// synchronisation; searched together with the window's quick search, sorted by header clicks and the
+// "Sort" menu; files dropped on the table imported into the key memory. The key dialog, key editing,
+// import and export are not built yet: their actions stay disabled. The rules live in
+// uCtrKeysPgRules.h and uCtrKeyDrop.h. Main thread only.
+
+#include "controller_pages/uCtrDocTab.h"
+#include "controller_pages/uCtrKeyViewData.h"
+#include "controller_pages/uCtrKeysPgRules.h"
+#include "main_window/uTableSubPage.h"
+#include "ui_kit/uHintWindow.h"
+
+#include <QFont>
+
+#include <array>
+#include <memory>
+
+class QTabBar;
+class TDKey;
+class TImageList;
+class TfmControllerPg;
+struct TKeyDropResult;
+
+class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>, public ICtrDocTab
+{
+    Q_OBJECT
+public:
+    explicit TfmCtrKeysPg(TfmControllerPg& AOwner);
+    ~TfmCtrKeysPg() override;
+
+    // ICtrDocTab
+    void Init() override;
+    void Save() override;
+    void OnPageClose(bool ASave, bool AAuto) override;
+    void OnAppSettingsChange() override;
+    void OnDbChange() override;
+    void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
+    void OnCtrNotify(TCtrNotifs) override {}
+    void OnPgNotify(TCtrPgNotifMsg) override {}
+    bool MyActionExecute(TMyActionKind AType) override;
+    bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
+    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
+    void UpdateMainToolBar() override { BindMainSearchPanel(); }
+    void UpdateMainStatusBar() override { ShowStatusBarCount(); }
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+
+    TCtrKeyViewData& KeyViewData() const { return *m_oViewData; }
+    TCtrInfo& CtrInfo() const;
+    QTabBar* BankTabs() const { return tcKeys; }
+    QAction* PageAction(TCtrKeysPgAction AAction) const { return m_aActions[size_t(AAction)]; }
+    TDKey* FocusKey() const { return m_pFocusKey; }
+    const QFont& BoldFont() const { return m_oBoldFont; }
+
+    // Starts a read or write of the keys through the tab; false when nothing was started.
+    bool DoKeyTransfer(TKeyTransfer ATransfer);
+    void DoToggleKeyShowCells();
+    // Imports files as a drop on the table does (AAddAll: Shift held); failures and skipped files are
+    // told in an error box.
+    TKeyDropResult DropFiles(const QStringList& AFiles, bool AAddAll);
+
+protected:
+    int SortValue() const override;
+    void SetSortValue(int AValue) override;
+    void SetSortColumn(int AColId) override;
+    int SelectedCount() const override;
+    void ProcessIdleFlags(uint32_t AFlags) override;
+    void RefreshRows() override;
+
+private:
+    enum : uint32_t
+    {
+        kIdleFocusRow = 1,
+        kIdleShowFocusKey = 2
+    };
+    void CreateActions();
+    void CreateMenu();
+    void UpdateActions();
+    TCtrKeysPgState PageState() const;
+    void UpdateTabCtrl();
+    void UpdateCtrs();
+    void UpdateFonts();
+    void BankTabChanged(int AIndex);
+    void ViewUpdateAllView();
+    void ApplyKeysSort();
+    void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
+
+    TfmControllerPg& m_rOwner;
+    std::unique_ptr<TImageList> m_oImages;
+    QTabBar* tcKeys = nullptr;
+    std::array<QAction*, size_t(TCtrKeysPgAction::ckaExport) + 1> m_aActions{};
+    TSortMenu* m_pSortMenu = nullptr;
+    QFont m_oBoldFont;
+    TDKey* m_pFocusKey = nullptr;
+};

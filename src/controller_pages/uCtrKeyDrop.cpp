@@ -1,0 +1,69 @@
+#include "controller_pages/uCtrKeyDrop.h"
+
+#include "controller_pages/uCtrKeysPgRules.h"
+#include "foundation/uException.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+QString DropText(const char* AText)
+{
+    return QCoreApplication::translate("TfmCtrKeysPg", AText);
+}
+
+// Reads one file; false for a kind no importer reads.
+bool ImportDroppedFile(TCtrInfo& ACtrI, const QString& AFile, TDroppedKeyFile AKind, bool AClear,
+               const TKeyProgressProc& AProgress)
+{
+    switch (AKind) {
+    case TDroppedKeyFile::dkfCsv:
+        ACtrI.ImportFromCsv(AFile, ACtrI.m_pKeyViewFmt, AProgress, AClear);
+        return true;
+    case TDroppedKeyFile::dkfExcel:
+        ACtrI.ImportFromExcel(AFile, ACtrI.m_pKeyViewFmt, AProgress, AClear);
+        return true;
+    case TDroppedKeyFile::dkfCalc:
+        ACtrI.ImportFromOOCalc(AFile, ACtrI.m_pKeyViewFmt, AProgress, AClear);
+        return true;
+    case TDroppedKeyFile::dkfKeyBase:
+        ACtrI.ImportFromBaseQ7tDb(AFile, false, true, AProgress, AClear);
+        return true;
+    case TDroppedKeyFile::dkfCtrDoc:
+    case TDroppedKeyFile::dkfJson:
+        ACtrI.ImportKeysFromJsonFile14(AFile, AClear);
+        return true;
+    case TDroppedKeyFile::dkfSkip:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
+                                     const TKeyProgressProc& AProgress)
+{
+    TKeyDropResult r;
+    for (const QString& sFile : AFiles) {
+        const QString sName = QFileInfo(sFile).fileName();
+        const TDroppedKeyFile nKind = DroppedKeyFileKind(sFile, AOffice);
+        if (nKind == TDroppedKeyFile::dkfSkip) {
+            const bool fXls = QFileInfo(sFile).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+            r.aMessages << QStringLiteral("\"%1\": %2").arg(
+                sName, fXls ? DropText("skipped, Excel 97-2003 workbooks are read through LibreOffice, which is not installed")
+                            : DropText("skipped, no key importer reads this kind of file"));
+            continue;
+        }
+        try {
+            ImportDroppedFile(ACtrI, sFile, nKind, !AAddAll && r.nImported == 0, AProgress);
+        } catch (...) {
+            r.aMessages << QStringLiteral("\"%1\": %2").arg(sName, ExceptionMessage(std::current_exception()));
+            r.fFailed = true;
+            break;
+        }
+        ++r.nImported;
+    }
+    return r;
+}

@@ -140,7 +140,8 @@ void TfmFacAccessRightDlg::CreateControls()
         m_oData.Grid().RestoreSelect(lvCtrs);
     };
     lvCtrs->SetViewData(&grid);
-    lvCtrs->viewport()->installEventFilter(this);
+    m_pGridViewport = lvCtrs->viewport();
+    m_pGridViewport->installEventFilter(this);
     connect(lvCtrs, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& APos) { menuCtrs->popup(lvCtrs->viewport()->mapToGlobal(APos)); });
     connect(lvCtrs->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
@@ -297,7 +298,9 @@ bool TfmFacAccessRightDlg::GridClicked(const QPoint& APos)
 
 bool TfmFacAccessRightDlg::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (lvCtrs != nullptr && AWatched == lvCtrs->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
+    // Compared with the viewport kept at installation: the filter also sees events while the list is
+    // being destroyed, when asking the list for its viewport is no longer valid.
+    if (AWatched == m_pGridViewport && AEvent->type() == QEvent::MouseButtonPress) {
         auto* pMouse = static_cast<QMouseEvent*>(AEvent);
         if (pMouse->button() == Qt::LeftButton && pMouse->modifiers() == Qt::NoModifier)
             GridClicked(pMouse->position().toPoint());

@@ -50,6 +50,7 @@ public:
     QPlainTextEdit* edtDescription = nullptr;
     QGroupBox* grPermissions = nullptr;
     TListView* lvCtrs = nullptr;
+    QObject* m_pGridViewport = nullptr;
     QLabel* labPermissionsStatus = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;

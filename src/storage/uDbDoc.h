@@ -396,6 +396,8 @@ public:
     std::vector<TRdInfo> m_oReaders;
 
 private:
+    // Reads the key formats and picks the view, edit and event-log formats the settings name.
+    void LoadKeyFormats();
     void _SaveCollapsedStates(std::vector<std::function<void()>>& VMirrors);
     void _SaveCtrGroupsCollapsed(TCtrGroupList& AList, std::vector<std::function<void()>>& VMirrors);
     void _SaveCtrCurrPages(std::vector<std::function<void()>>& VMirrors);

@@ -90,11 +90,31 @@ void TDbDoc::Open(bool AAfterError)
     }
 }
 
+void TDbDoc::LoadKeyFormats()
+{
+    const TAppSettings* pSets = g_pAppSettings;
+    m_pKeyViewFmt = m_pKeyEditFmt = m_pEvLogKeyFmt = nullptr;
+    TDbTaskRows::GetKeyFormats(*m_oDb, m_oKeyFmts);
+    if (m_oKeyFmts.Count() > 0) {
+        TKeyFormat* pFirst = m_oKeyFmts[0];
+        auto find = [&](const QString& AName) {
+            TKeyFormat* pFmt = pFirst;
+            SearchKeyFormatByName(AName, pFmt);
+            return pFmt;
+        };
+        m_pKeyViewFmt = find(pSets ? pSets->m_sKeyViewFmt : QString());
+        m_pKeyEditFmt = find(pSets ? pSets->m_sKeyEditFmt : QString());
+        m_pEvLogKeyFmt = find(pSets ? pSets->m_sEvLogKeyFmt : QString());
+    }
+}
+
 void TDbDoc::Load(bool /*ALoadOldData*/)
 {
     const uint32_t nVersion = m_oDb->Version();
     m_oDb->Prepare();
     if (nVersion == 0) {
+        // The schema just made holds the built-in key formats and nothing else to load.
+        LoadKeyFormats();
         GetDefFacility(true);
         return;
     }
@@ -108,19 +128,7 @@ void TDbDoc::Load(bool /*ALoadOldData*/)
         TDbFacRows::GetAreas(db, *pFac, m_oAreaMap);
 
     // 2. key formats and the three current ones
-    m_pKeyViewFmt = m_pKeyEditFmt = m_pEvLogKeyFmt = nullptr;
-    TDbTaskRows::GetKeyFormats(db, m_oKeyFmts);
-    if (m_oKeyFmts.Count() > 0) {
-        TKeyFormat* pFirst = m_oKeyFmts[0];
-        auto find = [&](const QString& AName) {
-            TKeyFormat* pFmt = pFirst;
-            SearchKeyFormatByName(AName, pFmt);
-            return pFmt;
-        };
-        m_pKeyViewFmt = find(pSets ? pSets->m_sKeyViewFmt : QString());
-        m_pKeyEditFmt = find(pSets ? pSets->m_sKeyEditFmt : QString());
-        m_pEvLogKeyFmt = find(pSets ? pSets->m_sEvLogKeyFmt : QString());
-    }
+    LoadKeyFormats();
 
     // 3. devices; the controllers of each port as the port is loaded
     QHash<int64_t, TKeyFormat*> oKeyFmtMap;

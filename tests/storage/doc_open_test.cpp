@@ -46,13 +46,20 @@ TEST_F(DocOpenTest, ANewDatabaseHoldsOnlyTheDefaultFacilityAndIsNotBackedUp)
     EXPECT_EQ(FacNames(), QStringList{QStringLiteral("Facility")});
     EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT title FROM fac")), QStringLiteral("Facility"));
     EXPECT_TRUE(Backups().isEmpty());
+    // The built-in key formats the new schema holds are there on the first start, not only the next.
+    const int nBuiltIn = m_pDoc->m_oKeyFmts.Count();
+    EXPECT_GT(nBuiltIn, 0);
+    EXPECT_EQ(QString::number(nBuiltIn), Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM keyfmt")));
+    EXPECT_NE(m_pDoc->m_pKeyViewFmt, nullptr);
+    EXPECT_NE(m_pDoc->m_pKeyEditFmt, nullptr);
+    EXPECT_NE(m_pDoc->m_pEvLogKeyFmt, nullptr);
 
-    // The next start finds the current version: no backup either; the key formats of the new schema load.
+    // The next start finds the current version: no backup either; the same key formats load.
     Reopen();
     EXPECT_TRUE(Backups().isEmpty());
     EXPECT_EQ(FacNames(), QStringList{QStringLiteral("Facility")});
-    EXPECT_GT(m_pDoc->m_oKeyFmts.Count(), 0);
-    EXPECT_EQ(m_pDoc->m_pKeyViewFmt != nullptr, true);
+    EXPECT_EQ(m_pDoc->m_oKeyFmts.Count(), nBuiltIn);
+    EXPECT_NE(m_pDoc->m_pKeyViewFmt, nullptr);
 }
 
 TEST_F(DocOpenTest, AMissingFileIsCopiedFromTheEarlierNameButAnExistingOneIsNeverOverwritten)

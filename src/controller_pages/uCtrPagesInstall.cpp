@@ -3,9 +3,12 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrMonitorPg.h"
+#include "controller_pages/CtrSchedulePg.h"
 
 void InstallControllerPages()
 {
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpSchedule),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrSchedulePg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpKeys),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrKeysPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpMonitor),

@@ -67,7 +67,9 @@ refuse the command. The line "config" on standard input logs the first controlle
 bytes 0-6; all 0xFF when off).
 
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
-controller commands set and read back (command 1 answers the extended status), and counts door openings; every executed controller command
+controller commands set and read back (command 1 answers the extended status; command 17 the power
+state, bit 0 on and bit 2 switched by command, with the options and delay of the electro-control
+record), and counts door openings; every executed controller command
 is logged to standard error as "ctr-cmd <command> <data in hex>".
 """
 
@@ -275,10 +277,15 @@ class Converter:
         if cmd == 11:
             return b"", False
         if cmd == 16 and data:
-            ctr.power = data[0] & 1
+            # Switched by a remote command: power bit 0 with the remote-command cause, bit 2.
+            ctr.power = 0x05 if data[0] & 1 else 0x00
             return b"", False
         if cmd == 17:
-            return bytes([ctr.power, 0x01, 0x05]), False
+            # The power state, then the electro-control options and shutdown delay of the record at
+            # offset 168 of bank 0 (time zone 7), as long as its check byte holds.
+            rec = ctr.memory[(0, AREA_BANK)][168:176]
+            valid = crc8_1wire(rec[0:7]) == rec[7]
+            return bytes([ctr.power, rec[5] if valid else 0, rec[6] if valid else 0]), False
         if cmd == 18 and data:
             ctr.fire = data[0] & 1
             return b"", False

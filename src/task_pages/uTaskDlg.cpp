@@ -5,6 +5,7 @@
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uPageHost.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskItemListView.h"
@@ -46,7 +47,8 @@ Qt::CheckState TriState(bool ACommon, bool AValue)
 
 } // namespace
 
-TfmTaskDlg::TfmTaskDlg(QWidget* AParent) : QDialog(AParent), m_oData(*g_pDbDoc)
+TfmTaskDlg::TfmTaskDlg(QWidget* AParent, IPageHost* AHost)
+    : QDialog(AParent), m_rHost(AHost != nullptr ? *AHost : DetachedPageHost()), m_oData(*g_pDbDoc)
 {
     setObjectName(QStringLiteral("fmTaskDlg"));
     setWindowTitle(TrDlg("Task properties"));
@@ -392,22 +394,22 @@ TCtrInfo* TfmTaskDlg::GetCtrInfo()
     return nullptr;
 }
 
-TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare)
+TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare, IPageHost* AHost)
 {
-    TfmTaskDlg oDlg(AParent);
+    TfmTaskDlg oDlg(AParent, AHost);
     oDlg.Data().m_fCreateMode = true;
     if (APrepare)
         APrepare(oDlg.Data());
     return oDlg.exec() == QDialog::Accepted ? oDlg.Data().m_pNewTask : nullptr;
 }
 
-bool ExecEditTaskDlg(QWidget* AParent)
+bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost)
 {
     bool fAny = false;
     for (const auto& p : g_pDbDoc->m_oTasks)
         fAny = fAny || p->Selected();
     if (!fAny)
         return false;
-    TfmTaskDlg oDlg(AParent);
+    TfmTaskDlg oDlg(AParent, AHost);
     return oDlg.exec() == QDialog::Accepted;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+class IPageHost;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -36,7 +37,8 @@ class TfmTaskDlg : public QDialog, public ITaskPropertySheet
 public:
     using TPageKind = TTaskDlgData::TPageKind;
 
-    explicit TfmTaskDlg(QWidget* AParent = nullptr);
+    // AHost: the window's services for the pages' dialogs (null: the detached host).
+    explicit TfmTaskDlg(QWidget* AParent = nullptr, IPageHost* AHost = nullptr);
     ~TfmTaskDlg() override;
 
     // Set what the caller presets (create mode, parameters, items) before showing.
@@ -49,6 +51,7 @@ public:
     void SelectPage(ITaskPropertyPage* APage, TTaskPropertyObj AObj) override;
     TCtrInfo* GetCtrInfo() override;
     QWidget* GetSheetForm() override { return this; }
+    IPageHost& GetPageHost() override { return m_rHost; }
 
     // Shows the page of a page-list row (-1: the general page).
     void SetCurrPage(int ARow);
@@ -136,6 +139,7 @@ private:
     void StoreCurrPage();
     void ShowResult(const QString& AText, bool AError);
 
+    IPageHost& m_rHost;
     TTaskDlgData m_oData;
     TTaskActionTester m_oTester;
     std::unique_ptr<TTaskTrigViewData> m_oTrigVD;
@@ -152,7 +156,8 @@ private:
 
 // The dialog in create mode with what the caller presets (APrepare may set parameters, a name and
 // append items); the task created, or null when the dialog was cancelled.
-TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare = {});
+TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare = {},
+                     IPageHost* AHost = nullptr);
 // The dialog in edit mode over the document's tasks marked tsSelected; true when closed with OK.
 // Nothing shows while no task is selected.
-bool ExecEditTaskDlg(QWidget* AParent);
+bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost = nullptr);

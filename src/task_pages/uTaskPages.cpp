@@ -7,6 +7,8 @@
 #include "task_pages/uTActProgPg.h"
 #include "task_pages/uTActSoundPg.h"
 #include "task_pages/uTActTgPg.h"
+#include "task_pages/uTTrigCtrEventPg.h"
+#include "task_pages/uTTrigCtrPg.h"
 #include "task_pages/uTTrigDateTimePg.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTasksPg.h"
@@ -29,11 +31,17 @@ void RegisterTaskPropertyPages()
     SetTaskActionPageMaker(TTaskActionType::tatSendTelegram, PageMaker<TfmTActTgPg>());
     SetTaskActionPageMaker(TTaskActionType::tatDelay, PageMaker<TfmTActDelayPg>());
     SetTaskTriggerPageMaker(TTaskTriggerType::tttDateTime, PageMaker<TfmTTrigDateTimePg>());
+    SetTaskTriggerPageMaker(TTaskTriggerType::tttCtrEvent, PageMaker<TfmTTrigCtrEventPg>());
+    SetTaskTriggerPageMaker(TTaskTriggerType::tttCtrConnectLost, PageMaker<TfmTTrigCtrPg>());
+    SetTaskTriggerPageMaker(TTaskTriggerType::tttCtrConnectRestore, PageMaker<TfmTTrigCtrPg>());
 }
 
 void InstallTaskPages()
 {
-    TfmMain::SetAddTaskDlg([](QWidget* AParent) { ExecNewTaskDlg(AParent); });
+    TfmMain::SetAddTaskDlg([](QWidget* AParent) {
+        auto* pMain = qobject_cast<TfmMain*>(AParent);
+        ExecNewTaskDlg(AParent, {}, pMain != nullptr ? &pMain->PageHost() : nullptr);
+    });
     TfmMain::SetPageMaker(TDocTabType::DocTabTasks, &MakeTasksPage);
     RegisterTaskPropertyPages();
 }

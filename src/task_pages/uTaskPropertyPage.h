@@ -10,6 +10,7 @@
 #include <functional>
 #include <variant>
 
+class IPageHost;
 class QWidget;
 class TCtrInfo;
 class TKeyFormat;
@@ -36,6 +37,8 @@ public:
     virtual TCtrInfo* GetCtrInfo() = 0;
     // The dialog, as the parent of the dialogs a page opens.
     virtual QWidget* GetSheetForm() = 0;
+    // The window's services (confirmations) for the dialogs a page opens.
+    virtual IPageHost& GetPageHost() = 0;
 
 protected:
     ~ITaskPropertySheet() = default;

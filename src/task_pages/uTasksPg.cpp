@@ -426,10 +426,13 @@ bool TfmTasksPg::Guarded(const std::function<void()>& AWork)
 
 bool TfmTasksPg::DoAddItem()
 {
-    TTask* pNew = ExecNewTaskDlg(Host().DialogParent(this), [](TTaskDlgData& AData) {
-        AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
-        AData.m_fEnabled = true;
-    });
+    TTask* pNew = ExecNewTaskDlg(
+        Host().DialogParent(this),
+        [](TTaskDlgData& AData) {
+            AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
+            AData.m_fEnabled = true;
+        },
+        &Host());
     if (pNew == nullptr)
         return false;
     UpdateView();
@@ -447,7 +450,7 @@ bool TfmTasksPg::DoChangeItem()
 {
     if (m_oViewData->SelectedCount() == 0)
         return false;
-    return ExecEditTaskDlg(Host().DialogParent(this));
+    return ExecEditTaskDlg(Host().DialogParent(this), &Host());
 }
 
 bool TfmTasksPg::DoDeleteItem(bool AForce)

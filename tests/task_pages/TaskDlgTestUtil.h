@@ -4,13 +4,31 @@
 // answered through the queued answers (unanswered ones take their escape answer without showing), and
 // the dialog shown offscreen, not modal, in create mode (starting enabled) or over the selected tasks.
 
+#include "app/uApp.h"
 #include "storage/DocTestUtil.h"
 #include "support/gui/GuiWait.h"
 #include "task_pages/uTaskDlg.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uNextAnswer.h"
 
+#include <QStringList>
+
 #include <memory>
+
+// Records the titles of the popup notifications the tasks show.
+class TShownRecorder : public IAppMainWnd
+{
+public:
+    void ShowNotification(int, const QString&, const QString&) override {}
+    bool ShowPopupMsg(int, const QString& ATitle, const QString&) override
+    {
+        m_aShown << ATitle;
+        return true;
+    }
+    void ShowTrayMsg(int, const QString&, const QString&) override {}
+    bool CloseForRestart() override { return false; }
+    QStringList m_aShown;
+};
 
 class TaskDlgFixture : public DocFileTest
 {

@@ -1,5 +1,6 @@
-// The action pages and the date-and-time trigger page on a real X server (Xvfb, started by the test), shown in the task dialog by a
-// program of their own; the PNGs of the screen with each page are kept in "screenshots/".
+// The action pages and the date-and-time, controller-event and connection trigger pages on a real X
+// server (Xvfb, started by the test), shown in the task dialog by a program of their own; the PNGs of
+// the screen with each page are kept in "screenshots/".
 
 #include "support/gui/GuiWait.h"
 #include "support/gui/XvfbDisplay.h"
@@ -14,7 +15,7 @@
 
 #include <iostream>
 
-TEST(TActPagesDesktop, TheActionPagesAndTheDateTimePageShowOnARealDisplay)
+TEST(TActPagesDesktop, TheActionPagesAndTheTriggerPagesShowOnARealDisplay)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -25,7 +26,8 @@ TEST(TActPagesDesktop, TheActionPagesAndTheDateTimePageShowOnARealDisplay)
 
     const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
     ASSERT_TRUE(QDir().mkpath(shots));
-    const QStringList names{"program", "sound", "email", "notification", "telegram", "delay", "datetime"};
+    const QStringList names{"program", "sound",    "email",    "notification", "telegram",
+                            "delay",   "datetime", "ctrevent", "connection"};
     for (const QString& name : names)
         QFile::remove(shots + QStringLiteral("/action_page_%1.png").arg(name));
 
@@ -35,7 +37,7 @@ TEST(TActPagesDesktop, TheActionPagesAndTheDateTimePageShowOnARealDisplay)
     ASSERT_TRUE(show.waitForFinished(2 * kWaitBudgetMs));
     const QString out = QString::fromLocal8Bit(show.readAllStandardOutput());
     EXPECT_EQ(show.exitCode(), 0) << out.toStdString() << show.readAllStandardError().toStdString();
-    EXPECT_EQ(out.count(QStringLiteral(": shown")), 7) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral(": shown")), 9) << out.toStdString();
     QImage first;
     for (const QString& name : names) {
         const QString file = shots + QStringLiteral("/action_page_%1.png").arg(name);

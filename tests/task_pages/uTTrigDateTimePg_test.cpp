@@ -34,21 +34,6 @@
 
 namespace {
 
-// Records the notifications the tasks show.
-class TShownRecorder : public IAppMainWnd
-{
-public:
-    void ShowNotification(int, const QString&, const QString&) override {}
-    bool ShowPopupMsg(int, const QString& ATitle, const QString&) override
-    {
-        m_aShown << ATitle;
-        return true;
-    }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
-    bool CloseForRestart() override { return false; }
-    QStringList m_aShown;
-};
-
 class TTrigDateTimePgTest : public TaskDlgFixture
 {
 protected:

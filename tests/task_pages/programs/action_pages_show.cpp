@@ -1,5 +1,5 @@
-// Shows the task dialog with one action of each kind that has a page (and a date-and-time trigger) on the display the
-// process runs on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
+// Shows the task dialog with one action of each kind that has a page (and a date-and-time, a controller-event and a
+// connection-lost trigger) on the display the process runs on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
 // "action_page_<kind>.png". Prints each page's name as it is shown; exits 1 when a page did not show or
 // a picture was not saved.
 
@@ -7,8 +7,12 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbTypesCtrGroup.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCtrEvLog.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTaskPages.h"
 
@@ -63,6 +67,29 @@ void AddTask(TDbDoc& ADoc)
     pTrigger->m_nRepeatSubMode = uint8_t(TByDaysMode::bdmDaysOfWeek);
     pTrigger->m_nItems = 0x11;
     pTask->m_oTriggers.Insert(-1, std::move(pTrigger));
+    // A group with a subgroup, and controllers in and outside it.
+    TCtrGroup* pSouth = ADoc.Devs().NewCtrGroup(QStringLiteral("South"), QString(), false, nullptr, -1);
+    TCtrGroup* pAnnex = ADoc.Devs().NewCtrGroup(QStringLiteral("Annex"), QString(), false, pSouth, -1);
+    TCtrInfo* pGate = nullptr;
+    for (const auto& [nSn, sName] : {std::pair{11, "Gate"}, std::pair{12, "Back door"}}) {
+        TCtrInfo* pCtr = ADoc.NewCtrInfo(MakeCtrId(0x25, nSn, 0), nSn, 1024, {}, 0, 0, TPassPointType::pptUndef, false,
+                                         nullptr, QLatin1String(sName), QString());
+        pGate = pGate != nullptr ? pGate : pCtr;
+    }
+    pAnnex->AddCtr(pGate);
+    auto pEvent = std::make_unique<TCtrEventTaskTrigger>();
+    pEvent->m_nType = TTaskTriggerType::tttCtrEvent;
+    pEvent->SetSelection(TCtrTaskTrigger::TCtrSelType::cstGroup, pSouth, nullptr);
+    pEvent->m_nEvents = CtrEventTypeToBit(TCtrEventType::ceKeyOpen) | CtrEventTypeToBit(TCtrEventType::ceReboot) |
+                        CtrEventTypeToBit(TCtrEventType::ceLostPower) | CtrEventTypeToBit(TCtrEventType::cePowerAppered);
+    pEvent->m_nDirectMask = 1;
+    pEvent->m_nConditions = TCtrEventTaskTrigger::CondUsername;
+    pEvent->m_sUsername = QStringLiteral("Petrov Ivan");
+    pTask->m_oTriggers.Insert(-1, std::move(pEvent));
+    auto pLost = std::make_unique<TCtrTaskTrigger>();
+    pLost->m_nType = TTaskTriggerType::tttCtrConnectLost;
+    pLost->SetSelection(TCtrTaskTrigger::TCtrSelType::cstCtr, nullptr, pGate);
+    pTask->m_oTriggers.Insert(-1, std::move(pLost));
     pTask->SetSelected(true);
     ADoc.InsertTask(std::move(pTask), -1);
 }
@@ -94,12 +121,13 @@ int main(int argc, char* argv[])
             dlg.move(24, 24);
             dlg.resize(720, 460);
             ShowExposed(dlg);
-            const char* aNames[] = {"program", "sound", "email", "notification", "telegram", "delay", "datetime"};
-            for (int i = 0; i < 7; ++i) {
+            const char* aNames[] = {"program",  "sound",    "email",    "notification", "telegram",
+                                    "delay",    "datetime", "ctrevent", "connection"};
+            for (int i = 0; i < 9; ++i) {
                 const void* pItem = i < 6 ? static_cast<const void*>(dlg.Data().m_oActions[i])
-                                          : static_cast<const void*>(dlg.Data().m_oTriggers[1]);
+                                          : static_cast<const void*>(dlg.Data().m_oTriggers[i - 5]);
                 dlg.SetCurrPage(i < 6 ? dlg.Data().RowOfAction(dlg.Data().m_oActions[i])
-                                      : dlg.Data().RowOfTrigger(dlg.Data().m_oTriggers[1]));
+                                      : dlg.Data().RowOfTrigger(dlg.Data().m_oTriggers[i - 5]));
                 Settle(400);
                 const bool fShown = dlg.PageOf(pItem) != nullptr && dlg.CurrentSheet()->isVisible();
                 const QString sFile = sFolder + QStringLiteral("/action_page_%1.png").arg(QLatin1String(aNames[i]));

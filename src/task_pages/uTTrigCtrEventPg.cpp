@@ -247,7 +247,7 @@ void TfmTTrigCtrEventPg::ShowMask()
     tvEvents->setUpdatesEnabled(false);
     for (size_t i = 0; i < m_aEvNodes.size(); ++i)
         m_aEvNodes[i]->setCheckState(0, TCtrEvTree::NodeChecked(int(i), m_oData.m_nCtrEvents) ? Qt::Checked
-                                                                                                : Qt::Unchecked);
+                                                                                              : Qt::Unchecked);
     tvEvents->setUpdatesEnabled(true);
 }
 

@@ -21,10 +21,11 @@ std::vector<TCtrEvTree::TNode> MakeNodes()
         std::vector<E> m_aEvents;
     } aGroups[] = {
         {QT_TRANSLATE_NOOP("TfmTTrigCtrEventPg", "Passage"),
-         {E::ceButtonOpen, E::ceKeyNotFound, E::ceKeyOpen, E::ceKeyAccess, E::ceRemoteOpen, E::ceKeyDoorBlock,
-          E::ceButtonDoorBlock, E::ceNoOpen, E::ceNoClose, E::cePassage, E::ceButtonBlock, E::ceDblPassage, E::ceOpen,
-          E::ceClose, E::ceLockConnect, E::ceLockDisconnect, E::ceGatewayPass, E::ceGatewayBlock, E::ceGatewayAllowed,
-          E::ceAntiPassback, E::ceKeyNumber}},
+         {E::ceButtonOpen,     E::ceKeyNotFound,     E::ceKeyOpen,      E::ceKeyAccess,      E::ceRemoteOpen,
+          E::ceKeyDoorBlock,   E::ceButtonDoorBlock, E::ceNoOpen,       E::ceNoClose,        E::cePassage,
+          E::ceButtonBlock,    E::ceDblPassage,      E::ceOpen,         E::ceClose,          E::ceLockConnect,
+          E::ceLockDisconnect, E::ceGatewayPass,     E::ceGatewayBlock, E::ceGatewayAllowed, E::ceAntiPassback,
+          E::ceKeyNumber}},
         {QT_TRANSLATE_NOOP("TfmTTrigCtrEventPg", "Modes"),
          {E::ceElectroState, E::ceModeState, E::ceFireState, E::ceSecurityState, E::ceHotel40, E::ceHotel41}},
         {QT_TRANSLATE_NOOP("TfmTTrigCtrEventPg", "Service"), {E::ceReboot, E::ceLostPower, E::cePowerAppered}},

@@ -307,8 +307,8 @@ TEST_F(TTrigCtrPagesTest, AGroupIsCheckedExactlyWhenAllItsEventsAre)
     {
         const char* m_sNode;
         bool m_fCheck;
-        uint64_t m_nMask;         // after the step
-        bool m_fModesChecked;     // the group nodes after the step
+        uint64_t m_nMask;     // after the step
+        bool m_fModesChecked; // the group nodes after the step
         bool m_fServiceChecked;
     } aSteps[] = {
         {"Restart controller", true, Bit(TCtrEventType::ceReboot), false, false},
@@ -557,7 +557,8 @@ TEST_F(TTrigCtrPagesTest, NameAndDescriptionListsComeFromTheLastFacilityAtEveryD
         EXPECT_EQ(Items(pg.cbKeyDesc), c.m_aDescriptions);
         pg.CheckAllEvents(true);
         ASSERT_TRUE(pg.SaveAndValidatePage());
-        EXPECT_EQ(EventTrigger().m_nConditions, TCtrEventTaskTrigger::CondUsername | TCtrEventTaskTrigger::CondDescription);
+        EXPECT_EQ(EventTrigger().m_nConditions,
+                  TCtrEventTaskTrigger::CondUsername | TCtrEventTaskTrigger::CondDescription);
         EXPECT_EQ(EventTrigger().m_sUsername, "Pet");
         EXPECT_EQ(EventTrigger().m_sDescription, "Spa");
         pg.chkUsername->click();
@@ -584,7 +585,7 @@ TEST_F(TTrigCtrPagesTest, AGroupEventTaskRunsForAControllerInASubgroupAndComesBa
 
     TTaskScheduler scheduler;
     scheduler.SetEnabled(true);
-    scheduler.OnCtrEvent(m_pZed, Event(TCtrEventType::ceKeyOpen), 1);    // outside the group
+    scheduler.OnCtrEvent(m_pZed, Event(TCtrEventType::ceKeyOpen), 1);     // outside the group
     scheduler.OnCtrEvent(m_pGate, Event(TCtrEventType::ceButtonOpen), 2); // another event
     scheduler.OnCtrEvent(m_pGate, Event(TCtrEventType::ceKeyOpen), 3);    // in South\Annex
     EXPECT_TRUE(WaitFor([&] { return !m_oWnd.m_aShown.isEmpty(); }));

@@ -41,11 +41,12 @@ TEST(TTrigCtrPgData, TheEventTreeHoldsEveryEventKindOnceAndAGroupStandsForAllIts
     {
         E m_nType;
         const char* m_sGroup; // null: at the top
-    } aPlaces[] = {{E::ceUnknown, nullptr},     {E::ceKeyOpen, "Passage"},  {E::ceKeyNumber, "Passage"},
-                   {E::ceElectroState, "Modes"}, {E::ceHotel41, "Modes"},   {E::ceReboot, "Service"},
+    } aPlaces[] = {{E::ceUnknown, nullptr},       {E::ceKeyOpen, "Passage"}, {E::ceKeyNumber, "Passage"},
+                   {E::ceElectroState, "Modes"},  {E::ceHotel41, "Modes"},   {E::ceReboot, "Service"},
                    {E::cePowerAppered, "Service"}};
     for (const auto& place : aPlaces) {
-        const auto it = std::find_if(aNodes.begin(), aNodes.end(), [&](const auto& n) { return n.m_nType == place.m_nType; });
+        const auto it =
+            std::find_if(aNodes.begin(), aNodes.end(), [&](const auto& n) { return n.m_nType == place.m_nType; });
         ASSERT_NE(it, aNodes.end());
         if (place.m_sGroup == nullptr)
             EXPECT_EQ(it->m_nParent, -1);
@@ -54,8 +55,9 @@ TEST(TTrigCtrPgData, TheEventTreeHoldsEveryEventKindOnceAndAGroupStandsForAllIts
     }
 
     // A group: checked only when all its events are; (un)checking it sets or clears them all, no others.
-    const int nModes = int(std::find_if(aNodes.begin(), aNodes.end(), [](const auto& n) { return n.Caption() == "Modes"; }) -
-                           aNodes.begin());
+    const int nModes =
+        int(std::find_if(aNodes.begin(), aNodes.end(), [](const auto& n) { return n.Caption() == "Modes"; }) -
+            aNodes.begin());
     const uint64_t nModes6 = TCtrEvTree::NodeBits(nModes);
     EXPECT_EQ(std::popcount(nModes6), 6);
     const uint64_t nOther = CtrEventTypeToBit(E::ceKeyOpen) | (uint64_t(1) << 40);
@@ -125,12 +127,9 @@ TEST_F(TTrigCtrPgDataDoc, ControllerRowsGoDepthFirstInOrdinalNameOrder)
     using S = TCtrSel::TType;
     TCtrInfo orphan(nullptr);
     const std::pair<TCtrSel, int> aFound[] = {
-        {{S::cstAllCtrs, nullptr, nullptr}, 0},
-        {{S::cstGroup, pAY, nullptr}, 2},
-        {{S::cstGroup, pb, nullptr}, 5},
-        {{S::cstCtr, nullptr, pLower}, 6 + int(aCtrs.indexOf("door"))},
-        {{S::cstNone, nullptr, nullptr}, -1},
-        {{S::cstCtr, nullptr, &orphan}, -1},
+        {{S::cstAllCtrs, nullptr, nullptr}, 0}, {{S::cstGroup, pAY, nullptr}, 2},
+        {{S::cstGroup, pb, nullptr}, 5},        {{S::cstCtr, nullptr, pLower}, 6 + int(aCtrs.indexOf("door"))},
+        {{S::cstNone, nullptr, nullptr}, -1},   {{S::cstCtr, nullptr, &orphan}, -1},
         {{S::cstGroup, nullptr, nullptr}, -1},
     };
     for (const auto& [sel, nRow] : aFound)

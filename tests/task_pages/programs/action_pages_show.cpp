@@ -1,15 +1,15 @@
 // Shows the task dialog with one action of each kind that has a page (and a date-and-time, a controller-event and a
-// connection-lost trigger) on the display the process runs on, and saves a PNG of the screen with each page: action_pages_show FOLDER. The pages' PNGs are named
-// "action_page_<kind>.png". Prints each page's name as it is shown; exits 1 when a page did not show or
-// a picture was not saved.
+// connection-lost trigger) on the display the process runs on, and saves a PNG of the screen with each page:
+// action_pages_show FOLDER. The pages' PNGs are named "action_page_<kind>.png". Prints each page's name as it is shown;
+// exits 1 when a page did not show or a picture was not saved.
 
 #include "support/gui/ShowOnScreen.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCtrEvLog.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -81,7 +81,8 @@ void AddTask(TDbDoc& ADoc)
     pEvent->m_nType = TTaskTriggerType::tttCtrEvent;
     pEvent->SetSelection(TCtrTaskTrigger::TCtrSelType::cstGroup, pSouth, nullptr);
     pEvent->m_nEvents = CtrEventTypeToBit(TCtrEventType::ceKeyOpen) | CtrEventTypeToBit(TCtrEventType::ceReboot) |
-                        CtrEventTypeToBit(TCtrEventType::ceLostPower) | CtrEventTypeToBit(TCtrEventType::cePowerAppered);
+                        CtrEventTypeToBit(TCtrEventType::ceLostPower) |
+                        CtrEventTypeToBit(TCtrEventType::cePowerAppered);
     pEvent->m_nDirectMask = 1;
     pEvent->m_nConditions = TCtrEventTaskTrigger::CondUsername;
     pEvent->m_sUsername = QStringLiteral("Petrov Ivan");
@@ -121,8 +122,8 @@ int main(int argc, char* argv[])
             dlg.move(24, 24);
             dlg.resize(720, 460);
             ShowExposed(dlg);
-            const char* aNames[] = {"program",  "sound",    "email",    "notification", "telegram",
-                                    "delay",    "datetime", "ctrevent", "connection"};
+            const char* aNames[] = {"program", "sound",    "email",    "notification", "telegram",
+                                    "delay",   "datetime", "ctrevent", "connection"};
             for (int i = 0; i < 9; ++i) {
                 const void* pItem = i < 6 ? static_cast<const void*>(dlg.Data().m_oActions[i])
                                           : static_cast<const void*>(dlg.Data().m_oTriggers[i - 5]);

@@ -9,6 +9,7 @@
 #include "task_pages/uTTrigCtrPg.h"
 
 #include "app/uTaskScheduler.h"
+#include "devices/uCtrTypes.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrGroup.h"
@@ -22,6 +23,7 @@
 #include "task_pages/uTActNotifPg.h"
 #include "task_pages/uTaskItemListView.h"
 #include "task_pages/uTaskPages.h"
+#include "ui_kit/ToolEdit.h"
 #include "ui_kit/uDropDownComboBox.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -29,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -52,7 +55,7 @@ QStringList Items(const QComboBox* ABox)
 void Pick(QComboBox* ABox, int ARow)
 {
     ABox->setCurrentIndex(ARow);
-    emit ABox->activated(ARow);
+    ABox->activated(ARow);
 }
 
 void Pick(QComboBox* ABox, const QString& AText)
@@ -318,6 +321,7 @@ TEST_F(TTrigCtrPagesTest, AGroupIsCheckedExactlyWhenAllItsEventsAre)
         {"Service", true, nService, false, true},
         {"Modes", true, nService | nModes, true, true},
         {"Hotel (Cards)", false, nService | (nModes & ~Bit(TCtrEventType::ceHotel41)), false, true},
+        {"Modes", true, nService | nModes, true, true}, // a group shown unchecked checks all its events
         {"Modes", false, nService, false, true},
         {"Service", false, 0, false, false},
         {"The key is found, the door is open", true, nKeyOpen, false, false},
@@ -468,7 +472,7 @@ TEST_F(TTrigCtrPagesTest, AnotherFormatShowsTheKeysInItsTextsWithoutSortingThemA
     EXPECT_EQ(Items(pg.cbKey), QStringList({"1280", "2561", "2817", "8192", "5188241", "16"}));
     EXPECT_EQ(pg.cbKey->currentIndex(), 5);
     EXPECT_FALSE(m_pDlg->btnApply->isEnabled()) << "a format is no change of the trigger";
-    m_pDlg->done(QDialog::Rejected);
+    m_pDlg->reject();
     EXPECT_EQ(m_pDoc->m_pKeyViewFmt, m_pDecimal) << "the dialog's format becomes the document's view format";
 }
 

@@ -1,5 +1,6 @@
 #include "task_pages/uTTrigCtrEventPg.h"
 
+#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"

@@ -1,6 +1,7 @@
 // The sub-pages of the controller tab that are built, each registered for its page number.
 
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/CtrElectroPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "controller_pages/CtrSchedulePg.h"
@@ -13,4 +14,6 @@ void InstallControllerPages()
                                      [](TfmControllerPg& AOwner) { return new TfmCtrKeysPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpMonitor),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrMonitorPg(AOwner); });
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpElectro),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrElectroPg(AOwner); });
 }

@@ -70,7 +70,13 @@ protected:
     }
     void TearDown() override
     {
-        for (auto* p : {m_pProgram.get(), m_pTrayer.get(), m_pXvfb.get()}) {
+        // A program that ended early or never showed its window says why in its output.
+        if (HasFailure() && m_pProgram) {
+            std::cerr << "program " << (m_pProgram->state() == QProcess::NotRunning ? "ended" : "running")
+                      << ", exit code " << m_pProgram->exitCode() << ", output:\n"
+                      << m_pProgram->readAll().toStdString() << std::endl;
+        }
+        for (auto* p : {m_pProgram.get(), m_pTrayer.get()}) {
             if (p != nullptr && p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(10000)) {
@@ -79,36 +85,23 @@ protected:
                 }
             }
         }
+        m_oXvfb.Stop();
     }
 
     QString Path(const QString& AName) const { return m_oDir.path() + QLatin1Char('/') + AName; }
 
     void StartXvfb()
     {
-        // The first display number that no running server holds.
-        for (int n = 60 + int(QCoreApplication::applicationPid() % 200); n < 400; ++n) {
-            if (!XDisplayFree(n))
-                continue;
-            m_sDisplay = QStringLiteral(":%1").arg(n);
-            m_pXvfb = std::make_unique<QProcess>();
-            m_pXvfb->start(QStringLiteral("Xvfb"),
-                           {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            // Started before the socket is looked at (see TXvfbDisplay::Start).
-            if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
-                continue;
-            const QString sSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (WaitFor([&] { return QFile::exists(sSocket) || m_pXvfb->state() == QProcess::NotRunning; }) &&
-                m_pXvfb->state() == QProcess::Running)
-                return;
-        }
-        FAIL() << "no Xvfb display could be started";
+        ASSERT_TRUE(m_oXvfb.Start(60 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")))
+            << "no Xvfb display could be started";
+        m_sDisplay = m_oXvfb.Display();
     }
 
     void StartProgram(const QStringList& AArgs)
     {
         m_pProgram = std::make_unique<QProcess>();
         m_pProgram->setProcessEnvironment(m_oEnv);
+        m_pProgram->setProcessChannelMode(QProcess::MergedChannels);
         m_pProgram->start(TestBuildDir() + QStringLiteral("/src/Brelvapp"), AArgs);
         ASSERT_TRUE(m_pProgram->waitForStarted());
     }
@@ -123,11 +116,15 @@ protected:
                           QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
                           QStringLiteral("24")});
         ASSERT_TRUE(m_pTrayer->waitForStarted());
-        ASSERT_TRUE(WaitFor([this] {
+        const auto trayerWindow = [this] {
             return RunTool(QStringLiteral("xdotool"),
                            {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}, m_oEnv)
                 .has_value();
-        }));
+        };
+        ASSERT_TRUE(WaitFor([&] { return trayerWindow() || m_pTrayer->state() == QProcess::NotRunning; }) &&
+                    m_pTrayer->state() == QProcess::Running)
+            << "trayer did not show its window on " << m_sDisplay.toStdString() << ": "
+            << m_pTrayer->readAllStandardError().toStdString();
     }
 
     // The visible windows titled as the main window.
@@ -206,7 +203,7 @@ protected:
     QTemporaryDir m_oDir;
     QString m_sDisplay;
     QProcessEnvironment m_oEnv;
-    std::unique_ptr<QProcess> m_pXvfb;
+    TXvfbDisplay m_oXvfb;
     std::unique_ptr<QProcess> m_pTrayer;
     std::unique_ptr<QProcess> m_pProgram;
 };
@@ -298,11 +295,14 @@ TEST_F(DesktopFixture, F1WithoutAHelpFileShowsABoxThatSaysSo)
             .value_or(QString())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    ASSERT_TRUE(WaitFor([&] {
+    const bool fShown = WaitFor([&] {
         RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), sMain}, m_oEnv);
         RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F1")}, m_oEnv);
         return WaitFor([&] { return !messageBoxes().isEmpty(); }, 2000);
-    })) << "no box appeared after F1";
+    });
+    if (!fShown)
+        KeepScreen(QStringLiteral("desktop_f1_without_help"));
+    ASSERT_TRUE(fShown) << "no box appeared after F1";
     // The box is mapped a moment before it has painted.
     QThread::msleep(500);
     KeepScreen(QStringLiteral("desktop_f1_without_help"));
@@ -434,11 +434,14 @@ TEST_F(DesktopFixture, F12OpensTheSettingsDialogWhichSnapsToTheScreenEdge)
     ASSERT_TRUE(WaitFor([this] { return !VisibleMainWindows().isEmpty(); }, kStartLimitMs));
     ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(Path("data/Tamberlyn/Brelvapp/Brelvapp_2.db")); }));
     const QString sMain = VisibleMainWindows().constFirst();
-    ASSERT_TRUE(WaitFor([&] {
+    const bool fShown = WaitFor([&] {
         RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), sMain}, m_oEnv);
         RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F12")}, m_oEnv);
         return WaitFor([&] { return !VisibleWindowsNamed(QStringLiteral("^Settings$")).isEmpty(); }, 2000);
-    })) << "no \"Settings\" window appeared after F12";
+    });
+    if (!fShown)
+        KeepScreen(QStringLiteral("desktop_settings_dialog"));
+    ASSERT_TRUE(fShown) << "no \"Settings\" window appeared after F12";
     const QString sDialog = VisibleWindowsNamed(QStringLiteral("^Settings$")).constFirst();
     QThread::msleep(500); // mapped a moment before it has painted
     KeepScreen(QStringLiteral("desktop_settings_dialog"));

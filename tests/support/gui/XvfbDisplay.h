@@ -49,16 +49,22 @@ public:
                 continue;
             m_sDisplay = QStringLiteral(":%1").arg(n);
             m_pXvfb = std::make_unique<QProcess>();
-            m_pXvfb->start(QStringLiteral("Xvfb"), {m_sDisplay, QStringLiteral("-screen"), QStringLiteral("0"), AScreen,
+            // With -displayfd the server writes the number to its output once it listens on the display,
+            // and exits when another server holds it: a server started for the same number by a parallel
+            // test at the same moment must not pass for ours while it is on its way out.
+            m_pXvfb->start(QStringLiteral("Xvfb"), {m_sDisplay, QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                    QStringLiteral("-screen"), QStringLiteral("0"), AScreen,
                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            // Started before the socket is looked at: a server whose socket shows up before Qt has seen
-            // it start would otherwise count as failed, and be killed without removing its lock.
             if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
                 continue;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (WaitFor([&] { return QFile::exists(socket) || m_pXvfb->state() == QProcess::NotRunning; }) &&
+            const auto listeningOrGone = [&] {
+                m_pXvfb->waitForReadyRead(20);
+                return m_pXvfb->canReadLine() || m_pXvfb->state() == QProcess::NotRunning;
+            };
+            if (WaitFor(listeningOrGone) &&
                 m_pXvfb->state() == QProcess::Running)
                 return true;
+            Stop();
         }
         return false;
     }

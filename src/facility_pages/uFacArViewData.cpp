@@ -5,21 +5,10 @@
 namespace {
 
 using TArCol = TFacArColumnId;
-using TArColumn = TViewColumn<TAccessRight, TFacArViewData::TItem>;
-
-QString ArNameText(const TAccessRight& A)
-{
-    return A.m_sName;
-}
 
 QString ArCountText(const TAccessRight& A)
 {
     return QString::number(A.m_oCtrPerms.Count());
-}
-
-QString ArDescriptionText(const TAccessRight& A)
-{
-    return FacTreeFirstLine(A.m_sDescription);
 }
 
 } // namespace
@@ -37,16 +26,9 @@ const TFacOwnList<TAccessRight>& TFacArViewData::TopList() const
 const TFacArViewData::TColumns& TFacArViewData::Columns() const
 {
     static const TColumns s_oTable{
-        {TArCol::farciAccessRight, TArColumn{ArNameText}},
-        {TArCol::farciNoC, TArColumn{ArCountText}},
-        {TArCol::farciDescription,
-         TArColumn{ArDescriptionText, nullptr,
-                   [](const TAccessRight& A, TItem& VItem, int AColId) {
-                       VItem.m_aImg[size_t(AColId)] = FacTreeDescriptionImage(A.m_sDescription);
-                   },
-                   [](const TAccessRight& A, const TQuickSearch& ASearch) {
-                       return ASearch.CheckStr(A.m_sDescription);
-                   }}},
+        {TArCol::farciAccessRight, NameColumn()},
+        {TArCol::farciNoC, TColumns::TColumn{ArCountText}},
+        {TArCol::farciDescription, DescriptionColumn()},
     };
     return s_oTable;
 }

@@ -13,6 +13,9 @@ constexpr int kFacArColumnCount = 3;
 class TFacArViewData : public TFacTreeViewData<TAccessRight, kFacArColumnCount, TFacArColumnId>
 {
 public:
+    // The column edited in its cell and shown with the comment image.
+    static constexpr TFacArColumnId kDescriptionColumn = TFacArColumnId::farciDescription;
+
     explicit TFacArViewData(TFacility& AFacility) : m_rFacility(AFacility) {}
 
     TFacility& Facility() const { return m_rFacility; }

@@ -14,6 +14,12 @@
 
 #include <QString>
 
+// The text of a description cell: up to its first CR.
+QString FacTreeFirstLine(const QString& AText);
+// The comment image of a description cell (image 0 of the table images) when the description has more
+// than one line and the settings show comment hints; -1 otherwise.
+int8_t FacTreeDescriptionImage(const QString& AText);
+
 template <class TNode, int ACount> struct TFacTreeViewItem : TViewCells<ACount>
 {
     // -1 no button, 0 collapsed, 1 expanded.
@@ -77,6 +83,21 @@ public:
     // The prepared cells of a row (valid until the next call for a row outside the cache).
     const TItem& Item(int ARow) { return this->RetrieveItem(ARow); }
 
+    // The column of the node's name; of the first line of its description with the comment image,
+    // searched in the whole description.
+    static typename TColumns::TColumn NameColumn()
+    {
+        return {[](const TNode& A) { return A.m_sName; }};
+    }
+    static typename TColumns::TColumn DescriptionColumn()
+    {
+        return {[](const TNode& A) { return FacTreeFirstLine(A.m_sDescription); }, nullptr,
+                [](const TNode& A, TItem& VItem, int AColId) {
+                    VItem.m_aImg[size_t(AColId)] = FacTreeDescriptionImage(A.m_sDescription);
+                },
+                [](const TNode& A, const TQuickSearch& ASearch) { return ASearch.CheckStr(A.m_sDescription); }};
+    }
+
 protected:
     virtual const TFacOwnList<TNode>& TopList() const = 0;
     virtual const TColumns& Columns() const = 0;
@@ -108,8 +129,3 @@ private:
     TFacTreeRows<TNode> m_oRows;
 };
 
-// The text of a description cell: up to its first CR.
-QString FacTreeFirstLine(const QString& AText);
-// The comment image of a description cell (image 0 of the table images) when the description has more
-// than one line and the settings show comment hints; -1 otherwise.
-int8_t FacTreeDescriptionImage(const QString& AText);

@@ -1,6 +1,7 @@
 #include "facility_pages/uFacilityPg.h"
 
 #include "app/uAppHelp.h"
+#include "facility_pages/uFacAreasPg.h"
 #include "facility_pages/uFacArsPg.h"
 #include "facility_pages/uFacInfoPg.h"
 #include "facility_pages/uFacKeysPg.h"
@@ -115,6 +116,8 @@ void InstallFacilityPages()
                                    [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacKeysPg(AOwner); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAreas),
+                                   [](TfmFacilityPg& AOwner) { return new TfmFacAreasPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAccessRights),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacAccessRightsPg(AOwner); });
     TfmMain::SetFacilitiesDlg([](QWidget* AParent) {

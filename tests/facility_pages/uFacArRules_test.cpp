@@ -255,7 +255,7 @@ TEST_F(FacArRulesTest, BoxClicksOfTwoRightsOnlyAdd)
         b->SetSelected(true);
         TFacArDlgData data(*m_pFac, false);
         data.Open();
-        EXPECT_EQ(data.m_nArCount, 2);
+        EXPECT_EQ(data.m_nItemCount, 2);
         const int nFirst = c.aClicks.empty() ? 8 : c.aClicks.front();
         EXPECT_EQ(data.Grid().Find(Alpha()->m_nId)->BoxState(0, nFirst), c.nStateBefore);
         for (int bit : c.aClicks)
@@ -320,7 +320,7 @@ TEST_F(FacArRulesTest, SeveralRightsShareOnlyWhatIsEqualAndKeepTheirOwnBase)
     EXPECT_FALSE(data.m_nParams.Contains(P::piParent));
     EXPECT_TRUE(data.m_nParams.Contains(P::piDescription));
     EXPECT_EQ(data.m_sName, QString());
-    EXPECT_EQ(data.m_pParentAr, nullptr);
+    EXPECT_EQ(data.m_pParentItem, nullptr);
     data.m_sDescription = QStringLiteral("new");
     ASSERT_EQ(data.Apply(Answer(true)), R::arApplied) << "no name check with several rights";
     EXPECT_EQ(a->m_pParent, p1);
@@ -380,7 +380,7 @@ TEST_F(FacArRulesTest, NameChecksAndReplacingANamesake)
     ASSERT_EQ(data.Apply(Answer(true)), R::arApplied);
     ASSERT_EQ(m_pFac->m_oARs.Count(), 1);
     TAccessRight* made = m_pFac->m_oARs[0];
-    EXPECT_EQ(made, data.m_pNewAr);
+    EXPECT_EQ(made, data.m_pNewItem);
     EXPECT_TRUE(made->m_oARs.IsEmpty()) << "the old one went with its children";
     EXPECT_TRUE(made->Selected());
     EXPECT_EQ(Words(made, Alpha()), QStringLiteral("80/0"));
@@ -400,7 +400,7 @@ TEST_F(FacArRulesTest, ANamesakeThatHoldsTheEditedRightIsNotReplaced)
     TFacArDlgData data(*m_pFac, false);
     data.Open();
     data.m_sName = QStringLiteral("Mid");
-    data.m_pParentAr = outer;
+    data.m_pParentItem = outer;
     QStringList asked;
     EXPECT_EQ(data.Apply(Answer(true, &asked)), R::arReplacesAncestor);
     EXPECT_TRUE(asked.isEmpty()) << "refused before any question";
@@ -412,7 +412,7 @@ TEST_F(FacArRulesTest, ANamesakeThatHoldsTheEditedRightIsNotReplaced)
     // A namesake beside it is replaced after the question.
     NewRight(QStringLiteral("Sibling"), mid);
     data.m_sName = QStringLiteral("Sibling");
-    data.m_pParentAr = mid;
+    data.m_pParentItem = mid;
     EXPECT_EQ(data.Apply(Answer(true, &asked)), R::arApplied);
     EXPECT_EQ(asked.size(), 1);
     ASSERT_EQ(mid->m_oARs.Count(), 1);

@@ -6,6 +6,7 @@
 
 #include "FacArTestUtil.h"
 #include "FacTabTestUtil.h"
+#include "FacTreePgTestUtil.h"
 
 #include "facility_pages/uFacArDlg.h"
 #include "facility_pages/uFacArsPg.h"
@@ -25,37 +26,6 @@
 namespace {
 
 using C = TFacArColumnId;
-
-// A point of the cell of row ARow in the column of tag ATag where the list reports APart (its check box
-// or its tree button).
-std::optional<QPoint> CellPoint(TListView* AList, int ARow, int ATag, THitTest APart)
-{
-    for (int n = 0; n < AList->ColumnCount(); ++n) {
-        if (AList->Column(n).m_nTag != ATag)
-            continue;
-        QRect cell;
-        if (!AList->GetSubItemRect(ARow, n, TDisplayCode::drBounds, cell))
-            return std::nullopt;
-        for (int x = cell.left(); x <= cell.right(); ++x) {
-            int nRow = -1, nCol = -1;
-            const QPoint pt(x, cell.center().y());
-            if (AList->HitTest(pt.x(), pt.y(), nRow, nCol, false).Contains(APart))
-                return pt;
-        }
-    }
-    return std::nullopt;
-}
-
-// The centre of the cell of row ARow in the column of tag ATag.
-std::optional<QPoint> CellCentre(TListView* AList, int ARow, int ATag)
-{
-    for (int n = 0; n < AList->ColumnCount(); ++n) {
-        QRect cell;
-        if (AList->Column(n).m_nTag == ATag && AList->GetSubItemRect(ARow, n, TDisplayCode::drBounds, cell))
-            return cell.center();
-    }
-    return std::nullopt;
-}
 
 class FacArsPgTest : public FacTabFixture
 {
@@ -102,18 +72,7 @@ protected:
         QTest::mouseClick(ADlg.lvCtrs->viewport(), Qt::LeftButton, {}, *pt);
         return true;
     }
-    // The controllers the connection page's controller table shows selected.
-    QStringList SelectedInConnectionPage() const
-    {
-        TfmConnectPg* conn = m_pForm->ConnectPage();
-        QStringList names;
-        for (int i = 0; conn != nullptr && i < conn->lvCtrs()->GetItemCount(); ++i)
-            if (conn->lvCtrs()->IsRowSelected(i))
-                if (const TCtrInfo* p = conn->CtrViewData().GetCtrInfo(i))
-                    names << p->GetDisplayName();
-        names.sort();
-        return names;
-    }
+    QStringList SelectedInConnectionPage() const { return ::SelectedInConnectionPage(*m_pForm); }
     TCtrInfo* Alpha() const { return m_aCtrs[0]; }
     TCtrInfo* Beta() const { return m_aCtrs[1]; }
 
@@ -330,29 +289,13 @@ TEST_F(FacArsPgTest, AWorkbookMadeByLibreOfficeDroppedOnTheTableImports)
     NewRight(QStringLiteral("Old"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString csv = dir.filePath(QStringLiteral("rights.csv"));
-    {
-        QFile f(csv);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Access right,Description\nStaff,All staff\nStaff\\Night,Night shift\nVisitors,\n");
-    }
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    const QString error =
-        OfficeTest::ConvertAll({csv}, QStringLiteral("ods"), out, OfficeTest::CsvUtf8InFilter());
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    const QString ods = OfficeTest::Converted(csv, out, QStringLiteral("ods"));
-    ASSERT_TRUE(QFileInfo::exists(ods));
-
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(ods), QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
+    QString error;
+    const QString ods = OfficeWorkbookOf(
+        dir.path(), QStringLiteral("rights"),
+        "Access right,Description\nStaff,All staff\nStaff\\Night,Night shift\nVisitors,\n", QStringLiteral("ods"), error);
+    ASSERT_FALSE(ods.isEmpty()) << error.toStdString();
     TListView* list = page->List();
-    const QPointF pt(20, 20);
-    QDragEnterEvent enter(pt.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(pt, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_TRUE(DropFilesOnList(list, {ods, dir.filePath(QStringLiteral("notes.txt"))}));
 
     QStringList paths;
     m_pSite->_EnumAllARs(m_pSite->m_oARs, [&](TAccessRight* p) {

@@ -45,10 +45,11 @@ class FacilityPgTest : public FacTabFixture
 {
 protected:
     // The facility page with recording sub-pages for information, departments, employees and keys; areas
-    // and access rights stay empty frames.
+    // stay an empty frame.
     void Install()
     {
         InstallFacilityPages();
+        TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAreas), {});
         for (int i = 0; i < 4; ++i)
             TfmFacilityPg::SetSubPageMaker(i, [this, i](TfmFacilityPg&) {
                 auto* page = new TRecordingFacPage(m_oLog, i);

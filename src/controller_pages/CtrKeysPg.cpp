@@ -71,6 +71,7 @@ TfmCtrKeysPg::TfmCtrKeysPg(TfmControllerPg& AOwner)
         CellHintShow(AItem, AColumn, CanShow, HintInfo);
     };
     FollowSelection(kIdleFocusRow);
+    lvItems->installEventFilter(this);
     CreateActions();
     CreateMenu();
 }
@@ -121,6 +122,15 @@ void TfmCtrKeysPg::CreateActions()
                                                       {KA::ckaWriteChanged, TKeyTransfer::ktWriteChanged}};
     for (const auto& [nAction, nTransfer] : aTransfers)
         connect(PageAction(nAction), &QAction::triggered, this, [this, t = nTransfer] { DoKeyTransfer(t); });
+    const std::pair<KA, std::function<void()>> aEdits[] = {
+        {KA::ckaNew, [this] { DoAddItem(); }},
+        {KA::ckaChange, [this] { DoChangeItem(); }},
+        {KA::ckaDelete, [this] { DoDeleteItem(ShiftHeld()); }},
+        {KA::ckaUndoAll, [this] { UndoAllChanges(); }},
+        {KA::ckaClear, [this] { DoClear(ShiftHeld()); }},
+        {KA::ckaSelectDuplicates, [this] { SelectDuplicates(); }}};
+    for (const auto& [nAction, fnWork] : aEdits)
+        connect(PageAction(nAction), &QAction::triggered, this, fnWork);
     PageAction(KA::ckaShowCells)->setCheckable(true);
     connect(PageAction(KA::ckaShowCells), &QAction::triggered, this, [this] { DoToggleKeyShowCells(); });
     UpdateActions();
@@ -193,6 +203,13 @@ TCtrKeysPgState TfmCtrKeysPg::PageState() const
     r.fCellView = CtrInfo().ShowCells();
     r.nRows = m_oViewData->GetCount();
     r.nSelected = SelectedCount();
+    const TCardsDump* pDump = CtrInfo().m_oCardsDump.get();
+    r.fCanAddKey = pDump != nullptr && pDump->m_oKeys.Count() < CtrInfo().MaxKeys();
+    r.fKeysModified = pDump != nullptr && pDump->m_fModified;
+    const TClpbrdDataType nClip = Host().ClpbrdDataType();
+    r.fClipboardKeys = nClip == TClpbrdDataType::cdtCtrKeys || nClip == TClpbrdDataType::cdtFacKeys;
+    r.fFocusedRow = lvItems->ItemIndex() >= 0;
+    r.fCellEditing = Editor().Editing();
     return r;
 }
 
@@ -218,9 +235,9 @@ void TfmCtrKeysPg::Init()
         TLockCtrlEvents lock;
         UpdateTabCtrl();
     }
-    // In-cell editing of the key table comes with key editing.
-    InitTable([](TMyListViewEditor*, bool, bool, int, int, TMLVEditType&) { return -1; },
-              [](TMyListViewEditor*, bool) {});
+    InitTable([this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
+                     TMLVEditType& VType) { return EditFind(AFindRow, APrev, ARow, ACol, VType); },
+              [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); });
     UpdateCtrs();
 }
 
@@ -295,22 +312,17 @@ bool TfmCtrKeysPg::MyActionExecute(TMyActionKind AType)
             DoKeyTransfer(*oTransfer);
         return true;
     }
-    switch (AType) {
-    case K::maSelectAll:
-        lvItems->selectAll();
-        return true;
-    case K::maViewRefresh:
-        RefreshRows();
-        return true;
-    case K::maKeyCells:
+    if (AType == K::maKeyCells) {
         DoToggleKeyShowCells();
         return true;
-    case K::maQuickSearch:
-        return ToolBarHlpr().TryGotoSearchPanel();
-    default:
-        // The kinds whose work is not built yet are handled (and disabled); others are not the page's.
-        return CtrKeysMainActionState(AType, PageState()).has_value();
     }
+    // Handled only when an edit was open or could start.
+    if (AType == K::maEditTableMode)
+        return EditTableMode();
+    if (ListActionExecute(AType))
+        return true;
+    // Import and export, not built yet, are handled (and disabled); other kinds are not the page's.
+    return AType != K::maQuickSearch && CtrKeysMainActionState(AType, PageState()).has_value();
 }
 
 bool TfmCtrKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)

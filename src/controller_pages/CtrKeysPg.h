@@ -5,20 +5,25 @@
 // "In && Out", "In", "Out"); rows out of step with the controller drawn bold; the keys read from and
 // written to the controller (all of them or only the cells out of step) through the tab's
 // synchronisation; searched together with the window's quick search, sorted by header clicks and the
-// "Sort" menu; files dropped on the table imported into the key memory. The key dialog, key editing,
-// import and export are not built yet: their actions stay disabled. The rules live in
-// uCtrKeysPgRules.h and uCtrKeyDrop.h. Main thread only.
+// "Sort" menu; files dropped on the table imported into the key memory; keys added and changed through
+// the key dialog, deleted and cleared (per bank in entry/exit mode), their flags switched by clicks,
+// holders and descriptions edited in their cells, all changes undone, duplicates selected, cut, copied
+// and pasted, and cards presented in reader mode searched, added, removed or updated. The import and
+// export menus are not built yet: their actions stay disabled. The rules live in uCtrKeysPgRules.h,
+// uCtrKeyEdit.h and uCtrKeyDrop.h. Main thread only.
 
 #include "controller_pages/uCtrDocTab.h"
 #include "controller_pages/uCtrKeyViewData.h"
 #include "controller_pages/uCtrKeysPgRules.h"
 #include "main_window/uTableSubPage.h"
+#include "ui_kit/uCardTaker.h"
 #include "ui_kit/uHintWindow.h"
 
 #include <QFont>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QTabBar;
 class TDKey;
@@ -26,7 +31,7 @@ class TImageList;
 class TfmControllerPg;
 struct TKeyDropResult;
 
-class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>, public ICtrDocTab
+class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>, public ICtrDocTab, public ICardTaker
 {
     Q_OBJECT
 public:
@@ -40,7 +45,7 @@ public:
     void OnAppSettingsChange() override;
     void OnDbChange() override;
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
-    void OnCtrNotify(TCtrNotifs) override {}
+    void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg) override {}
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
@@ -62,6 +67,25 @@ public:
     // Imports files as a drop on the table does (AAddAll: Shift held); failures and skipped files are
     // told in an error box.
     TKeyDropResult DropFiles(const QStringList& AFiles, bool AAddAll);
+
+    // Key editing: the key dialog for a new key (preset with the focused free cell of the cell view) or
+    // the selected keys; delete and clear (AForce: no question); the clipboard.
+    bool DoAddItem() override;
+    bool DoChangeItem() override;
+    bool DoDeleteItem(bool AForce) override;
+    bool DoClear(bool AForce) override;
+    void EditCopy() override;
+    void EditCut() override;
+    void EditPaste() override;
+    bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) override;
+    void UndoAllChanges();
+    void SelectDuplicates();
+    // ICardTaker: a card at the desk reader in reader mode.
+    bool PmInsertCard(const TCardNum& ACard) override;
+    // The controller reported a new last key: the tool bar's last-key panel, and in reader mode the card.
+    void LastKeyNumChanged();
+    // What a presented card does to the key memory in the settings' reader mode.
+    void InsertCardCB(const TKeyNum& ANum);
 
 protected:
     int SortValue() const override;
@@ -88,6 +112,12 @@ private:
     void ViewUpdateAllView();
     void ApplyKeysSort();
     void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
+    int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
+    void EditUpdate(bool ASave);
+    std::vector<int> SelectedRows() const;
+    void ShowFocusKey(TDKey* AKey, bool AScroll);
+    void AddAppMsg(const QString& AText) const;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     TfmControllerPg& m_rOwner;
     std::unique_ptr<TImageList> m_oImages;

@@ -75,14 +75,18 @@ TCtrActionState CtrKeysPgActionState(TCtrKeysPgAction AAction, const TCtrKeysPgS
     case KA::ckaExport:
         return KeysActionEnabled(AState.nRows > 0);
     case KA::ckaNew:
+        return KeysActionEnabled(AState.fCanAddKey);
     case KA::ckaChange:
     case KA::ckaDelete:
+        return KeysActionEnabled(AState.nSelected > 0);
     case KA::ckaUndoAll:
+        return KeysActionEnabled(AState.fKeysModified);
     case KA::ckaClear:
+        return KeysActionEnabled(AState.nRows > 0);
     case KA::ckaSelectDuplicates:
         break;
     }
-    return KeysActionEnabled(false);
+    return KeysActionEnabled(true);
 }
 
 std::optional<TCtrKeysMainAnswer> CtrKeysMainActionState(TMyActionKind AType, const TCtrKeysPgState& AState)
@@ -98,18 +102,26 @@ std::optional<TCtrKeysMainAnswer> CtrKeysMainActionState(TMyActionKind AType, co
     case K::maKeyCells:
         return TCtrKeysMainAnswer{KeysCellViewState(AState.fCellView)};
     case K::maViewRefresh:
+    case K::maEditAdd:
         return TCtrKeysMainAnswer{};
-    // The key dialog, editing, the clipboard, import and export are not built yet.
-    case K::maFileImport:
-    case K::maFileExport:
     case K::maEditCut:
     case K::maEditCopy:
-    case K::maEditPaste:
-    case K::maEditAdd:
     case K::maEditChange:
     case K::maEditDelete:
+        return TCtrKeysMainAnswer{KeysActionEnabled(AState.nSelected > 0)};
+    case K::maEditPaste:
+        return TCtrKeysMainAnswer{KeysActionEnabled(AState.fClipboardKeys)};
     case K::maEditClear:
-    case K::maEditTableMode:
+        return TCtrKeysMainAnswer{KeysActionEnabled(AState.nRows > 0)};
+    case K::maEditTableMode: {
+        TCtrActionState r = KeysActionEnabled(AState.fFocusedRow);
+        r.fCheckable = true;
+        r.fChecked = AState.fCellEditing;
+        return TCtrKeysMainAnswer{r};
+    }
+    // Import and export are not built yet.
+    case K::maFileImport:
+    case K::maFileExport:
         return TCtrKeysMainAnswer{KeysActionEnabled(false)};
     default:
         return std::nullopt;

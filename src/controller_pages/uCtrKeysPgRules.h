@@ -46,6 +46,11 @@ struct TCtrKeysPgState
     bool fCellView = false;
     int nRows = 0;
     int nSelected = 0;
+    bool fCanAddKey = false;     // the key list is below the controller's key count
+    bool fKeysModified = false;  // the key memory holds changes not saved
+    bool fClipboardKeys = false; // the clipboard holds controller or facility keys
+    bool fFocusedRow = false;
+    bool fCellEditing = false;
 };
 
 // The four key transfers and what each asks of the synchronisation: write or read, every cell or
@@ -66,7 +71,7 @@ TKeyTransferArgs KeyTransferArgs(TKeyTransfer ATransfer);
 // "Read all", "Read changed", "Write all", "Write changed".
 QString KeyTransferCaption(TKeyTransfer ATransfer);
 
-// Operations whose work is not built yet (the key dialog and editing, import and export) stay disabled.
+// Import and export, whose work is not built yet, stay disabled.
 TCtrActionState CtrKeysPgActionState(TCtrKeysPgAction AAction, const TCtrKeysPgState& AState);
 
 // The window's action as the page answers it: nothing when the page does not handle the kind; the

@@ -414,9 +414,7 @@ void TfmFacKeyDlg::TakeControls()
 
 TKeyNumEntry::TConfirm TfmFacKeyDlg::ConfirmFn()
 {
-    return [this](const QString& AText, TConfirmFlag AFlag) {
-        return !m_rHost.CanConfirm(AFlag) || m_rHost.Confirm(AText, AFlag, this);
-    };
+    return TKeyNumEntry::HostConfirm(m_rHost, this);
 }
 
 bool TfmFacKeyDlg::Apply()
@@ -424,18 +422,8 @@ bool TfmFacKeyDlg::Apply()
     if (!m_oNum.ValidateWithMessages())
         return false;
     TakeControls();
-    const auto askRewrite = [](const QString& AText) {
-        switch (AppMsgBox(AText, TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNoCancel)) {
-        case TMsgBoxResult::Yes:
-            return TFacKeyDlgData::TRewrite::Yes;
-        case TMsgBoxResult::No:
-            return TFacKeyDlgData::TRewrite::No;
-        default:
-            return TFacKeyDlgData::TRewrite::Cancel;
-        }
-    };
     try {
-        if (!m_oData.Apply(m_oNum.TakeNum(), ConfirmFn(), askRewrite, g_pDbDoc->m_pKeyViewFmt))
+        if (!m_oData.Apply(m_oNum.TakeNum(), ConfirmFn(), &TKeyNumEntry::AskRewrite, g_pDbDoc->m_pKeyViewFmt))
             return false;
     } catch (...) {
         ShowAppException(std::current_exception());

@@ -41,13 +41,8 @@ public:
     static TParamIds AllParams();
 
     // The rewrite question: Yes, No or Cancel (as a message box answers).
-    enum class TRewrite : uint8_t
-    {
-        Yes,
-        No,
-        Cancel
-    };
-    using TAskRewrite = std::function<TRewrite(const QString& AText)>;
+    using TRewrite = TKeyNumEntry::TRewrite;
+    using TAskRewrite = TKeyNumEntry::TAskRewrite;
 
     TFacKeyDlgData(TFacility& AFacility, bool ACreateMode) : m_rFacility(AFacility), m_fCreateMode(ACreateMode) {}
 

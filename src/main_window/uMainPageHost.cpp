@@ -155,6 +155,21 @@ bool TMainPageHost::GotoArea(TArea* AArea)
     return m_rMain.GotoArea(AArea);
 }
 
+bool TMainPageHost::GotoEmployee(TEmployee* AEmployee)
+{
+    return m_rMain.GotoEmployee(AEmployee);
+}
+
+bool TMainPageHost::GotoFacKey(TFacKey* AKey)
+{
+    return m_rMain.GotoFacKey(AKey);
+}
+
+IDeskRdHost* TMainPageHost::DeskRdHost() const
+{
+    return &m_rMain;
+}
+
 bool TMainPageHost::ShowConnectCtrTable()
 {
     m_rMain.OpenConnectTab();

@@ -40,6 +40,9 @@ public:
     int FindCtrTab(const TCtrInfo* ACtrI) const override;
     void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) override;
     bool GotoArea(TArea* AArea) override;
+    bool GotoEmployee(TEmployee* AEmployee) override;
+    bool GotoFacKey(TFacKey* AKey) override;
+    IDeskRdHost* DeskRdHost() const override;
     bool ShowConnectCtrTable() override;
     bool CanConfirm(TConfirmFlag AFlag) const override;
     bool Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent) override;

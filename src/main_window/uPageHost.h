@@ -25,6 +25,9 @@ class TCtrInfo;
 class TCvtHandle;
 class TCvtInfo;
 class TDevDispatcher;
+class TEmployee;
+class TFacKey;
+class IDeskRdHost;
 class TImageList;
 class TLastKeyPanel;
 class TMyToolBar;
@@ -78,6 +81,9 @@ public:
     virtual int FindCtrTab(const TCtrInfo* ACtrI) const = 0;
     virtual void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) = 0;
     virtual bool GotoArea(TArea* AArea) = 0;
+    // The facility tab opened on the employee's or facility key's row; false without a window.
+    virtual bool GotoEmployee(TEmployee* AEmployee) = 0;
+    virtual bool GotoFacKey(TFacKey* AKey) = 0;
     // The connection tab opened or selected on its controller table (a minimised table shown at its
     // normal size), which shows the controllers selected in the document (ctrisCtrSelected) and takes
     // the focus; false without a window.
@@ -107,6 +113,8 @@ public:
     // ---- devices ----
     // The application's device dispatcher, or null before start-up.
     virtual TDevDispatcher* Dispatcher() const = 0;
+    // The window's desk reader for dialogs that take its cards, or null without a window.
+    virtual IDeskRdHost* DeskRdHost() const = 0;
     // ---- settings ----
     // Whether the settings dialog can be opened, and the dialog at page APage (1 to 16) with the
     // advanced property AProperty selected (0: none); true when it closed with OK. An error of the
@@ -150,6 +158,9 @@ public:
     int FindCtrTab(const TCtrInfo*) const override { return -1; }
     void OpenConverterTab(TCvtInfo*, bool) override {}
     bool GotoArea(TArea*) override { return false; }
+    bool GotoEmployee(TEmployee*) override { return false; }
+    bool GotoFacKey(TFacKey*) override { return false; }
+    IDeskRdHost* DeskRdHost() const override { return nullptr; }
     bool ShowConnectCtrTable() override { return false; }
     bool CanShowSettingsDlg() const override { return false; }
     bool ShowSettingsDlg(int, int) override { return false; }

@@ -2,6 +2,7 @@
 
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/uPageHost.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -15,6 +16,25 @@ QString TrNumEntry(const char* AText)
 }
 
 } // namespace
+
+TKeyNumEntry::TConfirm TKeyNumEntry::HostConfirm(IPageHost& AHost, QWidget* AParent)
+{
+    return [&AHost, AParent](const QString& AText, TConfirmFlag AFlag) {
+        return !AHost.CanConfirm(AFlag) || AHost.Confirm(AText, AFlag, AParent);
+    };
+}
+
+TKeyNumEntry::TRewrite TKeyNumEntry::AskRewrite(const QString& AText)
+{
+    switch (AppMsgBox(AText, TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNoCancel)) {
+    case TMsgBoxResult::Yes:
+        return TRewrite::Yes;
+    case TMsgBoxResult::No:
+        return TRewrite::No;
+    default:
+        return TRewrite::Cancel;
+    }
+}
 
 void TKeyNumEntry::Bind(TValidateMaskEdit* AEdit1, TValidateMaskEdit* AEdit2, const TKeyFormat* AEditFmt)
 {

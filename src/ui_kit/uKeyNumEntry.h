@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class IPageHost;
+class QWidget;
 class TAppSettings;
 class TDbDoc;
 class TKeyFormat;
@@ -25,6 +27,19 @@ class TKeyNumEntry
 public:
     // Asks a confirmation under AFlag; true to go on (also when the confirmation is switched off).
     using TConfirm = std::function<bool(const QString& AText, TConfirmFlag AFlag)>;
+    // The confirmations of a page's window, over the dialog AParent.
+    static TConfirm HostConfirm(IPageHost& AHost, QWidget* AParent);
+
+    // The answer to "The key "%s" already exists. Rewrite?": Yes, No or Cancel.
+    enum class TRewrite : uint8_t
+    {
+        Yes,
+        No,
+        Cancel
+    };
+    using TAskRewrite = std::function<TRewrite(const QString& AText)>;
+    // Asks it in a message box with those three buttons.
+    static TRewrite AskRewrite(const QString& AText);
 
     // Binds the edits (AEdit2 for the second part of a dual number, may be null); the three formats
     // start as AEditFmt (none: keypad code).

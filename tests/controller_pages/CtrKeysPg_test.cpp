@@ -4,8 +4,11 @@
 // changed" after one change sends only its cell (the emulator's log); a write cut midway leaves only
 // the verified rows plain; the bank tabs by mode; Ctrl+A marks every listed key for its bank; CSV
 // files made by the record's exporter dropped on the table replace the keys, with Shift add to them;
-// the header sorts the key list but not the cells; both quick-search panels stay equal. Qt's model
-// checker watches the table's model throughout.
+// the header sorts the key list but not the cells; both quick-search panels stay equal. Key editing
+// as a new user meets it: "New..." on a free cell and "Write changed" put the key into the emulator,
+// three keys changed at once keep what was not set, "Undo all changes" brings back the saved keys,
+// Delete on the "Out" tab frees only exit cells (written empty), keys copied in one controller tab
+// paste into another once, and cards from the emulated desk reader become keys in reader mode. Qt's model checker watches the table's model throughout.
 
 #include "main_window/MainWndTestUtil.h"
 
@@ -13,10 +16,12 @@
 #include "app/uAppVars.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
+#include "controller_pages/uCtrKeyDlg.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uReaderModeLogic.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
@@ -24,6 +29,8 @@
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uNextAnswer.h"
+#include "ui_kit/uUnRadioGroup.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uSmartTabs.h"
 #include "ui_kit/uTableCtrl.h"
@@ -32,6 +39,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -61,8 +70,10 @@ protected:
         for (int i = 0; i < kCtrPageCount; ++i)
             TfmControllerPg::SetSubPageMaker(i, {});
     }
-    // The window, the emulator's controller opened in its tab on the keys page, connected.
-    TfmCtrKeysPg* StartOnKeys(const QStringList& AArgs, uint8_t AModelCode = 0x24)
+    // The window, the emulator's controller opened in its tab on the keys page, connected (ABeforeConnect
+    // runs just before).
+    TfmCtrKeysPg* StartOnKeys(const QStringList& AArgs, uint8_t AModelCode = 0x24,
+                              const std::function<void()>& ABeforeConnect = {})
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"),
                                  AArgs + QStringList{QStringLiteral("--model-code"), QString::number(AModelCode)}))
@@ -78,6 +89,8 @@ protected:
         m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
         if (m_pTab == nullptr)
             return nullptr;
+        if (ABeforeConnect)
+            ABeforeConnect();
         m_pTab->DoCtrConnect();
         EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
             << m_oEmu.Log().toStdString();
@@ -137,6 +150,28 @@ protected:
         QCoreApplication::sendEvent(AList->viewport(), &enter);
         QDropEvent drop(pt, Qt::CopyAction, &data, Qt::LeftButton, AModifiers);
         QCoreApplication::sendEvent(AList->viewport(), &drop);
+    }
+
+    // Selects the rows ARows of the table alone.
+    static void SelectRows(TListView* AList, std::initializer_list<int> ARows)
+    {
+        AList->clearSelection();
+        for (int n : ARows)
+            AList->selectionModel()->select(AList->model()->index(n, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int MessagesWith(const QString& AText) const
+    {
+        int n = 0;
+        for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+            n += m.m_sText == AText ? 1 : 0;
+        return n;
+    }
+    // The emulator's write of one cell of a bank (its offset in the bank).
+    bool CellWritten(int ABank, int ACell) const
+    {
+        return m_oEmu.Log().contains(
+            QStringLiteral("0%1a008%2").arg(ABank).arg(192 + 8 * ACell, 4, 16, QLatin1Char('0')));
     }
 
     TEmuProcess m_oEmu;
@@ -252,7 +287,7 @@ TEST_F(CtrKeysPgTest, BankTabsAndCtrlAMarksEveryListedKeyForItsBank)
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(marks(), (std::vector<uint32_t>{both, both, both, both, both})) << "both banks' list";
-    EXPECT_EQ(Action(K::maEditChange)->isEnabled(), false) << "key editing is not built yet";
+    EXPECT_EQ(Action(K::maEditChange)->isEnabled(), true) << "keys are selected";
 
     // "Out": only the keys with an exit cell are listed, and they take the exit mark.
     list->clearSelection();
@@ -368,6 +403,173 @@ TEST_F(CtrKeysPgTest, HeaderSortsTheKeyListButNotTheCellsAndSearchPanelsStayEqua
         EXPECT_EQ(own->SearchText(), QString());
         EXPECT_EQ(list->GetItemCount(), 3);
     }
+}
+
+TEST_F(CtrKeysPgTest, ANewKeyInAFreeCellIsWrittenAndThreeKeysChangeAtOnce)
+{
+    TfmCtrKeysPg* page = StartOnKeys({});
+    ASSERT_NE(page, nullptr);
+    {
+        TCtrUpdateGuard upd(*m_pCtrI);
+        const TKeyType aTypes[] = {TKeyType::ktSimple, TKeyType::ktBlocking, TKeyType::ktMaster};
+        for (int k = 0; k < 3; ++k)
+            m_pCtrI->AddKey(TKeyNum(0x510000ull + uint64_t(k)), aTypes[k], 0, 1);
+    }
+    Run(K::maCtrWrite);
+    ASSERT_TRUE(m_pCtrI->m_fCardsSync) << m_oEmu.Log().toStdString();
+    m_pCtrI->SaveCardsDump();
+
+    // The cell view: "New..." on the free cell 7 makes the key there.
+    Action(K::maKeyCells)->trigger();
+    TListView* list = page->List();
+    list->setFocus();
+    list->SetItemIndex(7);
+    ASSERT_EQ(page->KeyViewData().GetKey(7), nullptr);
+    QString sCaption;
+    SetNextFormAnswer([&](QDialog& AForm) {
+        auto& dlg = static_cast<TfmCtrKeyDlg&>(AForm);
+        sCaption = dlg.windowTitle();
+        dlg.NumEntry().Hlpr().SetNum(TKeyNum(0xABCDEF012345ull));
+        dlg.edtLastName->setText(QStringLiteral("Novak"));
+        KeepScreenshot(&dlg, QStringLiteral("controller_key_dialog_new"));
+        dlg.btnOk->click();
+        return dlg.result();
+    });
+    ASSERT_TRUE(page->PageAction(TCtrKeysPgAction::ckaNew)->isEnabled());
+    page->PageAction(TCtrKeysPgAction::ckaNew)->trigger();
+    EXPECT_EQ(sCaption, QStringLiteral("Key properties"));
+    TDKey* pNew = m_pCtrI->GetKeyByNum(TKeyNum(0xABCDEF012345ull), true, 0);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->m_aBanks[0].m_nCell, 7) << "the cell chosen in the table";
+    EXPECT_TRUE(page->KeyViewData().Item(7).m_fChanged);
+    const qsizetype nWrites = BankWrites();
+    Run(K::maCtrWriteChanges);
+    EXPECT_EQ(BankWrites(), nWrites + 1) << m_oEmu.Log().toStdString();
+    EXPECT_TRUE(CellWritten(0, 7)) << m_oEmu.Log().toStdString();
+    EXPECT_FALSE(page->KeyViewData().Item(7).m_fChanged);
+    m_pCtrI->SaveCardsDump();
+
+    // Back to the key list: the first three keys changed at once.
+    Action(K::maKeyCells)->trigger();
+    m_pCtrI->m_oCardsDump->m_oKeys.ModifyAllKeyFlags(0, dkmSelected | dkmSelectedOut);
+    SelectRows(list, {0, 1, 2});
+    SetNextFormAnswer([&](QDialog& AForm) {
+        auto& dlg = static_cast<TfmCtrKeyDlg&>(AForm);
+        sCaption = dlg.windowTitle();
+        EXPECT_EQ(dlg.rgKeyType->ItemIndex(), -1);
+        dlg.chkFunctional->click();
+        KeepScreenshot(&dlg, QStringLiteral("controller_key_dialog_three_keys"));
+        dlg.btnOk->click();
+        return dlg.result();
+    });
+    page->PageAction(TCtrKeysPgAction::ckaChange)->trigger();
+    EXPECT_EQ(sCaption, QStringLiteral("Key properties (3 pcs.)"));
+    const TKeyType aTypes[] = {TKeyType::ktSimple, TKeyType::ktBlocking, TKeyType::ktMaster};
+    for (int k = 0; k < 3; ++k) {
+        TDKey* p = m_pCtrI->GetKeyByNum(TKeyNum(0x510000ull + uint64_t(k)), true, 0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->Functional()) << k;
+        EXPECT_EQ(p->m_nKeyType, aTypes[k]) << "differing types stay";
+    }
+    KeepScreenshot(m_pForm.get(), QStringLiteral("controller_keys_three_changed"));
+
+    // "Undo all changes" brings back the keys as saved.
+    ASSERT_TRUE(page->PageAction(TCtrKeysPgAction::ckaUndoAll)->isEnabled());
+    page->PageAction(TCtrKeysPgAction::ckaUndoAll)->trigger();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE(m_pCtrI->GetKeyByNum(TKeyNum(0x510000ull + uint64_t(k)), true, 0)->Functional()) << k;
+    EXPECT_NE(m_pCtrI->GetKeyByNum(TKeyNum(0xABCDEF012345ull), true, 0), nullptr) << "saved after its write";
+    EXPECT_FALSE(page->PageAction(TCtrKeysPgAction::ckaUndoAll)->isEnabled());
+}
+
+TEST_F(CtrKeysPgTest, DeleteOnTheOutTabFreesOnlyExitCellsWhichAreWrittenEmpty)
+{
+    TfmCtrKeysPg* page = StartOnKeys({QStringLiteral("--two-banks")}, 0x2F);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(m_pCtrI->OutKeyMode());
+    {
+        TCtrUpdateGuard upd(*m_pCtrI);
+        for (int k = 0; k < 3; ++k) {
+            TDKey* p =
+                m_pCtrI->m_oCardsDump->m_oKeys[m_pCtrI->AddKey(TKeyNum(0x620 + uint64_t(k)), TKeyType::ktSimple, 0, 1)];
+            m_pCtrI->SetKeyBankParams(p, 0, ckmCell, k, false, 255);
+            m_pCtrI->SetKeyBankParams(p, 1, ckmCellOut, k, false, 255);
+        }
+    }
+    Run(K::maCtrWrite);
+    ASSERT_TRUE(m_pCtrI->m_fCardsSync) << m_oEmu.Log().toStdString();
+    page->BankTabs()->setCurrentIndex(2);
+    SelectRows(page->List(), {1});
+    EXPECT_TRUE(page->DoDeleteItem(true));
+    TDKey* p = m_pCtrI->GetKeyByNum(TKeyNum(0x621), true, 0);
+    ASSERT_NE(p, nullptr) << "the key stays";
+    EXPECT_EQ(p->m_aBanks[0].m_nCell, 1);
+    EXPECT_EQ(p->m_aBanks[1].m_nCell, -2);
+    EXPECT_EQ(page->List()->GetItemCount(), 2);
+    const qsizetype nWrites = BankWrites();
+    Run(K::maCtrWriteChanges);
+    EXPECT_EQ(BankWrites(), nWrites + 1) << m_oEmu.Log().toStdString();
+    EXPECT_TRUE(CellWritten(1, 1)) << m_oEmu.Log().toStdString();
+    // Read back: the controller's exit cell 1 is empty, its entry cell still holds the key.
+    Run(K::maCtrRead);
+    EXPECT_EQ(m_pCtrI->GetKeyByCell(1, 1), nullptr);
+    ASSERT_NE(m_pCtrI->GetKeyByCell(0, 1), nullptr);
+    EXPECT_EQ(m_pCtrI->GetKeyByCell(0, 1)->m_rKeyNum.GetAsUInt64(), 0x621u);
+}
+
+TEST_F(CtrKeysPgTest, KeysCopiedInOneTabPasteIntoAnotherOnce)
+{
+    TfmCtrKeysPg* page = StartOnKeys({});
+    ASSERT_NE(page, nullptr);
+    AddKeys(4, 0x730000);
+    page->List()->setFocus();
+    Action(K::maSelectAll)->trigger();
+    ASSERT_TRUE(Action(K::maEditCopy)->isEnabled());
+    Action(K::maEditCopy)->trigger();
+
+    // A second controller on the same bus, in a tab of its own, on its keys page.
+    TCtrInfo* second = g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, 0x4321, 4), 4, 16384, {}, 0, 0, TPassPointType::pptUndef,
+                                            false, m_pCtrI->m_pPort, QStringLiteral("Back door"), QString());
+    second->SetCurrPageN(uint8_t(TCtrPageN::cpKeys));
+    m_pForm->ConnectPage()->DevWork().OpenCtr(second, false, true, false);
+    auto* tab2 = qobject_cast<TfmControllerPg*>(m_pForm->DocTabs()->CurrTabData()->GetView());
+    ASSERT_NE(tab2, nullptr);
+    ASSERT_NE(tab2, m_pTab);
+    auto* page2 = qobject_cast<TfmCtrKeysPg*>(tab2->Pages().Page(int(TCtrPageN::cpKeys)).m_pPage);
+    ASSERT_NE(page2, nullptr);
+    ASSERT_TRUE(Action(K::maEditPaste)->isEnabled());
+    Action(K::maEditPaste)->trigger();
+    EXPECT_EQ(Numbers(*second), Numbers(*m_pCtrI));
+    EXPECT_EQ(page2->List()->GetItemCount(), 4);
+    Action(K::maEditPaste)->trigger();
+    EXPECT_EQ(second->m_oCardsDump->m_oKeys.Count(), 4) << "pasted again: nothing added";
+}
+
+TEST_F(CtrKeysPgTest, CardsOfTheDeskReaderBecomeKeys)
+{
+    TEmuProcess reader;
+    ASSERT_TRUE(reader.Start(QStringLiteral("deskreader"),
+                             {QStringLiteral("--rd-code"), QStringLiteral("0x811"), QStringLiteral("--rd-proto"),
+                              QStringLiteral("mif"), QStringLiteral("--rd-uid"), QStringLiteral("04A1B2C3")}))
+        << reader.Error().toStdString();
+    TfmCtrKeysPg* page = StartOnKeys({});
+    ASSERT_NE(page, nullptr);
+
+    // The desk reader: a 4-byte card is stored as 6 bytes.
+    TAppSettings& s = *g_pAppSettings;
+    s.m_fReaderModeOn = false;
+    s.SetKeySource(TKeySourceType::ksAuto);
+    ChooseDeskReader(s, TPortType::ptComPort, reader.Endpoint());
+    m_pForm->Actions()->Action(TMyActionKind::maRdModeAdd)->trigger();
+    ASSERT_TRUE(s.m_fReaderModeOn);
+    ASSERT_TRUE(WaitIdle([&] { return m_pCtrI->m_oCardsDump->m_oKeys.Count() == 1; })) << reader.Log().toStdString();
+    TDKey* key = m_pCtrI->m_oCardsDump->m_oKeys[0];
+    EXPECT_EQ(key->m_rKeyNum.GetLength(), 6);
+    EXPECT_EQ(key->m_rKeyNum.ToHexHL(), QStringLiteral("0000C3B2A104"));
+    const QString sNum = key->m_rKeyNum.FormatNumDef(m_pCtrI->m_pKeyViewFmt, QString());
+    EXPECT_EQ(MessagesWith(QStringLiteral("The key \"%1\" has been added.").arg(sNum)), 1);
+    EXPECT_EQ(page->FocusKey(), key);
+    s.m_fReaderModeOn = false;
 }
 
 } // namespace

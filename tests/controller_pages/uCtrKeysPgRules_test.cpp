@@ -1,6 +1,6 @@
 // The keys page's rules without a screen: the bank tabs by mode, what the four transfers ask of the
-// synchronisation, the states of the page's and the window's actions (the work of later pages
-// disabled), the read and write drop-downs, the Sort menu's column items by mode, and files dropped on
+// synchronisation, the states of the page's and the window's actions (import and export, not built
+// yet, disabled), the read and write drop-downs, the Sort menu's column items by mode, and files dropped on
 // the table read into a controller's key memory on a real database file: files made by the record's
 // own exporters, the first replacing the keys unless Shift is held, files no importer reads skipped
 // with a message, and a refused file ending the drop.
@@ -145,6 +145,11 @@ TEST_F(CtrKeysPgRules, ActionStates)
     on.fCellView = true;
     on.nRows = 3;
     on.nSelected = 2;
+    on.fCanAddKey = true;
+    on.fKeysModified = true;
+    on.fClipboardKeys = true;
+    on.fFocusedRow = true;
+    on.fCellEditing = true;
     struct Case
     {
         A action;
@@ -154,9 +159,8 @@ TEST_F(CtrKeysPgRules, ActionStates)
         {A::ckaReadAll, false, true},      {A::ckaReadChanged, false, true}, {A::ckaWriteAll, false, true},
         {A::ckaWriteChanged, false, true}, {A::ckaShowCells, true, true},    {A::ckaImport, true, true},
         {A::ckaExport, false, true},
-        // The key dialog and key editing are not built yet.
-        {A::ckaNew, false, false},         {A::ckaChange, false, false},     {A::ckaDelete, false, false},
-        {A::ckaUndoAll, false, false},     {A::ckaClear, false, false},      {A::ckaSelectDuplicates, false, false},
+        {A::ckaNew, false, true},          {A::ckaChange, false, true},      {A::ckaDelete, false, true},
+        {A::ckaUndoAll, false, true},      {A::ckaClear, false, true},       {A::ckaSelectDuplicates, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.action));
@@ -176,9 +180,15 @@ TEST_F(CtrKeysPgRules, ActionStates)
     EXPECT_TRUE(CtrKeysMainActionState(K::maSelectAll, on)->oState->fEnabled);
     EXPECT_FALSE(CtrKeysMainActionState(K::maSelectAll, off)->oState->fEnabled) << "no rows";
     EXPECT_TRUE(CtrKeysMainActionState(K::maKeyCells, on)->oState->fChecked);
-    for (K k : {K::maFileImport, K::maFileExport, K::maEditCut, K::maEditCopy, K::maEditPaste, K::maEditAdd,
-                K::maEditChange, K::maEditDelete, K::maEditClear, K::maEditTableMode})
+    for (K k : {K::maFileImport, K::maFileExport})
         EXPECT_FALSE(CtrKeysMainActionState(k, on)->oState->fEnabled) << int(k);
+    EXPECT_FALSE(CtrKeysMainActionState(K::maEditAdd, on)->oState.has_value()) << "left as it is";
+    for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maEditChange, K::maEditDelete, K::maEditClear,
+                K::maEditTableMode}) {
+        EXPECT_TRUE(CtrKeysMainActionState(k, on)->oState->fEnabled) << int(k);
+        EXPECT_FALSE(CtrKeysMainActionState(k, off)->oState->fEnabled) << int(k);
+    }
+    EXPECT_TRUE(CtrKeysMainActionState(K::maEditTableMode, on)->oState->fChecked);
 }
 
 TEST_F(CtrKeysPgRules, DroppedFilesGoToTheirImporterByExtension)

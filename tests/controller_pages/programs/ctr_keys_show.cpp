@@ -1,11 +1,14 @@
 // Shows a controller tab on its keys page on the display the process runs on and saves a PNG of the
-// screen: ctr_keys_show FOLDER PAGE.png. The database is made in FOLDER; the controller is not
-// connected. Prints the rows the table shows and how many of them are bold; exits 1 when the window
-// could not be shown or the picture not be saved.
+// screen: ctr_keys_show FOLDER PAGE.png [NEWKEY.png THREEKEYS.png]. The database is made in FOLDER;
+// the controller is not connected. Prints the rows the table shows and how many of them are bold; with
+// the further names also shows the key dialog for a new key in a free cell and for three selected
+// keys, saves a picture of each and prints their captions and the new key's cell. Exits 1 when a
+// window could not be shown or a picture not be saved.
 
 #include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
+#include "controller_pages/uCtrKeyDlg.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -16,6 +19,7 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QTabBar>
 
 #include <cstdio>
@@ -59,6 +63,19 @@ int main(int argc, char* argv[])
                 nBold += keys->KeyViewData().Item(i).m_fChanged ? 1 : 0;
             std::printf("keys page: %d rows, %d bold, %d tabs\n", nRows, nBold,
                         keys != nullptr ? keys->BankTabs()->count() : 0);
+            if (argc >= 5 && fOk) {
+                TfmCtrKeyDlg create(page, true, nullptr);
+                create.Data().PresetCell(0, 20);
+                fOk = ShowAndShoot(create, QString::fromLocal8Bit(argv[3]));
+                std::printf("new key dialog: %s, cell %d\n", qPrintable(create.windowTitle()), create.edtCell->value());
+                create.reject();
+                for (int i = 0; i < 3; ++i)
+                    ctr->m_oCardsDump->m_oKeys[i]->m_nFlags |= dkmSelected | dkmSelectedOut;
+                TfmCtrKeyDlg change(page, false, nullptr);
+                fOk = fOk && ShowAndShoot(change, QString::fromLocal8Bit(argv[4]));
+                std::printf("change dialog: %s\n", qPrintable(change.windowTitle()));
+                change.reject();
+            }
             page.OnTabClose(false, false);
         }
     }

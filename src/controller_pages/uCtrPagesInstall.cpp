@@ -2,6 +2,7 @@
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrElectroPg.h"
+#include "controller_pages/CtrEventsPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "controller_pages/CtrSchedulePg.h"
@@ -12,6 +13,8 @@ void InstallControllerPages()
                                      [](TfmControllerPg& AOwner) { return new TfmCtrSchedulePg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpKeys),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrKeysPg(AOwner); });
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpEvents),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrEventsPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpMonitor),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrMonitorPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpElectro),

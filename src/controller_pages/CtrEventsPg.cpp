@@ -1,0 +1,500 @@
+#include "controller_pages/CtrEventsPg.h"
+
+#include "app/uApp.h"
+#include "app/uAppHelp.h"
+#include "app/uAppMsgBox.h"
+#include "app/uAppVars.h"
+#include "controller_pages/ControllerPg.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uExcelTable.h"
+#include "foundation/uFormat.h"
+#include "foundation/uOOCalcTable.h"
+#include "foundation/uTableExport.h"
+#include "main_window/uMainActions.h"
+#include "main_window/uPageHost.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesTableFiles.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uEventImages.h"
+#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uImageList.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uQuickSearchPanel.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+using K = TMyActionKind;
+
+} // namespace
+
+TfmCtrEventsPg::TfmCtrEventsPg(TfmControllerPg& AOwner)
+    : TCachedTableSubPage(AOwner,
+                          {TMyTableId::mtiEvents, TMyToolbarId::mtbiCtrEvents, TAppFontElementId::afeTableEvents,
+                           HelpContext::hcCtrEvents, 1},
+                          [&AOwner](TToolEdit* AEdit) { AOwner.UpdateLastKeyEdit(AEdit); }),
+      m_rOwner(AOwner)
+{
+    setObjectName(QStringLiteral("fmCtrEventsPg"));
+    lvItems->setObjectName(QStringLiteral("lvEvents"));
+    tbItems->setObjectName(QStringLiteral("tbEvents"));
+    menuList->setObjectName(QStringLiteral("menuList"));
+    m_oViewData = std::make_unique<TCtrEventViewData>(AOwner.CtrInfo());
+    m_oImages = MakeEventImgs();
+    lvItems->SetSmallImages(m_oImages.get());
+    lvItems->SetAltRowColor(TColor(0xE0F8F8)); // red 248, green 248, blue 224
+    lvItems->installEventFilter(this);
+    lvItems->OnDrawItem = [this](TCustomListView*, const TListItem& AItem, const QRect&, TOwnerDrawState,
+                                 TListCanvas& VCanvas) {
+        const QColor c = EventRowMarkColor(EventRowMark(AItem.Index, m_nRdItemN, m_nWrItemN));
+        if (c.isValid())
+            VCanvas.BrushColor = c;
+    };
+    connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (IsFocusPage() && Host().StatusBarActive())
+            ShowStatusBarCount();
+    });
+    CreateActions();
+}
+
+TfmCtrEventsPg::~TfmCtrEventsPg()
+{
+    FreeTable();
+}
+
+void TfmCtrEventsPg::CreateActions()
+{
+    const auto add = [this](const char* AName, const QString& AText, auto AProc) {
+        auto* a = new QAction(AText, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        connect(a, &QAction::triggered, this, AProc);
+        return a;
+    };
+    actEventsReadNew = add("actEventsReadNew", tr("Read new"), [this] { DoReadNewEvents(); });
+    actEventsReadAll = add("actEventsReadAll", tr("Read all"), [this] { DoReadAllEvents(); });
+    actEventsClear = add("actEventsClear", tr("Clear list"), [this] { DoClear(); });
+    actEventsRdIdx = add("actEventsRdIdx", tr("Go to read Index"), [this] { GotoIndexRow(false); });
+    actEventsWrIdx = add("actEventsWrIdx", tr("Go to write index"), [this] { GotoIndexRow(true); });
+    actExportEventsToCsv = add("actExportEventsToCsv", tr("Export to CSV..."), [this] { DoExportToCsv(); });
+    actExportEventsToExcel = add("actExportEventsToExcel", tr("Export to Excel"), [this] { DoExportToSheet(true); });
+    actExportEventsToOO = add("actExportEventsToOO", tr("Export to LibreOffice"), [this] { DoExportToSheet(false); });
+    miEventsSettings = add("miEventsSettings", tr("Events settings..."), [this] { Host().ShowSettingsDlg(9, 0); });
+    miEventsSettings->setIcon(TMainActions::NamedIcon(QStringLiteral("rSettings"), 16));
+
+    menuList->addActions({actEventsRdIdx, actEventsWrIdx});
+    menuList->addSeparator();
+    QMenu* pExport = menuList->addMenu(tr("Export"));
+    pExport->addActions({actExportEventsToCsv, actExportEventsToExcel, actExportEventsToOO});
+    menuList->addSeparator();
+    menuList->addAction(actEventsClear);
+    if (QAction* pAll = Host().MainAction(K::maSelectAll))
+        menuList->addAction(pAll);
+    menuList->addSeparator();
+    menuList->addAction(miEventsSettings);
+    connect(menuList, &QMenu::aboutToShow, this, [this] {
+        UpdateActions();
+        Host().UpdateMainActions();
+    });
+}
+
+TEvRingState TfmCtrEventsPg::RingState() const
+{
+    TEvRingState r;
+    TDispCtr* pCtr = m_rOwner.GetCtr();
+    if (pCtr == nullptr)
+        return r;
+    r.nUnread = pCtr->GetEventCount();
+    TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
+    r.nWrIdx = pCtr->m_nEvWrIdx;
+    r.nRdIdx = pCtr->m_nEvRdIdx;
+    r.nRingSize = int32_t(pCtr->m_aEvents.size());
+    return r;
+}
+
+bool TfmCtrEventsPg::CanRead() const
+{
+    return m_rOwner.Work().CtrEnabled();
+}
+
+bool TfmCtrEventsPg::CanReadNew() const
+{
+    if (!CanRead())
+        return false;
+    const TEvRingState s = RingState();
+    return s.nWrIdx != s.nRdIdx;
+}
+
+void TfmCtrEventsPg::UpdateActions()
+{
+    const bool fRows = HasRows();
+    actEventsReadNew->setEnabled(CanReadNew());
+    actEventsReadAll->setEnabled(CanRead());
+    actEventsClear->setEnabled(fRows);
+    actEventsRdIdx->setEnabled(RowShown(m_nRdItemN));
+    actEventsWrIdx->setEnabled(RowShown(m_nWrItemN));
+    actExportEventsToCsv->setEnabled(fRows);
+    actExportEventsToExcel->setEnabled(fRows);
+    actExportEventsToOO->setEnabled(fRows);
+    miEventsSettings->setEnabled(Host().CanShowSettingsDlg());
+}
+
+int TfmCtrEventsPg::SelectedCount() const
+{
+    return int(lvItems->selectionModel()->selectedRows().size());
+}
+
+// ---- ICtrDocTab ----
+
+void TfmCtrEventsPg::Init()
+{
+    m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) { EventsViewUpdateAllView(); };
+    lvItems->SetViewData(m_oViewData.get());
+    m_oViewData->m_aEvents.clear();
+    InitTable([](TMyListViewEditor*, bool, bool, int, int, TMLVEditType&) { return -1; },
+              [](TMyListViewEditor*, bool) {});
+    // The rows keep ring order: header clicks sort nothing here.
+    UpdateNoSortHeader(false);
+    UpdateNewEvCount();
+}
+
+void TfmCtrEventsPg::Save()
+{
+    if (FTabInit)
+        m_oViewData->UpdateColumnState(lvItems, true);
+}
+
+void TfmCtrEventsPg::OnPageClose(bool ASave, bool)
+{
+    if (ASave)
+        Save();
+    m_oViewData->m_aEvents.clear();
+    m_oViewData->UpdateAllView();
+}
+
+void TfmCtrEventsPg::OnAppSettingsChange()
+{
+    using F = TAppSettings::TAppSetUFlag;
+    const auto& f = g_pAppSettings->U().m_nFlags;
+    if (f.Contains(F::asufQSPanel) && !SearchText().isEmpty())
+        RefreshRows();
+    TableSettingsChanged();
+    UpdateNoSortHeader(false);
+}
+
+void TfmCtrEventsPg::OnCtrInfoChange(TCtrIUFlags AUpdates)
+{
+    if (AUpdates.Contains(TCtrIUFlag::ciufKeyViewFmt))
+        RefreshRows();
+}
+
+void TfmCtrEventsPg::OnCtrNotify(TCtrNotifs AMsgs)
+{
+    if (AMsgs.Contains(TCtrNotification::ctrnLastKeyNum))
+        if (TLastKeyPanel* pKeys = ToolBarHlpr().KeyPanel())
+            m_rOwner.UpdateLastKeyEdit(pKeys->Edit());
+    if (AMsgs.Contains(TCtrNotification::ctrnNewEvents) || AMsgs.Contains(TCtrNotification::ctrnConnectChanged))
+        UpdateNewEvCount();
+}
+
+bool TfmCtrEventsPg::MyActionExecute(TMyActionKind AType)
+{
+    switch (AType) {
+    case K::maFileExport:
+        if (HasRows())
+            DoExportToCsv();
+        return true;
+    case K::maEditClear:
+        if (!m_oViewData->m_aEvents.empty())
+            DoClear();
+        return true;
+    case K::maSelectAll:
+        lvItems->selectAll();
+        return true;
+    case K::maQuickSearch:
+        return ToolBarHlpr().TryGotoSearchPanel();
+    case K::maCtrLastKey:
+        return ToolBarHlpr().TryGotoLastKeyEdit();
+    case K::maCtrRead:
+        if (CanRead())
+            DoReadAllEvents();
+        return true;
+    case K::maCtrReadChanges:
+    case K::maCtrReadNewEvents:
+        if (CanReadNew())
+            DoReadNewEvents();
+        return true;
+    case K::maCtrPosRead:
+        if (RowShown(m_nRdItemN))
+            GotoIndexRow(false);
+        return true;
+    case K::maCtrPosWrite:
+        if (RowShown(m_nWrItemN))
+            GotoIndexRow(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmCtrEventsPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
+{
+    switch (AType) {
+    case K::maFileExport:
+    case K::maSelectAll:
+        AAction->setEnabled(HasRows());
+        return true;
+    case K::maEditClear:
+        AAction->setEnabled(!m_oViewData->m_aEvents.empty());
+        return true;
+    case K::maCtrRead:
+        AAction->setEnabled(CanRead());
+        return true;
+    case K::maCtrReadChanges:
+    case K::maCtrReadNewEvents:
+        AAction->setEnabled(CanReadNew());
+        return true;
+    case K::maCtrPosRead:
+        AAction->setEnabled(RowShown(m_nRdItemN));
+        return true;
+    case K::maCtrPosWrite:
+        AAction->setEnabled(RowShown(m_nWrItemN));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmCtrEventsPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
+{
+    if (AType != TMyToolType::mtExport)
+        return false;
+    AMenu->clear();
+    AMenu->addActions({actExportEventsToCsv, actExportEventsToExcel, actExportEventsToOO});
+    AMenu->setDefaultAction(actExportEventsToCsv);
+    UpdateActions();
+    return true;
+}
+
+bool TfmCtrEventsPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
+{
+    const int nRow = lvItems->ItemIndex();
+    if (!RowShown(nRow) || g_pAppVarMngr == nullptr)
+        return false;
+    int32_t nIdx = -1;
+    const TCtrEvent& rEvent = m_oViewData->GetEventInfo(nRow, &nIdx);
+    return g_pAppVarMngr->TryGetAppVarValueForCtrEvent(AVar, m_rOwner.CtrInfo(), rEvent, nIdx, VValue);
+}
+
+// ---- reading ----
+
+bool TfmCtrEventsPg::DoReadNewEvents()
+{
+    const TEvRingState s = RingState();
+    if (m_rOwner.GetCtr() == nullptr)
+        return false;
+    if (!EvIndexesKnown(s)) {
+        AppMsgBox(tr("Incorrect event pointers"), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+        return false;
+    }
+    const std::optional<TEvRingRead> oRead = PlanReadNew(s);
+    if (!oRead)
+        return false;
+    StartRead(*oRead);
+    return true;
+}
+
+bool TfmCtrEventsPg::DoReadAllEvents()
+{
+    if (m_rOwner.GetCtr() == nullptr)
+        return false;
+    const std::optional<TEvRingRead> oRead = PlanReadAll(RingState());
+    if (!oRead)
+        return false;
+    StartRead(*oRead);
+    return true;
+}
+
+void TfmCtrEventsPg::StartRead(const TEvRingRead& ARead)
+{
+    Guarded([&] {
+        TCtrTabWork& rWork = m_rOwner.Work();
+        rWork.BreakCmdByKind(TCtrTabWork::TCmdKind::cReadEvents);
+        const QPointer<TfmCtrEventsPg> pSelf(this);
+        rWork.ReadEvents(ARead.nIdx, ARead.nCount, ARead.fUpdateRdIdx,
+                         [pSelf, &rWork, nIdx = ARead.nIdx, nCount = ARead.nCount](TCvtAppCmd* ACmd) {
+                             if (pSelf)
+                                 pSelf->ReadEventsDone(ACmd, nIdx, nCount);
+                             else
+                                 rWork.RemoveCmdHandler(ACmd);
+                         });
+    });
+}
+
+void TfmCtrEventsPg::ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t ACount)
+{
+    const HRESULT nStatus = ACmd->m_hrStatus;
+    m_rOwner.Work().RemoveCmdHandler(ACmd);
+    TDispCtr* pCtr = m_rOwner.GetCtr();
+    if (nStatus < 0 || pCtr == nullptr)
+        return;
+    {
+        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
+        m_oViewData->m_nStartCtrIdx = pCtr->m_aEvents.empty() ? 0 : AStart % int32_t(pCtr->m_aEvents.size());
+        m_oViewData->m_aEvents = CopyRingEvents(pCtr->m_aEvents, AStart, ACount);
+        m_nCurrWrEvIdx = pCtr->m_nEvWrIdx;
+        m_nCurrRdEvIdx = pCtr->m_nEvRdIdx;
+    }
+    RefreshRows();
+    UpdateNewEvCount();
+    UpdateLVEventsColumns();
+}
+
+void TfmCtrEventsPg::UpdateNewEvCount()
+{
+    TDispCtr* pCtr = m_rOwner.GetCtr();
+    const int32_t n = pCtr != nullptr ? pCtr->GetEventCount() : -1;
+    actEventsReadNew->setText(ReadNewCaption(actEventsReadNew->text(), n));
+    const int nTool = TMyToolBarHlpr::FindToolByType(tbItems, TMyToolType::mtCtrReadNewEvents);
+    if (auto* pButton = qobject_cast<QToolButton*>(TMyToolBarHlpr::ToolWidget(tbItems, nTool)))
+        pButton->setText(ReadNewCaption(pButton->text(), n));
+    UpdateActions();
+}
+
+void TfmCtrEventsPg::DoClear()
+{
+    m_oViewData->m_aEvents.clear();
+    RefreshRows();
+}
+
+void TfmCtrEventsPg::RefreshRows()
+{
+    m_oViewData->UpdateAllView();
+}
+
+void TfmCtrEventsPg::EventsViewUpdateAllView()
+{
+    m_nWrItemN = m_oViewData->FindItemByEventIdx(m_nCurrWrEvIdx);
+    m_nRdItemN = m_oViewData->FindItemByEventIdx(m_nCurrRdEvIdx);
+    lvItems->UpdateView();
+    if (IsFocusPage() && Host().StatusBarActive())
+        ShowStatusBarCount();
+    UpdateActions();
+}
+
+void TfmCtrEventsPg::GotoIndexRow(bool AWrite)
+{
+    const int nRow = AWrite ? m_nWrItemN : m_nRdItemN;
+    if (!RowShown(nRow))
+        return;
+    lvItems->clearSelection();
+    ListViewSelectAndCenter(lvItems, nRow, true);
+}
+
+// ---- exports ----
+
+std::vector<int> TfmCtrEventsPg::ShownColumnTags() const
+{
+    std::vector<int> a;
+    std::vector<int> aOrder;
+    ListViewGetColumnOrder(lvItems, aOrder);
+    for (int n : aOrder)
+        a.push_back(lvItems->Column(n).m_nTag);
+    return a;
+}
+
+void TfmCtrEventsPg::ExportWithProgress(const QString& ACaption, const std::function<void()>& AWork)
+{
+    bool fRan = false;
+    const auto work = [&](IProcessingDlg*) {
+        fRan = true;
+        AWork();
+    };
+    Guarded([&] {
+        if (!g_pApp->DoProgressDlg(ACaption, work) && !fRan)
+            AWork();
+    });
+}
+
+bool TfmCtrEventsPg::DoExportToCsv()
+{
+    QString sFile;
+    if (!ExecuteSaveCsvDialog(sFile, this))
+        return false;
+    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
+        const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
+        ExportEventRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile, m_nRdItemN, m_nWrItemN,
+                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    });
+    return true;
+}
+
+void TfmCtrEventsPg::DoExportToSheet(bool AExcel, const QString& AFileName)
+{
+    const QString sName =
+        AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
+    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
+        std::unique_ptr<TSheetTableExport> pExport;
+        if (AExcel) {
+            auto pXl = std::make_unique<TExcelTableExport>();
+            pXl->m_aColFmts = {QString(), QString(), QString(), QStringLiteral("@"), QStringLiteral("@")};
+            pExport = std::move(pXl);
+        } else {
+            pExport = std::make_unique<TOOCalcTableExport>();
+        }
+        std::vector<int> aOrder;
+        ListViewGetColumnOrder(lvItems, aOrder);
+        for (int n : aOrder)
+            pExport->m_aColAlign.push_back(lvItems->Column(n).m_nAlign);
+        const std::vector<int> aTags = ShownColumnTags();
+        ExportEventRows(*m_oViewData, aTags, *pExport, AFileName, m_nRdItemN, m_nWrItemN,
+                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    });
+}
+
+// ---- the view ----
+
+void TfmCtrEventsPg::showEvent(QShowEvent* AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (!FTabInit) {
+        Host().UpdateCtrlFont(TAppFontElementId::afeTableEvents, lvItems);
+        UpdateLVEventsColumns();
+        FTabInit = true;
+    }
+    UpdateNewEvCount();
+}
+
+bool TfmCtrEventsPg::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (lvItems != nullptr && AWatched == lvItems && AEvent->type() == QEvent::KeyPress) {
+        const auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        if (pKey->key() == Qt::Key_F5 && pKey->modifiers() == Qt::NoModifier) {
+            RefreshRows();
+            return true;
+        }
+        if (pKey->key() == Qt::Key_A && pKey->modifiers() == Qt::ControlModifier) {
+            lvItems->selectAll();
+            return true;
+        }
+    }
+    return TTableSubPage::eventFilter(AWatched, AEvent);
+}
+
+void TfmCtrEventsPg::UpdateLVEventsColumns()
+{
+    const int nCount = lvItems->ColumnCount();
+    if (nCount == 0)
+        return;
+    int nOthers = 0;
+    for (int i = 0; i < nCount - 1; ++i)
+        nOthers += lvItems->ColumnWidth(i);
+    const int nWidth = lvItems->viewport()->width() - nOthers;
+    if (nWidth > 0 && nWidth != lvItems->ColumnWidth(nCount - 1))
+        lvItems->SetColumnWidth(nCount - 1, nWidth);
+}

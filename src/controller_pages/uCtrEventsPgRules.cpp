@@ -1,0 +1,154 @@
+// The events page's rules.
+
+#include "controller_pages/uCtrEventsPgRules.h"
+
+#include "controller_pages/uCtrEventTexts.h"
+#include "controller_pages/uCtrEventViewData.h"
+#include "foundation/uFormat.h"
+#include "foundation/uSheetTable.h"
+#include "foundation/uTableExport.h"
+
+#include <algorithm>
+
+QString ReadNewCaption(const QString& ACaption, int32_t ACount)
+{
+    QString s = ACaption;
+    const qsizetype n = s.indexOf(QLatin1Char('('));
+    if (n >= 0)
+        s.truncate(n);
+    else
+        s += QLatin1Char(' ');
+    if (ACount != -1)
+        s += QLatin1Char('(') + QString::number(ACount) + QLatin1Char(')');
+    return s;
+}
+
+bool EvIndexesKnown(const TEvRingState& AState)
+{
+    return AState.nWrIdx != -1 && AState.nRdIdx != -1;
+}
+
+std::optional<TEvRingRead> PlanReadNew(const TEvRingState& AState)
+{
+    if (!EvIndexesKnown(AState) || AState.nUnread <= 0)
+        return std::nullopt;
+    return TEvRingRead{AState.nRdIdx, AState.nUnread, true};
+}
+
+std::optional<TEvRingRead> PlanReadAll(const TEvRingState& AState)
+{
+    // A ring of no slots has no position to start from: nothing is read.
+    if (AState.nRingSize <= 0)
+        return std::nullopt;
+    const int32_t nWrIdx = AState.nWrIdx == -1 ? 0 : AState.nWrIdx % AState.nRingSize;
+    return TEvRingRead{nWrIdx, AState.nRingSize, false};
+}
+
+std::vector<TCtrEvent> CopyRingEvents(const std::vector<TCtrEvent>& ARing, int32_t AStart, int32_t ACount)
+{
+    std::vector<TCtrEvent> a;
+    const int64_t nSize = int64_t(ARing.size());
+    if (nSize == 0 || ACount <= 0)
+        return a;
+    int64_t nStart = AStart % nSize;
+    if (nStart < 0)
+        nStart += nSize;
+    const int64_t nCount = std::min<int64_t>(ACount, nSize);
+    a.reserve(size_t(nCount));
+    const int64_t nFirst = std::min(nCount, nSize - nStart);
+    a.insert(a.end(), ARing.begin() + nStart, ARing.begin() + nStart + nFirst);
+    a.insert(a.end(), ARing.begin(), ARing.begin() + (nCount - nFirst));
+    return a;
+}
+
+TEvRowMark EventRowMark(int ARow, int ARdRow, int AWrRow)
+{
+    if (ARow < 0)
+        return TEvRowMark::ermNone;
+    if (ARow == AWrRow)
+        return TEvRowMark::ermWrite;
+    if (ARow == ARdRow)
+        return TEvRowMark::ermRead;
+    return TEvRowMark::ermNone;
+}
+
+QColor EventRowMarkColor(TEvRowMark AMark)
+{
+    switch (AMark) {
+    case TEvRowMark::ermRead:
+        return QColor(192, 255, 192);
+    case TEvRowMark::ermWrite:
+        return QColor(255, 192, 192);
+    default:
+        return QColor();
+    }
+}
+
+namespace {
+
+using C = TEventsColumnId;
+
+QString ExportKeyText(const TCtrEventViewItem& AItem, const TCtrEvent& AEvent)
+{
+    const QString& s = AItem.m_aText[size_t(C::EventsColKeyNumber)];
+    if (!s.isEmpty() || AEvent.m_nKeyIdx == -1)
+        return s;
+    return Format(QStringLiteral("{%d}"), {AEvent.m_nKeyIdx});
+}
+
+void ColourMarkedRow(TSheetTableExport& ASheet, int ARow, int ARows, int ACols, TEvRowMark AMark)
+{
+    if (ARow >= 0 && ARow < ARows && ACols > 0)
+        ASheet.SetRangeBackColor(0, ARow + 1, ACols - 1, ARow + 1, EventRowMarkColor(AMark));
+}
+
+} // namespace
+
+bool ExportEventRows(TCtrEventViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
+                     const QString& AFileName, int ARdRow, int AWrRow, const std::function<bool(int, int)>& AProgress)
+{
+    const int nRows = AData.GetCount();
+    const int nCols = int(AColTags.size());
+    AExporter.Open(nCols, nRows + 1, AFileName);
+    try {
+        for (int nTag : AColTags)
+            AExporter.SetValue(EventsColumnCaption(nTag));
+        AExporter.NextRow();
+        for (int r = 0; r < nRows; ++r) {
+            const TCtrEventViewItem& rItem = AData.Item(r);
+            const TCtrEvent& rEvent = AData.GetEventInfo(r);
+            for (int nTag : AColTags) {
+                switch (C(nTag)) {
+                case C::EventsColIdx:
+                    AExporter.SetValue(int64_t(AData.GetEventIdx(r)));
+                    break;
+                case C::EventsColEvent:
+                    AExporter.SetValue(rItem.CellEventText());
+                    break;
+                case C::EventsColKeyNumber:
+                    AExporter.SetValue(ExportKeyText(rItem, rEvent));
+                    break;
+                default:
+                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)]
+                                                                               : QString());
+                }
+            }
+            AExporter.NextRow();
+            if (AProgress && !AProgress(r + 1, nRows)) {
+                AExporter.Close(true);
+                return false;
+            }
+        }
+        if (auto* pSheet = dynamic_cast<TSheetTableExport*>(&AExporter)) {
+            // The write index wins when both fall on one row: it is coloured last.
+            ColourMarkedRow(*pSheet, ARdRow, nRows, nCols, TEvRowMark::ermRead);
+            ColourMarkedRow(*pSheet, AWrRow, nRows, nCols, TEvRowMark::ermWrite);
+        }
+        AExporter.Commit();
+    } catch (...) {
+        AExporter.Close(true);
+        throw;
+    }
+    AExporter.Close(false);
+    return true;
+}

@@ -23,7 +23,6 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -49,7 +48,7 @@ TfmCtrEventsPg::TfmCtrEventsPg(TfmControllerPg& AOwner)
     m_oImages = MakeEventImgs();
     lvItems->SetSmallImages(m_oImages.get());
     lvItems->SetAltRowColor(TColor(0xE0F8F8)); // red 248, green 248, blue 224
-    lvItems->installEventFilter(this);
+    FollowTableKeys();
     lvItems->OnDrawItem = [this](TCustomListView*, const TListItem& AItem, const QRect&, TOwnerDrawState,
                                  TListCanvas& VCanvas) {
         const QColor c = EventRowMarkColor(EventRowMark(AItem.Index, m_nRdItemN, m_nWrItemN));
@@ -352,7 +351,7 @@ void TfmCtrEventsPg::ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t AC
     }
     RefreshRows();
     UpdateNewEvCount();
-    UpdateLVEventsColumns();
+    FitLastColumn();
 }
 
 void TfmCtrEventsPg::UpdateNewEvCount()
@@ -398,35 +397,12 @@ void TfmCtrEventsPg::GotoIndexRow(bool AWrite)
 
 // ---- exports ----
 
-std::vector<int> TfmCtrEventsPg::ShownColumnTags() const
-{
-    std::vector<int> a;
-    std::vector<int> aOrder;
-    ListViewGetColumnOrder(lvItems, aOrder);
-    for (int n : aOrder)
-        a.push_back(lvItems->Column(n).m_nTag);
-    return a;
-}
-
-void TfmCtrEventsPg::ExportWithProgress(const QString& ACaption, const std::function<void()>& AWork)
-{
-    bool fRan = false;
-    const auto work = [&](IProcessingDlg*) {
-        fRan = true;
-        AWork();
-    };
-    Guarded([&] {
-        if (!g_pApp->DoProgressDlg(ACaption, work) && !fRan)
-            AWork();
-    });
-}
-
 bool TfmCtrEventsPg::DoExportToCsv()
 {
     QString sFile;
     if (!ExecuteSaveCsvDialog(sFile, this))
         return false;
-    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
+    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
         const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
         ExportEventRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile, m_nRdItemN, m_nWrItemN,
                         [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
@@ -438,7 +414,7 @@ void TfmCtrEventsPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
     const QString sName =
         AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
-    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
+    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
         std::unique_ptr<TSheetTableExport> pExport;
         if (AExcel) {
             auto pXl = std::make_unique<TExcelTableExport>();
@@ -464,37 +440,8 @@ void TfmCtrEventsPg::showEvent(QShowEvent* AEvent)
     QWidget::showEvent(AEvent);
     if (!FTabInit) {
         Host().UpdateCtrlFont(TAppFontElementId::afeTableEvents, lvItems);
-        UpdateLVEventsColumns();
+        FitLastColumn();
         FTabInit = true;
     }
     UpdateNewEvCount();
-}
-
-bool TfmCtrEventsPg::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    if (lvItems != nullptr && AWatched == lvItems && AEvent->type() == QEvent::KeyPress) {
-        const auto* pKey = static_cast<QKeyEvent*>(AEvent);
-        if (pKey->key() == Qt::Key_F5 && pKey->modifiers() == Qt::NoModifier) {
-            RefreshRows();
-            return true;
-        }
-        if (pKey->key() == Qt::Key_A && pKey->modifiers() == Qt::ControlModifier) {
-            lvItems->selectAll();
-            return true;
-        }
-    }
-    return TTableSubPage::eventFilter(AWatched, AEvent);
-}
-
-void TfmCtrEventsPg::UpdateLVEventsColumns()
-{
-    const int nCount = lvItems->ColumnCount();
-    if (nCount == 0)
-        return;
-    int nOthers = 0;
-    for (int i = 0; i < nCount - 1; ++i)
-        nOthers += lvItems->ColumnWidth(i);
-    const int nWidth = lvItems->viewport()->width() - nOthers;
-    if (nWidth > 0 && nWidth != lvItems->ColumnWidth(nCount - 1))
-        lvItems->SetColumnWidth(nCount - 1, nWidth);
 }

@@ -81,7 +81,6 @@ protected:
     int SelectedCount() const override;
     void ProcessIdleFlags(uint32_t) override {}
     void showEvent(QShowEvent* AEvent) override;
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void CreateActions();
@@ -94,9 +93,6 @@ private:
     void StartRead(const TEvRingRead& ARead);
     void ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t ACount);
     void EventsViewUpdateAllView();
-    void UpdateLVEventsColumns();
-    std::vector<int> ShownColumnTags() const;
-    void ExportWithProgress(const QString& ACaption, const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     std::unique_ptr<TImageList> m_oImages;

@@ -170,34 +170,13 @@ void TCtrEvMonViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
 bool ExportMonitorRows(TCtrEvMonViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
                        const QString& AFileName, const std::function<bool(int, int)>& AProgress)
 {
-    const int nRows = AData.GetCount();
-    AExporter.Open(int32_t(AColTags.size()), nRows + 1, AFileName);
-    try {
-        for (int nTag : AColTags)
-            AExporter.SetValue(EventsColumnCaption(nTag));
-        AExporter.NextRow();
-        for (int r = 0; r < nRows; ++r) {
-            const TCtrEventViewItem& rItem = AData.Item(r);
-            for (int nTag : AColTags) {
-                if (nTag == int(TMonCol::EventsColIdx))
-                    AExporter.SetValue(int64_t(AData.GetEventIdx(r)));
-                else if (nTag == int(TMonCol::EventsColEvent))
-                    AExporter.SetValue(rItem.ExportEventText());
-                else
-                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)]
-                                                                               : QString());
-            }
-            AExporter.NextRow();
-            if (AProgress && !AProgress(r + 1, nRows)) {
-                AExporter.Close(true);
-                return false;
-            }
-        }
-        AExporter.Commit();
-    } catch (...) {
-        AExporter.Close(true);
-        throw;
-    }
-    AExporter.Close(false);
-    return true;
+    const auto cell = [&AData](TBTableExport& AOut, int ARow, int ATag, const TCtrEventViewItem& AItem) {
+        if (ATag == int(TMonCol::EventsColIdx))
+            AOut.SetValue(int64_t(AData.GetEventIdx(ARow)));
+        else if (ATag == int(TMonCol::EventsColEvent))
+            AOut.SetValue(AItem.ExportEventText());
+        else
+            AOut.SetValue(ATag >= 1 && ATag <= kEventsColumnCount ? AItem.m_aText[size_t(ATag)] : QString());
+    };
+    return ExportEventTableRows(AData, AColTags, AExporter, AFileName, cell, AProgress);
 }

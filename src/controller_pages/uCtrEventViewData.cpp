@@ -5,6 +5,7 @@
 #include "controller_pages/uCtrEventTexts.h"
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/uFormat.h"
+#include "foundation/uTableExport.h"
 #include "model/uDbTypesCtrFlags.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
@@ -237,4 +238,35 @@ void TCtrEventViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
     }
     if (Visible(int(TEvCol::EventsColEmployee)))
         VItem.m_aText[size_t(TEvCol::EventsColEmployee)] = HolderByCell(e);
+}
+
+bool ExportEventTableRows(TEventTableViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
+                          const QString& AFileName, const TEventCellExport& ACell,
+                          const std::function<bool(int, int)>& AProgress, const std::function<void()>& ABeforeCommit)
+{
+    const int nRows = AData.GetCount();
+    AExporter.Open(int32_t(AColTags.size()), nRows + 1, AFileName);
+    try {
+        for (int nTag : AColTags)
+            AExporter.SetValue(EventsColumnCaption(nTag));
+        AExporter.NextRow();
+        for (int r = 0; r < nRows; ++r) {
+            const TCtrEventViewItem& rItem = AData.Item(r);
+            for (int nTag : AColTags)
+                ACell(AExporter, r, nTag, rItem);
+            AExporter.NextRow();
+            if (AProgress && !AProgress(r + 1, nRows)) {
+                AExporter.Close(true);
+                return false;
+            }
+        }
+        if (ABeforeCommit)
+            ABeforeCommit();
+        AExporter.Commit();
+    } catch (...) {
+        AExporter.Close(true);
+        throw;
+    }
+    AExporter.Close(false);
+    return true;
 }

@@ -11,8 +11,10 @@
 #include "ui_kit/uCachedViewData.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class TBTableExport;
 class TCtrInfo;
 
 constexpr int kEventsColumnCount = 6;
@@ -101,3 +103,12 @@ private:
 
     std::vector<int32_t> m_aItems; // row -> element of m_aEvents
 };
+
+// Writes the rows of an event table into an exporter: the captions of AColTags (column ids in the
+// list's order), then per row one cell per tag, which ACell (exporter, row, tag, the row's cells)
+// writes. AProgress (row, rows) false cancels: the exporter is closed as aborted and false returned.
+// ABeforeCommit runs after the last row. A failure closes the exporter as aborted and passes on.
+using TEventCellExport = std::function<void(TBTableExport& AExporter, int ARow, int ATag, const TCtrEventViewItem& AItem)>;
+bool ExportEventTableRows(TEventTableViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
+                          const QString& AFileName, const TEventCellExport& ACell,
+                          const std::function<bool(int, int)>& AProgress, const std::function<void()>& ABeforeCommit = {});

@@ -107,48 +107,30 @@ void ColourMarkedRow(TSheetTableExport& ASheet, int ARow, int ARows, int ACols, 
 bool ExportEventRows(TCtrEventViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
                      const QString& AFileName, int ARdRow, int AWrRow, const std::function<bool(int, int)>& AProgress)
 {
-    const int nRows = AData.GetCount();
-    const int nCols = int(AColTags.size());
-    AExporter.Open(nCols, nRows + 1, AFileName);
-    try {
-        for (int nTag : AColTags)
-            AExporter.SetValue(EventsColumnCaption(nTag));
-        AExporter.NextRow();
-        for (int r = 0; r < nRows; ++r) {
-            const TCtrEventViewItem& rItem = AData.Item(r);
-            const TCtrEvent& rEvent = AData.GetEventInfo(r);
-            for (int nTag : AColTags) {
-                switch (C(nTag)) {
-                case C::EventsColIdx:
-                    AExporter.SetValue(int64_t(AData.GetEventIdx(r)));
-                    break;
-                case C::EventsColEvent:
-                    AExporter.SetValue(rItem.CellEventText());
-                    break;
-                case C::EventsColKeyNumber:
-                    AExporter.SetValue(ExportKeyText(rItem, rEvent));
-                    break;
-                default:
-                    AExporter.SetValue(nTag >= 1 && nTag <= kEventsColumnCount ? rItem.m_aText[size_t(nTag)]
-                                                                               : QString());
-                }
-            }
-            AExporter.NextRow();
-            if (AProgress && !AProgress(r + 1, nRows)) {
-                AExporter.Close(true);
-                return false;
-            }
+    const auto cell = [&AData](TBTableExport& AOut, int ARow, int ATag, const TCtrEventViewItem& AItem) {
+        switch (C(ATag)) {
+        case C::EventsColIdx:
+            AOut.SetValue(int64_t(AData.GetEventIdx(ARow)));
+            break;
+        case C::EventsColEvent:
+            AOut.SetValue(AItem.CellEventText());
+            break;
+        case C::EventsColKeyNumber:
+            AOut.SetValue(ExportKeyText(AItem, AData.GetEventInfo(ARow)));
+            break;
+        default:
+            AOut.SetValue(ATag >= 1 && ATag <= kEventsColumnCount ? AItem.m_aText[size_t(ATag)] : QString());
         }
-        if (auto* pSheet = dynamic_cast<TSheetTableExport*>(&AExporter)) {
-            // The write index wins when both fall on one row: it is coloured last.
-            ColourMarkedRow(*pSheet, ARdRow, nRows, nCols, TEvRowMark::ermRead);
-            ColourMarkedRow(*pSheet, AWrRow, nRows, nCols, TEvRowMark::ermWrite);
-        }
-        AExporter.Commit();
-    } catch (...) {
-        AExporter.Close(true);
-        throw;
-    }
-    AExporter.Close(false);
-    return true;
+    };
+    const auto colour = [&] {
+        auto* pSheet = dynamic_cast<TSheetTableExport*>(&AExporter);
+        if (pSheet == nullptr)
+            return;
+        const int nRows = AData.GetCount();
+        const int nCols = int(AColTags.size());
+        // The write index wins when both fall on one row: it is coloured last.
+        ColourMarkedRow(*pSheet, ARdRow, nRows, nCols, TEvRowMark::ermRead);
+        ColourMarkedRow(*pSheet, AWrRow, nRows, nCols, TEvRowMark::ermWrite);
+    };
+    return ExportEventTableRows(AData, AColTags, AExporter, AFileName, cell, AProgress, colour);
 }

@@ -14,6 +14,7 @@
 #include "ui_kit/uTableMenus.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -55,6 +56,7 @@ TTableSubPage::TTableSubPage(TPageListPage& AOwner, const TTableKind& AKind, TLa
     connect(tbItems, &TMyToolBar::DoubleClicked, this, [this] { Host().ShowToolbarDlg(m_rKind.m_nToolbar); });
     BindColumnHints(*lvItems, m_rKind.m_nTable);
     lvItems->viewport()->installEventFilter(this);
+    lvItems->installEventFilter(this);
 }
 
 TTableSubPage::~TTableSubPage()
@@ -69,6 +71,7 @@ void TTableSubPage::FreeTable()
     if (pList == nullptr)
         return;
     pList->viewport()->removeEventFilter(this);
+    pList->removeEventFilter(this);
     delete pList;
 }
 
@@ -168,6 +171,17 @@ bool TTableSubPage::CellClicked(const QPoint&, Qt::KeyboardModifiers)
 
 bool TTableSubPage::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (m_fTableKeys && lvItems != nullptr && AWatched == lvItems && AEvent->type() == QEvent::KeyPress) {
+        const auto* pKey = static_cast<QKeyEvent*>(AEvent);
+        if (pKey->key() == Qt::Key_F5 && pKey->modifiers() == Qt::NoModifier) {
+            RefreshRows();
+            return true;
+        }
+        if (pKey->key() == Qt::Key_A && pKey->modifiers() == Qt::ControlModifier) {
+            lvItems->selectAll();
+            return true;
+        }
+    }
     if (lvItems != nullptr && AWatched == lvItems->viewport()) {
         if (AEvent->type() == QEvent::MouseButtonPress) {
             auto* pMouse = static_cast<QMouseEvent*>(AEvent);
@@ -187,6 +201,42 @@ bool TTableSubPage::eventFilter(QObject* AWatched, QEvent* AEvent)
         }
     }
     return QWidget::eventFilter(AWatched, AEvent);
+}
+
+std::vector<int> TTableSubPage::ShownColumnTags() const
+{
+    std::vector<int> aOrder;
+    ListViewGetColumnOrder(lvItems, aOrder);
+    std::vector<int> a;
+    for (int n : aOrder)
+        a.push_back(lvItems->Column(n).m_nTag);
+    return a;
+}
+
+void TTableSubPage::FitLastColumn()
+{
+    const int nCount = lvItems->ColumnCount();
+    if (nCount == 0)
+        return;
+    int nOthers = 0;
+    for (int i = 0; i < nCount - 1; ++i)
+        nOthers += lvItems->ColumnWidth(i);
+    const int nWidth = lvItems->viewport()->width() - nOthers;
+    if (nWidth > 0 && nWidth != lvItems->ColumnWidth(nCount - 1))
+        lvItems->SetColumnWidth(nCount - 1, nWidth);
+}
+
+void TTableSubPage::RunWithProgress(const QString& ACaption, const std::function<void()>& AWork)
+{
+    bool fRan = false;
+    const auto work = [&](IProcessingDlg*) {
+        fRan = true;
+        AWork();
+    };
+    Guarded([&] {
+        if (!g_pApp->DoProgressDlg(ACaption, work) && !fRan)
+            AWork();
+    });
 }
 
 void TTableSubPage::LimitCellMemo(int ALimit)

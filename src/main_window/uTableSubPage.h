@@ -144,6 +144,17 @@ protected:
     int FindEditableCell(bool AFindRow, bool APrev, int ARow, int ACol,
                          const std::vector<std::pair<int, TMLVEditType>>& ATags, TMLVEditType& VEditType) const;
 
+    // The column ids of the list's shown columns in their display order.
+    std::vector<int> ShownColumnTags() const;
+    // The last column takes the list's client width less the other columns' widths, when that is
+    // above 0 and differs from its width.
+    void FitLastColumn();
+    // F5 (no modifiers) rebuilds the rows and Ctrl+A selects all rows while the table has the focus.
+    void FollowTableKeys() { m_fTableKeys = true; }
+    // Runs AWork inside the modal progress dialog with ACaption (directly when no dialog can be
+    // shown); an error it raises is shown in an error box.
+    static void RunWithProgress(const QString& ACaption, const std::function<void()>& AWork);
+
     // Frees the cell editor and the table; a page calls it first in its destructor, so that they go
     // before the view data they show, and send the page nothing while they go.
     void FreeTable();
@@ -171,6 +182,7 @@ private:
     QPointer<QPlainTextEdit> m_pLimitedMemo;
     uint32_t m_nIdleFlags = 0;
     bool m_fIdlePosted = false;
+    bool m_fTableKeys = false;
 };
 
 // A table sub-page whose rows come from a cached view data TVD (ui_kit/uCachedViewData.h), which keeps

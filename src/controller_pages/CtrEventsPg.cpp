@@ -342,15 +342,26 @@ void TfmCtrEventsPg::ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t AC
     TDispCtr* pCtr = m_rOwner.GetCtr();
     if (nStatus < 0 || pCtr == nullptr)
         return;
+    std::vector<TCtrEvent> aEvents;
+    int32_t nStart = 0, nWrIdx = -1, nRdIdx = -1;
     {
         TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        m_oViewData->m_nStartCtrIdx = pCtr->m_aEvents.empty() ? 0 : AStart % int32_t(pCtr->m_aEvents.size());
-        m_oViewData->m_aEvents = CopyRingEvents(pCtr->m_aEvents, AStart, ACount);
-        m_nCurrWrEvIdx = pCtr->m_nEvWrIdx;
-        m_nCurrRdEvIdx = pCtr->m_nEvRdIdx;
+        nStart = pCtr->m_aEvents.empty() ? 0 : AStart % int32_t(pCtr->m_aEvents.size());
+        aEvents = CopyRingEvents(pCtr->m_aEvents, AStart, ACount);
+        nWrIdx = pCtr->m_nEvWrIdx;
+        nRdIdx = pCtr->m_nEvRdIdx;
     }
-    RefreshRows();
+    ShowRingCopy(std::move(aEvents), nStart, nWrIdx, nRdIdx);
     UpdateNewEvCount();
+}
+
+void TfmCtrEventsPg::ShowRingCopy(std::vector<TCtrEvent> AEvents, int32_t AStart, int32_t AWrIdx, int32_t ARdIdx)
+{
+    m_oViewData->m_nStartCtrIdx = AStart;
+    m_oViewData->m_aEvents = std::move(AEvents);
+    m_nCurrWrEvIdx = AWrIdx;
+    m_nCurrRdEvIdx = ARdIdx;
+    RefreshRows();
     FitLastColumn();
 }
 

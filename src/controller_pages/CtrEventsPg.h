@@ -49,6 +49,9 @@ public:
     // told when the controller's indexes are unknown).
     bool DoReadNewEvents();
     bool DoReadAllEvents();
+    // Shows a copy of the ring's slots from AStart on, with the controller's write and read indexes
+    // when it was taken (what a finished read hands over).
+    void ShowRingCopy(std::vector<TCtrEvent> AEvents, int32_t AStart, int32_t AWrIdx, int32_t ARdIdx);
     // Empties the copy; the indexes of the last read stay and mark rows read later.
     void DoClear();
     // CSV through the save dialog; the workbooks into AFileName, or without one a temporary file the

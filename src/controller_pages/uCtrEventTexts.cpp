@@ -22,6 +22,18 @@ QString EvOnOff(bool AOn, const char* AOnText, const char* AOffText)
 
 QString SecurityEventText(uint8_t ASubType)
 {
+    return ASubType < 8 ? AlarmText(ASubType) : SecurityModeText(ASubType & 1);
+}
+
+QString ElectroEventText(uint8_t ASubType, uint8_t AEvFlags)
+{
+    return ElectroStateText(ASubType, AEvFlags & 1);
+}
+
+} // namespace
+
+QString AlarmText(int32_t ASubType)
+{
     static const char* const c_aTexts[8] = {QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on the network"),
                                             QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON on the network"),
                                             QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF on alarm input"),
@@ -30,13 +42,22 @@ QString SecurityEventText(uint8_t ASubType)
                                             QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by tamper"),
                                             QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is OFF by door sensor"),
                                             QT_TRANSLATE_NOOP("TCtrEventViewData", "Alarm is ON by door sensor")};
-    if (ASubType < 8)
-        return EvTr(c_aTexts[ASubType]);
-    return EvOnOff(ASubType & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode ON"),
+    return ASubType >= 0 && ASubType < 8 ? EvTr(c_aTexts[ASubType]) : QString();
+}
+
+QString SecurityModeText(bool AOn)
+{
+    return EvOnOff(AOn, QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode ON"),
                    QT_TRANSLATE_NOOP("TCtrEventViewData", "Security mode OFF"));
 }
 
-QString ElectroEventText(uint8_t ASubType, uint8_t AEvFlags)
+QString FireModeText(bool AOn)
+{
+    return EvOnOff(AOn, QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is ON"),
+                   QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is OFF"));
+}
+
+QString ElectroStateText(int32_t ASubType, bool APowerOn)
 {
     switch (ASubType) {
     case 1:
@@ -56,12 +77,16 @@ QString ElectroEventText(uint8_t ASubType, uint8_t AEvFlags)
     case 16:
         return EvTr(QT_TRANSLATE_NOOP("TCtrEventViewData", "Output sensor response power off"));
     default:
-        return EvOnOff(AEvFlags & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power on"),
+        return EvOnOff(APowerOn, QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power on"),
                        QT_TRANSLATE_NOOP("TCtrEventViewData", "Electro Power off"));
     }
 }
 
-} // namespace
+QString UnknownEventCodeText(uint32_t ACode)
+{
+    return CtrEventTypeText(TCtrEventType::ceUnknown) + QStringLiteral(" 0x") +
+           QString::number(ACode, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
 
 QString CtrEventTypeText(TCtrEventType AType)
 {
@@ -75,8 +100,7 @@ QString CtrEventTypeText(TCtrEventType AType)
 
 QString UnknownEventText(const TCtrEvent& AEvent)
 {
-    return CtrEventTypeText(TCtrEventType::ceUnknown) + QStringLiteral(" 0x") +
-           QString::number(AEvent.TypeCode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return UnknownEventCodeText(AEvent.TypeCode());
 }
 
 QString DetailedEventText(const TCtrEvent& AEvent)
@@ -85,8 +109,7 @@ QString DetailedEventText(const TCtrEvent& AEvent)
     case TCtrEventType::ceUnknown:
         return UnknownEventText(AEvent);
     case TCtrEventType::ceFireState:
-        return EvOnOff(AEvent.SubType() & 1, QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is ON"),
-                       QT_TRANSLATE_NOOP("TCtrEventViewData", "Fire-fighting mode is OFF"));
+        return FireModeText(AEvent.SubType() & 1);
     case TCtrEventType::ceSecurityState:
         return SecurityEventText(AEvent.SubType());
     case TCtrEventType::ceElectroState:

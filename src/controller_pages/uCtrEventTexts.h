@@ -15,6 +15,16 @@
 QString CtrEventTypeText(TCtrEventType AType);
 // "Unknown event" and the raw type code as " 0x" with two upper-case hexadecimal digits.
 QString UnknownEventText(const TCtrEvent& AEvent);
+// "Unknown event" and the code as " 0x" with at least two upper-case hexadecimal digits.
+QString UnknownEventCodeText(uint32_t ACode);
+// The alarm texts of a security event's sub-types 0 to 7; empty for another sub-type.
+QString AlarmText(int32_t ASubType);
+// "Security mode ON" or "Security mode OFF".
+QString SecurityModeText(bool AOn);
+// "Fire-fighting mode is ON" or "Fire-fighting mode is OFF".
+QString FireModeText(bool AOn);
+// The text of an electro-control event's sub-type; a sub-type without one by the power's state.
+QString ElectroStateText(int32_t ASubType, bool APowerOn);
 // The finer text of an unknown, fire, security or electro-control event; empty for other types.
 QString DetailedEventText(const TCtrEvent& AEvent);
 // The full text of an event: its finer text when it has one, else its type's text.

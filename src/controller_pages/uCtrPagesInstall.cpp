@@ -2,6 +2,7 @@
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrElectroPg.h"
+#include "controller_pages/CtrEventLogPg.h"
 #include "controller_pages/CtrEventsPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrMonitorPg.h"
@@ -19,4 +20,6 @@ void InstallControllerPages()
                                      [](TfmControllerPg& AOwner) { return new TfmCtrMonitorPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpElectro),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrElectroPg(AOwner); });
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpEventLog),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrEventLogPg(AOwner); });
 }

@@ -1,0 +1,172 @@
+// The event-log page's table.
+
+#include "controller_pages/uCtrEvLogViewData.h"
+
+#include "controller_pages/uCtrEventTexts.h"
+#include "foundation/uAppSettings.h"
+#include "foundation/uDateTimeFormat.h"
+#include "foundation/Zyb.Application.h"
+
+namespace {
+
+using C = TEventsColumnId;
+using T = TCtrEventType;
+
+// A missing Flags value (-1) has every bit set, so bit 0 reads as set.
+bool FlagOn(const TEvLogRec& ARec)
+{
+    return (ARec.m_nEvFlags & 1) != 0;
+}
+
+T LoggedType(const TEvLogRec& ARec)
+{
+    return CtrEventCodeToType(uint8_t(ARec.m_nTypeId & 0xFF));
+}
+
+QString LoggedUnknownText(const TEvLogRec& ARec)
+{
+    return UnknownEventCodeText(uint32_t(ARec.m_nRaw & 0xFFFF));
+}
+
+QString LoggedDateText(const TEvLogRec& ARec)
+{
+    return ARec.m_dtDate != 0 ? DateTimeToStr(ARec.m_dtDate) : QString();
+}
+
+bool FilterPasses(const TEvLogRec& ARec)
+{
+    return g_pAppSettings == nullptr || !g_pAppSettings->m_fCtrEventFilter ||
+           TestQWordBit(g_pAppSettings->m_nCtrEventMask, ARec.m_nTypeId);
+}
+
+} // namespace
+
+QString TCtrEvLogViewData::GetEventText(const TEvLogRec& ARec)
+{
+    switch (LoggedType(ARec)) {
+    case T::ceUnknown:
+        return LoggedUnknownText(ARec);
+    case T::ceElectroState:
+        return ElectroStateText(ARec.m_nSubTypeId, FlagOn(ARec));
+    case T::ceFireState:
+        return FireModeText(FlagOn(ARec));
+    case T::ceSecurityState:
+        return ARec.m_nSubTypeId >= 0 && ARec.m_nSubTypeId <= 7 ? AlarmText(ARec.m_nSubTypeId)
+                                                                 : SecurityModeText(FlagOn(ARec));
+    default:
+        return CtrEventTypeText(LoggedType(ARec));
+    }
+}
+
+int32_t TCtrEvLogViewData::GetEventIdx(int ARow) const
+{
+    return ARow >= 0 && ARow < int(m_aItems.size()) ? m_aItems[size_t(ARow)] : -1;
+}
+
+bool TCtrEvLogViewData::GetEvent(int ARow, TEvLogRec& VRec) const
+{
+    const int32_t nIdx = GetEventIdx(ARow);
+    return nIdx >= 0 && m_pFile != nullptr && m_pFile->Opened() && m_pFile->GetEvent(nIdx, VRec);
+}
+
+bool TCtrEvLogViewData::EventMatchesSearch(const TEvLogRec& ARec, const TQuickSearch& ASearch,
+                                           TEventsColumnId ACol) const
+{
+    if (ACol == C::EventsColUndef) {
+        for (int c = 1; c <= kEventsColumnCount; ++c)
+            if (Visible(c) && EventMatchesSearch(ARec, ASearch, C(c)))
+                return true;
+        return false;
+    }
+    switch (ACol) {
+    case C::EventsColIdx:
+        return ASearch.CheckStr(QString::number(ARec.m_nEvPos));
+    case C::EventsColDate:
+        return ARec.m_dtDate != 0 && ASearch.CheckStr(LoggedDateText(ARec));
+    case C::EventsColDirect:
+        return ASearch.CheckStr(DirectionText(ARec.m_nDirect));
+    case C::EventsColEvent:
+        return ASearch.CheckStr(GetEventText(ARec));
+    case C::EventsColKeyNumber:
+        return ASearch.CheckStr(ARec.m_sKeyNum);
+    case C::EventsColEmployee:
+        return ASearch.CheckStr(ARec.m_sUserName);
+    default:
+        return false;
+    }
+}
+
+void TCtrEvLogViewData::UpdateAllView()
+{
+    m_aItems.clear();
+    try {
+        if (m_pFile != nullptr && m_pFile->Opened()) {
+            const int32_t nCount = m_pFile->EventCount();
+            const TQuickSearch search(SearchText());
+            const bool fFilter = (g_pAppSettings != nullptr && g_pAppSettings->m_fCtrEventFilter) || !search.IsEmpty();
+            m_aItems.reserve(size_t(std::max(nCount, 0)));
+            if (!fFilter) {
+                for (int32_t i = 0; i < nCount; ++i)
+                    m_aItems.push_back(i);
+            } else {
+                TEvLogRec rec;
+                for (int32_t i = 0; i < nCount; ++i)
+                    if (m_pFile->GetEvent(i, rec) && FilterPasses(rec) &&
+                        (search.IsEmpty() || EventMatchesSearch(rec, search, SearchColId())))
+                        m_aItems.push_back(i);
+            }
+        }
+    } catch (...) {
+        RefillCache();
+        TTableViewData::UpdateAllView();
+        throw;
+    }
+    m_aItems.shrink_to_fit();
+    TTableViewData::UpdateAllView();
+    RefillCache();
+}
+
+void TCtrEvLogViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
+{
+    VItem.Reset();
+    TEvLogRec rec;
+    if (!GetEvent(ARow, rec))
+        return;
+    if (Visible(int(C::EventsColIdx)))
+        VItem.m_aText[size_t(C::EventsColIdx)] = QString::number(rec.m_nEvPos);
+    if (Visible(int(C::EventsColDate)))
+        VItem.m_aText[size_t(C::EventsColDate)] = LoggedDateText(rec);
+    if (Visible(int(C::EventsColDirect))) {
+        VItem.m_nDirect = rec.m_nDirect;
+        VItem.m_aText[size_t(C::EventsColDirect)] = DirectionText(rec.m_nDirect);
+    }
+    if (Visible(int(C::EventsColEvent))) {
+        const T nType = LoggedType(rec);
+        VItem.m_nEvStrIdx = nType;
+        if (nType == T::ceUndef) {
+            VItem.m_nEvStrIdx = T::ceUnknown;
+            VItem.m_sEvText = CtrEventTypeText(T::ceUnknown);
+        } else if (nType == T::ceUnknown) {
+            VItem.m_sEvText = LoggedUnknownText(rec);
+        } else if (nType == T::ceFireState && rec.m_nEvFlags != -1) {
+            VItem.m_nEvStrIdx = T::ceUnknown;
+            VItem.m_sEvText = FireModeText(FlagOn(rec));
+        } else if (nType == T::ceSecurityState) {
+            if (rec.m_nSubTypeId >= 0 && rec.m_nSubTypeId <= 7) {
+                VItem.m_nEvStrIdx = T::ceUnknown;
+                VItem.m_sEvText = AlarmText(rec.m_nSubTypeId);
+            } else if (rec.m_nEvFlags != -1) {
+                VItem.m_nEvStrIdx = T::ceUnknown;
+                VItem.m_sEvText = SecurityModeText(FlagOn(rec));
+            }
+        }
+        VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+    }
+    if (Visible(int(C::EventsColKeyNumber)))
+        VItem.m_aText[size_t(C::EventsColKeyNumber)] = rec.m_sKeyNum;
+    if (Visible(int(C::EventsColEmployee)))
+        VItem.m_aText[size_t(C::EventsColEmployee)] = rec.m_sUserName;
+    const uint8_t nImage = CtrEventTypeToImage(VItem.m_nEvStrIdx, rec.m_nDirect, rec.m_nEvFlags);
+    VItem.m_nImage = nImage == 255 ? -1 : int32_t(nImage);
+    VItem.m_aImg[size_t(C::EventsColIdx)] = int8_t(VItem.m_nImage);
+}

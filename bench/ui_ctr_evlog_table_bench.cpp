@@ -31,6 +31,8 @@ QString WriteLog(const QTemporaryDir& ADir)
     const QString sFile = ADir.filePath(QStringLiteral("ZOZI.csv"));
     TEvLogFile w;
     w.SetFileName(sFile);
+    w.SetEvLogSValues(g_pAppSettings->m_nEvLogSValues);
+    w.SetParsOrder(g_pAppSettings->m_aEvLogOrder);
     w.OpenToWrite(false);
     std::vector<TEvLogRec> aRecs(1000);
     for (int i = 0; i < kLines; i += int(aRecs.size())) {

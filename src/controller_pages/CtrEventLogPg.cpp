@@ -197,7 +197,9 @@ void TfmCtrEventLogPg::OnAppSettingsChange()
         RefreshRows();
     TableSettingsChanged();
     UpdateNoSortHeader(false);
-    if (f.Contains(F::asufEventLog) && !m_rOwner.CtrInfo()->EvLogIndividual())
+    // The common folder, split and key format concern the controllers that follow the common settings,
+    // the columns and separator every controller: the current file is opened again where it now lies.
+    if (f.Contains(F::asufEventLog))
         Guarded([this] { m_rOwner.CtrInfo()->UpdateEvLogParams(); });
 }
 

@@ -7,6 +7,8 @@
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/Zyb.Application.h"
 
+#include <algorithm>
+
 namespace {
 
 using C = TEventsColumnId;

@@ -114,6 +114,8 @@ TEST_F(CtrEventLogPg, TheCurrentLogGrowsArchivesAreShownAndTheChoiceIsKept)
     {
         TEvLogFile w;
         w.SetFileName(LogDir() + QStringLiteral("/VN05032024.csv"));
+        w.SetEvLogSValues(g_pAppSettings->m_nEvLogSValues);
+        w.SetParsOrder(g_pAppSettings->m_aEvLogOrder);
         w.OpenToWrite(false);
         TEvLogRec r;
         r.m_nTypeId = CtrEventTypeToCode(TCtrEventType::ceReboot);

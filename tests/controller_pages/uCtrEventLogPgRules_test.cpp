@@ -118,6 +118,15 @@ TEST_F(CtrEventLogExport, TheShownColumnsInTheirOrder)
     {
         TEvLogFile w;
         w.SetFileName(dir.filePath(QStringLiteral("ZOZI.csv")));
+        TEvLogParams values;
+        TEvLogParsOrder order;
+        for (int i = 1; i <= 16; ++i) {
+            values.Include(TEvLogParam(i));
+            if (i >= 2)
+                order[size_t(i - 2)] = TEvLogParam(i);
+        }
+        w.SetEvLogSValues(values);
+        w.SetParsOrder(order);
         w.OpenToWrite(false);
         TEvLogRec r;
         r.m_nEvPos = 41;

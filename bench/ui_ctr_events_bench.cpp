@@ -34,7 +34,9 @@ std::vector<TCtrEvent> MakeRing()
     for (int i = 0; i < kRing - 256; ++i) {
         TCtrEvent& e = a[size_t(i)];
         const bool fKey = i % 2 == 0;
-        e.m_nEvType = i % 16 == 15 ? TCtrEventType::ceReboot : fKey ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage;
+        e.m_nEvType = i % 16 == 15 ? TCtrEventType::ceReboot
+                      : fKey       ? TCtrEventType::ceKeyOpen
+                                   : TCtrEventType::cePassage;
         e.m_aRaw[0] = fKey ? 4 : 16;
         e.SetValid(true);
         e.SetDirect(i % 4 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut);

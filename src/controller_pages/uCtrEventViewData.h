@@ -108,7 +108,9 @@ private:
 // list's order), then per row one cell per tag, which ACell (exporter, row, tag, the row's cells)
 // writes. AProgress (row, rows) false cancels: the exporter is closed as aborted and false returned.
 // ABeforeCommit runs after the last row. A failure closes the exporter as aborted and passes on.
-using TEventCellExport = std::function<void(TBTableExport& AExporter, int ARow, int ATag, const TCtrEventViewItem& AItem)>;
+using TEventCellExport =
+    std::function<void(TBTableExport& AExporter, int ARow, int ATag, const TCtrEventViewItem& AItem)>;
 bool ExportEventTableRows(TEventTableViewData& AData, const std::vector<int>& AColTags, TBTableExport& AExporter,
                           const QString& AFileName, const TEventCellExport& ACell,
-                          const std::function<bool(int, int)>& AProgress, const std::function<void()>& ABeforeCommit = {});
+                          const std::function<bool(int, int)>& AProgress,
+                          const std::function<void()>& ABeforeCommit = {});

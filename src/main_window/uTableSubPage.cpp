@@ -14,8 +14,8 @@
 #include "ui_kit/uTableMenus.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

@@ -186,9 +186,8 @@ TEST_F(CtrEventsPg, TheEventFilterAndADateSearch)
     // The search finds the date as its search text writes it, in the Date column and in all columns.
     const TDateTime dt = vd.GetEventInfo(7).m_dtDateTime;
     const QString sDate = GetSearchDateText(dt);
-    ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}-[A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(sDate)
-                    .hasMatch())
+    ASSERT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{1,2}-[A-Z][a-z]{2} \\d\\d:\\d\\d:\\d\\d$")).match(sDate).hasMatch())
         << sDate.toStdString();
     int nSameDate = 0;
     for (int r = 0; r < vd.GetCount(); ++r)
@@ -216,9 +215,8 @@ TEST_F(CtrEventsPg, WorkbookExportsCarryTheShownColumnsAndTheColouredRows)
     rTable.m_aColumns[size_t(C::EventsColDirect) - 1].SetVisible(false);
     pPage->EventViewData().UpdateColumnState(pPage->List(), false);
     ASSERT_EQ(pPage->List()->ColumnCount(), 5);
-    pPage->List()->header()->moveSection(pPage->List()->header()->visualIndex(
-                                             FindColumnByTag(pPage->List(), int(C::EventsColEvent))),
-                                         0);
+    pPage->List()->header()->moveSection(
+        pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(C::EventsColEvent))), 0);
     QTemporaryDir dir;
     const QString sXlsx = dir.filePath(QStringLiteral("events.xlsx")),
                   sOds = dir.filePath(QStringLiteral("events_ods.ods"));
@@ -250,8 +248,8 @@ TEST_F(CtrEventsPg, WorkbookExportsCarryTheShownColumnsAndTheColouredRows)
         // The table rows as LibreOffice shows them in HTML: the cells' background colours.
         QFile f(OfficeTest::Converted(sFile, sHtml, QStringLiteral("html")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList trs = QString::fromUtf8(f.readAll()).split(QStringLiteral("<tr"), Qt::KeepEmptyParts,
-                                                                     Qt::CaseInsensitive);
+        const QStringList trs =
+            QString::fromUtf8(f.readAll()).split(QStringLiteral("<tr"), Qt::KeepEmptyParts, Qt::CaseInsensitive);
         std::vector<int> aRed, aGreen;
         for (int i = 1; i < trs.size(); ++i) {
             if (trs[i].contains(QStringLiteral("#FFC0C0"), Qt::CaseInsensitive))

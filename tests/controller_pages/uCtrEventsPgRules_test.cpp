@@ -28,8 +28,9 @@ TEST(CtrEventsPgRules, ReadNewCaptionCarriesTheUnreadCount)
         const char* expected;
     };
     const Case cases[] = {
-        {"Read new", 5, "Read new (5)"},  {"Read new", -1, "Read new "},    {"Read new (5)", 0, "Read new (0)"},
-        {"Read new (5)", -1, "Read new "}, {"Read new ", 12, "Read new  (12)"}, {"Read new (0)", 1024, "Read new (1024)"},
+        {"Read new", 5, "Read new (5)"},     {"Read new", -1, "Read new "},
+        {"Read new (5)", 0, "Read new (0)"}, {"Read new (5)", -1, "Read new "},
+        {"Read new ", 12, "Read new  (12)"}, {"Read new (0)", 1024, "Read new (1024)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadNewCaption(QString::fromLatin1(c.caption), c.count), QString::fromLatin1(c.expected))

@@ -43,8 +43,8 @@ QString WriteLog(const QTemporaryDir& ADir)
             r.m_nTypeId = CtrEventTypeToCode(n % 2 == 0 ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage);
             r.m_dtDate = EncodeDateTime(2026, 1 + (n / 86400) % 12, 1, (n / 3600) % 24, (n / 60) % 60, n % 60, 0);
             r.m_nDirect = n % 4 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut;
-            r.m_sKeyNum = n % 2 == 0 ? QStringLiteral("%1,%2").arg(90 + (n / 2) % 64).arg(1000 + (n / 2) % 64)
-                                     : QString();
+            r.m_sKeyNum =
+                n % 2 == 0 ? QStringLiteral("%1,%2").arg(90 + (n / 2) % 64).arg(1000 + (n / 2) % 64) : QString();
             r.m_sUserName = n % 2 == 0 ? QStringLiteral("Holder %1").arg((n / 2) % 64) : QString();
         }
         w.AddEvents(aRecs);

@@ -108,8 +108,8 @@ void TfmCtrEventLogPg::CreateActions()
     miRefreshHandbook->setIcon(TMainActions::NamedIcon(QStringLiteral("rRefresh"), 16));
     miEvLogSettings = add("miEvLogSettings", tr("Event log settings..."), [this] { DoLogSettings(); });
     miEvLogSettings->setIcon(TMainActions::NamedIcon(QStringLiteral("rSettings"), 16));
-    miCommonEvLogSettings = add("miCommonEvLogSettings", tr("Common event log settings..."),
-                                [this] { Host().ShowSettingsDlg(10, 0); });
+    miCommonEvLogSettings =
+        add("miCommonEvLogSettings", tr("Common event log settings..."), [this] { Host().ShowSettingsDlg(10, 0); });
     miCommonEvLogSettings->setIcon(TMainActions::NamedIcon(QStringLiteral("rSettings"), 16));
     miShowRefresh = add("miShowRefresh", tr("&Refresh"), [this] { UpdateLogList(); });
     miShowRefresh->setIcon(TMainActions::NamedIcon(QStringLiteral("rRefresh"), 16));

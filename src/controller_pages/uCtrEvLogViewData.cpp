@@ -3,9 +3,9 @@
 #include "controller_pages/uCtrEvLogViewData.h"
 
 #include "controller_pages/uCtrEventTexts.h"
+#include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTimeFormat.h"
-#include "foundation/Zyb.Application.h"
 
 #include <algorithm>
 
@@ -54,7 +54,7 @@ QString TCtrEvLogViewData::GetEventText(const TEvLogRec& ARec)
         return FireModeText(FlagOn(ARec));
     case T::ceSecurityState:
         return ARec.m_nSubTypeId >= 0 && ARec.m_nSubTypeId <= 7 ? AlarmText(ARec.m_nSubTypeId)
-                                                                 : SecurityModeText(FlagOn(ARec));
+                                                                : SecurityModeText(FlagOn(ARec));
     default:
         return CtrEventTypeText(LoggedType(ARec));
     }

@@ -65,12 +65,14 @@ std::vector<TLogEvFileInfo> ListLogArchives(const QString& ADir)
     std::vector<TLogEvFileInfo> a;
     if (ADir.isEmpty())
         return a;
-    const QStringList aNames = QDir(ADir).entryList({QString::fromLatin1(ArchEvLogFileMask)}, QDir::Files, QDir::NoSort);
+    const QStringList aNames =
+        QDir(ADir).entryList({QString::fromLatin1(ArchEvLogFileMask)}, QDir::Files, QDir::NoSort);
     for (const QString& s : aNames)
         if (const TDateTime dt = ArchiveFileDate(s); dt != 0)
             a.push_back({s, dt});
-    std::stable_sort(a.begin(), a.end(),
-                     [](const TLogEvFileInfo& A, const TLogEvFileInfo& B) { return DateOf(A.m_dtDate) < DateOf(B.m_dtDate); });
+    std::stable_sort(a.begin(), a.end(), [](const TLogEvFileInfo& A, const TLogEvFileInfo& B) {
+        return DateOf(A.m_dtDate) < DateOf(B.m_dtDate);
+    });
     return a;
 }
 

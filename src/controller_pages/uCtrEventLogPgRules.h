@@ -23,7 +23,7 @@ struct TAppVarValue;
 
 struct TLogEvFileInfo
 {
-    QString m_sFileName; // without folder
+    QString m_sFileName;    // without folder
     TDateTime m_dtDate = 0; // the day of a daily archive, the first day of the month of a monthly one
 };
 

@@ -95,8 +95,7 @@ QString ExecLine(const QString& AEntryPath)
             fMain = sLine == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (fMain && sLine.startsWith(QLatin1String("Exec")) &&
-            sLine.mid(4).trimmed().startsWith(QLatin1Char('=')))
+        if (fMain && sLine.startsWith(QLatin1String("Exec")) && sLine.mid(4).trimmed().startsWith(QLatin1Char('=')))
             return sLine.mid(sLine.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
     return {};

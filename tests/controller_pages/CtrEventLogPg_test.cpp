@@ -202,8 +202,8 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
         QDir().mkpath(Path("data/applications"));
         QFile entry(Path("data/applications/recording-editor.desktop"));
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + Path("bin/recording-editor").toLocal8Bit() +
-                    " %F\n");
+        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" +
+                    Path("bin/recording-editor").toLocal8Bit() + " %F\n");
         QFile list(Path("config/mimeapps.list"));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
         list.write("[Default Applications]\ntext/plain=recording-editor.desktop\n");

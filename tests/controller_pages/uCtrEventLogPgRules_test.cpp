@@ -39,10 +39,17 @@ TEST(CtrEventLogPgRules, ArchiveNames)
         TDateTime date;
     };
     const Case cases[] = {
-        {"VN05032024.csv", EncodeDate(2024, 3, 5)}, {"VN032024.csv", EncodeDate(2024, 3, 1)},
-        {"VN29022024.csv", EncodeDate(2024, 2, 29)}, {"VN31022024.csv", 0}, {"VN5032024.csv", 0},
-        {"VN132024.csv", 0},   {"VN0A032024.csv", 0}, {"VN+5032024.csv", 0}, {"ZOZI.csv", 0},
-        {"VN05032024.txt", 0}, {"vn05032024.csv", 0},
+        {"VN05032024.csv", EncodeDate(2024, 3, 5)},
+        {"VN032024.csv", EncodeDate(2024, 3, 1)},
+        {"VN29022024.csv", EncodeDate(2024, 2, 29)},
+        {"VN31022024.csv", 0},
+        {"VN5032024.csv", 0},
+        {"VN132024.csv", 0},
+        {"VN0A032024.csv", 0},
+        {"VN+5032024.csv", 0},
+        {"ZOZI.csv", 0},
+        {"VN05032024.txt", 0},
+        {"vn05032024.csv", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ArchiveFileDate(QString::fromLatin1(c.name)), c.date) << c.name;
@@ -77,9 +84,9 @@ TEST(CtrEventLogPgRules, TheArchivesOfAFolderAscending)
     EXPECT_EQ(RememberedLogShow(true, EncodeDate(2025, 1, 1), a), -1);
 
     // What the entries show and remember.
-    EXPECT_EQ(LogShowItems(a), (QStringList{QStringLiteral("None"), QStringLiteral("Current"), DateToStr(a[0].m_dtDate),
-                                            DateToStr(a[1].m_dtDate), DateToStr(a[2].m_dtDate),
-                                            DateToStr(a[3].m_dtDate)}));
+    EXPECT_EQ(LogShowItems(a),
+              (QStringList{QStringLiteral("None"), QStringLiteral("Current"), DateToStr(a[0].m_dtDate),
+                           DateToStr(a[1].m_dtDate), DateToStr(a[2].m_dtDate), DateToStr(a[3].m_dtDate)}));
     const TLogShowTarget none = LogShowTarget(0, dir.path(), a);
     EXPECT_EQ(none.sPath, QString());
     EXPECT_EQ(none.sTitle, QStringLiteral("None"));
@@ -154,8 +161,8 @@ TEST_F(CtrEventLogExport, TheShownColumnsInTheirOrder)
     TCsvTableExport csv;
     csv.m_sDelim = QStringLiteral(";");
     csv.m_fUtf8 = true;
-    ASSERT_TRUE(ExportEvLogRows(*m_pVD, {int(C::EventsColIdx), int(C::EventsColDate), int(C::EventsColEvent)}, csv,
-                                sOut));
+    ASSERT_TRUE(
+        ExportEvLogRows(*m_pVD, {int(C::EventsColIdx), int(C::EventsColDate), int(C::EventsColEvent)}, csv, sOut));
     TCsvTableImport in;
     in.m_chDelim = QLatin1Char(';');
     in.Load(sOut);

@@ -89,8 +89,8 @@ TEST_F(DesktopApps, ExecLinesGiveTheFileAsOneArgument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exec);
-        Write("entry.desktop", QByteArray("[Desktop Action New]\nExec=wrong\n[Desktop Entry]\nName=E\nExec=") + c.exec +
-                                   "\n");
+        Write("entry.desktop",
+              QByteArray("[Desktop Action New]\nExec=wrong\n[Desktop Entry]\nName=E\nExec=") + c.exec + "\n");
         QString sProgram;
         QStringList aArgs;
         ASSERT_TRUE(DesktopEntryCommand(Path("entry.desktop"), sFile, sProgram, aArgs));
@@ -110,9 +110,9 @@ TEST_F(DesktopApps, TheRecordingEditorGetsThePath)
     EXPECT_EQ(nErr, ENOENT);
 
     const QString sRecord = Path("record.txt");
-    Write("recorder.sh", QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") +
-                             sRecord.toLocal8Bit() + ".tmp\" && mv \"" + sRecord.toLocal8Bit() + ".tmp\" \"" +
-                             sRecord.toLocal8Bit() + "\"\n",
+    Write("recorder.sh",
+          QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") + sRecord.toLocal8Bit() +
+              ".tmp\" && mv \"" + sRecord.toLocal8Bit() + ".tmp\" \"" + sRecord.toLocal8Bit() + "\"\n",
           true);
     Write("data/applications/recorder.desktop",
           QByteArray("[Desktop Entry]\nType=Application\nExec=") + Path("recorder.sh").toLocal8Bit() + " %f\n");

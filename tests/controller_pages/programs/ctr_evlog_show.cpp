@@ -27,7 +27,9 @@ std::vector<TCtrEvent> Ring()
     for (int i = 0; i < 1024; ++i) {
         TCtrEvent& e = a[size_t(i)];
         const bool fKey = i % 2 == 0;
-        e.m_nEvType = i % 10 == 9 ? TCtrEventType::ceFireState : fKey ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage;
+        e.m_nEvType = i % 10 == 9 ? TCtrEventType::ceFireState
+                      : fKey      ? TCtrEventType::ceKeyOpen
+                                  : TCtrEventType::cePassage;
         e.m_aRaw[0] = fKey ? 4 : 16;
         e.m_aRaw[1] = uint8_t(i % 20 == 9 ? 1 : 0);
         e.SetValid(true);

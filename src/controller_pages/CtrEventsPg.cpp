@@ -5,10 +5,9 @@
 #include "app/uAppMsgBox.h"
 #include "app/uAppVars.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uCtrEventPageKit.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uExcelTable.h"
-#include "foundation/uFormat.h"
-#include "foundation/uOOCalcTable.h"
+#include "foundation/uSheetTable.h"
 #include "foundation/uTableExport.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uPageHost.h"
@@ -273,9 +272,7 @@ bool TfmCtrEventsPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
     if (AType != TMyToolType::mtExport)
         return false;
-    AMenu->clear();
-    AMenu->addActions({actExportEventsToCsv, actExportEventsToExcel, actExportEventsToOO});
-    AMenu->setDefaultAction(actExportEventsToCsv);
+    FillEventsExportMenu(AMenu, actExportEventsToCsv, actExportEventsToExcel, actExportEventsToOO);
     UpdateActions();
     return true;
 }
@@ -413,7 +410,7 @@ bool TfmCtrEventsPg::DoExportToCsv()
     QString sFile;
     if (!ExecuteSaveCsvDialog(sFile, this))
         return false;
-    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
+    RunEventsExport(sFile, [&] {
         const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
         ExportEventRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile, m_nRdItemN, m_nWrItemN,
                         [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
@@ -423,23 +420,14 @@ bool TfmCtrEventsPg::DoExportToCsv()
 
 void TfmCtrEventsPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    const QString sName =
-        AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
-    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
-        std::unique_ptr<TSheetTableExport> pExport;
-        if (AExcel) {
-            auto pXl = std::make_unique<TExcelTableExport>();
-            pXl->m_aColFmts = {QString(), QString(), QString(), QStringLiteral("@"), QStringLiteral("@")};
-            pExport = std::move(pXl);
-        } else {
-            pExport = std::make_unique<TOOCalcTableExport>();
-        }
+    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
+        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
+        // The workbooks take the alignments of the table's columns.
         std::vector<int> aOrder;
         ListViewGetColumnOrder(lvItems, aOrder);
         for (int n : aOrder)
             pExport->m_aColAlign.push_back(lvItems->Column(n).m_nAlign);
-        const std::vector<int> aTags = ShownColumnTags();
-        ExportEventRows(*m_oViewData, aTags, *pExport, AFileName, m_nRdItemN, m_nWrItemN,
+        ExportEventRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName, m_nRdItemN, m_nWrItemN,
                         [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
     });
 }

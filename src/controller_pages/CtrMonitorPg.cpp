@@ -6,11 +6,10 @@
 #include "app/uAppVars.h"
 #include "app/uTaskScheduler.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uCtrEventPageKit.h"
 #include "controller_pages/uCtrEventTexts.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uExcelTable.h"
-#include "foundation/uFormat.h"
-#include "foundation/uOOCalcTable.h"
+#include "foundation/uSheetTable.h"
 #include "foundation/uTableExport.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uPageHost.h"
@@ -299,17 +298,9 @@ bool TfmCtrMonitorPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
     case A::maEditClear:
         AAction->setEnabled(m_oMonitor.Count() > 0);
         return true;
-    case A::maPrimaryCheckbox: {
-        const bool fOn = m_rOwner.CtrInfo()->EventMonitor();
-        const QString sIcon = fOn ? QStringLiteral("rEnabled") : QStringLiteral("rDisabled");
-        if (AAction->property("iconName").toString() != sIcon) {
-            AAction->setProperty("iconName", sIcon);
-            AAction->setIcon(TMainActions::NamedIcon(sIcon, 16));
-            AAction->setText(fOn ? tr("Enabled") : tr("Disabled"));
-        }
-        AAction->setEnabled(true);
+    case A::maPrimaryCheckbox:
+        ShowPrimaryCheckbox(AAction, m_rOwner.CtrInfo()->EventMonitor());
         return true;
-    }
     default:
         return false;
     }
@@ -319,9 +310,7 @@ bool TfmCtrMonitorPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
     if (AType != TMyToolType::mtExport)
         return false;
-    AMenu->clear();
-    AMenu->addActions({actExpMonEvToCsv, actExpMonEvToExcel, actExpMonEvToOO});
-    AMenu->setDefaultAction(actExpMonEvToCsv);
+    FillEventsExportMenu(AMenu, actExpMonEvToCsv, actExpMonEvToExcel, actExpMonEvToOO);
     UpdateActions();
     return true;
 }
@@ -473,27 +462,12 @@ std::vector<int> TfmCtrMonitorPg::ShownColumnTags() const
     return a;
 }
 
-void TfmCtrMonitorPg::ExportWithProgress(const QString& ACaption, const std::function<void()>& AWork)
-{
-    bool fRan = false;
-    const auto work = [&](IProcessingDlg*) {
-        fRan = true;
-        AWork();
-    };
-    try {
-        if (!g_pApp->DoProgressDlg(ACaption, work) && !fRan)
-            AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
-}
-
 bool TfmCtrMonitorPg::DoExportToCsv()
 {
     QString sFile;
     if (!ExecuteSaveCsvDialog(sFile, this))
         return false;
-    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
+    RunEventsExport(sFile, [&] {
         const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
         ExportMonitorRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile,
                           [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
@@ -503,17 +477,8 @@ bool TfmCtrMonitorPg::DoExportToCsv()
 
 void TfmCtrMonitorPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    const QString sName =
-        AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
-    ExportWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
-        std::unique_ptr<TBTableExport> pExport;
-        if (AExcel) {
-            auto pXl = std::make_unique<TExcelTableExport>();
-            pXl->m_aColFmts = {QString(), QString(), QString(), QStringLiteral("@"), QStringLiteral("@")};
-            pExport = std::move(pXl);
-        } else {
-            pExport = std::make_unique<TOOCalcTableExport>();
-        }
+    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
+        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
         ExportMonitorRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName,
                           [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
     });

@@ -112,7 +112,6 @@ private:
     void CtrNotify_ConnectChanged();
     void ProcessNewEvent(int ACount);
     void UpdateEvMonEnabled();
-    void ExportWithProgress(const QString& ACaption, const std::function<void()>& AWork);
     std::vector<int> ShownColumnTags() const;
 
     TfmControllerPg& m_rOwner;

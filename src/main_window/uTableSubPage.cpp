@@ -226,19 +226,6 @@ void TTableSubPage::FitLastColumn()
         lvItems->SetColumnWidth(nCount - 1, nWidth);
 }
 
-void TTableSubPage::RunWithProgress(const QString& ACaption, const std::function<void()>& AWork)
-{
-    bool fRan = false;
-    const auto work = [&](IProcessingDlg*) {
-        fRan = true;
-        AWork();
-    };
-    Guarded([&] {
-        if (!g_pApp->DoProgressDlg(ACaption, work) && !fRan)
-            AWork();
-    });
-}
-
 void TTableSubPage::LimitCellMemo(int ALimit)
 {
     QPlainTextEdit* pMemo = m_oLvEditor->MemoCtrl();

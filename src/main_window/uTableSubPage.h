@@ -151,9 +151,6 @@ protected:
     void FitLastColumn();
     // F5 (no modifiers) rebuilds the rows and Ctrl+A selects all rows while the table has the focus.
     void FollowTableKeys() { m_fTableKeys = true; }
-    // Runs AWork inside the modal progress dialog with ACaption (directly when no dialog can be
-    // shown); an error it raises is shown in an error box.
-    static void RunWithProgress(const QString& ACaption, const std::function<void()>& AWork);
 
     // Frees the cell editor and the table; a page calls it first in its destructor, so that they go
     // before the view data they show, and send the page nothing while they go.

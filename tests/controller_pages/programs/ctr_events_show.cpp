@@ -7,6 +7,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrEventsPg.h"
 #include "support/EmuCtrRecord.h"
+#include "support/KeyEventRing.h"
 #include "support/gui/ShowOnScreen.h"
 #include "support/gui/ShowProgramDoc.h"
 #include "ui_kit/uTableCtrl.h"
@@ -14,30 +15,6 @@
 #include <QApplication>
 
 #include <cstdio>
-
-namespace {
-
-std::vector<TCtrEvent> Ring()
-{
-    std::vector<TCtrEvent> a(1024);
-    for (int i = 0; i < 1000; ++i) {
-        TCtrEvent& e = a[size_t(i)];
-        const bool fKey = i % 2 == 0;
-        e.m_nEvType = fKey ? TCtrEventType::ceKeyOpen : TCtrEventType::cePassage;
-        e.m_aRaw[0] = fKey ? 4 : 16;
-        e.SetValid(true);
-        e.SetDirect(i % 4 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut);
-        e.m_dtDateTime = EncodeDateTime(2026, 12, 16, 9, i / 60 % 60, i % 60, 0);
-        if (fKey) {
-            e.m_rKey.m_rKeyNum = TKeyNum(0x5A0000ull + uint64_t(i % 4));
-            e.m_nKeyIdx = int16_t(i % 4);
-            e.m_nKeyBankN = 0;
-        }
-    }
-    return a;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -57,7 +34,11 @@ int main(int argc, char* argv[])
     page.move(24, 24);
     const bool fExposed = ShowExposed(page);
     if (pEvents != nullptr) {
-        pEvents->ShowRingCopy(CopyRingEvents(Ring(), 1000, 1024), 1000, 1000, 0);
+        pEvents->ShowRingCopy(
+            CopyRingEvents(
+                KeyEventRing(1024, 1000, [](int i) { return EncodeDateTime(2026, 12, 16, 9, i / 60 % 60, i % 60, 0); }),
+                1000, 1024),
+            1000, 1000, 0);
         pEvents->GotoIndexRow(true);
     }
     Settle(500);

@@ -5,11 +5,11 @@
 #include "app/uAppMsgBox.h"
 #include "app/uAppVars.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uCtrEventPageKit.h"
 #include "controller_pages/uEventLogParamDlg.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uExcelTable.h"
 #include "foundation/uFormat.h"
-#include "foundation/uOOCalcTable.h"
+#include "foundation/uSheetTable.h"
 #include "foundation/uTableExport.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uPageHost.h"
@@ -253,18 +253,9 @@ bool TfmCtrEventLogPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
     case K::maSelectAll:
         AAction->setEnabled(HasRows());
         return true;
-    case K::maPrimaryCheckbox: {
-        const TCtrInfo* pCtrI = m_rOwner.CtrInfo();
-        const bool fOn = pCtrI != nullptr && pCtrI->EventLog();
-        const QString sIcon = fOn ? QStringLiteral("rEnabled") : QStringLiteral("rDisabled");
-        if (AAction->property("iconName").toString() != sIcon) {
-            AAction->setProperty("iconName", sIcon);
-            AAction->setIcon(TMainActions::NamedIcon(sIcon, 16));
-            AAction->setText(fOn ? tr("Enabled") : tr("Disabled"));
-        }
-        AAction->setEnabled(true);
+    case K::maPrimaryCheckbox:
+        ShowPrimaryCheckbox(AAction, m_rOwner.CtrInfo() != nullptr && m_rOwner.CtrInfo()->EventLog());
         return true;
-    }
     default:
         return false;
     }
@@ -274,9 +265,7 @@ bool TfmCtrEventLogPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
     if (AType != TMyToolType::mtExport)
         return false;
-    AMenu->clear();
-    AMenu->addActions({actLogEvExpToCsv, actLogEvExpToExcel, actLogEvExpToOO});
-    AMenu->setDefaultAction(actLogEvExpToCsv);
+    FillEventsExportMenu(AMenu, actLogEvExpToCsv, actLogEvExpToExcel, actLogEvExpToOO);
     UpdateActions();
     return true;
 }
@@ -431,7 +420,7 @@ bool TfmCtrEventLogPg::DoExportToCsv()
     QString sFile;
     if (!ExecuteSaveCsvDialog(sFile, this))
         return false;
-    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sFile}), [&] {
+    RunEventsExport(sFile, [&] {
         const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
         ExportEvLogRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile,
                         [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
@@ -441,17 +430,8 @@ bool TfmCtrEventLogPg::DoExportToCsv()
 
 void TfmCtrEventLogPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    const QString sName =
-        AFileName.isEmpty() ? (AExcel ? QStringLiteral("Excel") : QStringLiteral("OpenOffice")) : AFileName;
-    RunWithProgress(Format(tr("Exporting events to \"%s\"..."), {sName}), [&] {
-        std::unique_ptr<TSheetTableExport> pExport;
-        if (AExcel) {
-            auto pXl = std::make_unique<TExcelTableExport>();
-            pXl->m_aColFmts = {QString(), QString(), QString(), QStringLiteral("@"), QStringLiteral("@")};
-            pExport = std::move(pXl);
-        } else {
-            pExport = std::make_unique<TOOCalcTableExport>();
-        }
+    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
+        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
         ExportEvLogRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName,
                         [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
     });

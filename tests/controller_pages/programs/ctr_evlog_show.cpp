@@ -9,6 +9,7 @@
 #include "controller_pages/uEventLogParamDlg.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "support/EmuCtrRecord.h"
+#include "support/KeyEventRing.h"
 #include "support/gui/ShowOnScreen.h"
 #include "support/gui/ShowProgramDoc.h"
 #include "ui_kit/uTableCtrl.h"
@@ -18,33 +19,6 @@
 #include <QDir>
 
 #include <cstdio>
-
-namespace {
-
-std::vector<TCtrEvent> Ring()
-{
-    std::vector<TCtrEvent> a(1024);
-    for (int i = 0; i < 1024; ++i) {
-        TCtrEvent& e = a[size_t(i)];
-        const bool fKey = i % 2 == 0;
-        e.m_nEvType = i % 10 == 9 ? TCtrEventType::ceFireState
-                      : fKey      ? TCtrEventType::ceKeyOpen
-                                  : TCtrEventType::cePassage;
-        e.m_aRaw[0] = fKey ? 4 : 16;
-        e.m_aRaw[1] = uint8_t(i % 20 == 9 ? 1 : 0);
-        e.SetValid(true);
-        e.SetDirect(i % 4 == 0 ? TPassageDirection::pdIn : TPassageDirection::pdOut);
-        e.m_dtDateTime = Now();
-        if (fKey) {
-            e.m_rKey.m_rKeyNum = TKeyNum(0x5A0000ull + uint64_t(i % 4));
-            e.m_nKeyIdx = int16_t(i % 4);
-            e.m_nKeyBankN = 0;
-        }
-    }
-    return a;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -65,7 +39,7 @@ int main(int argc, char* argv[])
     page.SelectPage(int(TCtrPageN::cpEventLog));
     auto* pLog = qobject_cast<TfmCtrEventLogPg*>(page.Pages().Page(int(TCtrPageN::cpEventLog)).m_pPage);
     pCtrI->UpdateEvLogParams();
-    pCtrI->AddEvLogs(Ring(), 0, 40);
+    pCtrI->AddEvLogs(KeyEventRing(1024, 1024, [](int) { return Now(); }), 0, 40);
     page.resize(960, 440);
     page.setWindowTitle(pCtrI->GetDisplayName());
     page.move(24, 24);

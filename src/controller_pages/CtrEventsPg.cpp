@@ -196,7 +196,9 @@ void TfmCtrEventsPg::OnCtrNotify(TCtrNotifs AMsgs)
     if (AMsgs.Contains(TCtrNotification::ctrnLastKeyNum))
         if (TLastKeyPanel* pKeys = ToolBarHlpr().KeyPanel())
             m_rOwner.UpdateLastKeyEdit(pKeys->Edit());
-    if (AMsgs.Contains(TCtrNotification::ctrnNewEvents) || AMsgs.Contains(TCtrNotification::ctrnConnectChanged))
+    // The count follows the controller's indexes, which also move without new events being fetched.
+    if (AMsgs.Contains(TCtrNotification::ctrnNewEvents) || AMsgs.Contains(TCtrNotification::ctrnConnectChanged) ||
+        AMsgs.Contains(TCtrNotification::ctrnEventIdxsChanged))
         UpdateNewEvCount();
 }
 

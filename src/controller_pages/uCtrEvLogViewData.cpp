@@ -124,8 +124,8 @@ void TCtrEvLogViewData::UpdateAllView()
         throw;
     }
     m_aItems.shrink_to_fit();
-    TTableViewData::UpdateAllView();
     RefillCache();
+    TTableViewData::UpdateAllView();
 }
 
 void TCtrEvLogViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)

@@ -56,15 +56,19 @@ protected:
         for (int i = 0; i < kCtrPageCount; ++i)
             TfmControllerPg::SetSubPageMaker(i, {});
     }
-    // The emulator's controller with its event log on, its tab open on the event-log page.
+    // The emulator's controller, its tab open on the event-log page; the log switched on once the page
+    // shows the current log ("Current" remembered), so that the page is there before the file.
     TfmCtrEventLogPg* OpenLogPage()
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kEventEvery200Ms)) << m_oEmu.Error().toStdString();
         StartAndOpen();
         g_pAppSettings->m_nSaveParams.Include(THistoryFlag::hfEventLogView);
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);
+        m_pCtrI->SetEvLogShow(true, 0);
+        TfmCtrEventLogPg* pPage = OpenTab();
+        EXPECT_FALSE(QFile::exists(LogDir() + QStringLiteral("/ZOZI.csv")));
         m_pCtrI->EnableEventLog(true);
-        return OpenTab();
+        return pPage;
     }
     TfmCtrEventLogPg* OpenTab()
     {
@@ -89,16 +93,15 @@ TEST_F(CtrEventLogPg, TheCurrentLogGrowsArchivesAreShownAndTheChoiceIsKept)
 {
     TfmCtrEventLogPg* pPage = OpenLogPage();
     ASSERT_NE(pPage, nullptr);
-    // "Current" chosen before the controller has logged anything.
-    QFile::remove(LogDir() + QStringLiteral("/ZOZI.csv"));
+    // "Current" shown before the controller has logged anything; the drop-down over the title selects it.
+    EXPECT_EQ(pPage->panTitle->text(), QStringLiteral("Current"));
+    EXPECT_EQ(pPage->LogViewData().GetCount(), 0);
     pPage->panTitle->click();
     ASSERT_TRUE(pPage->cbLogShow->isVisible());
-    ASSERT_GE(pPage->cbLogShow->count(), 2);
-    pPage->LogShowChosen(kLogShowCurrent);
-    EXPECT_EQ(pPage->panTitle->text(), QStringLiteral("Current"));
-    EXPECT_TRUE(m_pCtrI->EvLogShowEnabled());
-    EXPECT_EQ(m_pCtrI->m_dtEvLogShow, 0);
-    EXPECT_EQ(pPage->LogViewData().GetCount(), 0);
+    EXPECT_EQ(pPage->cbLogShow->count(), 2);
+    EXPECT_EQ(pPage->cbLogShow->currentIndex(), kLogShowCurrent);
+    pPage->panTitle->click();
+    EXPECT_FALSE(pPage->cbLogShow->isVisible());
 
     // The tab connects: the events arrive in the log and on the page.
     m_pTab->DoCtrConnect();
@@ -158,7 +161,6 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
 {
     TfmCtrEventLogPg* pPage = OpenLogPage();
     ASSERT_NE(pPage, nullptr);
-    pPage->LogShowChosen(kLogShowCurrent);
     m_pTab->DoCtrConnect();
     ASSERT_TRUE(WaitIdle([&] { return pPage->LogViewData().GetCount() >= 4; })) << m_oEmu.Log().toStdString();
     // The controller stops recording: the exports compare with a table that stays.

@@ -172,8 +172,7 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
     pPage->LogViewData().UpdateColumnState(pPage->List(), false);
     pPage->List()->header()->moveSection(
         pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(C::EventsColEvent))), 0);
-    const TCtrEvLogViewData& vd = pPage->LogViewData();
-    const int nRows = const_cast<TCtrEvLogViewData&>(vd).GetCount();
+    const int nRows = pPage->LogViewData().GetCount();
     QTemporaryDir dir;
     const QString sXlsx = dir.filePath(QStringLiteral("log.xlsx")), sOds = dir.filePath(QStringLiteral("log_ods.ods"));
     pPage->DoExportToSheet(true, sXlsx);
@@ -236,8 +235,12 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
     EXPECT_EQ(LogDir(), target.path() + QLatin1Char('/') + CtrIdToStr(m_pCtrI->m_nId));
     ASSERT_TRUE(m_oEmu.Command("unmute"));
     m_pTab->DoCtrConnect();
-    ASSERT_TRUE(WaitIdle([&] { return QFile::exists(LogDir() + QStringLiteral("/ZOZI.csv")); }))
-        << "the next events are logged in the new folder";
+    // The next events are logged in the new folder: a header line and event lines.
+    const auto lines = [&] {
+        QFile f(LogDir() + QStringLiteral("/ZOZI.csv"));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    };
+    ASSERT_TRUE(WaitIdle([&] { return lines() >= 3; })) << m_oEmu.Log().toStdString();
 }
 
 } // namespace

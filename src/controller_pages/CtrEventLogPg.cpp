@@ -83,6 +83,8 @@ void TfmCtrEventLogPg::CreateControls()
     cbLogShow->setContextMenuPolicy(Qt::CustomContextMenu);
     cbLogShow->hide();
     cbLogShow->installEventFilter(this);
+    // The drop-down opens over the title bar, which holds it whole.
+    panTitle->setMinimumHeight(cbLogShow->sizeHint().height() + 4);
     connect(panTitle, &QPushButton::clicked, this, [this] { TitleClicked(); });
     connect(cbLogShow, &QComboBox::activated, this, [this](int AIdx) {
         LogShowChosen(AIdx);

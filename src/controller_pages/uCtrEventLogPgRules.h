@@ -11,6 +11,7 @@
 #include "foundation/uDateTime.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>

@@ -24,6 +24,7 @@
 #include "support/OfficeTestUtil.h"
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/uNextAnswer.h"
+#include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>

@@ -21,6 +21,7 @@
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 #include "support/OfficeTestUtil.h"
+#include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QAction>

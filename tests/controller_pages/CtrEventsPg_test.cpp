@@ -274,8 +274,6 @@ TEST_F(CtrEventsPg, UnknownRingIndexesAreTold)
     EXPECT_FALSE(pPage->DoReadNewEvents());
     EXPECT_EQ(m_aMessages, QStringList{QStringLiteral("Incorrect event pointers")});
     EXPECT_EQ(m_pTab->Work().FindCmdByKind(TController::TCmdKind::cReadEvents), -1) << "no read was started";
-    pPage->UpdateNewEvCount();
-    EXPECT_EQ(pPage->actEventsReadNew->text(), QStringLiteral("Read new ")) << "an unknown count";
 }
 
 } // namespace

@@ -36,7 +36,7 @@
 
 namespace {
 
-using K = TMyActionKind;
+using TLogPgAct = TMyActionKind;
 
 } // namespace
 
@@ -119,7 +119,7 @@ void TfmCtrEventLogPg::CreateActions()
     QMenu* pExport = menuList->addMenu(tr("Export"));
     pExport->addActions({actLogEvExpToCsv, actLogEvExpToExcel, actLogEvExpToOO});
     menuList->addSeparator();
-    if (QAction* pAll = Host().MainAction(K::maSelectAll))
+    if (QAction* pAll = Host().MainAction(TLogPgAct::maSelectAll))
         menuList->addAction(pAll);
     menuList->addSeparator();
     menuList->addActions({actLogEvOpenNotepad, miRefreshHandbook, miEvLogSettings, miCommonEvLogSettings});
@@ -229,19 +229,19 @@ void TfmCtrEventLogPg::OnCtrNotify(TCtrNotifs AMsgs)
 bool TfmCtrEventLogPg::MyActionExecute(TMyActionKind AType)
 {
     switch (AType) {
-    case K::maFileExport:
+    case TLogPgAct::maFileExport:
         if (HasRows())
             DoExportToCsv();
         return true;
-    case K::maSelectAll:
+    case TLogPgAct::maSelectAll:
         lvItems->selectAll();
         return true;
-    case K::maPrimaryCheckbox:
+    case TLogPgAct::maPrimaryCheckbox:
         TogglePrimaryCheckbox();
         return true;
-    case K::maQuickSearch:
+    case TLogPgAct::maQuickSearch:
         return ToolBarHlpr().TryGotoSearchPanel();
-    case K::maCtrLastKey:
+    case TLogPgAct::maCtrLastKey:
         return ToolBarHlpr().TryGotoLastKeyEdit();
     default:
         return false;
@@ -251,11 +251,11 @@ bool TfmCtrEventLogPg::MyActionExecute(TMyActionKind AType)
 bool TfmCtrEventLogPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
     switch (AType) {
-    case K::maFileExport:
-    case K::maSelectAll:
+    case TLogPgAct::maFileExport:
+    case TLogPgAct::maSelectAll:
         AAction->setEnabled(HasRows());
         return true;
-    case K::maPrimaryCheckbox:
+    case TLogPgAct::maPrimaryCheckbox:
         ShowPrimaryCheckbox(AAction, m_rOwner.CtrInfo() != nullptr && m_rOwner.CtrInfo()->EventLog());
         return true;
     default:

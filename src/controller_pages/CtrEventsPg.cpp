@@ -28,7 +28,7 @@
 
 namespace {
 
-using K = TMyActionKind;
+using TEvPgAct = TMyActionKind;
 
 } // namespace
 
@@ -91,7 +91,7 @@ void TfmCtrEventsPg::CreateActions()
     pExport->addActions({actExportEventsToCsv, actExportEventsToExcel, actExportEventsToOO});
     menuList->addSeparator();
     menuList->addAction(actEventsClear);
-    if (QAction* pAll = Host().MainAction(K::maSelectAll))
+    if (QAction* pAll = Host().MainAction(TEvPgAct::maSelectAll))
         menuList->addAction(pAll);
     menuList->addSeparator();
     menuList->addAction(miEventsSettings);
@@ -205,35 +205,35 @@ void TfmCtrEventsPg::OnCtrNotify(TCtrNotifs AMsgs)
 bool TfmCtrEventsPg::MyActionExecute(TMyActionKind AType)
 {
     switch (AType) {
-    case K::maFileExport:
+    case TEvPgAct::maFileExport:
         if (HasRows())
             DoExportToCsv();
         return true;
-    case K::maEditClear:
+    case TEvPgAct::maEditClear:
         if (!m_oViewData->m_aEvents.empty())
             DoClear();
         return true;
-    case K::maSelectAll:
+    case TEvPgAct::maSelectAll:
         lvItems->selectAll();
         return true;
-    case K::maQuickSearch:
+    case TEvPgAct::maQuickSearch:
         return ToolBarHlpr().TryGotoSearchPanel();
-    case K::maCtrLastKey:
+    case TEvPgAct::maCtrLastKey:
         return ToolBarHlpr().TryGotoLastKeyEdit();
-    case K::maCtrRead:
+    case TEvPgAct::maCtrRead:
         if (CanRead())
             DoReadAllEvents();
         return true;
-    case K::maCtrReadChanges:
-    case K::maCtrReadNewEvents:
+    case TEvPgAct::maCtrReadChanges:
+    case TEvPgAct::maCtrReadNewEvents:
         if (CanReadNew())
             DoReadNewEvents();
         return true;
-    case K::maCtrPosRead:
+    case TEvPgAct::maCtrPosRead:
         if (RowShown(m_nRdItemN))
             GotoIndexRow(false);
         return true;
-    case K::maCtrPosWrite:
+    case TEvPgAct::maCtrPosWrite:
         if (RowShown(m_nWrItemN))
             GotoIndexRow(true);
         return true;
@@ -245,24 +245,24 @@ bool TfmCtrEventsPg::MyActionExecute(TMyActionKind AType)
 bool TfmCtrEventsPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
     switch (AType) {
-    case K::maFileExport:
-    case K::maSelectAll:
+    case TEvPgAct::maFileExport:
+    case TEvPgAct::maSelectAll:
         AAction->setEnabled(HasRows());
         return true;
-    case K::maEditClear:
+    case TEvPgAct::maEditClear:
         AAction->setEnabled(!m_oViewData->m_aEvents.empty());
         return true;
-    case K::maCtrRead:
+    case TEvPgAct::maCtrRead:
         AAction->setEnabled(CanRead());
         return true;
-    case K::maCtrReadChanges:
-    case K::maCtrReadNewEvents:
+    case TEvPgAct::maCtrReadChanges:
+    case TEvPgAct::maCtrReadNewEvents:
         AAction->setEnabled(CanReadNew());
         return true;
-    case K::maCtrPosRead:
+    case TEvPgAct::maCtrPosRead:
         AAction->setEnabled(RowShown(m_nRdItemN));
         return true;
-    case K::maCtrPosWrite:
+    case TEvPgAct::maCtrPosWrite:
         AAction->setEnabled(RowShown(m_nWrItemN));
         return true;
     default:

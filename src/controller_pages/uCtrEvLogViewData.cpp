@@ -11,8 +11,8 @@
 
 namespace {
 
-using C = TEventsColumnId;
-using T = TCtrEventType;
+using TLogCol = TEventsColumnId;
+using TLogEvType = TCtrEventType;
 
 // A missing Flags value (-1) has every bit set, so bit 0 reads as set.
 bool FlagOn(const TEvLogRec& ARec)
@@ -20,14 +20,17 @@ bool FlagOn(const TEvLogRec& ARec)
     return (ARec.m_nEvFlags & 1) != 0;
 }
 
-T LoggedType(const TEvLogRec& ARec)
+TLogEvType LoggedType(const TEvLogRec& ARec)
 {
     return CtrEventCodeToType(uint8_t(ARec.m_nTypeId & 0xFF));
 }
 
+// The first two raw bytes, the second as the high digits: "0x5A" for one byte, "0x015A" for two.
 QString LoggedUnknownText(const TEvLogRec& ARec)
 {
-    return UnknownEventCodeText(uint32_t(ARec.m_nRaw & 0xFFFF));
+    const uint32_t n = uint32_t(ARec.m_nRaw & 0xFFFF);
+    return CtrEventTypeText(TLogEvType::ceUnknown) + QStringLiteral(" 0x") +
+           QString::number(n, 16).toUpper().rightJustified(n > 0xFF ? 4 : 2, QLatin1Char('0'));
 }
 
 QString LoggedDateText(const TEvLogRec& ARec)
@@ -46,13 +49,13 @@ bool FilterPasses(const TEvLogRec& ARec)
 QString TCtrEvLogViewData::GetEventText(const TEvLogRec& ARec)
 {
     switch (LoggedType(ARec)) {
-    case T::ceUnknown:
+    case TLogEvType::ceUnknown:
         return LoggedUnknownText(ARec);
-    case T::ceElectroState:
+    case TLogEvType::ceElectroState:
         return ElectroStateText(ARec.m_nSubTypeId, FlagOn(ARec));
-    case T::ceFireState:
+    case TLogEvType::ceFireState:
         return FireModeText(FlagOn(ARec));
-    case T::ceSecurityState:
+    case TLogEvType::ceSecurityState:
         return ARec.m_nSubTypeId >= 0 && ARec.m_nSubTypeId <= 7 ? AlarmText(ARec.m_nSubTypeId)
                                                                 : SecurityModeText(FlagOn(ARec));
     default:
@@ -74,24 +77,24 @@ bool TCtrEvLogViewData::GetEvent(int ARow, TEvLogRec& VRec) const
 bool TCtrEvLogViewData::EventMatchesSearch(const TEvLogRec& ARec, const TQuickSearch& ASearch,
                                            TEventsColumnId ACol) const
 {
-    if (ACol == C::EventsColUndef) {
+    if (ACol == TLogCol::EventsColUndef) {
         for (int c = 1; c <= kEventsColumnCount; ++c)
-            if (Visible(c) && EventMatchesSearch(ARec, ASearch, C(c)))
+            if (Visible(c) && EventMatchesSearch(ARec, ASearch, TLogCol(c)))
                 return true;
         return false;
     }
     switch (ACol) {
-    case C::EventsColIdx:
+    case TLogCol::EventsColIdx:
         return ASearch.CheckStr(QString::number(ARec.m_nEvPos));
-    case C::EventsColDate:
+    case TLogCol::EventsColDate:
         return ARec.m_dtDate != 0 && ASearch.CheckStr(LoggedDateText(ARec));
-    case C::EventsColDirect:
+    case TLogCol::EventsColDirect:
         return ASearch.CheckStr(DirectionText(ARec.m_nDirect));
-    case C::EventsColEvent:
+    case TLogCol::EventsColEvent:
         return ASearch.CheckStr(GetEventText(ARec));
-    case C::EventsColKeyNumber:
+    case TLogCol::EventsColKeyNumber:
         return ASearch.CheckStr(ARec.m_sKeyNum);
-    case C::EventsColEmployee:
+    case TLogCol::EventsColEmployee:
         return ASearch.CheckStr(ARec.m_sUserName);
     default:
         return false;
@@ -134,41 +137,41 @@ void TCtrEvLogViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
     TEvLogRec rec;
     if (!GetEvent(ARow, rec))
         return;
-    if (Visible(int(C::EventsColIdx)))
-        VItem.m_aText[size_t(C::EventsColIdx)] = QString::number(rec.m_nEvPos);
-    if (Visible(int(C::EventsColDate)))
-        VItem.m_aText[size_t(C::EventsColDate)] = LoggedDateText(rec);
-    if (Visible(int(C::EventsColDirect))) {
+    if (Visible(int(TLogCol::EventsColIdx)))
+        VItem.m_aText[size_t(TLogCol::EventsColIdx)] = QString::number(rec.m_nEvPos);
+    if (Visible(int(TLogCol::EventsColDate)))
+        VItem.m_aText[size_t(TLogCol::EventsColDate)] = LoggedDateText(rec);
+    if (Visible(int(TLogCol::EventsColDirect))) {
         VItem.m_nDirect = rec.m_nDirect;
-        VItem.m_aText[size_t(C::EventsColDirect)] = DirectionText(rec.m_nDirect);
+        VItem.m_aText[size_t(TLogCol::EventsColDirect)] = DirectionText(rec.m_nDirect);
     }
-    if (Visible(int(C::EventsColEvent))) {
-        const T nType = LoggedType(rec);
+    if (Visible(int(TLogCol::EventsColEvent))) {
+        const TLogEvType nType = LoggedType(rec);
         VItem.m_nEvStrIdx = nType;
-        if (nType == T::ceUndef) {
-            VItem.m_nEvStrIdx = T::ceUnknown;
-            VItem.m_sEvText = CtrEventTypeText(T::ceUnknown);
-        } else if (nType == T::ceUnknown) {
+        if (nType == TLogEvType::ceUndef) {
+            VItem.m_nEvStrIdx = TLogEvType::ceUnknown;
+            VItem.m_sEvText = CtrEventTypeText(TLogEvType::ceUnknown);
+        } else if (nType == TLogEvType::ceUnknown) {
             VItem.m_sEvText = LoggedUnknownText(rec);
-        } else if (nType == T::ceFireState && rec.m_nEvFlags != -1) {
-            VItem.m_nEvStrIdx = T::ceUnknown;
+        } else if (nType == TLogEvType::ceFireState && rec.m_nEvFlags != -1) {
+            VItem.m_nEvStrIdx = TLogEvType::ceUnknown;
             VItem.m_sEvText = FireModeText(FlagOn(rec));
-        } else if (nType == T::ceSecurityState) {
+        } else if (nType == TLogEvType::ceSecurityState) {
             if (rec.m_nSubTypeId >= 0 && rec.m_nSubTypeId <= 7) {
-                VItem.m_nEvStrIdx = T::ceUnknown;
+                VItem.m_nEvStrIdx = TLogEvType::ceUnknown;
                 VItem.m_sEvText = AlarmText(rec.m_nSubTypeId);
             } else if (rec.m_nEvFlags != -1) {
-                VItem.m_nEvStrIdx = T::ceUnknown;
+                VItem.m_nEvStrIdx = TLogEvType::ceUnknown;
                 VItem.m_sEvText = SecurityModeText(FlagOn(rec));
             }
         }
-        VItem.m_aText[size_t(C::EventsColEvent)] = VItem.CellEventText();
+        VItem.m_aText[size_t(TLogCol::EventsColEvent)] = VItem.CellEventText();
     }
-    if (Visible(int(C::EventsColKeyNumber)))
-        VItem.m_aText[size_t(C::EventsColKeyNumber)] = rec.m_sKeyNum;
-    if (Visible(int(C::EventsColEmployee)))
-        VItem.m_aText[size_t(C::EventsColEmployee)] = rec.m_sUserName;
+    if (Visible(int(TLogCol::EventsColKeyNumber)))
+        VItem.m_aText[size_t(TLogCol::EventsColKeyNumber)] = rec.m_sKeyNum;
+    if (Visible(int(TLogCol::EventsColEmployee)))
+        VItem.m_aText[size_t(TLogCol::EventsColEmployee)] = rec.m_sUserName;
     const uint8_t nImage = CtrEventTypeToImage(VItem.m_nEvStrIdx, rec.m_nDirect, rec.m_nEvFlags);
     VItem.m_nImage = nImage == 255 ? -1 : int32_t(nImage);
-    VItem.m_aImg[size_t(C::EventsColIdx)] = int8_t(VItem.m_nImage);
+    VItem.m_aImg[size_t(TLogCol::EventsColIdx)] = int8_t(VItem.m_nImage);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using TLogPgCol = TEventsColumnId;
 
 // Digits only, as an integer; -1 otherwise.
 int DigitsValue(const QString& AText)
@@ -133,7 +133,7 @@ bool ExportEvLogRows(TCtrEvLogViewData& AData, const std::vector<int>& AColTags,
                      const QString& AFileName, const std::function<bool(int, int)>& AProgress)
 {
     const auto cell = [](TBTableExport& AOut, int, int ATag, const TCtrEventViewItem& AItem) {
-        if (ATag == int(C::EventsColEvent))
+        if (ATag == int(TLogPgCol::EventsColEvent))
             AOut.SetValue(AItem.CellEventText());
         else
             AOut.SetValue(ATag >= 1 && ATag <= kEventsColumnCount ? AItem.m_aText[size_t(ATag)] : QString());

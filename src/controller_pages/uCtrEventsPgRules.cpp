@@ -12,12 +12,15 @@
 
 QString ReadNewCaption(const QString& ACaption, int32_t ACount)
 {
+    // The caption is cut before its count and its trailing blanks, so that it does not grow by a blank
+    // each time the count is unknown.
     QString s = ACaption;
     const qsizetype n = s.indexOf(QLatin1Char('('));
     if (n >= 0)
         s.truncate(n);
-    else
-        s += QLatin1Char(' ');
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    s += QLatin1Char(' ');
     if (ACount != -1)
         s += QLatin1Char('(') + QString::number(ACount) + QLatin1Char(')');
     return s;
@@ -86,11 +89,11 @@ QColor EventRowMarkColor(TEvRowMark AMark)
 
 namespace {
 
-using C = TEventsColumnId;
+using TEvPgCol = TEventsColumnId;
 
 QString ExportKeyText(const TCtrEventViewItem& AItem, const TCtrEvent& AEvent)
 {
-    const QString& s = AItem.m_aText[size_t(C::EventsColKeyNumber)];
+    const QString& s = AItem.m_aText[size_t(TEvPgCol::EventsColKeyNumber)];
     if (!s.isEmpty() || AEvent.m_nKeyIdx == -1)
         return s;
     return Format(QStringLiteral("{%d}"), {AEvent.m_nKeyIdx});
@@ -108,14 +111,14 @@ bool ExportEventRows(TCtrEventViewData& AData, const std::vector<int>& AColTags,
                      const QString& AFileName, int ARdRow, int AWrRow, const std::function<bool(int, int)>& AProgress)
 {
     const auto cell = [&AData](TBTableExport& AOut, int ARow, int ATag, const TCtrEventViewItem& AItem) {
-        switch (C(ATag)) {
-        case C::EventsColIdx:
+        switch (TEvPgCol(ATag)) {
+        case TEvPgCol::EventsColIdx:
             AOut.SetValue(int64_t(AData.GetEventIdx(ARow)));
             break;
-        case C::EventsColEvent:
+        case TEvPgCol::EventsColEvent:
             AOut.SetValue(AItem.CellEventText());
             break;
-        case C::EventsColKeyNumber:
+        case TEvPgCol::EventsColKeyNumber:
             AOut.SetValue(ExportKeyText(AItem, AData.GetEventInfo(ARow)));
             break;
         default:

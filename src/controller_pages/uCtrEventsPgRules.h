@@ -19,7 +19,7 @@
 class TBTableExport;
 class TCtrEventViewData;
 
-// The caption with the count: cut before its first "(" when it has one, else a blank appended; then
+// The caption with the count: cut before its first "(" and its trailing blanks, a blank appended, then
 // "(n)" unless the count is unknown (-1). "Read new" with 5 gives "Read new (5)", with -1 "Read new ".
 QString ReadNewCaption(const QString& ACaption, int32_t ACount);
 

@@ -16,6 +16,7 @@
 #include "foundation/uDateTimeFormat.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uMainActions.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"

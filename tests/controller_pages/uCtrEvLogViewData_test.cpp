@@ -122,7 +122,7 @@ TEST_F(CtrEvLogViewData, TheLogsOwnTexts)
         {Rec(4, T::ceElectroState, 3, 0), "The state of \"Electrical Control\" has been changed",
          "Network command power on"},
         {Rec(5, T::ceUnknown, 0, 0, 0x0000000000015Aull), "Unknown event 0x015A", "Unknown event 0x015A"},
-        {rNoType, "Unknown event", "Unknown event"},
+        {rNoType, "Unknown event", ""},
         {Rec(7, T::ceKeyOpen), "The key is found, the door is open", "The key is found, the door is open"},
     };
     std::vector<TEvLogRec> recs;
@@ -189,7 +189,7 @@ TEST_F(CtrEvLogViewData, FilterSearchAndHiddenColumns)
     EXPECT_EQ(Rows(), std::vector<int32_t>{3});
     Search(QStringLiteral("1007"), C::EventsColUndef);
     EXPECT_EQ(Rows(), std::vector<int32_t>{7}) << "by the position";
-    Search(QStringLiteral("holder 5"), C::EventsColEmployee);
+    Search(QStringLiteral("holder 1005"), C::EventsColEmployee);
     EXPECT_EQ(Rows(), std::vector<int32_t>{5});
 
     // With "#" hidden the other columns stay filled and the position is no longer searched.

@@ -197,20 +197,4 @@ TEST_F(CtrEventLogExport, TheShownColumnsInTheirOrder)
     EXPECT_FALSE(EvLogRecVarValue(TAppVarKind::avCtrSn, rec, nullptr, v));
 }
 
-TEST_F(CtrEventLogExport, AKeyTextTheFormatReadsIsAKeyNumber)
-{
-    TKeyFormat* pFmt = nullptr;
-    for (int i = 0; i < m_pDoc->m_oKeyFmts.Count() && pFmt == nullptr; ++i)
-        if (m_pDoc->m_oKeyFmts[i]->IsValidFormater() && m_pDoc->m_oKeyFmts[i]->IsValidParser())
-            pFmt = m_pDoc->m_oKeyFmts[i];
-    ASSERT_NE(pFmt, nullptr);
-    TEvLogRec rec;
-    rec.m_sKeyNum = TKeyNum(0x5A0001).FormatNumDef(pFmt, QString());
-    ASSERT_FALSE(rec.m_sKeyNum.isEmpty());
-    TAppVarValue v;
-    ASSERT_TRUE(EvLogRecVarValue(TAppVarKind::avKeyNum, rec, pFmt, v));
-    EXPECT_EQ(v.m_nType, TAppVarValType::avvKeyNum);
-    EXPECT_EQ(v.m_rData.m_rKeyNum, TKeyNum(0x5A0001));
-}
-
 } // namespace

@@ -30,15 +30,15 @@ TEST(CtrEventsPgRules, ReadNewCaptionCarriesTheUnreadCount)
     const Case cases[] = {
         {"Read new", 5, "Read new (5)"},     {"Read new", -1, "Read new "},
         {"Read new (5)", 0, "Read new (0)"}, {"Read new (5)", -1, "Read new "},
-        {"Read new ", 12, "Read new  (12)"}, {"Read new (0)", 1024, "Read new (1024)"},
+        {"Read new ", 12, "Read new (12)"}, {"Read new (0)", 1024, "Read new (1024)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadNewCaption(QString::fromLatin1(c.caption), c.count), QString::fromLatin1(c.expected))
             << c.caption << " " << c.count;
-    // Applied again and again, the caption does not grow.
+    // Applied again and again, with the count known or not, the caption does not grow.
     QString s = QStringLiteral("Read new");
     for (int i = 0; i < 3; ++i)
-        s = ReadNewCaption(s, 7);
+        s = ReadNewCaption(ReadNewCaption(s, -1), 7);
     EXPECT_EQ(s, QStringLiteral("Read new (7)"));
 }
 
@@ -85,7 +85,7 @@ TEST(CtrEventsPgRules, ReadsOfNewAndAllEvents)
 
 std::vector<TCtrEvent> NumberedRing(int ASize)
 {
-    std::vector<TCtrEvent> a(size_t(ASize));
+    std::vector<TCtrEvent> a(static_cast<size_t>(ASize));
     for (int i = 0; i < ASize; ++i) {
         a[size_t(i)].m_nKeyIdx = int16_t(i);
         a[size_t(i)].m_nEvType = TCtrEventType::ceKeyOpen;

@@ -11,7 +11,7 @@
 
 inline std::vector<TCtrEvent> KeyEventRing(int ASize, int AFilled, const std::function<TDateTime(int ASlot)>& ADate)
 {
-    std::vector<TCtrEvent> a(size_t(ASize));
+    std::vector<TCtrEvent> a(static_cast<size_t>(ASize));
     for (int i = 0; i < AFilled && i < ASize; ++i) {
         TCtrEvent& e = a[size_t(i)];
         const bool fKey = i % 2 == 0;

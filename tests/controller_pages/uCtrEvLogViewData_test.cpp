@@ -35,8 +35,9 @@ TEvLogRec Rec(int32_t APos, T AType, int32_t ASubType = 0, int32_t AFlags = 0, u
     r.m_nTypeId = CtrEventTypeToCode(AType);
     r.m_dtDate = EncodeDateTime(2024, 3, 5, 14, 3, APos % 60, 0);
     r.m_nDirect = TPassageDirection::pdIn;
-    r.m_sKeyNum = QStringLiteral("K%1").arg(APos);
-    r.m_sUserName = QStringLiteral("Holder %1").arg(APos);
+    // Letters only, so that a search for the position finds the "#" column alone.
+    r.m_sKeyNum = QStringLiteral("K") + QChar(u'A' + APos % 26);
+    r.m_sUserName = QStringLiteral("Holder ") + QChar(u'A' + APos % 26);
     r.m_nSubTypeId = ASubType;
     r.m_nEvFlags = AFlags;
     r.m_nRaw = ARaw;
@@ -189,7 +190,7 @@ TEST_F(CtrEvLogViewData, FilterSearchAndHiddenColumns)
     EXPECT_EQ(Rows(), std::vector<int32_t>{3});
     Search(QStringLiteral("1007"), C::EventsColUndef);
     EXPECT_EQ(Rows(), std::vector<int32_t>{7}) << "by the position";
-    Search(QStringLiteral("holder 1005"), C::EventsColEmployee);
+    Search(QStringLiteral("holder r"), C::EventsColEmployee);
     EXPECT_EQ(Rows(), std::vector<int32_t>{5});
 
     // With "#" hidden the other columns stay filled and the position is no longer searched.
@@ -200,7 +201,7 @@ TEST_F(CtrEvLogViewData, FilterSearchAndHiddenColumns)
     Search(QString(), C::EventsColUndef);
     ASSERT_EQ(m_pVD->GetCount(), 10);
     EXPECT_EQ(Cell(2, C::EventsColIdx), QString());
-    EXPECT_EQ(Cell(2, C::EventsColKeyNumber), QStringLiteral("K1002"));
+    EXPECT_EQ(Cell(2, C::EventsColKeyNumber), QStringLiteral("KO"));
     EXPECT_EQ(Cell(2, C::EventsColEvent), QStringLiteral("The key is found, the door is open"));
 
     // A closed file shows no rows.

@@ -76,7 +76,7 @@ void TfmCtrEventsPg::CreateActions()
     };
     actEventsReadNew = add("actEventsReadNew", tr("Read new"), [this] { DoReadNewEvents(); });
     actEventsReadAll = add("actEventsReadAll", tr("Read all"), [this] { DoReadAllEvents(); });
-    actEventsClear = add("actEventsClear", tr("Clear list"), [this] { DoClear(); });
+    actEventsClear = add("actEventsClear", tr("Clear list"), [this] { DoClearList(); });
     actEventsRdIdx = add("actEventsRdIdx", tr("Go to read Index"), [this] { GotoIndexRow(false); });
     actEventsWrIdx = add("actEventsWrIdx", tr("Go to write index"), [this] { GotoIndexRow(true); });
     actExportEventsToCsv = add("actExportEventsToCsv", tr("Export to CSV..."), [this] { DoExportToCsv(); });
@@ -211,7 +211,7 @@ bool TfmCtrEventsPg::MyActionExecute(TMyActionKind AType)
         return true;
     case TEvPgAct::maEditClear:
         if (!m_oViewData->m_aEvents.empty())
-            DoClear();
+            DoClearList();
         return true;
     case TEvPgAct::maSelectAll:
         lvItems->selectAll();
@@ -375,7 +375,7 @@ void TfmCtrEventsPg::UpdateNewEvCount()
     UpdateActions();
 }
 
-void TfmCtrEventsPg::DoClear()
+void TfmCtrEventsPg::DoClearList()
 {
     m_oViewData->m_aEvents.clear();
     RefreshRows();

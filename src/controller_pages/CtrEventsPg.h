@@ -53,7 +53,7 @@ public:
     // when it was taken (what a finished read hands over).
     void ShowRingCopy(std::vector<TCtrEvent> AEvents, int32_t AStart, int32_t AWrIdx, int32_t ARdIdx);
     // Empties the copy; the indexes of the last read stay and mark rows read later.
-    void DoClear();
+    void DoClearList();
     // CSV through the save dialog; the workbooks into AFileName, or without one a temporary file the
     // desktop opens. A failure is shown to the operator.
     bool DoExportToCsv();

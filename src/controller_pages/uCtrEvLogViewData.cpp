@@ -2,6 +2,7 @@
 
 #include "controller_pages/uCtrEvLogViewData.h"
 
+#include "app/uApp.h"
 #include "controller_pages/uCtrEventTexts.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"

@@ -126,7 +126,7 @@ TEST_F(CvtCtrCmds, SwitchingCommandsReachTheControllerAndTheScanRecord)
               S_OK);
     EXPECT_EQ(nFire, 1);
     EXPECT_EQ(nSecurity, 3); // security and alarm
-    EXPECT_EQ(nPower, 1);
+    EXPECT_EQ(nPower, 0x05); // on (bit 0), switched by a remote command (bit 2)
     EXPECT_EQ(nMode, TCtrMode::cmBlock);
 
     EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, kCtrId, 0, 0}), S_OK);

@@ -239,7 +239,7 @@ void TfmCtrElectroPg::OnCtrInfoChange(TCtrIUFlags AUpdates)
 {
     if (AUpdates.Contains(TCtrIUFlag::ciufElectro) || AUpdates.Contains(TCtrIUFlag::ciufTimeZone)) {
         // The mask anew from the record; an edit not yet written keeps its mark, so the reload leaves it.
-        m_nChgMask = ElChangeMaskOf(CtrI()) | (m_fEdited ? kElChgConfig : 0);
+        m_nChgMask = ElChangeMaskOf(CtrI()) | (m_fEdited ? uint32_t(kElChgConfig) : 0u);
         UpdateConfigPan();
         UpdateScheduleLabel();
         UpdateElectroCtrlsState();

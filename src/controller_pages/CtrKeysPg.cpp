@@ -7,7 +7,6 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrKeyDrop.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uSheetTable.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -136,7 +135,7 @@ void TfmCtrKeysPg::CreateActions()
     UpdateActions();
 }
 
-// The import and export items of the menus: their work is not built yet.
+// The export items of the menu: their work is not built yet.
 namespace {
 
 QMenu* DisabledItemsMenu(QAction* AParent, QWidget* AOwner, const QStringList& ACaptions, int ASeparatorAfter)
@@ -164,14 +163,7 @@ void TfmCtrKeysPg::CreateMenu()
     for (KA a : {KA::ckaWriteChanged, KA::ckaWriteAll, KA::ckaReadAll})
         menuList->addAction(PageAction(a));
     menuList->addSeparator();
-    DisabledItemsMenu(PageAction(KA::ckaImport), this,
-                      {tr("Import from another controller..."), tr("Import from a facility"), tr("Generate..."),
-                       tr("Import from CSV file..."), tr("Import from Microsoft Excel file..."),
-                       tr("Import from LibreOffice Calc file..."), tr("Import from JSON file..."),
-                       tr("Import from Brelvane v2.8..."), tr("Import from BaseQ7T database..."),
-                       tr("Import from Vizit report..."), tr("Import from Vizit bin-file..."),
-                       tr("Import from a Hesperan file...")},
-                      3);
+    CreateImportActions();
     DisabledItemsMenu(PageAction(KA::ckaExport), this,
                       {tr("Export to CSV file..."), tr("Export to Microsoft Excel"),
                        tr("Export to Microsoft Excel file..."), tr("Export to LibreOffice Calc"),
@@ -321,7 +313,11 @@ bool TfmCtrKeysPg::MyActionExecute(TMyActionKind AType)
         return EditTableMode();
     if (ListActionExecute(AType))
         return true;
-    // Import and export, not built yet, are handled (and disabled); other kinds are not the page's.
+    if (AType == K::maFileImport) {
+        FileImport();
+        return true;
+    }
+    // Export, not built yet, is handled (and disabled); other kinds are not the page's.
     return AType != K::maQuickSearch && CtrKeysMainActionState(AType, PageState()).has_value();
 }
 
@@ -342,6 +338,8 @@ bool TfmCtrKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 
 bool TfmCtrKeysPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
+    if (AType == TMyToolType::mtImport)
+        return UpdateMyToolImportMenu(AMenu);
     const std::vector<TKeyTransfer> aItems = KeyTransferMenu(AType);
     if (aItems.empty())
         return false;
@@ -488,7 +486,7 @@ void TfmCtrKeysPg::ProcessIdleFlags(uint32_t AFlags)
     }
 }
 
-// ---- hints and dropped files ----
+// ---- hints ----
 
 void TfmCtrKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo)
 {
@@ -516,18 +514,4 @@ void TfmCtrKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo
         VInfo);
     if (VCanShow && g_pApp != nullptr)
         g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
-}
-
-TKeyDropResult TfmCtrKeysPg::DropFiles(const QStringList& AFiles, bool AAddAll)
-{
-    StopCellEdit(false);
-    const TKeyDropResult r =
-        ImportDroppedKeyFiles(CtrInfo(), AFiles, AAddAll, !OfficeConverterPath().isEmpty(),
-                              [](const TCtrInfo*, int64_t ACur, int64_t ATotal) {
-                                  return g_pApp == nullptr || g_pApp->ProgressCallback(ACur, ATotal);
-                              });
-    if (!r.aMessages.isEmpty())
-        AppMsgBox(r.aMessages.join(QLatin1Char('\n')), r.fFailed ? TMsgBoxIcon::Error : TMsgBoxIcon::Warning,
-                  TMsgBoxButtons::Ok);
-    return r;
 }

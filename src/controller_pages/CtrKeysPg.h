@@ -8,12 +8,14 @@
 // "Sort" menu; files dropped on the table imported into the key memory; keys added and changed through
 // the key dialog, deleted and cleared (per bank in entry/exit mode), their flags switched by clicks,
 // holders and descriptions edited in their cells, all changes undone, duplicates selected, cut, copied
-// and pasted, and cards presented in reader mode searched, added, removed or updated. The import and
-// export menus are not built yet: their actions stay disabled. The rules live in uCtrKeysPgRules.h,
+// and pasted, and cards presented in reader mode searched, added, removed or updated; keys imported
+// from files, another controller, the facility or generated (uCtrKeysImport.h, uGenDbParamDlg.h). The
+// export menu is not built yet: its actions stay disabled. The rules live in uCtrKeysPgRules.h,
 // uCtrKeyEdit.h and uCtrKeyDrop.h. Main thread only.
 
 #include "controller_pages/uCtrDocTab.h"
 #include "controller_pages/uCtrKeyViewData.h"
+#include "controller_pages/uCtrKeysImport.h"
 #include "controller_pages/uCtrKeysPgRules.h"
 #include "main_window/uTableSubPage.h"
 #include "ui_kit/uCardTaker.h"
@@ -31,7 +33,10 @@ class TImageList;
 class TfmControllerPg;
 struct TKeyDropResult;
 
-class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>, public ICtrDocTab, public ICardTaker
+class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>,
+                     public ICtrDocTab,
+                     public ICardTaker,
+                     private ICtrKeyImportHost
 {
     Q_OBJECT
 public:
@@ -68,6 +73,14 @@ public:
     // told in an error box.
     TKeyDropResult DropFiles(const QStringList& AFiles, bool AAddAll);
 
+    // Key import (uCtrKeysImport.h): the entry point with a source (undefined: the remembered one) and
+    // the clear option; the window's generic import (the remembered source, clearing); the import
+    // menu's action of a source; the import tool's drop-down, its remembered source the default.
+    bool DoImport(TCtrKeyImportKind AKind, bool AClear);
+    void FileImport() { DoImport(TCtrKeyImportKind::ckiCtrKeyImportUndef, true); }
+    QAction* ImportAction(TCtrKeyImportKind AKind) const;
+    bool UpdateMyToolImportMenu(QMenu* AMenu);
+
     // Key editing: the key dialog for a new key (preset with the focused free cell of the cell view) or
     // the selected keys; delete and clear (AForce: no question); the clipboard.
     bool DoAddItem() override;
@@ -102,6 +115,7 @@ private:
         kIdleShowFocusKey = 2
     };
     void CreateActions();
+    void CreateImportActions();
     void CreateMenu();
     void UpdateActions();
     TCtrKeysPgState PageState() const;
@@ -119,11 +133,20 @@ private:
     void AddAppMsg(const QString& AText) const;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
+    // ICtrKeyImportHost
+    TPathDialogAnswer AskKeyFiles(const TPathDialogRequest& ARequest) override;
+    bool RunKeyImport(const QString& ACaption, const std::function<void(IProcessingDlg* ADlg)>& AWork) override;
+    void ShowNoKeyRows(bool AEmpty) override;
+    std::optional<uint32_t> ChooseOtherCtr(uint32_t ASelfCtrId) override;
+    bool GenerateKeys() override;
+    void ShowImportError(std::exception_ptr AError) override;
+
     TfmControllerPg& m_rOwner;
     std::unique_ptr<TImageList> m_oImages;
     QTabBar* tcKeys = nullptr;
     std::array<QAction*, size_t(TCtrKeysPgAction::ckaExport) + 1> m_aActions{};
     TSortMenu* m_pSortMenu = nullptr;
+    std::vector<std::pair<TCtrKeyImportKind, QAction*>> m_aImportActions;
     QFont m_oBoldFont;
     TDKey* m_pFocusKey = nullptr;
 };

@@ -42,8 +42,8 @@ bool ImportDroppedFile(TCtrInfo& ACtrI, const QString& AFile, TDroppedKeyFile AK
 
 } // namespace
 
-TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
-                                     const TKeyProgressProc& AProgress)
+TKeyDropResult ImportDroppedKeyFiles(const QStringList& AFiles, bool AAddAll, bool AOffice,
+                                     const TDroppedFileReader& ARead)
 {
     TKeyDropResult r;
     for (const QString& sFile : AFiles) {
@@ -57,7 +57,10 @@ TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles,
             continue;
         }
         try {
-            ImportDroppedFile(ACtrI, sFile, nKind, !AAddAll && r.nImported == 0, AProgress);
+            if (!ARead(sFile, nKind, !AAddAll && r.nImported == 0)) {
+                r.fFailed = true;
+                break;
+            }
         } catch (...) {
             r.aMessages << QStringLiteral("\"%1\": %2").arg(sName, ExceptionMessage(std::current_exception()));
             r.fFailed = true;
@@ -66,4 +69,32 @@ TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles,
         ++r.nImported;
     }
     return r;
+}
+
+TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
+                                     const TKeyProgressProc& AProgress)
+{
+    return ImportDroppedKeyFiles(AFiles, AAddAll, AOffice, [&](const QString& AFile, TDroppedKeyFile AKind, bool AClear) {
+        return ImportDroppedFile(ACtrI, AFile, AKind, AClear, AProgress);
+    });
+}
+
+TCtrKeyStarter DroppedFileStarter(TDroppedKeyFile AKind)
+{
+    switch (AKind) {
+    case TDroppedKeyFile::dkfCsv:
+        return TCtrKeyStarter::cksCsv;
+    case TDroppedKeyFile::dkfExcel:
+        return TCtrKeyStarter::cksExcel;
+    case TDroppedKeyFile::dkfCalc:
+        return TCtrKeyStarter::cksOOCalc;
+    case TDroppedKeyFile::dkfKeyBase:
+        return TCtrKeyStarter::cksQ5Db;
+    case TDroppedKeyFile::dkfCtrDoc:
+        return TCtrKeyStarter::cksCtrDocFile;
+    case TDroppedKeyFile::dkfJson:
+    case TDroppedKeyFile::dkfSkip:
+        break;
+    }
+    return TCtrKeyStarter::cksNone;
 }

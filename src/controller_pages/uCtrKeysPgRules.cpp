@@ -119,8 +119,9 @@ std::optional<TCtrKeysMainAnswer> CtrKeysMainActionState(TMyActionKind AType, co
         r.fChecked = AState.fCellEditing;
         return TCtrKeysMainAnswer{r};
     }
-    // Import and export are not built yet.
     case K::maFileImport:
+        return TCtrKeysMainAnswer{KeysActionEnabled(true)};
+    // Export is not built yet.
     case K::maFileExport:
         return TCtrKeysMainAnswer{KeysActionEnabled(false)};
     default:

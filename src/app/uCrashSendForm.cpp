@@ -40,8 +40,8 @@ QString DatabaseFile()
     return g_pApp != nullptr ? g_pApp->DefaultDbFileName() : QString();
 }
 
-// The settings file without its secrets: the e-mail password, the bot token and the key that
-// scrambles them. Nothing when the file is not readable JSON (it could hold them in any form).
+// The settings file without its secrets: the e-mail password, the bot token, the Korvo database
+// password and the key that scrambles them. Nothing when the file is not readable JSON (it could hold them in any form).
 std::optional<QByteArray> SettingsWithoutSecrets(const QString& AFileName)
 {
     std::optional<TJSONValue> root;
@@ -59,6 +59,7 @@ std::optional<QByteArray> SettingsWithoutSecrets(const QString& AFileName)
     };
     Drop("email", "password");
     Drop("telegram", "token");
+    Drop("main", "korvoDbPassword");
     Drop("main", "secretKey");
     return JsonPrettyPrint(*root, 2);
 }

@@ -55,6 +55,9 @@ public:
     TAppThemeList& operator=(TAppThemeList&&) = default;
 };
 
+// The administrator password of the database family of the external Korvo key database, as it comes.
+inline constexpr const char* KorvoDbDefaultPassword = "masterkey";
+
 struct TAppSettingsFields
 {
     // Every field at its default; the list-like ones from uAppSettingsDefaults.
@@ -113,6 +116,10 @@ struct TAppSettingsFields
     // telegram
     QString m_sTgToken; // plain text in memory only
     QString m_sTgTo;
+
+    // the external Korvo key database: the SYSDBA password the key export attaches with (the
+    // database family's default unless set); plain text in memory only
+    QString m_sKorvoDbPassword = QLatin1String(KorvoDbDefaultPassword);
 
     // popupMsg
     int32_t m_nPopupScreen = -1;

@@ -104,6 +104,7 @@ bool StoreSecrets(const TAppSettingsFields& s, const QString& AFileName)
     const std::pair<QString, const QString*> secrets[] = {
         {EMailPasswordSecretKey(sFile), &s.m_sEMailPassword},
         {TgTokenSecretKey(sFile), &s.m_sTgToken},
+        {KorvoDbPasswordSecretKey(sFile), &s.m_sKorvoDbPassword},
     };
     for (const auto& [sKey, pValue] : secrets) {
         const TSecretResult r = pValue->isEmpty() ? store.Remove(sKey) : store.Write(sKey, *pValue);
@@ -116,13 +117,15 @@ bool StoreSecrets(const TAppSettingsFields& s, const QString& AFileName)
 void LoadSecrets(TAppSettings& s, const QString& AFileName, const TSettingsSecretsIn& AFound)
 {
     ISecretStore& store = SecretStore();
-    if ((AFound.m_fEMailPassword && AFound.m_fTgToken) || !store.IsAvailable())
+    if ((AFound.m_fEMailPassword && AFound.m_fTgToken && AFound.m_fKorvoDbPassword) || !store.IsAvailable())
         return;
     const QString sFile = AbsoluteName(AFileName);
     if (!AFound.m_fEMailPassword)
         store.Read(EMailPasswordSecretKey(sFile), s.m_sEMailPassword);
     if (!AFound.m_fTgToken)
         store.Read(TgTokenSecretKey(sFile), s.m_sTgToken);
+    if (!AFound.m_fKorvoDbPassword)
+        store.Read(KorvoDbPasswordSecretKey(sFile), s.m_sKorvoDbPassword);
 }
 
 void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty)
@@ -324,6 +327,11 @@ QString EMailPasswordSecretKey(const QString& AFileName)
 QString TgTokenSecretKey(const QString& AFileName)
 {
     return AFileName + QStringLiteral(":telegram.token");
+}
+
+QString KorvoDbPasswordSecretKey(const QString& AFileName)
+{
+    return AFileName + QStringLiteral(":korvoDb.password");
 }
 
 QString KeptSettingsFileName(const QString& AFileName)

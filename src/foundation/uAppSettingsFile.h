@@ -5,7 +5,7 @@
 // a document of another name or of a newer major.minor version is not read at all, and within a
 // document every key of the wrong kind or out of range is skipped alone, the field keeping its value.
 //
-// Secrets (the e-mail password and the bot token): the program's own settings file leaves them to
+// Secrets (the e-mail password, the bot token and the Korvo database password): the program's own settings file leaves them to
 // the desktop's secret store (SecretStore()) when it answers and keeps them in the file, scrambled,
 // only when it does not; an exported file always holds them scrambled. A file that holds scrambled
 // secrets is always read, whoever wrote it. The scrambling key is a setting of the file itself
@@ -86,6 +86,7 @@ struct TSettingsSecretsIn
 {
     bool m_fEMailPassword = false; // "email"."password" was in the file (and is now in the settings)
     bool m_fTgToken = false;       // "telegram"."token" likewise
+    bool m_fKorvoDbPassword = false; // "main"."korvoDbPassword" likewise
 };
 // Reads a checked document of version AVersion into the settings, adding the areas' change flags.
 // Does not open a bracket and leaves Modified alone.
@@ -104,6 +105,7 @@ QString NewSecretKey();
 // The names under which the secret store keeps the secrets of a settings file.
 QString EMailPasswordSecretKey(const QString& AFileName);
 QString TgTokenSecretKey(const QString& AFileName);
+QString KorvoDbPasswordSecretKey(const QString& AFileName);
 
 // The name an unreadable settings file is kept under: the file name followed by ".unreadable", then
 // by ".unreadable.2", ".unreadable.3" ... when that is taken.

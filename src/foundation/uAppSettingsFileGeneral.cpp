@@ -9,9 +9,11 @@ namespace {
 
 constexpr uint32_t HistoryFlagsMask = 0x3FF; // the ten THistoryFlag bits
 
-void WriteSecret(TJSONValue& AObj, std::string_view AName, const QString& AValue, const TSettingsSecretsOut& ASecrets)
+// AUnset: the value a run that could not read the secret store holds (empty, or the field's default).
+void WriteSecret(TJSONValue& AObj, std::string_view AName, const QString& AValue, const TSettingsSecretsOut& ASecrets,
+                 const QString& AUnset = QString())
 {
-    if (ASecrets.m_fInFile && !(ASecrets.m_fSkipEmpty && AValue.isEmpty()))
+    if (ASecrets.m_fInFile && !(ASecrets.m_fSkipEmpty && AValue == AUnset))
         JsonAddStr(AObj, AName, EncodePassword(AValue, ASecrets.m_sKey));
 }
 
@@ -45,6 +47,7 @@ void WriteGeneralAreas(const TAppSettingsFields& s, TJSONValue& ARoot, const TSe
     JsonAddBool(main, "cmdInBkgnd", s.m_fCmdInBkgnd);
     JsonAddBool(main, "prettyJson", s.m_fPrettyJson);
     JsonAddUInt(main, "autoExitSec", s.m_nAutoExitSec);
+    WriteSecret(main, "korvoDbPassword", s.m_sKorvoDbPassword, ASecrets, QLatin1String(KorvoDbDefaultPassword));
     if (ASecrets.m_fInFile)
         JsonAddStr(main, "secretKey", ASecrets.m_sKey);
     ARoot["main"] = std::move(main);
@@ -124,6 +127,8 @@ void ReadGeneralAreas(TAppSettings& s, const TJSONValue& ARoot, TSettingsReadCtx
         JsonTryGetBool(*o, "cmdInBkgnd", s.m_fCmdInBkgnd);
         JsonTryGetBool(*o, "prettyJson", s.m_fPrettyJson);
         JsonTryGetUInt(*o, "autoExitSec", s.m_nAutoExitSec);
+        if (ReadSecret(*o, "korvoDbPassword", s.m_sKorvoDbPassword, ACtx.m_sSecretKey))
+            ACtx.m_rSecrets.m_fKorvoDbPassword = true;
     }
 
     if (const TJSONValue* o = GetObject(ARoot, "debugLog")) {

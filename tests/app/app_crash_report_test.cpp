@@ -78,6 +78,7 @@ protected:
         g_pAppSettings->m_fDebugLog = ADebugLog;
         g_pAppSettings->m_sEMailPassword = QStringLiteral("mail-secret-1");
         g_pAppSettings->m_sTgToken = QStringLiteral("bot-secret-2");
+        g_pAppSettings->m_sKorvoDbPassword = QStringLiteral("korvo-secret-3");
         g_pAppSettings->Save();
         m_pApp->UpdateDebugLog();
     }
@@ -129,6 +130,7 @@ TEST_F(CrashReportFixture, AttachmentsWithoutSecrets)
               (QStringList{"Brelvapp.json", "Brelvapp.log", "Brelvapp_2.db"}));
     EXPECT_TRUE(aSettings.contains("\"email\""));
     EXPECT_FALSE(aSettings.contains("\"password\""));
+    EXPECT_FALSE(aSettings.contains("korvo-secret-3"));
     EXPECT_FALSE(aSettings.contains("\"token\""));
     EXPECT_FALSE(aSettings.contains("\"secretKey\""));
 

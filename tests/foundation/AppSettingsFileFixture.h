@@ -88,6 +88,7 @@ inline void FillNonDefaults(TAppSettingsFields& s)
     s.m_sEMailLogin = QStringLiteral("login");
     s.m_sEMailPassword = QStringLiteral("pa\u00e9ss");
     s.m_sTgToken = QStringLiteral("123:ABC");
+    s.m_sKorvoDbPassword = QStringLiteral("fb-p\u00e4ss");
     s.m_sTgTo = QStringLiteral("42,43");
     s.m_nPopupScreen = 1;
     s.m_nPopupPlace = TPopupPlacement::ppTopLeft;

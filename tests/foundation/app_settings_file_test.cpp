@@ -276,22 +276,27 @@ TEST_F(AppSettingsFile, SecretsGoToTheSecretStoreAndStayOutOfTheFile)
     TAppSettings s(false);
     s.m_sEMailPassword = QStringLiteral("mail-secret");
     s.m_sTgToken = QStringLiteral("bot-secret");
+    s.m_sKorvoDbPassword = QStringLiteral("korvo-secret");
     s.SetFileName(Path(QStringLiteral("Brelvapp.json")));
     SaveAppSettings(s);
     const QByteArray text = ReadAll(s.FileName());
     EXPECT_FALSE(text.contains("\"password\""));
     EXPECT_FALSE(text.contains("\"token\""));
     EXPECT_FALSE(text.contains("secretKey"));
+    EXPECT_FALSE(text.contains("korvoDbPassword"));
     EXPECT_FALSE(text.contains("secret\""));
     const QString abs = QFileInfo(s.FileName()).absoluteFilePath();
     EXPECT_EQ(m_oStore.m_oValues[EMailPasswordSecretKey(abs)], QStringLiteral("mail-secret"));
     EXPECT_EQ(m_oStore.m_oValues[TgTokenSecretKey(abs)], QStringLiteral("bot-secret"));
+    EXPECT_EQ(m_oStore.m_oValues[KorvoDbPasswordSecretKey(abs)], QStringLiteral("korvo-secret"));
 
     TAppSettings back(false);
     back.SetFileName(s.FileName());
+    EXPECT_EQ(back.m_sKorvoDbPassword, QStringLiteral("masterkey"));
     LoadAppSettings(back);
     EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("mail-secret"));
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("bot-secret"));
+    EXPECT_EQ(back.m_sKorvoDbPassword, QStringLiteral("korvo-secret"));
 
     // An emptied secret leaves the store.
     s.m_sTgToken.clear();
@@ -335,6 +340,7 @@ TEST_F(AppSettingsFile, ARunWithoutTheSecretStoreDoesNotLoseTheSecretsItKeeps)
     s.SetFileName(Path(QStringLiteral("Brelvapp.json")));
     s.m_sEMailPassword = QStringLiteral("kept");
     s.m_sTgToken = QStringLiteral("token");
+    s.m_sKorvoDbPassword = QStringLiteral("korvo-kept");
     SaveAppSettings(s);
 
     // A session without the Secret Service: the secrets cannot be read, and saving must not write
@@ -344,10 +350,13 @@ TEST_F(AppSettingsFile, ARunWithoutTheSecretStoreDoesNotLoseTheSecretsItKeeps)
     offline.SetFileName(s.FileName());
     LoadAppSettings(offline);
     EXPECT_TRUE(offline.m_sEMailPassword.isEmpty());
+    EXPECT_EQ(offline.m_sKorvoDbPassword, QStringLiteral("masterkey"));
     offline.m_sTgToken = QStringLiteral("changed offline");
     SaveAppSettings(offline);
     const TJSONValue doc = *JsonParse(ReadAll(s.FileName()));
     EXPECT_FALSE(doc["email"].contains("password"));
+    // The default the offline run holds does not override the password the store keeps.
+    EXPECT_FALSE(doc["main"].contains("korvoDbPassword"));
     EXPECT_TRUE(doc["telegram"].contains("token"));
 
     m_oStore.m_fAvailable = true;
@@ -356,6 +365,7 @@ TEST_F(AppSettingsFile, ARunWithoutTheSecretStoreDoesNotLoseTheSecretsItKeeps)
     LoadAppSettings(back);
     EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("kept"));
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("changed offline"));
+    EXPECT_EQ(back.m_sKorvoDbPassword, QStringLiteral("korvo-kept"));
     SaveAppSettings(back);
     const QString abs = QFileInfo(s.FileName()).absoluteFilePath();
     EXPECT_EQ(m_oStore.m_oValues[TgTokenSecretKey(abs)], QStringLiteral("changed offline"));

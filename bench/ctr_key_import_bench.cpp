@@ -89,7 +89,9 @@ void Report(benchmark::State& state, const TImportRig& ARig, double AImport, dou
     state.SetItemsProcessed(int64_t(state.iterations()) * kKeys);
 }
 
-void BM_ImportCsvIntoEmptyMemory(benchmark::State& state)
+// Each iteration empties the key memory (untimed), imports the file and parses it.
+void RunImport(benchmark::State& state, const std::function<void(TImportRig&)>& AImport,
+               const std::function<int(const TImportRig&)>& AParse)
 {
     TImportRig rig;
     double rImport = 0, rParse = 0;
@@ -98,26 +100,25 @@ void BM_ImportCsvIntoEmptyMemory(benchmark::State& state)
         state.PauseTiming();
         rig.pCtrI->ClearKeys();
         state.ResumeTiming();
-        rImport += Seconds([&] { rig.pCtrI->ImportFromCsv(rig.sCsv, rig.pCtrI->m_pKeyViewFmt, {}, true); });
-        rParse += Seconds([&] { nParsed = rig.ParseCsv(); });
+        rImport += Seconds([&] { AImport(rig); });
+        rParse += Seconds([&] { nParsed = AParse(rig); });
     }
     Report(state, rig, rImport, rParse, nParsed);
+}
+
+void BM_ImportCsvIntoEmptyMemory(benchmark::State& state)
+{
+    RunImport(
+        state, [](TImportRig& r) { r.pCtrI->ImportFromCsv(r.sCsv, r.pCtrI->m_pKeyViewFmt, {}, true); },
+        [](const TImportRig& r) { return r.ParseCsv(); });
 }
 BENCHMARK(BM_ImportCsvIntoEmptyMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportJsonIntoEmptyMemory(benchmark::State& state)
 {
-    TImportRig rig;
-    double rImport = 0, rParse = 0;
-    int nParsed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rig.pCtrI->ClearKeys();
-        state.ResumeTiming();
-        rImport += Seconds([&] { rig.pCtrI->ImportKeysFromJsonFile14(rig.sJson, true); });
-        rParse += Seconds([&] { nParsed = rig.ParseJson(); });
-    }
-    Report(state, rig, rImport, rParse, nParsed);
+    RunImport(
+        state, [](TImportRig& r) { r.pCtrI->ImportKeysFromJsonFile14(r.sJson, true); },
+        [](const TImportRig& r) { return r.ParseJson(); });
 }
 BENCHMARK(BM_ImportJsonIntoEmptyMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 

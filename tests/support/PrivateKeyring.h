@@ -18,11 +18,14 @@ inline QString PrivateKeyringMissing()
 }
 
 // Starts the program in AProcess with the tests of AFilter; AEnv is the child's environment (its
-// session-bus address and desktop are dropped).
+// session-bus address, desktop and test shard are dropped).
 inline void StartOnPrivateKeyring(QProcess& AProcess, QProcessEnvironment AEnv, const QString& AFilter)
 {
     AEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     AEnv.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    // The child runs the filtered tests whatever shard of the program this one is.
+    AEnv.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    AEnv.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     AProcess.setProcessEnvironment(AEnv);
     AProcess.setProcessChannelMode(QProcess::MergedChannels);
     AProcess.start(QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")),

@@ -50,10 +50,13 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
     m_oImages = MakeTableImages();
     lvItems->SetSmallImages(m_oImages.get());
     lvItems->SetAcceptFiles(true);
+    lvItems->OnDropFiles = [this](TCustomListView*, const QStringList& AFiles) { DropFiles(AFiles, ShiftHeld()); };
     lvItems->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
         CellHintShow(AItem, AColumn, CanShow, HintInfo);
     };
     FollowSelection(kIdleFocusRow);
+    CreateFileActions();
+    SetSheetApps(DesktopSheetApps());
     CreateMenu();
 }
 
@@ -74,6 +77,13 @@ void TfmFacKeysPg::CreateMenu()
             menuList->addAction(a);
     if (QAction* a = Host().MainAction(K::maEditChange))
         menuList->setDefaultAction(a);
+    menuList->addSeparator();
+    QMenu* pImport = menuList->addMenu(tr("Import"));
+    pImport->setObjectName(QStringLiteral("miImport"));
+    pImport->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc, actImportFromBaseQ7tDB});
+    QMenu* pExport = menuList->addMenu(tr("Export"));
+    pExport->setObjectName(QStringLiteral("miExport"));
+    pExport->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc, actExportToBaseQ7tDB});
     menuList->addSeparator();
     AddSortMenu(menuList);
     menuList->addSeparator();
@@ -167,7 +177,16 @@ void TfmFacKeysPg::FacUpdate(TFacUFlags AUpdates)
 
 bool TfmFacKeysPg::MyActionExecute(TMyActionKind AType)
 {
-    return ListActionExecute(AType);
+    switch (AType) {
+    case K::maFileImport:
+        DoImport(TFacKeyImportKind::fkiFacKeyImportUndef, true);
+        return true;
+    case K::maFileExport:
+        DoExport(TFacKeyExportKind::fkeFacKeyExportUndef);
+        return true;
+    default:
+        return ListActionExecute(AType);
+    }
 }
 
 bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
@@ -186,9 +205,11 @@ bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
         return true;
     }
     case K::maEditClear:
+    case K::maFileExport:
         AAction->setEnabled(m_oViewData->GetCount() > 0);
         return true;
     case K::maEditAdd:
+    case K::maFileImport:
     case K::maSelectAll:
     case K::maViewRefresh:
         AAction->setEnabled(true);

@@ -4,13 +4,17 @@
 // edited through the key dialog, deleted, their flags toggled in the cells and their descriptions
 // edited in place, exchanged through the clipboard (facility keys, and controller keys pasted as
 // facility keys), searched and sorted, with jumps to a key's holder, department and access right; in
-// reader mode the cards of the desk reader search, add, remove or update keys. Main thread only.
+// reader mode the cards of the desk reader search, add, remove or update keys; the keys are imported
+// from and exported to CSV files, workbooks and the BaseQ7T key base (also files dropped on the
+// table). Main thread only.
 
+#include "facility_pages/uFacKeyFiles.h"
 #include "facility_pages/uFacKeyViewData.h"
 #include "facility_pages/uFacTablePage.h"
 #include "ui_kit/uCardTaker.h"
 
 #include <memory>
+#include <vector>
 
 class TImageList;
 
@@ -28,6 +32,7 @@ public:
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
     // ICardTaker
     bool PmInsertCard(const TCardNum& ACard) override;
     // IFacItemPage
@@ -46,6 +51,29 @@ public:
     void EditPaste() override;
     bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) override;
 
+    // The generic import of several files (AKind undefined: the kind and the file the settings keep);
+    // AClear leaves exactly the keys the files name. True when the files were read.
+    bool DoImport(TFacKeyImportKind AKind, bool AClear);
+    // One file of one format (CSV, Excel, Calc), replacing the keys unless AAdd; true when imported.
+    bool DoImportFile(TFacKeyFile AKind, bool AAdd);
+    // The generic export (AKind undefined: the kind and the file the settings keep); true when written.
+    bool DoExport(TFacKeyExportKind AKind);
+    bool DoExportToCsv();
+    // Files dropped on the table, each read alone by its extension; the first replaces the keys unless
+    // AAdd. The number read.
+    int DropFiles(const QStringList& AFiles, bool AAdd);
+    // The spreadsheet applications the page counts with (the desktop's unless a test sets others).
+    void SetSheetApps(const TSheetApps& AApps);
+
+    QAction* actImportFromCsv = nullptr;
+    QAction* actImportFromMsExcel = nullptr;
+    QAction* actImportFromOoCalc = nullptr;
+    QAction* actImportFromBaseQ7tDB = nullptr;
+    QAction* actExportToCsv = nullptr;
+    QAction* actExportToMsExcel = nullptr;
+    QAction* actExportToOoCalc = nullptr;
+    QAction* actExportToBaseQ7tDB = nullptr;
+
 protected:
     int SortValue() const override;
     void SetSortValue(int AValue) override;
@@ -61,6 +89,9 @@ private:
         kIdleShowFocusKey = 2
     };
     void CreateMenu();
+    void CreateFileActions();
+    // The ids of the table's columns in display order.
+    std::vector<TFacKeyColumnId> ExportColumns() const;
     void ViewUpdateAllView();
     void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
     int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
@@ -69,4 +100,5 @@ private:
 
     std::unique_ptr<TImageList> m_oImages;
     TFacKey* m_pFocusKey = nullptr;
+    TSheetApps m_oApps;
 };

@@ -4,6 +4,8 @@
 #include "uZipFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <map>
@@ -196,9 +198,17 @@ QString OdsMimeType()
 void TOOCalcTableImport::Load(const QString& AFileName)
 {
     m_nColCount = m_nRowCount = m_nCol = m_nRow = 0;
-    ReadFileHead(AFileName, 0);
+    const QByteArray head = ReadFileHead(AFileName, 8);
     TSheetGridBuilder b;
-    LoadOds(AFileName, b);
+    // Calc opens Excel workbooks too: LibreOffice turns them into a spreadsheet first.
+    const bool fXls = head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const bool fXlsx = head.startsWith("PK\x03\x04") && QFileInfo(AFileName).suffix().toLower() == QLatin1String("xlsx");
+    if (fXls || fXlsx) {
+        QTemporaryDir dir;
+        LoadOds(ConvertWithOffice(AFileName, QStringLiteral("ods"), QStringLiteral("ods"), dir.path()), b);
+    } else {
+        LoadOds(AFileName, b);
+    }
     SetCells(b);
 }
 

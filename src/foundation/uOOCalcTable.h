@@ -1,8 +1,8 @@
 #pragma once
 
 // Calc (OpenDocument) workbooks as tables: TOOCalcTableImport reads the first sheet of an .ods
-// workbook, TOOCalcTableExport writes one (libzip and Qt's XML classes), or an Excel 97-2003 workbook
-// through LibreOffice when m_nFormat is ooExcel8.
+// workbook (or of an Excel one, through LibreOffice), TOOCalcTableExport writes one (libzip and Qt's
+// XML classes), or an Excel 97-2003 workbook through LibreOffice when m_nFormat is ooExcel8.
 
 #include "uSheetTable.h"
 
@@ -16,7 +16,8 @@ enum class TOOFileFormat : uint8_t
 class TOOCalcTableImport : public TSheetTableImport
 {
 public:
-    // Raises EFOpenError when the file cannot be opened or is no OpenDocument spreadsheet.
+    // Raises EFOpenError when the file cannot be opened or is no OpenDocument spreadsheet; an Excel
+    // workbook (.xls, .xlsx) is first converted by LibreOffice (an Exception when it cannot be).
     void Load(const QString& AFileName) override;
 };
 

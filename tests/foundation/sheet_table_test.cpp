@@ -267,6 +267,12 @@ TEST(SheetTableLibreOffice, ReadsLibreOfficeWorkbooks)
     TExcelTableImport oldr;
     oldr.Load(dir.filePath("old.xls"));
     EXPECT_EQ(ReadAll(oldr), Texts(kTable));
+    // The Calc reader opens Excel workbooks as Calc does, old and new.
+    TOOCalcTableImport calcr;
+    calcr.Load(dir.filePath("old.xls"));
+    EXPECT_EQ(ReadAll(calcr), Texts(kTable));
+    calcr.Load(OfficeTest::Converted(sCsv, out.path(), "xlsx"));
+    EXPECT_EQ(ReadAll(calcr), expected);
 }
 
 } // namespace

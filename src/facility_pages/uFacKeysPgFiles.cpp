@@ -74,6 +74,7 @@ bool TfmFacKeysPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
     else
         AMenu->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc, actExportToBaseQ7tDB});
     const int nKind = fImport ? int(g_pAppSettings->m_nFacKeyImportKind) : int(g_pAppSettings->m_nFacKeyExportKind);
+    AMenu->setDefaultAction(nullptr);
     for (QAction* a : AMenu->actions())
         if (a->data().toInt() == nKind)
             AMenu->setDefaultAction(a);

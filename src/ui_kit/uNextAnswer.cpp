@@ -59,9 +59,9 @@ void SetNextFileName(const QString& AName, int AFilterIndex)
     Answers().aFiles.push_back(std::move(answer));
 }
 
-void SetNextFileNames(const QStringList& ANames)
+void SetNextFileNames(const QStringList& ANames, int AFilterIndex)
 {
-    Answers().aFiles.push_back(TPathDialogAnswer{!ANames.isEmpty(), ANames, ANames.isEmpty() ? 0 : 1});
+    Answers().aFiles.push_back(TPathDialogAnswer{!ANames.isEmpty(), ANames, ANames.isEmpty() ? 0 : AFilterIndex});
 }
 
 void SetNextFormAnswer(TFormAnswer AAnswer)

@@ -26,8 +26,8 @@ void SetNextDontAsk(bool ADontAsk);
 // The name the next file dialog or folder chooser returns with the filter chosen (1-based); an empty
 // name cancels it.
 void SetNextFileName(const QString& AName, int AFilterIndex = 1);
-// The names the next dialog of several files returns.
-void SetNextFileNames(const QStringList& ANames);
+// The names the next dialog of several files returns, with the filter chosen (1-based).
+void SetNextFileNames(const QStringList& ANames, int AFilterIndex = 1);
 // The answer of the next form shown through ExecModalForm: a step that works the form (shown, not
 // modal) as a user would and returns the result it closes with.
 using TFormAnswer = std::function<int(QDialog& AForm)>;

@@ -1,6 +1,7 @@
 // Shows a facility's keys page and the key dialog on the display the process runs on and saves a PNG
-// of the screen with each: fac_keys_show FOLDER PAGE.png DIALOG.png. The database is made in FOLDER.
-// Prints the rows the table shows; exits 1 when a window could not be shown or a picture not be saved.
+// of the screen with each: fac_keys_show FOLDER PAGE.png DIALOG.png [MENU.png]; MENU.png shows the page
+// with the tool bar's import drop-down open. The database is made in FOLDER. Prints the rows the table
+// shows; exits 1 when a window could not be shown or a picture not be saved.
 
 #include "app/uApp.h"
 #include "facility_pages/uFacKeyDlg.h"
@@ -15,6 +16,7 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <cstdio>
 
@@ -50,6 +52,16 @@ int main(int argc, char* argv[])
             auto* keys = qobject_cast<TfmFacKeysPg*>(page.Pages().Page(int(TFacPageN::fpKeys)).m_pPage);
             fOk = keys != nullptr && ShowAndShoot(page, QString::fromLocal8Bit(argv[2])) && fOk;
             std::printf("keys page: %d rows\n", keys != nullptr ? keys->List()->GetItemCount() : -1);
+            if (argc > 4 && keys != nullptr) {
+                QMenu menu;
+                keys->UpdateMyToolMenu(TMyToolType::mtImport, &menu);
+                menu.popup(page.mapToGlobal(QPoint(40, 40)));
+                Settle(500);
+                fOk = menu.isVisible() && SaveScreen(QString::fromLocal8Bit(argv[4])) && fOk;
+                std::printf("import menu: %d items, default \"%s\"\n", int(menu.actions().size()),
+                            menu.defaultAction() != nullptr ? qPrintable(menu.defaultAction()->text()) : "");
+                menu.hide();
+            }
             page.hide();
             fac->m_oKeys[0]->SetSelected(true);
             TfmFacKeyDlg dlg(DetachedPageHost(), *fac, false);

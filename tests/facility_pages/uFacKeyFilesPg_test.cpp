@@ -63,6 +63,13 @@ protected:
         return AFac->NewEmployee(AName, QString(), QString(), 0, nullptr, nullptr, nullptr, false, QString(), QString(),
                                  QString(), QString());
     }
+    // Ann's key, a key without a holder and Bob's key.
+    void AddThreeKeys(TFacility* AFac)
+    {
+        AddKey(AFac, "0000A1B2C3D4", NewHolder(AFac, QStringLiteral("Ann")));
+        AddKey(AFac, "000000112233");
+        AddKey(AFac, "00000000BEEF", NewHolder(AFac, QStringLiteral("Bob")));
+    }
     // A CSV file of keys written as the page writes them (number and holder), from a facility of its own.
     QString KeyFile(const QString& AName, const QStringList& AKeys)
     {
@@ -238,9 +245,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericExportWritesEachFormatInTheTablesColumnOrder
     TfmFacKeysPg* page = StartOnKeys();
     ASSERT_NE(page, nullptr);
     TFacility* site = Fac(0);
-    AddKey(site, "0000A1B2C3D4", NewHolder(site, QStringLiteral("Ann")));
-    AddKey(site, "000000112233");
-    AddKey(site, "00000000BEEF", NewHolder(site, QStringLiteral("Bob")));
+    AddThreeKeys(site);
     // "Employee" dragged before every other column.
     TListView* list = page->List();
     for (int n = 0; n < list->ColumnCount(); ++n)
@@ -474,9 +479,7 @@ TEST_F(FacKeyFilesPgTest, KeysExportedToAWorkbookAndImportedWithClearIntoAnother
     TfmFacKeysPg* page = StartOnKeys();
     ASSERT_NE(page, nullptr);
     TFacility* site = Fac(0);
-    AddKey(site, "0000A1B2C3D4", NewHolder(site, QStringLiteral("Ann")));
-    AddKey(site, "000000112233");
-    AddKey(site, "00000000BEEF", NewHolder(site, QStringLiteral("Bob")));
+    AddThreeKeys(site);
     SetNextFileName(Path("site"), 4);
     ASSERT_TRUE(page->DoExport(E::fkeFacKeyExportUndef));
     ASSERT_TRUE(QFile::exists(Path("site.ods")));

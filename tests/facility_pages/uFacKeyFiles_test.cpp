@@ -107,8 +107,9 @@ TEST_F(FacKeyFilesTest, FilterIndexesAndExtensions)
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(FacKeyExportFilterIndex(c.nKind), c.nIndex) << int(c.nKind);
-        if (c.nIndex != 0)
+        if (c.nIndex != 0) {
             EXPECT_EQ(FacKeyExportKindOfFilter(c.nIndex), c.nKind);
+        }
         EXPECT_EQ(FacKeyFileWithExtension(QString::fromLatin1(c.sName), c.nKind), QString::fromLatin1(c.sSaved))
             << int(c.nKind);
     }

@@ -136,7 +136,6 @@ public:
             AAction->setEnabled(this->m_oViewData->GetCount() > 0);
             return true;
         case K::maEditAdd:
-            return true;
         case K::maSelectAll:
         case K::maViewRefresh:
             AAction->setEnabled(true);

@@ -108,6 +108,11 @@ TEST_F(FacAreasPgTest, AnAreaMadeWithABaseAreaShowsIndentedUnderIt)
         return dlg.result();
     });
     page->List()->SetItemIndex(-1);
+    // The window's "Add", left disabled by the page shown before, is enabled on this page.
+    QAction add;
+    add.setEnabled(false);
+    ASSERT_TRUE(page->MyActionUpdate(TMyActionKind::maEditAdd, &add));
+    EXPECT_TRUE(add.isEnabled());
     ASSERT_TRUE(page->DoAddItem());
     EXPECT_EQ(baseTexts, (QStringList{QStringLiteral("<None>"), QStringLiteral("Annex"), QStringLiteral("Lobby")}));
     ASSERT_EQ(m_oDoc.m_pLobby->m_oAreas.Count(), 1);

@@ -41,7 +41,9 @@ on. With --udp and no other endpoint the READY line names the UDP port.
 
 The line "dump:BANK:AREA:OFFSET:LENGTH" on standard input (numbers decimal or 0x-prefixed) logs the
 first controller's memory there as "memory BANK AREA OFFSET <hex>" (the area in hexadecimal), so a
-test can compare what a write left in the memory.
+test can compare what a write left in the memory; "poke:BANK:AREA:OFFSET:<hex>" stores the bytes
+there (logged as "poked ..."), as the controller itself would change them (occupancy counts, for
+example: area 0xD1 holds the eight 16-bit limits, 0 for none, then the eight current counts).
 
 Controller data: --events N records N events in the ring from ring index --events-at on (both
 event pointers start there, so all N are unread; they may run round the ring's end);
@@ -69,7 +71,8 @@ bytes 0-6; all 0xFF when off).
 Besides memory, the controller keeps its mode, fire, security, alarm and power states, which the
 controller commands set and read back (command 1 answers the extended status; command 17 the power
 state, bit 0 on and bit 2 switched by command, with the options and delay of the electro-control
-record), and counts door openings; every executed controller command
+record; the extended status's state byte shows the door lock (the first door's open time 0), security,
+mode, fire and the emergency opening, its sensor bytes are --sensors), and counts door openings; every executed controller command
 is logged to standard error as "ctr-cmd <command> <data in hex>".
 """
 
@@ -87,7 +90,10 @@ import emulator_firmware
 # Controller memory areas, as the controller lays them out.
 AREA_BANK = 0xA0
 AREA_CLOCK = 0xD0
-AREA_LIMITS = 0xD1
+AREA_LIMITS = 0xD1  # occupancy limits (8 x 16 bits, 0 = off), then the 8 current counts
+# The emergency opening by the old command: this value at this offset of the clock block.
+EMERG_OPEN_OFFSET = 21
+EMERG_OPEN_ON = 0x73
 
 
 def log(*parts):
@@ -152,6 +158,7 @@ class Controller:
         self.alarm = 0
         self.power = 0
         self.door_opens = 0
+        self.sensors = (120, 25, 30)  # 12 V, temperature, CR2032 (raw bytes of the extended status)
         self.features = 0  # join, x2, modes, dual zone, dual card, ext ask, APB, big time (bits 0-7)
         self.hidden = False  # behind a Vosk concentrator: silent to range questions
         self.two_banks = False
@@ -161,6 +168,19 @@ class Controller:
         self.flasher = None  # boot mode and firmware received (emulator_firmware.CtrFlasher)
         size = CONFIG_SIZES.get(model_code)
         self.config = None if size is None else default_config(size)
+
+    def lock_door(self):
+        """The first door is locked: its open time is 0 (in the big-time record when it holds)."""
+        rec = self.memory[(0, AREA_BANK)][0:8]
+        big = rec[6] == 0x55 and crc8_1wire(rec[0:7]) == rec[7]
+        return (rec[0] | (rec[1] << 8 if big else 0)) == 0
+
+    def ext_state(self):
+        """The extended status's state byte: door lock (bit 2), security (bit 3), mode (bits 4-5), fire
+        (bit 6) and the emergency opening by the old command (bit 7, the clock block's flag)."""
+        emergency = self.memory[(0, AREA_CLOCK)][EMERG_OPEN_OFFSET] == EMERG_OPEN_ON
+        return ((0x04 if self.lock_door() else 0) | (0x08 if self.security else 0) | (self.mode & 3) << 4
+                | (0x40 if self.fire else 0) | (0x80 if emergency else 0))
 
     def set_apb_minutes(self, minutes):
         if minutes < 0:
@@ -269,8 +289,9 @@ class Converter:
             body = ctr.flasher.command(ctr, data)
             return None if body is None else (body, False)
         if cmd == 1:
-            # Extended status: count, clock second, state (mode in bits 4-5), 12 V, temperature, CR2032.
-            return bytes([5, bcd(time.localtime().tm_sec), (ctr.mode & 3) << 4, 120, 25, 30]), False
+            # Extended status: count, clock second, state, then the sensors' raw bytes 12 V, temperature
+            # and CR2032 (--sensors).
+            return bytes([5, bcd(time.localtime().tm_sec), ctr.ext_state()] + list(ctr.sensors)), False
         if cmd == 7:
             ctr.door_opens += 1
             return b"", False
@@ -983,6 +1004,8 @@ def main():
     parser.add_argument("--keep-open", action="store_true")
     parser.add_argument("--features", type=lambda x: int(x, 0), default=0,
                         help="feature bits the controllers report (version reply byte 2, advanced info byte 10)")
+    parser.add_argument("--sensors", default="120,25,30", metavar="V12,TEMP,CR2032",
+                        help="the raw sensor bytes of the extended status")
     parser.add_argument("--two-banks", action="store_true", help="the controllers report two key banks")
     parser.add_argument("--vosk-ctr", action="append", default=[], metavar="ADDR:SERIAL",
                         help="a controller behind a Vosk concentrator (a --ctr of model 0x27), repeatable")
@@ -1011,6 +1034,7 @@ def main():
     ctr = Controller(args.address, args.serial, args.model_code, args.fw_version, args.bank_size)
     ctr.features = args.features
     ctr.two_banks = args.two_banks
+    ctr.sensors = tuple(int(x, 0) & 0xFF for x in args.sensors.split(","))[:3]
     ctr.store_keys(args.keys)
     if args.cfg_size >= 0:
         ctr.config = default_config(args.cfg_size)
@@ -1107,6 +1131,10 @@ def main():
                         bank, area, offset, length = (int(x, 0) for x in command[5:].split(b":"))
                         data = ctr.read(bank, area, offset, length)
                         log("memory", bank, "%02x" % area, offset, data.hex() if data is not None else "none")
+                    elif command.startswith(b"poke:") and not isinstance(cvt, DeskReader):
+                        bank, area, offset, data = command[5:].split(b":")
+                        ok = ctr.write(int(bank, 0), int(area, 0), int(offset, 0), bytes.fromhex(data.decode()))
+                        log("poked" if ok else "poke refused", bank.decode(), area.decode(), offset.decode())
                     elif command == b"config" and not isinstance(cvt, DeskReader):
                         log("config", ctr.config.hex() if ctr.config is not None else "none")
                     elif command in (b"card-on", b"card-off") and isinstance(cvt, DeskReader):

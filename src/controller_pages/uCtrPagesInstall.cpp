@@ -5,11 +5,14 @@
 #include "controller_pages/CtrEventLogPg.h"
 #include "controller_pages/CtrEventsPg.h"
 #include "controller_pages/CtrKeysPg.h"
+#include "controller_pages/CtrLockPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "controller_pages/CtrSchedulePg.h"
 
 void InstallControllerPages()
 {
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpLock),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrLockPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpSchedule),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrSchedulePg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpKeys),

@@ -135,10 +135,11 @@ bool UpdateCtrFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCtrInfo
     return StartCtrFirmwareCmd(ACvtH, ReadFirmwareFile(AFwPath), AFwPath, ACtrI, CtrFwInfoText(AFwPath));
 }
 
-QString ChooseFirmwareFile(QWidget* AParent)
+QString ChooseFirmwareFile(QWidget* AParent, const QString& AProposed)
 {
     TPathDialogRequest request;
     request.sInitialDir = SuppliedFwDir();
+    request.sFileName = AProposed;
     request.sFilter = QStringLiteral("Firmware files (*.rom)|*.rom");
     return ExecutePathDialogForOne(AParent, request);
 }

@@ -57,8 +57,8 @@ bool UpdateCvtFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCvtInfo
 // Reads the file (a file error raises) and starts the update of the controller from it.
 bool UpdateCtrFirmware(TCvtHandle* ACvtH, const QString& AFwPath, const TCtrInfo& ACtrI);
 // The file-open dialog for a firmware file ("Firmware files (*.rom)", in the supplied-firmware folder),
-// owned by AParent; empty when cancelled.
-QString ChooseFirmwareFile(QWidget* AParent);
+// owned by AParent, proposing the file AProposed; empty when cancelled.
+QString ChooseFirmwareFile(QWidget* AParent, const QString& AProposed = {});
 // A file's name without its folder in the ANSI code page: the info text of a controller update.
 QByteArray CtrFwInfoText(const QString& APath);
 

@@ -8,6 +8,7 @@
 
 #include "foundation/uFileUtils.h"
 #include "main_window/converter_page/ConverterPg.h"
+#include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uValidateMaskEdit.h"
 #include "ui_kit/uNextAnswer.h"
 
@@ -34,7 +35,7 @@ TEST(ConverterPgRows, ButtonsAndSquare)
     EXPECT_EQ(CvtPgRowButton(TCvtPgRow::rowConnectStatus, true, false), TCvtPgButton::btnDisconnect);
     EXPECT_EQ(CvtPgRowButton(TCvtPgRow::rowPresent, true, false), TCvtPgButton::btnNone);
     EXPECT_EQ(CvtPgRowButton(TCvtPgRow::rowPresent, true, true), TCvtPgButton::btnRescan);
-    EXPECT_EQ(CvtPgButtonRect(QRect(0, 100, 200, 20)), QRect(182, 102, 16, 16));
+    EXPECT_EQ(InfoRowButtonRect(QRect(0, 100, 200, 20)), QRect(182, 102, 16, 16));
     EXPECT_EQ(CvtPgRowGroup(TCvtPgRow::rowMode), TCvtPgGroup::grpGeneral);
     EXPECT_EQ(CvtPgRowGroup(TCvtPgRow::rowLastConnect), TCvtPgGroup::grpConnection);
     EXPECT_EQ(CvtPgRowGroup(TCvtPgRow::rowTotal), TCvtPgGroup::grpControllers);
@@ -145,7 +146,7 @@ TEST_F(ConverterPg, ConnectsAndDisconnectsFromTheStatusRow)
     QTreeWidgetItem* pRow = m_pPage->RowItem(TCvtPgRow::rowConnectStatus);
     m_pPage->lvCvtInfo->setCurrentItem(pRow);
     const QRect r = m_pPage->lvCvtInfo->visualItemRect(pRow);
-    const QRect rButton = CvtPgButtonRect(r.united(m_pPage->lvCvtInfo->visualRect(m_pPage->lvCvtInfo->indexFromItem(pRow, 1))));
+    const QRect rButton = InfoRowButtonRect(r.united(m_pPage->lvCvtInfo->visualRect(m_pPage->lvCvtInfo->indexFromItem(pRow, 1))));
     QTest::mouseClick(m_pPage->lvCvtInfo->viewport(), Qt::LeftButton, {}, rButton.center());
     ASSERT_NE(m_pPage->CvtHandle(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_pPage->RowValue(TCvtPgRow::rowConnectStatus) == QStringLiteral("Connected"); }))

@@ -13,6 +13,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDescriptionEdit.h"
 #include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -21,9 +22,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -31,7 +30,6 @@ namespace {
 
 constexpr int kConverterPgHelp = 202;
 constexpr int kMinCvtLinesBox = 100;
-constexpr int kRowRole = Qt::UserRole + 1;
 
 QIcon CvtPgButtonIcon(TCvtPgButton AButton)
 {
@@ -45,32 +43,6 @@ QIcon CvtPgButtonIcon(TCvtPgButton AButton)
     default: return {};
     }
 }
-
-// The value column: the value left-aligned, and a selected row's button at its right end.
-class TCvtInfoDelegate : public QStyledItemDelegate
-{
-public:
-    TCvtInfoDelegate(std::function<TCvtPgButton(int ARow)> AButton, QObject* AParent)
-        : QStyledItemDelegate(AParent), m_fnButton(std::move(AButton))
-    {
-    }
-    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
-    {
-        const QVariant vRow = AIndex.data(kRowRole);
-        const TCvtPgButton nButton = vRow.isValid() && AIndex.column() == 1 && (AOption.state & QStyle::State_Selected)
-                                         ? m_fnButton(vRow.toInt())
-                                         : TCvtPgButton::btnNone;
-        QStyleOptionViewItem o(AOption);
-        if (nButton != TCvtPgButton::btnNone)
-            o.rect.setRight(o.rect.right() - 18);
-        QStyledItemDelegate::paint(APainter, o, AIndex);
-        if (nButton != TCvtPgButton::btnNone)
-            CvtPgButtonIcon(nButton).paint(APainter, CvtPgButtonRect(AOption.rect));
-    }
-
-private:
-    std::function<TCvtPgButton(int)> m_fnButton;
-};
 
 } // namespace
 
@@ -116,16 +88,16 @@ void TfmConverterPg::CreateControls()
     lvCvtInfo->setHeaderHidden(true);
     lvCvtInfo->setRootIsDecorated(true);
     lvCvtInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvCvtInfo->setItemDelegateForColumn(1, new TCvtInfoDelegate(
+    lvCvtInfo->setItemDelegateForColumn(1, new TInfoRowDelegate(
                                                [this](int ARow) {
-                                                   return CvtPgRowButton(TCvtPgRow(ARow), m_oCvtH != nullptr,
-                                                                         HandleConnected());
+                                                   return CvtPgButtonIcon(CvtPgRowButton(
+                                                       TCvtPgRow(ARow), m_oCvtH != nullptr, HandleConnected()));
                                                },
                                                lvCvtInfo));
     lvCvtInfo->viewport()->installEventFilter(this);
     lvCvtInfo->installEventFilter(this);
     connect(lvCvtInfo, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* AItem) {
-        const QVariant v = AItem->data(1, kRowRole);
+        const QVariant v = AItem->data(1, kInfoRowRole);
         if (v.isValid())
             RunRowAction(TCvtPgRow(v.toInt()));
     });
@@ -137,7 +109,7 @@ void TfmConverterPg::CreateControls()
                 continue;
             auto* pRow = new QTreeWidgetItem(pGroup);
             pRow->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-            pRow->setData(1, kRowRole, r);
+            pRow->setData(1, kInfoRowRole, r);
             m_aRows[std::size_t(r)] = pRow;
         }
         pGroup->setExpanded(true);
@@ -246,11 +218,10 @@ void TfmConverterPg::UpdateFonts()
 
 void TfmConverterPg::UpdateCvtInfoSize()
 {
-    const QFontMetrics fm(lvCvtInfo->font());
-    int nWidest = 0;
+    QStringList aCaptions;
     for (int r = 0; r < kCvtPgRowCount; ++r)
-        nWidest = std::max(nWidest, fm.horizontalAdvance(CvtPgRowCaption(TCvtPgRow(r))));
-    lvCvtInfo->setColumnWidth(0, nWidest + 8 + lvCvtInfo->indentation());
+        aCaptions << CvtPgRowCaption(TCvtPgRow(r));
+    SizeInfoCaptionColumn(lvCvtInfo, aCaptions);
 }
 
 QString TfmConverterPg::RowValue(TCvtPgRow ARow) const
@@ -277,10 +248,7 @@ void TfmConverterPg::UpdateCvtInfo()
 void TfmConverterPg::UpdateInfoLines()
 {
     mmCvtLines->setPlainText(m_pCvtI->m_sInfoLines);
-    const int nNeed = MemoLinesHeight(mmCvtLines, mmCvtLines->document()->blockCount() + 1);
-    const int nFrame = grCvtLines->height() - mmCvtLines->viewport()->height();
-    if (nNeed != mmCvtLines->viewport()->height())
-        grCvtLines->setFixedHeight(std::max(kMinCvtLinesBox, nNeed + nFrame));
+    FitInfoLinesBox(grCvtLines, mmCvtLines, kMinCvtLinesBox);
 }
 
 bool TfmConverterPg::HandleConnected() const
@@ -453,15 +421,13 @@ void TfmConverterPg::RunRowAction(TCvtPgRow ARow)
 
 bool TfmConverterPg::RowButtonAt(const QPoint& APos, TCvtPgRow& VRow) const
 {
-    QTreeWidgetItem* pItem = lvCvtInfo->itemAt(APos);
-    if (pItem == nullptr || !pItem->data(1, kRowRole).isValid())
+    const int nRow = InfoRowButtonAt(lvCvtInfo, APos, [this](int ARow) {
+        return CvtPgRowButton(TCvtPgRow(ARow), m_oCvtH != nullptr, HandleConnected()) != TCvtPgButton::btnNone;
+    });
+    if (nRow < 0)
         return false;
-    VRow = TCvtPgRow(pItem->data(1, kRowRole).toInt());
-    const QRect rRow = lvCvtInfo->visualItemRect(pItem).united(lvCvtInfo->visualRect(lvCvtInfo->indexFromItem(pItem, 1)));
-    const QRect rButton = CvtPgButtonRect(rRow);
-    return CvtPgRowButton(VRow, m_oCvtH != nullptr, HandleConnected()) != TCvtPgButton::btnNone &&
-           APos.x() >= rButton.left() && APos.x() <= rButton.right() && APos.y() >= rButton.top() &&
-           APos.y() <= rButton.bottom();
+    VRow = TCvtPgRow(nRow);
+    return true;
 }
 
 void TfmConverterPg::DoUpdateFirmware()
@@ -469,11 +435,7 @@ void TfmConverterPg::DoUpdateFirmware()
     TCvtFwInfo rInfo;
     if (!g_pApp->GetAutoCvtFwInfo(m_pCvtI->m_nModel, m_pCvtI->m_nFwType, rInfo))
         return;
-    TPathDialogRequest request;
-    request.sInitialDir = SuppliedFwDir();
-    request.sFileName = rInfo.m_sFilename;
-    request.sFilter = QStringLiteral("Firmware files (*.rom)|*.rom");
-    const QString sPath = ExecutePathDialogForOne(window(), request);
+    const QString sPath = ChooseFirmwareFile(window(), rInfo.m_sFilename);
     if (!sPath.isEmpty() && QFileInfo::exists(sPath))
         SetFirmware(sPath);
 }
@@ -501,8 +463,8 @@ bool TfmConverterPg::eventFilter(QObject* AWatched, QEvent* AEvent)
         }
     } else if (AWatched == lvCvtInfo && AEvent->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Space) {
-        if (QTreeWidgetItem* pItem = lvCvtInfo->currentItem(); pItem != nullptr && pItem->data(1, kRowRole).isValid()) {
-            RunRowAction(TCvtPgRow(pItem->data(1, kRowRole).toInt()));
+        if (const int nRow = InfoRowCurrent(lvCvtInfo); nRow >= 0) {
+            RunRowAction(TCvtPgRow(nRow));
             return true;
         }
     }

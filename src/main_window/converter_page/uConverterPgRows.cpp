@@ -99,7 +99,3 @@ TCvtPgButton CvtPgRowButton(TCvtPgRow ARow, bool AHasHandle, bool AConnected)
     }
 }
 
-QRect CvtPgButtonRect(const QRect& ARowRect)
-{
-    return QRect(ARowRect.right() + 1 - 18, ARowRect.top() + (ARowRect.height() - 16) / 2, 16, 16);
-}

@@ -60,5 +60,3 @@ bool CvtPgRowVisible(const TCvtInfo& ACvtI, TCvtPgRow ARow);
 // The row's button while the page holds a converter handle (AHasHandle) of a connected converter.
 TCvtPgButton CvtPgRowButton(TCvtPgRow ARow, bool AHasHandle, bool AConnected);
 QString ConnectionStatusText(TConnectionStatus AStatus);
-// The button's 16-pixel square: from 18 to 2 pixels left of the row's right edge, vertically centred.
-QRect CvtPgButtonRect(const QRect& ARowRect);

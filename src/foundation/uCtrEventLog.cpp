@@ -540,6 +540,19 @@ public:
         }
         char* const pBegin = m_p;
         m_p = m_oCodec.EncodeInto(s, m_p);
+        EndTextField(pBegin);
+    }
+    // The same for n ASCII characters (n at most TEvLogKeyText::nMax).
+    void AsciiField(const char* p, qsizetype n)
+    {
+        char* const pBegin = m_p;
+        std::memcpy(m_p, p, size_t(n));
+        m_p += n;
+        EndTextField(pBegin);
+    }
+    // Ends a text field that starts at pBegin, its characters written.
+    void EndTextField(char* pBegin)
+    {
         if (!HasSpecial(pBegin, m_p)) {
             *m_p++ = m_chSep;
             return;
@@ -691,13 +704,21 @@ private:
 
 QStringList EvLogParamTitles()
 {
-    QStringList titles = QCoreApplication::translate(
-                             "uCtrEventLog", "Position;Event;Date;Direct;Key number;Username;Raw;Subtype;Flags;Mode;"
-                                             "Key Bank;Key Position;Key Type;Key Flags;Key Access;Key Comment")
-                             .split(u';');
-    while (titles.size() < 16)
-        titles.append(QString());
-    return titles;
+    const QString sTitles = QCoreApplication::translate(
+        "uCtrEventLog", "Position;Event;Date;Direct;Key number;Username;Raw;Subtype;Flags;Mode;"
+                        "Key Bank;Key Position;Key Type;Key Flags;Key Access;Key Comment");
+    // Split once per text of the titles on each thread: every new file of a log (after each archive)
+    // writes a header.
+    thread_local QString t_sSplit;
+    thread_local QStringList t_aTitles;
+    if (sTitles != t_sSplit || t_aTitles.isEmpty()) {
+        QStringList titles = sTitles.split(u';');
+        while (titles.size() < 16)
+            titles.append(QString());
+        t_aTitles = std::move(titles);
+        t_sSplit = sTitles;
+    }
+    return t_aTitles;
 }
 
 void TEvLogRec::Clear()
@@ -842,8 +863,9 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
 
 namespace {
 
-// Writes the line of r and its CR LF.
-void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogFile::TColumns& AColumns)
+// Writes the line of r and its CR LF; pKey, when given and set, is the text of the key number.
+void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyText* pKey,
+                    const TEvLogFile::TColumns& AColumns)
 {
     char* pField = out.End();
     out.Decimal(r.m_nEvPos);
@@ -868,7 +890,10 @@ void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogFile::
                 out.Char('0');
             break;
         case TEvLogParam::elpKeyNumber:
-            out.TextField(r.m_sKeyNum);
+            if (pKey && pKey->n >= 0)
+                out.AsciiField(pKey->a, pKey->n);
+            else
+                out.TextField(r.m_sKeyNum);
             continue;
         case TEvLogParam::elpEmployeeName:
             out.TextField(r.m_sUserName);
@@ -926,18 +951,25 @@ TEvLogFile::TColumns TEvLogFile::Columns() const
 void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const
 {
     TDayText oDay;
-    AppendLines(ARecs, ACodec, Columns(), oDay, VOut);
+    AppendLines(ARecs, nullptr, ACodec, Columns(), oDay, VOut);
 }
 
-void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
-                             TDayText& VDay, QByteArray& VOut) const
+void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts,
+                             const TCodePageCodec& ACodec, const TColumns& AColumns, TDayText& VDay,
+                             QByteArray& VOut) const
 {
     // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
     // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
     // text converted whole.
     if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii()) {
-        for (const TEvLogRec& r : ARecs) {
-            ACodec.AppendEncoded(BuildLine(r), VOut);
+        for (size_t i = 0; i < ARecs.size(); ++i) {
+            if (AKeyTexts && AKeyTexts[i].n >= 0) {
+                TEvLogRec r = ARecs[i];
+                r.m_sKeyNum = QString::fromLatin1(AKeyTexts[i].a, AKeyTexts[i].n);
+                ACodec.AppendEncoded(BuildLine(r), VOut);
+            } else {
+                ACodec.AppendEncoded(BuildLine(ARecs[i]), VOut);
+            }
             VOut += "\r\n";
         }
         return;
@@ -946,12 +978,13 @@ void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCo
     const bool fSepInNumbers = TEvLogLineBytes::IsSepInNumbers(chSep);
     // The lines go into the room the array has, made larger only when a line might not fit.
     qsizetype nUsed = VOut.size();
-    for (const TEvLogRec& r : ARecs) {
+    for (size_t i = 0; i < ARecs.size(); ++i) {
+        const TEvLogRec& r = ARecs[i];
         const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
         if (nNeed > VOut.size())
             VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
         TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec, VDay);
-        WriteLineBytes(out, r, AColumns);
+        WriteLineBytes(out, r, AKeyTexts ? AKeyTexts + i : nullptr, AColumns);
         nUsed = out.End() - VOut.constData();
     }
     VOut.resize(nUsed);
@@ -1169,6 +1202,22 @@ bool TEvLogFile::ReadEventLine(int32_t AIndex, TEvLogRec& ARec)
 
 QString FormatArchEvLogFileName(int AYear, int AMonth, int ADay, TEvLogSplitMode ASplitMode)
 {
+    // The dates of a calendar written digit by digit, as the format writes them.
+    if (AYear >= 0 && AYear <= 9999 && AMonth >= 0 && AMonth <= 99 && ADay >= 0 && ADay <= 99) {
+        char a[] = "VNddmmyyyy.csv";
+        char* p = a + 2;
+        auto Two = [&p](int n) {
+            *p++ = char('0' + n / 10);
+            *p++ = char('0' + n % 10);
+        };
+        if (ASplitMode != TEvLogSplitMode::elsByMonth)
+            Two(ADay);
+        Two(AMonth);
+        Two(AYear / 100);
+        Two(AYear % 100);
+        std::memcpy(p, ".csv", 4);
+        return QString::fromLatin1(a, p + 4 - a);
+    }
     if (ASplitMode == TEvLogSplitMode::elsByMonth)
         return QStringLiteral("VN") + Format("%.2d%.4d.csv", {AMonth, AYear});
     return QStringLiteral("VN") + Format("%.2d%.2d%.4d.csv", {ADay, AMonth, AYear});

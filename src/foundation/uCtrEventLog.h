@@ -57,6 +57,16 @@ struct TEvLogRec
     void Clear();
 };
 
+// A key number already written as ASCII text for the line of a record, which a line then takes in
+// place of the record's m_sKeyNum (see TEvLogFile::PushEvents): a number is not made a string first.
+struct TEvLogKeyText
+{
+    static constexpr int nMax = 31;
+    char a[nMax];
+    // -1: the record's m_sKeyNum holds the text.
+    int8_t n = -1;
+};
+
 // The line index of an event-log file: how many lines there are and where each one ends (the offset
 // just after its line end; the header is line 0). Only every nMarkEvery-th line's end is kept, so
 // that the index of a large log takes a few pages of memory: a reader finds any other line from the
@@ -132,18 +142,24 @@ public:
     QChar CsvSep() const { return FCsvSep; }
     void SetCsvSep(QChar ch)
     {
+        if (FCsvSep == ch)
+            return;
         FCsvSep = ch;
         ConfigChanged();
     }
     TEvLogParams EvLogSValues() const { return FEvLogSValues; }
     void SetEvLogSValues(TEvLogParams values)
     {
+        if (FEvLogSValues == values)
+            return;
         FEvLogSValues = values;
         ConfigChanged();
     }
     const TEvLogParsOrder& ParsOrder() const { return FParsOrder; }
     void SetParsOrder(const TEvLogParsOrder& order)
     {
+        if (FParsOrder == order)
+            return;
         FParsOrder = order;
         ConfigChanged();
     }
@@ -175,7 +191,8 @@ public:
     // write, as AddEvent or AddEvents does (which writes the pushed lines before its own). The
     // configuration stays as it is while lines are pushed; closing, opening or clearing the file
     // drops them, as DropPushedEvents does.
-    void PushEvents(std::span<const TEvLogRec> ARecs);
+    // AKeyTexts, when given, holds a key text for each record (see TEvLogKeyText).
+    void PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts = nullptr);
     void WritePushedEvents();
     int32_t PushedEventCount() const { return m_nPushed; }
     void DropPushedEvents();
@@ -224,8 +241,8 @@ protected:
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     // The same for every record, in order.
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
-    void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns,
-                     TDayText& VDay, QByteArray& VOut) const;
+    void AppendLines(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts, const TCodePageCodec& ACodec,
+                     const TColumns& AColumns, TDayText& VDay, QByteArray& VOut) const;
     void WriteLines(const QByteArray& ALines, int32_t ACount);
     // The bytes [AFrom, ATo) of the file, from those at hand or through a block read ahead; null
     // when they cannot be read. VReadable gets the end of the bytes that may be read after them.
@@ -338,7 +355,7 @@ public:
     void AddEvents(std::span<const TEvLogRec> ARecs);
     using TEvLogFile::AddEvents;
     // As in the base; the last position and date follow the lines once they are written.
-    void PushEvents(std::span<const TEvLogRec> ARecs);
+    void PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts = nullptr);
     void WritePushedEvents();
 
     int32_t LastEvPos() const { return m_nLastEvPos; }

@@ -374,7 +374,7 @@ void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
     WritePushedEvents();
 }
 
-void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
+void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts)
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
@@ -388,7 +388,7 @@ void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
         }
         m_oPushColumns = m_oColumns;
     }
-    AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
+    AppendLines(ARecs, AKeyTexts, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
     m_nPushed += static_cast<int32_t>(ARecs.size());
 }
 
@@ -826,11 +826,11 @@ void TCurrEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
     WritePushedEvents();
 }
 
-void TCurrEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
+void TCurrEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts)
 {
     if (PushedEventCount() == 0)
         m_dtPushedLastDate = 0;
-    TEvLogFile::PushEvents(ARecs);
+    TEvLogFile::PushEvents(ARecs, AKeyTexts);
     for (const TEvLogRec& r : ARecs) {
         m_nPushedLastEvPos = r.m_nEvPos;
         if (r.m_dtDate != 0)

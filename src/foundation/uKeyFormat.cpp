@@ -295,6 +295,12 @@ QString TKeyNum::FormatNum(const TKeyFormat* AFmt) const
     return sResult;
 }
 
+char* TKeyNum::FormatDecimalTo(char* VOut) const
+{
+    static_assert(MaxDecimalChars >= cbMaxDecimal);
+    return IsEmpty() ? VOut : DecimalText(aDallas, VOut);
+}
+
 void TKeyNum::FormatNumTo(const TKeyFormat* AFmt, QString& VOut) const
 {
     if (IsEmpty() || IsDual()) {

@@ -195,6 +195,10 @@ public:
     // The same text into VOut, in the room VOut already has where it suffices (for a caller that
     // formats many numbers); raises what FormatNum raises, VOut then left with any text.
     void FormatNumTo(const TKeyFormat* AFmt, QString& VOut) const;
+    // The text FormatNum gives without a format, as ASCII characters at VOut (room for
+    // MaxDecimalChars); the end of the text. Not for dual numbers, which have a text of their own.
+    static constexpr int MaxDecimalChars = 24;
+    char* FormatDecimalTo(char* VOut) const;
     // VStr is emptied first; on failure VErrorText, VErrorPos (zero-based position in the parameter list for
     // a parser error, else -1) and VPatternError (false for a parser error) describe the error.
     bool TryFormatNum1(const TKeyFormat* AFmt, QString& VStr, QString* VErrorText = nullptr, int* VErrorPos = nullptr,

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -119,8 +121,12 @@ void RaiseViewIfShowing(TCtrInfo& ACtrI, TDateTime AArchDate, TEvLogSplitMode AS
 uint64_t RawBits(const TCtrEvent& AEvent)
 {
     uint64_t n = 0;
-    for (int i = 0; i < 8; ++i)
-        n |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&n, AEvent.m_aRaw.data(), sizeof n);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            n |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
+    }
     return n;
 }
 
@@ -339,10 +345,14 @@ namespace {
 // Records of events whose lines are yet to be built, so that the lines of many are built in one go;
 // their strings keep their room from event to event. One set per thread, taken by one appender at a
 // time.
+static_assert(TKeyNum::MaxDecimalChars <= TEvLogKeyText::nMax);
+
 struct TPendingRecs
 {
     static constexpr int nCapacity = 64;
     std::array<TEvLogRec, nCapacity> a;
+    // The key number of each record as ASCII text, where it is written without a format.
+    std::array<TEvLogKeyText, nCapacity> aKeys;
     bool fTaken = false;
 };
 
@@ -370,9 +380,12 @@ public:
             recs.fTaken = true;
             m_pThreadRecs = &recs;
             m_aRecs = recs.a;
+            m_pKeys = recs.aKeys.data();
         } else {
             m_oOwnRec = std::make_unique<TEvLogRec>();
+            m_oOwnKey = std::make_unique<TEvLogKeyText>();
             m_aRecs = std::span<TEvLogRec>(m_oOwnRec.get(), 1);
+            m_pKeys = m_oOwnKey.get();
         }
     }
     // Lines left unwritten by a failure are dropped, as the events of a failed append are.
@@ -406,7 +419,7 @@ public:
         // A closed file raises before the event is taken, as pushing its line would.
         if (!m_oCur.Opened())
             RaiseOSError(EBADF);
-        Fill(m_aRecs[m_nPending], AEvIdx, nCode, AEvent);
+        Fill(m_aRecs[m_nPending], m_pKeys[m_nPending], AEvIdx, nCode, AEvent);
         if (++m_nPending == m_aRecs.size())
             PushPending();
         if (AEvent.m_dtDateTime != 0)
@@ -429,7 +442,7 @@ private:
     {
         if (m_nPending == 0)
             return;
-        m_oCur.PushEvents(m_aRecs.first(m_nPending));
+        m_oCur.PushEvents(m_aRecs.first(m_nPending), m_pKeys);
         m_nPending = 0;
     }
 
@@ -468,7 +481,7 @@ private:
     }
 
     // The record of an event, every member set (the record is used again for the next event).
-    void Fill(TEvLogRec& rec, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
+    void Fill(TEvLogRec& rec, TEvLogKeyText& VKey, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
     {
         // The facility is looked up before the record is touched: whoever a new default facility is
         // announced to may log an event of its own through the same record.
@@ -478,11 +491,19 @@ private:
         rec.m_nTypeId = ACode;
         rec.m_dtDate = AEvent.m_dtDateTime;
         rec.m_nDirect = AEvent.GetDirect();
-        // The key text keeps its room from event to event: its lines are built as it is pushed.
-        rec.m_sKeyNum.resize(0);
-        rec.m_sUserName.clear();
-        rec.m_sKeyDescription.clear();
-        if (!num.IsEmpty())
+        // The key text keeps its room from event to event: its lines are built as it is pushed. (An
+        // empty string is not resized: that would give it room of its own.)
+        if (!rec.m_sKeyNum.isEmpty())
+            rec.m_sKeyNum.resize(0);
+        if (!rec.m_sUserName.isEmpty())
+            rec.m_sUserName.clear();
+        if (!rec.m_sKeyDescription.isEmpty())
+            rec.m_sKeyDescription.clear();
+        // A number without a format is written as it is, without a string.
+        VKey.n = -1;
+        if (!m_pFmt && !num.IsEmpty() && !num.IsDual())
+            VKey.n = int8_t(num.FormatDecimalTo(VKey.a) - VKey.a);
+        else if (!num.IsEmpty())
             KeyNumText(num, rec.m_sKeyNum);
         if (pFacKey) {
             rec.m_sKeyDescription = pFacKey->m_sDescription;
@@ -519,6 +540,9 @@ private:
     size_t m_nPending = 0;
     TPendingRecs* m_pThreadRecs = nullptr;
     std::unique_ptr<TEvLogRec> m_oOwnRec;
+    // The key texts beside the records.
+    TEvLogKeyText* m_pKeys = nullptr;
+    std::unique_ptr<TEvLogKeyText> m_oOwnKey;
     TFacility* m_pFac = nullptr;
     bool m_fFacKnown = false;
 };

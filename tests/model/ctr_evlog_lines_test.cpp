@@ -124,7 +124,7 @@ TEST_F(CtrEvLogLines, AppendedFilesAreTheTextLinesOfTheEventsConverted)
     int nCase = 0;
     for (const int nCodePage : {1252, 1251, 500}) {
         SetCodePages(nCodePage, 437);
-        for (const char chSep : {';', '.'}) {
+        for (const char chSep : {';', '.', '5'}) {
             m_oSettings.m_chCsvSep = QLatin1Char(chSep);
             for (const TKeyFormat* pFmt : aFmts) {
                 SCOPED_TRACE(::testing::Message() << "code page " << nCodePage << ", separator " << chSep << ", format "

@@ -4,13 +4,13 @@
 // file as another program would, and a TDb that lets a test issue statements of its own.
 
 #include "storage/uDb.h"
+#include "support/ChildProcess.h"
 #include "support/QStringPrint.h"
 #include "support/TestPaths.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,24 +45,35 @@ struct TSqliteResult
     QString sErr;
 };
 
-// Runs "sqlite3 -batch <file> <sql>" (or the script given as standard input when sSql is empty).
+// Runs "sqlite3 -batch <file> <sql>" (or the script given as standard input when sSql is empty). It
+// starts through posix_spawn, as every child of the tests does (support/ChildProcess.h).
 inline TSqliteResult RunSqlite(const QString& sFile, const QString& sSql, const QString& sInputFile = QString())
 {
-    QProcess p;
-    if (!sInputFile.isEmpty())
-        p.setStandardInputFile(sInputFile);
-    QStringList aArgs = {QStringLiteral("-batch"), QStringLiteral("-bail"), sFile};
+    TSqliteResult r;
+    QTemporaryDir dir;
+    const QString sOutFile = dir.filePath(QStringLiteral("out"));
+    const QString sErrFile = dir.filePath(QStringLiteral("err"));
+    const int nIn = sInputFile.isEmpty() ? -1 : ::open(QFile::encodeName(sInputFile).constData(), O_RDONLY);
+    const int nOut = ::open(QFile::encodeName(sOutFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QStringList aArgs = {QStringLiteral("sqlite3"), QStringLiteral("-batch"), QStringLiteral("-bail"), sFile};
     if (!sSql.isEmpty())
         aArgs << sSql;
-    p.start(QStringLiteral("sqlite3"), aArgs);
-    TSqliteResult r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+    const bool fInputOk = sInputFile.isEmpty() || nIn >= 0;
+    const pid_t nPid = fInputOk && nOut >= 0 ? SpawnChild(aArgs, nIn, nOut, sErrFile) : -1;
+    for (int fd : {nIn, nOut})
+        if (fd >= 0)
+            ::close(fd);
+    if (nPid < 0) {
         r.sErr = QStringLiteral("sqlite3 did not run");
         return r;
     }
-    r.nExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.sOut = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.sErr = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    r.nExitCode = WaitOrKillChild(nPid, 60000);
+    const auto ReadAll = [](const QString& APath) {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    };
+    r.sOut = ReadAll(sOutFile);
+    r.sErr = ReadAll(sErrFile);
     return r;
 }
 

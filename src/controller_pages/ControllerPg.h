@@ -49,6 +49,8 @@ public:
     TCvtHandle* LinkCvtHandle() const override { return m_oWork ? m_oWork->CtrH() : nullptr; }
     void DoCtrConnect() override;
     void DoCtrDisconnect() override;
+    // The event monitor page made when it does not exist yet, and its photo-verification window shown.
+    void PhotoVerif();
     HRESULT AutoProcessRes() const override { return m_oWork ? m_oWork->AutoProcessRes() : kAutoProcessRunning; }
 
     // ICardTaker: the card goes to every created sub-page.

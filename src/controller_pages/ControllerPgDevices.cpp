@@ -58,11 +58,21 @@ bool TfmControllerPg::MyActionExecute(TMyActionKind AType)
     if (!CtrTabActionState(AType, *m_pCtrI, m_oWork->CanCtrCmd()).fEnabled)
         return true;
     try {
-        CtrTabActionExecute(AType, *m_oWork);
+        if (AType == TMyActionKind::maPhotoVerif)
+            PhotoVerif();
+        else
+            CtrTabActionExecute(AType, *m_oWork);
     } catch (...) {
         ShowAppException(std::current_exception());
     }
     return true;
+}
+
+void TfmControllerPg::PhotoVerif()
+{
+    m_oPages.PreparePage(int(TCtrPageN::cpMonitor));
+    if (auto* pMonitor = dynamic_cast<ICtrMonitorPage*>(m_oPages.Page(int(TCtrPageN::cpMonitor)).m_pPage))
+        pMonitor->ShowPhotoVerification();
 }
 
 bool TfmControllerPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)

@@ -34,12 +34,6 @@
 
 namespace {
 
-TfmCtrMonitorPg::TPVOpener& MonitorPVOpener()
-{
-    static TfmCtrMonitorPg::TPVOpener s_fnOpener;
-    return s_fnOpener;
-}
-
 const std::vector<const char*>& EvMonSearchColumnNames()
 {
     static const std::vector<const char*> s_aNames = {
@@ -51,11 +45,6 @@ const std::vector<const char*>& EvMonSearchColumnNames()
 
 } // namespace
 
-void TfmCtrMonitorPg::SetPhotoVerificationOpener(TPVOpener AOpener)
-{
-    MonitorPVOpener() = std::move(AOpener);
-}
-
 TfmCtrMonitorPg::TfmCtrMonitorPg(TfmControllerPg& AOwner) : m_rOwner(AOwner)
 {
     CreateControls();
@@ -64,6 +53,7 @@ TfmCtrMonitorPg::TfmCtrMonitorPg(TfmControllerPg& AOwner) : m_rOwner(AOwner)
 
 TfmCtrMonitorPg::~TfmCtrMonitorPg()
 {
+    delete m_oPVWindow.data();
     // The table goes before the view data it shows.
     if (lvMonEvents != nullptr)
         lvMonEvents->SetViewData(nullptr);
@@ -208,6 +198,7 @@ void TfmCtrMonitorPg::Save()
 
 void TfmCtrMonitorPg::OnPageClose(bool ASave, bool)
 {
+    delete m_oPVWindow.data();
     if (ASave)
         Save();
 }
@@ -369,8 +360,10 @@ void TfmCtrMonitorPg::ProcessNewEvent(int ACount)
         return;
     if (g_pTaskScheduler != nullptr)
         DoEventActions(m_oMonitor.Events(), ACount, m_rOwner.CtrInfo(), *g_pTaskScheduler);
-    if (PVAutoOpenWanted(m_oMonitor.Events(), ACount, *g_pAppSettings))
+    if (m_oPVWindow == nullptr && PVAutoOpenWanted(m_oMonitor.Events(), ACount, *g_pAppSettings))
         ShowPhotoVerification();
+    if (m_oPVWindow != nullptr)
+        m_oPVWindow->NewEvents(ACount);
 }
 
 void TfmCtrMonitorPg::UpdateEvMonEnabled()
@@ -446,8 +439,52 @@ void TfmCtrMonitorPg::TrayMsgClick()
 
 void TfmCtrMonitorPg::ShowPhotoVerification()
 {
-    if (MonitorPVOpener())
-        MonitorPVOpener()(*this);
+    if (m_oPVWindow == nullptr) {
+        auto* pWnd = new TfmPhotoVerificationDlg(Host().DialogParent(this));
+        pWnd->SetMonitorPage(this);
+        // Closed by the user or by its timer: the page lets it go at once, and it goes once its closing
+        // is over.
+        connect(pWnd, &QDialog::finished, this, [this, pWnd] {
+            if (m_oPVWindow == pWnd)
+                m_oPVWindow = nullptr;
+            pWnd->deleteLater();
+        });
+        m_oPVWindow = pWnd;
+    }
+    if (m_oPVWindow->isMinimized())
+        m_oPVWindow->showNormal();
+    m_oPVWindow->show();
+    m_oPVWindow->raise();
+}
+
+TCtrInfo* TfmCtrMonitorPg::PVCtrInfo() const
+{
+    return m_rOwner.CtrInfo();
+}
+
+TController* TfmCtrMonitorPg::PVCtr() const
+{
+    return m_rOwner.GetCtr();
+}
+
+TCriticalSection* TfmCtrMonitorPg::PVCtrLock() const
+{
+    return m_rOwner.Work().CtrH() != nullptr ? &m_rOwner.Work().CtrH()->m_pCvt->m_oCS : nullptr;
+}
+
+bool TfmCtrMonitorPg::PVCtrOn() const
+{
+    return m_rOwner.Work().CtrEnabled();
+}
+
+void TfmCtrMonitorPg::PVOpenDoor(bool AExit)
+{
+    m_rOwner.Work().DoOpenDoor(AExit);
+}
+
+void TfmCtrMonitorPg::StartWriteKeys()
+{
+    m_rOwner.Work().SyncKeys(true);
 }
 
 // ---- exports ----

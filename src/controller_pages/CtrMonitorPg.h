@@ -7,13 +7,14 @@
 // spreadsheets. The tab makes it when it opens. The entries and their rules are TCtrMonitor's, the
 // table TCtrEvMonViewData's; this frame keeps the view. Main thread only.
 
+#include "controller_pages/PhotoVerificationDlg.h"
 #include "controller_pages/uCtrDocTab.h"
 #include "controller_pages/uCtrEvMonViewData.h"
 #include "controller_pages/uCtrMonitor.h"
 
+#include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class IPageHost;
@@ -26,7 +27,7 @@ class TMyToolBarHlpr;
 class TQuickSearchPanel;
 class TfmControllerPg;
 
-class TfmCtrMonitorPg : public QWidget, public ICtrDocTab, public ICtrMonitorPage
+class TfmCtrMonitorPg : public QWidget, public ICtrDocTab, public ICtrMonitorPage, public IPVMonitorPage
 {
     Q_OBJECT
 public:
@@ -49,12 +50,22 @@ public:
     void UpdateMainStatusBar() override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
-    // ICtrMonitorPage: a click on a balloon brings this page forward; photo verification opens through
-    // the window set with SetPhotoVerificationOpener (none yet: nothing happens).
+    // ICtrMonitorPage: a click on a balloon brings this page forward; the photo-verification window is
+    // made (owned by the main window) when there is none, restored when minimized, and shown.
     void TrayMsgClick() override;
     void ShowPhotoVerification() override;
-    using TPVOpener = std::function<void(TfmCtrMonitorPg& APage)>;
-    static void SetPhotoVerificationOpener(TPVOpener AOpener);
+    // The photo-verification window while it is open.
+    TfmPhotoVerificationDlg* PVWindow() const { return m_oPVWindow; }
+
+    // IPVMonitorPage
+    const TMonEventList& PVMonEvents() const override { return m_oMonitor.Events(); }
+    TCtrInfo* PVCtrInfo() const override;
+    TController* PVCtr() const override;
+    TCriticalSection* PVCtrLock() const override;
+    bool PVCtrOn() const override;
+    void PVOpenDoor(bool AExit) override;
+    void StartWriteKeys() override;
+    IPageHost& PVHost() const override { return Host(); }
 
     TCtrMonitor& Monitor() { return m_oMonitor; }
     TCtrEvMonViewData& ViewData() const { return *m_oViewData; }
@@ -119,6 +130,7 @@ private:
     std::unique_ptr<TCtrEvMonViewData> m_oViewData;
     std::unique_ptr<TMyToolBarHlpr> m_oTbHlpr;
     std::unique_ptr<TImageList> m_oImages;
+    QPointer<TfmPhotoVerificationDlg> m_oPVWindow;
     bool FTabInit = false;
     bool m_fNeedUpdView = true;
 };

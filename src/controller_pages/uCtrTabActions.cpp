@@ -106,6 +106,7 @@ TCtrActionState CtrTabActionState(TMyActionKind AType, const TCtrInfo& ACtrI, bo
         break;
     }
     case A::maRefreshHandbook:
+    case A::maPhotoVerif:
         r.fEnabled = true;
         break;
     case A::maLockDoor:

@@ -59,6 +59,25 @@ void TMainMenus::CreateToolMenus()
     tasks->addAction(m_rActions.Action(TMyActionKind::maAddTask));
     m_aToolMenus[TMyToolType::mtTasks] = tasks;
 
+    // Photo verification: its automatic showing and hiding, and its settings page.
+    QMenu* photoVerif = NewMenu("menuPhotoVerif");
+    QAction* pvAutoShow = photoVerif->addAction(QObject::tr("Auto show"),
+                                                [] { g_pAppSettings->SetPvAutoShow(!g_pAppSettings->m_fPVAutoShow); });
+    pvAutoShow->setObjectName(QStringLiteral("miPVAutoShow"));
+    QAction* pvAutoHide = photoVerif->addAction(QObject::tr("Auto hide"),
+                                                [] { g_pAppSettings->SetPvAutoHide(!g_pAppSettings->m_fPvAutoHide); });
+    pvAutoHide->setObjectName(QStringLiteral("miPVAutoHide"));
+    for (QAction* a : {pvAutoShow, pvAutoHide})
+        a->setCheckable(true);
+    QAction* pvSettings = photoVerif->addAction(QObject::tr("Settings..."), [this] { OpenSettings(11); });
+    pvSettings->setObjectName(QStringLiteral("miPVSettings"));
+    QObject::connect(photoVerif, &QMenu::aboutToShow, photoVerif, [this, pvAutoShow, pvAutoHide, pvSettings] {
+        pvAutoShow->setChecked(g_pAppSettings->m_fPVAutoShow);
+        pvAutoHide->setChecked(g_pAppSettings->m_fPvAutoHide);
+        pvSettings->setEnabled(bool(OnExecSettingsDlg));
+    });
+    m_aToolMenus[TMyToolType::mtPhotoVerif] = photoVerif;
+
     QMenu* extTools = NewMenu("menuExtTools");
     for (int i = 0; i < 8; ++i)
         extTools->addAction(m_rActions.Action(static_cast<TMyActionKind>(int(TMyActionKind::maExtTool1) + i)));

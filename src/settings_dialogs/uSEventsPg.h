@@ -1,17 +1,16 @@
 #pragma once
 
 // "Events": the settings dialog's page of the general event filter, a switch and the list of event
-// kinds it lets through (TEvTypesViewData, enabled only while the filter is on). Its rules are
+// kinds it lets through (TEvTypesList, enabled only while the filter is on). Its rules are
 // TSEventsPgData. Main thread only.
 
 #include "settings_dialogs/uSEventsPgData.h"
 #include "settings_dialogs/uSettingsPage.h"
-#include "ui_kit/uEvTypesViewData.h"
+#include "ui_kit/uEvTypesList.h"
 
 class QAction;
 class QCheckBox;
 class QMenu;
-class TListView;
 
 class TfmSEventsPg : public TSettingsPage
 {
@@ -28,21 +27,15 @@ public:
     TSEventsPgData& Data() { return m_oData; }
 
     QCheckBox* chkEventFilter = nullptr;
-    TListView* lvEvents = nullptr;
+    TEvTypesList* lvEvents = nullptr;
     QMenu* pmEvents = nullptr;
     QAction* miCheckAll = nullptr;
     QAction* miUncheckAll = nullptr;
     QAction* miSelectAll = nullptr;
 
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-
 private:
-    void ListClick(const QPoint& APos);
-    void ToggleSelected();
     void ShowMask();
     void UpdateCtrlState();
 
     TSEventsPgData m_oData;
-    TEvTypesViewData m_oVD;
 };

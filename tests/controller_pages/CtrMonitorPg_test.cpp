@@ -6,7 +6,7 @@
 // task..." on two selected key openings opens the task dialog prepared from them; the XLSX and ODS
 // exports, converted by LibreOffice, hold the cells shown.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrMonitorTestUtil.h"
 
 #include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
@@ -38,71 +38,13 @@ namespace {
 
 using C = TEventsColumnId;
 
-const QStringList kKeyEventsEvery200Ms{QStringLiteral("--bank-size"),    QStringLiteral("8192"),
-                                       QStringLiteral("--keys"),         QStringLiteral("4"),
-                                       QStringLiteral("--event-period"), QStringLiteral("200")};
-
-class CtrMonitorPg : public MainWndFixture
+class CtrMonitorPg : public CtrMonitorFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        InstallControllerPages();
-    }
     void TearDown() override
     {
-        MainWndFixture::TearDown();
-        m_oEmu.Stop();
-        for (int i = 0; i < kCtrPageCount; ++i)
-            TfmControllerPg::SetSubPageMaker(i, {});
+        CtrMonitorFixture::TearDown();
         TfmMain::SetAddTaskDlg({});
-    }
-    // The window, the emulator's controller with its monitor on, and the holders of its four keys.
-    TCtrInfo* StartWithEmulator()
-    {
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kKeyEventsEvery200Ms)) << m_oEmu.Error().toStdString();
-        StartAndOpen();
-        TCtrInfo* pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);
-        pCtrI->EnableEventMonitor(true);
-        TFacility* pFac = g_pDbDoc->GetDefFacility(true);
-        const char* const aNames[4] = {"Ann", "Bob", "Cid", "Dee"};
-        for (int k = 0; k < 4; ++k) {
-            TEmployee* pEmp =
-                pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0, nullptr,
-                                  nullptr, nullptr, false, QString(), QString(), QString(), QString());
-            pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, pEmp, nullptr, false,
-                         QStringLiteral("Desk %1").arg(k), 0, -1);
-        }
-        return pCtrI;
-    }
-    // The controller's tab opened and connected, its keys 0 to 3 in cells 0 to 3 of bank 0, the monitor
-    // shown.
-    TfmCtrMonitorPg* OpenMonitor(TCtrInfo* ACtrI)
-    {
-        m_pForm->resize(1000, 600);
-        m_pForm->ConnectPage()->DevWork().OpenCtr(ACtrI, false, true, false);
-        TDocTabData* pTab = m_pForm->DocTabs()->CurrTabData();
-        m_pTab = pTab != nullptr ? qobject_cast<TfmControllerPg*>(pTab->GetView()) : nullptr;
-        EXPECT_NE(m_pTab, nullptr);
-        if (m_pTab == nullptr)
-            return nullptr;
-        EXPECT_NE(ACtrI->m_oCardsDump, nullptr);
-        for (int k = 0; k < 4; ++k) {
-            const int n = ACtrI->AddKey(TKeyNum(0x5A0000 + k), TKeyType::ktSimple, 0, 0);
-            ACtrI->SetKeyBankParams(ACtrI->m_oCardsDump->m_oKeys[n], 0, ckmCell | ckmAccess, k, false, 255);
-        }
-        m_pTab->SelectPage(int(TCtrPageN::cpMonitor));
-        m_pTab->DoCtrConnect();
-        return qobject_cast<TfmCtrMonitorPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpMonitor)).m_pPage);
-    }
-    static int CtrEntries(TfmCtrMonitorPg* APage, TCtrEventType AType)
-    {
-        int n = 0;
-        for (const auto& p : APage->Monitor().Events())
-            if (const TMonCtrEvent* e = AsCtrEvent(*p); e != nullptr && e->m_rInfo.m_nEvType == AType)
-                ++n;
-        return n;
     }
     static int AppEntries(TfmCtrMonitorPg* APage, TAppEventType AType)
     {
@@ -150,8 +92,6 @@ protected:
         return TKeyNum(0x5A0000 + AKey).FormatNumDef(ACtrI->m_pKeyViewFmt, QString());
     }
 
-    TEmuProcess m_oEmu;
-    TfmControllerPg* m_pTab = nullptr;
 };
 
 TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNoted)

@@ -49,7 +49,7 @@ TEST_F(CtrTabActions, EnabledAndCheckedByCommandsFeaturesAndStates)
         {A::maCtrSyncClock, {}, true, true},
         {A::maCtrSyncClock, {}, false, false},
         {A::maRefreshHandbook, {}, false, true},
-        {A::maPhotoVerif, {}, true, false},
+        {A::maPhotoVerif, {}, false, true}, // always: the window follows the monitor without a handle too
     };
     int nCtr = 0;
     for (const Case& c : aCases) {

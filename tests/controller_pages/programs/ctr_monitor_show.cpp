@@ -8,11 +8,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "foundation/uAppSettings.h"
-#include "model/uDbTypesCardsDump.h"
-#include "model/uDbTypesFacPeople.h"
-#include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
-#include "support/EmuCtrRecord.h"
+#include "controller_pages/programs/MonitorShowDoc.h"
 #include "support/gui/ShowOnScreen.h"
 #include "ui_kit/uTableCtrl.h"
 
@@ -59,25 +55,14 @@ int main(int argc, char* argv[])
         g_pDbDoc = &doc;
         doc.SetFileName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Brelvapp_2.db"));
         doc.Open(true);
-        TCtrInfo* pCtrI = NewEmulatorCtrRecord(doc, QStringLiteral("/dev/null"), 8192);
-        pCtrI->EnableEventMonitor(true);
-        TFacility* pFac = doc.GetDefFacility(true);
-        const char* const aNames[4] = {"Ann", "Bob", "Cid", "Dee"};
-        for (int k = 0; k < 4; ++k) {
-            TEmployee* pEmp =
-                pFac->NewEmployee(QString::fromLatin1(aNames[k]), QStringLiteral("Stone"), QString(), 0, nullptr,
-                                  nullptr, nullptr, false, QString(), QString(), QString(), QString());
-            pFac->NewKey(TKeyNum(0x5A0000 + k), false, TKeyType::ktSimple, pEmp, nullptr, false, QString(), 0, -1);
-        }
+        std::array<TEmployee*, 4> aHolders{};
+        TCtrInfo* pCtrI = NewMonitoredCtr(doc, aHolders);
         InstallControllerPages();
         {
             TfmControllerPg page;
             page.Init(TDocTabParam(pCtrI));
             page.OnTabOpen(false);
-            for (int k = 0; k < 4; ++k) {
-                const int n = pCtrI->AddKey(TKeyNum(0x5A0000 + k), TKeyType::ktSimple, 0, 0);
-                pCtrI->SetKeyBankParams(pCtrI->m_oCardsDump->m_oKeys[n], 0, ckmCell | ckmAccess, k, false, 255);
-            }
+            PutKeysInCells(*pCtrI);
             page.SelectPage(int(TCtrPageN::cpMonitor));
             auto* pMon = qobject_cast<TfmCtrMonitorPg*>(page.Pages().Page(int(TCtrPageN::cpMonitor)).m_pPage);
             if (pMon != nullptr) {

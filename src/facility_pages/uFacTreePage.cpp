@@ -1,15 +1,10 @@
 #include "facility_pages/uFacTreePage.h"
 
 #include "facility_pages/uFacilityPg.h"
-#include "main_window/uPageHost.h"
 #include "ui_kit/Zyb.WinApp.h"
-#include "ui_kit/uGuiUtils.h"
-#include "ui_kit/uPathDialog.h"
 #include "ui_kit/uTableCtrl.h"
-#include "ui_kit/uTableMenus.h"
 
 #include <QAction>
-#include <QMenu>
 
 namespace {
 
@@ -17,69 +12,21 @@ using K = TMyActionKind;
 
 } // namespace
 
-TFacTreePage::TFacTreePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFacTablePage(AOwner, AKind)
+TFacTreePage::TFacTreePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFacFilePage(AOwner, AKind)
 {
     lvItems->SetOptions({TTableOption::toTreeMode, TTableOption::toExpColBtn, TTableOption::toHasLines,
                          TTableOption::toAutoAltRowColor});
-    lvItems->SetAcceptFiles(true);
-    lvItems->OnDropFiles = [this](TCustomListView*, const QStringList& AFiles) { DropFiles(AFiles, ShiftHeld()); };
-    const auto action = [this](const char* AName, const QString& ACaption, auto&& AWork) {
-        auto* a = new QAction(ACaption, this);
-        a->setObjectName(QLatin1String(AName));
-        connect(a, &QAction::triggered, this, std::forward<decltype(AWork)>(AWork));
-        return a;
-    };
-    actImportFromCsv = action("actImportFromCsv", tr("Import from CSV..."),
-                              [this] { DoImport(TFacTableFile::ftCsv, ShiftHeld()); });
-    actImportFromMsExcel = action("actImportFromMsExcel", tr("Import from Microsoft Excel..."),
-                                  [this] { DoImport(TFacTableFile::ftExcel, ShiftHeld()); });
-    actImportFromOoCalc = action("actImportFromOoCalc", tr("Import from LibreOffice Calc..."),
-                                 [this] { DoImport(TFacTableFile::ftCalc, ShiftHeld()); });
-    actExportToCsv = action("actExportToCsv", tr("Export to CSV..."), [this] { DoExport(TFacTableFile::ftCsv); });
-    actExportToMsExcel = action("actExportToMsExcel", tr("Export to Microsoft Excel"),
-                                [this] { DoExport(TFacTableFile::ftExcel); });
-    actExportToOoCalc = action("actExportToOoCalc", tr("Export to LibreOffice Calc"),
-                               [this] { DoExport(TFacTableFile::ftCalc); });
 }
 
 TFacTreePage::~TFacTreePage() = default;
-
-void TFacTreePage::AddFileMenus(QMenu* AMenu)
-{
-    QMenu* pImport = AMenu->addMenu(tr("Import"));
-    pImport->setObjectName(QStringLiteral("miImport"));
-    pImport->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
-    QMenu* pExport = AMenu->addMenu(tr("Export"));
-    pExport->setObjectName(QStringLiteral("miExport"));
-    pExport->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
-    AddSortMenu(AMenu);
-}
-
-bool TFacTreePage::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
-{
-    if (AType != TMyToolType::mtImport && AType != TMyToolType::mtExport)
-        return false;
-    const bool fImport = AType == TMyToolType::mtImport;
-    AMenu->clear();
-    if (fImport)
-        AMenu->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
-    else
-        AMenu->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
-    AMenu->setDefaultAction(fImport ? actImportFromCsv : actExportToCsv);
-    return true;
-}
 
 // ---- actions ----
 
 bool TFacTreePage::TreeActionExecute(TMyActionKind AType)
 {
+    if (FileActionExecute(AType))
+        return true;
     switch (AType) {
-    case K::maFileImport:
-        DoImport(TFacTableFile::ftCsv, ShiftHeld());
-        return true;
-    case K::maFileExport:
-        DoExport(TFacTableFile::ftCsv);
-        return true;
     case K::maExpandAll:
     case K::maCollapseAll:
         Guarded([&] { SetAllCollapsed(AType == K::maCollapseAll); });
@@ -98,13 +45,9 @@ bool TFacTreePage::TreeActionExecute(TMyActionKind AType)
 
 bool TFacTreePage::TreeActionUpdate(TMyActionKind AType, QAction* AAction)
 {
+    if (FileActionUpdate(AType, AAction))
+        return true;
     switch (AType) {
-    case K::maFileImport:
-        AAction->setEnabled(true);
-        return true;
-    case K::maFileExport:
-        AAction->setEnabled(ViewData().GetCount() > 0);
-        return true;
     case K::maExpandAll:
     case K::maCollapseAll:
         AAction->setEnabled(HasTopLevelItem());
@@ -117,68 +60,6 @@ bool TFacTreePage::TreeActionUpdate(TMyActionKind AType, QAction* AAction)
     default:
         return false;
     }
-}
-
-// ---- files ----
-
-bool TFacTreePage::DoImport(TFacTableFile AKind, bool AAdd)
-{
-    TPathDialogRequest request;
-    request.nKind = TFileDialogKind::dkOpen;
-    switch (AKind) {
-    case TFacTableFile::ftCsv:
-        request.sFilter = tr("CSV files (*.csv)|*.csv");
-        break;
-    case TFacTableFile::ftExcel:
-        request.sFilter = tr("Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|All files|*.*");
-        break;
-    case TFacTableFile::ftCalc:
-        request.sFilter = tr("LibreOffice Calc files|*.ods;*.xls|All files|*.*");
-        break;
-    case TFacTableFile::ftNone:
-        return false;
-    }
-    const QString sFile = ExecutePathDialogForOne(Host().DialogParent(this), request);
-    if (sFile.isEmpty())
-        return false;
-    StopCellEdit(false);
-    return Guarded([&] { ImportFile(AKind, sFile, !AAdd); });
-}
-
-int TFacTreePage::DropFiles(const QStringList& AFiles, bool AAdd)
-{
-    int nDone = 0;
-    bool fClear = !AAdd;
-    StopCellEdit(false);
-    for (const QString& sFile : AFiles) {
-        const TFacTableFile nKind = FacTableFileOfDropped(sFile);
-        if (nKind == TFacTableFile::ftNone)
-            continue;
-        if (!Guarded([&] { ImportFile(nKind, sFile, fClear); }))
-            break;
-        fClear = false;
-        ++nDone;
-    }
-    return nDone;
-}
-
-std::vector<int> TFacTreePage::ExportColumns() const
-{
-    std::vector<int> a;
-    for (int c = 0; c < lvItems->ColumnCount(); ++c) {
-        const int nTag = lvItems->Column(lvItems->GetColumnOrder(c)).m_nTag;
-        if (nTag > 0)
-            a.push_back(nTag);
-    }
-    return a;
-}
-
-bool TFacTreePage::DoExport(TFacTableFile AKind)
-{
-    QString sFile;
-    if (AKind == TFacTableFile::ftCsv && !ExecuteSaveCsvDialog(sFile, Host().DialogParent(this)))
-        return false;
-    return Guarded([&] { ExportFile(AKind, sFile, ExportColumns()); });
 }
 
 // ---- clicks ----

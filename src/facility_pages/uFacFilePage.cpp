@@ -1,0 +1,149 @@
+#include "facility_pages/uFacFilePage.h"
+
+#include "facility_pages/uFacilityPg.h"
+#include "main_window/uPageHost.h"
+#include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uGuiUtils.h"
+#include "ui_kit/uPathDialog.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <QAction>
+#include <QMenu>
+
+TFacFilePage::TFacFilePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFacTablePage(AOwner, AKind)
+{
+    lvItems->SetAcceptFiles(true);
+    lvItems->OnDropFiles = [this](TCustomListView*, const QStringList& AFiles) { DropFiles(AFiles, ShiftHeld()); };
+    const auto action = [this](const char* AName, const QString& ACaption, auto&& AWork) {
+        auto* a = new QAction(ACaption, this);
+        a->setObjectName(QLatin1String(AName));
+        connect(a, &QAction::triggered, this, std::forward<decltype(AWork)>(AWork));
+        return a;
+    };
+    actImportFromCsv = action("actImportFromCsv", tr("Import from CSV..."),
+                              [this] { DoImport(TFacTableFile::ftCsv, ShiftHeld()); });
+    actImportFromMsExcel = action("actImportFromMsExcel", tr("Import from Microsoft Excel..."),
+                                  [this] { DoImport(TFacTableFile::ftExcel, ShiftHeld()); });
+    actImportFromOoCalc = action("actImportFromOoCalc", tr("Import from LibreOffice Calc..."),
+                                 [this] { DoImport(TFacTableFile::ftCalc, ShiftHeld()); });
+    actExportToCsv = action("actExportToCsv", tr("Export to CSV..."), [this] { DoExport(TFacTableFile::ftCsv); });
+    actExportToMsExcel = action("actExportToMsExcel", tr("Export to Microsoft Excel"),
+                                [this] { DoExport(TFacTableFile::ftExcel); });
+    actExportToOoCalc = action("actExportToOoCalc", tr("Export to LibreOffice Calc"),
+                               [this] { DoExport(TFacTableFile::ftCalc); });
+}
+
+TFacFilePage::~TFacFilePage() = default;
+
+void TFacFilePage::AddFileMenus(QMenu* AMenu)
+{
+    QMenu* pImport = AMenu->addMenu(tr("Import"));
+    pImport->setObjectName(QStringLiteral("miImport"));
+    pImport->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
+    QMenu* pExport = AMenu->addMenu(tr("Export"));
+    pExport->setObjectName(QStringLiteral("miExport"));
+    pExport->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
+    AddSortMenu(AMenu);
+}
+
+bool TFacFilePage::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
+{
+    if (AType != TMyToolType::mtImport && AType != TMyToolType::mtExport)
+        return false;
+    const bool fImport = AType == TMyToolType::mtImport;
+    AMenu->clear();
+    if (fImport)
+        AMenu->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
+    else
+        AMenu->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
+    AMenu->setDefaultAction(fImport ? actImportFromCsv : actExportToCsv);
+    return true;
+}
+
+bool TFacFilePage::FileActionExecute(TMyActionKind AType)
+{
+    switch (AType) {
+    case TMyActionKind::maFileImport:
+        DoImport(TFacTableFile::ftCsv, ShiftHeld());
+        return true;
+    case TMyActionKind::maFileExport:
+        DoExport(TFacTableFile::ftCsv);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFacFilePage::FileActionUpdate(TMyActionKind AType, QAction* AAction)
+{
+    switch (AType) {
+    case TMyActionKind::maFileImport:
+        AAction->setEnabled(true);
+        return true;
+    case TMyActionKind::maFileExport:
+        AAction->setEnabled(ViewData().GetCount() > 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFacFilePage::DoImport(TFacTableFile AKind, bool AAdd)
+{
+    TPathDialogRequest request;
+    request.nKind = TFileDialogKind::dkOpen;
+    switch (AKind) {
+    case TFacTableFile::ftCsv:
+        request.sFilter = tr("CSV files (*.csv)|*.csv");
+        break;
+    case TFacTableFile::ftExcel:
+        request.sFilter = tr("Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|All files|*.*");
+        break;
+    case TFacTableFile::ftCalc:
+        request.sFilter = tr("LibreOffice Calc files|*.ods;*.xls|All files|*.*");
+        break;
+    case TFacTableFile::ftNone:
+        return false;
+    }
+    const QString sFile = ExecutePathDialogForOne(Host().DialogParent(this), request);
+    if (sFile.isEmpty())
+        return false;
+    StopCellEdit(false);
+    return Guarded([&] { ImportFile(AKind, sFile, !AAdd); });
+}
+
+int TFacFilePage::DropFiles(const QStringList& AFiles, bool AAdd)
+{
+    int nDone = 0;
+    bool fClear = !AAdd;
+    StopCellEdit(false);
+    for (const QString& sFile : AFiles) {
+        const TFacTableFile nKind = FacTableFileOfDropped(sFile);
+        if (nKind == TFacTableFile::ftNone)
+            continue;
+        if (!Guarded([&] { ImportFile(nKind, sFile, fClear); }))
+            break;
+        fClear = false;
+        ++nDone;
+    }
+    return nDone;
+}
+
+std::vector<int> TFacFilePage::ExportColumns() const
+{
+    std::vector<int> a;
+    for (int c = 0; c < lvItems->ColumnCount(); ++c) {
+        const int nTag = lvItems->Column(lvItems->GetColumnOrder(c)).m_nTag;
+        if (nTag > 0)
+            a.push_back(nTag);
+    }
+    return a;
+}
+
+bool TFacFilePage::DoExport(TFacTableFile AKind)
+{
+    QString sFile;
+    if (AKind == TFacTableFile::ftCsv && !ExecuteSaveCsvDialog(sFile, Host().DialogParent(this)))
+        return false;
+    return Guarded([&] { ExportFile(AKind, sFile, ExportColumns()); });
+}

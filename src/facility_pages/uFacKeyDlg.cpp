@@ -1,5 +1,7 @@
 #include "facility_pages/uFacKeyDlg.h"
 
+#include "facility_pages/uFacComboObjects.h"
+
 #include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
@@ -33,17 +35,6 @@
 namespace {
 
 using P = TFacKeyDlgData::TParamId;
-
-template <class T> T* ItemObject(const QComboBox* ABox)
-{
-    return static_cast<T*>(ABox->currentData().value<void*>());
-}
-
-template <class T> void SelectObject(QComboBox* ABox, const T* AObj)
-{
-    const int n = ABox->findData(QVariant::fromValue(const_cast<void*>(static_cast<const void*>(AObj))));
-    ABox->setCurrentIndex(n < 0 ? 0 : n);
-}
 
 QFrame* NewShape(QWidget* AParent, const char* AName)
 {
@@ -174,7 +165,7 @@ void TfmFacKeyDlg::CreateControls()
         SetModified();
     });
     connect(cbEmployee, &QComboBox::activated, this, [this] {
-        m_oData.m_pEmployee = ItemObject<TEmployee>(cbEmployee);
+        m_oData.m_pEmployee = ComboItemObject<TEmployee>(cbEmployee);
         SetModified();
     });
     connect(chkAccessRight, &QCheckBox::clicked, this, [this](bool AOn) {
@@ -185,7 +176,7 @@ void TfmFacKeyDlg::CreateControls()
         SetModified();
     });
     connect(cbAccessRight, &QComboBox::activated, this, [this] {
-        m_oData.m_pAccessRight = cbAccessRight->currentIndex() < 0 ? nullptr : ItemObject<TAccessRight>(cbAccessRight);
+        m_oData.m_pAccessRight = cbAccessRight->currentIndex() < 0 ? nullptr : ComboItemObject<TAccessRight>(cbAccessRight);
         SetModified();
     });
     connect(chkArIndividual, &QCheckBox::clicked, this, [this] {
@@ -262,7 +253,7 @@ void TfmFacKeyDlg::SetTriState(QCheckBox* ABox, bool AGreyAllowed, bool AWritten
 
 void TfmFacKeyDlg::SetFormatBox(QComboBox* ABox, const TKeyFormat* AFmt)
 {
-    SelectObject(ABox, AFmt);
+    SelectComboObject(ABox, AFmt);
 }
 
 void TfmFacKeyDlg::LoadControls()
@@ -289,9 +280,9 @@ void TfmFacKeyDlg::LoadControls()
     rgKeyType->SetItemIndex(d.Written(P::piKeyType) ? int(d.m_nKeyType) - 1 : -1);
     chkEmployee->setChecked(d.Written(P::piEmployee));
     grEmployee->UpdateState();
-    SelectObject(cbEmployee, d.m_pEmployee);
+    SelectComboObject(cbEmployee, d.m_pEmployee);
     chkAccessRight->setChecked(d.Written(P::piAccessRight));
-    SelectObject(cbAccessRight, d.m_pAccessRight);
+    SelectComboObject(cbAccessRight, d.m_pAccessRight);
     cbAccessRight->setEnabled(d.Written(P::piAccessRight));
     chkDescription->setChecked(d.Written(P::piDescription));
     grDescription->UpdateState();
@@ -335,7 +326,7 @@ void TfmFacKeyDlg::FormatChosen(int APart)
     if (g_nLockCtrlEvents != 0)
         return;
     QComboBox* pBox = APart == 0 ? cbNumFmt : cbNumFmt2;
-    if (!m_oNum.ChooseFormat(APart, ItemObject<const TKeyFormat>(pBox))) {
+    if (!m_oNum.ChooseFormat(APart, ComboItemObject<const TKeyFormat>(pBox))) {
         TLockCtrlEvents lock;
         SetFormatBox(pBox, m_oNum.PartFmt(APart));
     }

@@ -1,5 +1,7 @@
 #include "facility_pages/uFacKeyDlgData.h"
 
+#include "facility_pages/uFacTreeRules.h"
+
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
@@ -17,17 +19,6 @@ using P = TFacKeyDlgData::TParamId;
 QString TrKeyDlg(const char* AText)
 {
     return QCoreApplication::translate("TfmFacKeyDlg", AText);
-}
-
-void AddRights(const TFacility::TArList& AList, int ALevel, std::vector<std::pair<TAccessRight*, QString>>& VOut)
-{
-    std::vector<TAccessRight*> aLevel(AList.begin(), AList.end());
-    std::stable_sort(aLevel.begin(), aLevel.end(),
-                     [](const TAccessRight* a, const TAccessRight* b) { return a->m_sName < b->m_sName; });
-    for (TAccessRight* p : aLevel) {
-        VOut.emplace_back(p, QString(3 * ALevel, QLatin1Char(' ')) + p->m_sName);
-        AddRights(p->Children(), ALevel + 1, VOut);
-    }
 }
 
 } // namespace
@@ -241,6 +232,6 @@ std::vector<TEmployee*> TFacKeyDlgData::SortedEmployees() const
 std::vector<std::pair<TAccessRight*, QString>> TFacKeyDlgData::IndentedAccessRights() const
 {
     std::vector<std::pair<TAccessRight*, QString>> a;
-    AddRights(m_rFacility.m_oARs, 0, a);
+    FacTreeIndentedNames(m_rFacility.m_oARs, 0, a);
     return a;
 }

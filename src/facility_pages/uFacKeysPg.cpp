@@ -29,8 +29,6 @@ namespace {
 using C = TFacKeyColumnId;
 using K = TMyActionKind;
 
-constexpr int kDescriptionLimit = 16384;
-
 const TKeyFormat* ViewFmt()
 {
     return g_pDbDoc != nullptr ? g_pDbDoc->m_pKeyViewFmt : nullptr;
@@ -39,8 +37,9 @@ const TKeyFormat* ViewFmt()
 } // namespace
 
 TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
-    : TCachedTableSubPage(AOwner, {TMyTableId::mtiFacKeys, TMyToolbarId::mtbiFacKeys, TAppFontElementId::afeTableFacKeys,
-                             HelpContext::hcFacKeys, int(C::fkciNumber)})
+    : TFacRecordPage(AOwner, {TMyTableId::mtiFacKeys, TMyToolbarId::mtbiFacKeys, TAppFontElementId::afeTableFacKeys,
+                             HelpContext::hcFacKeys, int(C::fkciNumber)},
+                     int(C::fkciDescription))
 {
     setObjectName(QStringLiteral("fmFacKeysPg"));
     lvItems->setObjectName(QStringLiteral("lvKeys"));
@@ -54,7 +53,6 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
     lvItems->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
         CellHintShow(AItem, AColumn, CanShow, HintInfo);
     };
-    FollowSelection(kIdleFocusRow);
     CreateFileActions();
     SetSheetApps(DesktopSheetApps());
     CreateMenu();
@@ -92,15 +90,6 @@ void TfmFacKeysPg::CreateMenu()
             menuList->addAction(a);
 }
 
-void TfmFacKeysPg::Init()
-{
-    m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) { ViewUpdateAllView(); };
-    lvItems->SetViewData(m_oViewData.get());
-    InitTable([this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
-                     TMLVEditType& VType) { return EditFind(AFindRow, APrev, ARow, ACol, VType); },
-              [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); });
-}
-
 // ---- the sort and selection of the table page ----
 
 int TfmFacKeysPg::SortValue() const
@@ -123,34 +112,19 @@ int TfmFacKeysPg::SelectedCount() const
     return FacSelectedKeyCount(Facility());
 }
 
-void TfmFacKeysPg::RefreshRows()
+const TFacOwnList<TFacKey>& TfmFacKeysPg::RecList() const
 {
-    m_oViewData->UpdateAllView();
+    return Facility().m_oKeys;
 }
 
-void TfmFacKeysPg::ViewUpdateAllView()
+TFacKey* TfmFacKeysPg::RowRec(int ARow) const
 {
-    lvItems->UpdateView();
-    m_oViewData->RestoreSelect(lvItems);
-    if (m_pFocusKey != nullptr) {
-        if (Facility().m_oKeys.IndexOf(m_pFocusKey) >= 0 && m_pFocusKey->Selected())
-            RaiseIdle(kIdleShowFocusKey);
-        else
-            m_pFocusKey = nullptr;
-    }
-    if (Owner().IsFocusPage(this) && Host().StatusBarActive())
-        UpdateMainStatusBar();
+    return m_oViewData->GetKey(ARow);
 }
 
-void TfmFacKeysPg::ProcessIdleFlags(uint32_t AFlags)
+int TfmFacKeysPg::RecRow(const TFacKey* ARec) const
 {
-    if ((AFlags & kIdleShowFocusKey) != 0 && m_pFocusKey != nullptr) {
-        const int nRow = m_oViewData->FindItemByKey(m_pFocusKey);
-        if (nRow >= 0)
-            lvItems->MakeVisible(nRow);
-    }
-    if ((AFlags & kIdleFocusRow) != 0)
-        m_pFocusKey = m_oViewData->GetKey(lvItems->ItemIndex());
+    return m_oViewData->FindItemByKey(ARec);
 }
 
 // ---- IFacilityTab ----
@@ -191,36 +165,13 @@ bool TfmFacKeysPg::MyActionExecute(TMyActionKind AType)
 
 bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
-    const bool fSel = SelectedCount() > 0;
-    switch (AType) {
-    case K::maEditCut:
-    case K::maEditCopy:
-    case K::maEditChange:
-    case K::maEditDelete:
-        AAction->setEnabled(fSel);
-        return true;
-    case K::maEditPaste: {
-        const TClpbrdDataType n = Host().ClpbrdDataType();
-        AAction->setEnabled(n == TClpbrdDataType::cdtCtrKeys || n == TClpbrdDataType::cdtFacKeys);
+    if (AType == K::maFileImport || AType == K::maFileExport) {
+        AAction->setEnabled(AType == K::maFileImport || m_oViewData->GetCount() > 0);
         return true;
     }
-    case K::maEditClear:
-    case K::maFileExport:
-        AAction->setEnabled(m_oViewData->GetCount() > 0);
-        return true;
-    case K::maEditAdd:
-    case K::maFileImport:
-    case K::maSelectAll:
-    case K::maViewRefresh:
-        AAction->setEnabled(true);
-        return true;
-    case K::maEditTableMode:
-        AAction->setEnabled(lvItems->ItemIndex() >= 0);
-        AAction->setChecked(Editor().Editing());
-        return true;
-    default:
-        return false;
-    }
+    const TClpbrdDataType nClip = Host().ClpbrdDataType();
+    return ListActionUpdate(AType, AAction, SelectedCount() > 0,
+                            nClip == TClpbrdDataType::cdtCtrKeys || nClip == TClpbrdDataType::cdtFacKeys);
 }
 
 bool TfmFacKeysPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
@@ -238,8 +189,7 @@ bool TfmFacKeysPg::DoAddItem()
     TFacKey* pKey = ExecFacKeyDlg(Host(), Facility(), true, Host().DialogParent(this));
     if (pKey == nullptr)
         return false;
-    m_pFocusKey = pKey;
-    RaiseIdle(kIdleShowFocusKey);
+    ShowRecLater(pKey);
     return true;
 }
 
@@ -304,30 +254,6 @@ void TfmFacKeysPg::EditPaste()
         else
             Facility().ImportKeysFromJson(*oJson, nPos);
     });
-}
-
-// ---- the cell editor ----
-
-int TfmFacKeysPg::EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const
-{
-    return FindEditableCell(AFindRow, APrev, ARow, ACol, {{int(C::fkciDescription), TMLVEditType::MLVE_MEMO}},
-                            VEditType);
-}
-
-void TfmFacKeysPg::EditUpdate(bool ASave)
-{
-    TMyListViewEditor& e = Editor();
-    TFacKey* pKey = m_oViewData->GetKey(e.Row());
-    if (pKey == nullptr)
-        return;
-    if (!ASave) {
-        e.SetCellEditValue(pKey->m_sDescription);
-        LimitCellMemo(kDescriptionLimit);
-        lvItems->SetItemIndex(e.Row());
-        return;
-    }
-    if (e.EditModified())
-        Guarded([&] { pKey->SetDescription(e.GetCellEditValue().left(kDescriptionLimit)); });
 }
 
 // ---- clicks and hints ----
@@ -406,17 +332,7 @@ void TfmFacKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo
         g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
 }
 
-// ---- jumps and cards ----
-
-bool TfmFacKeysPg::SelectItemRow(const TFacItemRef& AItem)
-{
-    TFacKey* const* ppKey = std::get_if<TFacKey*>(&AItem);
-    const int nRow = ppKey != nullptr ? m_oViewData->FindItemByKey(*ppKey) : -1;
-    if (nRow < 0)
-        return false;
-    ListViewSelectAndCenter(lvItems, nRow, true);
-    return true;
-}
+// ---- cards ----
 
 bool TfmFacKeysPg::PmInsertCard(const TCardNum& ACard)
 {
@@ -435,14 +351,9 @@ void TfmFacKeysPg::ShowCardKey(const TFacKeyCardResult& AResult)
 {
     if (AResult.m_pKey == nullptr)
         return;
-    m_pFocusKey = AResult.m_pKey;
-    if (AResult.m_fSelectAlone) {
-        const int nRow = m_oViewData->FindItemByKey(AResult.m_pKey);
-        if (nRow >= 0)
-            ListViewSelectAndCenter(lvItems, nRow, true);
-    } else {
-        RaiseIdle(kIdleShowFocusKey);
-    }
+    ShowRecLater(AResult.m_pKey);
+    if (AResult.m_fSelectAlone)
+        SelectItemRow(AResult.m_pKey);
     const TReaderMode nMode = g_pAppSettings->m_nReaderMode;
     if ((nMode == TReaderMode::rmSearch || nMode == TReaderMode::rmAdd) && Owner().IsFocusPage(this))
         lvItems->setFocus();

@@ -18,7 +18,7 @@
 
 class TImageList;
 
-class TfmFacKeysPg : public TCachedTableSubPage<TFacTablePage, TFacKeyViewData>, public ICardTaker, public IFacItemPage
+class TfmFacKeysPg : public TFacRecordPage<TFacTablePage, TFacKeyViewData, TFacKey>, public ICardTaker
 {
     Q_OBJECT
 public:
@@ -26,7 +26,6 @@ public:
     ~TfmFacKeysPg() override;
 
     // IFacilityTab
-    void Init() override;
     void OnAppSettingsChange() override;
     void FacUpdate(TFacUFlags AUpdates) override;
     bool MyActionExecute(TMyActionKind AType) override;
@@ -35,12 +34,10 @@ public:
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
     // ICardTaker
     bool PmInsertCard(const TCardNum& ACard) override;
-    // IFacItemPage
-    bool SelectItemRow(const TFacItemRef& AItem) override;
 
     TFacKeyViewData& KeyViewData() const { return *m_oViewData; }
     TFacility& Facility() const;
-    TFacKey* FocusKey() const { return m_pFocusKey; }
+    TFacKey* FocusKey() const { return FocusRec(); }
 
     bool DoAddItem() override;
     bool DoChangeItem() override;
@@ -79,26 +76,18 @@ protected:
     void SetSortValue(int AValue) override;
     void SetSortColumn(int AColId) override;
     int SelectedCount() const override;
-    void ProcessIdleFlags(uint32_t AFlags) override;
-    void RefreshRows() override;
+    const TFacOwnList<TFacKey>& RecList() const override;
+    TFacKey* RowRec(int ARow) const override;
+    int RecRow(const TFacKey* ARec) const override;
 
 private:
-    enum : uint32_t
-    {
-        kIdleFocusRow = 1,
-        kIdleShowFocusKey = 2
-    };
     void CreateMenu();
     void CreateFileActions();
     // The ids of the table's columns in display order.
     std::vector<TFacKeyColumnId> ExportColumns() const;
-    void ViewUpdateAllView();
     void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
-    int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
-    void EditUpdate(bool ASave);
     void ShowCardKey(const struct TFacKeyCardResult& AResult);
 
     std::unique_ptr<TImageList> m_oImages;
-    TFacKey* m_pFocusKey = nullptr;
     TSheetApps m_oApps;
 };

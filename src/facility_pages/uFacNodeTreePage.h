@@ -69,9 +69,6 @@ public:
     using TColId = typename TBase::TColId;
     using TOps = TFacTreeOps<TNode, TColId>;
 
-    // The longest description the cell editor takes.
-    static constexpr int kDescriptionLimit = 16384;
-
     // AOps: a table that lives as long as the program.
     TFacNodeTreePage(TfmFacilityPg& AOwner, const TTableSubPage::TTableKind& AKind, const TOps& AOps)
         : TBase(AOwner, AKind), m_rOps(AOps)
@@ -94,9 +91,16 @@ public:
     {
         this->m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) { ViewUpdateAllView(); };
         this->lvItems->SetViewData(this->m_oViewData.get());
-        this->InitTable([this](TMyListViewEditor*, bool AFindRow, bool APrev, int ARow, int ACol,
-                               TMLVEditType& VType) { return EditFind(AFindRow, APrev, ARow, ACol, VType); },
-                        [this](TMyListViewEditor*, bool ASave) { EditUpdate(ASave); });
+        this->InitDescriptionTable(
+            int(TVD::kDescriptionColumn),
+            [this](int ARow) -> const QString* {
+                const TNode* p = this->m_oViewData->GetNode(ARow);
+                return p != nullptr ? &p->m_sDescription : nullptr;
+            },
+            [this](int ARow, const QString& AText) {
+                if (TNode* p = this->m_oViewData->GetNode(ARow))
+                    p->SetDescription(AText);
+            });
     }
     void OnAppSettingsChange() override
     {
@@ -119,34 +123,12 @@ public:
     {
         if (this->TreeActionUpdate(AType, AAction))
             return true;
-        const int nSel = SelectedCount();
-        switch (AType) {
-        case K::maEditCut:
-        case K::maEditCopy:
-        case K::maEditDelete:
-            AAction->setEnabled(nSel > 0);
+        if (AType == K::maEditChange) {
+            AAction->setEnabled(SelectedCount() == 1);
             return true;
-        case K::maEditChange:
-            AAction->setEnabled(nSel == 1);
-            return true;
-        case K::maEditPaste:
-            AAction->setEnabled(this->Host().ClpbrdDataType() == m_rOps.m_nClipboard);
-            return true;
-        case K::maEditClear:
-            AAction->setEnabled(this->m_oViewData->GetCount() > 0);
-            return true;
-        case K::maEditAdd:
-        case K::maSelectAll:
-        case K::maViewRefresh:
-            AAction->setEnabled(true);
-            return true;
-        case K::maEditTableMode:
-            AAction->setEnabled(this->lvItems->ItemIndex() >= 0);
-            AAction->setChecked(this->Editor().Editing());
-            return true;
-        default:
-            return false;
         }
+        return this->ListActionUpdate(AType, AAction, SelectedCount() > 0,
+                                      this->Host().ClpbrdDataType() == m_rOps.m_nClipboard);
     }
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override
     {
@@ -380,28 +362,6 @@ private:
         if (p != nullptr && nTag == int(TVD::kDescriptionColumn))
             VCanShow = CellImageCommentHint(this->lvItems, ARow, AColumn, nTag, p->m_sDescription, VInfo);
     }
-    // Only the description is edited in its cell, with the memo editor.
-    int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const
-    {
-        return this->FindEditableCell(AFindRow, APrev, ARow, ACol,
-                                      {{int(TVD::kDescriptionColumn), TMLVEditType::MLVE_MEMO}}, VEditType);
-    }
-    void EditUpdate(bool ASave)
-    {
-        TMyListViewEditor& e = this->Editor();
-        TNode* p = this->m_oViewData->GetNode(e.Row());
-        if (p == nullptr)
-            return;
-        if (!ASave) {
-            e.SetCellEditValue(p->m_sDescription);
-            this->LimitCellMemo(kDescriptionLimit);
-            this->lvItems->SetItemIndex(e.Row());
-            return;
-        }
-        if (e.EditModified())
-            this->Guarded([&] { p->SetDescription(e.GetCellEditValue().left(kDescriptionLimit)); });
-    }
-
     const TOps& m_rOps;
     std::unique_ptr<TImageList> m_oImages;
     // The database id of the node whose row had the focus when the selection last changed; 0 none.

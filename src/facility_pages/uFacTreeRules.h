@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // The nodes a delete of the selected ones removes: each selected node with its whole branch, every
 // node counted once; AOne gets the node when exactly one goes.
@@ -51,6 +54,20 @@ TFacTreePastePlace<TNode> FacTreePastePlace(const TFacOwnList<TNode>& ATop, cons
         return {};
     const TFacOwnList<TNode>& aLevel = AFocused->m_pParent != nullptr ? TNode::ChildrenOf(AFocused->m_pParent) : ATop;
     return {AFocused->m_pParent, aLevel.IndexOf(AFocused)};
+}
+
+// The nodes depth first, each level sorted by name (ordinal, case-sensitive), each name indented by
+// three blanks per level: the lists of the dialogs' drop-down boxes.
+template <class TNode>
+void FacTreeIndentedNames(const TFacOwnList<TNode>& AList, int ALevel, std::vector<std::pair<TNode*, QString>>& VOut)
+{
+    std::vector<TNode*> aLevel(AList.begin(), AList.end());
+    std::stable_sort(aLevel.begin(), aLevel.end(),
+                     [](const TNode* a, const TNode* b) { return a->m_sName < b->m_sName; });
+    for (TNode* p : aLevel) {
+        VOut.emplace_back(p, QString(3 * ALevel, QLatin1Char(' ')) + p->m_sName);
+        FacTreeIndentedNames(TNode::ChildrenOf(p), ALevel + 1, VOut);
+    }
 }
 
 // The table files of a tree page's import and export.

@@ -3,6 +3,7 @@
 #include "app/uAppHelp.h"
 #include "facility_pages/uFacAreasPg.h"
 #include "facility_pages/uFacArsPg.h"
+#include "facility_pages/uFacEmployeesPg.h"
 #include "facility_pages/uFacInfoPg.h"
 #include "facility_pages/uFacKeysPg.h"
 #include "facility_pages/uFacilitiesDlg.h"
@@ -114,6 +115,8 @@ void InstallFacilityPages()
     TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [](IPageHost& AHost) { return new TfmFacilityPg(AHost); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpInfo),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpEmployees),
+                                   [](TfmFacilityPg& AOwner) { return new TfmFacEmployeesPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacKeysPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAreas),

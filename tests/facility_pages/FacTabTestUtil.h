@@ -10,6 +10,40 @@
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uSmartTabs.h"
+#include "ui_kit/uTableCtrl.h"
+
+#include <optional>
+
+// A point of the cell of row ARow in the column of tag ATag where the list reports APart (its check box
+// or its tree button).
+inline std::optional<QPoint> CellPoint(TListView* AList, int ARow, int ATag, THitTest APart)
+{
+    for (int n = 0; n < AList->ColumnCount(); ++n) {
+        if (AList->Column(n).m_nTag != ATag)
+            continue;
+        QRect cell;
+        if (!AList->GetSubItemRect(ARow, n, TDisplayCode::drBounds, cell))
+            return std::nullopt;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            int nRow = -1, nCol = -1;
+            const QPoint pt(x, cell.center().y());
+            if (AList->HitTest(pt.x(), pt.y(), nRow, nCol, false).Contains(APart))
+                return pt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The centre of the cell of row ARow in the column of tag ATag.
+inline std::optional<QPoint> CellCentre(TListView* AList, int ARow, int ATag)
+{
+    for (int n = 0; n < AList->ColumnCount(); ++n) {
+        QRect cell;
+        if (AList->Column(n).m_nTag == ATag && AList->GetSubItemRect(ARow, n, TDisplayCode::drBounds, cell))
+            return cell.center();
+    }
+    return std::nullopt;
+}
 
 class FacTabFixture : public MainWndFixture
 {

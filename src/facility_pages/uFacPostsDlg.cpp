@@ -1,5 +1,6 @@
 #include "facility_pages/uFacPostsDlg.h"
 
+#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"

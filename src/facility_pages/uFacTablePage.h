@@ -62,6 +62,7 @@ public:
     }
 
     TRec* FocusRec() const { return m_pFocusRec; }
+    void RefreshRows() override { this->m_oViewData->UpdateAllView(); }
 
     // IFacilityTab: the view data bound to the table, the table made.
     void Init() override
@@ -133,7 +134,6 @@ protected:
         if ((AFlags & kIdleFocusRow) != 0)
             m_pFocusRec = RowRec(this->lvItems->ItemIndex());
     }
-    void RefreshRows() override { this->m_oViewData->UpdateAllView(); }
 
 private:
     int m_nDescTag;

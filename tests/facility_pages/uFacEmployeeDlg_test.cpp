@@ -125,7 +125,7 @@ TEST_F(FacEmployeeDlgTest, ThreeEmployeesTwoSharingADepartmentGetOnlyTheTickedDe
         }
         if (c.sChoose != nullptr) {
             dlg.cbDepartment->setCurrentIndex(dlg.cbDepartment->findText(QLatin1String(c.sChoose)));
-            emit dlg.cbDepartment->activated(dlg.cbDepartment->currentIndex());
+            Q_EMIT dlg.cbDepartment->activated(dlg.cbDepartment->currentIndex());
         }
         ASSERT_TRUE(dlg.Apply());
         const std::array<TEmployee*, 3> emps{e1, e2, e3};

@@ -256,7 +256,7 @@ TEST_F(FacEmployeesPgTest, TheAddDialogMakesAnEmployeeWithANewPositionShownInThe
         dlg.edtLastName->setModified(true);
         dlg.cbPost->setEditText(QStringLiteral("Courier"));
         dlg.cbDepartment->setCurrentIndex(dlg.cbDepartment->findText(QStringLiteral("Sales")));
-        emit dlg.cbDepartment->activated(dlg.cbDepartment->currentIndex());
+        Q_EMIT dlg.cbDepartment->activated(dlg.cbDepartment->currentIndex());
         KeepScreenshot(&dlg, QStringLiteral("facility_employee_dialog"));
         return dlg.Apply() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });

@@ -6,6 +6,7 @@
 #include "controller_pages/uTzAnalogClock.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uGuiTypes.h"
+#include "foundation/uTextUtils.h"
 #include "model/uDbTypesTzExchange.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
@@ -348,8 +349,7 @@ void TfmTimezoneDlg::UpdateCtrlData()
         edtCvdMax->setValue(d.m_nCvdMax);
     }
     chkDescription->setChecked(d.IsCurrent(TTzParam::piDescription));
-    edtDescription->setPlainText(
-        QString(d.m_rTimeZone.m_sDescription).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    edtDescription->setPlainText(MemoTextFromStored(d.m_rTimeZone.m_sDescription));
     edtDescription->document()->setModified(false);
     UpdateTotals();
     UpdateCtrlState();
@@ -372,9 +372,7 @@ void TfmTimezoneDlg::ReadCtrlData()
     if (m_oData.m_fAntiCovid)
         m_oData.m_nCvdMax = edtCvdMax->value();
     if (edtDescription->document()->isModified()) {
-        // Stored with the CR LF line breaks that the tables split at.
-        m_oData.m_rTimeZone.m_sDescription =
-            edtDescription->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        m_oData.m_rTimeZone.m_sDescription = MemoTextToStored(edtDescription->toPlainText());
         edtDescription->document()->setModified(false);
     }
     m_oData.m_fWriteToCtrNow = chkWriteNow->isChecked();

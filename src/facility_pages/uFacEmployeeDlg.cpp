@@ -11,6 +11,7 @@
 #include "foundation/uReturnCodes.h"
 #include "foundation/uShellUtils.h"
 #include "foundation/uStrUtils.h"
+#include "foundation/uTextUtils.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesFacPeople.h"
@@ -470,7 +471,7 @@ void TfmFacEmployeeDlg::LoadControls()
     chkBirthDateOn->setChecked(d.m_dtBirthDate != 0);
     if (d.m_dtBirthDate != 0)
         dtpBirthDate->setDate(DateTimeToQDateTime(d.m_dtBirthDate).date());
-    edtDescription->setPlainText(d.m_sDescription);
+    edtDescription->setPlainText(MemoTextFromStored(d.m_sDescription));
     edtDescription->document()->setModified(false);
     SelectComboObject(cbDepartment, d.m_pDepartment);
     cbDepartment->setToolTip(d.m_pDepartment != nullptr ? d.m_pDepartment->GetPath() : QString());
@@ -529,7 +530,7 @@ void TfmFacEmployeeDlg::TakeControls()
     if (edtPhoto->isModified())
         d.m_sPhoto = TrimRight(edtPhoto->text());
     if (edtDescription->document()->isModified())
-        d.m_sDescription = Trim(edtDescription->toPlainText());
+        d.m_sDescription = MemoTextToStored(Trim(edtDescription->toPlainText()));
     d.m_dtBirthDate = chkBirthDateOn->isChecked() ? QDateTimeToDateTime(dtpBirthDate->date().startOfDay()) : 0;
     TLockCtrlEvents lock;
     for (QLineEdit* pEdit : {edtLastName, edtFirstName, edtSecondName, edtPhoneNumber,

@@ -109,6 +109,16 @@ bool IsValidEMail(const QString& AText)
                        match.get(), nullptr) >= 0;
 }
 
+QString MemoTextFromStored(const QString& AText)
+{
+    return QString(AText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString MemoTextToStored(const QString& AText)
+{
+    return QString(AText).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 bool IsValidEMailList(const QString& AText)
 {
     const QString sList = Trim(AText);

@@ -27,6 +27,12 @@ bool IsValidEMail(const QString& AText);
 // address; false for empty text, an empty piece, or a comma at either end.
 bool IsValidEMailList(const QString& AText);
 
+// Multi-line descriptions are stored with lines ending in "\r\n" (the tables show a description up to
+// its first "\r" and mark the longer ones); a memo's plain text ends its lines in "\n" and takes a lone
+// "\r" as a line break too. The text a memo shows of a stored one, and the stored form of a memo's text.
+QString MemoTextFromStored(const QString& AText);
+QString MemoTextToStored(const QString& AText);
+
 // ---- Clipboard (needs a QGuiApplication; main thread only) ----
 // AFormat is the MIME type the bytes are kept under (the clipboard formats the program registers).
 

@@ -2,6 +2,7 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uTextUtils.h"
 #include "ui_kit/uTableCtrl.h"
 #include "ui_kit/uTableViewData.h"
 
@@ -246,7 +247,7 @@ QString TMyListViewEditor::GetCellEditValue() const
     case TMLVEditType::MLVE_EDIT:
         return m_oEdit ? m_oEdit->text() : QString();
     case TMLVEditType::MLVE_MEMO:
-        return m_oMemo ? m_oMemo->toPlainText() : QString();
+        return m_oMemo ? MemoTextToStored(m_oMemo->toPlainText()) : QString();
     case TMLVEditType::MLVE_TIME:
         return m_oTimeCtrl ? QLocale().toString(m_oTimeCtrl->time(), LocaleLongTimeFormat()) : QString();
     default:
@@ -263,7 +264,7 @@ void TMyListViewEditor::SetCellEditValue(const QString& Value)
         break;
     case TMLVEditType::MLVE_MEMO:
         if (m_oMemo)
-            m_oMemo->setPlainText(Value);
+            m_oMemo->setPlainText(MemoTextFromStored(Value));
         break;
     case TMLVEditType::MLVE_TIME:
         if (m_oTimeCtrl) {

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -269,11 +270,19 @@ TEST_F(FacEmployeeDlgTest, AWebCamPhotoIsProposedUnderTheFullNameAndKeptRelative
     QString proposed;
     WhenModalShown([&](QWidget* AWidget) {
         auto* live = qobject_cast<TfmLivePhotoDlg*>(AWidget);
-        ASSERT_NE(live, nullptr);
+        // A failure closes the modal window, so that the test goes on to report it.
+        const auto fail = [AWidget](const char* AWhat) {
+            ADD_FAILURE() << AWhat;
+            if (auto* pDlg = qobject_cast<QDialog*>(AWidget))
+                pDlg->reject();
+        };
+        if (live == nullptr || log.pSink == nullptr)
+            return fail("no live-photo dialog with a started camera");
         proposed = live->findChild<QComboBox*>(QStringLiteral("cbFileName"))->currentText();
-        ASSERT_NE(log.pSink, nullptr);
-        log.pSink->setVideoFrame(SolidFrame(320, 240, qRgb(200, 30, 30)));
-        ASSERT_TRUE(WaitFor([&] { return live->Data().FrameArrived(); }));
+        // The camera runs in its current format (no mode chosen): frames of another size are dropped.
+        log.pSink->setVideoFrame(SolidFrame(800, 600, qRgb(200, 30, 30)));
+        if (!WaitFor([&] { return live->Data().FrameArrived(); }))
+            return fail("no frame arrived");
         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
     });
     dlg.TakeWebCamPhoto();

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -47,6 +48,15 @@ protected:
         m_pForm->OpenFacility(0);
         CurrentPage()->SelectPage(int(TFacPageN::fpEmployees));
         return qobject_cast<TfmFacEmployeesPg*>(CurrentPage()->Pages().Page(int(TFacPageN::fpEmployees)).m_pPage);
+    }
+    // Shows columns the table hides by default (the full name, the photo), as the column settings do.
+    static void ShowColumns(TfmFacEmployeesPg& APage, std::initializer_list<C> AColumns)
+    {
+        auto& aColumns = g_pAppSettings->m_aTables[TMyTableId::mtiFacEmps].m_aColumns;
+        for (C nCol : AColumns)
+            aColumns[size_t(nCol) - 1].SetVisible(true);
+        APage.EmpViewData().UpdateColumnState(APage.List(), false);
+        APage.RefreshRows();
     }
     TEmployee* AddEmp(const QString& AFirst, const QString& ALast, const QString& APhoto = QString())
     {
@@ -79,6 +89,8 @@ TEST_F(FacEmployeesPgTest, TheTableShowsTheEmployeesAndTheNumberSearchTestsTheRo
     AddEmp(QStringLiteral("Cy"), QStringLiteral("Cole"));
     EXPECT_EQ(list->GetItemCount(), 3);
     TFacEmpViewData& vd = page->EmpViewData();
+    EXPECT_TRUE(vd.Item(1).m_aText[size_t(C::feciFullName)].isEmpty()) << "a hidden column is not filled";
+    ShowColumns(*page, {C::feciFullName});
     EXPECT_EQ(vd.Item(1).m_aText[size_t(C::feciFullName)], QStringLiteral("Burr Bob"));
     struct TCase
     {
@@ -213,7 +225,7 @@ TEST_F(FacEmployeesPgTest, ThePhotoCellShowsItsImageOnlyForAFileAndItsHintListsT
     AddEmp(QStringLiteral("Bob"), QStringLiteral("Burr"), QStringLiteral("missing.jpg"));
     TFacKey* key = AddKey("0000000000A1", ann);
     g_pAppSettings->m_fShowPhotoHint = true;
-    page->RefreshRows();
+    ShowColumns(*page, {C::feciPhoto});
     TFacEmpViewData& vd = page->EmpViewData();
     EXPECT_EQ(vd.Item(0).m_aImg[size_t(C::feciPhoto)], 1);
     EXPECT_EQ(vd.Item(1).m_aImg[size_t(C::feciPhoto)], -1) << "no file";
@@ -230,13 +242,25 @@ TEST_F(FacEmployeesPgTest, TheCellEditorTakesTheWholeDescription)
     TfmFacEmployeesPg* page = StartOnEmployees();
     ASSERT_NE(page, nullptr);
     TEmployee* ann = AddEmp(QStringLiteral("Ann"), QStringLiteral("Ames"));
-    ann->SetDescription(QStringLiteral("first\rsecond"));
+    ann->SetDescription(QStringLiteral("first\r\nsecond"));
     ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() == 1; }));
     EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(C::feciDescription)], QStringLiteral("first"));
     page->List()->SetItemIndex(0);
     ASSERT_TRUE(page->EditTableMode());
     TMyListViewEditor& editor = page->Editor();
-    EXPECT_EQ(editor.GetCellEditValue(), QStringLiteral("first\rsecond"));
+    const QPlainTextEdit* memo = editor.MemoCtrl();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->blockCount(), 2) << "two lines, no empty one between";
+    EXPECT_EQ(editor.GetCellEditValue(), QStringLiteral("first\r\nsecond"));
+    // A line added in the memo is stored with the same line breaks, so the table still shows the first.
+    editor.SetCellEditValue(QStringLiteral("first\nsecond\nthird"));
+    editor.SetEditModified(true);
+    ASSERT_TRUE(page->EditTableMode());
+    EXPECT_EQ(ann->m_sDescription, QStringLiteral("first\r\nsecond\r\nthird"));
+    ASSERT_TRUE(WaitIdle([&] {
+        return page->EmpViewData().Item(0).m_aText[size_t(C::feciDescription)] == QStringLiteral("first");
+    }));
+    ASSERT_TRUE(page->EditTableMode());
     editor.SetCellEditValue(QString(20000, QLatin1Char('x')));
     editor.SetEditModified(true);
     ASSERT_TRUE(page->EditTableMode());

@@ -164,8 +164,11 @@ TEST_F(FacPostsDlgTest, ARenamedRowMovesToItsPlaceWhileTyped)
     m_pFac->NewPost(QStringLiteral("Clerk"));
     m_pFac->NewPost(QStringLiteral("Manager"));
     TfmFacPostsDlg& dlg = Open();
+    // The title edit takes the focus as the window's first field, its text selected: Home first, so that
+    // the typing goes before the title rather than replacing it.
+    QTest::keyClick(dlg.edtTitle, Qt::Key_Home);
     QTest::keyClicks(dlg.edtTitle, QStringLiteral("Z"));
-    EXPECT_EQ(CopyTitles(), (QStringList{"Clerk", "Manager", "AccountantZ"}));
+    EXPECT_EQ(CopyTitles(), (QStringList{"Clerk", "Manager", "ZAccountant"}));
     EXPECT_EQ(dlg.CurSel(), 2) << "the selection follows the row";
     EXPECT_EQ(dlg.lvPosts->ItemIndex(), 2);
     EXPECT_TRUE(dlg.btnApply->isEnabled());

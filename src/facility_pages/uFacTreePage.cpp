@@ -14,8 +14,12 @@ using K = TMyActionKind;
 
 TFacTreePage::TFacTreePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFacFilePage(AOwner, AKind)
 {
-    lvItems->SetOptions({TTableOption::toTreeMode, TTableOption::toExpColBtn, TTableOption::toHasLines,
-                         TTableOption::toAutoAltRowColor});
+    // Added to the file page's options, which take dropped files.
+    TTableOptions nOptions = lvItems->Options();
+    for (TTableOption n : {TTableOption::toTreeMode, TTableOption::toExpColBtn, TTableOption::toHasLines,
+                           TTableOption::toAutoAltRowColor})
+        nOptions.Include(n);
+    lvItems->SetOptions(nOptions);
 }
 
 TFacTreePage::~TFacTreePage() = default;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The running main window with the facility tab installed, for the facility pages' tests: the
-// document's facilities made anew, the current facility page, and every maker the tests set undone.
+// document's facilities made anew, the current facility page, and every maker the tests set undone;
+// points of a table's cells to click with the mouse and files dropped on a table.
 
 #include "main_window/MainWndTestUtil.h"
 
@@ -11,6 +12,12 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/uSmartTabs.h"
 #include "ui_kit/uTableCtrl.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -43,6 +50,24 @@ inline std::optional<QPoint> CellCentre(TListView* AList, int ARow, int ATag)
             return cell.center();
     }
     return std::nullopt;
+}
+
+// Drags AFiles onto the list's rows and drops them; whether the list took the drag.
+inline bool DropFilesOnList(TListView* AList, const QStringList& AFiles)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& s : AFiles)
+        urls << QUrl::fromLocalFile(s);
+    mime.setUrls(urls);
+    const QPointF pt(20, 20);
+    QDragEnterEvent enter(pt.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(AList->viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(pt, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(AList->viewport(), &drop);
+    return true;
 }
 
 class FacTabFixture : public MainWndFixture

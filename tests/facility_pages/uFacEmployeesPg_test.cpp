@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -324,15 +323,8 @@ TEST_F(FacEmployeesPgTest, TheCsvExportConvertedByLibreOfficeAndDroppedOnTheTabl
 
     Fac(0)->ClearEmployees();
     AddEmp(QStringLiteral("Zed"), QStringLiteral("Zane"));
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(ods)});
     TListView* list = page->List();
-    const QPointF pt(20, 20);
-    QDragEnterEvent enter(pt.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(pt, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_TRUE(DropFilesOnList(list, {ods}));
     EXPECT_EQ(Names(), (QStringList{"Ames Ann", "Burr Bob"})) << "the list replaced without Shift";
     ASSERT_NE(Fac(0)->m_oEmps[0]->m_pPost, nullptr);
     EXPECT_EQ(Fac(0)->m_oEmps[0]->m_pPost->m_sTitle, QStringLiteral("Driver"));

@@ -132,6 +132,27 @@ TEST(TextUtils, IsValidEMailList)
         EXPECT_EQ(IsValidEMailList(c.text), c.valid) << c.text;
 }
 
+TEST(TextUtils, MemoTextAndTheStoredLineBreaks)
+{
+    const struct
+    {
+        const char* stored;
+        const char* memo;   // what the memo is given
+        const char* stored2; // its text stored again
+    } cases[] = {
+        {"one", "one", "one"},
+        {"first\r\nsecond\r\n", "first\nsecond\n", "first\r\nsecond\r\n"},
+        // A lone CR is a line break to the memo too, which gives it back as LF.
+        {"first\rsecond", "first\rsecond", "first\r\nsecond"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemoTextFromStored(QString::fromLatin1(c.stored)), QString::fromLatin1(c.memo)) << c.stored;
+        const QString sBack = QString::fromLatin1(c.memo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(MemoTextToStored(sBack), QString::fromLatin1(c.stored2)) << c.stored;
+    }
+}
+
 class Clipboard : public ::testing::Test
 {
 protected:

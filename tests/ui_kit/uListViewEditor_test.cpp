@@ -199,7 +199,7 @@ TEST_F(EditorTest, MemoTakesShiftEnterAsALineBreak)
     EXPECT_TRUE(ed.Editing());
     QTest::keyClick(m, Qt::Key_Return);
     EXPECT_FALSE(ed.Editing());
-    EXPECT_EQ(d.m_aItems[1].sName, "Row 00001\nsecond");
+    EXPECT_EQ(d.m_aItems[1].sName, "Row 00001\r\nsecond") << "stored with the descriptions' line breaks";
 }
 
 TEST_F(EditorTest, WithoutUpdateHandlerTheItemsSubItemIsEdited)

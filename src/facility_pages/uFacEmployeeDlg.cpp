@@ -133,11 +133,11 @@ void TfmFacEmployeeDlg::CreatePhotoEdit()
         {tr("Browse..."), [this] { BrowsePhoto(); }},
         {tr("Show in Explorer"), [this] { ShowPhotoInExplorer(); }}};
     int nImage = 0;
-    for (const auto& [sHint, fnClick] : aButtons) {
+    for (const auto& button : aButtons) {
         TEditToolButton* pButton = edtPhoto->Buttons().Add();
         pButton->SetImageIndex(nImage++);
-        pButton->SetHint(sHint);
-        pButton->OnClick = [fnClick](QObject*) { fnClick(); };
+        pButton->SetHint(button.first);
+        pButton->OnClick = [fnClick = button.second](QObject*) { fnClick(); };
         pButton->SetVisible(true);
     }
     edtPhoto->Buttons()[kPhotoWebCam]->SetEnabled(g_pApp != nullptr && g_pApp->m_fWebCamPresent);

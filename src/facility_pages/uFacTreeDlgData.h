@@ -27,7 +27,9 @@ public:
     {
         piName,
         piParent,
-        piDescription
+        piDescription,
+        // A department's access right (the other kinds have none).
+        piAccessRight
     };
     using TParamIds = TSet<TParamId, 8>;
 
@@ -212,10 +214,12 @@ protected:
     virtual void SetAllSelected(bool ASelected) = 0;
     // A new node with m_sName and m_sDescription below m_pParentItem, at the end of its level.
     virtual TNode* NewNode() = 0;
-    // The edited node's name, base and description (and what the kind adds).
+    // The edited node's name, base and description (and what the kind adds); a kind whose node takes
+    // more values (a department's access right) writes them itself.
     virtual void SetNodeProperties(TNode* ANode, const QString& AName, TNode* AParent, const QString& ADescription)
     {
-        ANode->SetProperties(AName, AParent, ADescription);
+        if constexpr (requires { ANode->SetProperties(AName, AParent, ADescription); })
+            ANode->SetProperties(AName, AParent, ADescription);
     }
     // The kind's own values: taken from each edited node as the dialog opens (AFirst for the first),
     // written to the node made, to the one node edited and to each of several nodes edited.

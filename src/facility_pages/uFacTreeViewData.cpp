@@ -6,16 +6,30 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Where the first line ends: descriptions typed in the program's text boxes break lines with LF,
+// imported ones may break them with CR.
+qsizetype FirstLineEnd(const QString& AText)
+{
+    for (qsizetype i = 0; i < AText.size(); ++i)
+        if (AText[i] == QLatin1Char('\r') || AText[i] == QLatin1Char('\n'))
+            return i;
+    return -1;
+}
+
+} // namespace
+
 QString FacTreeFirstLine(const QString& AText)
 {
-    const qsizetype n = AText.indexOf(QLatin1Char('\r'));
+    const qsizetype n = FirstLineEnd(AText);
     return n < 0 ? AText : AText.left(n);
 }
 
 int8_t FacTreeDescriptionImage(const QString& AText)
 {
     const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-    return fHint && AText.contains(QLatin1Char('\r')) ? 0 : -1;
+    return fHint && FirstLineEnd(AText) >= 0 ? 0 : -1;
 }
 
 TFacTableFile FacTableFileOfDropped(const QString& AFileName)

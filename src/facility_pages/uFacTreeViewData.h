@@ -14,7 +14,7 @@
 
 #include <QString>
 
-// The text of a description cell: up to its first CR.
+// The text of a description cell: up to its first line break (CR or LF).
 QString FacTreeFirstLine(const QString& AText);
 // The comment image of a description cell (image 0 of the table images) when the description has more
 // than one line and the settings show comment hints; -1 otherwise.

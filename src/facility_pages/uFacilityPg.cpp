@@ -3,6 +3,7 @@
 #include "app/uAppHelp.h"
 #include "facility_pages/uFacAreasPg.h"
 #include "facility_pages/uFacArsPg.h"
+#include "facility_pages/uFacDepartmentsPg.h"
 #include "facility_pages/uFacEmployeesPg.h"
 #include "facility_pages/uFacInfoPg.h"
 #include "facility_pages/uFacKeysPg.h"
@@ -115,6 +116,8 @@ void InstallFacilityPages()
     TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [](IPageHost& AHost) { return new TfmFacilityPg(AHost); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpInfo),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
+    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpDepartments),
+                                   [](TfmFacilityPg& AOwner) { return new TfmFacDepartmentsPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpEmployees),
                                    [](TfmFacilityPg& AOwner) { return new TfmFacEmployeesPg(AOwner); });
     TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),

@@ -5,13 +5,11 @@
 // holds the edited area).
 
 #include "FacAreaTestUtil.h"
+#include "FacTreeRulesTestUtil.h"
 
 #include "facility_pages/uFacAreaDlgData.h"
 #include "facility_pages/uFacAreaViewData.h"
 #include "facility_pages/uFacAreasPg.h"
-#include "ui_kit/uTableCtrl.h"
-
-#include <QAbstractItemModelTester>
 
 namespace {
 
@@ -29,53 +27,17 @@ protected:
         m_oDoc = MakeFacAreaDoc(*m_pDoc);
     }
     TFacility& Site() const { return *m_oDoc.m_pSite; }
-    // The table's rows as "level name button connector".
-    static QStringList Rows(TFacAreaViewData& AData)
-    {
-        QStringList a;
-        for (int i = 0; i < AData.GetCount(); ++i) {
-            const int nLevel = AData.Rows().Rec(i).m_nLevel;
-            a << QStringLiteral("%1 %2 %3 %4")
-                     .arg(nLevel)
-                     .arg(AData.GetArea(i)->m_sName)
-                     .arg(AData.Rows().ExpColImage(i))
-                     .arg(int(AData.Rows().Line(i, nLevel)));
-        }
-        return a;
-    }
+    static QStringList Rows(TFacAreaViewData& AData) { return FacTreeRowTexts(AData); }
     // The table of AFac shown by a list of its own (new ones for each call, kept to the test's end).
-    TFacAreaViewData& Table(TFacility& AFac)
-    {
-        TFacAreaViewData* data = m_aTables.emplace_back(std::make_unique<TFacAreaViewData>(AFac)).get();
-        TListView* list = m_aLists.emplace_back(std::make_unique<TListView>()).get();
-        data->OnUpdateAllView = [list](TVirtualListViewData*) { list->UpdateView(); };
-        list->SetViewData(data);
-        data->UpdateColumnState(list, false);
-        m_aTesters.push_back(std::make_unique<QAbstractItemModelTester>(
-            list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        return *data;
-    }
-    static QStringList Texts(const std::vector<TFacAreaDlgData::TBaseItem>& AItems)
-    {
-        QStringList s;
-        for (const auto& i : AItems)
-            s << i.m_sText;
-        return s;
-    }
+    TFacAreaViewData& Table(TFacility& AFac) { return m_oTables.Table(AFac); }
+    static QStringList Texts(const std::vector<TFacAreaDlgData::TBaseItem>& AItems) { return FacTreeBaseTexts(AItems); }
     static TFacAreaDlgData::TConfirmReplace Answer(bool AYes, QStringList* VAsked = nullptr)
     {
-        return [AYes, VAsked](const QString& AText) {
-            if (VAsked)
-                *VAsked << AText;
-            return AYes;
-        };
+        return FacTreeAnswer(AYes, VAsked);
     }
 
     TFacAreaDoc m_oDoc;
-    // Freed in reverse: the testers, then the lists, then the tables they show.
-    std::vector<std::unique_ptr<TFacAreaViewData>> m_aTables;
-    std::vector<std::unique_ptr<TListView>> m_aLists;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_aTesters;
+    TFacTreeTables<TFacAreaViewData> m_oTables;
 };
 
 // ---- the tree table ----

@@ -68,7 +68,7 @@ protected:
         QStringList a;
         TFacDepViewData& data = APage->DepViewData();
         for (int i = 0; i < APage->List()->GetItemCount(); ++i) {
-            const TListRowData row = APage->List()->FetchRow(i);
+            const TListItem& row = APage->List()->FetchRow(i);
             a << QStringLiteral("%1 %2 %3 %4")
                      .arg(data.Rows().Rec(i).m_nLevel)
                      .arg(row.CellText(0), row.CellText(1), row.CellText(2))
@@ -210,6 +210,8 @@ TEST_F(FacDepartmentsPgTest, CtrlClicksJumpToTheEmployeesAndTheAccessRightAndThe
     TKeyNum num;
     num.TryParseHexHL(QStringLiteral("0000AB12CD34"));
     Site().NewKey(num, false, TKeyType::ktSimple, m_oDoc.m_aSiteEmps[0], nullptr, false, QString(), 0, -1);
+    for (auto& column : g_pAppSettings->m_aTables[TMyTableId::mtiFacKeys].m_aColumns)
+        column.SetVisible(true);
     CurrentPage()->SelectPage(int(TFacPageN::fpKeys));
     auto* keys = qobject_cast<TfmFacKeysPg*>(CurrentPage()->Pages().Page(int(TFacPageN::fpKeys)).m_pPage);
     ASSERT_NE(keys, nullptr);
@@ -311,7 +313,7 @@ TEST_F(FacDepartmentsPgTest, DepartmentsCopiedFromAnotherFacilityPasteBesideTheF
     TDepartment* office = NewDep(QStringLiteral("Office"));
     TDepartment* hall = NewDep(QStringLiteral("Hall"), office);
     NewDep(QStringLiteral("Kitchen"), office);
-    NewDep(QStringLiteral("Team"), m_oDoc.m_pSales)->m_pFacility = m_oDoc.m_pBranch;
+    m_oDoc.m_pBranch->NewDepartment(QStringLiteral("Team"), QString(), false, m_oDoc.m_pSales, nullptr, -1);
     // Copied on the other facility's page.
     m_pForm->OpenFacility(1);
     TfmFacDepartmentsPg* branch = DepsPage();
@@ -333,6 +335,8 @@ TEST_F(FacDepartmentsPgTest, DepartmentsCopiedFromAnotherFacilityPasteBesideTheF
     EXPECT_EQ(office->m_oDeps[1], hall);
     EXPECT_TRUE(pasted->Selected());
     EXPECT_FALSE(hall->Selected());
+    ASSERT_EQ(pasted->m_oDeps.Count(), 1) << "the whole branch";
+    EXPECT_EQ(pasted->m_oDeps[0]->m_sName, QStringLiteral("Team"));
     EXPECT_EQ(pasted->m_nEmployees, 0) << "employees stay with the copied department";
     EXPECT_EQ(m_oDoc.m_pSales->m_nEmployees, 1);
     EXPECT_EQ(Site().m_oDepMap.value(pasted->m_nDbRecId), pasted);

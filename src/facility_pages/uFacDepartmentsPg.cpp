@@ -95,8 +95,11 @@ bool TfmFacDepartmentsPg::RowCellClicked(int ARow, int ATag, Qt::KeyboardModifie
 
 void TfmFacDepartmentsPg::ShowDepEmployees(const TDepartment& ADep)
 {
-    if (SelectDepEmployees(Facility(), ADep) != nullptr)
-        Owner().SelectPage(int(TFacPageN::fpEmployees));
+    if (SelectDepEmployees(Facility(), ADep) == nullptr)
+        return;
+    Owner().SelectPage(int(TFacPageN::fpEmployees));
+    if (auto* pEmps = qobject_cast<TTableSubPage*>(Owner().Pages().Page(int(TFacPageN::fpEmployees)).m_pPage))
+        pEmps->ShowModelSelection();
 }
 
 TDepartment* TfmFacDepartmentsPg::ExecDialog(bool ACreateMode, TDepartment* AParent, bool APresetParent)

@@ -164,6 +164,17 @@ bool TTableSubPage::EditTableMode()
     return nRow >= 0 && m_oLvEditor->TryStartCellEdit(nRow, -1);
 }
 
+void TTableSubPage::ShowModelSelection()
+{
+    ViewData().RestoreSelect(lvItems);
+    for (int i = 0; i < lvItems->GetItemCount(); ++i)
+        if (lvItems->IsRowSelected(i)) {
+            lvItems->MakeVisible(i);
+            break;
+        }
+    lvItems->setFocus();
+}
+
 bool TTableSubPage::CellClicked(const QPoint&, Qt::KeyboardModifiers)
 {
     return false;

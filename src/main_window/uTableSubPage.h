@@ -62,6 +62,10 @@ public:
     // Whether the tab is current and shows this page.
     bool IsFocusPage() const;
 
+    // The rows selected as the model's selection bits say, the first of them brought into view and the
+    // table focused (a jump from another page that selected its items in the model).
+    void ShowModelSelection();
+
     // Whether Shift is held now (delete and clear skip their question, import adds).
     static bool ShiftHeld();
     // The delete question under cfDeleteItem unless AForce; true to go on.

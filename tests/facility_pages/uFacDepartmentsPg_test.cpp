@@ -216,6 +216,10 @@ TEST_F(FacDepartmentsPgTest, CtrlClicksJumpToTheEmployeesAndTheAccessRightAndThe
     auto* keys = qobject_cast<TfmFacKeysPg*>(CurrentPage()->Pages().Page(int(TFacPageN::fpKeys)).m_pPage);
     ASSERT_NE(keys, nullptr);
     ASSERT_TRUE(WaitIdle([&] { return keys->List()->isVisible() && keys->List()->GetItemCount() == 1; }));
+    // A table page shows what the model selects, as the employees page does after the count's jump.
+    Site().m_oKeys[0]->SetSelected(true);
+    keys->ShowModelSelection();
+    EXPECT_TRUE(keys->List()->IsRowSelected(0));
     const std::optional<QPoint> dep = CellCentre(keys->List(), 0, int(TFacKeyColumnId::fkciDepartment));
     ASSERT_TRUE(dep.has_value());
     QTest::mouseClick(keys->List()->viewport(), Qt::LeftButton, Qt::ControlModifier, *dep);

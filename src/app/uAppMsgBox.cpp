@@ -37,6 +37,7 @@ TMsgBoxResult EscapeAnswer(TMsgBoxButtons AButtons)
     case TMsgBoxButtons::OkCancel:
     case TMsgBoxButtons::YesNoCancel:
     case TMsgBoxButtons::YesNoNoToAllCancel:
+    case TMsgBoxButtons::YesNoCancelNoToAllYesToAll:
         return TMsgBoxResult::Cancel;
     case TMsgBoxButtons::YesNo:
         return TMsgBoxResult::No;

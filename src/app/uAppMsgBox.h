@@ -23,7 +23,8 @@ enum class TMsgBoxButtons : uint8_t
     OkCancel,
     YesNo,
     YesNoCancel,
-    YesNoNoToAllCancel // the save question when several documents close
+    YesNoNoToAllCancel,       // the save question when several documents close
+    YesNoCancelNoToAllYesToAll // the rewrite question of the key export into the Korvo database
 };
 
 enum class TMsgBoxResult : uint8_t
@@ -32,7 +33,8 @@ enum class TMsgBoxResult : uint8_t
     Cancel,
     Yes,
     No,
-    NoToAll // only where a question offers it (the save question of several documents)
+    NoToAll, // only where a question offers it (the save question of several documents)
+    YesToAll // likewise
 };
 
 using TMsgBoxHandler = std::function<TMsgBoxResult(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButtons AButtons)>;

@@ -135,23 +135,6 @@ void TfmCtrKeysPg::CreateActions()
     UpdateActions();
 }
 
-// The export items of the menu: their work is not built yet.
-namespace {
-
-QMenu* DisabledItemsMenu(QAction* AParent, QWidget* AOwner, const QStringList& ACaptions, int ASeparatorAfter)
-{
-    auto* pMenu = new QMenu(AOwner);
-    for (int i = 0; i < ACaptions.size(); ++i) {
-        pMenu->addAction(ACaptions[i])->setEnabled(false);
-        if (i + 1 == ASeparatorAfter)
-            pMenu->addSeparator();
-    }
-    AParent->setMenu(pMenu);
-    return pMenu;
-}
-
-} // namespace
-
 void TfmCtrKeysPg::CreateMenu()
 {
     menuList->addAction(PageAction(KA::ckaNew));
@@ -164,12 +147,7 @@ void TfmCtrKeysPg::CreateMenu()
         menuList->addAction(PageAction(a));
     menuList->addSeparator();
     CreateImportActions();
-    DisabledItemsMenu(PageAction(KA::ckaExport), this,
-                      {tr("Export to CSV file..."), tr("Export to Microsoft Excel"),
-                       tr("Export to Microsoft Excel file..."), tr("Export to LibreOffice Calc"),
-                       tr("Export to LibreOffice Calc file..."), tr("Export to JSON file..."),
-                       tr("Export to Korvo database…"), tr("Export to BaseQ7T database...")},
-                      0);
+    CreateExportMenu();
     menuList->addAction(PageAction(KA::ckaImport));
     menuList->addAction(PageAction(KA::ckaExport));
     menuList->addSeparator();
@@ -214,6 +192,7 @@ void TfmCtrKeysPg::UpdateActions()
         if (r.fCheckable)
             m_aActions[i]->setChecked(r.fChecked);
     }
+    UpdateExportActions(s.nRows);
 }
 
 // ---- ICtrDocTab ----
@@ -308,6 +287,11 @@ bool TfmCtrKeysPg::MyActionExecute(TMyActionKind AType)
         DoToggleKeyShowCells();
         return true;
     }
+    if (AType == K::maFileExport) {
+        if (m_oViewData->GetCount() > 0)
+            DoExport(TCtrKeyExportKind::ckeCtrKeyExportUndef);
+        return true;
+    }
     // Handled only when an edit was open or could start.
     if (AType == K::maEditTableMode)
         return EditTableMode();
@@ -317,7 +301,7 @@ bool TfmCtrKeysPg::MyActionExecute(TMyActionKind AType)
         FileImport();
         return true;
     }
-    // Export, not built yet, is handled (and disabled); other kinds are not the page's.
+    // Other kinds are not the page's.
     return AType != K::maQuickSearch && CtrKeysMainActionState(AType, PageState()).has_value();
 }
 
@@ -340,6 +324,8 @@ bool TfmCtrKeysPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
 {
     if (AType == TMyToolType::mtImport)
         return UpdateMyToolImportMenu(AMenu);
+    if (AType == TMyToolType::mtExport)
+        return UpdateMyToolExportMenu(AMenu);
     const std::vector<TKeyTransfer> aItems = KeyTransferMenu(AType);
     if (aItems.empty())
         return false;

@@ -9,9 +9,10 @@
 // the key dialog, deleted and cleared (per bank in entry/exit mode), their flags switched by clicks,
 // holders and descriptions edited in their cells, all changes undone, duplicates selected, cut, copied
 // and pasted, and cards presented in reader mode searched, added, removed or updated; keys imported
-// from files, another controller, the facility or generated (uCtrKeysImport.h, uGenDbParamDlg.h). The
-// export menu is not built yet: its actions stay disabled. The rules live in uCtrKeysPgRules.h,
-// uCtrKeyEdit.h and uCtrKeyDrop.h. Main thread only.
+// from files, another controller, the facility or generated (uCtrKeysImport.h, uGenDbParamDlg.h) and
+// exported to tables, JSON, the external Korvo key database and a BaseQ7T key base
+// (CtrKeysPgExport.cpp over uCtrKeysExport.h). The rules live in uCtrKeysPgRules.h, uCtrKeyEdit.h,
+// uCtrKeyDrop.h and uCtrKeysExport.h. Main thread only.
 
 #include "controller_pages/uCtrDocTab.h"
 #include "controller_pages/uCtrKeyViewData.h"
@@ -81,6 +82,14 @@ public:
     QAction* ImportAction(TCtrKeyImportKind AKind) const;
     bool UpdateMyToolImportMenu(QMenu* AMenu);
 
+    // Key export to AKind (ckeCtrKeyExportUndef: the remembered target): the save dialog for a file
+    // kind, the export, the target remembered; false when nothing was remembered or the dialog was
+    // cancelled. ExportKeysWithProgress runs one export in the progress dialog; false when it failed
+    // (told in an error box) or was stopped.
+    bool DoExport(TCtrKeyExportKind AKind);
+    bool ExportKeysWithProgress(TCtrKeyExportKind AKind, const QString& AFileName);
+    QAction* ExportAction(TCtrKeyExportKind AKind) const { return m_aExportActions[size_t(AKind)]; }
+
     // Key editing: the key dialog for a new key (preset with the focused free cell of the cell view) or
     // the selected keys; delete and clear (AForce: no question); the clipboard.
     bool DoAddItem() override;
@@ -117,6 +126,11 @@ private:
     void CreateActions();
     void CreateImportActions();
     void CreateMenu();
+    void CreateExportMenu();
+    void UpdateExportActions(int ARows);
+    bool UpdateMyToolExportMenu(QMenu* AMenu);
+    // The key table's shown columns in their order.
+    std::vector<TCtrKeyColumnId> ExportColumns() const;
     void UpdateActions();
     TCtrKeysPgState PageState() const;
     void UpdateTabCtrl();
@@ -145,6 +159,7 @@ private:
     std::unique_ptr<TImageList> m_oImages;
     QTabBar* tcKeys = nullptr;
     std::array<QAction*, size_t(TCtrKeysPgAction::ckaExport) + 1> m_aActions{};
+    std::array<QAction*, size_t(TCtrKeyExportKind::ckeJsonFile) + 1> m_aExportActions{};
     TSortMenu* m_pSortMenu = nullptr;
     std::vector<std::pair<TCtrKeyImportKind, QAction*>> m_aImportActions;
     QFont m_oBoldFont;

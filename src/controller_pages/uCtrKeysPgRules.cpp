@@ -121,9 +121,9 @@ std::optional<TCtrKeysMainAnswer> CtrKeysMainActionState(TMyActionKind AType, co
     }
     case K::maFileImport:
         return TCtrKeysMainAnswer{KeysActionEnabled(true)};
-    // Export is not built yet.
+    // The generic export goes to the remembered target while the key table has rows.
     case K::maFileExport:
-        return TCtrKeysMainAnswer{KeysActionEnabled(false)};
+        return TCtrKeysMainAnswer{KeysActionEnabled(AState.nRows > 0)};
     default:
         return std::nullopt;
     }

@@ -71,7 +71,7 @@ TKeyTransferArgs KeyTransferArgs(TKeyTransfer ATransfer);
 // "Read all", "Read changed", "Write all", "Write changed".
 QString KeyTransferCaption(TKeyTransfer ATransfer);
 
-// Export, whose work is not built yet, stays disabled; the window's import is always enabled.
+// The window's import is always enabled; the export while the key table has rows.
 TCtrActionState CtrKeysPgActionState(TCtrKeysPgAction AAction, const TCtrKeysPgState& AState);
 
 // The window's action as the page answers it: nothing when the page does not handle the kind; the

@@ -24,8 +24,13 @@ QMessageBox::Icon AppMsgBoxIcon(TMsgBoxIcon AIcon)
 QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
 {
     using B = QMessageBox;
-    static const std::array<QMessageBox::StandardButtons, 5> c_aButtons{
-        B::Ok, B::Ok | B::Cancel, B::Yes | B::No, B::Yes | B::No | B::Cancel, B::Yes | B::No | B::NoToAll | B::Cancel};
+    static const std::array<QMessageBox::StandardButtons, 6> c_aButtons{
+        B::Ok,
+        B::Ok | B::Cancel,
+        B::Yes | B::No,
+        B::Yes | B::No | B::Cancel,
+        B::Yes | B::No | B::NoToAll | B::Cancel,
+        B::Yes | B::No | B::Cancel | B::NoToAll | B::YesToAll};
     return size_t(AButtons) < c_aButtons.size() ? c_aButtons[size_t(AButtons)] : QMessageBox::Ok;
 }
 
@@ -48,6 +53,8 @@ TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButt
         return TMsgBoxResult::No;
     case QMessageBox::NoToAll:
         return TMsgBoxResult::NoToAll;
+    case QMessageBox::YesToAll:
+        return TMsgBoxResult::YesToAll;
     default:
         return EscapeAnswer(AButtons) == TMsgBoxResult::No ? TMsgBoxResult::No : TMsgBoxResult::Cancel;
     }

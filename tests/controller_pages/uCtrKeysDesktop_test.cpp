@@ -1,5 +1,5 @@
-// The keys page of a controller tab and its key dialog (a new key, three keys at once) on a real X
-// server (Xvfb, started by the test), shown by a program of its own over a database it makes; the PNGs
+// The keys page of a controller tab (also with its export drop-down open) and its key dialog (a new
+// key, three keys at once) on a real X server (Xvfb, started by the test), shown by a program of its own over a database it makes; the PNGs
 // of the screen are kept in "screenshots/".
 
 #include "support/gui/ShowProgramDesktop.h"
@@ -16,6 +16,16 @@ TEST_F(CtrKeysDesktop, TheKeysPageShowsOnARealDisplay)
     EXPECT_TRUE(out.contains(QStringLiteral("keys page: 12 rows, 4 bold, 3 tabs"))) << out.toStdString();
     // The window stands at (24, 24) on the bare screen.
     ExpectWindowShown(page, QPoint(400, 200));
+}
+
+TEST_F(CtrKeysDesktop, TheExportDropDownShowsTheLastTargetAsItsDefault)
+{
+    const QString page = Shot(QStringLiteral("controller_keys_page_x11_export_menu_behind.png"));
+    const QString menu = Shot(QStringLiteral("controller_keys_export_menu_x11.png"));
+    const QString out = RunShowProgram(QStringLiteral("brelv_ctr_keys_show"), {page, menu});
+    EXPECT_TRUE(out.contains(QStringLiteral("export menu: 8 items, default \"Export to BaseQ7T database...\"")))
+        << out.toStdString();
+    ExpectWindowShown(menu, QPoint(100, 75));
 }
 
 TEST_F(CtrKeysDesktop, TheKeyDialogShowsForANewKeyAndForThreeKeys)

@@ -1,6 +1,6 @@
 // The keys page's rules without a screen: the bank tabs by mode, what the four transfers ask of the
-// synchronisation, the states of the page's and the window's actions (export, not built
-// yet, disabled), the read and write drop-downs, the Sort menu's column items by mode, and files dropped on
+// synchronisation, the states of the page's and the window's actions, the read and write drop-downs,
+// the Sort menu's column items by mode, and files dropped on
 // the table read into a controller's key memory on a real database file: files made by the record's
 // own exporters, the first replacing the keys unless Shift is held, files no importer reads skipped
 // with a message, and a refused file ending the drop.
@@ -181,7 +181,8 @@ TEST_F(CtrKeysPgRules, ActionStates)
     EXPECT_FALSE(CtrKeysMainActionState(K::maSelectAll, off)->oState->fEnabled) << "no rows";
     EXPECT_TRUE(CtrKeysMainActionState(K::maKeyCells, on)->oState->fChecked);
     EXPECT_TRUE(CtrKeysMainActionState(K::maFileImport, off)->oState->fEnabled) << "import is always there";
-    EXPECT_FALSE(CtrKeysMainActionState(K::maFileExport, on)->oState->fEnabled);
+    EXPECT_TRUE(CtrKeysMainActionState(K::maFileExport, on)->oState->fEnabled);
+    EXPECT_FALSE(CtrKeysMainActionState(K::maFileExport, off)->oState->fEnabled) << "no rows";
     EXPECT_FALSE(CtrKeysMainActionState(K::maEditAdd, on)->oState.has_value()) << "left as it is";
     for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maEditChange, K::maEditDelete, K::maEditClear,
                 K::maEditTableMode}) {

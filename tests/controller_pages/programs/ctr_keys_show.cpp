@@ -1,9 +1,10 @@
 // Shows a controller tab on its keys page on the display the process runs on and saves a PNG of the
-// screen: ctr_keys_show FOLDER PAGE.png [NEWKEY.png THREEKEYS.png]. The database is made in FOLDER;
-// the controller is not connected. Prints the rows the table shows and how many of them are bold; with
-// the further names also shows the key dialog for a new key in a free cell and for three selected
-// keys, saves a picture of each and prints their captions and the new key's cell. Exits 1 when a
-// window could not be shown or a picture not be saved.
+// screen: ctr_keys_show FOLDER PAGE.png [NEWKEY.png THREEKEYS.png | EXPORTMENU.png]. The database is
+// made in FOLDER; the controller is not connected. Prints the rows the table shows and how many of them
+// are bold; with two further names also shows the key dialog for a new key in a free cell and for three
+// selected keys, saves a picture of each and prints their captions and the new key's cell; with one,
+// opens the export tool's drop-down (the last target BaseQ7T) over the page and saves a picture of it.
+// Exits 1 when a window could not be shown or a picture not be saved.
 
 #include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
@@ -19,6 +20,7 @@
 #include "ui_kit/uTableCtrl.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
 
@@ -63,6 +65,17 @@ int main(int argc, char* argv[])
                 nBold += keys->KeyViewData().Item(i).m_fChanged ? 1 : 0;
             std::printf("keys page: %d rows, %d bold, %d tabs\n", nRows, nBold,
                         keys != nullptr ? keys->BankTabs()->count() : 0);
+            if (argc == 4 && fOk && keys != nullptr) {
+                g_pAppSettings->m_nCtrKeyExportKind = TCtrKeyExportKind::ckeBaseQ7tDB;
+                QMenu menu;
+                keys->UpdateMyToolMenu(TMyToolType::mtExport, &menu);
+                menu.popup(page.mapToGlobal(QPoint(40, 40)));
+                Settle(500);
+                fOk = menu.isVisible() && SaveScreen(QString::fromLocal8Bit(argv[3]));
+                std::printf("export menu: %d items, default \"%s\"\n", int(menu.actions().size()),
+                            menu.defaultAction() != nullptr ? qPrintable(menu.defaultAction()->text()) : "");
+                menu.hide();
+            }
             if (argc >= 5 && fOk) {
                 TfmCtrKeyDlg create(page, true, nullptr);
                 create.Data().PresetCell(0, 20);

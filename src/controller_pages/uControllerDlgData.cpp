@@ -38,11 +38,13 @@ template <class TNode, class TList> std::vector<TNode*> ByName(const TList& ALis
 }
 
 void AddAreaList(std::vector<TControllerDlgData::TAreaItem>& VItems, const TArea::TNodeList& AList,
-                 const QString& APrefix)
+                 const QString& APrefix, bool AIndented)
 {
     for (TArea* pArea : ByName<TArea>(AList)) {
         VItems.push_back({APrefix + pArea->m_sName, pArea});
-        AddAreaList(VItems, pArea->m_oAreas, APrefix + pArea->m_sName + QStringLiteral(" > "));
+        AddAreaList(VItems, pArea->m_oAreas,
+                    AIndented ? APrefix + QStringLiteral("   ") : APrefix + pArea->m_sName + QStringLiteral(" > "),
+                    AIndented);
     }
 }
 
@@ -139,16 +141,16 @@ void TControllerDlgData::SetCurrent(TParamId AParam, bool AOn)
 }
 
 std::vector<TControllerDlgData::TAreaItem>
-TControllerDlgData::AreaItems(const std::vector<std::unique_ptr<TFacility>>& AFacs)
+TControllerDlgData::AreaItems(const std::vector<std::unique_ptr<TFacility>>& AFacs, bool AIndented)
 {
     std::vector<TAreaItem> aItems{{CtrDlgTr("<None>"), nullptr}};
     const std::vector<TFacility*> aFacs = ByName<TFacility>(AFacs);
     for (TFacility* pFac : aFacs) {
         if (pFac->m_oAreas.Count() == 0)
             continue;
-        if (pFac != aFacs.front())
+        if (pFac != aFacs.front() && !AIndented)
             aItems.push_back({});
-        AddAreaList(aItems, pFac->m_oAreas, pFac->m_sName + QStringLiteral(": "));
+        AddAreaList(aItems, pFac->m_oAreas, pFac->m_sName + QStringLiteral(": "), AIndented);
     }
     return aItems;
 }

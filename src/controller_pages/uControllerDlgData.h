@@ -67,8 +67,11 @@ public:
     void SetCurrent(TParamId AParam, bool AOn);
 
     // "<None>", then per facility that has areas (facilities by name) an empty item unless it is the
-    // first facility in that order, and its areas depth first ("facility: parent > child").
-    static std::vector<TAreaItem> AreaItems(const std::vector<std::unique_ptr<TFacility>>& AFacs);
+    // first facility in that order, and its areas depth first ("facility: parent > child"). AIndented
+    // (the information page's boxes): no separators, and a child is "facility: " with three blanks per
+    // level before its own name.
+    static std::vector<TAreaItem> AreaItems(const std::vector<std::unique_ptr<TFacility>>& AFacs,
+                                            bool AIndented = false);
     // The index of the item carrying AArea, else 0 ("<None>").
     static int AreaItemIndex(const std::vector<TAreaItem>& AItems, const TArea* AArea);
     // The 256 items of the address list for the controller edited alone.

@@ -4,6 +4,7 @@
 #include "controller_pages/CtrElectroPg.h"
 #include "controller_pages/CtrEventLogPg.h"
 #include "controller_pages/CtrEventsPg.h"
+#include "controller_pages/CtrInfoPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/CtrLockPg.h"
 #include "controller_pages/CtrMonitorPg.h"
@@ -11,6 +12,8 @@
 
 void InstallControllerPages()
 {
+    TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpInfo),
+                                     [](TfmControllerPg& AOwner) { return new TfmCtrInfoPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpLock),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrLockPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpSchedule),

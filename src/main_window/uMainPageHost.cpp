@@ -155,6 +155,11 @@ bool TMainPageHost::GotoArea(TArea* AArea)
     return m_rMain.GotoArea(AArea);
 }
 
+int TMainPageHost::OpenFacility(TFacility* AFac)
+{
+    return m_rMain.OpenFacility(AFac);
+}
+
 bool TMainPageHost::GotoEmployee(TEmployee* AEmployee)
 {
     return m_rMain.GotoEmployee(AEmployee);

@@ -40,6 +40,7 @@ public:
     int FindCtrTab(const TCtrInfo* ACtrI) const override;
     void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) override;
     bool GotoArea(TArea* AArea) override;
+    int OpenFacility(TFacility* AFac) override;
     bool GotoEmployee(TEmployee* AEmployee) override;
     bool GotoFacKey(TFacKey* AKey) override;
     IDeskRdHost* DeskRdHost() const override;

@@ -21,6 +21,7 @@ class QMenu;
 class QPoint;
 class QWidget;
 class TArea;
+class TFacility;
 class TCtrInfo;
 class TCvtHandle;
 class TCvtInfo;
@@ -81,6 +82,8 @@ public:
     virtual int FindCtrTab(const TCtrInfo* ACtrI) const = 0;
     virtual void OpenConverterTab(TCvtInfo* ACvtI, bool AActivate) = 0;
     virtual bool GotoArea(TArea* AArea) = 0;
+    // The facility's tab opened (or selected); its index, -1 without a window.
+    virtual int OpenFacility(TFacility* AFac) = 0;
     // The facility tab opened on the employee's or facility key's row; false without a window.
     virtual bool GotoEmployee(TEmployee* AEmployee) = 0;
     virtual bool GotoFacKey(TFacKey* AKey) = 0;
@@ -158,6 +161,7 @@ public:
     int FindCtrTab(const TCtrInfo*) const override { return -1; }
     void OpenConverterTab(TCvtInfo*, bool) override {}
     bool GotoArea(TArea*) override { return false; }
+    int OpenFacility(TFacility*) override { return -1; }
     bool GotoEmployee(TEmployee*) override { return false; }
     bool GotoFacKey(TFacKey*) override { return false; }
     IDeskRdHost* DeskRdHost() const override { return nullptr; }

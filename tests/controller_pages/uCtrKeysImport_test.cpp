@@ -1,6 +1,7 @@
 // The keys page's import without a screen, on a real database file: the open dialog's filter entries
 // and the kinds they and the file extensions stand for, the importer and caption of each source, the
-// remembered source and file, ".gdb" refused, the replacing and the merging import, several Vizit
+// remembered source and file, Hesperan lists, Vizit bin-files and Excel 97-2003 workbooks by their
+// extension, ".gdb" refused, the replacing and the merging import, several Vizit
 // reports at once, a key base the reader refuses (the key table shown again, the error told), another
 // controller's keys; and the key generation: the facility code's check, the increment's carries,
 // the count's limits and the random ranges.
@@ -11,6 +12,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
+#include "foundation/uSheetTable.h"
 #include "main_window/ConnDocTestUtil.h"
 #include "model/uDbTypesCardsDump.h"
 
@@ -268,6 +270,44 @@ TEST_F(CtrKeysImport, SeveralVizitReportsAtOnceAndARefusedKeyBaseShowsTheTableAg
     EXPECT_EQ(m_oHost.aNoRows, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_pCtr->m_oCardsDump->m_oKeys.Count(), 2);
     EXPECT_EQ(g_pAppSettings->m_nCtrKeyImportKind, IK::ckiBaseQ7tDB);
+}
+
+TEST_F(CtrKeysImport, FilesOfOtherProductsAndOldWorkbooksAreReadByTheirExtension)
+{
+    TCtrKeyImporter importer(*m_pCtr, m_oHost);
+    // A Hesperan list: keys in its "Карта" column.
+    const QString sTitle = QStringLiteral("Карта;Имя\r\n[2](3,4);Anna\r\n");
+    const QString sHesperan = Written(QStringLiteral("h.csv"), QByteArray("\xEF\xBB\xBF") + sTitle.toUtf8());
+    SetKeys(m_pCtr, {0x10});
+    m_oHost.Answer({sHesperan}, 8);
+    ASSERT_TRUE(importer.DoImport(IK::ckiHesperanExcel, true));
+    TKeyNum em;
+    em.SetAsEmMarine(3, 4, 2);
+    EXPECT_EQ(Numbers(m_pCtr), (std::set<uint64_t>{em.GetAsUInt64()}));
+    EXPECT_EQ(g_pAppSettings->m_nCtrKeyImportKind, IK::ckiHesperanExcel);
+
+    // A Vizit bin-file picked with "All supported formats": the kind follows the extension.
+    QByteArray aBin(8 + 6, '\0');
+    aBin[8] = 0x01;
+    aBin[10] = 0x40;
+    aBin[11] = 0x02;
+    aBin[13] = 0x40;
+    m_oHost.Answer({Written(QStringLiteral("v.bin"), aBin)}, 1);
+    ASSERT_TRUE(importer.DoImport(IK::ckiCsvFile, true));
+    EXPECT_EQ(m_pCtr->m_oCardsDump->m_oKeys.Count(), 2);
+    EXPECT_EQ(g_pAppSettings->m_nCtrKeyImportKind, IK::ckiVisitBin);
+    EXPECT_EQ(m_oHost.aCaptions.last(), QStringLiteral("Import keys from Vizit bin \"%1\"...").arg(FilePath(QStringLiteral("v.bin"))));
+
+    // An Excel 97-2003 workbook, written and read through LibreOffice.
+    if (OfficeConverterPath().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    SetKeys(m_pOther, {0x5001, 0x5002});
+    const QString sXls = FilePath(QStringLiteral("old.xls"));
+    m_pOther->ExportKeysToExcel(sXls, true, {TCtrKeyColumnId::ckciNumber, TCtrKeyColumnId::ckciAccess});
+    m_oHost.Answer({sXls}, 1);
+    ASSERT_TRUE(importer.DoImport(IK::ckiMsExcelFile, true));
+    EXPECT_EQ(Numbers(m_pCtr), (std::set<uint64_t>{0x5001, 0x5002})) << m_oHost.aErrors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(g_pAppSettings->m_nCtrKeyImportKind, IK::ckiMsExcelFile);
 }
 
 TEST_F(CtrKeysImport, AnotherControllersKeysReplaceTheseLeavingThisOneOutOfTheChoice)

@@ -95,6 +95,7 @@ TSaveQuestionAnswer TDocTabHost::AskSaveQuestionBox(bool AOfferNoToAll)
     case TMsgBoxResult::NoToAll:
         return AOfferNoToAll ? TSaveQuestionAnswer::sqaNoToAll : TSaveQuestionAnswer::sqaCancel;
     case TMsgBoxResult::Ok:
+    case TMsgBoxResult::YesToAll:
     case TMsgBoxResult::Cancel:
         break;
     }

@@ -132,7 +132,7 @@ TEST_F(ControllerPgTest, OpeningConnectingCommandsAndClosingAsANewUserSeesThem)
     free->trigger();
     ASSERT_TRUE(WaitIdle([&] { return m_oEmu.Log().contains("ctr-cmd 22 0"); })) << m_oEmu.Log().toStdString();
     EXPECT_FALSE(Action(TMyActionKind::maCtrPowerOn)->isEnabled()) << "no power control";
-    EXPECT_FALSE(Action(TMyActionKind::maPhotoVerif)->isEnabled()) << "the event monitor page is not built";
+    EXPECT_TRUE(Action(TMyActionKind::maPhotoVerif)->isEnabled()) << "photo verification opens its window";
     // Another action goes to the current sub-page.
     m_oLog.Take();
     EXPECT_TRUE(page->MyActionExecute(TMyActionKind::maCtrRead));

@@ -20,7 +20,7 @@ TEST(GenDbParamDlgDesktop, TheDialogShowsOnARealDisplay)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TXvfbDisplay x;
-    ASSERT_TRUE(x.Start(460 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")));
+    ASSERT_TRUE(x.Start(QStringLiteral("1024x768x24")));
 
     const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
     ASSERT_TRUE(QDir().mkpath(shots));

@@ -356,12 +356,12 @@ TEST_F(FacDepartmentsPgTest, ADescriptionEditedInItsCellShowsItsFirstLineWithThe
     list->SetItemIndex(0);
     ASSERT_TRUE(page->MyActionExecute(TMyActionKind::maEditTableMode));
     ASSERT_TRUE(page->Editor().Editing());
-    // The memo editor breaks lines with LF.
+    // The memo editor breaks lines with LF; descriptions are stored with CR LF.
     page->Editor().SetCellEditValue(QStringLiteral("Open office\nSecond floor"));
     page->Editor().SetEditModified(true);
     page->MyActionExecute(TMyActionKind::maEditTableMode);
     EXPECT_FALSE(page->Editor().Editing());
-    EXPECT_EQ(office->m_sDescription, QStringLiteral("Open office\nSecond floor"));
+    EXPECT_EQ(office->m_sDescription, QStringLiteral("Open office\r\nSecond floor"));
     ASSERT_TRUE(WaitIdle([&] { return list->FetchRow(0).CellText(3) == QStringLiteral("Open office"); }));
     EXPECT_EQ(page->DepViewData().Item(0).m_aImg[size_t(C::fdciDescription)], 0);
 }

@@ -98,6 +98,7 @@ std::vector<std::string> AllowedReach(const std::string& APtr)
     if (APtr == "/main/secretKey") {
         reach.push_back("/email/password");
         reach.push_back("/telegram/token");
+        reach.push_back("/main/korvoDbPassword");
     }
     return reach;
 }

@@ -88,7 +88,7 @@ protected:
         for (const char* p : {"Xvfb", "xclip"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
                 GTEST_SKIP() << p << " is not installed";
-        ASSERT_TRUE(m_oXvfb.Start(300 + int(QCoreApplication::applicationPid() % 300), QStringLiteral("640x480x24")));
+        ASSERT_TRUE(m_oXvfb.Start(QStringLiteral("640x480x24")));
         m_oEnv = QProcessEnvironment::systemEnvironment();
         m_oEnv.insert(QStringLiteral("DISPLAY"), m_oXvfb.Display());
         m_oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

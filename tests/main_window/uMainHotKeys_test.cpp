@@ -116,7 +116,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        ASSERT_TRUE(m_oX.Start(140, QStringLiteral("640x480x24")));
+        ASSERT_TRUE(m_oX.Start(QStringLiteral("640x480x24")));
     }
     void Key(const QString& AKeys)
     {
@@ -194,7 +194,7 @@ TEST_F(MainWndHotKeysTest, AKeySharedByTwoKindsRunsBothOnceFromAnotherClient)
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     TXvfbDisplay x;
-    ASSERT_TRUE(x.Start(160, QStringLiteral("640x480x24")));
+    ASSERT_TRUE(x.Start(QStringLiteral("640x480x24")));
     const auto key = [&x](const QString& AKeys) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

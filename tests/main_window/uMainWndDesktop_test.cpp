@@ -92,7 +92,7 @@ protected:
 
     void StartXvfb()
     {
-        ASSERT_TRUE(m_oXvfb.Start(60 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")))
+        ASSERT_TRUE(m_oXvfb.Start(QStringLiteral("1024x768x24")))
             << "no Xvfb display could be started";
         m_sDisplay = m_oXvfb.Display();
     }

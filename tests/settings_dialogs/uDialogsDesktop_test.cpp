@@ -46,7 +46,7 @@ TEST(DialogsDesktop, TheSettingsPagesAndTheFacilityAndKeyDialogsShowOnARealDispl
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TXvfbDisplay x;
-    ASSERT_TRUE(x.Start(470 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")));
+    ASSERT_TRUE(x.Start(QStringLiteral("1024x768x24")));
 
     const std::vector<TShownWindow> windows{
         {"settings_general", "Settings", "page \"General\" built"},

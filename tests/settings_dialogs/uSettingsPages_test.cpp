@@ -693,7 +693,7 @@ TEST_F(SettingsPagesWnd, HotKeysAreSearchedAndAGlobalOneOpensTheSettingsFromAnot
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     TXvfbDisplay x;
-    ASSERT_TRUE(x.Start(230 + int(QCoreApplication::applicationPid() % 40), QStringLiteral("640x480x24")));
+    ASSERT_TRUE(x.Start(QStringLiteral("640x480x24")));
     StartAndOpen();
     m_pForm->UseGlobalHotKeys(std::make_unique<TGlobalHotKeys>(QStringLiteral("xcb"), x.Display()));
     const uint16_t ctrlShiftF7 = scCtrl | scShift | 0x76;

@@ -25,7 +25,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(m_oDir.isValid());
-        ASSERT_TRUE(m_oXvfb.Start(90 + int(QCoreApplication::applicationPid() % 250), QStringLiteral("1024x768x24")));
+        ASSERT_TRUE(m_oXvfb.Start(QStringLiteral("1024x768x24")));
     }
     void TearDown() override
     {

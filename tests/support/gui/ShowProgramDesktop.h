@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_oDir.path() + QStringLiteral("/run")));
         QFile::setPermissions(m_oDir.path() + QStringLiteral("/run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(m_oX.Start(260 + int(QCoreApplication::applicationPid() % 200), QStringLiteral("1024x768x24")));
+        ASSERT_TRUE(m_oX.Start(QStringLiteral("1024x768x24")));
         ASSERT_TRUE(QDir().mkpath(ShotsDir()));
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A private X server (Xvfb) for tests that need a real display: started on the first free display
-// number from AFirst on, stopped when the object goes.
+// A private X server (Xvfb) for tests that need a real display: started on a free display number,
+// stopped when the object goes.
 
 #include "support/gui/GuiWait.h"
 
@@ -14,59 +14,35 @@
 
 #include <memory>
 
-#include <cerrno>
-#include <signal.h>
-
-// True when display number ANumber can be taken: no running server holds its lock. A server killed
-// before it could clean up leaves its lock and socket behind; those are removed here, as the server
-// itself would do, so that leftovers of killed runs cannot use up every display number.
-inline bool XDisplayFree(int ANumber)
-{
-    const QString sLock = QStringLiteral("/tmp/.X%1-lock").arg(ANumber);
-    const QString sSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(ANumber);
-    QFile oLock(sLock);
-    if (oLock.open(QIODevice::ReadOnly)) {
-        bool fNumber = false;
-        const qint64 nPid = oLock.readAll().trimmed().toLongLong(&fNumber);
-        oLock.close();
-        if (!fNumber || nPid <= 0 || ::kill(pid_t(nPid), 0) == 0 || errno == EPERM)
-            return false;
-        QFile::remove(sLock);
-        QFile::remove(sSocket);
-        return true;
-    }
-    return !QFile::exists(sSocket);
-}
-
 class TXvfbDisplay
 {
 public:
-    // AScreen: "WxHxD".
-    bool Start(int AFirst, const QString& AScreen)
+    // AScreen: "WxHxD". The server picks a free display number itself (-displayfd without a number)
+    // and reports it once it listens: tests side by side cannot race for a number, nor take a
+    // running server's lock for a stale one.
+    bool Start(const QString& AScreen)
     {
-        for (int n = AFirst; n < AFirst + 400; ++n) {
-            if (!XDisplayFree(n))
-                continue;
-            m_sDisplay = QStringLiteral(":%1").arg(n);
-            m_pXvfb = std::make_unique<QProcess>();
-            // With -displayfd the server writes the number to its output once it listens on the display,
-            // and exits when another server holds it: a server started for the same number by a parallel
-            // test at the same moment must not pass for ours while it is on its way out.
-            m_pXvfb->start(QStringLiteral("Xvfb"), {m_sDisplay, QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                    QStringLiteral("-screen"), QStringLiteral("0"), AScreen,
-                                                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
-                continue;
-            const auto listeningOrGone = [&] {
-                m_pXvfb->waitForReadyRead(20);
-                return m_pXvfb->canReadLine() || m_pXvfb->state() == QProcess::NotRunning;
-            };
-            if (WaitFor(listeningOrGone) &&
-                m_pXvfb->state() == QProcess::Running)
-                return true;
+        Stop();
+        m_pXvfb = std::make_unique<QProcess>();
+        m_pXvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
+            return false;
+        const auto listeningOrGone = [&] {
+            m_pXvfb->waitForReadyRead(20);
+            return m_pXvfb->canReadLine() || m_pXvfb->state() == QProcess::NotRunning;
+        };
+        bool fNumber = false;
+        const int nDisplay = WaitFor(listeningOrGone) && m_pXvfb->state() == QProcess::Running
+                                 ? QString::fromLatin1(m_pXvfb->readLine()).trimmed().toInt(&fNumber)
+                                 : -1;
+        if (!fNumber) {
             Stop();
+            return false;
         }
-        return false;
+        m_sDisplay = QStringLiteral(":%1").arg(nDisplay);
+        return true;
     }
     ~TXvfbDisplay() { Stop(); }
     void Stop()

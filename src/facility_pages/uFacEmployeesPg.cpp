@@ -101,6 +101,8 @@ void TfmFacEmployeesPg::CreateMenu()
     menuList->addSeparator();
     AddFileMenus(menuList);
     menuList->addSeparator();
+    AddSortMenu(menuList);
+    menuList->addSeparator();
     for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maSelectAll})
         if (QAction* a = Host().MainAction(k))
             menuList->addAction(a);
@@ -199,6 +201,7 @@ void TfmFacEmployeesPg::ImportFile(TFacTableFile AKind, const QString& AFileName
     case TFacTableFile::ftCalc:
         Facility().ImportEmployeesFromOoCalc(AFileName, AClear);
         break;
+    case TFacTableFile::ftBaseQ7t:
     case TFacTableFile::ftNone:
         break;
     }
@@ -219,6 +222,7 @@ void TfmFacEmployeesPg::ExportFile(TFacTableFile AKind, const QString& AFileName
     case TFacTableFile::ftCalc:
         Facility().ExportEmployeesToOoCalc(AFileName, aCols);
         break;
+    case TFacTableFile::ftBaseQ7t:
     case TFacTableFile::ftNone:
         break;
     }

@@ -14,36 +14,40 @@ TFacFilePage::TFacFilePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFa
 {
     lvItems->SetAcceptFiles(true);
     lvItems->OnDropFiles = [this](TCustomListView*, const QStringList& AFiles) { DropFiles(AFiles, ShiftHeld()); };
-    const auto action = [this](const char* AName, const QString& ACaption, auto&& AWork) {
-        auto* a = new QAction(ACaption, this);
-        a->setObjectName(QLatin1String(AName));
-        connect(a, &QAction::triggered, this, std::forward<decltype(AWork)>(AWork));
-        return a;
-    };
-    actImportFromCsv = action("actImportFromCsv", tr("Import from CSV..."),
-                              [this] { DoImport(TFacTableFile::ftCsv, ShiftHeld()); });
-    actImportFromMsExcel = action("actImportFromMsExcel", tr("Import from Microsoft Excel..."),
-                                  [this] { DoImport(TFacTableFile::ftExcel, ShiftHeld()); });
-    actImportFromOoCalc = action("actImportFromOoCalc", tr("Import from LibreOffice Calc..."),
-                                 [this] { DoImport(TFacTableFile::ftCalc, ShiftHeld()); });
-    actExportToCsv = action("actExportToCsv", tr("Export to CSV..."), [this] { DoExport(TFacTableFile::ftCsv); });
-    actExportToMsExcel = action("actExportToMsExcel", tr("Export to Microsoft Excel"),
-                                [this] { DoExport(TFacTableFile::ftExcel); });
-    actExportToOoCalc = action("actExportToOoCalc", tr("Export to LibreOffice Calc"),
-                               [this] { DoExport(TFacTableFile::ftCalc); });
+    actImportFromCsv = AddFileAction(true, "actImportFromCsv", tr("Import from CSV..."),
+                                     [this] { DoImportFile(TFacTableFile::ftCsv, ShiftHeld()); });
+    actImportFromMsExcel = AddFileAction(true, "actImportFromMsExcel", tr("Import from Microsoft Excel..."),
+                                         [this] { DoImportFile(TFacTableFile::ftExcel, ShiftHeld()); });
+    actImportFromOoCalc = AddFileAction(true, "actImportFromOoCalc", tr("Import from LibreOffice Calc..."),
+                                        [this] { DoImportFile(TFacTableFile::ftCalc, ShiftHeld()); });
+    actExportToCsv =
+        AddFileAction(false, "actExportToCsv", tr("Export to CSV..."), [this] { DoExport(TFacTableFile::ftCsv); });
+    actExportToMsExcel = AddFileAction(false, "actExportToMsExcel", tr("Export to Microsoft Excel"),
+                                       [this] { DoExport(TFacTableFile::ftExcel); });
+    actExportToOoCalc = AddFileAction(false, "actExportToOoCalc", tr("Export to LibreOffice Calc"),
+                                      [this] { DoExport(TFacTableFile::ftCalc); });
 }
 
 TFacFilePage::~TFacFilePage() = default;
+
+QAction* TFacFilePage::AddFileAction(bool AImport, const char* AName, const QString& ACaption,
+                                     std::function<void()> AWork)
+{
+    auto* a = new QAction(ACaption, this);
+    a->setObjectName(QLatin1String(AName));
+    connect(a, &QAction::triggered, this, std::move(AWork));
+    (AImport ? m_aImports : m_aExports).append(a);
+    return a;
+}
 
 void TFacFilePage::AddFileMenus(QMenu* AMenu)
 {
     QMenu* pImport = AMenu->addMenu(tr("Import"));
     pImport->setObjectName(QStringLiteral("miImport"));
-    pImport->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
+    pImport->addActions(m_aImports);
     QMenu* pExport = AMenu->addMenu(tr("Export"));
     pExport->setObjectName(QStringLiteral("miExport"));
-    pExport->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
-    AddSortMenu(AMenu);
+    pExport->addActions(m_aExports);
 }
 
 bool TFacFilePage::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
@@ -52,19 +56,21 @@ bool TFacFilePage::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
         return false;
     const bool fImport = AType == TMyToolType::mtImport;
     AMenu->clear();
-    if (fImport)
-        AMenu->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc});
-    else
-        AMenu->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc});
-    AMenu->setDefaultAction(fImport ? actImportFromCsv : actExportToCsv);
+    AMenu->addActions(FileActions(fImport));
+    AMenu->setDefaultAction(DefaultFileAction(fImport));
     return true;
+}
+
+QAction* TFacFilePage::DefaultFileAction(bool AImport) const
+{
+    return AImport ? actImportFromCsv : actExportToCsv;
 }
 
 bool TFacFilePage::FileActionExecute(TMyActionKind AType)
 {
     switch (AType) {
     case TMyActionKind::maFileImport:
-        DoImport(TFacTableFile::ftCsv, ShiftHeld());
+        DoImportFile(TFacTableFile::ftCsv, ShiftHeld());
         return true;
     case TMyActionKind::maFileExport:
         DoExport(TFacTableFile::ftCsv);
@@ -88,7 +94,7 @@ bool TFacFilePage::FileActionUpdate(TMyActionKind AType, QAction* AAction)
     }
 }
 
-bool TFacFilePage::DoImport(TFacTableFile AKind, bool AAdd)
+bool TFacFilePage::DoImportFile(TFacTableFile AKind, bool AAdd)
 {
     TPathDialogRequest request;
     request.nKind = TFileDialogKind::dkOpen;
@@ -102,6 +108,7 @@ bool TFacFilePage::DoImport(TFacTableFile AKind, bool AAdd)
     case TFacTableFile::ftCalc:
         request.sFilter = tr("LibreOffice Calc files|*.ods;*.xls|All files|*.*");
         break;
+    case TFacTableFile::ftBaseQ7t:
     case TFacTableFile::ftNone:
         return false;
     }
@@ -118,7 +125,7 @@ int TFacFilePage::DropFiles(const QStringList& AFiles, bool AAdd)
     bool fClear = !AAdd;
     StopCellEdit(false);
     for (const QString& sFile : AFiles) {
-        const TFacTableFile nKind = FacTableFileOfDropped(sFile);
+        const TFacTableFile nKind = DroppedFileKind(sFile);
         if (nKind == TFacTableFile::ftNone)
             continue;
         if (!Guarded([&] { ImportFile(nKind, sFile, fClear); }))
@@ -127,6 +134,11 @@ int TFacFilePage::DropFiles(const QStringList& AFiles, bool AAdd)
         ++nDone;
     }
     return nDone;
+}
+
+TFacTableFile TFacFilePage::DroppedFileKind(const QString& AFileName) const
+{
+    return FacTableFileOfDropped(AFileName);
 }
 
 std::vector<int> TFacFilePage::ExportColumns() const

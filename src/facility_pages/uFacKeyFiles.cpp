@@ -55,22 +55,6 @@ QString FacKeyExportFilter()
                       "(*.xls)|*.xls|LibreOffice Calc file (*.ods)|*.ods|BaseQ7T Database (*.dbf)|*.dbf");
 }
 
-QString FacKeyFileFilter(TFacKeyFile AKind)
-{
-    switch (AKind) {
-    case TFacKeyFile::kfCsv:
-        return KeyFilesTr("CSV files (*.csv)|*.csv");
-    case TFacKeyFile::kfExcel:
-        return KeyFilesTr("Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|All files|*.*");
-    case TFacKeyFile::kfCalc:
-        return KeyFilesTr("LibreOffice Calc files|*.ods;*.xls|All files|*.*");
-    case TFacKeyFile::kfBaseQ7t:
-    case TFacKeyFile::kfNone:
-        break;
-    }
-    return FacKeyImportFilter();
-}
-
 int FacKeyImportFilterIndex(TFacKeyImportKind AKind)
 {
     return int(AKind) + 1;
@@ -104,7 +88,7 @@ QString FacKeyFileWithExtension(const QString& AFileName, TFacKeyExportKind AKin
     return AFileName + QLatin1String(c_aExportExtensions[size_t(n) - 1]);
 }
 
-TFacKeyFile FacKeyFileOf(const QString& AFileName, const TSheetApps& AApps, bool ADropped)
+TFacTableFile FacKeyFileOf(const QString& AFileName, const TSheetApps& AApps, bool ADropped)
 {
     const QString sExt = QFileInfo(AFileName).suffix().toLower();
     const bool fWorkbook = sExt == QLatin1String("xlsx") || sExt == QLatin1String("xls");
@@ -112,36 +96,36 @@ TFacKeyFile FacKeyFileOf(const QString& AFileName, const TSheetApps& AApps, bool
         // The reader of the application the file's kind prefers, then the other one.
         const bool fFirst = fWorkbook ? AApps.m_fExcel : AApps.m_fCalc;
         const bool fSecond = fWorkbook ? AApps.m_fCalc : AApps.m_fExcel;
-        const TFacKeyFile nFirst = fWorkbook ? TFacKeyFile::kfExcel : TFacKeyFile::kfCalc;
-        const TFacKeyFile nSecond = fWorkbook ? TFacKeyFile::kfCalc : TFacKeyFile::kfExcel;
+        const TFacTableFile nFirst = fWorkbook ? TFacTableFile::ftExcel : TFacTableFile::ftCalc;
+        const TFacTableFile nSecond = fWorkbook ? TFacTableFile::ftCalc : TFacTableFile::ftExcel;
         if (ADropped)
-            return fFirst ? nFirst : fSecond ? nSecond : TFacKeyFile::kfNone;
+            return fFirst ? nFirst : fSecond ? nSecond : TFacTableFile::ftNone;
         return fFirst || !fSecond ? nFirst : nSecond;
     }
     if (sExt == QLatin1String("csv"))
-        return TFacKeyFile::kfCsv;
+        return TFacTableFile::ftCsv;
     if (sExt == QLatin1String("dbf"))
-        return TFacKeyFile::kfBaseQ7t;
-    return TFacKeyFile::kfNone;
+        return TFacTableFile::ftBaseQ7t;
+    return TFacTableFile::ftNone;
 }
 
-void ImportFacKeyFile(TFacility& AFac, TFacKeyFile AKind, const QString& AFileName, bool AClear,
+void ImportFacKeyFile(TFacility& AFac, TFacTableFile AKind, const QString& AFileName, bool AClear,
                       const TKeyFormat* AFormat)
 {
     switch (AKind) {
-    case TFacKeyFile::kfCsv:
+    case TFacTableFile::ftCsv:
         AFac.ImportKeysFromCsv(AFileName, AFormat, AClear);
         break;
-    case TFacKeyFile::kfExcel:
+    case TFacTableFile::ftExcel:
         AFac.ImportKeysFromMsExcel(AFileName, AFormat, AClear);
         break;
-    case TFacKeyFile::kfCalc:
+    case TFacTableFile::ftCalc:
         AFac.ImportKeysFromOoCalc(AFileName, AFormat, AClear);
         break;
-    case TFacKeyFile::kfBaseQ7t:
+    case TFacTableFile::ftBaseQ7t:
         AFac.ImportKeysFromBaseQ7tDb(AFileName, AClear);
         break;
-    case TFacKeyFile::kfNone:
+    case TFacTableFile::ftNone:
         break;
     }
 }
@@ -149,9 +133,9 @@ void ImportFacKeyFile(TFacility& AFac, TFacKeyFile AKind, const QString& AFileNa
 int ImportFacKeyFiles(TFacility& AFac, const QStringList& AFiles, bool AClear, const TKeyFormat* AFormat,
                       const TSheetApps& AApps)
 {
-    std::vector<std::pair<TFacKeyFile, QString>> files;
+    std::vector<std::pair<TFacTableFile, QString>> files;
     for (const QString& sFile : AFiles)
-        if (const TFacKeyFile nKind = FacKeyFileOf(sFile, AApps, false); nKind != TFacKeyFile::kfNone)
+        if (const TFacTableFile nKind = FacKeyFileOf(sFile, AApps, false); nKind != TFacTableFile::ftNone)
             files.emplace_back(nKind, sFile);
     // Clearing with no file to read would empty the list.
     if (files.empty())

@@ -5,26 +5,16 @@
 // by its extension, several files imported as one, and the exports. The page chooses the files and
 // the format; the facility reads and writes them. Main thread only.
 
+#include "facility_pages/uFacTreeRules.h"
 #include "foundation/uGuiTypes.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <vector>
 
 class TFacility;
 class TKeyFormat;
-
-// The reader or writer of one file.
-enum class TFacKeyFile : uint8_t
-{
-    kfNone,
-    kfCsv,
-    kfExcel,
-    kfCalc,
-    kfBaseQ7t
-};
 
 // The spreadsheet applications the desktop has: one registered for workbooks (.xlsx), one for
 // spreadsheets (.ods).
@@ -36,10 +26,9 @@ struct TSheetApps
 // Asked of the desktop once per run.
 TSheetApps DesktopSheetApps();
 
-// The filters of the generic dialogs, and of the single-format imports.
+// The filters of the generic dialogs.
 QString FacKeyImportFilter();
 QString FacKeyExportFilter();
-QString FacKeyFileFilter(TFacKeyFile AKind);
 // The filter index of an import kind (kind + 1) and back (index - 1; out of range: undefined).
 int FacKeyImportFilterIndex(TFacKeyImportKind AKind);
 TFacKeyImportKind FacKeyImportKindOfFilter(int AIndex);
@@ -53,10 +42,10 @@ QString FacKeyFileWithExtension(const QString& AFileName, TFacKeyExportKind AKin
 // The reader of a file by its extension (any case). ADropped: a workbook goes only to an installed
 // application's reader (none when neither is); else to Excel's when Excel is installed or Calc is not,
 // and an ".ods" to Calc's when Calc is installed or Excel is not.
-TFacKeyFile FacKeyFileOf(const QString& AFileName, const TSheetApps& AApps, bool ADropped);
+TFacTableFile FacKeyFileOf(const QString& AFileName, const TSheetApps& AApps, bool ADropped);
 
 // Reads one file into the facility (its own update and transaction); AClear leaves exactly its keys.
-void ImportFacKeyFile(TFacility& AFac, TFacKeyFile AKind, const QString& AFileName, bool AClear,
+void ImportFacKeyFile(TFacility& AFac, TFacTableFile AKind, const QString& AFileName, bool AClear,
                       const TKeyFormat* AFormat);
 // Reads AFiles into the facility as one: one facility update, one transaction; files of other
 // extensions are skipped. With AClear the facility keeps exactly the keys the files name; when no file

@@ -48,8 +48,6 @@ TfmFacKeysPg::TfmFacKeysPg(TfmFacilityPg& AOwner)
     m_oViewData = std::make_unique<TFacKeyViewData>(*AOwner.Facility());
     m_oImages = MakeTableImages();
     lvItems->SetSmallImages(m_oImages.get());
-    lvItems->SetAcceptFiles(true);
-    lvItems->OnDropFiles = [this](TCustomListView*, const QStringList& AFiles) { DropFiles(AFiles, ShiftHeld()); };
     lvItems->OnCellHintShow = [this](TListView*, int AItem, int AColumn, bool& CanShow, THintInfo& HintInfo) {
         CellHintShow(AItem, AColumn, CanShow, HintInfo);
     };
@@ -76,12 +74,7 @@ void TfmFacKeysPg::CreateMenu()
     if (QAction* a = Host().MainAction(K::maEditChange))
         menuList->setDefaultAction(a);
     menuList->addSeparator();
-    QMenu* pImport = menuList->addMenu(tr("Import"));
-    pImport->setObjectName(QStringLiteral("miImport"));
-    pImport->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc, actImportFromBaseQ7tDB});
-    QMenu* pExport = menuList->addMenu(tr("Export"));
-    pExport->setObjectName(QStringLiteral("miExport"));
-    pExport->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc, actExportToBaseQ7tDB});
+    AddFileMenus(menuList);
     menuList->addSeparator();
     AddSortMenu(menuList);
     menuList->addSeparator();
@@ -165,10 +158,8 @@ bool TfmFacKeysPg::MyActionExecute(TMyActionKind AType)
 
 bool TfmFacKeysPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
 {
-    if (AType == K::maFileImport || AType == K::maFileExport) {
-        AAction->setEnabled(AType == K::maFileImport || m_oViewData->GetCount() > 0);
+    if (FileActionUpdate(AType, AAction))
         return true;
-    }
     const TClpbrdDataType nClip = Host().ClpbrdDataType();
     return ListActionUpdate(AType, AAction, SelectedCount() > 0,
                             nClip == TClpbrdDataType::cdtCtrKeys || nClip == TClpbrdDataType::cdtFacKeys);

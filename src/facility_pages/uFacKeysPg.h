@@ -8,9 +8,9 @@
 // from and exported to CSV files, workbooks and the BaseQ7T key base (also files dropped on the
 // table). Main thread only.
 
+#include "facility_pages/uFacFilePage.h"
 #include "facility_pages/uFacKeyFiles.h"
 #include "facility_pages/uFacKeyViewData.h"
-#include "facility_pages/uFacTablePage.h"
 #include "ui_kit/uCardTaker.h"
 
 #include <memory>
@@ -18,7 +18,7 @@
 
 class TImageList;
 
-class TfmFacKeysPg : public TFacRecordPage<TFacTablePage, TFacKeyViewData, TFacKey>, public ICardTaker
+class TfmFacKeysPg : public TFacRecordPage<TFacFilePage, TFacKeyViewData, TFacKey>, public ICardTaker
 {
     Q_OBJECT
 public:
@@ -31,7 +31,6 @@ public:
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
-    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
     // ICardTaker
     bool PmInsertCard(const TCardNum& ACard) override;
 
@@ -48,27 +47,16 @@ public:
     void EditPaste() override;
     bool CellClicked(const QPoint& APos, Qt::KeyboardModifiers AModifiers) override;
 
+    using TFacFilePage::DoExport;
     // The generic import of several files (AKind undefined: the kind and the file the settings keep);
     // AClear leaves exactly the keys the files name. True when the files were read.
     bool DoImport(TFacKeyImportKind AKind, bool AClear);
-    // One file of one format (CSV, Excel, Calc), replacing the keys unless AAdd; true when imported.
-    bool DoImportFile(TFacKeyFile AKind, bool AAdd);
     // The generic export (AKind undefined: the kind and the file the settings keep); true when written.
     bool DoExport(TFacKeyExportKind AKind);
-    bool DoExportToCsv();
-    // Files dropped on the table, each read alone by its extension; the first replaces the keys unless
-    // AAdd. The number read.
-    int DropFiles(const QStringList& AFiles, bool AAdd);
     // The spreadsheet applications the page counts with (the desktop's unless a test sets others).
     void SetSheetApps(const TSheetApps& AApps);
 
-    QAction* actImportFromCsv = nullptr;
-    QAction* actImportFromMsExcel = nullptr;
-    QAction* actImportFromOoCalc = nullptr;
     QAction* actImportFromBaseQ7tDB = nullptr;
-    QAction* actExportToCsv = nullptr;
-    QAction* actExportToMsExcel = nullptr;
-    QAction* actExportToOoCalc = nullptr;
     QAction* actExportToBaseQ7tDB = nullptr;
 
 protected:
@@ -79,12 +67,16 @@ protected:
     const TFacOwnList<TFacKey>& RecList() const override;
     TFacKey* RowRec(int ARow) const override;
     int RecRow(const TFacKey* ARec) const override;
+    void ImportFile(TFacTableFile AKind, const QString& AFileName, bool AClear) override;
+    void ExportFile(TFacTableFile AKind, const QString& AFileName, const std::vector<int>& AColumns) override;
+    // A dropped workbook only to an installed application's reader; a ".dbf" to the key base's.
+    TFacTableFile DroppedFileKind(const QString& AFileName) const override;
+    // The item of the format the settings keep.
+    QAction* DefaultFileAction(bool AImport) const override;
 
 private:
     void CreateMenu();
     void CreateFileActions();
-    // The ids of the table's columns in display order.
-    std::vector<TFacKeyColumnId> ExportColumns() const;
     void CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
     void ShowCardKey(const struct TFacKeyCardResult& AResult);
 

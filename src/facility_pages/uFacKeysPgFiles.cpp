@@ -1,5 +1,6 @@
-// The keys page's table files: its import and export actions, the tool bar's drop-down menus, the
-// window's generic import and export with the formats and files the settings keep, and dropped files.
+// The keys page's table files: the key base's import and export actions, the formats the settings keep
+// as the drop-downs' default items, the window's generic import and export with the formats and files
+// the settings keep, and the readers and writers of the file page's table files and dropped files.
 
 #include "facility_pages/uFacKeysPg.h"
 
@@ -8,12 +9,11 @@
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uPathDialog.h"
-#include "ui_kit/uTableCtrl.h"
 
 #include <QAction>
-#include <QMenu>
+
+#include <utility>
 
 namespace {
 
@@ -25,33 +25,48 @@ const TKeyFormat* ViewKeyFormat()
     return g_pDbDoc != nullptr ? g_pDbDoc->m_pKeyViewFmt : nullptr;
 }
 
+// The ids of the table's columns as key columns.
+std::vector<TFacKeyColumnId> KeyColumnIds(const std::vector<int>& AColumns)
+{
+    std::vector<TFacKeyColumnId> a;
+    for (int n : AColumns)
+        a.push_back(TFacKeyColumnId(n));
+    return a;
+}
+
+// The export kind of a table file of the file page's actions; undefined (nothing written) for others.
+E KeyExportKindOf(TFacTableFile AKind)
+{
+    switch (AKind) {
+    case TFacTableFile::ftCsv:
+        return E::fkeCsvFile;
+    case TFacTableFile::ftExcel:
+        return E::fkeMsExcel;
+    case TFacTableFile::ftCalc:
+        return E::fkeOOCalc;
+    case TFacTableFile::ftBaseQ7t:
+    case TFacTableFile::ftNone:
+        break;
+    }
+    return E::fkeFacKeyExportUndef;
+}
+
 } // namespace
 
 void TfmFacKeysPg::CreateFileActions()
 {
+    actImportFromBaseQ7tDB = AddFileAction(true, "actImportFromBaseQ7tDB", tr("Import from BaseQ7T database..."),
+                                           [this] { DoImport(I::fkiBaseQ7tDB, !ShiftHeld()); });
+    actExportToBaseQ7tDB = AddFileAction(false, "actExportToBaseQ7tDB", tr("Export to BaseQ7T database..."),
+                                         [this] { DoExport(E::fkeBaseQ7tDB); });
     // Each action carries the kind the settings name it by, for the drop-down's default item.
-    const auto action = [this](const char* AName, const QString& ACaption, int AKind, auto&& AWork) {
-        auto* a = new QAction(ACaption, this);
-        a->setObjectName(QLatin1String(AName));
-        a->setData(AKind);
-        connect(a, &QAction::triggered, this, std::forward<decltype(AWork)>(AWork));
-        return a;
-    };
-    actImportFromCsv = action("actImportFromCsv", tr("Import from CSV..."), int(I::fkiCsvFile),
-                              [this] { DoImportFile(TFacKeyFile::kfCsv, ShiftHeld()); });
-    actImportFromMsExcel = action("actImportFromMsExcel", tr("Import from Microsoft Excel..."), int(I::fkiMsExcelFile),
-                                  [this] { DoImportFile(TFacKeyFile::kfExcel, ShiftHeld()); });
-    actImportFromOoCalc = action("actImportFromOoCalc", tr("Import from LibreOffice Calc..."), int(I::fkiOOCalcFile),
-                                 [this] { DoImportFile(TFacKeyFile::kfCalc, ShiftHeld()); });
-    actImportFromBaseQ7tDB = action("actImportFromBaseQ7tDB", tr("Import from BaseQ7T database..."),
-                                    int(I::fkiBaseQ7tDB), [this] { DoImport(I::fkiBaseQ7tDB, !ShiftHeld()); });
-    actExportToCsv = action("actExportToCsv", tr("Export to CSV..."), int(E::fkeCsvFile), [this] { DoExportToCsv(); });
-    actExportToMsExcel = action("actExportToMsExcel", tr("Export to Microsoft Excel"), int(E::fkeMsExcel),
-                                [this] { Guarded([this] { ExportFacKeys(Facility(), E::fkeMsExcel, {}, ExportColumns()); }); });
-    actExportToOoCalc = action("actExportToOoCalc", tr("Export to LibreOffice Calc"), int(E::fkeOOCalc),
-                               [this] { Guarded([this] { ExportFacKeys(Facility(), E::fkeOOCalc, {}, ExportColumns()); }); });
-    actExportToBaseQ7tDB = action("actExportToBaseQ7tDB", tr("Export to BaseQ7T database..."), int(E::fkeBaseQ7tDB),
-                                  [this] { DoExport(E::fkeBaseQ7tDB); });
+    const std::pair<QAction*, int> kinds[] = {
+        {actImportFromCsv, int(I::fkiCsvFile)},      {actImportFromMsExcel, int(I::fkiMsExcelFile)},
+        {actImportFromOoCalc, int(I::fkiOOCalcFile)}, {actImportFromBaseQ7tDB, int(I::fkiBaseQ7tDB)},
+        {actExportToCsv, int(E::fkeCsvFile)},        {actExportToMsExcel, int(E::fkeMsExcel)},
+        {actExportToOoCalc, int(E::fkeOOCalc)},       {actExportToBaseQ7tDB, int(E::fkeBaseQ7tDB)}};
+    for (const auto& [a, nKind] : kinds)
+        a->setData(nKind);
 }
 
 void TfmFacKeysPg::SetSheetApps(const TSheetApps& AApps)
@@ -63,33 +78,28 @@ void TfmFacKeysPg::SetSheetApps(const TSheetApps& AApps)
     actExportToOoCalc->setEnabled(AApps.m_fCalc);
 }
 
-bool TfmFacKeysPg::UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu)
+QAction* TfmFacKeysPg::DefaultFileAction(bool AImport) const
 {
-    if (AType != TMyToolType::mtImport && AType != TMyToolType::mtExport)
-        return false;
-    const bool fImport = AType == TMyToolType::mtImport;
-    AMenu->clear();
-    if (fImport)
-        AMenu->addActions({actImportFromCsv, actImportFromMsExcel, actImportFromOoCalc, actImportFromBaseQ7tDB});
-    else
-        AMenu->addActions({actExportToCsv, actExportToMsExcel, actExportToOoCalc, actExportToBaseQ7tDB});
-    const int nKind = fImport ? int(g_pAppSettings->m_nFacKeyImportKind) : int(g_pAppSettings->m_nFacKeyExportKind);
-    AMenu->setDefaultAction(nullptr);
-    for (QAction* a : AMenu->actions())
+    const int nKind = AImport ? int(g_pAppSettings->m_nFacKeyImportKind) : int(g_pAppSettings->m_nFacKeyExportKind);
+    for (QAction* a : FileActions(AImport))
         if (a->data().toInt() == nKind)
-            AMenu->setDefaultAction(a);
-    return true;
+            return a;
+    return nullptr;
 }
 
-std::vector<TFacKeyColumnId> TfmFacKeysPg::ExportColumns() const
+TFacTableFile TfmFacKeysPg::DroppedFileKind(const QString& AFileName) const
 {
-    std::vector<TFacKeyColumnId> a;
-    for (int c = 0; c < lvItems->ColumnCount(); ++c) {
-        const int nTag = lvItems->Column(lvItems->GetColumnOrder(c)).m_nTag;
-        if (nTag > 0)
-            a.push_back(TFacKeyColumnId(nTag));
-    }
-    return a;
+    return FacKeyFileOf(AFileName, m_oApps, true);
+}
+
+void TfmFacKeysPg::ImportFile(TFacTableFile AKind, const QString& AFileName, bool AClear)
+{
+    ImportFacKeyFile(Facility(), AKind, AFileName, AClear, ViewKeyFormat());
+}
+
+void TfmFacKeysPg::ExportFile(TFacTableFile AKind, const QString& AFileName, const std::vector<int>& AColumns)
+{
+    ExportFacKeys(Facility(), KeyExportKindOf(AKind), AFileName, KeyColumnIds(AColumns));
 }
 
 bool TfmFacKeysPg::DoImport(TFacKeyImportKind AKind, bool AClear)
@@ -122,35 +132,6 @@ bool TfmFacKeysPg::DoImport(TFacKeyImportKind AKind, bool AClear)
     return true;
 }
 
-bool TfmFacKeysPg::DoImportFile(TFacKeyFile AKind, bool AAdd)
-{
-    TPathDialogRequest request;
-    request.nKind = TFileDialogKind::dkOpen;
-    request.sFilter = FacKeyFileFilter(AKind);
-    const QString sFile = ExecutePathDialogForOne(Host().DialogParent(this), request);
-    if (sFile.isEmpty())
-        return false;
-    StopCellEdit(false);
-    return Guarded([&] { ImportFacKeyFile(Facility(), AKind, sFile, !AAdd, ViewKeyFormat()); });
-}
-
-int TfmFacKeysPg::DropFiles(const QStringList& AFiles, bool AAdd)
-{
-    int nDone = 0;
-    bool fClear = !AAdd;
-    StopCellEdit(false);
-    for (const QString& sFile : AFiles) {
-        const TFacKeyFile nKind = FacKeyFileOf(sFile, m_oApps, true);
-        if (nKind == TFacKeyFile::kfNone)
-            continue;
-        if (!Guarded([&] { ImportFacKeyFile(Facility(), nKind, sFile, fClear, ViewKeyFormat()); }))
-            break;
-        fClear = false;
-        ++nDone;
-    }
-    return nDone;
-}
-
 bool TfmFacKeysPg::DoExport(TFacKeyExportKind AKind)
 {
     QString sFile;
@@ -175,7 +156,7 @@ bool TfmFacKeysPg::DoExport(TFacKeyExportKind AKind)
         }
         sFile = FacKeyFileWithExtension(answer.aFiles.first(), AKind);
     }
-    if (!Guarded([&] { ExportFacKeys(Facility(), AKind, sFile, ExportColumns()); }))
+    if (!Guarded([&] { ExportFacKeys(Facility(), AKind, sFile, KeyColumnIds(ExportColumns())); }))
         return false;
     TAppSettings& s = *g_pAppSettings;
     if (s.m_nFacKeyExportKind != AKind || s.m_sFacKeyExportPath != sFile) {
@@ -184,12 +165,4 @@ bool TfmFacKeysPg::DoExport(TFacKeyExportKind AKind)
         s.SetModifiedFlag(true);
     }
     return true;
-}
-
-bool TfmFacKeysPg::DoExportToCsv()
-{
-    QString sFile;
-    if (!ExecuteSaveCsvDialog(sFile, Host().DialogParent(this)))
-        return false;
-    return Guarded([&] { ExportFacKeys(Facility(), E::fkeCsvFile, sFile, ExportColumns()); });
 }

@@ -285,6 +285,7 @@ protected:
         case TFacTableFile::ftCalc:
             (Facility().*m_rOps.m_pImportCalc)(AFileName, AClear, {});
             break;
+        case TFacTableFile::ftBaseQ7t:
         case TFacTableFile::ftNone:
             break;
         }
@@ -304,6 +305,7 @@ protected:
         case TFacTableFile::ftCalc:
             (Facility().*m_rOps.m_pExportCalc)(AFileName, aCols, {});
             break;
+        case TFacTableFile::ftBaseQ7t:
         case TFacTableFile::ftNone:
             break;
         }
@@ -336,6 +338,7 @@ private:
                 menu->addAction(a);
         menu->addSeparator();
         this->AddFileMenus(menu);
+        this->AddSortMenu(menu);
         menu->addSeparator();
         for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maSelectAll})
             if (QAction* a = host.MainAction(k))

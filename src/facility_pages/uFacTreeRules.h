@@ -70,13 +70,14 @@ void FacTreeIndentedNames(const TFacOwnList<TNode>& AList, int ALevel, std::vect
     }
 }
 
-// The table files of a tree page's import and export.
+// The table files of a facility table page's import and export; the key base only on the keys page.
 enum class TFacTableFile : uint8_t
 {
     ftNone,
     ftCsv,
     ftExcel,
-    ftCalc
+    ftCalc,
+    ftBaseQ7t
 };
 
 // The importer of a dropped file by its extension (any case): ".xlsx" and ".xls" the Excel reader,

@@ -450,12 +450,12 @@ TEST_F(FacKeyFilesPgTest, DroppedFilesReplaceUnlessShiftAndTheSingleFormatImport
     TAppSettings& s = *g_pAppSettings;
     s.SetModifiedFlag(false);
     SetNextFileName(c);
-    EXPECT_TRUE(page->DoImportFile(TFacKeyFile::kfCsv, true));
+    EXPECT_TRUE(page->DoImportFile(TFacTableFile::ftCsv, true));
     EXPECT_EQ(AskedFiles().back().sFilter, QStringLiteral("CSV files (*.csv)|*.csv"));
     EXPECT_FALSE(AskedFiles().back().fMultiSelect);
     EXPECT_EQ(site->m_oKeys.Count(), 4);
     SetNextFileName(c);
-    EXPECT_TRUE(page->DoImportFile(TFacKeyFile::kfCsv, false));
+    EXPECT_TRUE(page->DoImportFile(TFacTableFile::ftCsv, false));
     EXPECT_EQ(Keys(site), QStringList{QStringLiteral("000000778899")});
     EXPECT_FALSE(s.Modified()) << "the single-format imports keep the settings";
 

@@ -14,7 +14,7 @@ namespace {
 
 using I = TFacKeyImportKind;
 using E = TFacKeyExportKind;
-using F = TFacKeyFile;
+using F = TFacTableFile;
 using C = TFacKeyColumnId;
 
 class FacKeyFilesTest : public FacKeyDocTest
@@ -126,13 +126,13 @@ TEST_F(FacKeyFilesTest, TheReaderOfAFileByItsExtensionAndTheInstalledApplication
         F nKind;
     };
     const TCase cases[] = {
-        {"a.XLS", false, true, false, F::kfCalc},     {"a.xls", true, true, false, F::kfExcel},
-        {"a.xls", false, false, false, F::kfExcel},   {"a.xls", false, false, true, F::kfNone},
-        {"a.xlsx", false, true, true, F::kfCalc},     {"a.ods", true, false, false, F::kfExcel},
-        {"a.ods", false, false, false, F::kfCalc},    {"a.ods", true, false, true, F::kfExcel},
-        {"a.ods", false, false, true, F::kfNone},     {"a.Csv", false, false, true, F::kfCsv},
-        {"a.dbf", false, false, false, F::kfBaseQ7t}, {"a.txt", true, true, false, F::kfNone},
-        {"csv", true, true, false, F::kfNone},
+        {"a.XLS", false, true, false, F::ftCalc},     {"a.xls", true, true, false, F::ftExcel},
+        {"a.xls", false, false, false, F::ftExcel},   {"a.xls", false, false, true, F::ftNone},
+        {"a.xlsx", false, true, true, F::ftCalc},     {"a.ods", true, false, false, F::ftExcel},
+        {"a.ods", false, false, false, F::ftCalc},    {"a.ods", true, false, true, F::ftExcel},
+        {"a.ods", false, false, true, F::ftNone},     {"a.Csv", false, false, true, F::ftCsv},
+        {"a.dbf", false, false, false, F::ftBaseQ7t}, {"a.txt", true, true, false, F::ftNone},
+        {"csv", true, true, false, F::ftNone},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FacKeyFileOf(QString::fromLatin1(c.sFile), TSheetApps{c.fExcel, c.fCalc}, c.fDropped), c.nKind)

@@ -5,17 +5,13 @@
 // dumped, the fire block written and kept bold while an edit made during the write is unsynced, and the
 // groups and options each model shows.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrEmuTabFixture.h"
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrControllerPg.h"
 #include "controller_pages/uCtrCfgFile.h"
-#include "main_window/connection_page/ConnectPg.h"
-#include "main_window/uDocTabHost.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
-#include "support/EmuCtrRecord.h"
-#include "support/EmuProcess.h"
 #include "support/QStringPrint.h"
 #include "ui_kit/uSmartTabs.h"
 
@@ -34,46 +30,21 @@ namespace {
 constexpr uint8_t kNetModelCode = 0x25;
 const QString kWrongSize = QStringLiteral("Wrong data size (not a suitable model?).");
 
-class CtrControllerPgTest : public MainWndFixture
+class CtrControllerPgTest : public CtrEmuTabFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        m_fnOldBoxes = SetAppMsgBoxHandler({});
-        InstallAppMsgBoxUi();
-        SetShowUnanswered(false);
-    }
-    void TearDown() override
-    {
-        TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpController), {});
-        MainWndFixture::TearDown();
-        SetAppMsgBoxHandler(m_fnOldBoxes);
-        m_oEmu.Stop();
-    }
     // The window with the controller page, the emulator's controller of AModelCode connected in its tab
     // and the controller page shown. The converter runs in its advanced mode, in which it serves the
     // extended questions and carries configuration blocks without a frame byte of its own.
-    TfmCtrControllerPg* OpenConnected(uint8_t AModelCode, QStringList AArgs,
+    TfmCtrControllerPg* OpenConnected(uint8_t AModelCode, const QStringList& AArgs,
                                       const QString& AFamily = QStringLiteral("advanced"))
     {
-        AArgs << QStringLiteral("--model-code") << QString::number(AModelCode) << QStringLiteral("--bank-size")
-              << QStringLiteral("8192");
-        EXPECT_TRUE(m_oEmu.Start(AFamily, AArgs)) << m_oEmu.Error().toStdString();
-        StartAndOpen();
+        StartEmuCtr(AArgs, AModelCode, 8192, AFamily);
         InstallCtrControllerPg();
-        m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192, AModelCode);
-        m_pForm->resize(1000, 700);
-        m_pForm->ConnectPage()->DevWork().OpenCtr(m_pCtrI, false, true, false);
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (m_pTab == nullptr)
+        if (OpenCtrTab(m_pCtrI) == nullptr)
             return nullptr;
-        m_pTab->SelectPage(int(TCtrPageN::cpController));
-        auto* page = qobject_cast<TfmCtrControllerPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpController)).m_pPage);
-        m_pTab->DoCtrConnect();
-        EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
-            << m_oEmu.Log().right(3000).toStdString();
+        auto* page = ShowPage<TfmCtrControllerPg>(int(TCtrPageN::cpController));
+        ConnectTab();
         return page;
     }
     // Waits until the commands have ended and the page has asked AText (a box).
@@ -103,11 +74,6 @@ protected:
     {
         return m_oEmu.Log().count(QRegularExpression(QStringLiteral("ctr-cmd 13 [0-9a-f]")));
     }
-
-    TEmuProcess m_oEmu;
-    TMsgBoxHandler m_fnOldBoxes;
-    TCtrInfo* m_pCtrI = nullptr;
-    TfmControllerPg* m_pTab = nullptr;
 };
 
 TEST_F(CtrControllerPgTest, AConfigurationSavedToAFileIsRestoredByteForByte)

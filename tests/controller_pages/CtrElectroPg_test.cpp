@@ -5,19 +5,15 @@
 // taken, an option edited while a reload arrives kept bold until written, and zone 7 edited through the
 // schedule link.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrEmuTabFixture.h"
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrElectroPg.h"
 #include "controller_pages/uTimezoneDlg.h"
 #include "devices/uCtrRecords.h"
-#include "main_window/connection_page/ConnectPg.h"
-#include "main_window/uDocTabHost.h"
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
-#include "support/EmuCtrRecord.h"
-#include "support/EmuProcess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,55 +27,19 @@
 
 namespace {
 
-class CtrElectroPgTest : public MainWndFixture
+class CtrElectroPgTest : public CtrEmuTabFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        m_fnOldBoxes = SetAppMsgBoxHandler({});
-        InstallAppMsgBoxUi();
-        SetShowUnanswered(false);
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < kCtrPageCount; ++i)
-            TfmControllerPg::SetSubPageMaker(i, {});
-        MainWndFixture::TearDown();
-        SetAppMsgBoxHandler(m_fnOldBoxes);
-        m_oEmu.Stop();
-    }
     // The emulator's controller of model code 0x24 with firmware x.03, which has the electro-control
     // function, connected in its tab with the power-control page shown.
     TfmCtrElectroPg* OpenConnected()
     {
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), {QStringLiteral("--fw-version"), QStringLiteral("771")}))
-            << m_oEmu.Error().toStdString();
-        StartAndOpen();
-        InstallControllerPages();
-        m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint());
-        m_pForm->resize(1000, 700);
-        m_pForm->ConnectPage()->DevWork().OpenCtr(m_pCtrI, false, true, false);
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (m_pTab == nullptr)
-            return nullptr;
-        m_pTab->DoCtrConnect();
-        EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
-            << m_oEmu.Log().right(3000).toStdString();
-        if (!m_pCtrI->HasFlag(TCtrFlag::ctrfElectro))
-            return nullptr;
-        m_pTab->SelectPage(int(TCtrPageN::cpElectro));
-        return qobject_cast<TfmCtrElectroPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpElectro)).m_pPage);
+        auto* page = OpenTab<TfmCtrElectroPg>(int(TCtrPageN::cpElectro),
+                                              {QStringLiteral("--fw-version"), QStringLiteral("771")});
+        return m_pCtrI != nullptr && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro) ? page : nullptr;
     }
     // The electro-control record of the emulator (time zone 7 of bank 0).
     QByteArray EmuRecord() { return m_oEmu.Memory(0, 0xA0, 168, 8); }
-    bool WaitDone() { return WaitIdle([&] { return m_pTab->Work().CmdCount() == 0; }); }
-
-    TEmuProcess m_oEmu;
-    TMsgBoxHandler m_fnOldBoxes;
-    TCtrInfo* m_pCtrI = nullptr;
-    TfmControllerPg* m_pTab = nullptr;
 };
 
 TEST_F(CtrElectroPgTest, PowerSwitchedByCommandAndTheStateFollows)

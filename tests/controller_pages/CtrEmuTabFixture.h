@@ -34,30 +34,52 @@ protected:
         SetAppMsgBoxHandler(m_fnOldBoxes);
         m_oEmu.Stop();
     }
-    // The emulator's controller of the model code (0x2F has two key banks) started with AArgs, its tab
-    // opened (and connected when AConnect) with page APage shown; the page or null.
+    // The emulator's converter of AFamily started with the controller of the model code (0x2F has two key
+    // banks) and AArgs, and the window with its record (banks of ABankSize bytes) in m_pCtrI.
+    void StartEmuCtr(const QStringList& AArgs = {}, uint8_t AModelCode = 0x24, uint32_t ABankSize = 16384,
+                     const QString& AFamily = QStringLiteral("portan"))
+    {
+        const QStringList aCtr{QStringLiteral("--model-code"), QString::number(AModelCode), QStringLiteral("--bank-size"),
+                               QString::number(ABankSize)};
+        EXPECT_TRUE(m_oEmu.Start(AFamily, AArgs + aCtr)) << m_oEmu.Error().toStdString();
+        StartAndOpen();
+        m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), ABankSize, AModelCode);
+    }
+    // The tab of ACtrI opened in the window (the sub-pages installed before); the tab or null.
+    TfmControllerPg* OpenCtrTab(TCtrInfo* ACtrI)
+    {
+        m_pForm->resize(1000, 760);
+        m_pForm->ConnectPage()->DevWork().OpenCtr(ACtrI, false, true, false);
+        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
+        m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
+        return m_pTab;
+    }
+    // Connects the tab's controller and waits until it is connected with no command left.
+    void ConnectTab()
+    {
+        m_pTab->DoCtrConnect();
+        EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
+            << m_oEmu.Log().right(3000).toStdString();
+    }
+    // Page APage of the tab shown; the page or null.
+    template <class TPage>
+    TPage* ShowPage(int APage)
+    {
+        m_pTab->SelectPage(APage);
+        return qobject_cast<TPage*>(m_pTab->Pages().Page(APage).m_pPage);
+    }
+    // The emulator's controller started with AArgs, its tab opened (and connected when AConnect) with page
+    // APage shown; the page or null.
     template <class TPage>
     TPage* OpenTab(int APage, const QStringList& AArgs = {}, bool AConnect = true, uint8_t AModelCode = 0x24)
     {
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"),
-                                 AArgs + QStringList{QStringLiteral("--model-code"), QString::number(AModelCode)}))
-            << m_oEmu.Error().toStdString();
-        StartAndOpen();
+        StartEmuCtr(AArgs, AModelCode);
         InstallControllerPages();
-        m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 16384, AModelCode);
-        m_pForm->resize(1000, 760);
-        m_pForm->ConnectPage()->DevWork().OpenCtr(m_pCtrI, false, true, false);
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (m_pTab == nullptr)
+        if (OpenCtrTab(m_pCtrI) == nullptr)
             return nullptr;
-        if (AConnect) {
-            m_pTab->DoCtrConnect();
-            EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
-                << m_oEmu.Log().right(3000).toStdString();
-        }
-        m_pTab->SelectPage(APage);
-        return qobject_cast<TPage*>(m_pTab->Pages().Page(APage).m_pPage);
+        if (AConnect)
+            ConnectTab();
+        return ShowPage<TPage>(APage);
     }
     bool WaitDone() { return WaitIdle([&] { return m_pTab->Work().CmdCount() == 0; }); }
 

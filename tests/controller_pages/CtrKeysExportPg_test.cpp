@@ -4,21 +4,13 @@
 // chosen in the save dialog), ODS, JSON and BaseQ7T files (a bare name getting the extension) that
 // read back as the same keys; the target is remembered and the export tool's drop-down marks it.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrKeysPgFixture.h"
 
-#include "app/uAppMsgBox.h"
-#include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/connection_page/ConnectPg.h"
-#include "main_window/uDocTabHost.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCvt.h"
 #include "model/uDbTypesKeyBase.h"
-#include "settings_dialogs/uProcessingDlg.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uSmartTabs.h"
 #include "ui_kit/uTableCtrl.h"
@@ -32,64 +24,15 @@ namespace {
 
 using E = TCtrKeyExportKind;
 
-class CtrKeysExportPg : public MainWndFixture
+class CtrKeysExportPg : public CtrKeysPgFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        InstallControllerPages();
-    }
-    void TearDown() override
-    {
-        SetAppMsgBoxHandler({});
-        SetProcessingDlgFactory({});
-        MainWndFixture::TearDown();
-        for (int i = 0; i < kCtrPageCount; ++i)
-            TfmControllerPg::SetSubPageMaker(i, {});
-    }
-    static TCtrInfo* NewCtr(uint16_t ASerial, const QString& AName)
-    {
-        TDbDocDevices& rDevs = g_pDbDoc->Devs();
-        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 13000 + ASerial, QStringLiteral("Pty"), QString(),
-                                          false, false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0,
-                                          TCvtMode::CvtModeUndef, TCvtScanDevices{TCvtScanDevice::csdNetController},
-                                          TCtrScanMethod::ctrsmAuto);
-        TCvtPortInfo* pPort = rDevs.NewPortInfo(TPortType::ptComPort, QStringLiteral("/dev/null"), -1, false, false,
-                                                false, -1, pCvt);
-        return g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, ASerial, 3), 3, 192 + 8 * 200, {}, 0, 0, TPassPointType::pptUndef,
-                                    false, pPort, AName, QString());
-    }
     // The window with two controllers, the first open in its tab on the keys page with three keys.
     TfmCtrKeysPg* StartOnKeys()
     {
-        InstallAppMsgBoxUi();
-        SetShowUnanswered(false);
-        StartAndOpen();
-        InstallProcessingDlg();
-        m_pForm->resize(1000, 600);
-        m_pCtrI = NewCtr(0x201, QStringLiteral("Main door"));
-        m_pOther = NewCtr(0x202, QStringLiteral("Back gate"));
-        m_pCtrI->SetCurrPageN(uint8_t(TCtrPageN::cpKeys));
-        m_pForm->ConnectPage()->DevWork().OpenCtr(m_pCtrI, false, true, false);
-        {
-            TCtrUpdateGuard upd(*m_pCtrI);
-            m_pCtrI->ClearKeys();
-            for (uint64_t n : {0x0A1B2C01ULL, 0x0A1B2C02ULL, 0x0A1B2C03ULL})
-                m_pCtrI->AddKey(TKeyNum(n), TKeyType::ktSimple, 0, 1);
-        }
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        auto* pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (pTab == nullptr)
-            return nullptr;
-        return qobject_cast<TfmCtrKeysPg*>(pTab->Pages().Page(int(TCtrPageN::cpKeys)).m_pPage);
-    }
-    static std::set<uint64_t> Numbers(const TCtrInfo* ACtr)
-    {
-        std::set<uint64_t> a;
-        for (const auto& p : ACtr->m_oCardsDump->m_oKeys)
-            a.insert(p->m_rKeyNum.GetAsUInt64());
-        return a;
+        TfmCtrKeysPg* page = StartOnKeysOf(0x201, {QStringLiteral("Main door"), QStringLiteral("Back gate")});
+        SetKeys(m_pCtrI, {0x0A1B2C01ULL, 0x0A1B2C02ULL, 0x0A1B2C03ULL});
+        return page;
     }
     // The keys a file brings into the second controller, numbers read in the first one's view format.
     std::set<uint64_t> ReadBack(E AKind, const QString& AFile)
@@ -117,10 +60,6 @@ protected:
         m_pOther->CloseCardsDump(false);
         return a;
     }
-
-    QTemporaryDir m_oFiles;
-    TCtrInfo* m_pCtrI = nullptr;
-    TCtrInfo* m_pOther = nullptr;
 };
 
 TEST_F(CtrKeysExportPg, ExportsThroughTheMenuReadBackAndTheToolMenuMarksTheLastTarget)

@@ -6,22 +6,14 @@
 // one, the import tool's drop-down marks the remembered source, and "Generate..." opens "Generate
 // keys", refuses a facility code with one value and counts on from group 255, number 65535.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrKeysPgFixture.h"
 
-#include "app/uAppMsgBox.h"
-#include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/uGenDbParamDlg.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/connection_page/ConnectPg.h"
-#include "main_window/uDocTabHost.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "model/uDbTypesCvt.h"
 #include "settings_dialogs/uChooseCtrDlg.h"
-#include "settings_dialogs/uProcessingDlg.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uSmartTabs.h"
 #include "ui_kit/uTableCtrl.h"
@@ -43,67 +35,13 @@ namespace {
 using IK = TCtrKeyImportKind;
 using C = TCtrKeyColumnId;
 
-class CtrKeysImportPg : public MainWndFixture
+class CtrKeysImportPg : public CtrKeysPgFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        InstallControllerPages();
-    }
-    void TearDown() override
-    {
-        SetAppMsgBoxHandler({});
-        SetProcessingDlgFactory({});
-        MainWndFixture::TearDown();
-        for (int i = 0; i < kCtrPageCount; ++i)
-            TfmControllerPg::SetSubPageMaker(i, {});
-    }
-    // A controller of its own converter, not connected.
-    static TCtrInfo* NewCtr(uint16_t ASerial, const QString& AName)
-    {
-        TDbDocDevices& rDevs = g_pDbDoc->Devs();
-        TCvtInfo* pCvt = rDevs.NewCvtInfo(TCvtModel::CvtModelQ814, 12000 + ASerial, QStringLiteral("Pty"), QString(),
-                                          false, false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0,
-                                          TCvtMode::CvtModeUndef, TCvtScanDevices{TCvtScanDevice::csdNetController},
-                                          TCtrScanMethod::ctrsmAuto);
-        TCvtPortInfo* pPort = rDevs.NewPortInfo(TPortType::ptComPort, QStringLiteral("/dev/null"), -1, false, false,
-                                                false, -1, pCvt);
-        return g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, ASerial, 3), 3, 192 + 8 * 200, {}, 0, 0, TPassPointType::pptUndef,
-                                    false, pPort, AName, QString());
-    }
     // The window with three controllers, the first open in its tab on the keys page.
     TfmCtrKeysPg* StartOnKeys()
     {
-        InstallAppMsgBoxUi();
-        SetShowUnanswered(false);
-        StartAndOpen();
-        InstallProcessingDlg();
-        m_pForm->resize(1000, 600);
-        m_pCtrI = NewCtr(0x101, QStringLiteral("Main door"));
-        m_pOther = NewCtr(0x102, QStringLiteral("Back gate"));
-        m_pThird = NewCtr(0x103, QStringLiteral("Cellar"));
-        m_pCtrI->SetCurrPageN(uint8_t(TCtrPageN::cpKeys));
-        m_pForm->ConnectPage()->DevWork().OpenCtr(m_pCtrI, false, true, false);
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        auto* pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (pTab == nullptr)
-            return nullptr;
-        return qobject_cast<TfmCtrKeysPg*>(pTab->Pages().Page(int(TCtrPageN::cpKeys)).m_pPage);
-    }
-    static void SetKeys(TCtrInfo* ACtr, std::initializer_list<uint64_t> ANums)
-    {
-        TCtrUpdateGuard upd(*ACtr);
-        ACtr->ClearKeys();
-        for (uint64_t n : ANums)
-            ACtr->AddKey(TKeyNum(n), TKeyType::ktSimple, 0, 1);
-    }
-    static std::set<uint64_t> Numbers(const TCtrInfo* ACtr)
-    {
-        std::set<uint64_t> a;
-        for (const auto& p : ACtr->m_oCardsDump->m_oKeys)
-            a.insert(p->m_rKeyNum.GetAsUInt64());
-        return a;
+        return StartOnKeysOf(0x101, {QStringLiteral("Main door"), QStringLiteral("Back gate"), QStringLiteral("Cellar")});
     }
     // Answers the next file dialog with AFile and the filter entry the action preselects, and runs the
     // import action of AKind.
@@ -115,11 +53,6 @@ protected:
         ASSERT_TRUE(a->isEnabled());
         a->trigger();
     }
-
-    QTemporaryDir m_oFiles;
-    TCtrInfo* m_pCtrI = nullptr;
-    TCtrInfo* m_pOther = nullptr;
-    TCtrInfo* m_pThird = nullptr;
 };
 
 TEST_F(CtrKeysImportPg, KeysExportedByAnotherControllerComeInAsTheSameKeys)

@@ -6,20 +6,17 @@
 // row and files dropped on a list; the Enabled box clicked; the date and time settings started by a
 // double click on the PC's time.
 
-#include "main_window/MainWndTestUtil.h"
+#include "CtrEmuTabFixture.h"
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrSchedulePg.h"
 #include "devices/uCtrRecords.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/connection_page/ConnectPg.h"
-#include "main_window/uDocTabHost.h"
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
 #include "storage/uDbDoc.h"
 #include "support/EmuCtrRecord.h"
-#include "support/EmuProcess.h"
 #include "support/OfficeTestUtil.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableCtrl.h"
@@ -41,55 +38,31 @@ namespace {
 constexpr TTzListId kIn = TTzListId::TzListIdInOut;
 constexpr TTzListId kOut = TTzListId::TzListIdOut;
 
-class CtrSchedulePgTest : public MainWndFixture
+class CtrSchedulePgTest : public CtrEmuTabFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWndFixture::SetUp();
-        m_fnOldBoxes = SetAppMsgBoxHandler({});
-        InstallAppMsgBoxUi();
-        SetShowUnanswered(false);
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < kCtrPageCount; ++i)
-            TfmControllerPg::SetSubPageMaker(i, {});
-        MainWndFixture::TearDown();
-        SetAppMsgBoxHandler(m_fnOldBoxes);
-        m_oEmu.Stop();
-    }
     // The window with a controller's tab on its schedule page.
-    TfmCtrSchedulePg* OpenTab(TCtrInfo* ACtrI)
+    TfmCtrSchedulePg* OpenSchedule(TCtrInfo* ACtrI)
     {
         InstallControllerPages();
-        m_pForm->resize(1000, 760);
-        m_pForm->ConnectPage()->DevWork().OpenCtr(ACtrI, false, true, false);
-        TDocTabData* tab = m_pForm->DocTabs()->CurrTabData();
-        m_pTab = tab != nullptr ? qobject_cast<TfmControllerPg*>(tab->GetView()) : nullptr;
-        if (m_pTab == nullptr)
+        if (OpenCtrTab(ACtrI) == nullptr)
             return nullptr;
-        m_pTab->SelectPage(int(TCtrPageN::cpSchedule));
-        return qobject_cast<TfmCtrSchedulePg*>(m_pTab->Pages().Page(int(TCtrPageN::cpSchedule)).m_pPage);
+        return ShowPage<TfmCtrSchedulePg>(int(TCtrPageN::cpSchedule));
     }
     TfmCtrSchedulePg* OpenConnected()
     {
-        EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), {})) << m_oEmu.Error().toStdString();
-        StartAndOpen();
-        m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint());
-        TfmCtrSchedulePg* page = OpenTab(m_pCtrI);
+        StartEmuCtr();
+        TfmCtrSchedulePg* page = OpenSchedule(m_pCtrI);
         if (page == nullptr)
             return nullptr;
-        m_pTab->DoCtrConnect();
-        EXPECT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
-            << m_oEmu.Log().right(3000).toStdString();
+        ConnectTab();
         return page;
     }
     TfmCtrSchedulePg* OpenOffline()
     {
         StartAndOpen();
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, QStringLiteral("/dev/null"));
-        return OpenTab(m_pCtrI);
+        return OpenSchedule(m_pCtrI);
     }
     // The controller's features changed as a connect reports them.
     void SetFlags(TCtrFlags AFlags)
@@ -135,11 +108,6 @@ protected:
         QDropEvent drop(pt, Qt::CopyAction, AData, Qt::LeftButton, AMods);
         QCoreApplication::sendEvent(AList->viewport(), &drop);
     }
-
-    TEmuProcess m_oEmu;
-    TMsgBoxHandler m_fnOldBoxes;
-    TCtrInfo* m_pCtrI = nullptr;
-    TfmControllerPg* m_pTab = nullptr;
 };
 
 TEST_F(CtrSchedulePgTest, TheClockTicksAndAZoneEditedInItsCellIsWrittenInStep)
@@ -298,7 +266,7 @@ TEST_F(CtrSchedulePgTest, ZonesCopiedInOneTabPasteIntoAnother)
     // A second controller on the same bus, in a tab of its own.
     m_pCtrI = g_pDbDoc->NewCtrInfo(MakeCtrId(0x24, 0x5678, 4), 4, 16384, {}, 0, 0, TPassPointType::pptUndef, false,
                                    pFirst->m_pPort, QStringLiteral("Hall"), QString());
-    TfmCtrSchedulePg* second = OpenTab(m_pCtrI);
+    TfmCtrSchedulePg* second = OpenSchedule(m_pCtrI);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(first, second);
     TCtrInfo* pSecond = m_pCtrI;

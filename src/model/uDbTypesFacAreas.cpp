@@ -94,8 +94,12 @@ TJSONArray AreaItems(const TFacOwnList<TArea>& AList, bool AFlaggedOnly, int ASt
 {
     TJSONArray arr = TJSONArray::array();
     for (const TArea* p : AList) {
-        if (AFlaggedOnly && !p->HasStateBit(AStateBit))
+        if (AFlaggedOnly && !p->HasStateBit(AStateBit)) {
+            // Flagged nodes below an unflagged one are written too: a cut deletes them.
+            for (TJSONValue& o : AreaItems(p->m_oAreas, true, AStateBit))
+                arr.push_back(std::move(o));
             continue;
+        }
         TJSONObject o = TJSONObject::object();
         JsonAddStr(o, "name", p->m_sName);
         JsonAddStr(o, "comment", p->m_sDescription);

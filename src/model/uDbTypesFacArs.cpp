@@ -115,8 +115,12 @@ TJSONArray ArItems(const TFacOwnList<TAccessRight>& AList, bool AFlaggedOnly, in
 {
     TJSONArray arr = TJSONArray::array();
     for (const TAccessRight* p : AList) {
-        if (AFlaggedOnly && !p->HasStateBit(AStateBit))
+        if (AFlaggedOnly && !p->HasStateBit(AStateBit)) {
+            // Flagged nodes below an unflagged one are written too: a cut deletes them.
+            for (TJSONValue& o : ArItems(p->m_oARs, true, AStateBit))
+                arr.push_back(std::move(o));
             continue;
+        }
         TJSONObject o = ReservedObject(5);
         JsonAddStr(o, "name", p->m_sName);
         JsonAddStr(o, "comment", p->m_sDescription);

@@ -85,8 +85,12 @@ TJSONArray DepItems(const TFacOwnList<TDepartment>& AList, bool AFlaggedOnly, in
 {
     TJSONArray arr = TJSONArray::array();
     for (const TDepartment* p : AList) {
-        if (AFlaggedOnly && !p->HasStateBit(AStateBit))
+        if (AFlaggedOnly && !p->HasStateBit(AStateBit)) {
+            // Flagged nodes below an unflagged one are written too: a cut deletes them.
+            for (TJSONValue& o : DepItems(p->m_oDeps, true, AStateBit))
+                arr.push_back(std::move(o));
             continue;
+        }
         TJSONObject o = TJSONObject::object();
         JsonAddStr(o, "name", p->m_sName);
         JsonAddStr(o, "comment", p->m_sDescription);

@@ -4,8 +4,9 @@
 // on its access right that right's row; the keys page's Ctrl and a click on a key's department coming
 // back to the department's row; delete questions that count hidden descendants; three departments of
 // different bases edited at once; departments copied through the clipboard and pasted beside the
-// focused row; a description edited in its cell; the departments exported to CSV, made a workbook by
-// LibreOffice and dropped back on the table together with the CSV file.
+// focused row; a nested department cut and pasted on the top level; a description edited in its
+// cell; the departments exported to CSV, made a workbook by LibreOffice and dropped back on the table
+// together with the CSV file.
 
 #include "FacDepTestUtil.h"
 #include "FacTabTestUtil.h"
@@ -343,6 +344,35 @@ TEST_F(FacDepartmentsPgTest, DepartmentsCopiedFromAnotherFacilityPasteBesideTheF
     EXPECT_EQ(pasted->m_oDeps[0]->m_sName, QStringLiteral("Team"));
     EXPECT_EQ(pasted->m_nEmployees, 0) << "employees stay with the copied department";
     EXPECT_EQ(m_oDoc.m_pSales->m_nEmployees, 1);
+    EXPECT_EQ(Site().m_oDepMap.value(pasted->m_nDbRecId), pasted);
+}
+
+// A department two levels down, cut and pasted beside a top-level row, comes back there with its
+// branch: the cut puts it on the clipboard before it deletes it.
+TEST_F(FacDepartmentsPgTest, ANestedDepartmentCutAndPastedMovesWithItsBranch)
+{
+    TfmFacDepartmentsPg* page = StartOnDeps();
+    ASSERT_NE(page, nullptr);
+    TDepartment* office = NewDep(QStringLiteral("Office"));
+    TDepartment* hall = NewDep(QStringLiteral("Hall"), office);
+    NewDep(QStringLiteral("Desk"), NewDep(QStringLiteral("Store"), hall));
+    ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() >= 4; }));
+    TDepartment* store = hall->m_oDeps[0];
+    Site().SetAllDepSelectFlag(false);
+    store->SetSelected(true);
+    page->EditCut();
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->ClpbrdDataType() == TClpbrdDataType::cdtFacDepartments; }));
+    EXPECT_TRUE(hall->m_oDeps.IsEmpty());
+    page->List()->SetItemIndex(page->DepViewData().FindItemByDepId(office->m_nDbRecId));
+    page->EditPaste();
+    TDepartment* pasted = nullptr;
+    for (TDepartment* p : Site().m_oDeps)
+        if (p->m_sName == QStringLiteral("Store"))
+            pasted = p;
+    ASSERT_NE(pasted, nullptr) << "the cut department is pasted on the top level";
+    EXPECT_TRUE(pasted->Selected());
+    ASSERT_EQ(pasted->m_oDeps.Count(), 1);
+    EXPECT_EQ(pasted->m_oDeps[0]->m_sName, QStringLiteral("Desk"));
     EXPECT_EQ(Site().m_oDepMap.value(pasted->m_nDbRecId), pasted);
 }
 

@@ -277,10 +277,13 @@ TEST_F(FacilityListsTest, PastedFragmentsMergeByNameAtTheIndex)
     EXPECT_EQ(f.m_oAreas[1]->m_sDescription, QStringLiteral("moved"));
     EXPECT_TRUE(f.m_oAreas[1]->m_fCollapsed);
 
-    // Only the top level is tested for the flag: a selected nested node alone exports nothing.
+    // A selected nested node is written on its own (a cut deletes it); a selected parent writes its
+    // whole branch, the selected child once, inside it.
     f.SetAllAreaSelectFlag(false);
     f.m_oAreas[4]->m_oAreas[0]->SetSelected(true);
-    EXPECT_EQ(f.ExportAreasToJson(true, 0)["areas"].size(), 0u);
+    const TJSONObject kid = f.ExportAreasToJson(true, 0);
+    ASSERT_EQ(kid["areas"].size(), 1u);
+    EXPECT_EQ(kid["areas"][0]["name"], "K");
     f.m_oAreas[4]->SetSelected(true);
     const TJSONObject sel = f.ExportAreasToJson(true, 0);
     ASSERT_EQ(sel["areas"].size(), 1u);

@@ -159,10 +159,12 @@ TEST_F(FacilityRightsTest, FragmentPermissionsNameKnownControllersByTheirIds)
     EXPECT_FALSE(f.m_oARs[1]->Selected());
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 
-    // Only the top level is tested for the flag.
+    // A selected nested right is written on its own, so that a cut keeps it on the clipboard.
     f.SetAllArSelectFlag(false);
     f.NewAccessRight(QStringLiteral("Kid"), QString(), false, f.m_oARs[0], -1)->SetSelected(true);
-    EXPECT_EQ(f.ExportAccessRightsToJson(true, 0)["accessRights"].size(), 0u);
+    const TJSONObject kid = f.ExportAccessRightsToJson(true, 0);
+    ASSERT_EQ(kid["accessRights"].size(), 1u);
+    EXPECT_EQ(kid["accessRights"][0]["name"], "Kid");
 }
 
 TEST_F(FacilityRightsTest, FailedImportsChangeNothing)

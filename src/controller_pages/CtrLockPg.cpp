@@ -170,7 +170,7 @@ void TfmCtrLockPg::CreateControls()
     pGrid->setColumnStretch(3, 1);
 
     auto* pButtons = new QHBoxLayout;
-    btnLockTimesDefaullt = new QPushButton(tr("Defaullt"), grLockTimes);
+    btnLockTimesDefaullt = new QPushButton(tr("Default"), grLockTimes);
     btnLockTimesDefaullt->setObjectName(QStringLiteral("btnLockTimesDefaullt"));
     connect(btnLockTimesDefaullt, &QPushButton::clicked, this, [this] { SetDefaults(); });
     btnTimeIn2Out = new QPushButton(QStringLiteral(">>"), grLockTimes);
@@ -313,6 +313,9 @@ void TfmCtrLockPg::UpdateEdits(bool ASave)
         return;
     const bool fTwo = nDoors > 1;
     panLockTimesOut->setVisible(fTwo);
+    // With one door the copies would fill the shown door from the record's unused second one.
+    btnTimeIn2Out->setVisible(fTwo);
+    btnTimeOut2In->setVisible(fTwo);
     labLockTimesInOut->setText(LockColumnTitle(fTwo));
     labLockTimesOut->setText(tr("Out"));
     labBigTime->setVisible(CtrI().BigTimeSupport());

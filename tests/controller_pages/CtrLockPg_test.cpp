@@ -1,8 +1,8 @@
 // The lock page (sub-page 2 of a controller tab) in the running main window over a real database,
 // against the device emulator's controller on a pseudo-terminal: times stepped with the arrow and
 // written as rounded tenths, a typed value kept bold across reloads, the copy between the doors with an
-// edit still being typed, the defaults, a big-time door written to a controller without big time, and
-// the door-lock mode switched in the emulator with the state following.
+// edit still being typed, the defaults, a big-time door written to a controller without big time (one
+// door: no copy buttons), and the door-lock mode switched in the emulator with the state following.
 
 #include "controller_pages/CtrEmuTabFixture.h"
 
@@ -44,6 +44,8 @@ TEST_F(CtrLockPgTest, AnOpenTimeSteppedUpFromZeroIsWrittenAsRoundedTenths)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(m_pCtrI->HasFlag(TCtrFlag::ctrfTwoBanks));
     EXPECT_FALSE(page->panLockTimesOut->isHidden());
+    EXPECT_FALSE(page->btnTimeIn2Out->isHidden());
+    EXPECT_FALSE(page->btnTimeOut2In->isHidden());
     EXPECT_EQ(page->labLockTimesInOut->text(), QStringLiteral("In"));
     EXPECT_FALSE(page->FBigTimeCtrls[0]->isHidden());
     EXPECT_TRUE(page->FTimeEdits[0][kOpen]->property("hint").toString().startsWith(
@@ -97,7 +99,7 @@ TEST_F(CtrLockPgTest, ATypedValueSurvivesReloadsAndIsCopiedToTheOtherDoor)
     EXPECT_EQ(page->FTimeEdits[1][kOpen]->MaxValue(), 6553.5);
     EXPECT_EQ(page->FTimeEdits[0][kOpen]->MaxValue(), 25.5);
 
-    // "Defaullt" resets both doors.
+    // "Default" resets both doors.
     page->btnLockTimesDefaullt->click();
     for (int d = 0; d < 2; ++d) {
         EXPECT_FALSE(IO(d).m_fBigTime) << d;
@@ -112,6 +114,8 @@ TEST_F(CtrLockPgTest, BigTimeIsDroppedForAControllerWithoutIt)
     ASSERT_NE(page, nullptr);
     ASSERT_FALSE(m_pCtrI->BigTimeSupport());
     EXPECT_TRUE(page->panLockTimesOut->isHidden());
+    EXPECT_TRUE(page->btnTimeIn2Out->isHidden()) << "no second door to copy to or from";
+    EXPECT_TRUE(page->btnTimeOut2In->isHidden());
     EXPECT_EQ(page->labLockTimesInOut->text(), QStringLiteral("In & Out"));
     EXPECT_TRUE(page->labBigTime->isHidden());
     m_pCtrI->SetLockTimes(0, true, 300, 0, 4, 7, false);

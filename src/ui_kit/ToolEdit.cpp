@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 // ---- TEditToolButton::TGlyph ----
 
 TEditToolButton::TGlyph::TGlyph(TEditToolButton* AButton, QWidget* AEdit) : QWidget(AEdit), FButton(AButton)
@@ -218,10 +220,12 @@ void TCustomToolEdit::LayoutButtons()
 {
     const int w = FImages ? FImages->Width() : 0;
     const int h = FImages ? FImages->Height() : 0;
-    // Positions are taken inside the frame, as in the client area of a framed edit.
+    // Positions across are taken inside the frame, as in the client area of a framed edit. Upright the
+    // glyphs are centred like the text: an edit is taller than a glyph and its frame, and a glyph at
+    // the top would lie on the frame's upper edge.
     const int frame = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
     const bool styled = KitStyled();
-    const int top = styled ? 0 : 1;
+    const int y = std::max(frame, (height() - h) / 2);
     int left = styled ? 0 : 1;
     int right = styled ? width() : width() - 1;
     if (hasFrame())
@@ -231,18 +235,18 @@ void TCustomToolEdit::LayoutButtons()
     for (int i = 0; i < leftCount; ++i) {
         TEditToolButton* button = m_oButtons->Items(i);
         if (button->Visible()) {
-            button->Glyph()->setGeometry(frame + left, frame + top, w, h);
+            button->Glyph()->setGeometry(frame + left, y, w, h);
             left += w;
         } else
-            button->Glyph()->setGeometry(frame + left, frame + top, 0, h);
+            button->Glyph()->setGeometry(frame + left, y, 0, h);
     }
     for (int i = count - 1; i >= leftCount; --i) {
         TEditToolButton* button = m_oButtons->Items(i);
         if (button->Visible()) {
             right -= w;
-            button->Glyph()->setGeometry(frame + right, frame + top, w, h);
+            button->Glyph()->setGeometry(frame + right, y, w, h);
         } else
-            button->Glyph()->setGeometry(frame + right, frame + top, 0, h);
+            button->Glyph()->setGeometry(frame + right, y, 0, h);
     }
 }
 

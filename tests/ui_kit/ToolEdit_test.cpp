@@ -67,15 +67,18 @@ TEST_F(ToolEditTest, ButtonsSitLeftAndRightAndKeepTheTextClear)
     AddButton();
     AddButton();
     AddButton();
-    // Classic look with a frame: left from 1, right limit = width - 1 - 4.
-    EXPECT_EQ(Geometry(0), QRect(frame + 1, frame + 1, 16, 16));
-    EXPECT_EQ(Geometry(2), QRect(frame + 200 - 5 - 16, frame + 1, 16, 16)) << "the last button is rightmost";
-    EXPECT_EQ(Geometry(1), QRect(frame + 200 - 5 - 32, frame + 1, 16, 16));
+    // Classic look with a frame: left from 1, right limit = width - 1 - 4; upright centred in the
+    // edit's 24 pixels, clear of the frame's upper edge.
+    const int y = (24 - 16) / 2;
+    ASSERT_GT(y, frame);
+    EXPECT_EQ(Geometry(0), QRect(frame + 1, y, 16, 16));
+    EXPECT_EQ(Geometry(2), QRect(frame + 200 - 5 - 16, y, 16, 16)) << "the last button is rightmost";
+    EXPECT_EQ(Geometry(1), QRect(frame + 200 - 5 - 32, y, 16, 16));
     EXPECT_EQ(edit.textMargins(), QMargins(18, 0, 34, 0));
 
     // Hiding a right button moves the ones before it to the right.
     edit.Buttons()[2]->SetVisible(false);
-    EXPECT_EQ(Geometry(1), QRect(frame + 200 - 5 - 16, frame + 1, 16, 16));
+    EXPECT_EQ(Geometry(1), QRect(frame + 200 - 5 - 16, y, 16, 16));
     EXPECT_EQ(Geometry(2).width(), 0);
     EXPECT_EQ(edit.textMargins(), QMargins(18, 0, 18, 0));
     edit.Buttons()[1]->SetVisible(false);
@@ -92,7 +95,10 @@ TEST_F(ToolEditTest, ButtonsSitLeftAndRightAndKeepTheTextClear)
     // The styled look starts at 0 and ends at the width.
     SetKitStyled(true);
     edit.SetLeftButtonCount(0);
-    EXPECT_EQ(Geometry(2), QRect(frame + 200 - 4 - 16, frame, 16, 16));
+    EXPECT_EQ(Geometry(2), QRect(frame + 200 - 4 - 16, y, 16, 16));
+    // An edit hardly taller than a glyph keeps it inside the frame.
+    edit.resize(200, 16);
+    EXPECT_EQ(Geometry(2).y(), frame);
 }
 
 TEST_F(ToolEditTest, AClickReportsTheEditAndADropDownMenuOpensBelowIt)

@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +123,43 @@ TSpan PlainWriteTime(const QString& ADir, const QString& AOut, bool ALocked = fa
     return Since(t0);
 }
 
+// Writes every file of ADir again under AOut as the log writes them, with the lines ready made: a new
+// file gets its header under the file's lock, then every ALinesPerWrite lines go with one write under
+// the lock, and the file is renamed to its own name under the lock (as each day's file is archived).
+// The least a writer pays that locks each run of lines and archives by renaming.
+TSpan LockedRunsWriteTime(const QString& ADir, const QString& AOut, int ALinesPerWrite)
+{
+    const auto aFiles = FilesToCopy(ADir, AOut);
+    const QByteArray sNew = QFile::encodeName(AOut + QStringLiteral("/new.csv"));
+    const TStamp t0;
+    for (const auto& [sPath, aBytes] : aFiles) {
+        const int fd = ::open(sNew.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        struct stat st;
+        const char* p = aBytes.constData();
+        const char* const e = p + aBytes.size();
+        for (int nLines = 1, nLine = 0; p < e; nLines = ALinesPerWrite) {
+            const char* pEnd = p;
+            for (nLine = 0; nLine < nLines && pEnd < e; ++nLine) {
+                pEnd = static_cast<const char*>(std::memchr(pEnd, '\n', size_t(e - pEnd)));
+                pEnd = pEnd ? pEnd + 1 : e;
+            }
+            ::flock(fd, LOCK_EX);
+            if (p == aBytes.constData())
+                ::fstat(fd, &st);
+            const bool fWritten = ::write(fd, p, size_t(pEnd - p)) == pEnd - p;
+            ::flock(fd, LOCK_UN);
+            if (!fWritten)
+                break;
+            p = pEnd;
+        }
+        ::flock(fd, LOCK_EX);
+        ::rename(sNew.constData(), sPath.constData());
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+    return Since(t0);
+}
+
 // Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
 // buffered writer of the same bytes.
 TSpan BufferedWriteTime(const QString& ADir, const QString& AOut)
@@ -188,6 +226,13 @@ public:
                 PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/locked"), true)};
     }
 
+    // Times LockedRunsWriteTime on the closed log's files.
+    TSpan TimeLockedRuns(int ALinesPerWrite)
+    {
+        return LockedRunsWriteTime(m_oDir.path() + QStringLiteral("/log"), m_oDir.path() + QStringLiteral("/runs"),
+                                   ALinesPerWrite);
+    }
+
     // Event i of the workload: about 1,000 a day, keys in turn.
     static TCtrEvent Event(int i)
     {
@@ -244,9 +289,12 @@ void BM_AppendEvents(benchmark::State& state)
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same events in stretches of the controller's event ring, as one event read delivers them.
+// "x_locked_runs" is the ratio to writing the resulting files again as the log writes them, the lines
+// ready made (LockedRunsWriteTime), and "locked_runs_x_fwrite" that writer's own ratio to the
+// buffered one: what the file's lock, its header and the archive's rename cost without the lines.
 void BM_AppendEventReads(benchmark::State& state)
 {
-    TSpan rOurs, rBuffered, rPlain;
+    TSpan rOurs, rBuffered, rPlain, rLockedRuns;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -266,11 +314,16 @@ void BM_AppendEventReads(benchmark::State& state)
         const auto refs = oBench->CloseAndTimeReferences();
         rBuffered += refs.rBuffered;
         rPlain += refs.rPlain;
+        rLockedRuns += oBench->TimeLockedRuns(EventsPerRead);
         oBench.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * EventCount);
     SetRatios(state, rOurs, rBuffered, rPlain);
+    state.counters["x_locked_runs"] = rOurs.rWall / rLockedRuns.rWall;
+    state.counters["x_locked_runs_cpu"] = rOurs.rCpu / rLockedRuns.rCpu;
+    state.counters["locked_runs_x_fwrite"] = rLockedRuns.rWall / rBuffered.rWall;
+    state.counters["locked_runs_x_fwrite_cpu"] = rLockedRuns.rCpu / rBuffered.rCpu;
 }
 BENCHMARK(BM_AppendEventReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 

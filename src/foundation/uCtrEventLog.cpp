@@ -3,6 +3,7 @@
 #include "foundation/Zyb.Application.h"
 #include "foundation/uByteScan.h"
 #include "foundation/uCodePage.h"
+#include "foundation/uDecimalDigits.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
 #include "foundation/uTableExport.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -425,8 +425,8 @@ constexpr qsizetype cbMaxNumberField = 64;
 class TEvLogLineBytes
 {
 public:
-    TEvLogLineBytes(char* p, char chSep, bool ASepInNumbers, const TCodePageCodec& ACodec, TEvLogFile::TDayText& ADay)
-        : m_p(p), m_chSep(chSep), m_fSepInNumbers(ASepInNumbers), m_oCodec(ACodec), m_oDay(ADay)
+    TEvLogLineBytes(char* p, char chSep, const TCodePageCodec& ACodec, TEvLogFile::TDayText& ADay)
+        : m_p(p), m_chSep(chSep), m_oCodec(ACodec), m_oDay(ADay)
     {
     }
     // The separator is one of the characters of numbers, dates, flags and raw bytes.
@@ -467,22 +467,22 @@ public:
             else
                 TwoDigits(int(n / 100));
             TwoDigits(int(n % 100));
+        } else if (static_cast<uint64_t>(n) < 100000) {
+            Char(char('0' + n / 10000));
+            TwoDigits(int(n / 100 % 100));
+            TwoDigits(int(n % 100));
         } else if (n == -1) {
             Char('-');
             Char('1');
         } else {
-            m_p = std::to_chars(m_p, m_p + 24, n).ptr;
+            m_p = WriteDecimalDigits(n, m_p);
         }
     }
     void Char(char c) { *m_p++ = c; }
     // Two digits of n (0 to 99).
     void TwoDigits(int n)
     {
-        static constexpr char aPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        std::memcpy(m_p, aPairs + 2 * n, 2);
+        std::memcpy(m_p, DecimalDigitPairs + 2 * n, 2);
         m_p += 2;
     }
     // The date as DateText writes it.
@@ -490,13 +490,22 @@ public:
     {
         if (dt == 0)
             return;
-        int64_t nDays = 0, nMSecs = 0;
-        SplitDateTime(dt, nDays, nMSecs);
-        if (nDays != m_oDay.nDays && !MakeDayText(dt, nDays)) {
-            const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
-            std::memcpy(m_p, a.constData(), size_t(a.size()));
-            m_p += a.size();
-            return;
+        int64_t nMSecs = 0;
+        if (dt >= m_oDay.dtFrom && dt < m_oDay.dtTo) {
+            // The milliseconds of the kept day as SplitDateTime rounds them, below a whole day.
+            const double rMSecs = (dt - m_oDay.dtFrom) * static_cast<double>(MSecsPerDay);
+            nMSecs = static_cast<int64_t>(rMSecs);
+            if (rMSecs - static_cast<double>(nMSecs) >= 0.5)
+                ++nMSecs;
+        } else {
+            int64_t nDays = 0;
+            SplitDateTime(dt, nDays, nMSecs);
+            if (nDays != m_oDay.nDays && !MakeDayText(dt, nDays)) {
+                const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
+                std::memcpy(m_p, a.constData(), size_t(a.size()));
+                m_p += a.size();
+                return;
+            }
         }
         std::memcpy(m_p, m_oDay.a, sizeof m_oDay.a);
         m_p += sizeof m_oDay.a;
@@ -542,13 +551,15 @@ public:
         m_p = m_oCodec.EncodeInto(s, m_p);
         EndTextField(pBegin);
     }
-    // The same for n ASCII characters (n at most TEvLogKeyText::nMax).
-    void AsciiField(const char* p, qsizetype n)
+    // The digits of a key number and their end: like a number, they need quotes only when the
+    // separator is a digit. The whole room of the text is copied, which the room of a field holds.
+    template <bool fSepInNumbers> void DigitsField(const TEvLogKeyText& AKey)
     {
+        static_assert(sizeof AKey.a < cbMaxNumberField);
         char* const pBegin = m_p;
-        std::memcpy(m_p, p, size_t(n));
-        m_p += n;
-        EndTextField(pBegin);
+        std::memcpy(m_p, AKey.a, sizeof AKey.a);
+        m_p += AKey.n;
+        EndNumberField<fSepInNumbers>(pBegin);
     }
     // Ends a text field that starts at pBegin, its characters written.
     void EndTextField(char* pBegin)
@@ -566,10 +577,11 @@ public:
         m_p = pOut;
         EndField(pBegin);
     }
-    // Ends a field that is no text: its characters need quotes only with a separator among them.
-    void EndNumberField(char* pFrom)
+    // Ends a field that is no text: its characters need quotes only with a separator among them,
+    // which only a separator among the characters of numbers (see IsSepInNumbers) can be.
+    template <bool fSepInNumbers> void EndNumberField(char* pFrom)
     {
-        if (m_fSepInNumbers)
+        if constexpr (fSepInNumbers)
             EndField(pFrom);
         else
             *m_p++ = m_chSep;
@@ -618,6 +630,8 @@ private:
         Char(' ');
         std::memcpy(m_oDay.a, p, sizeof m_oDay.a);
         m_oDay.nDays = nDays;
+        m_oDay.dtFrom = static_cast<TDateTime>(nDays);
+        m_oDay.dtTo = SureDayEnd(m_oDay.dtFrom);
         m_p = p;
         return true;
     }
@@ -694,8 +708,6 @@ private:
 
     char* m_p;
     char m_chSep;
-    // The separator is one of the characters of numbers, dates, flags and raw bytes.
-    bool m_fSepInNumbers;
     const TCodePageCodec& m_oCodec;
     TEvLogFile::TDayText& m_oDay;
 };
@@ -864,12 +876,14 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
 namespace {
 
 // Writes the line of r and its CR LF; pKey, when given and set, is the text of the key number.
-void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyText* pKey,
-                    const TEvLogFile::TColumns& AColumns)
+// fSepInNumbers: the separator is one of the characters of numbers (see IsSepInNumbers).
+template <bool fSepInNumbers>
+Q_ALWAYS_INLINE void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyText* pKey,
+                                    const TEvLogFile::TColumns& AColumns)
 {
     char* pField = out.End();
     out.Decimal(r.m_nEvPos);
-    out.EndNumberField(pField);
+    out.EndNumberField<fSepInNumbers>(pField);
     for (int i = 0; i < AColumns.n; ++i) {
         const TEvLogParam p = AColumns.a[size_t(i)];
         pField = out.End();
@@ -891,7 +905,7 @@ void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyTex
             break;
         case TEvLogParam::elpKeyNumber:
             if (pKey && pKey->n >= 0)
-                out.AsciiField(pKey->a, pKey->n);
+                out.DigitsField<fSepInNumbers>(*pKey);
             else
                 out.TextField(r.m_sKeyNum);
             continue;
@@ -931,10 +945,30 @@ void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyTex
         default:
             break;
         }
-        out.EndNumberField(pField);
+        out.EndNumberField<fSepInNumbers>(pField);
     }
     out.Char('\r');
     out.Char('\n');
+}
+
+// Appends the lines of ARecs as bytes to VOut (see TEvLogFile::AppendLines).
+template <bool fSepInNumbers>
+void WriteLinesBytes(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts, char chSep,
+                     const TCodePageCodec& ACodec, const TEvLogFile::TColumns& AColumns, TEvLogFile::TDayText& VDay,
+                     QByteArray& VOut)
+{
+    // The lines go into the room the array has, made larger only when a line might not fit.
+    qsizetype nUsed = VOut.size();
+    for (size_t i = 0; i < ARecs.size(); ++i) {
+        const TEvLogRec& r = ARecs[i];
+        const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
+        if (nNeed > VOut.size())
+            VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
+        TEvLogLineBytes out(VOut.data() + nUsed, chSep, ACodec, VDay);
+        WriteLineBytes<fSepInNumbers>(out, r, AKeyTexts ? AKeyTexts + i : nullptr, AColumns);
+        nUsed = out.End() - VOut.constData();
+    }
+    VOut.resize(nUsed);
 }
 
 } // namespace
@@ -974,20 +1008,13 @@ void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TEvLogKeyTe
         }
         return;
     }
+    // Numbers need quotes only with a separator among their characters, which is rare: the writer
+    // for the separator is chosen once for all the lines.
     const char chSep = char(FCsvSep.unicode());
-    const bool fSepInNumbers = TEvLogLineBytes::IsSepInNumbers(chSep);
-    // The lines go into the room the array has, made larger only when a line might not fit.
-    qsizetype nUsed = VOut.size();
-    for (size_t i = 0; i < ARecs.size(); ++i) {
-        const TEvLogRec& r = ARecs[i];
-        const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
-        if (nNeed > VOut.size())
-            VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
-        TEvLogLineBytes out(VOut.data() + nUsed, chSep, fSepInNumbers, ACodec, VDay);
-        WriteLineBytes(out, r, AKeyTexts ? AKeyTexts + i : nullptr, AColumns);
-        nUsed = out.End() - VOut.constData();
-    }
-    VOut.resize(nUsed);
+    if (TEvLogLineBytes::IsSepInNumbers(chSep))
+        WriteLinesBytes<true>(ARecs, AKeyTexts, chSep, ACodec, AColumns, VDay, VOut);
+    else
+        WriteLinesBytes<false>(ARecs, AKeyTexts, chSep, ACodec, AColumns, VDay, VOut);
 }
 
 void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const

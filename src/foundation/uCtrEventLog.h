@@ -30,6 +30,15 @@ inline constexpr const char* ArchEvLogFileMask = "VN*.csv";
 // Position, Event, Date, Direct, Key number, Username.
 inline constexpr uint32_t DefaultEvLogSValues = 126;
 
+// The end of the dates that SplitDateTime and DateOf give day ADay (a whole number) for without
+// rounding: from ADay up to a millisecond before the next day, which a date may round into. ADay
+// itself for the days before 30.12.1899, whose times count backwards: none of their dates is told
+// so cheaply. The log's appends tell the day of each event by it.
+inline TDateTime SureDayEnd(TDateTime ADay)
+{
+    return ADay >= 0 ? ADay + (1.0 - 1.0 / static_cast<double>(MSecsPerDay)) : ADay;
+}
+
 // The 16 column titles in id order (index 0 is Position), in the interface language.
 QStringList EvLogParamTitles();
 
@@ -57,12 +66,12 @@ struct TEvLogRec
     void Clear();
 };
 
-// A key number already written as ASCII text for the line of a record, which a line then takes in
+// A key number already written as ASCII digits for the line of a record, which a line then takes in
 // place of the record's m_sKeyNum (see TEvLogFile::PushEvents): a number is not made a string first.
 struct TEvLogKeyText
 {
     static constexpr int nMax = 31;
-    char a[nMax];
+    char a[nMax] = {};
     // -1: the record's m_sKeyNum holds the text.
     int8_t n = -1;
 };
@@ -132,11 +141,13 @@ public:
     };
     TColumns Columns() const;
     // The date part ("dd.mm.yyyy ") of the day of the last date written, kept from line to line: the
-    // events of a read mostly share a day.
+    // events of a read mostly share a day. The dates from dtFrom to dtTo (see SureDayEnd) are of
+    // that day.
     struct TDayText
     {
         int64_t nDays = std::numeric_limits<int64_t>::min();
         char a[11] = {};
+        TDateTime dtFrom = 0, dtTo = 0;
     };
 
     QChar CsvSep() const { return FCsvSep; }

@@ -1,6 +1,7 @@
 #include "uKeyFormat.h"
 
 #include "Zyb.Application.h"
+#include "uDecimalDigits.h"
 #include "uFormat.h"
 #include "uJson.h"
 #include "uKeyFormatCompiled.h"
@@ -13,7 +14,8 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
+#include <cstring>
 
 // ---- TKeyFormat ---------------------------------------------------------------------------------
 
@@ -239,10 +241,16 @@ constexpr size_t cbMaxDecimal = 24;
 // The number's bytes as one decimal number, written to VOut (cbMaxDecimal bytes); returns its end.
 char* DecimalText(const uint8_t (&ADallas)[TKeyNum::MaxLen], char* VOut)
 {
+    static_assert(cbMaxDecimal >= 20);
     uint64_t n = 0;
-    for (int i = TKeyNum::MaxLen - 1; i >= 0; --i)
-        n = (n << 8) | ADallas[i];
-    return std::to_chars(VOut, VOut + cbMaxDecimal, n).ptr;
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(TKeyNum::MaxLen <= sizeof n);
+        std::memcpy(&n, ADallas, TKeyNum::MaxLen);
+    } else {
+        for (int i = TKeyNum::MaxLen - 1; i >= 0; --i)
+            n = (n << 8) | ADallas[i];
+    }
+    return WriteDecimalDigits(n, VOut);
 }
 
 TKeyNum NumFromValue(int64_t AValue, int ALen)

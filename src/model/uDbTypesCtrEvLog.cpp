@@ -371,7 +371,8 @@ class TEvLogAppender
 public:
     explicit TEvLogAppender(TCtrInfo& ACtrI)
         : m_oCtrI(ACtrI), m_oCur(*ACtrI.m_oCurrEvLog), m_nSplit(ACtrI.EvLogSplitMode()), m_nMin(ACtrI.EvLogMinCount()),
-          m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()), m_dtLast(m_oCur.LastDate())
+          m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()),
+          m_fDebugLines(DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef)), m_dtLast(m_oCur.LastDate())
     {
         // An appender started while another one of the thread is at work (by whoever a facility made
         // for the key lookup was announced to) has a record of its own.
@@ -405,15 +406,15 @@ public:
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
         if (m_nSplit != TEvLogSplitMode::elsNone &&
-            m_oCur.EventCount() + m_oCur.PushedEventCount() + int32_t(m_nPending) >= m_nMin &&
-            m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
+            m_oCur.EventCount() + m_oCur.PushedEventCount() + int32_t(m_nPending) >= m_nMin && m_dtLast != 0 &&
+            AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
             Write();
             m_oCtrI.SaveCurrEvLogToArchive();
             m_dtLast = m_oCur.LastDate();
             // Whoever the archive's view notice reached may have changed the controller's facility.
             m_fFacKnown = false;
         }
-        if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
+        if (m_fDebugLines)
             DebugLog().AddMsg(TLogMsgType::lmInfo, QStringLiteral("CtrInfo"),
                               Format(QStringLiteral("AddEvLog: #%d "), {AEvIdx}) + AEvent.EventToLogStr());
         // A closed file raises before the event is taken, as pushing its line would.
@@ -447,15 +448,17 @@ private:
     }
 
     // Whether a date falls in the period of m_dtLast, as SameEvLogPeriod tells; the day of m_dtLast is
-    // worked out once for all the events of that day.
+    // worked out once for all the events of that day, and a date of it up to SureDayEnd is told by
+    // comparing alone.
     bool SameLastPeriod(TDateTime ADate)
     {
-        if (m_dtLast != m_dtLastDayOf) {
-            m_dtLastDayOf = m_dtLast;
+        if (!InLastDay(m_dtLast)) {
             m_dtLastDay = DateOf(m_dtLast);
+            m_dtLastDayEnd = SureDayEnd(m_dtLastDay);
         }
-        return DateOf(ADate) == m_dtLastDay || SameEvLogPeriod(m_dtLast, ADate, m_nSplit);
+        return InLastDay(ADate) || DateOf(ADate) == m_dtLastDay || SameEvLogPeriod(m_dtLast, ADate, m_nSplit);
     }
+    bool InLastDay(TDateTime ADate) const { return ADate >= m_dtLastDay && ADate < m_dtLastDayEnd; }
 
     // The facility key of a number, as TCtrInfo::GetFacKey finds it; the facility is looked up once.
     const TFacKey* FacKey(const TKeyNum& ANum)
@@ -532,8 +535,12 @@ private:
     const int32_t m_nMin;
     const TKeyFormat* m_pFmt;
     const TAppSettings& m_oSettings;
-    TDateTime m_dtLast;                           // the current file's last date once the gathered lines are written
-    TDateTime m_dtLastDayOf = 0, m_dtLastDay = 0; // a date and its day
+    // The debug log takes the events' lines: asked once for the events of one append.
+    const bool m_fDebugLines;
+    TDateTime m_dtLast; // the current file's last date once the gathered lines are written
+    // The day of m_dtLast and the end of the dates that are surely of that day (the day itself, no
+    // date, before 1900 and before the day is first worked out).
+    TDateTime m_dtLastDay = 0, m_dtLastDayEnd = 0;
     // The records of the events whose lines are not built yet: the first m_nPending of m_aRecs, which
     // are the thread's (m_pThreadRecs) or the appender's own.
     std::span<TEvLogRec> m_aRecs;

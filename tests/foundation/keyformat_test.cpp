@@ -133,6 +133,8 @@ TEST(KeyFormat, InvalidCharactersBecomeUnderscores)
 TEST(KeyFormat, WithoutFormat)
 {
     EXPECT_EQ(Num({0x39, 0x30, 0x0C}).FormatNum(nullptr), QStringLiteral("798777"));
+    EXPECT_EQ(Num({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).FormatNum(nullptr), QStringLiteral("281474976710655"));
+    EXPECT_EQ(Num({0x00, 0x00, 0x00, 0x00, 0x00, 0x01}).FormatNum(nullptr), QStringLiteral("1099511627776"));
     TKeyNum r;
     r.ParseStr1(QStringLiteral("16777217"), nullptr, true);
     EXPECT_EQ(Bytes(r), (std::vector<uint8_t>{1, 0, 0}));

@@ -103,6 +103,12 @@ protected:
             ev.m_nKeyBankN = i % 2;
             a.push_back(ev);
         }
+        // At the edges of the days: the last event of the first day less than half a millisecond
+        // before midnight, which rounds into the second day; the first of the second day at midnight;
+        // the last of the second day more than half a millisecond before, which stays in its day.
+        a[3].m_dtDateTime = EncodeDate(2024, 5, 1) + (1 - 0.4 / MSecsPerDay);
+        a[4].m_dtDateTime = EncodeDate(2024, 5, 2);
+        a[17].m_dtDateTime = EncodeDate(2024, 5, 2) + (1 - 0.6 / MSecsPerDay);
         return a;
     }
 };

@@ -1,0 +1,61 @@
+#pragma once
+
+// Whole numbers written as decimal ASCII digits straight into a buffer, for writers that put many
+// numbers into lines of text: the count of digits is worked out from the number's bit width rather
+// than digit by digit, and the digits are written in pairs.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// The digits of the numbers 0 to 99, two characters each.
+inline constexpr char DecimalDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of n (1 for 0).
+inline int DecimalDigitCount(uint64_t n)
+{
+    static constexpr std::array<uint64_t, 20> aPowers = [] {
+        std::array<uint64_t, 20> a{};
+        uint64_t v = 1;
+        for (uint64_t& p : a) {
+            p = v;
+            v *= 10;
+        }
+        return a;
+    }();
+    // 1233 / 4096 is just above log10(2): t is the count of digits or one less.
+    const int t = (static_cast<int>(std::bit_width(n | 1)) * 1233) >> 12;
+    const int nDigits = t + (n >= aPowers[size_t(t)] ? 1 : 0);
+    return nDigits == 0 ? 1 : nDigits;
+}
+
+// Writes the digits of n at p (room for 20) and returns their end.
+inline char* WriteDecimalDigits(uint64_t n, char* p)
+{
+    char* const pEnd = p + DecimalDigitCount(n);
+    char* q = pEnd;
+    while (n >= 100) {
+        q -= 2;
+        std::memcpy(q, DecimalDigitPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        std::memcpy(q - 2, DecimalDigitPairs + 2 * n, 2);
+    } else {
+        q[-1] = char('0' + n);
+    }
+    return pEnd;
+}
+
+// The same for a signed number (room for 20).
+inline char* WriteDecimalDigits(int64_t n, char* p)
+{
+    if (n >= 0)
+        return WriteDecimalDigits(uint64_t(n), p);
+    *p = '-';
+    return WriteDecimalDigits(0 - uint64_t(n), p + 1);
+}

@@ -84,6 +84,14 @@ protected:
         return pPage;
     }
     QAction* MainAction(TMyActionKind AKind) const { return m_pForm->Actions()->Action(AKind); }
+    // The window enables its actions from the page's state when it next updates them, as it has before
+    // the operator can click one: a disabled action ignores trigger().
+    void TriggerMainAction(TMyActionKind AKind) const
+    {
+        QAction* pAction = MainAction(AKind);
+        ASSERT_TRUE(WaitIdle([&] { return pAction->isEnabled(); })) << pAction->text().toStdString();
+        pAction->trigger();
+    }
     // The ring index each row shows.
     static std::vector<int> RowSlots(TfmCtrEventsPg* APage)
     {
@@ -120,7 +128,7 @@ TEST_F(CtrEventsPg, ReadAllMarksTheIndexesAndReadNewReadsTheUnreadEvents)
     EXPECT_FALSE(pPage->actEventsWrIdx->isEnabled()) << "nothing read yet";
 
     // "Read all" through the window's action: the ring from the write index on.
-    MainAction(TMyActionKind::maCtrRead)->trigger();
+    TriggerMainAction(TMyActionKind::maCtrRead);
     ASSERT_TRUE(WaitIdle([&] { return pPage->EventViewData().GetCount() == 1024; })) << m_oEmu.Log().toStdString();
     std::vector<int> expected;
     for (int k = 0; k < 1024; ++k)
@@ -146,7 +154,7 @@ TEST_F(CtrEventsPg, ReadAllMarksTheIndexesAndReadNewReadsTheUnreadEvents)
     QModelIndexList sel = pPage->List()->selectionModel()->selectedRows();
     ASSERT_EQ(sel.size(), 1);
     EXPECT_EQ(sel[0].row(), 0);
-    MainAction(TMyActionKind::maCtrPosRead)->trigger();
+    TriggerMainAction(TMyActionKind::maCtrPosRead);
     sel = pPage->List()->selectionModel()->selectedRows();
     ASSERT_EQ(sel.size(), 1);
     EXPECT_EQ(sel[0].row(), 24);
@@ -157,7 +165,7 @@ TEST_F(CtrEventsPg, ReadAllMarksTheIndexesAndReadNewReadsTheUnreadEvents)
     EXPECT_EQ(vd.GetCount(), 0);
     EXPECT_EQ(pPage->CurrWrEvIdx(), 1000);
     EXPECT_EQ(pPage->CurrRdEvIdx(), 0);
-    MainAction(TMyActionKind::maCtrReadNewEvents)->trigger();
+    TriggerMainAction(TMyActionKind::maCtrReadNewEvents);
     ASSERT_TRUE(WaitIdle([&] { return vd.GetCount() == 1000; })) << m_oEmu.Log().toStdString();
     EXPECT_EQ(RowSlots(pPage).front(), 0);
     EXPECT_EQ(RowSlots(pPage).back(), 999);

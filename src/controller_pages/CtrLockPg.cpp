@@ -170,7 +170,7 @@ void TfmCtrLockPg::CreateControls()
     pGrid->setColumnStretch(3, 1);
 
     auto* pButtons = new QHBoxLayout;
-    btnLockTimesDefaullt = new QPushButton(tr("Default"), grLockTimes);
+    btnLockTimesDefaullt = new QPushButton(tr("Defaullt"), grLockTimes);
     btnLockTimesDefaullt->setObjectName(QStringLiteral("btnLockTimesDefaullt"));
     connect(btnLockTimesDefaullt, &QPushButton::clicked, this, [this] { SetDefaults(); });
     btnTimeIn2Out = new QPushButton(QStringLiteral(">>"), grLockTimes);

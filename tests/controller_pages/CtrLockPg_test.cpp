@@ -99,7 +99,7 @@ TEST_F(CtrLockPgTest, ATypedValueSurvivesReloadsAndIsCopiedToTheOtherDoor)
     EXPECT_EQ(page->FTimeEdits[1][kOpen]->MaxValue(), 6553.5);
     EXPECT_EQ(page->FTimeEdits[0][kOpen]->MaxValue(), 25.5);
 
-    // "Default" resets both doors.
+    // "Defaullt" resets both doors.
     page->btnLockTimesDefaullt->click();
     for (int d = 0; d < 2; ++d) {
         EXPECT_FALSE(IO(d).m_fBigTime) << d;

@@ -5,6 +5,7 @@
 
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
+#include "foundation/uDesktopOpen.h"
 #include "foundation/uShellUtils.h"
 #include "foundation/uUpdateBracket.h"
 #include "platform/uTick.h"
@@ -27,13 +28,17 @@ bool TApp::DoOpenDLogFile()
     const QString sFile = GetFullDebugLogPath(false);
     if (!QFileInfo(sFile).isFile())
         return false;
-    ShellOpen(sFile, QString(), QString(), SW_SHOWNORMAL);
+    OpenWithDesktop(sFile);
     return true;
 }
 
 bool TApp::DoExploreDLogFile()
 {
-    return OpenFolderAndSelect(GetFullDebugLogPath(false)) == S_OK;
+    const QString sFile = GetFullDebugLogPath(false);
+    if (!QFileInfo::exists(sFile))
+        return false;
+    ShowInFileManager(sFile);
+    return true;
 }
 
 void TApp::DeleteDLogFile()

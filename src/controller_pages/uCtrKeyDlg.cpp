@@ -6,6 +6,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/Zyb.Application.h"
+#include "foundation/uDesktopOpen.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uKeyFormat.h"
 #include "foundation/uStrUtils.h"
@@ -13,7 +14,6 @@
 #include "model/uDbTypesCtrFlags.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
-#include "platform/uDesktopShell.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDialogButtons.h"
@@ -798,10 +798,10 @@ void TfmCtrKeyDlg::ShowPhoto()
         while (!sDir.isEmpty() && !QFileInfo(sDir).isDir())
             sDir = QFileInfo(sDir).path() == sDir ? QString() : QFileInfo(sDir).path();
         if (!sDir.isEmpty())
-            DesktopShowItem(sDir);
+            ShowInFileManager(sDir);
         return;
     }
-    DesktopShowItem(sPath);
+    ShowInFileManager(sPath);
 }
 
 // ---- apply ----

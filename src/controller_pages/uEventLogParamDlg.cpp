@@ -3,9 +3,9 @@
 #include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
+#include "foundation/uDesktopOpen.h"
 #include "foundation/uKeyFormat.h"
 #include "main_window/uMainActions.h"
-#include "platform/uDesktopShell.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/uKitForms.h"
@@ -141,8 +141,9 @@ void TfmEventLogParamDlg::CreateControls()
     connect(btnBrowse, &QToolButton::clicked, this, [this] { DlgStep([this] { edtLogDir->ShowDialog(); }); });
     connect(btnExplore, &QToolButton::clicked, this, [this] {
         const QString sDir = m_oData.FolderToShow(edtLogDir->text());
-        int nErr = 0;
-        if (sDir.isEmpty() || !DesktopShowItem(sDir, &nErr))
+        if (!sDir.isEmpty())
+            ShowInFileManager(sDir);
+        else
             AppMsgBox(tr("Cannot show the folder \"%1\".").arg(sDir.isEmpty() ? edtLogDir->text() : sDir),
                       TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
     });

@@ -8,8 +8,7 @@
 #include "facility_pages/uFacPostsDlg.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uReturnCodes.h"
-#include "foundation/uShellUtils.h"
+#include "foundation/uDesktopOpen.h"
 #include "foundation/uStrUtils.h"
 #include "foundation/uTextUtils.h"
 #include "main_window/uMainActions.h"
@@ -604,17 +603,10 @@ void TfmFacEmployeeDlg::ShowPhotoInExplorer()
     TakeControls();
     bool fSelect = false;
     const QString sTarget = TFacEmployeeDlgData::PhotoShowTarget(m_oData.m_sPhoto, edtPhoto->CurrentDir(), fSelect);
-    try {
-        if (!fSelect) {
-            ShellOpen(sTarget, QString(), QString(), 1);
-            return;
-        }
-        const HRESULT hr = OpenFolderAndSelect(sTarget);
-        if (hr < 0)
-            AppMsgBox(ReturnCodeToText(hr) + QStringLiteral("\n") + sTarget, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
+    if (fSelect)
+        ShowInFileManager(sTarget);
+    else
+        OpenWithDesktop(sTarget);
 }
 
 // ---- posts ----

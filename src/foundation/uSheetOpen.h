@@ -2,15 +2,9 @@
 
 // Handing a temporary workbook to the desktop's program for its type. When no program takes it
 // (the opener is missing or ends with an error), the file is removed and the operator is told
-// through the handler the window installs. Main thread only.
+// through the handler of uDesktopOpen.h. Main thread only.
 
 #include <QString>
-
-#include <functional>
-
-using TSheetOpenFailedHandler = std::function<void(const QString& AText)>;
-// Installs the handler; returns the one installed before.
-TSheetOpenFailedHandler SetSheetOpenFailedHandler(TSheetOpenFailedHandler AHandler);
 
 // Starts the opener for AFile; its end is awaited by the event loop.
 void OpenTemporaryWorkbook(const QString& AFile);

@@ -7,7 +7,7 @@
 #include "app/uAppCmdLineInfo.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettingsFile.h"
-#include "foundation/uSheetOpen.h"
+#include "foundation/uDesktopOpen.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uAppMsgsPanel.h"
@@ -279,9 +279,9 @@ void TfmMain::ShowSettingsNotices()
 
 void TfmMain::InstallLateFailureReports()
 {
-    SetSheetOpenFailedHandler([](const QString& AText) {
+    SetDesktopOpenFailedHandler([](const QString& AText) {
         if (g_pApp != nullptr)
-            g_pApp->AddAppMsg(TLogMsgType::lmError, tr("Export"), AText);
+            g_pApp->AddAppMsg(TLogMsgType::lmError, tr("Desktop"), AText);
         if (g_pAppSettings == nullptr || !g_pAppSettings->m_fSilentMode)
             AppMsgBox(AText, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
     });

@@ -3,7 +3,7 @@
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uShellUtils.h"
+#include "foundation/uDesktopOpen.h"
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -317,7 +317,7 @@ void TfmExternalToolsDlg::BrowseFolder()
 void TfmExternalToolsDlg::ShowLocation(const QString& APath)
 {
     if (!APath.isEmpty())
-        OpenFolderAndSelect(APath);
+        ShowInFileManager(APath);
 }
 
 void TfmExternalToolsDlg::EditValue(TExtToolField AField, const QLabel* ALabel)

@@ -1,8 +1,7 @@
 #include "task_pages/uTActPageKit.h"
 
 #include "app/uAppMsgBox.h"
-#include "foundation/uReturnCodes.h"
-#include "foundation/uShellUtils.h"
+#include "foundation/uDesktopOpen.h"
 #include "main_window/uMainActions.h"
 #include "task_pages/uInputEditVarDlg.h"
 #include "task_pages/uInputMemoVarDlg.h"
@@ -100,9 +99,7 @@ void TTaskPageFrame::ShowInExplorer(const QString& AItem)
 {
     if (AItem.isEmpty())
         return;
-    const HRESULT hr = OpenFolderAndSelect(AItem);
-    if (hr < 0)
-        AppMsgBox(ReturnCodeToText(hr) + QStringLiteral("\n") + AItem, TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+    ShowInFileManager(AItem);
 }
 
 void TTaskPageFrame::Reporting(const std::function<void()>& AWork)

@@ -6,12 +6,13 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -100,7 +101,11 @@ void TWidgetDialogFont::SetFontSize(int ASize)
 
 int TWidgetDialogFont::FontPixelHeight() const
 {
-    return QFontMetrics(m_pWidget->font()).height();
+    // Compared with the em of the new size, so the line height (a third larger) would shrink the window.
+    const QFont font = m_pWidget->font();
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return int(std::lround(font.pointSizeF() * PixelsPerInch() / 72.0));
 }
 
 int TWidgetDialogFont::PixelsPerInch() const

@@ -79,6 +79,32 @@ TEST_F(KitForms, DialogFontFromTheThemeScalesTheWindow)
     EXPECT_GT(dlg.height(), 150);
 }
 
+TEST_F(KitForms, DialogFontScalesTheWindowByTheFontSizes)
+{
+    // A window follows the ratio of the font sizes, whatever the fonts' line heights.
+    const struct
+    {
+        int m_nFrom, m_nTo;
+    } cases[] = {{9, 8}, {10, 8}, {8, 10}, {9, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 pt to %2 pt").arg(c.m_nFrom).arg(c.m_nTo).toStdString());
+        TAppThemeFonts fonts;
+        fonts[TAppFontElementId::afeDialogs] = {QString(), c.m_nTo};
+        m_oSettings.SetFonts(fonts);
+        QWidget dlg(nullptr, Qt::Window);
+        QFont font = dlg.font();
+        font.setPointSize(c.m_nFrom);
+        dlg.setFont(font);
+        dlg.resize(360, 420);
+        ApplyDialogFont(&dlg);
+        EXPECT_EQ(dlg.font().pointSize(), c.m_nTo);
+        // Within the rounding of the sizes to whole pixels.
+        const double ratio = double(c.m_nTo) / c.m_nFrom;
+        EXPECT_NEAR(dlg.width(), 360 * ratio, 360 * ratio * 0.08);
+        EXPECT_NEAR(dlg.height(), 420 * ratio, 420 * ratio * 0.08);
+    }
+}
+
 } // namespace
 
 TEST(KitFormsSnap, EdgesNearTheWorkAreaGoOntoIt)

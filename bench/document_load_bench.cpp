@@ -292,7 +292,7 @@ void BM_DocumentHeap(benchmark::State& state)
         for (const auto& pFac : oDoc.m_oFacs) {
             nKeys += pFac->m_oKeys.Count();
             for (TEmployee* pEmp : pFac->m_oEmps)
-                std::vector<TFacKey*>().swap(pEmp->m_aKeys);
+                pEmp->m_aKeys = TEmpKeyList();
             *pFac->m_oKeyMap = TNumToKeyMap<TFacKey>();
             pFac->m_oKeys = TFacOwnList<TFacKey>();
         }

@@ -35,11 +35,10 @@ struct TBenchEmps : TFacBenchRig
         for (int i = 0; i < kEmployees; ++i) {
             auto p = std::make_unique<TEmployee>();
             p->m_pFacility = &fac;
-            p->m_sFirstName = QStringLiteral("Name%1").arg(i);
-            p->m_sLastName = QStringLiteral("Family%1").arg(i % 10);
-            p->m_sSecondName = QStringLiteral("Second%1").arg(i % 31);
-            p->m_sPhoneNumber = QStringLiteral("+1 555 %1").arg(i, 6, 10, QLatin1Char('0'));
-            p->m_sDescription = QStringLiteral("Shift %1\rnotes").arg(i % 3);
+            p->SetNamesField(QStringLiteral("Name%1").arg(i), QStringLiteral("Family%1").arg(i % 10),
+                             QStringLiteral("Second%1").arg(i % 31));
+            p->SetPhoneNumberField(QStringLiteral("+1 555 %1").arg(i, 6, 10, QLatin1Char('0')));
+            p->SetDescriptionField(QStringLiteral("Shift %1\rnotes").arg(i % 3));
             if (i % 3 == 0)
                 p->m_pPost = (*fac.m_oPosts)[i % 20];
             fac.m_oEmps.Add(std::move(p));

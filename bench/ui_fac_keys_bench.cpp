@@ -26,8 +26,7 @@ struct TBenchKeys : TFacBenchRig
         for (int i = 0; i < kKeys / 2; ++i) {
             auto p = std::make_unique<TEmployee>();
             p->m_pFacility = &fac;
-            p->m_sFirstName = QStringLiteral("Name%1").arg(i);
-            p->m_sLastName = QStringLiteral("Family%1").arg(i % 977);
+            p->SetNamesField(QStringLiteral("Name%1").arg(i), QStringLiteral("Family%1").arg(i % 977), QString());
             fac.m_oEmps.Add(std::move(p));
         }
         for (int i = 0; i < kKeys; ++i) {
@@ -35,7 +34,7 @@ struct TBenchKeys : TFacBenchRig
             p->m_pFacility = &fac;
             p->m_rKeyNum.SetAsUInt64(0x10000000000ull + uint64_t(i) * 7919u);
             p->m_nKeyType = TKeyType::ktSimple;
-            p->m_sDescription = QStringLiteral("Door %1 of building %2").arg(i % 40).arg(i % 10);
+            p->SetDescriptionField(QStringLiteral("Door %1 of building %2").arg(i % 40).arg(i % 10));
             if (i % 2 == 0)
                 p->m_pEmployee = fac.m_oEmps[i / 2];
             fac.m_oKeys.Add(std::move(p));

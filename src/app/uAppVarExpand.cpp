@@ -112,22 +112,22 @@ QString EmployeeNameByPattern(const TEmployee& AEmp, const QString& APattern)
     for (const QChar c : APattern) {
         switch (c.unicode()) {
         case 'F':
-            s += AEmp.m_sFirstName;
+            s += AEmp.FirstName();
             break;
         case 'L':
-            s += AEmp.m_sLastName;
+            s += AEmp.LastName();
             break;
         case 'S':
-            s += AEmp.m_sSecondName;
+            s += AEmp.SecondName();
             break;
         case 'f':
-            s += initial(AEmp.m_sFirstName);
+            s += initial(AEmp.FirstName());
             break;
         case 'l':
-            s += initial(AEmp.m_sLastName);
+            s += initial(AEmp.LastName());
             break;
         case 's':
-            s += initial(AEmp.m_sSecondName);
+            s += initial(AEmp.SecondName());
             break;
         default:
             if (!c.isLetter())

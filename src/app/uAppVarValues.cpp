@@ -132,7 +132,7 @@ QString AppVarObjComment(const TAppVarValue& AValue)
     if (const TDepartment* p = AValue.DepartmentObj())
         return p->m_sDescription;
     if (const TEmployee* p = AValue.EmployeeObj())
-        return p->m_sDescription;
+        return p->Description();
     if (const TArea* p = AValue.AreaObj())
         return p->m_sDescription;
     if (const TAccessRight* p = AValue.AccessRightObj())
@@ -361,8 +361,8 @@ bool TAppVarMngr::TryGetMemberValue(TAppVarKind AVar, TAppVarValue& VValue)
     }
     case K::avPhotoPath: {
         const TEmployee* pEmp = VValue.EmployeeObj();
-        VValue.SetStr(AVar, pEmp != nullptr && !pEmp->m_sPhoto.isEmpty() && g_pApp != nullptr
-                                ? g_pApp->GetFullPhotoPath(pEmp->m_sPhoto, false)
+        VValue.SetStr(AVar, pEmp != nullptr && !pEmp->Photo().isEmpty() && g_pApp != nullptr
+                                ? g_pApp->GetFullPhotoPath(pEmp->Photo(), false)
                                 : QString());
         return true;
     }
@@ -524,7 +524,7 @@ bool TAppVarMngr::TryGetAppVarValueForCtrEvent(TAppVarKind AVar, const TCtrInfo*
         break;
     case K::avComment: {
         const TFacKey* pKey = facKey();
-        VValue.SetStr(AVar, pKey != nullptr ? pKey->m_sDescription : QString());
+        VValue.SetStr(AVar, pKey != nullptr ? pKey->Description() : QString());
         break;
     }
     case K::avPhotoPath: {
@@ -585,22 +585,22 @@ bool TAppVarMngr::TryGetAppVarValueForEmployee(TAppVarKind AVar, const TEmployee
         VValue.SetDateTime(AVar, AEmp->m_dtBirthDate);
         break;
     case K::avComment:
-        VValue.SetStr(AVar, AEmp->m_sDescription);
+        VValue.SetStr(AVar, AEmp->Description());
         break;
     case K::avEMail:
-        VValue.SetStr(AVar, AEmp->m_sEMail);
+        VValue.SetStr(AVar, AEmp->EMail());
         break;
     case K::avFirstName:
-        VValue.SetStr(AVar, AEmp->m_sFirstName);
+        VValue.SetStr(AVar, AEmp->FirstName());
         break;
     case K::avLastName:
-        VValue.SetStr(AVar, AEmp->m_sLastName);
+        VValue.SetStr(AVar, AEmp->LastName());
         break;
     case K::avSecondName:
-        VValue.SetStr(AVar, AEmp->m_sSecondName);
+        VValue.SetStr(AVar, AEmp->SecondName());
         break;
     case K::avPhone:
-        VValue.SetStr(AVar, AEmp->m_sPhoneNumber);
+        VValue.SetStr(AVar, AEmp->PhoneNumber());
         break;
     case K::avName:
         VValue.SetStr(AVar, AEmp->GetFullName());
@@ -615,8 +615,8 @@ bool TAppVarMngr::TryGetAppVarValueForEmployee(TAppVarKind AVar, const TEmployee
         VValue.SetStr(AVar, AEmp->m_pPost != nullptr ? AEmp->m_pPost->m_sTitle : QString());
         break;
     case K::avPhotoPath:
-        VValue.SetStr(AVar, !AEmp->m_sPhoto.isEmpty() && g_pApp != nullptr
-                                ? g_pApp->GetFullPhotoPath(AEmp->m_sPhoto, false)
+        VValue.SetStr(AVar, !AEmp->Photo().isEmpty() && g_pApp != nullptr
+                                ? g_pApp->GetFullPhotoPath(AEmp->Photo(), false)
                                 : QString());
         break;
     case K::avEmpAge:
@@ -651,7 +651,7 @@ bool TAppVarMngr::TryGetAppVarValueForFacKey(TAppVarKind AVar, const TFacKey* AK
         VValue.SetBool(AVar, AKey->m_fArIndividual);
         break;
     case K::avComment:
-        VValue.SetStr(AVar, AKey->m_sDescription);
+        VValue.SetStr(AVar, AKey->Description());
         break;
     case K::avKeyDual:
         VValue.SetBool(AVar, AKey->m_rKeyNum.IsDual());

@@ -70,7 +70,7 @@ bool SchedEventMatches(const TCtrEventTaskTrigger& ATrigger, TCtrInfo* ACtrI, co
                 return false;
         }
         if ((ATrigger.m_nConditions & TCtrEventTaskTrigger::CondDescription) != 0) {
-            if (pKey != nullptr ? ATrigger.m_sDescription != pKey->m_sDescription
+            if (pKey != nullptr ? ATrigger.m_sDescription != pKey->Description()
                                 : !ATrigger.m_sDescription.isEmpty())
                 return false;
         }

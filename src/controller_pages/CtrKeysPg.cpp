@@ -484,20 +484,20 @@ void TfmCtrKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo
         return;
     const int nTag = ColumnTagAt(*lvItems, AColumn);
     if (nTag == int(C::ckciDescription)) {
-        if (g_pAppSettings->m_fShowCommentHint && !pFacKey->m_sDescription.isEmpty())
-            VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pFacKey->m_sDescription, VInfo);
+        if (g_pAppSettings->m_fShowCommentHint && !pFacKey->Description().isEmpty())
+            VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pFacKey->Description(), VInfo);
         return;
     }
     const TEmployee* pHolder = pFacKey->m_pEmployee;
     if (nTag != int(C::ckciPhoto) || !g_pAppSettings->m_fShowPhotoHint || pHolder == nullptr ||
-        pHolder->m_sPhoto.isEmpty() || r.m_pKey == nullptr)
+        pHolder->Photo().isEmpty() || r.m_pKey == nullptr)
         return;
-    const QString sName = pHolder->GetFullName().isEmpty() ? pHolder->m_sPhoto : pHolder->GetFullName();
+    const QString sName = pHolder->GetFullName().isEmpty() ? pHolder->Photo() : pHolder->GetFullName();
     const QString sText = sName + QStringLiteral("\r\n") +
                           tr("Key: %1").arg(r.m_pKey->m_rKeyNum.FormatNumDef(CtrInfo().m_pKeyViewFmt, QString()));
     VCanShow = CellImageHint(
         lvItems, ARow, AColumn, nTag, sText, [](QWidget* AParent) -> THintWindow* { return new TPhotoHint(AParent); },
         VInfo);
     if (VCanShow && g_pApp != nullptr)
-        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
+        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->Photo(), false);
 }

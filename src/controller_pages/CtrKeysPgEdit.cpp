@@ -200,7 +200,7 @@ void TfmCtrKeysPg::EditUpdate(bool ASave)
                 pEdit->setMaxLength(kKpeNameLimit);
         } else {
             const TFacKey* pFacKey = CtrInfo().GetFacKey(pKey);
-            e.SetCellEditValue(pFacKey != nullptr ? pFacKey->m_sDescription : QString());
+            e.SetCellEditValue(pFacKey != nullptr ? pFacKey->Description() : QString());
             LimitCellMemo(kKpeDescriptionLimit);
         }
         lvItems->SetItemIndex(e.Row());

@@ -51,16 +51,16 @@ QString KddZoneText(const TDbTimeZone& AZone)
 void KddHolderNames(TCtrInfo& ACtrI, TDKey* AKey, QString& VLast, QString& VFirst, QString& VSecond, QString& VPhoto)
 {
     const TEmployee* p = ACtrI.GetEmployee(AKey);
-    VLast = p != nullptr ? p->m_sLastName : QString();
-    VFirst = p != nullptr ? p->m_sFirstName : QString();
-    VSecond = p != nullptr ? p->m_sSecondName : QString();
-    VPhoto = p != nullptr ? p->m_sPhoto : QString();
+    VLast = p != nullptr ? p->LastName() : QString();
+    VFirst = p != nullptr ? p->FirstName() : QString();
+    VSecond = p != nullptr ? p->SecondName() : QString();
+    VPhoto = p != nullptr ? p->Photo() : QString();
 }
 
 QString KddKeyDescription(TCtrInfo& ACtrI, TDKey* AKey)
 {
     const TFacKey* p = ACtrI.GetFacKey(AKey);
-    return p != nullptr ? p->m_sDescription : QString();
+    return p != nullptr ? p->Description() : QString();
 }
 
 // The flag byte of a key with the short and dual bits as its number has them, so that attributes left
@@ -354,7 +354,7 @@ QStringList TCtrKeyDlgData::EmployeeNames(const TFacility* AFac, int AKind)
     if (AFac == nullptr)
         return a;
     for (const TEmployee* p : AFac->m_oEmps)
-        a << (AKind == 0 ? p->m_sLastName : AKind == 1 ? p->m_sFirstName : p->m_sSecondName);
+        a << (AKind == 0 ? p->LastName() : AKind == 1 ? p->FirstName() : p->SecondName());
     return a;
 }
 

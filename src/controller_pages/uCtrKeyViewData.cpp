@@ -139,23 +139,23 @@ QString EmployeeText(const TRowRef& A)
 }
 QString LastNameText(const TRowRef& A)
 {
-    return A.Holder() ? A.Holder()->m_sLastName : QString();
+    return A.Holder() ? A.Holder()->LastName() : QString();
 }
 QString FirstNameText(const TRowRef& A)
 {
-    return A.Holder() ? A.Holder()->m_sFirstName : QString();
+    return A.Holder() ? A.Holder()->FirstName() : QString();
 }
 QString SecondNameText(const TRowRef& A)
 {
-    return A.Holder() ? A.Holder()->m_sSecondName : QString();
+    return A.Holder() ? A.Holder()->SecondName() : QString();
 }
 QString PhotoText(const TRowRef& A)
 {
-    return A.Holder() ? A.Holder()->m_sPhoto : QString();
+    return A.Holder() ? A.Holder()->Photo() : QString();
 }
 QString DescriptionText(const TRowRef& A)
 {
-    return A.m_pFacKey ? FirstLine(A.m_pFacKey->m_sDescription) : QString();
+    return A.m_pFacKey ? FirstLine(A.m_pFacKey->Description()) : QString();
 }
 QString CreatedText(const TRowRef& A)
 {
@@ -239,11 +239,11 @@ const TViewColumnTable<TRowRef, TCtrKeyViewItem, kCtrKeyColumnCount, C>& KeyColu
          TKeyColumn{DescriptionText, nullptr,
                     [](const TRowRef& A, TCtrKeyViewItem& VItem, int AColId) {
                         const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                        if (fHint && A.m_pFacKey && A.m_pFacKey->m_sDescription.contains(QLatin1Char('\r')))
+                        if (fHint && A.m_pFacKey && A.m_pFacKey->Description().contains(QLatin1Char('\r')))
                             VItem.m_aImg[size_t(AColId)] = 0;
                     },
                     [](const TRowRef& A, const TQuickSearch& ASearch) {
-                        return A.m_pFacKey && ASearch.CheckStr(A.m_pFacKey->m_sDescription);
+                        return A.m_pFacKey && ASearch.CheckStr(A.m_pFacKey->Description());
                     }}},
         {C::ckciPhoto, TKeyColumn{PhotoText, nullptr,
                                   [](const TRowRef& A, TCtrKeyViewItem& VItem, int AColId) {

@@ -206,7 +206,7 @@ void PrepareTaskFromEntries(const std::vector<const TMonEvent*>& ARows, TCtrInfo
             const TFacKey* pFacKey = pKey != nullptr ? ACtrI->GetFacKey(pKey) : nullptr;
             const bool fTakeDescr = pEvTrigger->m_sDescription.isEmpty() && pFacKey != nullptr;
             if (fTakeDescr)
-                pEvTrigger->m_sDescription = pFacKey->m_sDescription;
+                pEvTrigger->m_sDescription = pFacKey->Description();
             setCond(*pEvTrigger, T::CondDescription, fTakeDescr);
         } else if (pEntry->m_nAppEvent == TAppEventType::aeCtrConnectLost ||
                    pEntry->m_nAppEvent == TAppEventType::aeCtrConnectRest) {

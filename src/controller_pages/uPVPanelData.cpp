@@ -125,10 +125,10 @@ QString TPVEventView::Value(TCtrInfo& ACtrI, int AParam) const
         return pEmployee != nullptr ? pEmployee->GetFullName() : QString();
     case TPVTblParam::pvtpDescription: {
         const TFacKey* pFacKey = pKey != nullptr ? ACtrI.GetFacKey(pKey) : nullptr;
-        return pFacKey != nullptr ? pFacKey->m_sDescription : QString();
+        return pFacKey != nullptr ? pFacKey->Description() : QString();
     }
     case TPVTblParam::pvtpPhoto:
-        return pEmployee != nullptr ? pEmployee->m_sPhoto : QString();
+        return pEmployee != nullptr ? pEmployee->Photo() : QString();
     case TPVTblParam::pvtpDirect:
         return DirectionText(rEvent.GetDirect());
     case TPVTblParam::pvtpAccess:
@@ -203,12 +203,12 @@ bool PVBlockKey(TCtrInfo& ACtrI, TController* ACtr, TCriticalSection* ACS, uint8
 TPVPhoto LoadPVPhoto(const TEmployee* AEmployee, bool AShow)
 {
     TPVPhoto r;
-    if (AEmployee == nullptr || AEmployee->m_sPhoto.isEmpty() || !AShow) {
+    if (AEmployee == nullptr || AEmployee->Photo().isEmpty() || !AShow) {
         r.sText = Tr("No photo.");
         return r;
     }
     const QString sFile =
-        g_pApp != nullptr ? g_pApp->GetFullPhotoPath(AEmployee->m_sPhoto, false) : AEmployee->m_sPhoto;
+        g_pApp != nullptr ? g_pApp->GetFullPhotoPath(AEmployee->Photo(), false) : AEmployee->Photo();
     if (!QFileInfo(sFile).isFile()) {
         r.sText = Tr("Photo file not found.");
         return r;

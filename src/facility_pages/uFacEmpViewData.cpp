@@ -80,9 +80,9 @@ const TViewColumnTable<TEmpRowRef, TFacEmpViewItem, kFacEmpColumnCount, TEmpCol>
 {
     static const TViewColumnTable<TEmpRowRef, TFacEmpViewItem, kFacEmpColumnCount, TEmpCol> s_oTable{
         {TEmpCol::feciIdx, TEmpColumn{EmpRowNoText}},
-        {TEmpCol::feciLastName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sLastName; }}},
-        {TEmpCol::feciFirstName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sFirstName; }}},
-        {TEmpCol::feciSecondName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sSecondName; }}},
+        {TEmpCol::feciLastName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).LastName(); }}},
+        {TEmpCol::feciFirstName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).FirstName(); }}},
+        {TEmpCol::feciSecondName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).SecondName(); }}},
         {TEmpCol::feciFullName, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).GetFullName(); }}},
         {TEmpCol::feciBirthDate, TEmpColumn{EmpBirthDateText, nullptr, nullptr,
                                             [](const TEmpRowRef& A, const TQuickSearch& ASearch) {
@@ -90,11 +90,11 @@ const TViewColumnTable<TEmpRowRef, TFacEmpViewItem, kFacEmpColumnCount, TEmpCol>
                                             }}},
         {TEmpCol::feciPost, TEmpColumn{EmpPostText, nullptr, nullptr, EmpMatchPresent<EmpHasPost, EmpPostText>}},
         {TEmpCol::feciDepartment, TEmpColumn{EmpDepText, nullptr, nullptr, EmpMatchPresent<EmpHasDep, EmpDepText>}},
-        {TEmpCol::feciPhone, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sPhoneNumber; }}},
-        {TEmpCol::feciEMail, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sEMail; }}},
-        {TEmpCol::feciPhoto, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).m_sPhoto; }, nullptr,
+        {TEmpCol::feciPhone, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).PhoneNumber(); }}},
+        {TEmpCol::feciEMail, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).EMail(); }}},
+        {TEmpCol::feciPhoto, TEmpColumn{[](const TEmpRowRef& A) { return Emp(A).Photo(); }, nullptr,
                                         [](const TEmpRowRef& A, TFacEmpViewItem& VItem, int AColId) {
-                                            if (EmpPhotoFileShown(Emp(A).m_sPhoto))
+                                            if (EmpPhotoFileShown(Emp(A).Photo()))
                                                 VItem.m_aImg[size_t(AColId)] = 1;
                                         }}},
         {TEmpCol::feciKeys, TEmpColumn{[](const TEmpRowRef& A) { return QString::number(Emp(A).m_aKeys.size()); }}},
@@ -103,11 +103,11 @@ const TViewColumnTable<TEmpRowRef, TFacEmpViewItem, kFacEmpColumnCount, TEmpCol>
         {TEmpCol::feciArIndividual, TEmpColumn{nullptr, [](const TEmpRowRef& A) { return Emp(A).m_fArIndividual; }}},
         {TEmpCol::feciDescription,
          TEmpColumn{
-             [](const TEmpRowRef& A) { return FacTreeFirstLine(Emp(A).m_sDescription); }, nullptr,
+             [](const TEmpRowRef& A) { return FacTreeFirstLine(Emp(A).Description()); }, nullptr,
              [](const TEmpRowRef& A, TFacEmpViewItem& VItem, int AColId) {
-                 VItem.m_aImg[size_t(AColId)] = FacTreeDescriptionImage(Emp(A).m_sDescription);
+                 VItem.m_aImg[size_t(AColId)] = FacTreeDescriptionImage(Emp(A).Description());
              },
-             [](const TEmpRowRef& A, const TQuickSearch& ASearch) { return ASearch.CheckStr(Emp(A).m_sDescription); }}},
+             [](const TEmpRowRef& A, const TQuickSearch& ASearch) { return ASearch.CheckStr(Emp(A).Description()); }}},
     };
     return s_oTable;
 }

@@ -65,7 +65,7 @@ void TFacEmployeeDlgData::Load()
                 continue;
             if (++m_nEmpCount == 1) {
                 TakeFirst(*p);
-                m_aKeys = p->m_aKeys;
+                m_aKeys.assign(p->m_aKeys.begin(), p->m_aKeys.end());
             } else {
                 DropDiffering(*p);
             }
@@ -77,36 +77,36 @@ void TFacEmployeeDlgData::Load()
 
 void TFacEmployeeDlgData::TakeFirst(const TEmployee& AEmp)
 {
-    m_sFirstName = AEmp.m_sFirstName;
-    m_sLastName = AEmp.m_sLastName;
-    m_sSecondName = AEmp.m_sSecondName;
+    m_sFirstName = AEmp.FirstName();
+    m_sLastName = AEmp.LastName();
+    m_sSecondName = AEmp.SecondName();
     m_dtBirthDate = AEmp.m_dtBirthDate;
     m_pPost = AEmp.m_pPost;
     m_sPost = AEmp.m_pPost != nullptr ? AEmp.m_pPost->m_sTitle : QString();
     m_pDepartment = AEmp.m_pDepartment;
-    m_sPhoneNumber = AEmp.m_sPhoneNumber;
-    m_sEMail = AEmp.m_sEMail;
-    m_sPhoto = AEmp.m_sPhoto;
+    m_sPhoneNumber = AEmp.PhoneNumber();
+    m_sEMail = AEmp.EMail();
+    m_sPhoto = AEmp.Photo();
     m_pAccessRight = AEmp.m_pAccessRight;
     m_fArIndividual = AEmp.m_fArIndividual;
-    m_sDescription = AEmp.m_sDescription;
+    m_sDescription = AEmp.Description();
 }
 
 void TFacEmployeeDlgData::DropDiffering(const TEmployee& AEmp)
 {
     const std::pair<TEmpParam, bool> aDiffers[] = {
-        {TEmpParam::piFirstName, AEmp.m_sFirstName != m_sFirstName},
-        {TEmpParam::piLastName, AEmp.m_sLastName != m_sLastName},
-        {TEmpParam::piSecondName, AEmp.m_sSecondName != m_sSecondName},
+        {TEmpParam::piFirstName, AEmp.FirstName() != m_sFirstName},
+        {TEmpParam::piLastName, AEmp.LastName() != m_sLastName},
+        {TEmpParam::piSecondName, AEmp.SecondName() != m_sSecondName},
         {TEmpParam::piBirthDate, !EmpSameDay(AEmp.m_dtBirthDate, m_dtBirthDate)},
         {TEmpParam::piPost, AEmp.m_pPost != m_pPost},
         {TEmpParam::piDepartment, AEmp.m_pDepartment != m_pDepartment},
-        {TEmpParam::piPhoneNumber, AEmp.m_sPhoneNumber != m_sPhoneNumber},
-        {TEmpParam::piEMail, AEmp.m_sEMail != m_sEMail},
-        {TEmpParam::piPhoto, AEmp.m_sPhoto != m_sPhoto},
+        {TEmpParam::piPhoneNumber, AEmp.PhoneNumber() != m_sPhoneNumber},
+        {TEmpParam::piEMail, AEmp.EMail() != m_sEMail},
+        {TEmpParam::piPhoto, AEmp.Photo() != m_sPhoto},
         {TEmpParam::piAccessRight, AEmp.m_pAccessRight != m_pAccessRight},
         {TEmpParam::piArIndividual, AEmp.m_fArIndividual != m_fArIndividual},
-        {TEmpParam::piDescription, AEmp.m_sDescription != m_sDescription}};
+        {TEmpParam::piDescription, AEmp.Description() != m_sDescription}};
     for (const auto& [nParam, fDiffers] : aDiffers)
         if (fDiffers)
             m_nParams.Exclude(nParam);
@@ -257,15 +257,15 @@ void TFacEmployeeDlgData::WriteTo(TEmployee& AEmp, bool ANames)
         return Written(AParam) ? AMine : AOwn;
     };
     AEmp.SetProperties(
-        ANames ? m_sFirstName : AEmp.m_sFirstName, ANames ? m_sLastName : AEmp.m_sLastName,
-        ANames ? m_sSecondName : AEmp.m_sSecondName, pick(TEmpParam::piBirthDate, m_dtBirthDate, AEmp.m_dtBirthDate),
+        ANames ? m_sFirstName : AEmp.FirstName(), ANames ? m_sLastName : AEmp.LastName(),
+        ANames ? m_sSecondName : AEmp.SecondName(), pick(TEmpParam::piBirthDate, m_dtBirthDate, AEmp.m_dtBirthDate),
         pick(TEmpParam::piPost, m_pPost, AEmp.m_pPost),
         pick(TEmpParam::piDepartment, m_pDepartment, AEmp.m_pDepartment),
         pick(TEmpParam::piAccessRight, m_pAccessRight, AEmp.m_pAccessRight),
         pick(TEmpParam::piArIndividual, m_fArIndividual, AEmp.m_fArIndividual),
-        pick(TEmpParam::piPhoneNumber, m_sPhoneNumber, AEmp.m_sPhoneNumber),
-        pick(TEmpParam::piEMail, m_sEMail, AEmp.m_sEMail), pick(TEmpParam::piPhoto, m_sPhoto, AEmp.m_sPhoto),
-        pick(TEmpParam::piDescription, m_sDescription, AEmp.m_sDescription));
+        pick(TEmpParam::piPhoneNumber, m_sPhoneNumber, AEmp.PhoneNumber()),
+        pick(TEmpParam::piEMail, m_sEMail, AEmp.EMail()), pick(TEmpParam::piPhoto, m_sPhoto, AEmp.Photo()),
+        pick(TEmpParam::piDescription, m_sDescription, AEmp.Description()));
 }
 
 // ---- the keys table ----
@@ -290,7 +290,7 @@ void TEmpKeyViewData::FillRowItem(int ARow, TEmpKeyViewItem& VItem)
     VItem.m_aText[3] = pKey->m_pAccessRight != nullptr ? pKey->m_pAccessRight->GetPath() : QString();
     VItem.m_aText[4] = g_pApp != nullptr ? g_pApp->m_aFlagStrs[pKey->m_fArIndividual ? 1 : 0]
                                          : QString(pKey->m_fArIndividual ? QLatin1Char('+') : QLatin1Char('-'));
-    VItem.m_aText[5] = FacTreeFirstLine(pKey->m_sDescription);
+    VItem.m_aText[5] = FacTreeFirstLine(pKey->Description());
 }
 
 void TEmpKeyViewData::GetData(TListItem& AItem)

@@ -354,7 +354,7 @@ void TfmFacEmployeesPg::ShowEmployeeKeys(const TEmployee& AEmployee)
 QString TfmFacEmployeesPg::PhotoHintText(const TEmployee& AEmployee)
 {
     const TKeyFormat* pFmt = g_pDbDoc != nullptr ? g_pDbDoc->m_pKeyViewFmt : nullptr;
-    QString sText = AEmployee.GetFullName().isEmpty() ? AEmployee.m_sPhoto : AEmployee.GetFullName();
+    QString sText = AEmployee.GetFullName().isEmpty() ? AEmployee.Photo() : AEmployee.GetFullName();
     for (const TFacKey* pKey : AEmployee.m_aKeys)
         sText += QStringLiteral("\r\n") + tr("Key: %1").arg(pKey->m_rKeyNum.FormatNumDef(pFmt, QString()));
     return sText;
@@ -367,14 +367,14 @@ void TfmFacEmployeesPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THin
         return;
     const int nTag = ColumnTagAt(*lvItems, AColumn);
     if (nTag == int(TEmpCol::feciDescription)) {
-        VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pEmp->m_sDescription, VInfo);
+        VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pEmp->Description(), VInfo);
         return;
     }
-    if (nTag != int(TEmpCol::feciPhoto) || !g_pAppSettings->m_fShowPhotoHint || pEmp->m_sPhoto.isEmpty())
+    if (nTag != int(TEmpCol::feciPhoto) || !g_pAppSettings->m_fShowPhotoHint || pEmp->Photo().isEmpty())
         return;
     VCanShow = CellImageHint(
         lvItems, ARow, AColumn, nTag, PhotoHintText(*pEmp),
         [](QWidget* AParent) -> THintWindow* { return new TPhotoHint(AParent); }, VInfo);
     if (VCanShow && g_pApp != nullptr)
-        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pEmp->m_sPhoto, false);
+        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pEmp->Photo(), false);
 }

@@ -57,7 +57,7 @@ void TFacKeyDlgData::Load(TKeyNumFlags ALastFlags)
                 m_pEmployee = pKey->m_pEmployee;
                 m_pAccessRight = pKey->m_pAccessRight;
                 m_fArIndividual = pKey->m_fArIndividual;
-                m_sDescription = pKey->m_sDescription;
+                m_sDescription = pKey->Description();
                 continue;
             }
             const auto differs = [&](P AParam, bool ADiffer) {
@@ -72,7 +72,7 @@ void TFacKeyDlgData::Load(TKeyNumFlags ALastFlags)
             differs(P::piEmployee, pKey->m_pEmployee != m_pEmployee);
             differs(P::piAccessRight, pKey->m_pAccessRight != m_pAccessRight);
             differs(P::piArIndividual, pKey->m_fArIndividual != m_fArIndividual);
-            differs(P::piDescription, pKey->m_sDescription != m_sDescription);
+            differs(P::piDescription, pKey->Description() != m_sDescription);
         }
     }
     // The defaults of the values the keys do not share (all of them for a new key).
@@ -212,7 +212,7 @@ void TFacKeyDlgData::WriteEdited(const TKeyNum& ANum, TFacKey* AFound)
                          value(P::piEmployee, m_pEmployee, p->m_pEmployee),
                          value(P::piAccessRight, m_pAccessRight, p->m_pAccessRight),
                          value(P::piArIndividual, m_fArIndividual, p->m_fArIndividual),
-                         value(P::piDescription, m_sDescription, p->m_sDescription));
+                         value(P::piDescription, m_sDescription, p->Description()));
     }
 }
 

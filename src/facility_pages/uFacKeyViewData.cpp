@@ -87,7 +87,7 @@ QString DepText(const TFacKeyRowRef& A)
 }
 QString PhotoText(const TFacKeyRowRef& A)
 {
-    return HasHolder(A) ? Holder(A)->m_sPhoto : QString();
+    return HasHolder(A) ? Holder(A)->Photo() : QString();
 }
 QString CreatedText(const TFacKeyRowRef& A)
 {
@@ -99,7 +99,7 @@ QString RightText(const TFacKeyRowRef& A)
 }
 QString DescriptionText(const TFacKeyRowRef& A)
 {
-    return FirstLine(Key(A).m_sDescription);
+    return FirstLine(Key(A).Description());
 }
 
 const TViewColumnTable<TFacKeyRowRef, TFacKeyViewItem, kFacKeyColumnCount, C>& KeyColumns()
@@ -130,11 +130,11 @@ const TViewColumnTable<TFacKeyRowRef, TFacKeyViewItem, kFacKeyColumnCount, C>& K
          TKeyColumn{DescriptionText, nullptr,
                     [](const TFacKeyRowRef& A, TFacKeyViewItem& VItem, int AColId) {
                         const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                        if (fHint && Key(A).m_sDescription.contains(QLatin1Char('\r')))
+                        if (fHint && Key(A).Description().contains(QLatin1Char('\r')))
                             VItem.m_aImg[size_t(AColId)] = 0;
                     },
                     [](const TFacKeyRowRef& A, const TQuickSearch& ASearch) {
-                        return ASearch.CheckStr(Key(A).m_sDescription);
+                        return ASearch.CheckStr(Key(A).Description());
                     }}},
     };
     return s_oTable;

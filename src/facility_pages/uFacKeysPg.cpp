@@ -306,21 +306,21 @@ void TfmFacKeysPg::CellHintShow(int ARow, int AColumn, bool& VCanShow, THintInfo
         return;
     const int nTag = ColumnTagAt(*lvItems, AColumn);
     if (nTag == int(C::fkciDescription)) {
-        VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pKey->m_sDescription, VInfo);
+        VCanShow = CellImageCommentHint(lvItems, ARow, AColumn, nTag, pKey->Description(), VInfo);
         return;
     }
     const TEmployee* pHolder = pKey->m_pEmployee;
     if (nTag != int(C::fkciPhoto) || !g_pAppSettings->m_fShowPhotoHint || pHolder == nullptr ||
-        pHolder->m_sPhoto.isEmpty())
+        pHolder->Photo().isEmpty())
         return;
-    const QString sName = pHolder->GetFullName().isEmpty() ? pHolder->m_sPhoto : pHolder->GetFullName();
+    const QString sName = pHolder->GetFullName().isEmpty() ? pHolder->Photo() : pHolder->GetFullName();
     const QString sText =
         sName + QStringLiteral("\r\n") + tr("Key: %1").arg(pKey->m_rKeyNum.FormatNumDef(ViewFmt(), QString()));
     VCanShow = CellImageHint(
         lvItems, ARow, AColumn, nTag, sText, [](QWidget* AParent) -> THintWindow* { return new TPhotoHint(AParent); },
         VInfo);
     if (VCanShow && g_pApp != nullptr)
-        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->m_sPhoto, false);
+        g_sPhotoHintFile = g_pApp->GetFullPhotoPath(pHolder->Photo(), false);
 }
 
 // ---- cards ----

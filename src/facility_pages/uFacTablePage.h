@@ -73,7 +73,7 @@ public:
             m_nDescTag,
             [this](int ARow) -> const QString* {
                 const TRec* p = RowRec(ARow);
-                return p != nullptr ? &p->m_sDescription : nullptr;
+                return p != nullptr ? &p->Description() : nullptr;
             },
             [this](int ARow, const QString& AText) {
                 if (TRec* p = RowRec(ARow))

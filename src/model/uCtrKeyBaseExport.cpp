@@ -45,7 +45,7 @@ void ExportKeysToQX58(TCtrInfo& ACtrI, const QString& AFilename, bool AUserName,
         const TFacKey* pFacKey = ACtrI.GetFacKey(pKey);
         w.AppendKey(i + 1, pKey->m_nKeyType, pKey->m_rKeyNum,
                     CtrKeyBaseComment(pHolder ? pHolder->GetFullName() : QString(),
-                                      pFacKey ? pFacKey->m_sDescription : QString(), AUserName, AComment),
+                                      pFacKey ? pFacKey->Description() : QString(), AUserName, AComment),
                     sCreate);
     }
     w.Commit();

@@ -115,9 +115,9 @@ private:
     {
         TKorvoKeyTexts r;
         if (const TEmployee* pHolder = m_rCtrI.GetEmployee(AKey))
-            r.aNames = {pHolder->m_sLastName, pHolder->m_sFirstName, pHolder->m_sSecondName};
+            r.aNames = {pHolder->LastName(), pHolder->FirstName(), pHolder->SecondName()};
         if (const TFacKey* pFacKey = m_rCtrI.GetFacKey(AKey))
-            r.sDescription = pFacKey->m_sDescription;
+            r.sDescription = pFacKey->Description();
         // A text the database's code page cannot hold would arrive as "?": refused, naming the key.
         bool fFits = FitsKorvoCodePage(m_oCodec, r.sDescription);
         for (const QString& s : r.aNames)

@@ -509,7 +509,7 @@ private:
         else if (!num.IsEmpty())
             KeyNumText(num, rec.m_sKeyNum);
         if (pFacKey) {
-            rec.m_sKeyDescription = pFacKey->m_sDescription;
+            rec.m_sKeyDescription = pFacKey->Description();
             if (pFacKey->m_pEmployee)
                 rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
         }

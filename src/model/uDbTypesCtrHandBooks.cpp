@@ -95,11 +95,11 @@ void TCtrInfo::CreateKeysHandBook(const QString& APath)
             const uint8_t nAccess = bank.m_fBlocked ? 0 : bank.m_nAccess;
             QString sUser, sComment, sPhoto;
             if (const TFacKey* pFacKey = GetFacKey(pKey)) {
-                sComment = pFacKey->m_sDescription;
+                sComment = pFacKey->Description();
                 sComment.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
                 if (const TEmployee* pEmp = pFacKey->m_pEmployee) {
                     sUser = pEmp->GetFullName();
-                    sPhoto = pEmp->m_sPhoto;
+                    sPhoto = pEmp->Photo();
                 }
             }
             t.AddLine({pKey->m_rKeyNum.FormatNumDef(pFmt, pKey->m_rKeyNum.ToString(TKeyNumFormat::knfDallas)),

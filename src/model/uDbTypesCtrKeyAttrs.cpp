@@ -342,20 +342,20 @@ TCtrInfo::TKeysComparer TCtrInfo::GetKeysComparer(TCtrKeyColumnId AColId, bool A
     case C::ckciEmployee:
         return HolderComparer(AAscending, [](const TEmployee* e) { return e->GetFullName(); });
     case C::ckciLastName:
-        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sLastName; });
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->LastName(); });
     case C::ckciFirstName:
-        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sFirstName; });
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->FirstName(); });
     case C::ckciSecondName:
-        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sSecondName; });
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->SecondName(); });
     case C::ckciPhoto:
-        return HolderComparer(AAscending, [](const TEmployee* e) { return e->m_sPhoto; });
+        return HolderComparer(AAscending, [](const TEmployee* e) { return e->Photo(); });
     case C::ckciDescription:
         return [this, AAscending](const TDKey* l, const TDKey* r) {
             const TFacKey* fl = GetFacKey(const_cast<TDKey*>(l));
             const TFacKey* fr = GetFacKey(const_cast<TDKey*>(r));
             if (!fl || !fr)
                 return fl ? -1 : (fr ? 1 : 0); // keys without a facility key last in both directions
-            const int n = AnsiCompareText(fl->m_sDescription, fr->m_sDescription);
+            const int n = AnsiCompareText(fl->Description(), fr->Description());
             return AAscending ? n : -n;
         };
     default:

@@ -258,10 +258,10 @@ void TCtrInfo::ExportKeysToJsonFile14(const QString& AFilename)
     for (const auto& p : m_oCardsDump->m_oKeys) {
         TJSONObject e = CtrKeyToJson(*p, fTwoBanks);
         if (const TFacKey* pFacKey = GetFacKey(p.get())) {
-            JsonAddStr(e, "comment", pFacKey->m_sDescription, true);
+            JsonAddStr(e, "comment", pFacKey->Description(), true);
             if (const TEmployee* pEmp = pFacKey->m_pEmployee) {
                 JsonAddStr(e, "name", pEmp->GetFullName(), true);
-                JsonAddStr(e, "photo", pEmp->m_sPhoto, true);
+                JsonAddStr(e, "photo", pEmp->Photo(), true);
             }
         }
         a.push_back(std::move(e));

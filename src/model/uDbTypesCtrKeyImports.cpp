@@ -356,10 +356,10 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
         TPost* pPost = aCells[hcPost].isEmpty() ? pEmp->m_pPost : rFac.GetPostByTitle(aCells[hcPost], true);
         TDepartment* pDep =
             aCells[hcDepartment].isEmpty() ? pEmp->m_pDepartment : rFac.GetDepartmentByPath(aCells[hcDepartment], true);
-        pEmp->SetProperties(pEmp->m_sFirstName, pEmp->m_sLastName, pEmp->m_sSecondName,
+        pEmp->SetProperties(pEmp->FirstName(), pEmp->LastName(), pEmp->SecondName(),
                             dtBirth != 0 ? dtBirth : pEmp->m_dtBirthDate, pPost, pDep, pEmp->m_pAccessRight,
-                            pEmp->m_fArIndividual, pEmp->m_sPhoneNumber, pEmp->m_sEMail, pEmp->m_sPhoto,
-                            aCells[hcComment].isEmpty() ? pEmp->m_sDescription : aCells[hcComment]);
+                            pEmp->m_fArIndividual, pEmp->PhoneNumber(), pEmp->EMail(), pEmp->Photo(),
+                            aCells[hcComment].isEmpty() ? pEmp->Description() : aCells[hcComment]);
     } while (Importer.NextRow());
     marks.DeleteUnmatched();
     if (pDb)

@@ -98,7 +98,7 @@ bool TCtrInfo::SetKeyEmployee(TDKey* Key, uint32_t AMask, const QString& AName, 
     }
     if ((AMask & ckmPhoto) && pFacKey->m_pEmployee) {
         TEmployee* pEmp = pFacKey->m_pEmployee;
-        pEmp->SetNameAndPhoto(pEmp->m_sFirstName, pEmp->m_sLastName, pEmp->m_sSecondName, APhoto);
+        pEmp->SetNameAndPhoto(pEmp->FirstName(), pEmp->LastName(), pEmp->SecondName(), APhoto);
     }
     if (pDb)
         pDb->EndTransaction(pTrans, true);

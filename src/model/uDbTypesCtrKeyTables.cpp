@@ -119,7 +119,7 @@ public:
             return HolderCell(AKey, ACol);
         case C::ckciDescription: {
             const TFacKey* pFacKey = m_rCtrI.GetFacKey(AKey);
-            return pFacKey ? pFacKey->m_sDescription : QString();
+            return pFacKey ? pFacKey->Description() : QString();
         }
         case C::ckciCreated:
             return AKey->m_dtCreateDate == 0 ? QString() : KeyDateTimeToStr(AKey->m_dtCreateDate);
@@ -136,13 +136,13 @@ private:
             return QString();
         switch (ACol) {
         case C::ckciLastName:
-            return pEmp->m_sLastName;
+            return pEmp->LastName();
         case C::ckciFirstName:
-            return pEmp->m_sFirstName;
+            return pEmp->FirstName();
         case C::ckciSecondName:
-            return pEmp->m_sSecondName;
+            return pEmp->SecondName();
         case C::ckciPhoto:
-            return pEmp->m_sPhoto;
+            return pEmp->Photo();
         default:
             return pEmp->GetFullName();
         }

@@ -117,8 +117,8 @@ std::pair<TEmployee*, bool> MergeEmployee(TFacility& AFac, TEmpNameIndex& AIndex
         Pick(ECol::feciPost, pPost, p->m_pPost), Pick(ECol::feciDepartment, pDep, p->m_pDepartment),
         Pick(ECol::feciAccessRight, v.m_pAccessRight, p->m_pAccessRight),
         Pick(ECol::feciArIndividual, v.m_fArIndividual, p->m_fArIndividual),
-        Pick(ECol::feciPhone, v.m_sPhone, p->m_sPhoneNumber), Pick(ECol::feciEMail, v.m_sEMail, p->m_sEMail),
-        Pick(ECol::feciPhoto, v.m_sPhoto, p->m_sPhoto), Pick(ECol::feciDescription, v.m_sDescription, p->m_sDescription));
+        Pick(ECol::feciPhone, v.m_sPhone, p->PhoneNumber()), Pick(ECol::feciEMail, v.m_sEMail, p->EMail()),
+        Pick(ECol::feciPhoto, v.m_sPhoto, p->Photo()), Pick(ECol::feciDescription, v.m_sDescription, p->Description()));
     return {p, false};
 }
 
@@ -197,13 +197,13 @@ bool TFacility::ExportEmployees(const QString& AFilename, TBTableExport& AExport
                                    AExporter.SetValue(int64_t(nRow));
                                    break;
                                case ECol::feciLastName:
-                                   AExporter.SetValue(p->m_sLastName);
+                                   AExporter.SetValue(p->LastName());
                                    break;
                                case ECol::feciFirstName:
-                                   AExporter.SetValue(p->m_sFirstName);
+                                   AExporter.SetValue(p->FirstName());
                                    break;
                                case ECol::feciSecondName:
-                                   AExporter.SetValue(p->m_sSecondName);
+                                   AExporter.SetValue(p->SecondName());
                                    break;
                                case ECol::feciFullName:
                                    AExporter.SetValue(p->GetFullName());
@@ -218,13 +218,13 @@ bool TFacility::ExportEmployees(const QString& AFilename, TBTableExport& AExport
                                    AExporter.SetValue(PathOf(p->m_pDepartment));
                                    break;
                                case ECol::feciPhone:
-                                   AExporter.SetValue(p->m_sPhoneNumber);
+                                   AExporter.SetValue(p->PhoneNumber());
                                    break;
                                case ECol::feciEMail:
-                                   AExporter.SetValue(p->m_sEMail);
+                                   AExporter.SetValue(p->EMail());
                                    break;
                                case ECol::feciPhoto:
-                                   AExporter.SetValue(p->m_sPhoto);
+                                   AExporter.SetValue(p->Photo());
                                    break;
                                case ECol::feciKeys:
                                    AExporter.SetValue(int64_t(p->m_aKeys.size()));
@@ -236,7 +236,7 @@ bool TFacility::ExportEmployees(const QString& AFilename, TBTableExport& AExport
                                    AExporter.SetValue(FacFlagText(p->m_fArIndividual));
                                    break;
                                case ECol::feciDescription:
-                                   AExporter.SetValue(p->m_sDescription);
+                                   AExporter.SetValue(p->Description());
                                    break;
                                default:
                                    AExporter.SetValue(QString());
@@ -283,18 +283,18 @@ TJSONArray TFacility::_ExportEmployeesToJson(bool AFlaggedOnly, int AStateBit) c
         if (AFlaggedOnly && !p->HasStateBit(AStateBit))
             continue;
         TJSONObject o = FacTreeExchange::ReservedObject(12);
-        JsonAddStr(o, "firstName", p->m_sFirstName);
-        JsonAddStr(o, "lastName", p->m_sLastName);
-        JsonAddStr(o, "secondName", p->m_sSecondName);
+        JsonAddStr(o, "firstName", p->FirstName());
+        JsonAddStr(o, "lastName", p->LastName());
+        JsonAddStr(o, "secondName", p->SecondName());
         JsonAddDateTime(o, "birthDate", p->m_dtBirthDate);
         if (p->m_pPost)
             JsonAddStr(o, "post", p->m_pPost->m_sTitle);
         if (p->m_pDepartment)
             JsonAddStr(o, "department", p->m_pDepartment->GetPath());
-        const std::pair<const char*, const QString*> aTexts[] = {{"phoneNumber", &p->m_sPhoneNumber},
-                                                                 {"email", &p->m_sEMail},
-                                                                 {"photo", &p->m_sPhoto},
-                                                                 {"comment", &p->m_sDescription}};
+        const std::pair<const char*, const QString*> aTexts[] = {{"phoneNumber", &p->PhoneNumber()},
+                                                                 {"email", &p->EMail()},
+                                                                 {"photo", &p->Photo()},
+                                                                 {"comment", &p->Description()}};
         for (const auto& [pName, pText] : aTexts)
             if (!pText->isEmpty())
                 JsonAddStr(o, pName, *pText);

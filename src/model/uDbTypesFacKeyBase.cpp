@@ -17,7 +17,7 @@ void TFacility::ExportKeysToBaseQ7tDb(const QString& AFilename) const
     w.AppendBaseRecord(m_sDescription);
     for (int i = 0; i < m_oKeys.Count(); ++i) {
         const TFacKey* pKey = m_oKeys[i];
-        w.AppendKey(i + 1, pKey->m_nKeyType, pKey->m_rKeyNum, pKey->m_sDescription, sCreate);
+        w.AppendKey(i + 1, pKey->m_nKeyType, pKey->m_rKeyNum, pKey->Description(), sCreate);
     }
     w.Commit();
 }

@@ -127,7 +127,7 @@ void ApplyKeyRow(TFacility& AFac, TEmpNameIndex& AIndex, const TKeyRow& r)
                      Pick(KCol::fkciType, r.m_nType, p->m_nKeyType), Pick(KCol::fkciEmployee, pHolder, p->m_pEmployee),
                      Pick(KCol::fkciAccessRight, r.m_pAccessRight, p->m_pAccessRight),
                      Pick(KCol::fkciArIndividual, r.m_fArIndividual, p->m_fArIndividual),
-                     Pick(KCol::fkciDescription, r.m_sDescription, p->m_sDescription));
+                     Pick(KCol::fkciDescription, r.m_sDescription, p->Description()));
 }
 
 // The "key" and "numFlags" of a fragment or controller key element; false when it has no usable number.
@@ -227,7 +227,7 @@ bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
                                    AExporter.SetValue(pEmp ? PathOf(pEmp->m_pDepartment) : QString());
                                    break;
                                case KCol::fkciPhoto:
-                                   AExporter.SetValue(pEmp ? pEmp->m_sPhoto : QString());
+                                   AExporter.SetValue(pEmp ? pEmp->Photo() : QString());
                                    break;
                                case KCol::fkciCreated:
                                    AExporter.SetValue(FacDateTimeText(p->m_dtCreated));
@@ -239,7 +239,7 @@ bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
                                    AExporter.SetValue(FacFlagText(p->m_fArIndividual));
                                    break;
                                case KCol::fkciDescription:
-                                   AExporter.SetValue(p->m_sDescription);
+                                   AExporter.SetValue(p->Description());
                                    break;
                                default:
                                    AExporter.SetValue(QString());
@@ -291,7 +291,7 @@ TJSONArray TFacility::_ExportKeysToJson(bool AFlaggedOnly, int AStateBit) const
         JsonAddBool(o, "functional", p->m_fFunctional);
         if (p->m_pEmployee)
             JsonAddStr(o, "employee", p->m_pEmployee->GetFullName());
-        JsonAddStr(o, "comment", p->m_sDescription);
+        JsonAddStr(o, "comment", p->Description());
         if (p->m_pAccessRight)
             JsonAddStr(o, "accessRight", p->m_pAccessRight->GetPath());
         JsonAddBool(o, "arIndividual", p->m_fArIndividual);
@@ -377,7 +377,7 @@ void TFacility::ImportCtrKeysFromJson(const TJSONValue& AJson, int AInsertIdx)
                     }
                 }
                 p->SetProperties(rNum, fFunctional, nType, p->m_pEmployee, p->m_pAccessRight, p->m_fArIndividual,
-                                 p->m_sDescription);
+                                 p->Description());
             } else {
                 TDateTime dtCreated = 0;
                 JsonTryGetDateTime(e, "createDate", dtCreated);

@@ -28,10 +28,13 @@ void Announce(TFacility& AFac, TFacKeyUFlag AFlag, std::initializer_list<TFacKey
 
 bool TFacKey::SetDescription(const QString& AValue)
 {
-    return WriteThroughField(
-        *m_pFacility, m_sDescription, AValue, m_pFacility->OpenDb(),
+    return WriteThrough(
+        *m_pFacility, AValue != Description(), m_pFacility->OpenDb(),
         [&](TDb& db) { TDbFacRows::SetKeyDescription(db, m_nDbRecId, AValue); },
-        [&] { Announce(*m_pFacility, TFacKeyUFlag::fkufDescription, {TFacKeyColumnId::fkciDescription}); });
+        [&] {
+            SetDescriptionField(AValue);
+            Announce(*m_pFacility, TFacKeyUFlag::fkufDescription, {TFacKeyColumnId::fkciDescription});
+        });
 }
 
 bool TFacKey::SetFunctional(bool AValue)
@@ -72,7 +75,7 @@ bool TFacKey::SetKeyNum(const TKeyNum& AValue)
         *m_pFacility, AValue != m_rKeyNum, m_pFacility->OpenDb(),
         [&](TDb& db) {
             TDbFacRows::SetKeyProperties(db, m_nDbRecId, AValue, m_fFunctional, m_nKeyType, RecId(m_pEmployee),
-                                         RecId(m_pAccessRight), m_fArIndividual, m_sDescription);
+                                         RecId(m_pAccessRight), m_fArIndividual, Description());
         },
         [&] { RefileKeyNum(AValue); });
 }
@@ -101,7 +104,7 @@ bool TFacKey::SetProperties(const TKeyNum& AKeyNum, bool AFunctional, TKeyType A
 {
     const bool fChanged = AKeyNum != m_rKeyNum || AFunctional != m_fFunctional || AKeyType != m_nKeyType ||
                           AEmployee != m_pEmployee || AAccessRight != m_pAccessRight ||
-                          AArIndividual != m_fArIndividual || ADescription != m_sDescription;
+                          AArIndividual != m_fArIndividual || ADescription != Description();
     TFacility& oFac = *m_pFacility;
     return WriteThrough(
         oFac, fChanged, oFac.OpenDb(),
@@ -124,7 +127,10 @@ bool TFacKey::SetProperties(const TKeyNum& AKeyNum, bool AFunctional, TKeyType A
                 MoveToHolder(AEmployee);
             Store(m_fArIndividual, AArIndividual, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciArIndividual);
             Store(m_pAccessRight, AAccessRight, TFacKeyUFlag::fkufXParam, TFacKeyColumnId::fkciAccessRight);
-            Store(m_sDescription, ADescription, TFacKeyUFlag::fkufDescription, TFacKeyColumnId::fkciDescription);
+            if (ADescription != Description()) {
+                SetDescriptionField(ADescription);
+                Announce(oFac, TFacKeyUFlag::fkufDescription, {TFacKeyColumnId::fkciDescription});
+            }
         });
 }
 
@@ -166,7 +172,7 @@ TFacKey* TFacility::NewKey(const TKeyNum& AKeyNum, bool AFunctional, TKeyType AK
     p->m_fFunctional = AFunctional;
     p->m_nKeyType = AKeyType;
     p->m_dtCreated = ACreated == 0 ? Now() : ACreated;
-    p->m_sDescription = ADescription;
+    p->SetDescriptionField(ADescription);
     p->m_pEmployee = AEmployee;
     p->m_pAccessRight = AAccessRight;
     p->m_fArIndividual = AArIndividual;

@@ -65,6 +65,8 @@ public:
             [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return ALess(a.get(), b.get()); });
     }
     void Reserve(int n) { m_aItems.reserve(static_cast<std::size_t>(n)); }
+    // Gives back what the list holds beyond its items (after a load that could not reserve).
+    void ShrinkToFit() { m_aItems.shrink_to_fit(); }
 
     // Iteration gives the items as pointers.
     class const_iterator

@@ -159,7 +159,7 @@ public:
     {
         m_oMap.reserve(AFac.m_oEmps.Count());
         for (TEmployee* p : AFac.m_oEmps)
-            m_oMap.insert(Key(p->m_sFirstName, p->m_sLastName, p->m_sSecondName), p);
+            m_oMap.insert(Key(p->FirstName(), p->LastName(), p->SecondName()), p);
     }
     TEmployee* Find(const QString& AFirstName, const QString& ALastName, const QString& ASecondName) const
     {
@@ -167,7 +167,7 @@ public:
     }
     void Added(TEmployee* AEmp)
     {
-        const QString k = Key(AEmp->m_sFirstName, AEmp->m_sLastName, AEmp->m_sSecondName);
+        const QString k = Key(AEmp->FirstName(), AEmp->LastName(), AEmp->SecondName());
         if (!m_oMap.contains(k))
             m_oMap.insert(k, AEmp);
     }

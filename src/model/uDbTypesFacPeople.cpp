@@ -32,9 +32,7 @@ void Announce(TFacility& AFac, TEmpUFlag AFlag, std::initializer_list<TFacEmpCol
 
 void StoreNames(TEmployee& AEmp, const QString& AFirstName, const QString& ALastName, const QString& ASecondName)
 {
-    AEmp.m_sFirstName = AFirstName;
-    AEmp.m_sLastName = ALastName;
-    AEmp.m_sSecondName = ASecondName;
+    AEmp.SetNamesField(AFirstName, ALastName, ASecondName);
     Announce(*AEmp.m_pFacility, TEmpUFlag::empufFullName,
              {TFacEmpColumnId::feciLastName, TFacEmpColumnId::feciFirstName, TFacEmpColumnId::feciSecondName,
               TFacEmpColumnId::feciFullName});
@@ -60,10 +58,13 @@ bool SameDay(TDateTime a, TDateTime b)
 
 bool TEmployee::SetDescription(const QString& AValue)
 {
-    return WriteThroughField(
-        *m_pFacility, m_sDescription, AValue, m_pFacility->OpenDb(),
+    return WriteThrough(
+        *m_pFacility, AValue != Description(), m_pFacility->OpenDb(),
         [&](TDb& db) { TDbFacRows::SetEmpDescription(db, m_nDbRecId, AValue); },
-        [&] { Announce(*m_pFacility, TEmpUFlag::empufDescription, {TFacEmpColumnId::feciDescription}); });
+        [&] {
+            SetDescriptionField(AValue);
+            Announce(*m_pFacility, TEmpUFlag::empufDescription, {TFacEmpColumnId::feciDescription});
+        });
 }
 
 bool TEmployee::SetNameAndPhoto(const QString& AFirstName, const QString& ALastName, const QString& ASecondName,
@@ -71,15 +72,15 @@ bool TEmployee::SetNameAndPhoto(const QString& AFirstName, const QString& ALastN
 {
     const bool fSameName = SameName(AFirstName, ALastName, ASecondName);
     return WriteThrough(
-        *m_pFacility, !fSameName || APhoto != m_sPhoto, m_pFacility->OpenDb(),
+        *m_pFacility, !fSameName || APhoto != Photo(), m_pFacility->OpenDb(),
         [&](TDb& db) {
             TDbFacRows::SetEmpNameAndPhoto(db, m_nDbRecId, AFirstName, ALastName, ASecondName, APhoto);
         },
         [&] {
             if (!fSameName)
                 StoreNames(*this, AFirstName, ALastName, ASecondName);
-            if (APhoto != m_sPhoto) {
-                m_sPhoto = APhoto;
+            if (APhoto != Photo()) {
+                SetPhotoField(APhoto);
                 Announce(*m_pFacility, TEmpUFlag::empufXParam, {TFacEmpColumnId::feciPhoto});
             }
         });
@@ -122,12 +123,12 @@ bool TEmployee::SetProperties(const QString& AFirstName, const QString& ALastNam
                               bool AArIndividual, const QString& APhoneNumber, const QString& AEMail,
                               const QString& APhoto, const QString& ADescription)
 {
-    const bool fNames = AFirstName != m_sFirstName || ALastName != m_sLastName || ASecondName != m_sSecondName;
+    const bool fNames = AFirstName != FirstName() || ALastName != LastName() || ASecondName != SecondName();
     const bool fBirth = !SameDay(ABirthDate, m_dtBirthDate);
     const bool fChanged = fNames || fBirth || APost != m_pPost || ADepartment != m_pDepartment ||
                           AAccessRight != m_pAccessRight || AArIndividual != m_fArIndividual ||
-                          APhoneNumber != m_sPhoneNumber || AEMail != m_sEMail || APhoto != m_sPhoto ||
-                          ADescription != m_sDescription;
+                          APhoneNumber != PhoneNumber() || AEMail != EMail() || APhoto != Photo() ||
+                          ADescription != Description();
     return WriteThrough(
         *m_pFacility, fChanged, m_pFacility->OpenDb(),
         [&](TDb& db) {
@@ -154,11 +155,18 @@ bool TEmployee::SetProperties(const QString& AFirstName, const QString& ALastNam
                 StoreDepartment(*this, ADepartment);
             Store(m_fArIndividual, AArIndividual, TFacEmpColumnId::feciArIndividual);
             Store(m_pAccessRight, AAccessRight, TFacEmpColumnId::feciAccessRight);
-            Store(m_sPhoneNumber, APhoneNumber, TFacEmpColumnId::feciPhone);
-            Store(m_sEMail, AEMail, TFacEmpColumnId::feciEMail);
-            Store(m_sPhoto, APhoto, TFacEmpColumnId::feciPhoto);
-            if (ADescription != m_sDescription) {
-                m_sDescription = ADescription;
+            const auto StoreDetail = [this](const QString& AOld, const QString& AValue,
+                                            void (TEmployee::*ASet)(const QString&), TFacEmpColumnId ACol) {
+                if (AOld == AValue)
+                    return;
+                (this->*ASet)(AValue);
+                Announce(*m_pFacility, TEmpUFlag::empufXParam, {ACol});
+            };
+            StoreDetail(PhoneNumber(), APhoneNumber, &TEmployee::SetPhoneNumberField, TFacEmpColumnId::feciPhone);
+            StoreDetail(EMail(), AEMail, &TEmployee::SetEMailField, TFacEmpColumnId::feciEMail);
+            StoreDetail(Photo(), APhoto, &TEmployee::SetPhotoField, TFacEmpColumnId::feciPhoto);
+            if (ADescription != Description()) {
+                SetDescriptionField(ADescription);
                 Announce(*m_pFacility, TEmpUFlag::empufDescription, {TFacEmpColumnId::feciDescription});
             }
         });
@@ -181,13 +189,13 @@ int TEmployee::IndexOfKey(const TFacKey* AKey) const
 
 QString TEmployee::GetFullName() const
 {
-    return Trim(m_sLastName + QLatin1Char(' ') + m_sFirstName + QLatin1Char(' ') + m_sSecondName);
+    return Trim(LastName() + QLatin1Char(' ') + FirstName() + QLatin1Char(' ') + SecondName());
 }
 
 bool TEmployee::SameName(const QString& AFirstName, const QString& ALastName, const QString& ASecondName) const
 {
-    return SameText(AFirstName, m_sFirstName) && SameText(ALastName, m_sLastName) &&
-           SameText(ASecondName, m_sSecondName);
+    return SameText(AFirstName, FirstName()) && SameText(ALastName, LastName()) &&
+           SameText(ASecondName, SecondName());
 }
 
 bool TEmployee::SplitFullName(const QString& AFullName, QString& VFirstName, QString& VLastName, QString& VSecondName)
@@ -307,18 +315,16 @@ TEmployee* TFacility::NewEmployee(const QString& AFirstName, const QString& ALas
     TUpdateGuard<TFacility> upd(*this);
     auto p = std::make_unique<TEmployee>();
     p->m_pFacility = this;
-    p->m_sFirstName = AFirstName;
-    p->m_sLastName = ALastName;
-    p->m_sSecondName = ASecondName;
+    p->SetNamesField(AFirstName, ALastName, ASecondName);
     p->m_dtBirthDate = ABirthDate;
     p->m_pPost = APost;
     p->m_pDepartment = ADepartment;
     p->m_pAccessRight = AAccessRight;
     p->m_fArIndividual = AArIndividual;
-    p->m_sPhoneNumber = APhoneNumber;
-    p->m_sEMail = AEMail;
-    p->m_sPhoto = APhoto;
-    p->m_sDescription = ADescription;
+    p->SetPhoneNumberField(APhoneNumber);
+    p->SetEMailField(AEMail);
+    p->SetPhotoField(APhoto);
+    p->SetDescriptionField(ADescription);
     TEmployee* pEmp = p.get();
     if (ADepartment)
         ADepartment->IncEmployeeCount();

@@ -5,7 +5,10 @@
 
 #include "foundation/uBKey.h"
 #include "foundation/uDateTime.h"
+#include "foundation/uOutOfLine.h"
 #include "model/uDbTypesFacList.h"
+#include "model/uEmpKeyList.h"
+#include "model/uPackedNames.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,23 +33,50 @@ public:
 
     int64_t m_nDbRecId = 0;
     TFacility* m_pFacility = nullptr;
-    QString m_sFirstName;
-    QString m_sLastName;
-    QString m_sSecondName;
     TDateTime m_dtBirthDate = 0;
     TPost* m_pPost = nullptr;
     TDepartment* m_pDepartment = nullptr;
-    QString m_sPhoneNumber;
-    QString m_sEMail;
-    QString m_sPhoto;
-    QString m_sDescription;
     // The keys held, in the order given; the facility's key list owns them.
-    std::vector<TFacKey*> m_aKeys;
+    TEmpKeyList m_aKeys;
     TAccessRight* m_pAccessRight = nullptr;
     // The department's access is not added.
     bool m_fArIndividual = false;
     // Bit 0 Selected, bit 1 Deleted; memory only.
     uint8_t m_nState = 0;
+
+    QString FirstName() const { return m_oNames.Get(TPackedNames::pnFirst); }
+    QString LastName() const { return m_oNames.Get(TPackedNames::pnLast); }
+    QString SecondName() const { return m_oNames.Get(TPackedNames::pnSecond); }
+    const QString& PhoneNumber() const { return m_oDetails.Get().m_sPhoneNumber; }
+    const QString& EMail() const { return m_oDetails.Get().m_sEMail; }
+    const QString& Photo() const { return m_oDetails.Get().m_sPhoto; }
+    const QString& Description() const { return m_oDetails.Get().m_sDescription; }
+    // Memory only, no flag.
+    void SetNamesField(const QString& AFirstName, const QString& ALastName, const QString& ASecondName)
+    {
+        m_oNames.Set(AFirstName, ALastName, ASecondName);
+    }
+    // The names as stored in the database (UTF-8).
+    void SetNamesFieldUtf8(QByteArrayView AFirstName, QByteArrayView ALastName, QByteArrayView ASecondName)
+    {
+        m_oNames.SetUtf8(AFirstName, ALastName, ASecondName);
+    }
+    void SetPhoneNumberField(const QString& AValue)
+    {
+        m_oDetails.Change([&](TDetails& d) { d.m_sPhoneNumber = AValue; });
+    }
+    void SetEMailField(const QString& AValue)
+    {
+        m_oDetails.Change([&](TDetails& d) { d.m_sEMail = AValue; });
+    }
+    void SetPhotoField(const QString& AValue)
+    {
+        m_oDetails.Change([&](TDetails& d) { d.m_sPhoto = AValue; });
+    }
+    void SetDescriptionField(const QString& AValue)
+    {
+        m_oDetails.Change([&](TDetails& d) { d.m_sDescription = AValue; });
+    }
 
     bool Selected() const { return (m_nState & 1) != 0; }
     void SetSelected(bool AValue) { m_nState = static_cast<uint8_t>(AValue ? m_nState | 1 : m_nState & ~1); }
@@ -84,6 +114,20 @@ public:
 
     // Own right, plus the department's unless individual or already 255.
     bool GetAccessForCtr(const TCtrInfo* ACtr, int ADirection, uint8_t& VAccess) const;
+
+private:
+    // What most employees leave empty.
+    struct TDetails
+    {
+        QString m_sPhoneNumber;
+        QString m_sEMail;
+        QString m_sPhoto;
+        QString m_sDescription;
+        bool operator==(const TDetails&) const = default;
+    };
+
+    TPackedNames m_oNames;
+    TOutOfLine<TDetails> m_oDetails;
 };
 
 class TFacKey : public TBKey
@@ -100,7 +144,6 @@ public:
     TFacility* m_pFacility = nullptr;
     TDateTime m_dtCreated = 0;
     TEmployee* m_pEmployee = nullptr;
-    QString m_sDescription;
     TAccessRight* m_pAccessRight = nullptr;
     bool m_fFunctional = false;
     TKeyType m_nKeyType = TKeyType::ktUndef;
@@ -112,6 +155,9 @@ public:
 
     bool Functional() const { return m_fFunctional; }
     void SetFunctionalField(bool AValue) { m_fFunctional = AValue; }
+    const QString& Description() const { return m_oDescription.Get(); }
+    // Memory only, no flag.
+    void SetDescriptionField(const QString& AValue) { m_oDescription.Set(AValue); }
     bool Selected() const { return (m_nState & 1) != 0; }
     void SetSelected(bool AValue) { m_nState = static_cast<uint8_t>(AValue ? m_nState | 1 : m_nState & ~1); }
     bool HasStateBit(int ABit) const { return ABit >= 0 && ABit <= 7 && (m_nState >> ABit & 1) != 0; }
@@ -132,6 +178,9 @@ public:
 private:
     void MoveToHolder(TEmployee* AValue);
     void RefileKeyNum(const TKeyNum& AValue);
+
+    // Most keys have none.
+    TOutOfLine<QString> m_oDescription;
 };
 
 class TPost

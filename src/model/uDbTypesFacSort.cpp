@@ -130,13 +130,13 @@ void TFacility::SortEmps()
     THas<TEmployee> has;
     switch (static_cast<C>(AbsSortCol(m_nEmpSort))) {
     case C::feciLastName:
-        cmp = [](E a, E b) { return CmpText(a->m_sLastName, b->m_sLastName); };
+        cmp = [](E a, E b) { return CmpText(a->LastName(), b->LastName()); };
         break;
     case C::feciFirstName:
-        cmp = [](E a, E b) { return CmpText(a->m_sFirstName, b->m_sFirstName); };
+        cmp = [](E a, E b) { return CmpText(a->FirstName(), b->FirstName()); };
         break;
     case C::feciSecondName:
-        cmp = [](E a, E b) { return CmpText(a->m_sSecondName, b->m_sSecondName); };
+        cmp = [](E a, E b) { return CmpText(a->SecondName(), b->SecondName()); };
         break;
     case C::feciFullName:
         cmp = [](E a, E b) { return CmpText(a->GetFullName(), b->GetFullName()); };
@@ -153,13 +153,13 @@ void TFacility::SortEmps()
         has = [](E a) { return a->m_pDepartment != nullptr; };
         break;
     case C::feciPhone:
-        cmp = [](E a, E b) { return CmpText(a->m_sPhoneNumber, b->m_sPhoneNumber); };
+        cmp = [](E a, E b) { return CmpText(a->PhoneNumber(), b->PhoneNumber()); };
         break;
     case C::feciEMail:
-        cmp = [](E a, E b) { return CmpText(a->m_sEMail, b->m_sEMail); };
+        cmp = [](E a, E b) { return CmpText(a->EMail(), b->EMail()); };
         break;
     case C::feciPhoto:
-        cmp = [](E a, E b) { return CmpText(a->m_sPhoto, b->m_sPhoto); };
+        cmp = [](E a, E b) { return CmpText(a->Photo(), b->Photo()); };
         break;
     case C::feciKeys:
         cmp = [](E a, E b) { return Cmp(a->m_aKeys.size(), b->m_aKeys.size()); };
@@ -172,7 +172,7 @@ void TFacility::SortEmps()
         cmp = [](E a, E b) { return Cmp(a->m_fArIndividual, b->m_fArIndividual); };
         break;
     case C::feciDescription:
-        cmp = [](E a, E b) { return CmpText(a->m_sDescription, b->m_sDescription); };
+        cmp = [](E a, E b) { return CmpText(a->Description(), b->Description()); };
         break;
     default:
         return;
@@ -222,7 +222,7 @@ void TFacility::SortKeys()
         has = [](K a) { return a->m_pEmployee && a->m_pEmployee->m_pDepartment; };
         break;
     case C::fkciPhoto:
-        cmp = [](K a, K b) { return CmpText(a->m_pEmployee->m_sPhoto, b->m_pEmployee->m_sPhoto); };
+        cmp = [](K a, K b) { return CmpText(a->m_pEmployee->Photo(), b->m_pEmployee->Photo()); };
         has = [](K a) { return a->m_pEmployee != nullptr; };
         break;
     case C::fkciCreated:
@@ -236,7 +236,7 @@ void TFacility::SortKeys()
         cmp = [](K a, K b) { return Cmp(a->m_fArIndividual, b->m_fArIndividual); };
         break;
     case C::fkciDescription:
-        cmp = [](K a, K b) { return CmpText(a->m_sDescription, b->m_sDescription); };
+        cmp = [](K a, K b) { return CmpText(a->Description(), b->Description()); };
         break;
     default:
         return;

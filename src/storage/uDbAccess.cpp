@@ -353,6 +353,13 @@ QString TDbQuery::AsString(int nField) const
     return Utf8TextToStr(QByteArrayView(p, sqlite3_column_bytes(m_pStmt, nField)));
 }
 
+QByteArrayView TDbQuery::AsUtf8(int nField) const
+{
+    CheckField(nField);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, nField));
+    return p != nullptr ? QByteArrayView(p, sqlite3_column_bytes(m_pStmt, nField)) : QByteArrayView();
+}
+
 QByteArray TDbQuery::AsBlob(int nField) const
 {
     CheckField(nField);

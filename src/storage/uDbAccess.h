@@ -6,6 +6,7 @@
 #include "foundation/uException.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -169,6 +170,8 @@ public:
     bool AsBoolean(int nField) const { return AsInt64(nField) != 0; }
     double AsFloat(int nField) const;
     QString AsString(int nField) const;
+    // The UTF-8 bytes that AsString decodes, undecoded; valid until the walk moves on.
+    QByteArrayView AsUtf8(int nField) const;
     QByteArray AsBlob(int nField) const;
 
 private:

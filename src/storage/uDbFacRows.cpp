@@ -220,15 +220,13 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             auto p = std::make_unique<TEmployee>();
             p->m_pFacility = &AFac;
             p->m_nDbRecId = q.AsInt64(0);
-            p->m_sFirstName = q.AsString(1);
-            p->m_sLastName = q.AsString(2);
-            p->m_sSecondName = q.AsString(3);
+            p->SetNamesFieldUtf8(q.AsUtf8(1), q.AsUtf8(2), q.AsUtf8(3));
             p->m_dtBirthDate = TDb::GetFieldDateTime(q, 4);
             p->m_pPost = FindById(static_cast<const TFacOwnList<TPost>&>(*AFac.m_oPosts), FieldId(q, 5));
-            p->m_sPhoneNumber = q.AsString(6);
-            p->m_sEMail = q.AsString(7);
-            p->m_sPhoto = q.AsString(8);
-            p->m_sDescription = q.AsString(9);
+            p->SetPhoneNumberField(q.AsString(6));
+            p->SetEMailField(q.AsString(7));
+            p->SetPhotoField(q.AsString(8));
+            p->SetDescriptionField(q.AsString(9));
             p->m_pDepartment = AFac.m_oDepMap.value(FieldId(q, 10), nullptr);
             p->m_fArIndividual = q.AsBoolean(11);
             p->m_pAccessRight = AFac.m_oARMap.value(FieldId(q, 12), nullptr);
@@ -237,6 +235,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             AFac.m_oEmps.Add(std::move(p));
         }
     }
+    AFac.m_oEmps.ShrinkToFit();
     SortById(AFac.m_oEmps);
 
     {
@@ -257,7 +256,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             if (nType >= 1 && nType <= 3)
                 p->m_nKeyType = static_cast<TKeyType>(nType);
             p->m_dtCreated = TDb::GetFieldDateTime(q, 4);
-            p->m_sDescription = q.AsString(5);
+            p->SetDescriptionField(q.AsString(5));
             p->m_pEmployee = FindById(AFac.m_oEmps, FieldId(q, 6));
             p->m_fArIndividual = q.AsBoolean(7);
             p->m_pAccessRight = AFac.m_oARMap.value(FieldId(q, 8), nullptr);
@@ -266,6 +265,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             AFac.m_oKeys.Add(std::move(p));
         }
     }
+    AFac.m_oKeys.ShrinkToFit();
     AFac.m_oPosts->SortByTitle();
     AFac.m_oKeyMap->AddRange(AFac.m_oKeys);
     AFac.m_oKeyMap->Sort();
@@ -311,8 +311,8 @@ void AddEmployee(TDb& ADb, TEmployee& AEmp)
         QStringLiteral("INSERT INTO emp(first_name, last_name, second_name, birth_date, post_id, phone_number, "
                        "email, photo, description, dep_id, ar_individual, ar_id, fac_id) VALUES(:p0, :p1, :p2, "
                        ":p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
-        {AEmp.m_sFirstName, AEmp.m_sLastName, AEmp.m_sSecondName, TDb::DateTimeValue(AEmp.m_dtBirthDate),
-         TDb::IdValue(RecIdOf(AEmp.m_pPost)), AEmp.m_sPhoneNumber, AEmp.m_sEMail, AEmp.m_sPhoto, AEmp.m_sDescription,
+        {AEmp.FirstName(), AEmp.LastName(), AEmp.SecondName(), TDb::DateTimeValue(AEmp.m_dtBirthDate),
+         TDb::IdValue(RecIdOf(AEmp.m_pPost)), AEmp.PhoneNumber(), AEmp.EMail(), AEmp.Photo(), AEmp.Description(),
          TDb::IdValue(RecIdOf(AEmp.m_pDepartment)), AEmp.m_fArIndividual, TDb::IdValue(RecIdOf(AEmp.m_pAccessRight)),
          AEmp.m_pFacility->m_nDbRecId});
 }
@@ -324,7 +324,7 @@ void AddKey(TDb& ADb, TFacKey& AKey)
         QStringLiteral("INSERT INTO card(card_number, func, card_type, created, description, emp_Id, ar_id, "
                        "ar_individual, fac_id) VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
         {static_cast<int64_t>(AKey.m_rKeyNum.GetData()), AKey.m_fFunctional, AKey.m_nKeyType,
-         TDb::DateTimeValue(AKey.m_dtCreated), AKey.m_sDescription, TDb::IdValue(RecIdOf(AKey.m_pEmployee)),
+         TDb::DateTimeValue(AKey.m_dtCreated), AKey.Description(), TDb::IdValue(RecIdOf(AKey.m_pEmployee)),
          TDb::IdValue(RecIdOf(AKey.m_pAccessRight)), AKey.m_fArIndividual, AKey.m_pFacility->m_nDbRecId});
 }
 

@@ -185,7 +185,7 @@ QStringList TTTrigCtrEventPgData::KeyDescriptions(const TFacility* AFac)
     QStringList aTexts;
     if (AFac != nullptr)
         for (const TFacKey* pKey : AFac->m_oKeys)
-            if (!pKey->m_sDescription.isEmpty())
-                aTexts << pKey->m_sDescription;
+            if (!pKey->Description().isEmpty())
+                aTexts << pKey->Description();
     return aTexts;
 }

@@ -28,9 +28,7 @@ protected:
         qputenv("USERNAME", "operator");
         qputenv("Brelv_Expand", "underscored");
         qputenv("Brelv", "first part");
-        m_oEmp.m_sFirstName = QStringLiteral("Anna");
-        m_oEmp.m_sLastName = QStringLiteral("Berg");
-        m_oEmp.m_sSecondName = QStringLiteral("Carl");
+        m_oEmp.SetNamesField(QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("Carl"));
         m_oKey.nLen = 3;
         m_oKey.aDallas[0] = 0x40;
         m_oKey.aDallas[1] = 0xE2;

@@ -63,7 +63,7 @@ protected:
         broken.close();
         const char* const aPhotos[4] = {"ann.png", "bob.gif", "cid.png", "dee.jpg"};
         for (int k = 0; k < 4; ++k)
-            m_aHolders[size_t(k)]->m_sPhoto = QString::fromLatin1(aPhotos[k]);
+            m_aHolders[size_t(k)]->SetPhotoField(QString::fromLatin1(aPhotos[k]));
         return pCtrI;
     }
     QAction* PVMenuItem(const char* AName) const

@@ -139,8 +139,8 @@ TEST_F(CtrKeyDlgTest, ANewKeyTakesAFreeCellAndTheNextApplyEditsIt)
     EXPECT_EQ(pNew->m_nFlags & kBoth, kBoth);
     EXPECT_EQ(pOld->m_nFlags & kBoth, 0u) << "the new key alone is selected";
     ASSERT_NE(m_pCtrI->GetEmployee(pNew), nullptr);
-    EXPECT_EQ(m_pCtrI->GetEmployee(pNew)->m_sLastName, QStringLiteral("Smith"));
-    EXPECT_EQ(m_pCtrI->GetFacKey(pNew)->m_sDescription, QStringLiteral("night shift"));
+    EXPECT_EQ(m_pCtrI->GetEmployee(pNew)->LastName(), QStringLiteral("Smith"));
+    EXPECT_EQ(m_pCtrI->GetFacKey(pNew)->Description(), QStringLiteral("night shift"));
     EXPECT_FALSE(dlg.btnApply->isEnabled());
 
     // Applied again: the same key changes, none is added.
@@ -344,7 +344,7 @@ TEST_F(CtrKeyDlgTest, TheKeysPageEditsDescriptionsAndFlagsInCellsButNotEmptyCell
     editor.SetEditModified(true);
     editor.StopCellEdit(true);
     ASSERT_NE(m_pCtrI->GetFacKey(key), nullptr);
-    EXPECT_EQ(m_pCtrI->GetFacKey(key)->m_sDescription, QStringLiteral("by the gate"));
+    EXPECT_EQ(m_pCtrI->GetFacKey(key)->Description(), QStringLiteral("by the gate"));
 
     // A click on "S" of a 6-byte key whose high part is zero shortens it without a question.
     QRect cell;

@@ -135,7 +135,7 @@ protected:
             const TFacKey* k = c.GetFacKey(p.get());
             a << QStringLiteral("%1 %2 %3")
                      .arg(p->m_rKeyNum.GetAsUInt64())
-                     .arg(e ? e->m_sLastName : QString(), k ? k->m_sDescription : QString());
+                     .arg(e ? e->LastName() : QString(), k ? k->Description() : QString());
         }
         return a;
     }

@@ -243,16 +243,16 @@ TEST_F(PVPanelData, PhotoTexts)
 
     TEmployee* pEmp = m_aEmps[0];
     EXPECT_EQ(LoadPVPhoto(nullptr, true).sText, QStringLiteral("No photo."));
-    pEmp->m_sPhoto.clear();
+    pEmp->SetPhotoField(QString());
     EXPECT_EQ(LoadPVPhoto(pEmp, true).sText, QStringLiteral("No photo.")) << "no photo name";
-    pEmp->m_sPhoto = sGood;
+    pEmp->SetPhotoField(sGood);
     EXPECT_EQ(LoadPVPhoto(pEmp, false).sText, QStringLiteral("No photo.")) << "\"Show photo\" off";
     const TPVPhoto good = LoadPVPhoto(pEmp, true);
     EXPECT_EQ(good.oImage.size(), QSize(40, 60));
     EXPECT_FALSE(good.fAnimated);
-    pEmp->m_sPhoto = dir.filePath(QStringLiteral("nobody.png"));
+    pEmp->SetPhotoField(dir.filePath(QStringLiteral("nobody.png")));
     EXPECT_EQ(LoadPVPhoto(pEmp, true).sText, QStringLiteral("Photo file not found."));
-    pEmp->m_sPhoto = sBroken;
+    pEmp->SetPhotoField(sBroken);
     const TPVPhoto broken = LoadPVPhoto(pEmp, true);
     EXPECT_TRUE(broken.oImage.isNull());
     EXPECT_FALSE(broken.sText.isEmpty()) << "the reader's error";

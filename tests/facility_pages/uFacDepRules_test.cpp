@@ -149,12 +149,12 @@ TEST_F(FacDepRulesTest, CellsShowTheEmployeeCountTheRightsPathAndTheDescriptions
     QStringList selected;
     for (const TEmployee* p : Site().m_oEmps)
         if (p->Selected())
-            selected << p->m_sFirstName;
+            selected << p->FirstName();
     EXPECT_EQ(selected, (QStringList{QStringLiteral("Anna"), QStringLiteral("Carl")}));
     TDepartment* empty = Site().NewDepartment(QStringLiteral("Empty"), QString(), false, nullptr, nullptr, -1);
     EXPECT_EQ(SelectDepEmployees(Site(), *empty), nullptr);
     for (const TEmployee* p : Site().m_oEmps)
-        EXPECT_FALSE(p->Selected()) << p->m_sFirstName.toStdString();
+        EXPECT_FALSE(p->Selected()) << p->FirstName().toStdString();
     EXPECT_EQ(SelectDepEmployees(*m_oDoc.m_pBranch, *m_oDoc.m_pSales), m_oDoc.m_pBranchEmp);
 
     // Renaming the right changes the path the table shows once rebuilt.

@@ -187,7 +187,7 @@ TEST_F(FacDepartmentsPgTest, CtrlClicksJumpToTheEmployeesAndTheAccessRightAndThe
     QStringList selected;
     for (const TEmployee* p : Site().m_oEmps)
         if (p->Selected())
-            selected << p->m_sFirstName;
+            selected << p->FirstName();
     EXPECT_EQ(selected, (QStringList{QStringLiteral("Anna"), QStringLiteral("Carl")}));
     EXPECT_FALSE(empty->Selected());
 

@@ -134,7 +134,7 @@ TEST_F(FacEmployeeDlgTest, ThreeEmployeesTwoSharingADepartmentGetOnlyTheTickedDe
             EXPECT_EQ(emps[i]->m_pDepartment, c.aAfter[i]) << i;
         EXPECT_TRUE(e1->m_fArIndividual) << "the grey box keeps each one's own";
         EXPECT_FALSE(e2->m_fArIndividual);
-        EXPECT_EQ(e1->m_sFirstName, QStringLiteral("Ann"));
+        EXPECT_EQ(e1->FirstName(), QStringLiteral("Ann"));
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(FacEmployeeDlgTest, ANewEmployeeWithATypedPositionIsMadeSelectedAndEdited
     ASSERT_TRUE(dlg.Apply());
     TEmployee* made = dlg.Data().m_pNewEmp;
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->m_sFirstName, QStringLiteral("John")) << "trimmed";
+    EXPECT_EQ(made->FirstName(), QStringLiteral("John")) << "trimmed";
     ASSERT_NE(made->m_pPost, nullptr);
     EXPECT_EQ(made->m_pPost->m_sTitle, QStringLiteral("Courier"));
     EXPECT_EQ(DateTimeToQDateTime(made->m_dtBirthDate).date(), QDate(1990, 5, 17));
@@ -168,7 +168,7 @@ TEST_F(FacEmployeeDlgTest, ANewEmployeeWithATypedPositionIsMadeSelectedAndEdited
     Type(dlg.edtPhoneNumber, QStringLiteral("555-0100"));
     ASSERT_TRUE(dlg.Apply());
     EXPECT_EQ(m_pFac->m_oEmps.Count(), 2) << "the second apply edits the new one";
-    EXPECT_EQ(made->m_sPhoneNumber, QStringLiteral("555-0100"));
+    EXPECT_EQ(made->PhoneNumber(), QStringLiteral("555-0100"));
 }
 
 TEST_F(FacEmployeeDlgTest, TheReplaceQuestionDecidesWhetherANamesakeGoes)
@@ -217,7 +217,7 @@ TEST_F(FacEmployeeDlgTest, TheReplaceQuestionDecidesWhetherANamesakeGoes)
         ASSERT_GE(n, 0);
         EXPECT_LT(m_pFac->FindEmployeeByName(QStringLiteral("john"), QStringLiteral("smith"), QString(), n + 1), 0);
         const TEmployee* john = m_pFac->m_oEmps[n];
-        EXPECT_EQ(john->m_sFirstName, c.fWritten ? QStringLiteral("JOHN") : QStringLiteral("John"));
+        EXPECT_EQ(john->FirstName(), c.fWritten ? QStringLiteral("JOHN") : QStringLiteral("John"));
         EXPECT_EQ(john->m_pPost != nullptr, c.fWritten);
     }
 }
@@ -250,7 +250,7 @@ TEST_F(FacEmployeeDlgTest, OneEmployeesKeysAreListedAndTheEMailIsOnlyColoured)
             QTest::keyClick(dlg.edtEMail, Qt::Key_Backspace);
         EXPECT_EQ(dlg.ValidateEMail(), m.fValid);
         ASSERT_TRUE(dlg.Apply()) << "an invalid address does not stop the apply";
-        EXPECT_EQ(emp->m_sEMail, QString::fromUtf8(m.sText)) << "stored as typed";
+        EXPECT_EQ(emp->EMail(), QString::fromUtf8(m.sText)) << "stored as typed";
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(FacEmployeeDlgTest, AWebCamPhotoIsProposedUnderTheFullNameAndKeptRelative
     EXPECT_TRUE(QFileInfo(m_sPhotoDir + QLatin1Char('/') + photo).isFile());
     EXPECT_TRUE(dlg.btnApply->isEnabled());
     ASSERT_TRUE(dlg.Apply());
-    EXPECT_EQ(emp->m_sPhoto, photo);
+    EXPECT_EQ(emp->Photo(), photo);
 }
 
 TEST_F(FacEmployeeDlgTest, ShowInExplorerSelectsThePhotoOrOpensThePhotoFolder)

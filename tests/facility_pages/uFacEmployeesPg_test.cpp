@@ -255,7 +255,7 @@ TEST_F(FacEmployeesPgTest, TheCellEditorTakesTheWholeDescription)
     editor.SetCellEditValue(QStringLiteral("first\nsecond\nthird"));
     editor.SetEditModified(true);
     ASSERT_TRUE(page->EditTableMode());
-    EXPECT_EQ(ann->m_sDescription, QStringLiteral("first\r\nsecond\r\nthird"));
+    EXPECT_EQ(ann->Description(), QStringLiteral("first\r\nsecond\r\nthird"));
     ASSERT_TRUE(WaitIdle([&] {
         return page->EmpViewData().Item(0).m_aText[size_t(C::feciDescription)] == QStringLiteral("first");
     }));
@@ -263,7 +263,7 @@ TEST_F(FacEmployeesPgTest, TheCellEditorTakesTheWholeDescription)
     editor.SetCellEditValue(QString(20000, QLatin1Char('x')));
     editor.SetEditModified(true);
     ASSERT_TRUE(page->EditTableMode());
-    EXPECT_EQ(ann->m_sDescription.size(), 16384);
+    EXPECT_EQ(ann->Description().size(), 16384);
 }
 
 TEST_F(FacEmployeesPgTest, TheAddDialogMakesAnEmployeeWithANewPositionShownInTheTable)
@@ -328,7 +328,7 @@ TEST_F(FacEmployeesPgTest, TheCsvExportConvertedByLibreOfficeAndDroppedOnTheTabl
     EXPECT_EQ(Names(), (QStringList{"Ames Ann", "Burr Bob"})) << "the list replaced without Shift";
     ASSERT_NE(Fac(0)->m_oEmps[0]->m_pPost, nullptr);
     EXPECT_EQ(Fac(0)->m_oEmps[0]->m_pPost->m_sTitle, QStringLiteral("Driver"));
-    EXPECT_EQ(Fac(0)->m_oEmps[1]->m_sDescription, QStringLiteral("night shift"));
+    EXPECT_EQ(Fac(0)->m_oEmps[1]->Description(), QStringLiteral("night shift"));
     EXPECT_EQ(list->GetItemCount(), 2);
 }
 

@@ -112,7 +112,7 @@ TEST_F(FacKeyDlgTest, ANumberThatExistsAsksToRewrite)
         EXPECT_EQ(PendingAnswers(), 0);
         EXPECT_TRUE(AskedTexts().last().startsWith(QStringLiteral("The key \""))) << AskedTexts().last().toStdString();
         EXPECT_EQ(Numbers(), c.m_aAfter) << c.m_sNew << " " << int(c.m_nAnswer);
-        EXPECT_EQ(m_pFac->m_oKeys[0]->m_sDescription == QStringLiteral("new"), c.m_nAnswer == TMsgBoxResult::Yes);
+        EXPECT_EQ(m_pFac->m_oKeys[0]->Description() == QStringLiteral("new"), c.m_nAnswer == TMsgBoxResult::Yes);
         m_pDlg.reset();
     }
 }

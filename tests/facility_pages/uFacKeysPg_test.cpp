@@ -200,13 +200,13 @@ TEST_F(FacKeysPgTest, TheCellEditorTakesTheWholeDescriptionAndStoresAtMost16384C
     TMyListViewEditor& editor = page->Editor();
     ASSERT_TRUE(editor.Editing());
     EXPECT_EQ(editor.EditType(), TMLVEditType::MLVE_MEMO);
-    EXPECT_EQ(editor.GetCellEditValue(), key->m_sDescription);
+    EXPECT_EQ(editor.GetCellEditValue(), key->Description());
     editor.SetCellEditValue(QString(20000, QLatin1Char('x')));
     EXPECT_EQ(editor.GetCellEditValue().size(), 16384) << "cut in the editor";
     editor.SetEditModified(true);
     ASSERT_TRUE(page->EditTableMode()) << "a second time ends the edit, storing it";
     EXPECT_FALSE(editor.Editing());
-    EXPECT_EQ(key->m_sDescription.size(), 16384);
+    EXPECT_EQ(key->Description().size(), 16384);
 }
 
 TEST_F(FacKeysPgTest, TheWindowsQuickSearchFiltersTheKeysAndOutlivesTheClosedTab)

@@ -53,7 +53,7 @@ protected:
                 r.m_sKeyNum = num.ToString(TKeyNumFormat::knfDallas);
             }
             if (const TFacKey* pFacKey = ACtrI.GetFacKey(num, false))
-                r.m_sKeyDescription = pFacKey->m_sDescription;
+                r.m_sKeyDescription = pFacKey->Description();
         }
         for (int i = 0; i < 8; ++i)
             r.m_nRaw |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
@@ -84,8 +84,8 @@ protected:
         TFacKey* p1 = ACtrI.GetFacKey(TKeyNum(1234), false);
         TFacKey* p2 = ACtrI.GetFacKey(TKeyNum(5678), false);
         ASSERT_TRUE(p1 && p2);
-        p1->m_sDescription = QStringLiteral("Doe; \"J\" line\r\nbreak");
-        p2->m_sDescription = QStringLiteral("\u00C9mile \u0416 Desk");
+        p1->SetDescriptionField(QStringLiteral("Doe; \"J\" line\r\nbreak"));
+        p2->SetDescriptionField(QStringLiteral("\u00C9mile \u0416 Desk"));
     }
 
     // Events of three days around a ring of 40, the first of them in slot 30: keys of the facility,

@@ -240,7 +240,7 @@ TEST_F(CtrKeyExchange, AKeyFileCarriesHoldersAndReadsBackIntoAnotherController)
     d.ImportKeysFromJsonFile14(sFile, true);
     EXPECT_EQ(Numbers(d), (QStringList{"456", "123"}));
     EXPECT_EQ(d.m_oCardsDump->m_oKeys[0], dOld);
-    EXPECT_EQ(d.GetEmployee(d.m_oCardsDump->m_oKeys[1])->m_sPhoto, QStringLiteral("smith.jpg"));
+    EXPECT_EQ(d.GetEmployee(d.m_oCardsDump->m_oKeys[1])->Photo(), QStringLiteral("smith.jpg"));
     // Without AClear every key is still matched by its number once, and nothing is added twice.
     d.ImportKeysFromJsonFile14(sFile, false);
     EXPECT_EQ(d.m_oCardsDump->m_oKeys.Count(), 2);

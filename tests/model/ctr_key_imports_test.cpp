@@ -313,14 +313,14 @@ TEST_F(CtrKeyImports, AHesperanTableGivesKeysWithTheirHoldersPostsAndDepartments
     EXPECT_EQ(a[0], EmMarine(12, 345, 0x1F));
     const TEmployee* e = c.GetEmployee(c.m_oCardsDump->m_oKeys[0]);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->m_sLastName, QStringLiteral("Ivanov")); // each name part in its own field
-    EXPECT_EQ(e->m_sFirstName, QStringLiteral("Ivan"));
-    EXPECT_EQ(e->m_sSecondName, QStringLiteral("Petrovich"));
+    EXPECT_EQ(e->LastName(), QStringLiteral("Ivanov")); // each name part in its own field
+    EXPECT_EQ(e->FirstName(), QStringLiteral("Ivan"));
+    EXPECT_EQ(e->SecondName(), QStringLiteral("Petrovich"));
     ASSERT_NE(e->m_pPost, nullptr);
     EXPECT_EQ(e->m_pPost->m_sTitle, QStringLiteral("Clerk"));
     ASSERT_NE(e->m_pDepartment, nullptr);
     EXPECT_EQ(e->m_pDepartment->GetPath(), QStringLiteral("Office\\Sales"));
-    EXPECT_EQ(e->m_sDescription, QStringLiteral("note"));
+    EXPECT_EQ(e->Description(), QStringLiteral("note"));
     EXPECT_EQ(c.GetEmployee(c.m_oCardsDump->m_oKeys[1]), e); // the same holder found by name
 
     // Without the surname column the keys come without holders.

@@ -49,8 +49,8 @@ protected:
                 s += QStringLiteral(" [%1 %2 %3]").arg(k.m_nCell).arg(k.m_fBlocked ? 'B' : '-').arg(k.m_nAccess);
             }
             s += QLatin1Char(' ') + KeyDateTimeToStr(p->m_dtCreateDate);
-            s += QLatin1Char(' ') + (e ? e->GetFullName() + QLatin1Char('|') + e->m_sPhoto : QStringLiteral("-"));
-            s += QLatin1Char(' ') + (fk ? fk->m_sDescription : QStringLiteral("-"));
+            s += QLatin1Char(' ') + (e ? e->GetFullName() + QLatin1Char('|') + e->Photo() : QStringLiteral("-"));
+            s += QLatin1Char(' ') + (fk ? fk->Description() : QStringLiteral("-"));
             a << s;
         }
         return a;
@@ -193,7 +193,7 @@ TEST_F(CtrKeyTables, TheTitleRowIsFoundByCaptionHintOrCommentElseRowsAreData)
     ASSERT_EQ(c.m_oCardsDump->m_oKeys.Count(), 4);
     TDKey* k1 = c.GetKeyByNum(TKeyNum(1234), true, 0);
     ASSERT_NE(k1, nullptr);
-    EXPECT_EQ(c.GetFacKey(k1)->m_sDescription, QStringLiteral("first"));
+    EXPECT_EQ(c.GetFacKey(k1)->Description(), QStringLiteral("first"));
     EXPECT_TRUE(k1->m_aBanks[1].m_fBlocked);
     EXPECT_EQ(k1->m_aBanks[0].m_nAccess, 3);
     EXPECT_EQ(k1->m_nKeyType, TKeyType::ktBlocking);

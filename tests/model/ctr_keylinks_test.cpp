@@ -36,11 +36,11 @@ TEST_F(CtrKeyLinks, HolderAndDescriptionGoThroughTheDefaultFacility)
     EXPECT_EQ(m_oDoc.m_oFacs[0]->m_sName, TDbDoc::DefFacilityName());
     TFacKey* fk = c.GetFacKey(k1);
     ASSERT_NE(fk, nullptr);
-    EXPECT_EQ(fk->m_sDescription, QStringLiteral("Badge 7"));
+    EXPECT_EQ(fk->Description(), QStringLiteral("Badge 7"));
     TEmployee* e = c.GetEmployee(k1);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->m_sLastName, QStringLiteral("Smith"));
-    EXPECT_EQ(e->m_sFirstName, QStringLiteral("John"));
+    EXPECT_EQ(e->LastName(), QStringLiteral("Smith"));
+    EXPECT_EQ(e->FirstName(), QStringLiteral("John"));
     EXPECT_FALSE(c.SetKeyEmployee(k1, ckmDescription, QString(), QStringLiteral("Badge 7"), QString()));
     EXPECT_TRUE(c.SetKeyEmployee(k1, ckmDescription, QString(), QStringLiteral("Badge 8"), QString()));
     ASSERT_FALSE(obs.m_aCtrCalls.empty());

@@ -141,7 +141,7 @@ TEST_F(CtrKeysKorvoExport, TwoHundredKeysBecomeRowsAndRenamedKeysAreAskedAboutUn
 
     // Renamed holders: asked for each until "Yes to All"; "No" keeps the row.
     for (const auto& p : c.m_oCardsDump->m_oKeys)
-        c.SetKeyEmployee2(p.get(), QStringLiteral("New"), c.GetEmployee(p.get())->m_sLastName, QString());
+        c.SetKeyEmployee2(p.get(), QStringLiteral("New"), c.GetEmployee(p.get())->LastName(), QString());
     EXPECT_TRUE(Export(c, sDb, {TKorvoRewriteAnswer::kraYes, TKorvoRewriteAnswer::kraNo,
                                 TKorvoRewriteAnswer::kraYesToAll}));
     ASSERT_EQ(m_aAsked.size(), 3);

@@ -132,7 +132,7 @@ TEST_F(FacKeyBase, AnExportedTableReadsBackOntoTheSameKeys)
     EXPECT_EQ(k->m_pEmployee, e);
     EXPECT_EQ(k->m_pAccessRight, ar);
     EXPECT_TRUE(k->m_fArIndividual);
-    EXPECT_EQ(k->m_sDescription, QStringLiteral("Three bytes"));
+    EXPECT_EQ(k->Description(), QStringLiteral("Three bytes"));
     EXPECT_EQ(f.m_oKeys[1]->m_nKeyType, TKeyType::ktSimple); // a key without a type reads back simple
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 }
@@ -157,7 +157,7 @@ TEST_F(FacKeyBase, AShorterNumberUpdatesTheKeyItMatchesAndKeepsItsNumber)
     ASSERT_EQ(f.m_oKeys.Count(), 4);
     EXPECT_EQ(f.m_oKeys[2]->m_rKeyNum, TKeyNum(0x0000AA987654ull));
     EXPECT_EQ(f.m_oKeys[2]->m_nKeyType, TKeyType::ktBlocking);
-    EXPECT_EQ(f.m_oKeys[2]->m_sDescription, QStringLiteral("short"));
+    EXPECT_EQ(f.m_oKeys[2]->Description(), QStringLiteral("short"));
     EXPECT_EQ(f.m_oKeys[3]->m_rKeyNum, TKeyNum(0x0F0E0D0C0B0Aull));
 }
 

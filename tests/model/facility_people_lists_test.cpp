@@ -147,14 +147,14 @@ TEST_F(FacilityPeopleListsTest, EmployeeTablesMergeByNameAbsentColumnsKeepValues
                        "ANNA;berg;Maria;not a date;No\\Such;\r\n"
                        "New;One;;36925.75;No\\Such;5\r\n");
     ASSERT_TRUE(f.ImportEmployeesFromCsv(File("1.csv"), false));
-    EXPECT_EQ(a->m_sFirstName, QStringLiteral("ANNA"));
+    EXPECT_EQ(a->FirstName(), QStringLiteral("ANNA"));
     EXPECT_EQ(a->m_pPost, pBoss);
     EXPECT_EQ(a->m_dtBirthDate, EncodeDate(2001, 2, 3));
     EXPECT_EQ(a->m_pAccessRight, f.m_oARs[0]->m_oARs[0]);
-    EXPECT_EQ(a->m_sPhoneNumber, QString());
+    EXPECT_EQ(a->PhoneNumber(), QString());
     ASSERT_EQ(f.m_oEmps.Count(), 3);
     EXPECT_EQ(f.m_oEmps[2]->m_pAccessRight, nullptr);
-    EXPECT_EQ(f.m_oEmps[2]->m_sPhoneNumber, QStringLiteral("5"));
+    EXPECT_EQ(f.m_oEmps[2]->PhoneNumber(), QStringLiteral("5"));
     // A spreadsheet's date cell arrives as its day number.
     EXPECT_EQ(f.m_oEmps[2]->m_dtBirthDate, EncodeDate(2001, 2, 3));
     // Present but empty cells clear; new posts and departments are made; the full name replaces names.
@@ -221,7 +221,7 @@ TEST_F(FacilityPeopleListsTest, KeyTablesMergeByNumber)
     ASSERT_NE(pCut->m_pEmployee, nullptr);
     EXPECT_EQ(pCut->m_pEmployee->GetFullName(), QStringLiteral("Nobody Known"));
     EXPECT_EQ(pCut->m_pEmployee->m_pDepartment->GetPath(), QStringLiteral("Sales\\North"));
-    EXPECT_EQ(pCut->m_pEmployee->m_sPhoto, QStringLiteral("n.png"));
+    EXPECT_EQ(pCut->m_pEmployee->Photo(), QStringLiteral("n.png"));
     EXPECT_EQ(k1->m_pEmployee, nullptr);
     EXPECT_EQ(pHolder->IndexOfKey(k1), -1);
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
@@ -248,10 +248,10 @@ TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
         JsonParse(R"({"employees":[{"firstName":"A"},{"firstName":"e5"},{"lastName":""},7]})").value(), 2);
     QStringList names;
     for (TEmployee* p : f.m_oEmps)
-        names << p->m_sFirstName + (p->Selected() ? "*" : "");
+        names << p->FirstName() + (p->Selected() ? "*" : "");
     EXPECT_EQ(names, QStringList({"E0", "E1", "E2", "e5*", "E3", "E4", "E6", "E7", "A*"}));
     // A member missing from the element clears the field.
-    EXPECT_EQ(b->m_sPhoneNumber, QString());
+    EXPECT_EQ(b->PhoneNumber(), QString());
 
     // Key fragments: a 3-byte number replaces the existing key's longer one; an unknown holder is none.
     f.NewKey(Num6(0x0000A1B2C3D4ull), false, TKeyType::ktSimple, b, nullptr, false, QString(), 0, -1);
@@ -441,7 +441,7 @@ TEST_F(FacilityPeopleListsTest, NamesWithMarksOrLoneSurrogatesAreStoredAsMemoryH
     ASSERT_TRUE(f.ImportEmployeesFromCsv(File("u16.csv"), false));
     QStringList aFirst;
     for (TEmployee* p : f.m_oEmps)
-        aFirst << p->m_sFirstName;
+        aFirst << p->FirstName();
     EXPECT_EQ(aFirst, (QStringList{sBom + QStringLiteral("Anna"), QStringLiteral("B\uFFFDo"), sBom + sBom}));
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 
@@ -459,15 +459,15 @@ TEST_F(FacilityPeopleListsTest, NamesWithMarksOrLoneSurrogatesAreStoredAsMemoryH
     TFacility& g = MakeFac(QStringLiteral("Other"));
     ASSERT_TRUE(g.ImportEmployeesFromMsExcel(File("lone.xlsx"), false));
     ASSERT_EQ(g.m_oEmps.Count(), 3);
-    EXPECT_EQ(g.m_oEmps[1]->m_sLastName, QStringLiteral("L\uFFFDund"));
-    EXPECT_EQ(g.m_oEmps[0]->m_sFirstName, sBom + QStringLiteral("Anna"));
+    EXPECT_EQ(g.m_oEmps[1]->LastName(), QStringLiteral("L\uFFFDund"));
+    EXPECT_EQ(g.m_oEmps[0]->FirstName(), sBom + QStringLiteral("Anna"));
     EXPECT_EQ(Stored(g), Sorted(Canon(g)));
 
     // JSON keeps the mark at a text's start; an escaped lone surrogate makes the fragment unreadable.
     TFacility& h = MakeFac(QStringLiteral("Third"));
     h.ImportEmployeesFromJson(JsonParse(R"({"employees":[{"firstName":"\ufeffEva","lastName":"Ek"}]})").value(), -1);
     ASSERT_EQ(h.m_oEmps.Count(), 1);
-    EXPECT_EQ(h.m_oEmps[0]->m_sFirstName, sBom + QStringLiteral("Eva"));
+    EXPECT_EQ(h.m_oEmps[0]->FirstName(), sBom + QStringLiteral("Eva"));
     EXPECT_EQ(Stored(h), Sorted(Canon(h)));
     EXPECT_FALSE(JsonParse(R"({"employees":[{"firstName":"\ud800"}]})").has_value());
 }

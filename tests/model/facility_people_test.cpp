@@ -39,13 +39,11 @@ TEST(EmployeeNames, SplitFullName)
 TEST(EmployeeNames, FullNameAndBuildFullName)
 {
     TEmployee e;
-    e.m_sLastName = QStringLiteral("L");
-    e.m_sFirstName = QStringLiteral("F");
+    e.SetNamesField(QStringLiteral("F"), QStringLiteral("L"), QString());
     EXPECT_EQ(e.GetFullName(), QStringLiteral("L F"));
-    e.m_sFirstName.clear();
-    e.m_sSecondName = QStringLiteral("S");
+    e.SetNamesField(QString(), QStringLiteral("L"), QStringLiteral("S"));
     EXPECT_EQ(e.GetFullName(), QStringLiteral("L  S"));
-    e.m_sLastName.clear();
+    e.SetNamesField(QString(), QString(), QStringLiteral("S"));
     EXPECT_EQ(e.GetFullName(), QStringLiteral("S"));
 
     EXPECT_EQ(TEmployee::BuildFullName(QStringLiteral("F"), QString(), QString()), QStringLiteral("F"));
@@ -58,11 +56,10 @@ TEST(EmployeeNames, FullNameAndBuildFullName)
 TEST(EmployeeNames, SameNameFoldsAsciiCaseOnly)
 {
     TEmployee e;
-    e.m_sFirstName = QStringLiteral("Ivan");
-    e.m_sLastName = QStringLiteral("Petrov");
+    e.SetNamesField(QStringLiteral("Ivan"), QStringLiteral("Petrov"), QString());
     EXPECT_TRUE(e.SameName(QStringLiteral("IVAN"), QStringLiteral("petrov"), QString()));
     EXPECT_FALSE(e.SameName(QStringLiteral("Ivan"), QStringLiteral("Petrov"), QStringLiteral(" ")));
-    e.m_sFirstName = QStringLiteral("Иван");
+    e.SetNamesField(QStringLiteral("Иван"), QStringLiteral("Petrov"), QString());
     EXPECT_FALSE(e.SameName(QStringLiteral("ИВАН"), QStringLiteral("Petrov"), QString()));
 }
 
@@ -80,15 +77,15 @@ TEST_F(FacilityPeopleTest, NameAndPhotoCompareNamesWithoutCase)
         e->SetNameAndPhoto(QStringLiteral("IVAN"), QStringLiteral("PETROV"), QString(), QStringLiteral("a.jpg")));
     EXPECT_TRUE(
         e->SetNameAndPhoto(QStringLiteral("IVAN"), QStringLiteral("PETROV"), QString(), QStringLiteral("b.jpg")));
-    EXPECT_EQ(e->m_sFirstName, QStringLiteral("Ivan"));
-    EXPECT_EQ(e->m_sPhoto, QStringLiteral("b.jpg"));
+    EXPECT_EQ(e->FirstName(), QStringLiteral("Ivan"));
+    EXPECT_EQ(e->Photo(), QStringLiteral("b.jpg"));
     // The database got the names as given.
     TFacility g;
     g.m_nDbRecId = f.m_nDbRecId;
     TDbFacRows::GetEmployeesAndKeys(m_oDoc->Db(), g);
     ASSERT_EQ(g.m_oEmps.Count(), 1);
-    EXPECT_EQ(g.m_oEmps[0]->m_sFirstName, QStringLiteral("IVAN"));
-    EXPECT_EQ(g.m_oEmps[0]->m_sPhoto, QStringLiteral("b.jpg"));
+    EXPECT_EQ(g.m_oEmps[0]->FirstName(), QStringLiteral("IVAN"));
+    EXPECT_EQ(g.m_oEmps[0]->Photo(), QStringLiteral("b.jpg"));
 }
 
 TEST_F(FacilityPeopleTest, TheDocumentLearnsWhatChanged)

@@ -295,7 +295,7 @@ TEST_F(FacilityTreeTest, EmployeesWithoutADepartmentStayLastInBothDirections)
     auto order = [&] {
         QString s;
         for (TEmployee* e : f.m_oEmps)
-            s += e->m_sFirstName;
+            s += e->FirstName();
         return s;
     };
     f.SetEmpSort(static_cast<int>(TFacEmpColumnId::feciDepartment));

@@ -408,12 +408,12 @@ TEST_F(DbFacRowsTest, ARefusedSetterLeavesFacilityEmployeeAndKeyAsTheyWere)
 
     const auto State = [&] {
         return QStringList{f.m_sName, f.m_sDescription, QString::number(f.m_nEmpSort), e->GetFullName(),
-                           e->m_sDescription, e->m_sPhoto, QString::number(e->m_fArIndividual),
+                           e->Description(), e->Photo(), QString::number(e->m_fArIndividual),
                            QString::number(reinterpret_cast<quintptr>(e->m_pPost)),
                            QString::number(reinterpret_cast<quintptr>(e->m_pAccessRight)),
                            QString::number(reinterpret_cast<quintptr>(e->m_pDepartment)),
                            QString::number(d1->m_nEmployees), QString::number(d2->m_nEmployees),
-                           k->m_sDescription, QString::number(k->m_fFunctional), QString::number(k->m_fArIndividual),
+                           k->Description(), QString::number(k->m_fFunctional), QString::number(k->m_fArIndividual),
                            QString::number(reinterpret_cast<quintptr>(k->m_pAccessRight)),
                            QString::number(reinterpret_cast<quintptr>(k->m_pEmployee)),
                            QString::number(k->m_rKeyNum.GetData()), QString::number(e->m_aKeys.size()),

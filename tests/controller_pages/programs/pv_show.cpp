@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
         std::array<TEmployee*, 4> aHolders{};
         TCtrInfo* pCtrI = NewMonitoredCtr(doc, aHolders);
         WritePhoto(theApp.GetFullPhotoPath(QStringLiteral("ann.png"), true));
-        aHolders[0]->m_sPhoto = QStringLiteral("ann.png");
+        aHolders[0]->SetPhotoField(QStringLiteral("ann.png"));
         InstallControllerPages();
         {
             TfmControllerPg page;

@@ -340,6 +340,16 @@ void TEvLogFile::Clear()
     DropPushedEvents();
 }
 
+void TEvLogFile::MoveEventsTo(TEvLogFile& ADest)
+{
+    if (m_hFile < 0)
+        RaiseLastOSError(EBADF);
+    TWriteLock lock(m_hFile);
+    ADest.AddEvents(*this);
+    WriteHeader(false);
+    DropPushedEvents();
+}
+
 void TEvLogFile::WriteHeader(bool AEmpty)
 {
     QByteArray a = StrToAnsi(BuildHeader());
@@ -811,6 +821,13 @@ void TCurrEvLogFile::Open(bool AFullShareAccess)
 void TCurrEvLogFile::Clear()
 {
     TEvLogFile::Clear();
+    m_nLastEvPos = -1;
+    m_dtLastDate = 0;
+}
+
+void TCurrEvLogFile::MoveEventsTo(TEvLogFile& ADest)
+{
+    TEvLogFile::MoveEventsTo(ADest);
     m_nLastEvPos = -1;
     m_dtLastDate = 0;
 }

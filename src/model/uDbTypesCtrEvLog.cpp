@@ -308,11 +308,14 @@ void TCtrInfo::SaveCurrEvLogToArchive()
         arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
         arch.SetArhDate(dtLast);
         // A new archive is the current file itself under the archive's name; events join an
-        // existing one as copies.
+        // existing one as copies, and the current file starts afresh in the same lock.
         if (!cur.MoveTo(arch.FileName())) {
             arch.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
-            arch.AddEvents(cur);
+            ConfigureAsSettings(cur);
+            cur.MoveEventsTo(arch);
             arch.Close();
+            RaiseViewIfShowing(*this, dtLast, nSplit);
+            return;
         }
         RaiseViewIfShowing(*this, dtLast, nSplit);
     }
@@ -334,10 +337,9 @@ void TCtrInfo::SaveCurrEvLogToBackup()
     ConfigureAs(bak, cur);
     bak.SetFileName(cur.FileName() + QLatin1String(EvLogBackupSuffix));
     bak.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
-    bak.AddEvents(cur);
-    bak.Close();
     ConfigureAsSettings(cur);
-    cur.Clear();
+    cur.MoveEventsTo(bak);
+    bak.Close();
 }
 
 namespace {

@@ -6,6 +6,13 @@
 #include "model/uDbTypesCtrEvLog.h"
 
 #include <QFileInfo>
+#include <QTextStream>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +316,162 @@ TEST_F(CtrEvLog, TheViewIsToldWhenItShowsTheFileThatChanged)
     ASSERT_EQ(obs.m_aCtrCalls.size(), 1u);
     EXPECT_TRUE(obs.m_aCtrCalls[0].Contains(TCtrIUFlag::ciufEvLogView));
     c.RemoveNotifyHandler(&obs);
+}
+
+// A second writer of a controller's current file (another instance of the program) that appends
+// while this one moves the day's events into an archive or backup that exists already. It takes the
+// files' locks through its own open files and lets the mover, a child process, on step by step: the
+// mover's waits are read from the kernel's list of locks.
+class CtrEvLogSecondWriter : public CtrEvLog
+{
+protected:
+    struct TLockedFile
+    {
+        int fd = -1;
+        ino_t nInode = 0;
+    };
+    static TLockedFile OpenLocked(const QString& APath)
+    {
+        TLockedFile f;
+        f.fd = open(QFile::encodeName(APath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        struct stat st;
+        if (f.fd >= 0 && fstat(f.fd, &st) == 0)
+            f.nInode = st.st_ino;
+        if (f.fd >= 0)
+            flock(f.fd, LOCK_EX);
+        return f;
+    }
+    // Whether process APid waits for the lock of the file with inode AInode ("->" marks a waiter).
+    static bool Waits(pid_t APid, ino_t AInode)
+    {
+        QFile f(QStringLiteral("/proc/locks"));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QString sPid = QString::number(APid), sInode = QLatin1Char(':') + QString::number(AInode);
+        for (const QString& sLine : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList a = sLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (a.size() > 6 && a[1] == QLatin1String("->") && a[5] == sPid && a[6].endsWith(sInode))
+                return true;
+        }
+        return false;
+    }
+    enum class TWait { Cur, Dest, None };
+    // Waits until the child waits for the current file's lock or for the destination's.
+    static TWait WaitForLockWait(pid_t APid, const TLockedFile& ACur, const TLockedFile& ADest)
+    {
+        for (int i = 0; i < 60000; ++i) {
+            if (Waits(APid, ACur.nInode))
+                return TWait::Cur;
+            if (Waits(APid, ADest.nInode))
+                return TWait::Dest;
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(APid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == APid) {
+                ADD_FAILURE() << "the mover ended without waiting for a lock";
+                return TWait::None;
+            }
+            usleep(500);
+        }
+        ADD_FAILURE() << "the mover waits for no lock";
+        return TWait::None;
+    }
+    static void AppendLine(const TLockedFile& AFile, int APos)
+    {
+        const QByteArray a = QByteArray::number(APos) + ";16;09.03.2024 12:00:00;;;;\r\n";
+        ASSERT_EQ(write(AFile.fd, a.constData(), size_t(a.size())), a.size());
+    }
+    // The positions of the event lines of a file.
+    static std::multiset<int> Positions(const QString& APath)
+    {
+        TEvLogFile f;
+        f.SetFileName(APath);
+        f.OpenToRead();
+        std::multiset<int> a;
+        for (int32_t i = 0; i < f.EventCount(); ++i) {
+            TEvLogRec r;
+            EXPECT_TRUE(f.GetEvent(i, r));
+            a.insert(r.m_nEvPos);
+        }
+        return a;
+    }
+};
+
+TEST_F(CtrEvLogSecondWriter, LinesAppendedWhileTheDayIsArchivedAreKept)
+{
+    struct TCase
+    {
+        const char* sName;
+        QString sDest;
+        void (TCtrInfo::*pMove)();
+    };
+    const TCase aCases[] = {
+        {"archive", QStringLiteral("VN09032024.csv"), &TCtrInfo::SaveCurrEvLogToArchive},
+        {"backup", QStringLiteral("ZOZI.csv.old"), &TCtrInfo::SaveCurrEvLogToBackup},
+    };
+    int nCtr = 0;
+    for (const TCase& tc : aCases) {
+        SCOPED_TRACE(tc.sName);
+        const QString sDir = QStringLiteral("log%1").arg(nCtr++);
+        TCtrInfo& c = LogCtr(TEvLogSplitMode::elsByDay, 0, sDir);
+        // The destination exists already, with an event of its own.
+        c.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 8, 0, 0, 0)));
+        (c.*tc.pMove)();
+        c.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 10, 0, 0, 0)));
+        ASSERT_EQ(Positions(LogPath(tc.sDest, sDir)), std::multiset<int>({0}));
+
+        TLockedFile cur = OpenLocked(LogPath(QStringLiteral("ZOZI.csv"), sDir));
+        TLockedFile dest = OpenLocked(LogPath(tc.sDest, sDir));
+        ASSERT_GE(cur.fd, 0);
+        ASSERT_GE(dest.fd, 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                (c.*tc.pMove)();
+                _exit(0);
+            } catch (...) {
+                _exit(2);
+            }
+        }
+        // The mover tries to rename the current file (archive), opens the destination, and then
+        // copies the lines and starts the current file afresh; the second writer appends before
+        // the rename attempt and once more as soon as the mover wants the current file again.
+        std::set<int> aAppended;
+        bool fDestFree = false;
+        for (int nPos = 100;; ++nPos) {
+            const TWait nWait = WaitForLockWait(pid, cur, dest);
+            if (nWait == TWait::None)
+                break;
+            if (nWait == TWait::Dest) {
+                flock(dest.fd, LOCK_UN);
+                fDestFree = true;
+                --nPos;
+                continue;
+            }
+            AppendLine(cur, nPos);
+            aAppended.insert(nPos);
+            flock(cur.fd, LOCK_UN);
+            if (fDestFree)
+                break;
+            while (Waits(pid, cur.nInode))
+                usleep(200);
+            flock(cur.fd, LOCK_EX);
+        }
+        flock(cur.fd, LOCK_UN);
+        flock(dest.fd, LOCK_UN);
+        int nStatus = -1;
+        waitpid(pid, &nStatus, 0);
+        close(cur.fd);
+        close(dest.fd);
+        ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+        ASSERT_TRUE(fDestFree);
+
+        // Every line is in one of the files, once.
+        std::multiset<int> aAll = Positions(LogPath(tc.sDest, sDir));
+        aAll.merge(Positions(LogPath(QStringLiteral("ZOZI.csv"), sDir)));
+        std::multiset<int> aExpected{0, 1};
+        aExpected.insert(aAppended.begin(), aAppended.end());
+        EXPECT_EQ(aAll, aExpected);
+    }
 }
 
 } // namespace

@@ -218,8 +218,9 @@ public:
     // Appends every event line to ADest (AddEvents) and then rewrites this file as a header alone
     // (Clear), holding this file's lock across both, so that a line another writer appends in
     // between is copied rather than cut away. This file's lock is taken before ADest's, as every
-    // archive and backup takes them.
-    void MoveEventsTo(TEvLogFile& ADest);
+    // archive and backup takes them. False, and nothing done, when ADest is this very file (which
+    // another process moved to ADest's name): its lines are there already.
+    bool MoveEventsTo(TEvLogFile& ADest);
     // Reads event AIndex (from 0) of the index; false when the line cannot be read or is not indexed.
     bool GetEvent(int32_t AIndex, TEvLogRec& ARec);
     // Rebuilds the line index from the start. Finished lines (ending in LF) are indexed, and an
@@ -366,7 +367,7 @@ public:
     // Clear, then no last position and no last date.
     void Clear();
     // The same after MoveEventsTo.
-    void MoveEventsTo(TEvLogFile& ADest);
+    bool MoveEventsTo(TEvLogFile& ADest);
     // Appends, then remembers the record's position and, when it has one, its date.
     void AddEvent(const TEvLogRec& ARec);
     // Appends them all, then remembers the last record's position and the last date among them.

@@ -340,14 +340,21 @@ void TEvLogFile::Clear()
     DropPushedEvents();
 }
 
-void TEvLogFile::MoveEventsTo(TEvLogFile& ADest)
+bool TEvLogFile::MoveEventsTo(TEvLogFile& ADest)
 {
-    if (m_hFile < 0)
+    if (m_hFile < 0 || ADest.m_hFile < 0)
         RaiseLastOSError(EBADF);
+    // The two locks of one file would wait for each other.
+    struct stat stThis, stDest;
+    if (::fstat(m_hFile, &stThis) != 0 || ::fstat(ADest.m_hFile, &stDest) != 0)
+        RaiseLastOSError();
+    if (stThis.st_dev == stDest.st_dev && stThis.st_ino == stDest.st_ino)
+        return false;
     TWriteLock lock(m_hFile);
     ADest.AddEvents(*this);
     WriteHeader(false);
     DropPushedEvents();
+    return true;
 }
 
 void TEvLogFile::WriteHeader(bool AEmpty)
@@ -825,11 +832,13 @@ void TCurrEvLogFile::Clear()
     m_dtLastDate = 0;
 }
 
-void TCurrEvLogFile::MoveEventsTo(TEvLogFile& ADest)
+bool TCurrEvLogFile::MoveEventsTo(TEvLogFile& ADest)
 {
-    TEvLogFile::MoveEventsTo(ADest);
+    if (!TEvLogFile::MoveEventsTo(ADest))
+        return false;
     m_nLastEvPos = -1;
     m_dtLastDate = 0;
+    return true;
 }
 
 void TCurrEvLogFile::AddEvent(const TEvLogRec& ARec)

@@ -308,11 +308,14 @@ void TCtrInfo::SaveCurrEvLogToArchive()
         arch.SetFileName(QFileInfo(cur.FileName()).path() + QLatin1Char('/') + GetArchEvLogFileName(dtLast, nSplit));
         arch.SetArhDate(dtLast);
         // A new archive is the current file itself under the archive's name; events join an
-        // existing one as copies, and the current file starts afresh in the same lock.
+        // existing one as copies, and the current file starts afresh in the same lock. The file
+        // open here may be that archive already, moved there by another process: the current file
+        // is then the one under the current name.
         if (!cur.MoveTo(arch.FileName())) {
             arch.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
             ConfigureAsSettings(cur);
-            cur.MoveEventsTo(arch);
+            if (!cur.MoveEventsTo(arch))
+                cur.Open(AppSettingsOrDefaults().m_fEvLogFullShare);
             arch.Close();
             RaiseViewIfShowing(*this, dtLast, nSplit);
             return;
@@ -338,7 +341,8 @@ void TCtrInfo::SaveCurrEvLogToBackup()
     bak.SetFileName(cur.FileName() + QLatin1String(EvLogBackupSuffix));
     bak.OpenToWrite(AppSettingsOrDefaults().m_fEvLogFullShare);
     ConfigureAsSettings(cur);
-    cur.MoveEventsTo(bak);
+    if (!cur.MoveEventsTo(bak))
+        cur.Open(AppSettingsOrDefaults().m_fEvLogFullShare);
     bak.Close();
 }
 

@@ -318,6 +318,29 @@ TEST_F(CtrEvLog, TheViewIsToldWhenItShowsTheFileThatChanged)
     c.RemoveNotifyHandler(&obs);
 }
 
+// Two instances log one controller: the first archives the day by giving the current file the
+// archive's name while the second still appends to it; when the second then archives the same day,
+// the file it has open is the archive itself. Its lines stay there, and the second goes on with the
+// first's new current file.
+TEST_F(CtrEvLog, AnInstanceWhoseFileBecameTheArchiveKeepsItAndTakesTheNewCurrentFile)
+{
+    TCtrInfo& a = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    TCtrInfo& b = LogCtr(TEvLogSplitMode::elsByDay, 0);
+    a.AddEvLog(0, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 8, 0, 0, 0)));
+    a.AddEvLog(1, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 10, 8, 0, 0, 0)));
+    b.AddEvLog(2, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 9, 9, 0, 0, 0)));
+    b.SaveCurrEvLogToArchive();
+    EXPECT_EQ(Text(LogPath(QStringLiteral("VN09032024.csv"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
+                          "0;16;09.03.2024 08:00:00;;;;\r\n"
+                          "2;16;09.03.2024 09:00:00;;;;\r\n"));
+    b.AddEvLog(3, MakeEvent(E::ceOpen, EncodeDateTime(2024, 3, 10, 9, 0, 0, 0)));
+    EXPECT_EQ(Text(LogPath(QStringLiteral("ZOZI.csv"))),
+              std::string("Position;Event;Date;Direct;Key number;Username;\r\n"
+                          "1;16;10.03.2024 08:00:00;;;;\r\n"
+                          "3;16;10.03.2024 09:00:00;;;;\r\n"));
+}
+
 // A second writer of a controller's current file (another instance of the program) that appends
 // while this one moves the day's events into an archive or backup that exists already. It takes the
 // files' locks through its own open files and lets the mover, a child process, on step by step: the

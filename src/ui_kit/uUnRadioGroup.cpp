@@ -3,6 +3,7 @@
 #include "ui_kit/uKitSetters.h"
 
 #include <QEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -99,6 +100,7 @@ void TCustomUnRadioGroup::SetColumns(int Value)
         return;
     FColumns = Value;
     ArrangeButtons();
+    updateGeometry();
     update();
 }
 
@@ -142,6 +144,7 @@ void TCustomUnRadioGroup::UpdateButtons()
         FUpdating = false;
     }
     ArrangeButtons();
+    updateGeometry();
     update();
 }
 
@@ -149,20 +152,56 @@ void TCustomUnRadioGroup::ArrangeButtons()
 {
     if (FButtons.empty())
         return;
+    const QRect area = ButtonArea();
     const int count = ButtonCount();
-    const int charHeight = fontMetrics().height();
     const int rows = (count + FColumns - 1) / FColumns;
-    const int columnWidth = (width() - 10) / FColumns;
-    const int freeHeight = height() - charHeight - 5;
-    const int buttonHeight = freeHeight / rows;
-    const int topMargin = (freeHeight % rows) / 2 + charHeight + 1;
+    const int columnWidth = area.width() / FColumns;
+    const int buttonHeight = area.height() / rows;
+    const int top = area.top() + (area.height() % rows) / 2;
     for (int i = 0; i < count; ++i) {
-        int left = (i / rows) * columnWidth + 8;
+        int left = area.left() + (i / rows) * columnWidth;
         if (layoutDirection() == Qt::RightToLeft)
-            left = width() - left - columnWidth;
-        Buttons(i)->setGeometry(left, (i % rows) * buttonHeight + topMargin, columnWidth, buttonHeight);
+            left = area.left() + area.right() + 1 - left - columnWidth;
+        Buttons(i)->setGeometry(left, (i % rows) * buttonHeight + top, columnWidth, buttonHeight);
         Buttons(i)->setVisible(true);
     }
+}
+
+QMargins TCustomUnRadioGroup::LayoutMargins() const
+{
+    const QStyle* pStyle = style();
+    return {pStyle->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this),
+            pStyle->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, this),
+            pStyle->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, this),
+            pStyle->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, this)};
+}
+
+QRect TCustomUnRadioGroup::ButtonArea() const
+{
+    return contentsRect().marginsRemoved(LayoutMargins());
+}
+
+QSize TCustomUnRadioGroup::ButtonsSize(bool AMinimum) const
+{
+    if (FButtons.empty())
+        return {};
+    QSize cell;
+    for (const TGroupButton* p : FButtons)
+        cell = cell.expandedTo(AMinimum ? p->minimumSizeHint() : p->sizeHint());
+    const int rows = (ButtonCount() + FColumns - 1) / FColumns;
+    const QMargins margins = contentsMargins() + LayoutMargins();
+    return {cell.width() * FColumns + margins.left() + margins.right(),
+            cell.height() * rows + margins.top() + margins.bottom()};
+}
+
+QSize TCustomUnRadioGroup::sizeHint() const
+{
+    return QGroupBox::sizeHint().expandedTo(ButtonsSize(false));
+}
+
+QSize TCustomUnRadioGroup::minimumSizeHint() const
+{
+    return QGroupBox::minimumSizeHint().expandedTo(ButtonsSize(true));
 }
 
 void TCustomUnRadioGroup::resizeEvent(QResizeEvent* AEvent)
@@ -174,6 +213,8 @@ void TCustomUnRadioGroup::resizeEvent(QResizeEvent* AEvent)
 void TCustomUnRadioGroup::changeEvent(QEvent* AEvent)
 {
     QGroupBox::changeEvent(AEvent);
-    if (AEvent->type() == QEvent::FontChange)
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange) {
         ArrangeButtons();
+        updateGeometry();
+    }
 }

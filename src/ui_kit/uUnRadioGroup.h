@@ -72,6 +72,11 @@ public:
     TGroupButton* Buttons(int AIndex) const { return FButtons[size_t(AIndex)]; }
 
     void ArrangeButtons();
+    // Where the buttons go: inside the frame, below the title, with the margins a layout would keep.
+    QRect ButtonArea() const;
+    // Room for every button at its own size hint, in the columns, inside the frame.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // A click changed ItemIndex (OnChange), then the group's click (OnClick).
     std::function<void(QObject* Sender)> OnChange;
@@ -86,6 +91,8 @@ private:
     void ButtonClick(TGroupButton* AButton);
     void UpdateButtons();
     void SetButtonCount(int ACount);
+    QSize ButtonsSize(bool AMinimum) const;
+    QMargins LayoutMargins() const;
 
     std::vector<TGroupButton*> FButtons; // children of the group
     QStringList FItems;

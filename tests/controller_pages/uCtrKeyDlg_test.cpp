@@ -119,6 +119,11 @@ TEST_F(CtrKeyDlgTest, ANewKeyTakesAFreeCellAndTheNextApplyEditsIt)
     TDKey* pOld = Key(0x111111, 0);
     pOld->m_nFlags |= kBoth;
     TfmCtrKeyDlg& dlg = Open(true);
+    for (int i = 0; i < dlg.rgKeyType->ButtonCount(); ++i) {
+        const QWidget* pButton = dlg.rgKeyType->Buttons(i);
+        EXPECT_TRUE(dlg.rgKeyType->contentsRect().contains(pButton->geometry())) << "key type button " << i;
+        EXPECT_GE(pButton->height(), pButton->sizeHint().height()) << "key type button " << i;
+    }
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Key properties"));
     EXPECT_GE(dlg.minimumWidth(), 685);
     EXPECT_GE(dlg.minimumHeight(), 595);

@@ -64,6 +64,11 @@ TEST_F(FacKeyDlgTest, ANewKeyIsCreatedSelectedAndAFurtherApplyEditsIt)
     AddKey(Num("010101010101"))->SetSelected(true);
     TfmFacKeyDlg& dlg = Open(true);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Key properties"));
+    for (int i = 0; i < dlg.rgKeyType->ButtonCount(); ++i) {
+        const QWidget* pButton = dlg.rgKeyType->Buttons(i);
+        EXPECT_TRUE(dlg.rgKeyType->contentsRect().contains(pButton->geometry())) << "key type button " << i;
+        EXPECT_GE(pButton->height(), pButton->sizeHint().height()) << "key type button " << i;
+    }
     EXPECT_FALSE(dlg.btnApply->isEnabled());
     dlg.NumEntry().Hlpr().SetNum(Num("A1B2C3D4E5F6"));
     dlg.chkFunctional->click();

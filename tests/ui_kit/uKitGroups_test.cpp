@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <string>
 
 namespace {
 
@@ -179,21 +182,49 @@ TEST_F(UnRadioGroupTest, ItemIndexIsClampedAndFollowsTheItems)
 TEST_F(UnRadioGroupTest, ButtonsAreArrangedInColumns)
 {
     group.SetColumns(2);
-    const int h = group.fontMetrics().height();
-    const int freeHeight = 105 - h - 5;
+    const QRect area = group.ButtonArea();
+    ASSERT_TRUE(group.contentsRect().contains(area));
     const int rows = 2;
-    const int buttonHeight = freeHeight / rows;
-    const int top = (freeHeight % rows) / 2 + h + 1;
-    const int columnWidth = (210 - 10) / 2;
-    EXPECT_EQ(group.Buttons(0)->geometry(), QRect(8, top, columnWidth, buttonHeight));
-    EXPECT_EQ(group.Buttons(1)->geometry(), QRect(8, top + buttonHeight, columnWidth, buttonHeight));
-    EXPECT_EQ(group.Buttons(2)->geometry(), QRect(8 + columnWidth, top, columnWidth, buttonHeight));
+    const int buttonHeight = area.height() / rows;
+    const int top = area.top() + (area.height() % rows) / 2;
+    const int columnWidth = area.width() / 2;
+    const int left = area.left();
+    EXPECT_EQ(group.Buttons(0)->geometry(), QRect(left, top, columnWidth, buttonHeight));
+    EXPECT_EQ(group.Buttons(1)->geometry(), QRect(left, top + buttonHeight, columnWidth, buttonHeight));
+    EXPECT_EQ(group.Buttons(2)->geometry(), QRect(left + columnWidth, top, columnWidth, buttonHeight));
     EXPECT_TRUE(group.Buttons(2)->isVisible());
     group.SetColumns(40);
     EXPECT_EQ(group.Columns(), 16);
     group.SetColumns(0);
     EXPECT_EQ(group.Columns(), 1);
-    EXPECT_EQ(group.Buttons(2)->geometry().left(), 8);
+    EXPECT_EQ(group.Buttons(2)->geometry().left(), left);
+}
+
+TEST(UnRadioGroup, ALayoutGivesTheButtonsRoomInsideTheFrame)
+{
+    // Without a size hint of its own a laid-out group shrank to its title and drew over its buttons.
+    QWidget host;
+    auto* pLayout = new QVBoxLayout(&host);
+    auto* group = new TUnRadioGroup(&host);
+    group->setTitle(QStringLiteral("Key type"));
+    group->SetItems({QStringLiteral("Simple"), QStringLiteral("Blocking"), QStringLiteral("Master")});
+    group->SetColumns(3);
+    pLayout->addWidget(group);
+    pLayout->addStretch(1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (const QFont& font : {host.font(), QFont(host.font().family(), 16)}) {
+        host.setFont(font);
+        host.adjustSize();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < group->ButtonCount(); ++i) {
+            const TGroupButton* pButton = group->Buttons(i);
+            SCOPED_TRACE(pButton->text().toStdString() + " at " + std::to_string(font.pointSize()) + "pt");
+            EXPECT_TRUE(group->contentsRect().contains(pButton->geometry()));
+            EXPECT_GE(pButton->height(), pButton->sizeHint().height());
+            EXPECT_GE(pButton->width(), pButton->sizeHint().width());
+        }
+    }
 }
 
 } // namespace

@@ -204,12 +204,17 @@ void TCvtThread::SetCtrSearch(bool AValue)
 
 void TCvtThread::AddCmd(std::unique_ptr<TCvtCmd> ACmd)
 {
+    bool fRun;
     {
         TCSLock oLock(m_oCS);
         ACmd->m_pCvt = this;
+        fRun = !m_fTerminated.load();
+        if (!fRun)
+            ACmd->m_nStatus = E_ABORT;
         m_oCmds.push_back(std::move(ACmd));
     }
-    PostThreadMsg(TThreadMsg::tmExecuteCmd);
+    if (fRun)
+        PostThreadMsg(TThreadMsg::tmExecuteCmd);
 }
 
 void TCvtThread::BreakCmd(TCvtCmd* ACmd)

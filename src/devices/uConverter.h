@@ -179,7 +179,8 @@ public:
     void Unlock() { m_oCS.Leave(); }
     void UpdateThread() { m_aEvents[0].Set(); }
 
-    // The command's status must be E_PENDING; the queue takes it over.
+    // The command's status must be E_PENDING; the queue takes it over. Once the thread is stopped
+    // nothing runs it: it is queued already ended with E_ABORT, for the owner to take out.
     void AddCmd(std::unique_ptr<TCvtCmd> ACmd);
     void BreakCmd(TCvtCmd* ACmd);
     void BreakAllCmds();

@@ -58,10 +58,15 @@ TDevDispatcher::~TDevDispatcher()
     m_oWindow.reset();
     // Each converter stops and waits for its thread before it frees its handles and controllers. Its
     // commands still pending end with E_ABORT here, as when the converter is closed: an application
-    // command following one never outlives it.
-    for (auto it = m_oCvtMap.rbegin(); it != m_oCvtMap.rend(); ++it) {
+    // command following one never outlives it. A completion may start a command on any converter,
+    // one already completed too (a stopped converter queues it ended): the rounds go on until a round
+    // has completed nothing.
+    for (auto it = m_oCvtMap.rbegin(); it != m_oCvtMap.rend(); ++it)
         (*it)->Stop(true);
-        CompleteDoneCmds(it->get());
+    for (bool fAny = true; fAny;) {
+        fAny = false;
+        for (auto it = m_oCvtMap.rbegin(); it != m_oCvtMap.rend(); ++it)
+            fAny = CompleteDoneCmds(it->get()) || fAny;
     }
     m_oCvtMap.clear();
     m_aCvtSlots.clear();
@@ -343,12 +348,12 @@ void TDevDispatcher::CloseCtr(TDispCtr* ACtr)
     DoCloseCtr(ACtr);
 }
 
-void TDevDispatcher::CompleteDoneCmds(TDispCvt* ACvt)
+bool TDevDispatcher::CompleteDoneCmds(TDispCvt* ACvt)
 {
-    for (;;) {
+    for (bool fAny = false;; fAny = true) {
         std::unique_ptr<TCvtCmd> oCmd = ACvt->ExtractDoneCmd();
         if (!oCmd)
-            return;
+            return fAny;
         if (auto* p = dynamic_cast<TDDCvtCmd*>(oCmd.get()); p != nullptr && p->FOnCmdDone) {
             const TDDCmdDoneEvent fn = p->FOnCmdDone;
             DeliverOne([&] { fn(p); });

@@ -209,7 +209,8 @@ protected:
     void ApplyCtrSettings(TDispCtr* ACtr);
     void CloseCvt(TDispCvt* ACvt);
     void CloseCtr(TDispCtr* ACtr);
-    void CompleteDoneCmds(TDispCvt* ACvt);
+    // Completes and frees the converter's finished commands; false when there was none.
+    bool CompleteDoneCmds(TDispCvt* ACvt);
     void WndProc(TMessage& AMsg);
     void ProcessCvtMsg(int32_t ASlot);
     void EndDispatch2();

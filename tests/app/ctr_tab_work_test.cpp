@@ -2,9 +2,9 @@
 // pseudo-terminal: connecting stores what the controller reported, the keys read after a connect make
 // the key memory equal to the emulator's banks in one-bank, entry/exit and joined modes, a failed
 // connect reports its status once, the command list keeps exactly the commands whose handler is
-// attached, a read of an event range fills the ring, and the upload after a connect in automatic-exit
-// mode logs exactly the events the log lacks, reporting its status (also without a log position, and
-// when the controller is gone).
+// attached (a command a handler starts while the device objects go ends too), a read of an event range
+// fills the ring, and the upload after a connect in automatic-exit mode logs exactly the events the log
+// lacks, reporting its status (also without a log position, and when the controller is gone).
 
 #include "CtrTabWorkFixture.h"
 #include "support/EvLogPositions.h"
@@ -13,6 +13,7 @@
 #include "model/uDbTypesCtrFlags.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,32 @@ TEST_F(CtrTabWork, TheCommandListHoldsOneReferencePerHandledCommand)
     m_pWork->ReadCtrConfig([](TCvtAppCmd*) { throw std::runtime_error("page failed"); });
     EXPECT_THROW(m_pWork->BreakAllCmds(), std::runtime_error);
     EXPECT_EQ(m_pWork->CmdCount(), 0);
+}
+
+// At the main window's close the device objects go before the tabs. A handler that starts another
+// command when its own ends (as a page reading the next range does) gets that one ended as well, so
+// the tab's teardown finds none still following a freed device command.
+TEST_F(CtrTabWork, ACommandStartedWhileTheDispatcherGoesEndsBeforeTheTab)
+{
+    StartEmulator({QStringLiteral("--bank-size"), QStringLiteral("8192"), QStringLiteral("--events"),
+                   QStringLiteral("64")});
+    ConnectAndSettle();
+    std::vector<HRESULT> aDone;
+    const auto fnNextDone = [&](TCvtAppCmd* ACmd) {
+        aDone.push_back(ACmd->m_hrStatus);
+        m_pWork->RemoveCmdHandler(ACmd);
+    };
+    m_pWork->ReadEvents(0, 32, false, [&](TCvtAppCmd* ACmd) {
+        aDone.push_back(ACmd->m_hrStatus);
+        m_pWork->RemoveCmdHandler(ACmd);
+        m_pWork->ReadEvents(32, 32, false, fnNextDone);
+    });
+    m_pApp->m_oDevDispatcher.reset();
+    ASSERT_EQ(aDone.size(), 2u) << "both reads ended";
+    EXPECT_TRUE(aDone[0] == S_OK || aDone[0] == E_ABORT) << aDone[0];
+    EXPECT_EQ(aDone[1], E_ABORT);
+    EXPECT_EQ(m_pWork->CmdCount(), 0);
+    m_pWork.reset();
 }
 
 // ---- events -----------------------------------------------------------------------------------------

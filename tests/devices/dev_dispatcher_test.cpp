@@ -255,6 +255,37 @@ TEST(DevDispatcherSlots, CaseSensitiveNamesAndSlotReuse)
     EXPECT_EQ(d.CvtCount(), 0);
 }
 
+// A completion delivered while the dispatcher goes may start another command, on its own converter or
+// on one whose commands were completed before: that command ends with E_ABORT and is completed too,
+// none is freed without its completion.
+TEST(DevDispatcherTeardown, CommandsStartedByCompletionsAreCompletedToo)
+{
+    TestApp();
+    struct TCase
+    {
+        const char* sName;
+        bool fOtherCvt;
+    };
+    for (const TCase& c : {TCase{"its own converter", false}, TCase{"a converter completed before", true}}) {
+        SCOPED_TRACE(c.sName);
+        auto oDisp = std::make_unique<TDevDispatcher>();
+        oDisp->m_fnPrepareCvt = [](TDispCvt* ACvt) { ACvt->SetEnabled(false); };
+        TCvtHandle* a = oDisp->CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUa"), nullptr);
+        // The converters go in the reverse order of their names: this one's commands are completed first.
+        TCvtHandle* b = oDisp->CreateCvtHandle(TPortType::ptComPort, QStringLiteral("/dev/ttyEMUb"), nullptr);
+        TCvtHandle* pNext = c.fOtherCvt ? b : a;
+        std::vector<std::string> aDone;
+        a->Connect([&](TDDCvtCmd*) {
+            aDone.push_back("first");
+            pNext->Connect([&](TDDCvtCmd* ACmd) {
+                aDone.push_back(ACmd->Status() == E_ABORT ? "next aborted" : "next ended otherwise");
+            });
+        });
+        oDisp.reset();
+        EXPECT_EQ(aDone, (std::vector<std::string>{"first", "next aborted"}));
+    }
+}
+
 // A controller object opened through a handle takes its options from the document's record of it:
 // the one-reader option only on the model that has it, the event-log position only with the log on.
 TEST(DevDispatcherSettings, ControllerOptionsComeFromTheDocumentRecord)

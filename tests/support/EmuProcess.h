@@ -4,6 +4,7 @@
 // posix_spawn, for the device and window tests and the benchmarks. Needs only QtCore and POSIX.
 
 #include "ChildProcess.h"
+#include "WaitBudget.h"
 #ifdef BRELV_HAS_TEST_PATHS
 #include "TestPaths.h"
 #endif
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,11 +48,19 @@ public:
         m_hOut = aOut[0];
         if (m_nPid < 0)
             return Fail(QStringLiteral("spawn"));
+        // Python starting on a machine loaded by parallel sanitizer builds takes its time; a signal
+        // (a child of an earlier test ending) only interrupts the wait.
         QByteArray aLine;
+        QElapsedTimer oWait;
+        oWait.start();
         while (!aLine.contains('\n')) {
             pollfd p{m_hOut, POLLIN, 0};
             char c[256];
-            if (::poll(&p, 1, 20000) <= 0)
+            const qint64 nLeft = kWaitBudgetMs - oWait.elapsed();
+            const int nReady = nLeft > 0 ? ::poll(&p, 1, int(nLeft)) : 0;
+            if (nReady < 0 && errno == EINTR)
+                continue;
+            if (nReady <= 0)
                 return Fail(QStringLiteral("no READY line: ") + Log());
             const ssize_t n = ::read(m_hOut, c, sizeof(c));
             if (n <= 0)

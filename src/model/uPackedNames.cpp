@@ -85,7 +85,9 @@ void TPackedNames::Store(const QByteArrayView (&AParts)[3])
         static_cast<std::size_t>(AParts[0].size() + AParts[1].size() + AParts[2].size() + 3));
     char* p = q.get();
     for (QByteArrayView s : AParts) {
-        std::memcpy(p, s.data(), static_cast<std::size_t>(s.size()));
+        // An empty part may have no data at all, which memcpy must not be given.
+        if (!s.isEmpty())
+            std::memcpy(p, s.data(), static_cast<std::size_t>(s.size()));
         p += s.size();
         *p++ = End;
     }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -30,6 +31,14 @@ QString Tr(const char* AText)
     return QCoreApplication::translate("TDesktopOpen", AText);
 }
 
+// The openers still running. The program may end while one runs on: its object is then neither
+// deleted (which would kill it) nor lost, since the list is never destroyed.
+QSet<QProcess*>& RunningOpeners()
+{
+    static auto* s_pRunning = new QSet<QProcess*>;
+    return *s_pRunning;
+}
+
 // Starts AProgram with AArgs, not a child of anything: the program may end while the started one
 // runs on. AOnEnd receives whether it ran and ended with status 0, and otherwise why not.
 void StartWatched(const QString& AProgram, const QStringList& AArgs,
@@ -41,10 +50,12 @@ void StartWatched(const QString& AProgram, const QStringList& AArgs,
         return;
     }
     auto* pProc = new QProcess;
+    RunningOpeners().insert(pProc);
     pProc->setStandardOutputFile(QProcess::nullDevice());
     pProc->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(pProc, &QProcess::finished, pProc,
                      [pProc, AProgram, AOnEnd](int ACode, QProcess::ExitStatus AStatus) {
+                         RunningOpeners().remove(pProc);
                          pProc->deleteLater();
                          if (AStatus != QProcess::NormalExit)
                              AOnEnd(false, Tr("%1 stopped abnormally.").arg(AProgram));
@@ -56,6 +67,7 @@ void StartWatched(const QString& AProgram, const QStringList& AArgs,
     QObject::connect(pProc, &QProcess::errorOccurred, pProc, [pProc, AProgram, AOnEnd](QProcess::ProcessError AError) {
         if (AError != QProcess::FailedToStart)
             return;
+        RunningOpeners().remove(pProc);
         pProc->deleteLater();
         AOnEnd(false, Tr("%1 could not be started: %2").arg(AProgram, pProc->errorString()));
     });

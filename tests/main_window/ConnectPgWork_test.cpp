@@ -698,6 +698,7 @@ TEST_F(MainWndFixture, ConnectionPageSwitchesEvacuationOnInTheEmulator)
                             QStringLiteral("7:0x1002"), QStringLiteral("--ctr"), QStringLiteral("12:0x2003"),
                             QStringLiteral("--features"), QStringLiteral("0x24")}))
         << oEmu.Error().toStdString();
+    SaveEmuScanRangeTimeOut();
     ASSERT_TRUE(AppStartup({QStringLiteral("-n"), QStringLiteral("-p=") + oEmu.Endpoint()}));
     std::unique_ptr<QObject> pForm = TfmMain::Create();
     m_pForm.reset(static_cast<TfmMain*>(pForm.release()));

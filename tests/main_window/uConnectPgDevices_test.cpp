@@ -323,6 +323,7 @@ protected:
     void SetUp() override
     {
         ConnectPgDevices::SetUp();
+        SaveEmuScanRangeTimeOut();
         if (RealPage())
             TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
     }

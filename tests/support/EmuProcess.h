@@ -40,7 +40,9 @@ public:
         int aIn[2], aOut[2];
         if (pipe2(aIn, O_CLOEXEC) != 0 || pipe2(aOut, O_CLOEXEC) != 0)
             return Fail(QStringLiteral("pipe"));
-        m_nPid = SpawnChild(QStringList{QStringLiteral("python3"), AScript} + AArgs, aIn[0], aOut[1],
+        // The system's Python by its path, as the loopback servers: a "python3" found first on PATH may
+        // be a version manager's shim, shell scripts that cost ten times the interpreter's own start.
+        m_nPid = SpawnChild(QStringList{QStringLiteral("/usr/bin/python3"), AScript} + AArgs, aIn[0], aOut[1],
                             m_oDir.filePath(QStringLiteral("emulator.log")));
         ::close(aIn[0]);
         ::close(aOut[1]);

@@ -452,69 +452,59 @@ public:
     }
     char* End() const { return m_p; }
 
+    // The bytes go through a pointer of the function's own: one written through m_p might be m_p
+    // itself, which would then be read again after every byte.
     void Decimal(int64_t n)
     {
+        char* p = m_p;
         // Most numbers of an event are small or -1 (not given).
         if (static_cast<uint64_t>(n) < 100) {
             if (n < 10)
-                Char(char('0' + n));
+                *p++ = char('0' + n);
             else
-                TwoDigits(int(n));
+                p = PutTwoDigits(p, int(n));
         } else if (static_cast<uint64_t>(n) < 10000) {
             // A place in the event ring, most often.
             if (n < 1000)
-                Char(char('0' + n / 100));
+                *p++ = char('0' + n / 100);
             else
-                TwoDigits(int(n / 100));
-            TwoDigits(int(n % 100));
+                p = PutTwoDigits(p, int(n / 100));
+            p = PutTwoDigits(p, int(n % 100));
         } else if (static_cast<uint64_t>(n) < 100000) {
-            Char(char('0' + n / 10000));
-            TwoDigits(int(n / 100 % 100));
-            TwoDigits(int(n % 100));
+            *p++ = char('0' + n / 10000);
+            p = PutTwoDigits(p, int(n / 100 % 100));
+            p = PutTwoDigits(p, int(n % 100));
         } else if (n == -1) {
-            Char('-');
-            Char('1');
+            *p++ = '-';
+            *p++ = '1';
         } else {
-            m_p = WriteDecimalDigits(n, m_p);
+            p = WriteDecimalDigits(n, p);
         }
+        m_p = p;
     }
     void Char(char c) { *m_p++ = c; }
     // Two digits of n (0 to 99).
-    void TwoDigits(int n)
+    void TwoDigits(int n) { m_p = PutTwoDigits(m_p, n); }
+    static char* PutTwoDigits(char* p, int n)
     {
-        std::memcpy(m_p, DecimalDigitPairs + 2 * n, 2);
-        m_p += 2;
+        std::memcpy(p, DecimalDigitPairs + 2 * n, 2);
+        return p + 2;
     }
-    // The date as DateText writes it.
-    void Date(TDateTime dt)
+    // The date as DateText writes it; a date of the kept day without a call.
+    Q_ALWAYS_INLINE void Date(TDateTime dt)
     {
         if (dt == 0)
             return;
-        int64_t nMSecs = 0;
-        if (dt >= m_oDay.dtFrom && dt < m_oDay.dtTo) {
-            // The milliseconds of the kept day as SplitDateTime rounds them, below a whole day.
-            const double rMSecs = (dt - m_oDay.dtFrom) * static_cast<double>(MSecsPerDay);
-            nMSecs = static_cast<int64_t>(rMSecs);
-            if (rMSecs - static_cast<double>(nMSecs) >= 0.5)
-                ++nMSecs;
-        } else {
-            int64_t nDays = 0;
-            SplitDateTime(dt, nDays, nMSecs);
-            if (nDays != m_oDay.nDays && !MakeDayText(dt, nDays)) {
-                const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
-                std::memcpy(m_p, a.constData(), size_t(a.size()));
-                m_p += a.size();
-                return;
-            }
+        if (!(dt >= m_oDay.dtFrom && dt < m_oDay.dtTo)) {
+            OtherDayDate(dt);
+            return;
         }
-        std::memcpy(m_p, m_oDay.a, sizeof m_oDay.a);
-        m_p += sizeof m_oDay.a;
-        const int nSecs = static_cast<int>(nMSecs / 1000);
-        TwoDigits(nSecs / 3600);
-        Char(':');
-        TwoDigits(nSecs / 60 % 60);
-        Char(':');
-        TwoDigits(nSecs % 60);
+        // The milliseconds of the kept day as SplitDateTime rounds them, below a whole day.
+        const double rMSecs = (dt - m_oDay.dtFrom) * static_cast<double>(MSecsPerDay);
+        int64_t nMSecs = static_cast<int64_t>(rMSecs);
+        if (rMSecs - static_cast<double>(nMSecs) >= 0.5)
+            ++nMSecs;
+        DayAndTime(nMSecs);
     }
     // "0x" and at least two hexadecimal digits, as FlagsText writes them.
     void Flags(int32_t n)
@@ -612,6 +602,33 @@ public:
     }
 
 private:
+    // The date of a day other than the kept one: the day's text is made and kept first.
+    Q_NEVER_INLINE void OtherDayDate(TDateTime dt)
+    {
+        int64_t nDays = 0, nMSecs = 0;
+        SplitDateTime(dt, nDays, nMSecs);
+        if (nDays != m_oDay.nDays && !MakeDayText(dt, nDays)) {
+            const QByteArray a = DateText(dt).toLatin1().left(cbMaxNumberField / 2 - 1);
+            std::memcpy(m_p, a.constData(), size_t(a.size()));
+            m_p += a.size();
+            return;
+        }
+        DayAndTime(nMSecs);
+    }
+    // The kept day's text and the time nMSecs into the day.
+    Q_ALWAYS_INLINE void DayAndTime(int64_t nMSecs)
+    {
+        char* p = m_p;
+        std::memcpy(p, m_oDay.a, sizeof m_oDay.a);
+        p += sizeof m_oDay.a;
+        const int nSecs = static_cast<int>(nMSecs / 1000);
+        PutTwoDigits(p, nSecs / 3600);
+        p[2] = ':';
+        PutTwoDigits(p + 3, nSecs / 60 % 60);
+        p[5] = ':';
+        PutTwoDigits(p + 6, nSecs % 60);
+        m_p = p + 8;
+    }
     // Writes the day's text of dt (day nDays) into the kept one; false for a year of other than four
     // digits, which DateText writes as it is.
     bool MakeDayText(TDateTime dt, int64_t nDays)

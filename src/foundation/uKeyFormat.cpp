@@ -243,7 +243,15 @@ char* DecimalText(const uint8_t (&ADallas)[TKeyNum::MaxLen], char* VOut)
 {
     static_assert(cbMaxDecimal >= 20);
     uint64_t n = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little && TKeyNum::MaxLen == 6) {
+        // Two loads of the sizes the bytes come in: six bytes copied into a word on the stack and
+        // read back as one would wait for the copy to reach memory.
+        uint32_t nLo = 0;
+        uint16_t nHi = 0;
+        std::memcpy(&nLo, ADallas, sizeof nLo);
+        std::memcpy(&nHi, ADallas + sizeof nLo, sizeof nHi);
+        n = uint64_t(nLo) | uint64_t(nHi) << 32;
+    } else if constexpr (std::endian::native == std::endian::little) {
         static_assert(TKeyNum::MaxLen <= sizeof n);
         std::memcpy(&n, ADallas, TKeyNum::MaxLen);
     } else {

@@ -38,15 +38,22 @@ inline char* WriteDecimalDigits(uint64_t n, char* p)
 {
     char* const pEnd = p + DecimalDigitCount(n);
     char* q = pEnd;
-    while (n >= 100) {
+    while (n > UINT32_MAX) {
         q -= 2;
         std::memcpy(q, DecimalDigitPairs + 2 * (n % 100), 2);
         n /= 100;
     }
-    if (n >= 10) {
-        std::memcpy(q - 2, DecimalDigitPairs + 2 * n, 2);
+    // The rest in 32 bits, whose division by 100 is a shorter multiplication.
+    auto m = static_cast<uint32_t>(n);
+    while (m >= 100) {
+        q -= 2;
+        std::memcpy(q, DecimalDigitPairs + 2 * (m % 100), 2);
+        m /= 100;
+    }
+    if (m >= 10) {
+        std::memcpy(q - 2, DecimalDigitPairs + 2 * m, 2);
     } else {
-        q[-1] = char('0' + n);
+        q[-1] = char('0' + m);
     }
     return pEnd;
 }

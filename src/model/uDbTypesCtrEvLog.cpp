@@ -576,8 +576,10 @@ void TCtrInfo::AddEvLogs(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_
     if (!m_oCurrEvLog || ARing.empty() || AFrom < 0)
         return;
     TEvLogAppender appender(*this);
+    // The place wraps at the ring's end by a comparison: a division per event costs more than the
+    // rest of the loop.
     size_t i = size_t(AFrom) % ARing.size();
-    for (int32_t n = 0; n < ACount; ++n, i = (i + 1) % ARing.size())
+    for (int32_t n = 0; n < ACount; ++n, i = i + 1 == ARing.size() ? 0 : i + 1)
         appender.Add(int32_t(i), ARing[i]);
     appender.Write();
 }

@@ -3,6 +3,7 @@
 // The device dispatcher against the device emulator, with the Qt main loop driven by the test.
 
 #include "support/EmuProcess.h"
+#include "support/EmuScanRange.h"
 #include "support/WaitBudget.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
@@ -47,9 +48,7 @@ inline void UseFastDevSettings()
     r.m_nCtrScanTO = 150;
     r.m_nCtrScanTries = 1;
     r.m_nCtrScanTries2 = 1;
-    // Long enough for the emulator to answer a range question on a machine loaded several times over
-    // with a ThreadSanitizer build (200 ms missed a controller at a load of 60 on 8 cores).
-    r.m_nScanRangeTO = 450;
+    r.m_nScanRangeTO = kEmuScanRangeTimeOutMs;
     r.m_nRtcAskPeriod = 1000;
     r.m_nCtrReconnectPeriod = 1000;
     SetDevSettings(r);

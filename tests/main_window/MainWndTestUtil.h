@@ -6,6 +6,8 @@
 #include "app/uAppStartup.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainWnd.h"
+#include "support/EmuScanRange.h"
+#include "support/SavedSettings.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uNextAnswer.h"
@@ -84,26 +86,18 @@ protected:
     // Changes the settings file that the next start reads, as the settings dialog would have saved it.
     void SaveSettings(const std::function<void(TAppSettings&)>& AChange) const
     {
-        TAppSettings oSettings(false);
-        oSettings.SetFileName(SettingsFile());
-        if (QFile::exists(SettingsFile()))
-            oSettings.Load();
-        AChange(oSettings);
-        oSettings.Save();
+        SaveSettingsFile(SettingsFile(), AChange);
     }
     // The controller search's time-out of a serial-number range question, for the next start, set to one
-    // that the device emulator meets on a machine loaded several times over with a ThreadSanitizer build:
-    // there the default of 60 ms ran out, and controllers were lost between scans or never found.
+    // that the device emulator meets on a loaded machine: with the default, controllers were lost between
+    // scans or never found.
     void SaveEmuScanRangeTimeOut() const
     {
         SaveSettings([](TAppSettings& s) {
             s.SetCtrSearchOptions(s.m_nCtrScanTO, s.m_nCtrScanTries, s.m_nCtrScanTries2, s.m_fExCtrScan,
-                                  s.m_nCtrScanPeriod, s.m_fReassignAddrs, s.m_fReassignAddr1, kEmuScanRangeTO);
+                                  s.m_nCtrScanPeriod, s.m_fReassignAddrs, s.m_fReassignAddr1, kEmuScanRangeTimeOutMs);
         });
     }
-
-    // Waited out by silence and by the garbled answer of several controllers at once, so no longer than needed.
-    static constexpr int32_t kEmuScanRangeTO = 450;
 
     // Start-up as the program block runs it ("-n": no single-instance check against other tests).
     void Start()

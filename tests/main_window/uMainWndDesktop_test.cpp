@@ -6,6 +6,7 @@
 // snaps to a screen edge.
 
 #include "support/EmuProcess.h"
+#include "support/SavedSettings.h"
 #include "support/gui/GuiWait.h"
 #include "support/gui/XvfbDisplay.h"
 
@@ -164,21 +165,17 @@ protected:
         return QImage(sFile);
     }
 
-    void WriteTraySettings()
+    void WriteTraySettings() const
     {
-        TAppSettings settings(false);
-        settings.SetFileName(Path("config/Tamberlyn/Brelvapp/Brelvapp.json"));
-        settings.SetTrayIcon(true, false);
-        settings.Save();
+        SaveSettingsFile(SettingsFile(), [](TAppSettings& s) { s.SetTrayIcon(true, false); });
     }
 
-    void WriteSnapSettings()
+    void WriteSnapSettings() const
     {
-        TAppSettings settings(false);
-        settings.SetFileName(Path("config/Tamberlyn/Brelvapp/Brelvapp.json"));
-        settings.SetSnapToEdges(true);
-        settings.Save();
+        SaveSettingsFile(SettingsFile(), [](TAppSettings& s) { s.SetSnapToEdges(true); });
     }
+
+    QString SettingsFile() const { return Path("config/Tamberlyn/Brelvapp/Brelvapp.json"); }
 
     // The visible windows whose name matches ARegex.
     QStringList VisibleWindowsNamed(const QString& ARegex) const

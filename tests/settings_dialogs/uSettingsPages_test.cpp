@@ -643,8 +643,12 @@ TEST_F(SettingsPagesWnd, APasswordAppliedIsInTheKeyringNotInTheSettingsFileNorTh
         return;
     }
 
+    // The program's keyring store, but waiting for the daemon as long as the tests wait for any other
+    // process: started just before, it missed the store's 5 s on a loaded machine, and the password
+    // went to the settings file instead. Static: the settings are saved again when the window closes.
+    static TKeychainSecretStore s_oKeyring(QStringLiteral("Brelvapp"), kWaitBudgetMs);
+    SetSecretStore(&s_oKeyring);
     StartAndOpen();
-    SetSecretStore(nullptr);
     g_pAppSettings->m_fDebugLog = true;
     g_pAppSettings->m_nDLogLevel = TLogLevel::llVerbose;
     g_pApp->UpdateDebugLog();
@@ -667,7 +671,7 @@ TEST_F(SettingsPagesWnd, APasswordAppliedIsInTheKeyringNotInTheSettingsFileNorTh
     EXPECT_FALSE(text.contains("\"password\"")) << text.constData();
     EXPECT_FALSE(text.contains(secret.toUtf8()));
     QString stored;
-    TKeychainSecretStore store(QStringLiteral("Brelvapp"));
+    TKeychainSecretStore store(QStringLiteral("Brelvapp"), kWaitBudgetMs);
     ASSERT_EQ(store.Read(EMailPasswordSecretKey(SettingsFile()), stored), TSecretResult::srOk);
     EXPECT_EQ(stored, secret);
 

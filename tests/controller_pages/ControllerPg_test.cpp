@@ -65,6 +65,7 @@ protected:
     TCtrInfo* StartWithEmulator(const QStringList& AArgs)
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs)) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         for (int i : {0, 4, 6})
             TfmControllerPg::SetSubPageMaker(

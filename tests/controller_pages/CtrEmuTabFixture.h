@@ -42,6 +42,7 @@ protected:
         const QStringList aCtr{QStringLiteral("--model-code"), QString::number(AModelCode), QStringLiteral("--bank-size"),
                                QString::number(ABankSize)};
         EXPECT_TRUE(m_oEmu.Start(AFamily, AArgs + aCtr)) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), ABankSize, AModelCode);
     }

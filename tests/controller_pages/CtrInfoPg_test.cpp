@@ -61,7 +61,9 @@ TEST_F(CtrInfoPgTest, TheFactsAndTheStatusAsANewUserSeesThem)
     EXPECT_EQ(page->InfoValue(TCtrInfoRow::rowSn), QString::number(0x1234));
     EXPECT_EQ(page->InfoValue(TCtrInfoRow::rowAddress), QStringLiteral("3"));
     EXPECT_EQ(page->InfoValue(TCtrInfoRow::rowBanks), QStringLiteral("2"));
-    EXPECT_EQ(page->InfoValue(TCtrInfoRow::rowConnectStatus), QStringLiteral("Connected"));
+    // The row follows the controller's notice, which can reach the window after the connection is seen.
+    EXPECT_TRUE(WaitIdle([&] { return page->InfoValue(TCtrInfoRow::rowConnectStatus) == QStringLiteral("Connected"); }))
+        << page->InfoValue(TCtrInfoRow::rowConnectStatus).toStdString();
     EXPECT_EQ(page->InfoValue(TCtrInfoRow::rowPort), m_oEmu.Endpoint());
     EXPECT_FALSE(page->stCtrFlags->text().isEmpty());
     EXPECT_FALSE(page->grCtrStatus->isHidden());

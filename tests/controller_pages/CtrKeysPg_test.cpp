@@ -80,6 +80,7 @@ protected:
             << m_oEmu.Error().toStdString();
         InstallAppMsgBoxUi();
         SetShowUnanswered(false);
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         m_pForm->resize(1000, 600);
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 16384, AModelCode);
@@ -208,7 +209,9 @@ TEST_F(CtrKeysPgTest, TwoThousandKeysWrittenReadBackAndOnlyWhatChangedTravels)
     const qsizetype nReads = KeyReads();
     Action(K::maCtrReadChanges)->trigger();
     EXPECT_EQ(m_pTab->Work().CmdCount(), 0);
-    WaitIdle([] { return false; });
+    // A read would have started at once; a moment of the event loop lets anything queued reach the emulator
+    // (waiting out the whole wait budget here held a loaded machine's shard for two minutes).
+    QTest::qWait(500);
     EXPECT_EQ(KeyReads(), nReads);
 
     // One key changes: its row turns bold, and "Write changed" sends its cell alone.

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kLong = 60000;
-
 const QStringList kFiveCtrs{QStringLiteral("--address"),    QStringLiteral("3"),      QStringLiteral("--serial"),
                             QStringLiteral("4097"),         QStringLiteral("--ctr"),  QStringLiteral("7:0x1002"),
                             QStringLiteral("--ctr"),        QStringLiteral("12:0x2003"), QStringLiteral("--ctr"),
@@ -48,6 +46,10 @@ protected:
     void SetUp() override
     {
         MainWndFixture::SetUp();
+        // Five controllers behind one converter are found in one scan, and a controller missed by a range
+        // question is lost until the next: the status bar shows messages of controllers lost and found
+        // instead of the scan.
+        SaveEmuScanRangeTimeOut();
         TfmMain::SetPageMaker(TDocTabType::DocTabController, [](IPageHost& AHost) { return new TCtrPageDouble(AHost); });
         TCtrPageDouble::s_nConnects = 0;
     }
@@ -93,14 +95,12 @@ protected:
         EXPECT_EQ(pPortI->m_pCvtInfo->m_nSn, 12345);
         EXPECT_TRUE(pPortI->m_pCvtInfo->Activated());
         EXPECT_GE(m_pPage->DevViewData().FindCvt(pPortI->m_pCvtInfo), 0);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                int nPresent = 0;
-                for (const auto& p : pPortI->m_oCtrs)
-                    nPresent += p->IsPresent() ? 1 : 0;
-                return nPresent == 5;
-            },
-            kLong));
+        ASSERT_TRUE(WaitFor([&] {
+            int nPresent = 0;
+            for (const auto& p : pPortI->m_oCtrs)
+                nPresent += p->IsPresent() ? 1 : 0;
+            return nPresent == 5;
+        }));
         EXPECT_EQ(m_pPage->CtrViewData().GetCount(), 5);
     }
     TCtrInfo* CtrAt(TCvtPortInfo* APortI, int32_t AAddress) const
@@ -144,14 +144,12 @@ protected:
     bool RunAutoExit(const QStringList& AArgs, const std::function<void()>& AWhileWaiting = {})
     {
         bool fExitAsked = false;
-        WhenModalShown(
-            [&](QWidget* AModal) {
-                auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
-                ASSERT_NE(pExit, nullptr);
-                fExitAsked = true;
-                pExit->btnCancel->click();
-            },
-            kLong);
+        WhenModalShown([&](QWidget* AModal) {
+            auto* pExit = qobject_cast<TfmAutoExitDlg*>(AModal);
+            ASSERT_NE(pExit, nullptr);
+            fExitAsked = true;
+            pExit->btnCancel->click();
+        });
         Restart(AArgs);
         return WaitIdle([&] {
             if (AWhileWaiting)
@@ -208,15 +206,16 @@ TEST_F(ConnectPgDevices, TheControllerSearchShowsItsProgressInTheStatusBar)
     ASSERT_NE(pBar, nullptr);
     const QString sScanning = QStringLiteral("Scanning of controlers");
     float nFirst = -1.0f;
+    // The page's own status read while the bar shows it: the bar can show a scan that has just ended.
+    TDocStatusInfo rInfo;
     ASSERT_TRUE(WaitIdle([&] {
-        if (pBar->Text() != sScanning || pBar->Progress() < 0.0f)
+        if (pBar->Text() != sScanning || pBar->Progress() < 0.0f || !m_pPage->GetStatusInfo(rInfo))
             return false;
         nFirst = pBar->Progress();
         return true;
     })) << pBar->Text().toStdString();
     EXPECT_LE(nFirst, 1.0f);
-    TDocStatusInfo rInfo;
-    ASSERT_TRUE(m_pPage->GetStatusInfo(rInfo));
+    EXPECT_EQ(rInfo.pStatus, sScanning);
     EXPECT_GT(rInfo.nTotal, 0);
     KeepScreenshot(m_pForm.get(), QStringLiteral("connection-page-scan-progress"));
     // The bar follows the search as it moves on through the addresses.
@@ -323,7 +322,6 @@ protected:
     void SetUp() override
     {
         ConnectPgDevices::SetUp();
-        SaveEmuScanRangeTimeOut();
         if (RealPage())
             TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
     }

@@ -140,8 +140,7 @@ protected:
     }
 
     // Restarts with AArgs; true once the window asked to exit (the question is cancelled).
-    // AWhileWaiting runs at every turn of the wait.
-    bool RunAutoExit(const QStringList& AArgs, const std::function<void()>& AWhileWaiting = {})
+    bool RunAutoExit(const QStringList& AArgs)
     {
         bool fExitAsked = false;
         WhenModalShown([&](QWidget* AModal) {
@@ -151,11 +150,7 @@ protected:
             pExit->btnCancel->click();
         });
         Restart(AArgs);
-        return WaitIdle([&] {
-            if (AWhileWaiting)
-                AWhileWaiting();
-            return fExitAsked;
-        });
+        return WaitIdle([&] { return fExitAsked; });
     }
 
     TEmuProcess m_oEmu;
@@ -378,22 +373,19 @@ TEST_P(ConnectPgAutoUpload, AControllerWhoseLogLagsIsUploadedClosedAndTheWindowE
 TEST_P(ConnectPgAutoUpload, WithTheEmulatorStoppedWhileTheTabWorksTheFailureIsCountedAndTheWindowExits)
 {
     if (!RealPage())
-        GTEST_SKIP() << "the stand-in reads no events: its connect may end before the emulator stops";
-    // A long way to upload (2,000 events of a ring of 2,048), so that the emulator stops before its end.
+        GTEST_SKIP() << "the stand-in reads no events, so the line never goes down";
+    // A long way to upload (2,000 events of a ring of 2,048); the emulator ends at its third read of the
+    // ring, in the middle of the upload (stopped by the test once the tab showed, it was outrun by the
+    // upload on a loaded machine).
     TCtrInfo* pCtrI =
         PrepareLaggingCtr({QStringLiteral("--bank-size"), QStringLiteral("16384"), QStringLiteral("--events"),
-                           QStringLiteral("2000"), QStringLiteral("--events-at"), QStringLiteral("125")});
+                           QStringLiteral("2000"), QStringLiteral("--events-at"), QStringLiteral("125"),
+                           QStringLiteral("--cut-after-event-reads"), QStringLiteral("2")});
     ASSERT_NE(pCtrI, nullptr);
     pCtrI->SetEvLogIdx(125);
     const uint32_t nId = pCtrI->Id();
-    bool fStopped = false;
-    ASSERT_TRUE(RunAutoExit(AutoExitArgs(nId), [&] {
-        if (!fStopped && g_pDbDoc != nullptr && m_pForm->FindCtrTab(g_pDbDoc->GetCtrInfo(nId)) >= 0) {
-            m_oEmu.Stop();
-            fStopped = true;
-        }
-    })) << Counts().toStdString();
-    EXPECT_TRUE(fStopped) << "the tab opened";
+    ASSERT_TRUE(RunAutoExit(AutoExitArgs(nId))) << Counts().toStdString();
+    EXPECT_TRUE(m_oEmu.Log().contains(QStringLiteral("line cut after event read"))) << "the tab read events";
     EXPECT_TRUE(Counts().contains(QStringLiteral("(0 in progress, 0 in queue, 1 errors)"))) << Counts().toStdString();
     EXPECT_TRUE(g_pDbDoc->GetCtrInfo(nId)->HasState(TCtrIStateFlag::ctrisUploadDone));
 }

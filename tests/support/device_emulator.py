@@ -49,7 +49,8 @@ Controller data: --events N records N events in the ring from ring index --event
 event pointers start there, so all N are unread; they may run round the ring's end);
 --event-period MS records one more every MS milliseconds, moving the write pointer;
 --cut-after-writes N stores the key-bank write after the Nth and then ends without answering it,
-as a line cut in the middle of a write; --ignore-bank-writes answers key-bank writes without
+as a line cut in the middle of a write; --cut-after-event-reads N likewise ends at the read of the
+event ring after the Nth, as a line cut in the middle of an event upload; --ignore-bank-writes answers key-bank writes without
 storing them; --keys N starts with N keys in each key bank. When it ends it logs the bytes the line carried: "line bytes in N out M".
 
 More controllers: --ctr ADDR:SERIAL[:MODEL] (repeatable) puts another controller on the bus. Each
@@ -163,6 +164,7 @@ class Controller:
         self.hidden = False  # behind a Vosk concentrator: silent to range questions
         self.two_banks = False
         self.bank_writes = 0  # memory writes into the key banks, for --cut-after-writes
+        self.event_reads = 0  # reads of the event ring, for --cut-after-event-reads
         self.fire_params = bytes([0x03, 60])  # source flags, limit temperature
         self.security_params = bytes([0x01, 10])  # source flags, alarm time
         self.flasher = None  # boot mode and firmware received (emulator_firmware.CtrFlasher)
@@ -335,6 +337,13 @@ class Converter:
                 return b"", True
             bank, area, length = data[0], data[1], data[2]
             offset = data[3] * 256 + data[4]
+            if area == AREA_BANK and bank == 2:
+                self.ctr.event_reads += 1
+                cut = getattr(self.options, "cut_after_event_reads", -1)
+                if 0 <= cut < self.ctr.event_reads:
+                    # The line goes down before the answer.
+                    log("line cut after event read", self.ctr.event_reads - 1)
+                    os._exit(0)
             read = self.ctr.read(bank, area, offset, length)
             return (read, False) if read is not None else (b"", True)
         if cmd in (3, 5):
@@ -1021,6 +1030,8 @@ def main():
     emulator_firmware.add_arguments(parser)
     parser.add_argument("--cut-after-writes", type=int, default=-1, metavar="N",
                         help="after N answered key-bank writes, take the next one and end without answering")
+    parser.add_argument("--cut-after-event-reads", type=int, default=-1, metavar="N",
+                        help="after N answered reads of the event ring, take the next one and end without answering")
     parser.add_argument("--ignore-bank-writes", action="store_true",
                         help="answer key-bank writes without storing them")
     parser.add_argument("--keys", type=int, default=0, metavar="N",

@@ -8,11 +8,11 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uException.h"
 #include "platform/uSecretStore.h"
+#include "support/SystemPython.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -109,8 +109,8 @@ TEST_F(AppSettingsFile, EveryFieldOfEveryAreaComesBackAsWritten)
 
 TEST_F(AppSettingsFile, WrittenTextIsValidJsonForOtherReadersPrettyOrCompact)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
+    const QString python = SystemPython();
+    if (!SystemPythonInstalled())
         GTEST_SKIP() << "python3 is not installed";
     TAppSettings s(false);
     FillNonDefaults(s);

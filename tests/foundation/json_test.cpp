@@ -1,10 +1,10 @@
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
+#include "support/SystemPython.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -461,8 +461,8 @@ TEST_F(JsonFile, SavesExactBytesWithoutBom)
 
 TEST_F(JsonFile, AnotherReaderAcceptsTheText)
 {
-    const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty())
+    const QString python = SystemPython();
+    if (!SystemPythonInstalled())
         GTEST_SKIP() << "python3 not installed";
     TJSONValue obj;
     JsonAddStr(obj, "s", QString("a\\b\tc\"d") + QChar(1) + QChar(0x263A));

@@ -1,12 +1,12 @@
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uTableExport.h"
+#include "support/SystemPython.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -384,8 +384,8 @@ TEST_F(CsvFiles, OpenInMissingFolderRaisesCreateError)
 
 TEST_F(CsvFiles, AnotherCsvReaderReadsTheExport)
 {
-    const QString sPython = QStandardPaths::findExecutable("python3");
-    if (sPython.isEmpty())
+    const QString sPython = SystemPython();
+    if (!SystemPythonInstalled())
         GTEST_SKIP() << "python3 is not installed";
     const QStringList values = {"plain", "semi;colon", "say \"hi\"", "two\r\nlines", u"\u0416\u00E9"_qs, ""};
     {

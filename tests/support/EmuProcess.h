@@ -4,6 +4,7 @@
 // posix_spawn, for the device and window tests and the benchmarks. Needs only QtCore and POSIX.
 
 #include "ChildProcess.h"
+#include "SystemPython.h"
 #include "WaitBudget.h"
 #ifdef BRELV_HAS_TEST_PATHS
 #include "TestPaths.h"
@@ -40,9 +41,7 @@ public:
         int aIn[2], aOut[2];
         if (pipe2(aIn, O_CLOEXEC) != 0 || pipe2(aOut, O_CLOEXEC) != 0)
             return Fail(QStringLiteral("pipe"));
-        // The system's Python by its path, as the loopback servers: a "python3" found first on PATH may
-        // be a version manager's shim, shell scripts that cost ten times the interpreter's own start.
-        m_nPid = SpawnChild(QStringList{QStringLiteral("/usr/bin/python3"), AScript} + AArgs, aIn[0], aOut[1],
+        m_nPid = SpawnChild(QStringList{SystemPython(), AScript} + AArgs, aIn[0], aOut[1],
                             m_oDir.filePath(QStringLiteral("emulator.log")));
         ::close(aIn[0]);
         ::close(aOut[1]);

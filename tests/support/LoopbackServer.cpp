@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "ChildProcess.h"
+#include "SystemPython.h"
 #include "TestPaths.h"
 
 #include <QDeadlineTimer>
@@ -72,7 +73,7 @@ TLoopbackServer::TLoopbackServer(const QString& AScript, const QStringList& AArg
         ::close(aIn[1]);
         return;
     }
-    m_nPid = SpawnChild(QStringList{QStringLiteral("/usr/bin/python3"), TestSupportFile(AScript)} + AArgs, aIn[0],
+    m_nPid = SpawnChild(QStringList{SystemPython(), TestSupportFile(AScript)} + AArgs, aIn[0],
                         aOut[1], m_oDir.filePath(QStringLiteral("stderr.log")));
     ::close(aIn[0]);
     ::close(aOut[1]);

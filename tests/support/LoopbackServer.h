@@ -31,7 +31,7 @@ bool PollUntil(const std::function<bool()>& APred, int ASeconds = 20);
 // One JSON object per line of a log file the scripts append to.
 std::vector<QJsonObject> ReadJsonLines(const QString& AFileName);
 
-// A script of tests/support run with /usr/bin/python3 that prints "PORT <n>" once it listens and
+// A script of tests/support run with the system's Python that prints "PORT <n>" once it listens and
 // runs until its input closes. Ended (and waited for) with the object. Started with posix_spawn:
 // QProcess starts children in a way that leaves ThreadSanitizer blind to the starting thread's
 // later locks, so every lock the test thread takes afterwards would look absent and the queues it

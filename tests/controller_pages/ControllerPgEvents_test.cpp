@@ -52,6 +52,7 @@ protected:
     TCtrInfo* StartWithEmulator(const QStringList& AArgs)
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs)) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         return NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);
     }

@@ -63,6 +63,7 @@ protected:
     TfmCtrEventLogPg* OpenLogPage()
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), kEventEvery200Ms)) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         g_pAppSettings->m_nSaveParams.Include(THistoryFlag::hfEventLogView);
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);

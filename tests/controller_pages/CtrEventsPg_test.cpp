@@ -64,6 +64,7 @@ protected:
     TfmCtrEventsPg* OpenEventsPage(const QStringList& AArgs = kRingOf1000Unread)
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), AArgs)) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         m_pCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint(), 8192);
         m_pForm->resize(1000, 600);

@@ -41,6 +41,7 @@ protected:
     TfmControllerPg* OpenEmulatorTab(TCtrInfo*& VCtrI)
     {
         EXPECT_TRUE(m_oEmu.Start(QStringLiteral("portan"), {})) << m_oEmu.Error().toStdString();
+        SaveEmuScanRangeTimeOut();
         StartAndOpen();
         VCtrI = NewEmulatorCtrRecord(*g_pDbDoc, m_oEmu.Endpoint());
         m_pForm->ConnectPage()->DevWork().OpenCtr(VCtrI, false, true, false);

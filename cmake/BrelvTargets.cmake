@@ -13,11 +13,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 target_compile_definitions(brelv_options INTERFACE QT_NO_KEYWORDS)
 
-# brelv_subsystem(<folder> [LINK <targets>...])
-# Builds every .cpp of src/<folder> into the static library brelv_<folder>; a folder that has no
-# sources yet becomes an interface library so that dependants still configure.
+# brelv_subsystem(<folder> [TYPE <type>] [LINK <targets>...])
+# Builds every .cpp of src/<folder> into the library brelv_<folder>, static unless TYPE names another
+# kind; a folder that has no sources yet becomes an interface library so that dependants still configure.
 function(brelv_subsystem folder)
-    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "TYPE" "LINK" ${ARGN})
+    if(NOT ARG_TYPE)
+        set(ARG_TYPE STATIC)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
@@ -25,7 +28,7 @@ function(brelv_subsystem folder)
     set(target brelv_${folder})
     list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
     if(sources)
-        add_library(${target} STATIC ${sources})
+        add_library(${target} ${ARG_TYPE} ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC brelv_options ${ARG_LINK})
         # Batches of sources compiled as one: Qt's headers are read once per batch, not per file.

@@ -1,5 +1,6 @@
 // The application object's running commands, program messages and progress dialog.
 
+#include "app/AppObserver.h"
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 
@@ -37,12 +38,6 @@ public:
     bool* m_pFreed;
     bool m_fBreakAsked = false;
     int m_nBreaks = 0;
-};
-
-struct TAppObserver
-{
-    std::vector<TApp::TAppUFlags> aCalls;
-    void OnApp(TSimpleNotifier* ASender) { aCalls.push_back(static_cast<TApp*>(ASender)->m_nU); }
 };
 
 class AppCmdsFixture : public ::testing::Test

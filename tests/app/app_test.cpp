@@ -1,6 +1,7 @@
 // The application object's shared services: its update bracket, folders, CSV separator, texts and the
 // newest supplied firmware versions.
 
+#include "app/AppObserver.h"
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TAppObserver
-{
-    std::vector<TApp::TAppUFlags> aCalls;
-    void OnApp(TSimpleNotifier* ASender) { aCalls.push_back(static_cast<TApp*>(ASender)->m_nU); }
-};
 
 class AppFixture : public ::testing::Test
 {

@@ -6,13 +6,9 @@
 #include "foundation/uDateTime.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesFacPeople.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -12,13 +12,9 @@
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacPeople.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -38,7 +38,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 
 const QStringList kEventEvery200Ms{QStringLiteral("--bank-size"), QStringLiteral("8192"),
                                    QStringLiteral("--event-period"), QStringLiteral("200")};
@@ -111,7 +111,7 @@ TEST_F(CtrEventLogPg, TheCurrentLogGrowsArchivesAreShownAndTheChoiceIsKept)
     ASSERT_TRUE(WaitIdle([&] { return pPage->LogViewData().GetCount() >= 3; })) << m_oEmu.Log().toStdString();
     const int nFirst = pPage->LogViewData().GetCount();
     ASSERT_TRUE(WaitIdle([&] { return pPage->LogViewData().GetCount() > nFirst; })) << "as they arrive";
-    const QString sFirst = pPage->LogViewData().Item(0).m_aText[size_t(C::EventsColEvent)];
+    const QString sFirst = pPage->LogViewData().Item(0).m_aText[size_t(EvCol::EventsColEvent)];
     EXPECT_FALSE(sFirst.isEmpty()) << "a logged event has its text";
     KeepScreenshot(m_pForm.get(), QStringLiteral("controller_event_log"));
 
@@ -136,8 +136,8 @@ TEST_F(CtrEventLogPg, TheCurrentLogGrowsArchivesAreShownAndTheChoiceIsKept)
     pPage->LogShowChosen(kLogShowFirstArchive);
     EXPECT_EQ(pPage->panTitle->text(), DateToStr(dtDay));
     ASSERT_EQ(pPage->LogViewData().GetCount(), 3);
-    EXPECT_EQ(pPage->LogViewData().Item(2).m_aText[size_t(C::EventsColIdx)], QStringLiteral("502"));
-    EXPECT_EQ(pPage->LogViewData().Item(0).m_aText[size_t(C::EventsColEvent)], QStringLiteral("Restart controller"));
+    EXPECT_EQ(pPage->LogViewData().Item(2).m_aText[size_t(EvCol::EventsColIdx)], QStringLiteral("502"));
+    EXPECT_EQ(pPage->LogViewData().Item(0).m_aText[size_t(EvCol::EventsColEvent)], QStringLiteral("Restart controller"));
     EXPECT_EQ(m_pCtrI->m_dtEvLogShow, dtDay);
 
     // The tab opens again on the archive, then back to the current log.
@@ -171,10 +171,10 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
     m_pTab->DoCtrDisconnect();
 
     // The user hides the Direct column and drags "Event" to the front.
-    g_pAppSettings->m_aTables[TMyTableId::mtiEvLog].m_aColumns[size_t(C::EventsColDirect) - 1].SetVisible(false);
+    g_pAppSettings->m_aTables[TMyTableId::mtiEvLog].m_aColumns[size_t(EvCol::EventsColDirect) - 1].SetVisible(false);
     pPage->LogViewData().UpdateColumnState(pPage->List(), false);
     pPage->List()->header()->moveSection(
-        pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(C::EventsColEvent))), 0);
+        pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(EvCol::EventsColEvent))), 0);
     const int nRows = pPage->LogViewData().GetCount();
     QTemporaryDir dir;
     const QString sXlsx = dir.filePath(QStringLiteral("log.xlsx")), sOds = dir.filePath(QStringLiteral("log_ods.ods"));
@@ -191,9 +191,9 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
         EXPECT_EQ(rows[0], (QStringList{"Event", "#", "Date", "Key", "Employee"}));
         for (int r = 0; r < nRows; ++r) {
             const TCtrEventViewItem& item = pPage->LogViewData().Item(r);
-            EXPECT_EQ(rows[r + 1][0], item.m_aText[size_t(C::EventsColEvent)]) << r;
-            EXPECT_EQ(rows[r + 1][1], item.m_aText[size_t(C::EventsColIdx)]) << r;
-            EXPECT_EQ(rows[r + 1][3], item.m_aText[size_t(C::EventsColKeyNumber)]) << r;
+            EXPECT_EQ(rows[r + 1][0], item.m_aText[size_t(EvCol::EventsColEvent)]) << r;
+            EXPECT_EQ(rows[r + 1][1], item.m_aText[size_t(EvCol::EventsColIdx)]) << r;
+            EXPECT_EQ(rows[r + 1][3], item.m_aText[size_t(EvCol::EventsColKeyNumber)]) << r;
         }
     }
 

@@ -34,7 +34,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 
 const QStringList kRingOf1000Unread{QStringLiteral("--bank-size"), QStringLiteral("8192"),
                                     QStringLiteral("--events"),    QStringLiteral("1000"),
@@ -143,7 +143,7 @@ TEST_F(CtrEventsPg, ReadAllMarksTheIndexesAndReadNewReadsTheUnreadEvents)
     EXPECT_EQ(RowBrush(pPage, 24), QColor(192, 255, 192));
     EXPECT_FALSE(RowBrush(pPage, 1).isValid());
     TCtrEventViewData& vd = pPage->EventViewData();
-    EXPECT_EQ(pPage->EventViewData().Item(24).m_aText[size_t(C::EventsColEvent)],
+    EXPECT_EQ(pPage->EventViewData().Item(24).m_aText[size_t(EvCol::EventsColEvent)],
               QStringLiteral("The key is found, the door is open"))
         << "slot 0 holds the first event, a key opening";
     EXPECT_EQ(pPage->actEventsReadNew->text(), QStringLiteral("Read new (1000)")) << "reading all moves nothing";
@@ -202,7 +202,7 @@ TEST_F(CtrEventsPg, TheEventFilterAndADateSearch)
     int nSameDate = 0;
     for (int r = 0; r < vd.GetCount(); ++r)
         nSameDate += GetSearchDateText(vd.GetEventInfo(r).m_dtDateTime) == sDate ? 1 : 0;
-    for (C col : {C::EventsColDate, C::EventsColUndef}) {
+    for (EvCol col : {EvCol::EventsColDate, EvCol::EventsColUndef}) {
         vd.SetSearchColId(col);
         vd.SetSearchText(sDate);
         ASSERT_EQ(vd.GetCount(), nSameDate) << int(col);
@@ -222,11 +222,11 @@ TEST_F(CtrEventsPg, WorkbookExportsCarryTheShownColumnsAndTheColouredRows)
     ASSERT_TRUE(ReadAllAndWait(pPage, 1024));
     // The user hides the Direct column and drags "Event" to the front.
     TMyTableSettings& rTable = g_pAppSettings->m_aTables[TMyTableId::mtiEvents];
-    rTable.m_aColumns[size_t(C::EventsColDirect) - 1].SetVisible(false);
+    rTable.m_aColumns[size_t(EvCol::EventsColDirect) - 1].SetVisible(false);
     pPage->EventViewData().UpdateColumnState(pPage->List(), false);
     ASSERT_EQ(pPage->List()->ColumnCount(), 5);
     pPage->List()->header()->moveSection(
-        pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(C::EventsColEvent))), 0);
+        pPage->List()->header()->visualIndex(FindColumnByTag(pPage->List(), int(EvCol::EventsColEvent))), 0);
     QTemporaryDir dir;
     const QString sXlsx = dir.filePath(QStringLiteral("events.xlsx")),
                   sOds = dir.filePath(QStringLiteral("events_ods.ods"));
@@ -252,7 +252,7 @@ TEST_F(CtrEventsPg, WorkbookExportsCarryTheShownColumnsAndTheColouredRows)
         EXPECT_EQ(rows[1][1], QStringLiteral("1000"));
         EXPECT_EQ(rows[25][1], QStringLiteral("0"));
         EXPECT_EQ(rows[25][0], QStringLiteral("The key is found, the door is open"));
-        EXPECT_EQ(rows[25][2], vd.Item(24).m_aText[size_t(C::EventsColDate)]);
+        EXPECT_EQ(rows[25][2], vd.Item(24).m_aText[size_t(EvCol::EventsColDate)]);
         EXPECT_EQ(rows[26][0], QStringLiteral("Passage was"));
 
         // The table rows as LibreOffice shows them in HTML: the cells' background colours.

@@ -33,7 +33,7 @@
 namespace {
 
 using IK = TCtrKeyImportKind;
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 
 class CtrKeysImportPg : public CtrKeysPgFixture
 {
@@ -59,7 +59,7 @@ TEST_F(CtrKeysImportPg, KeysExportedByAnotherControllerComeInAsTheSameKeys)
 {
     TfmCtrKeysPg* page = StartOnKeys();
     ASSERT_NE(page, nullptr);
-    const std::vector<C> aCols{C::ckciNumber, C::ckciBlocked, C::ckciAccess};
+    const std::vector<KeyCol> aCols{KeyCol::ckciNumber, KeyCol::ckciBlocked, KeyCol::ckciAccess};
     m_pOther->OpenCardsDump();
     SetKeys(m_pOther, {0x0A1B2C01, 0x0A1B2C02, 0x0A1B2C03});
     const std::set<uint64_t> aTheirs = Numbers(m_pOther);

@@ -50,7 +50,7 @@
 
 namespace {
 
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 using K = TMyActionKind;
 
 class CtrKeysPgTest : public MainWndFixture
@@ -299,19 +299,19 @@ TEST_F(CtrKeysPgTest, BankTabsAndCtrlAMarksEveryListedKeyForItsBank)
     EXPECT_EQ(list->GetItemCount(), 2);
     Action(K::maSelectAll)->trigger();
     EXPECT_EQ(marks(), (std::vector<uint32_t>{dkmSelectedOut, dkmSelectedOut, 0, 0, 0}));
-    const auto available = [](C ACol) {
+    const auto available = [](KeyCol ACol) {
         return g_pAppSettings->m_aTables[TMyTableId::mtiCtrKeys].m_aColumns[size_t(ACol) - 1].GetAvailable();
     };
-    EXPECT_TRUE(available(C::ckciCellOut));
-    EXPECT_FALSE(available(C::ckciCell)) << "the entry bank's cell is not the exit tab's";
+    EXPECT_TRUE(available(KeyCol::ckciCellOut));
+    EXPECT_FALSE(available(KeyCol::ckciCell)) << "the entry bank's cell is not the exit tab's";
 
     // The controller turns joined: the exit tabs go and both banks show.
     m_pCtrI->SetDeviceInfo(3, {TCtrFlag::ctrfTwoBanks, TCtrFlag::ctrfJoin}, 0, 0, m_pCtrI->m_nBankSize,
                            TPassPointType::pptUndef, TCtrMode::cmNormal, nullptr);
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_EQ(page->KeyViewData().Bank(), -1);
-    EXPECT_FALSE(available(C::ckciCellOut));
-    EXPECT_TRUE(available(C::ckciBank));
+    EXPECT_FALSE(available(KeyCol::ckciCellOut));
+    EXPECT_TRUE(available(KeyCol::ckciBank));
 }
 
 TEST_F(CtrKeysPgTest, DroppedCsvFilesReplaceTheKeysAndWithShiftAddToThem)
@@ -319,7 +319,7 @@ TEST_F(CtrKeysPgTest, DroppedCsvFilesReplaceTheKeysAndWithShiftAddToThem)
     TfmCtrKeysPg* page = StartOnKeys({});
     ASSERT_NE(page, nullptr);
     QTemporaryDir files;
-    const std::vector<C> aCols{C::ckciNumber, C::ckciAccess};
+    const std::vector<KeyCol> aCols{KeyCol::ckciNumber, KeyCol::ckciAccess};
     const auto exported = [&](const QString& AName, std::initializer_list<uint64_t> ANums) {
         m_pCtrI->ClearKeys();
         for (uint64_t n : ANums)
@@ -371,14 +371,14 @@ TEST_F(CtrKeysPgTest, HeaderSortsTheKeyListButNotTheCellsAndSearchPanelsStayEqua
     // Header clicks: ascending, then descending.
     int nKeyCol = -1;
     for (int n = 0; n < list->ColumnCount(); ++n)
-        if (list->Column(list->GetColumnOrder(n)).m_nTag == int(C::ckciNumber))
+        if (list->Column(list->GetColumnOrder(n)).m_nTag == int(KeyCol::ckciNumber))
             nKeyCol = n;
     ASSERT_GE(nKeyCol, 0);
     ASSERT_TRUE(list->OnColumnClick);
     list->OnColumnClick(list, nKeyCol);
-    EXPECT_EQ(m_pCtrI->m_oCardsDump->m_nKeySort, int(C::ckciNumber));
+    EXPECT_EQ(m_pCtrI->m_oCardsDump->m_nKeySort, int(KeyCol::ckciNumber));
     list->OnColumnClick(list, nKeyCol);
-    EXPECT_EQ(m_pCtrI->m_oCardsDump->m_nKeySort, -int(C::ckciNumber));
+    EXPECT_EQ(m_pCtrI->m_oCardsDump->m_nKeySort, -int(KeyCol::ckciNumber));
     EXPECT_EQ(page->KeyViewData().GetKey(0)->m_rKeyNum.GetAsUInt64(), 0x1000u + 14);
     // The cell view takes header clicks away; the key list gives them back.
     Action(K::maKeyCells)->trigger();

@@ -36,7 +36,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 
 class CtrMonitorPg : public CtrMonitorFixture
 {
@@ -132,10 +132,10 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
         ASSERT_GE(nKey, 0);
         ASSERT_LT(nKey, 4);
         const TCtrEventViewItem& item = vd.Item(r);
-        EXPECT_EQ(item.m_aText[size_t(C::EventsColKeyNumber)], Num(pCtrI, nKey));
-        EXPECT_TRUE(item.m_aText[size_t(C::EventsColEmployee)].contains(QStringLiteral("Stone")))
-            << item.m_aText[size_t(C::EventsColEmployee)].toStdString();
-        EXPECT_EQ(item.m_aText[size_t(C::EventsColEvent)], QStringLiteral("The key is found, the door is open"));
+        EXPECT_EQ(item.m_aText[size_t(EvCol::EventsColKeyNumber)], Num(pCtrI, nKey));
+        EXPECT_TRUE(item.m_aText[size_t(EvCol::EventsColEmployee)].contains(QStringLiteral("Stone")))
+            << item.m_aText[size_t(EvCol::EventsColEmployee)].toStdString();
+        EXPECT_EQ(item.m_aText[size_t(EvCol::EventsColEvent)], QStringLiteral("The key is found, the door is open"));
     }
     EXPECT_GE(nKeyRows, 5);
 
@@ -155,7 +155,7 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     ASSERT_TRUE(m_oEmu.Command("mute"));
     ASSERT_TRUE(WaitIdle([&] { return AppEntries(pMon, TAppEventType::aeCtrConnectLost) == 1; }))
         << m_oEmu.Log().toStdString();
-    EXPECT_EQ(vd.Item(0).m_aText[size_t(C::EventsColEvent)],
+    EXPECT_EQ(vd.Item(0).m_aText[size_t(EvCol::EventsColEvent)],
               QStringLiteral("Communication with the controller is lost"));
     ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Lost")).size() == 1; }));
     EXPECT_EQ(Notifications(QStringLiteral("Lost"))[0], pCtrI->GetDisplayName() + QStringLiteral(" is gone"));
@@ -169,7 +169,7 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     pMon->UpdateView();
     bool fRestoredShown = false;
     for (int r = 0; r < vd.GetCount(); ++r)
-        fRestoredShown = fRestoredShown || vd.Item(r).m_aText[size_t(C::EventsColEvent)] ==
+        fRestoredShown = fRestoredShown || vd.Item(r).m_aText[size_t(EvCol::EventsColEvent)] ==
                                                QStringLiteral("Communication with the controller is restored");
     EXPECT_TRUE(fRestoredShown);
     EXPECT_EQ(AppEntries(pMon, TAppEventType::aeCtrConnectLost), 1);
@@ -252,7 +252,7 @@ TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)
             for (int c = 0; c < nCols; ++c) {
                 const int nTag = pMon->lvMonEvents->Column(c).m_nTag;
                 const QString sWant =
-                    nTag == int(C::EventsColEvent) ? item.ExportEventText() : item.m_aText[size_t(nTag)];
+                    nTag == int(EvCol::EventsColEvent) ? item.ExportEventText() : item.m_aText[size_t(nTag)];
                 EXPECT_EQ(rows[r + 1][c], sWant) << "row " << r << " column " << nTag;
             }
         }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 using T = TCtrEventType;
 
 TEvLogParsOrder EveryColumnOrder()
@@ -86,7 +86,7 @@ protected:
         Attach(*m_pVD, {});
         m_pVD->UpdateColumnState(m_pList.get(), false);
     }
-    QString Cell(int ARow, C ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
+    QString Cell(int ARow, EvCol ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
     std::vector<int32_t> Rows()
     {
         std::vector<int32_t> a;
@@ -94,7 +94,7 @@ protected:
             a.push_back(m_pVD->GetEventIdx(r));
         return a;
     }
-    void Search(const QString& AText, C ACol)
+    void Search(const QString& AText, EvCol ACol)
     {
         m_pVD->SetSearchColId(ACol);
         m_pVD->SetSearchText(AText);
@@ -133,17 +133,17 @@ TEST_F(CtrEvLogViewData, TheLogsOwnTexts)
     ASSERT_EQ(m_pVD->GetCount(), int(std::size(cases)));
     for (int r = 0; r < m_pVD->GetCount(); ++r) {
         SCOPED_TRACE(cases[r].cell);
-        EXPECT_EQ(Cell(r, C::EventsColEvent), QString::fromUtf8(cases[r].cell));
+        EXPECT_EQ(Cell(r, EvCol::EventsColEvent), QString::fromUtf8(cases[r].cell));
         EXPECT_EQ(TCtrEvLogViewData::GetEventText(cases[r].rec), QString::fromUtf8(cases[r].search));
-        EXPECT_EQ(Cell(r, C::EventsColIdx), QString::number(cases[r].rec.m_nEvPos));
-        EXPECT_EQ(Cell(r, C::EventsColKeyNumber), cases[r].rec.m_sKeyNum);
-        EXPECT_EQ(Cell(r, C::EventsColEmployee), cases[r].rec.m_sUserName);
-        EXPECT_EQ(Cell(r, C::EventsColDirect), QStringLiteral("In"));
+        EXPECT_EQ(Cell(r, EvCol::EventsColIdx), QString::number(cases[r].rec.m_nEvPos));
+        EXPECT_EQ(Cell(r, EvCol::EventsColKeyNumber), cases[r].rec.m_sKeyNum);
+        EXPECT_EQ(Cell(r, EvCol::EventsColEmployee), cases[r].rec.m_sUserName);
+        EXPECT_EQ(Cell(r, EvCol::EventsColDirect), QStringLiteral("In"));
     }
     EXPECT_EQ(m_pVD->Item(7).m_nImage, 0) << "a key opening at the entry";
     EXPECT_EQ(m_pList->FetchRow(7).ImageIndex, 0);
     // The Event column is searched in the detailed text.
-    Search(QStringLiteral("power on"), C::EventsColEvent);
+    Search(QStringLiteral("power on"), EvCol::EventsColEvent);
     EXPECT_EQ(Rows(), std::vector<int32_t>{4});
 }
 
@@ -153,9 +153,9 @@ TEST_F(CtrEvLogViewData, AMissingFlagsColumnCountsAsAllBitsSet)
           Rec(3, T::ceElectroState, 2, 0)},
          false);
     ASSERT_EQ(m_pVD->GetCount(), 4);
-    EXPECT_EQ(Cell(0, C::EventsColEvent), QStringLiteral("Fire mode state changed")) << "no Flags: the type's text";
-    EXPECT_EQ(Cell(1, C::EventsColEvent), QStringLiteral("Security mode state changed"));
-    EXPECT_EQ(Cell(2, C::EventsColEvent), QStringLiteral("Alarm is OFF on alarm input")) << "by the sub-type alone";
+    EXPECT_EQ(Cell(0, EvCol::EventsColEvent), QStringLiteral("Fire mode state changed")) << "no Flags: the type's text";
+    EXPECT_EQ(Cell(1, EvCol::EventsColEvent), QStringLiteral("Security mode state changed"));
+    EXPECT_EQ(Cell(2, EvCol::EventsColEvent), QStringLiteral("Alarm is OFF on alarm input")) << "by the sub-type alone";
     TEvLogRec rec;
     ASSERT_TRUE(m_pVD->GetEvent(0, rec));
     EXPECT_EQ(rec.m_nEvFlags, -1);
@@ -163,9 +163,9 @@ TEST_F(CtrEvLogViewData, AMissingFlagsColumnCountsAsAllBitsSet)
     ASSERT_TRUE(m_pVD->GetEvent(3, rec));
     EXPECT_EQ(TCtrEvLogViewData::GetEventText(rec), QStringLiteral("Electro Power on"));
     // Found by the flag's text, not by the shown one.
-    Search(QStringLiteral("mode is ON"), C::EventsColEvent);
+    Search(QStringLiteral("mode is ON"), EvCol::EventsColEvent);
     EXPECT_EQ(Rows(), std::vector<int32_t>{0});
-    Search(QStringLiteral("Security mode ON"), C::EventsColEvent);
+    Search(QStringLiteral("Security mode ON"), EvCol::EventsColEvent);
     EXPECT_EQ(Rows(), std::vector<int32_t>{1});
 }
 
@@ -186,23 +186,23 @@ TEST_F(CtrEvLogViewData, FilterSearchAndHiddenColumns)
 
     // The date as the table shows it.
     const QString sDate = DateTimeToStr(recs[3].m_dtDate);
-    Search(sDate, C::EventsColDate);
+    Search(sDate, EvCol::EventsColDate);
     EXPECT_EQ(Rows(), std::vector<int32_t>{3});
-    Search(QStringLiteral("1007"), C::EventsColUndef);
+    Search(QStringLiteral("1007"), EvCol::EventsColUndef);
     EXPECT_EQ(Rows(), std::vector<int32_t>{7}) << "by the position";
-    Search(QStringLiteral("holder r"), C::EventsColEmployee);
+    Search(QStringLiteral("holder r"), EvCol::EventsColEmployee);
     EXPECT_EQ(Rows(), std::vector<int32_t>{5});
 
     // With "#" hidden the other columns stay filled and the position is no longer searched.
-    ShowColumn(TMyTableId::mtiEvLog, int(C::EventsColIdx), false);
+    ShowColumn(TMyTableId::mtiEvLog, int(EvCol::EventsColIdx), false);
     m_pVD->UpdateColumnState(m_pList.get(), false);
-    Search(QStringLiteral("1007"), C::EventsColUndef);
+    Search(QStringLiteral("1007"), EvCol::EventsColUndef);
     EXPECT_TRUE(Rows().empty());
-    Search(QString(), C::EventsColUndef);
+    Search(QString(), EvCol::EventsColUndef);
     ASSERT_EQ(m_pVD->GetCount(), 10);
-    EXPECT_EQ(Cell(2, C::EventsColIdx), QString());
-    EXPECT_EQ(Cell(2, C::EventsColKeyNumber), QStringLiteral("KO"));
-    EXPECT_EQ(Cell(2, C::EventsColEvent), QStringLiteral("The key is found, the door is open"));
+    EXPECT_EQ(Cell(2, EvCol::EventsColIdx), QString());
+    EXPECT_EQ(Cell(2, EvCol::EventsColKeyNumber), QStringLiteral("KO"));
+    EXPECT_EQ(Cell(2, EvCol::EventsColEvent), QStringLiteral("The key is found, the door is open"));
 
     // A closed file shows no rows.
     m_oFile.Close();

@@ -23,7 +23,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 
 void Touch(const QString& APath)
 {
@@ -120,7 +120,7 @@ protected:
 TEST_F(CtrEventLogExport, TheShownColumnsInTheirOrder)
 {
     for (int c = 1; c <= kEventsColumnCount; ++c)
-        ShowColumn(TMyTableId::mtiEvLog, c, c != int(C::EventsColKeyNumber));
+        ShowColumn(TMyTableId::mtiEvLog, c, c != int(EvCol::EventsColKeyNumber));
     QTemporaryDir dir;
     {
         TEvLogFile w;
@@ -162,7 +162,7 @@ TEST_F(CtrEventLogExport, TheShownColumnsInTheirOrder)
     csv.m_sDelim = QStringLiteral(";");
     csv.m_fUtf8 = true;
     ASSERT_TRUE(
-        ExportEvLogRows(*m_pVD, {int(C::EventsColIdx), int(C::EventsColDate), int(C::EventsColEvent)}, csv, sOut));
+        ExportEvLogRows(*m_pVD, {int(EvCol::EventsColIdx), int(EvCol::EventsColDate), int(EvCol::EventsColEvent)}, csv, sOut));
     TCsvTableImport in;
     in.m_chDelim = QLatin1Char(';');
     in.Load(sOut);

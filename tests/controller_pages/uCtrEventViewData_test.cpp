@@ -17,7 +17,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 using T = TCtrEventType;
 
 TCtrEvent Event(T AType, uint8_t ACode, uint8_t ASubType = 0, uint8_t AEvFlags = 0,
@@ -102,15 +102,15 @@ protected:
         Attach(*m_pVD, {});
         m_pVD->UpdateColumnState(m_pList.get(), false);
     }
-    QString Cell(int ARow, C ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
+    QString Cell(int ARow, EvCol ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
     QStringList Indexes()
     {
         QStringList a;
         for (int i = 0; i < m_pVD->GetCount(); ++i)
-            a << Cell(i, C::EventsColIdx);
+            a << Cell(i, EvCol::EventsColIdx);
         return a;
     }
-    void Search(const QString& AText, C ACol)
+    void Search(const QString& AText, EvCol ACol)
     {
         m_pVD->SetSearchColId(ACol);
         m_pVD->SetSearchText(AText);
@@ -129,23 +129,23 @@ TEST_F(CtrEventViewData, CellsOfFilledAndEmptySlots)
     TCtrEvent rOpen = Event(T::ceKeyOpen, 4, 0, 0, TPassageDirection::pdOut);
     Show({rUnknown, rSecurity, rElectro, rOpen, TCtrEvent()});
     ASSERT_EQ(m_pVD->GetCount(), 5);
-    EXPECT_EQ(Cell(0, C::EventsColEvent), QStringLiteral("Unknown event 0x5A"));
-    EXPECT_EQ(Cell(1, C::EventsColEvent), QStringLiteral("Security mode ON"));
-    EXPECT_EQ(Cell(2, C::EventsColEvent), QStringLiteral("The state of \"Electrical Control\" has been changed"))
+    EXPECT_EQ(Cell(0, EvCol::EventsColEvent), QStringLiteral("Unknown event 0x5A"));
+    EXPECT_EQ(Cell(1, EvCol::EventsColEvent), QStringLiteral("Security mode ON"));
+    EXPECT_EQ(Cell(2, EvCol::EventsColEvent), QStringLiteral("The state of \"Electrical Control\" has been changed"))
         << "the events table shows the type's text for electro-control events";
-    EXPECT_EQ(Cell(3, C::EventsColDirect), QStringLiteral("Out"));
+    EXPECT_EQ(Cell(3, EvCol::EventsColDirect), QStringLiteral("Out"));
     EXPECT_EQ(m_pVD->Item(3).m_nImage, 3) << "a key opening at the exit";
-    EXPECT_FALSE(Cell(3, C::EventsColDate).isEmpty());
+    EXPECT_FALSE(Cell(3, EvCol::EventsColDate).isEmpty());
     // A never-written slot: only its ring index.
-    EXPECT_EQ(Cell(4, C::EventsColIdx), QStringLiteral("4"));
-    for (C c : {C::EventsColDate, C::EventsColDirect, C::EventsColEvent, C::EventsColKeyNumber, C::EventsColEmployee})
+    EXPECT_EQ(Cell(4, EvCol::EventsColIdx), QStringLiteral("4"));
+    for (EvCol c : {EvCol::EventsColDate, EvCol::EventsColDirect, EvCol::EventsColEvent, EvCol::EventsColKeyNumber, EvCol::EventsColEmployee})
         EXPECT_EQ(Cell(4, c), QString()) << int(c);
     EXPECT_EQ(m_pVD->Item(4).m_nImage, -1);
     // The list shows the image in the "#" column, here its first.
     EXPECT_EQ(m_pList->FetchRow(3).ImageIndex, 3);
 
     // The quick search on the Event column finds the electro-control event by its finer text.
-    Search(QStringLiteral("power on"), C::EventsColEvent);
+    Search(QStringLiteral("power on"), EvCol::EventsColEvent);
     ASSERT_EQ(m_pVD->GetCount(), 1);
     EXPECT_EQ(m_pVD->GetEventIdx(0), 2);
 }
@@ -161,8 +161,8 @@ TEST_F(CtrEventViewData, KeyCellsOfOneAndTwoBanksAndTheirSearch)
         m_pCtr->m_nMaxEvents = 1024;
         Show({e});
         ASSERT_EQ(m_pVD->GetCount(), 1);
-        EXPECT_EQ(Cell(0, C::EventsColKeyNumber), fTwoBanks ? QStringLiteral("{1: 5}") : QStringLiteral("{#5}"));
-        Search(QStringLiteral("{#5}"), C::EventsColKeyNumber);
+        EXPECT_EQ(Cell(0, EvCol::EventsColKeyNumber), fTwoBanks ? QStringLiteral("{1: 5}") : QStringLiteral("{#5}"));
+        Search(QStringLiteral("{#5}"), EvCol::EventsColKeyNumber);
         EXPECT_EQ(m_pVD->GetCount(), 1) << "the search compares the one-bank form";
     }
 }
@@ -183,10 +183,10 @@ TEST_F(CtrEventViewData, KeyNumberAndHolderOfTheControllerKey)
     e.m_nKeyIdx = 2;
     e.m_nKeyBankN = 0;
     Show({e, Event(T::cePassage, 16)});
-    EXPECT_EQ(Cell(0, C::EventsColKeyNumber), TKeyNum(0x5A0002).FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()));
-    EXPECT_EQ(Cell(0, C::EventsColEmployee), pEmp->GetFullName());
-    EXPECT_EQ(Cell(1, C::EventsColEmployee), QString());
-    Search(QStringLiteral("lee"), C::EventsColEmployee);
+    EXPECT_EQ(Cell(0, EvCol::EventsColKeyNumber), TKeyNum(0x5A0002).FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()));
+    EXPECT_EQ(Cell(0, EvCol::EventsColEmployee), pEmp->GetFullName());
+    EXPECT_EQ(Cell(1, EvCol::EventsColEmployee), QString());
+    Search(QStringLiteral("lee"), EvCol::EventsColEmployee);
     EXPECT_EQ(m_pVD->GetCount(), 1);
 }
 
@@ -209,7 +209,7 @@ TEST_F(CtrEventViewData, TheEventFilterAndRingOrder)
     m_oSettings.m_nCtrEventMask = CtrEventTypeToBit(T::ceKeyOpen);
     m_pVD->UpdateAllView();
     EXPECT_EQ(m_pVD->GetCount(), 10);
-    EXPECT_EQ(Cell(0, C::EventsColIdx), QStringLiteral("1001"));
+    EXPECT_EQ(Cell(0, EvCol::EventsColIdx), QStringLiteral("1001"));
     m_oSettings.m_nCtrEventMask |= 1;
     m_pVD->UpdateAllView();
     EXPECT_EQ(m_pVD->GetCount(), 20);
@@ -225,17 +225,17 @@ TEST_F(CtrEventViewData, QuickSearchByColumn)
     struct Case
     {
         const char* text;
-        C col;
+        EvCol col;
         int rows;
     };
     const std::vector<Case> cases = {
-        {"5-Mar 14:03", C::EventsColDate, 2}, // the date's own text, whatever the year
-        {"2026", C::EventsColDate, 0},
-        {"out", C::EventsColDirect, 1},
-        {"button", C::EventsColEvent, 1},
-        {"42", C::EventsColIdx, 1},
-        {"4", C::EventsColUndef, 3}, // "#" 40 .. 42 in any visible column
-        {"door is open", C::EventsColUndef, 2},
+        {"5-Mar 14:03", EvCol::EventsColDate, 2}, // the date's own text, whatever the year
+        {"2026", EvCol::EventsColDate, 0},
+        {"out", EvCol::EventsColDirect, 1},
+        {"button", EvCol::EventsColEvent, 1},
+        {"42", EvCol::EventsColIdx, 1},
+        {"4", EvCol::EventsColUndef, 3}, // "#" 40 .. 42 in any visible column
+        {"door is open", EvCol::EventsColUndef, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 
 TEST(CtrEventsPgRules, ReadNewCaptionCarriesTheUnreadCount)
 {
@@ -188,7 +188,7 @@ protected:
 
 TEST_F(CtrEventsExport, TheShownColumnsInTheirOrderHiddenOnesLeftOut)
 {
-    ShowColumn(TMyTableId::mtiEvents, int(C::EventsColDate), false);
+    ShowColumn(TMyTableId::mtiEvents, int(EvCol::EventsColDate), false);
     Show();
     QTemporaryDir dir;
     const QString sFile = dir.filePath(QStringLiteral("events.csv"));
@@ -196,8 +196,8 @@ TEST_F(CtrEventsExport, TheShownColumnsInTheirOrderHiddenOnesLeftOut)
     csv.m_sDelim = QStringLiteral(";");
     csv.m_fUtf8 = true;
     // The list's order, with the Event column first.
-    const std::vector<int> aTags = {int(C::EventsColEvent), int(C::EventsColIdx), int(C::EventsColDirect),
-                                    int(C::EventsColKeyNumber), int(C::EventsColEmployee)};
+    const std::vector<int> aTags = {int(EvCol::EventsColEvent), int(EvCol::EventsColIdx), int(EvCol::EventsColDirect),
+                                    int(EvCol::EventsColKeyNumber), int(EvCol::EventsColEmployee)};
     ASSERT_TRUE(ExportEventRows(*m_pVD, aTags, csv, sFile, 1, 0));
     QFile f(sFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -18,7 +18,7 @@
 
 namespace {
 
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 constexpr uint32_t kBoth = dkmSelected | dkmSelectedOut;
 
 TKeyNum Hex(const char* AHex)
@@ -174,7 +174,7 @@ TEST_F(CtrKeyEditTest, FlagClicksAndTheShortNumberQuestion)
     {
         const char* sNum;
         uint8_t nFlags;
-        C nCol;
+        KeyCol nCol;
         bool fAnswer;
         // Afterwards: the number's hex text, the key flags, asked.
         const char* sAfter;
@@ -182,12 +182,12 @@ TEST_F(CtrKeyEditTest, FlagClicksAndTheShortNumberQuestion)
         bool fAsked;
     };
     const std::vector<Case> cases = {
-        {"000000ABCDEF", 0, C::ckciShort, true, "ABCDEF", dkfShort, false},           // high part zero
-        {"123456ABCDEF", 0, C::ckciShort, false, "123456ABCDEF", 0, true},            // declined
-        {"123456ABCDEF", 0, C::ckciShort, true, "ABCDEF", dkfShort, true},            // cut
-        {"ABCDEF", dkfShort, C::ckciShort, true, "000000ABCDEF", 0, false},           // lengthened
-        {"ABCDEF", dkfShort, C::ckciDual, true, "000000ABCDEF", dkfDual, false},      // dual ends short
-        {"123456ABCDEF", 0, C::ckciFunctional, true, "123456ABCDEF", dkfFunctional, false},
+        {"000000ABCDEF", 0, KeyCol::ckciShort, true, "ABCDEF", dkfShort, false},           // high part zero
+        {"123456ABCDEF", 0, KeyCol::ckciShort, false, "123456ABCDEF", 0, true},            // declined
+        {"123456ABCDEF", 0, KeyCol::ckciShort, true, "ABCDEF", dkfShort, true},            // cut
+        {"ABCDEF", dkfShort, KeyCol::ckciShort, true, "000000ABCDEF", 0, false},           // lengthened
+        {"ABCDEF", dkfShort, KeyCol::ckciDual, true, "000000ABCDEF", dkfDual, false},      // dual ends short
+        {"123456ABCDEF", 0, KeyCol::ckciFunctional, true, "123456ABCDEF", dkfFunctional, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sNum) + " " + std::to_string(int(c.nCol)));
@@ -205,11 +205,11 @@ TEST_F(CtrKeyEditTest, FlagClicksAndTheShortNumberQuestion)
     MakeCtr({TCtrFlag::ctrfTwoBanks});
     TDKey* p = Key(0x44, 3, 4);
     AllInStep();
-    EXPECT_TRUE(ToggleCtrKeyFlag(*m_pCtr, *p, C::ckciBlocked, 1, confirm));
+    EXPECT_TRUE(ToggleCtrKeyFlag(*m_pCtr, *p, KeyCol::ckciBlocked, 1, confirm));
     EXPECT_FALSE(p->m_aBanks[0].m_fBlocked);
     EXPECT_TRUE(p->m_aBanks[1].m_fBlocked);
     EXPECT_FALSE(m_pCtr->GetKeyCellSyncFlag(1, 4));
-    EXPECT_FALSE(ToggleCtrKeyFlag(*m_pCtr, *p, C::ckciType, 0, confirm)) << "not a flag cell";
+    EXPECT_FALSE(ToggleCtrKeyFlag(*m_pCtr, *p, KeyCol::ckciType, 0, confirm)) << "not a flag cell";
 }
 
 TEST_F(CtrKeyEditTest, DuplicatesAreTheLaterOfSimilarNumbers)

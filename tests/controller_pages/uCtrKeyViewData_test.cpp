@@ -20,7 +20,7 @@
 
 namespace {
 
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 constexpr int kCells = 4;
 constexpr uint32_t kBankSize = 192 + 8 * kCells;
 
@@ -77,21 +77,21 @@ protected:
         m_pVD->SetBank(ABank);
         m_pVD->UpdateColumnState(m_pList.get(), false);
     }
-    QString Cell(int ARow, C ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
-    int State(int ARow, C ACol) { return m_pVD->Item(ARow).m_aState[size_t(ACol)]; }
+    QString Cell(int ARow, KeyCol ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
+    int State(int ARow, KeyCol ACol) { return m_pVD->Item(ARow).m_aState[size_t(ACol)]; }
     // The key-number cells of all rows, "." for an empty cell.
     QStringList Numbers()
     {
         QStringList a;
         EXPECT_EQ(m_pList->GetItemCount(), m_pVD->GetCount());
         for (int i = 0; i < m_pVD->GetCount(); ++i) {
-            const QString s = Cell(i, C::ckciNumber);
+            const QString s = Cell(i, KeyCol::ckciNumber);
             a << (s.isEmpty() ? QStringLiteral(".") : s);
         }
         return a;
     }
     QString Num(uint64_t ANum) { return TKeyNum(ANum).FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()); }
-    bool Available(C ACol)
+    bool Available(KeyCol ACol)
     {
         return m_oSettings.m_aTables[TMyTableId::mtiCtrKeys].m_aColumns[size_t(ACol) - 1].GetAvailable();
     }
@@ -158,7 +158,7 @@ TEST_F(CtrKeyViewData, KeyListRowsFollowTheBankAndMode)
         EXPECT_EQ(Numbers(), aWant);
         for (int i = 0; i < m_pVD->GetCount(); ++i) {
             aBanks << QString::number(m_pVD->GetKeyBank(i));
-            EXPECT_EQ(Cell(i, C::ckciIdx), QString::number(i + 1));
+            EXPECT_EQ(Cell(i, KeyCol::ckciIdx), QString::number(i + 1));
         }
         EXPECT_EQ(aBanks, c.aBanks);
     }
@@ -172,17 +172,17 @@ TEST_F(CtrKeyViewData, KeyListCells)
     AddKey(0xB1, -1);
     Show();
     // The waiting key: listed in the list of both banks, no cell, no access.
-    EXPECT_EQ(Cell(0, C::ckciCell), QStringLiteral("2"));
-    EXPECT_EQ(Cell(0, C::ckciAccess), QStringLiteral("1-3----"));
-    EXPECT_EQ(Cell(0, C::ckciCellOut), QStringLiteral("3"));
-    EXPECT_EQ(Cell(0, C::ckciAccessOut), QStringLiteral("Never"));
-    EXPECT_EQ(State(0, C::ckciBlocked), c_nCheckClear);
-    EXPECT_EQ(State(0, C::ckciBlockedOut), c_nCheckSet);
-    EXPECT_EQ(Cell(0, C::ckciType), QStringLiteral("S"));
-    EXPECT_EQ(Cell(0, C::ckciNumSize), QStringLiteral("6"));
-    EXPECT_EQ(Cell(1, C::ckciCell), QString());
-    EXPECT_EQ(Cell(1, C::ckciAccess), QStringLiteral("Never"));
-    EXPECT_EQ(Cell(1, C::ckciCellOut), QString());
+    EXPECT_EQ(Cell(0, KeyCol::ckciCell), QStringLiteral("2"));
+    EXPECT_EQ(Cell(0, KeyCol::ckciAccess), QStringLiteral("1-3----"));
+    EXPECT_EQ(Cell(0, KeyCol::ckciCellOut), QStringLiteral("3"));
+    EXPECT_EQ(Cell(0, KeyCol::ckciAccessOut), QStringLiteral("Never"));
+    EXPECT_EQ(State(0, KeyCol::ckciBlocked), c_nCheckClear);
+    EXPECT_EQ(State(0, KeyCol::ckciBlockedOut), c_nCheckSet);
+    EXPECT_EQ(Cell(0, KeyCol::ckciType), QStringLiteral("S"));
+    EXPECT_EQ(Cell(0, KeyCol::ckciNumSize), QStringLiteral("6"));
+    EXPECT_EQ(Cell(1, KeyCol::ckciCell), QString());
+    EXPECT_EQ(Cell(1, KeyCol::ckciAccess), QStringLiteral("Never"));
+    EXPECT_EQ(Cell(1, KeyCol::ckciCellOut), QString());
     // The list view gets the cells in its columns' order, the check boxes as state images.
     const TListItem row = m_pList->FetchRow(0);
     EXPECT_EQ(row.Caption, QStringLiteral("1"));
@@ -202,17 +202,17 @@ TEST_F(CtrKeyViewData, CellViewOfBothBanks)
         SCOPED_TRACE(i);
         EXPECT_EQ(m_pVD->GetKeyBank(i), i % 2);
         EXPECT_EQ(m_pVD->GetKeyCell(i), i / 2);
-        EXPECT_EQ(Cell(i, C::ckciCell), QString::number(i / 2));
+        EXPECT_EQ(Cell(i, KeyCol::ckciCell), QString::number(i / 2));
     }
     // Cell (out) shows the key's bank-1 cell in both banks' rows of the key.
-    EXPECT_EQ(Cell(0, C::ckciCellOut), QStringLiteral("1"));
-    EXPECT_EQ(Cell(3, C::ckciCellOut), QStringLiteral("1"));
-    EXPECT_EQ(Cell(4, C::ckciCellOut), QString());
+    EXPECT_EQ(Cell(0, KeyCol::ckciCellOut), QStringLiteral("1"));
+    EXPECT_EQ(Cell(3, KeyCol::ckciCellOut), QStringLiteral("1"));
+    EXPECT_EQ(Cell(4, KeyCol::ckciCellOut), QString());
     // An empty cell: no key, no check boxes, no access; bold while its cell is not written.
     EXPECT_EQ(m_pVD->GetKey(1), nullptr);
-    EXPECT_EQ(State(1, C::ckciShort), c_nStateNone);
-    EXPECT_EQ(State(1, C::ckciBlocked), c_nStateNone);
-    EXPECT_EQ(Cell(1, C::ckciAccess), QString());
+    EXPECT_EQ(State(1, KeyCol::ckciShort), c_nStateNone);
+    EXPECT_EQ(State(1, KeyCol::ckciBlocked), c_nStateNone);
+    EXPECT_EQ(Cell(1, KeyCol::ckciAccess), QString());
     EXPECT_TRUE(m_pVD->Item(1).m_fChanged);
     m_pCtr->SetKeyCellSyncFlag(1, 0, true);
     m_pVD->UpdateAllView();
@@ -220,7 +220,7 @@ TEST_F(CtrKeyViewData, CellViewOfBothBanks)
     // The one-bank cell view of the exit bank.
     SetBank(1);
     EXPECT_EQ(Numbers(), (QStringList{".", Num(0xA1), ".", "."}));
-    EXPECT_EQ(Cell(1, C::ckciCellOut), QStringLiteral("1"));
+    EXPECT_EQ(Cell(1, KeyCol::ckciCellOut), QStringLiteral("1"));
     EXPECT_EQ(m_pVD->GetKeyBank(1), 1);
 }
 
@@ -246,10 +246,10 @@ TEST_F(CtrKeyViewData, CellViewShowsNumbersAsTheControllerStoresThem)
         Show();
         TKeyNum stored(0x123456789ABCull);
         stored.SetLength(c.sSize.toInt());
-        EXPECT_EQ(Cell(0, C::ckciNumber), stored.FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()));
-        EXPECT_EQ(Cell(0, C::ckciNumSize), c.sSize);
-        EXPECT_EQ(State(0, C::ckciShort), c.nStateShort);
-        EXPECT_EQ(Cell(0, C::ckciType), QStringLiteral("S"));
+        EXPECT_EQ(Cell(0, KeyCol::ckciNumber), stored.FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()));
+        EXPECT_EQ(Cell(0, KeyCol::ckciNumSize), c.sSize);
+        EXPECT_EQ(State(0, KeyCol::ckciShort), c.nStateShort);
+        EXPECT_EQ(Cell(0, KeyCol::ckciType), QStringLiteral("S"));
         m_pCtr->SetShowCells(false);
     }
 }
@@ -290,18 +290,18 @@ TEST_F(CtrKeyViewData, HolderAndDescriptionOfTheFacilityKey)
         SCOPED_TRACE(fHint);
         m_oSettings.m_fShowCommentHint = fHint;
         Show();
-        EXPECT_EQ(Cell(0, C::ckciFirstName), QStringLiteral("Ann"));
-        EXPECT_EQ(Cell(0, C::ckciLastName), QStringLiteral("Lee"));
-        EXPECT_EQ(Cell(0, C::ckciEmployee), pEmp->GetFullName());
-        EXPECT_EQ(Cell(0, C::ckciDescription), QStringLiteral("Front door"));
-        EXPECT_EQ(m_pVD->Item(0).m_aImg[size_t(C::ckciDescription)], fHint ? 0 : -1);
+        EXPECT_EQ(Cell(0, KeyCol::ckciFirstName), QStringLiteral("Ann"));
+        EXPECT_EQ(Cell(0, KeyCol::ckciLastName), QStringLiteral("Lee"));
+        EXPECT_EQ(Cell(0, KeyCol::ckciEmployee), pEmp->GetFullName());
+        EXPECT_EQ(Cell(0, KeyCol::ckciDescription), QStringLiteral("Front door"));
+        EXPECT_EQ(m_pVD->Item(0).m_aImg[size_t(KeyCol::ckciDescription)], fHint ? 0 : -1);
         EXPECT_EQ(m_pVD->Item(0).m_pKey2, pFac->m_oKeys[0]);
-        EXPECT_EQ(Cell(1, C::ckciEmployee), QString());
+        EXPECT_EQ(Cell(1, KeyCol::ckciEmployee), QString());
     }
     // The search looks in the whole description and in the names.
     m_pVD->SetSearchText(QStringLiteral("yard"));
     EXPECT_EQ(Numbers(), QStringList{Num(0xA1)});
-    m_pVD->SetSearchColId(C::ckciLastName);
+    m_pVD->SetSearchColId(KeyCol::ckciLastName);
     m_pVD->SetSearchText(QStringLiteral("lee"));
     EXPECT_EQ(Numbers(), QStringList{Num(0xA1)});
 }
@@ -321,17 +321,17 @@ TEST_F(CtrKeyViewData, SearchFiltersTheKeyListAndRebuildsOnlyOnAChange)
     struct Case
     {
         const char* name;
-        C nCol;
+        KeyCol nCol;
         QString sText;
         QStringList aKeys;
     };
     const std::vector<Case> cases = {
-        {"any column: an access mask", C::ckciUndef, QStringLiteral("1-3"), {Num(0xA1)}},
-        {"exit cell", C::ckciCellOut, QStringLiteral("3"), {Num(0xC1)}},
-        {"exit access", C::ckciAccessOut, QStringLiteral("1-3"), {Num(0xA1)}},
+        {"any column: an access mask", KeyCol::ckciUndef, QStringLiteral("1-3"), {Num(0xA1)}},
+        {"exit cell", KeyCol::ckciCellOut, QStringLiteral("3"), {Num(0xC1)}},
+        {"exit access", KeyCol::ckciAccessOut, QStringLiteral("1-3"), {Num(0xA1)}},
         // The number the row would get: once A is row 1, B and C would be row 2.
-        {"row number", C::ckciIdx, QStringLiteral("1"), {Num(0xA1)}},
-        {"nothing", C::ckciUndef, QStringLiteral("zzz"), {}},
+        {"row number", KeyCol::ckciIdx, QStringLiteral("1"), {Num(0xA1)}},
+        {"nothing", KeyCol::ckciUndef, QStringLiteral("zzz"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,9 +341,9 @@ TEST_F(CtrKeyViewData, SearchFiltersTheKeyListAndRebuildsOnlyOnAChange)
     }
     const int nBefore = nRebuilds;
     m_pVD->SetSearchText(QStringLiteral("zzz"));
-    m_pVD->SetSearchColId(C::ckciUndef);
+    m_pVD->SetSearchColId(KeyCol::ckciUndef);
     EXPECT_EQ(nRebuilds, nBefore);
-    m_pVD->SetSearchColId(C::ckciNumber);
+    m_pVD->SetSearchColId(KeyCol::ckciNumber);
     EXPECT_EQ(nRebuilds, nBefore + 1);
     // The cell view lists every cell whatever the search.
     m_pCtr->SetShowCells(true);
@@ -374,14 +374,14 @@ TEST_F(CtrKeyViewData, ColumnsFollowTheModeAndBank)
         SCOPED_TRACE(c.name);
         RemakeCtr(c.flags);
         Show(c.nBank);
-        EXPECT_EQ(Available(C::ckciBank), c.fBank);
-        for (C col : {C::ckciCell, C::ckciBlocked, C::ckciAccess})
+        EXPECT_EQ(Available(KeyCol::ckciBank), c.fBank);
+        for (KeyCol col : {KeyCol::ckciCell, KeyCol::ckciBlocked, KeyCol::ckciAccess})
             EXPECT_EQ(Available(col), c.fCell);
-        for (C col : {C::ckciCellOut, C::ckciBlockedOut, C::ckciAccessOut})
+        for (KeyCol col : {KeyCol::ckciCellOut, KeyCol::ckciBlockedOut, KeyCol::ckciAccessOut})
             EXPECT_EQ(Available(col), c.fCellOut);
         bool fListed = false;
         for (const TListColumn& col : m_pList->GetColumns())
-            fListed = fListed || col.m_nTag == int(C::ckciCellOut);
+            fListed = fListed || col.m_nTag == int(KeyCol::ckciCellOut);
         EXPECT_EQ(fListed, c.fCellOut);
     }
 }

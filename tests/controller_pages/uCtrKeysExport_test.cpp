@@ -15,7 +15,7 @@
 namespace {
 
 using E = TCtrKeyExportKind;
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 
 TEST(CtrKeysExportRules, FilterEntriesAndKindsBothWays)
 {
@@ -154,7 +154,7 @@ TEST_F(CtrKeysExport, TablesAndJsonReadBackAsTheSameKeysWithTheShownColumnsOnly)
     }
     const QStringList aKeys = Keys(*m_pCtr);
     // The table's shown columns, in its order: the first name and the cells are hidden.
-    const std::vector<C> aCols{C::ckciNumber, C::ckciDescription, C::ckciLastName};
+    const std::vector<KeyCol> aCols{KeyCol::ckciNumber, KeyCol::ckciDescription, KeyCol::ckciLastName};
     int nCalls = 0;
     TCtrKeyExportHooks hooks;
     hooks.fnProgress = [&](const TCtrInfo*, int64_t, int64_t) { return ++nCalls > 0; };

@@ -18,7 +18,7 @@
 
 namespace {
 
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 using A = TCtrKeysPgAction;
 using K = TMyActionKind;
 
@@ -59,7 +59,7 @@ protected:
         m_pCtr->ClearKeys();
         AddKeys(ANums);
         const QString sFile = m_oFiles.filePath(AName);
-        const std::vector<C> aCols{C::ckciNumber, C::ckciBlocked, C::ckciAccess};
+        const std::vector<KeyCol> aCols{KeyCol::ckciNumber, KeyCol::ckciBlocked, KeyCol::ckciAccess};
         if (AName.endsWith(QLatin1String(".csv")))
             m_pCtr->ExportKeysToCsv(sFile, aCols);
         else if (AName.endsWith(QLatin1String(".xlsx")))
@@ -101,10 +101,10 @@ TEST_F(CtrKeysPgRules, BankTabsAndSortItemsFollowTheMode)
         SCOPED_TRACE(c.name);
         MakeCtr(c.flags);
         EXPECT_EQ(CtrKeyBankTabs(*m_pCtr), c.aTabs);
-        EXPECT_EQ(CtrKeySortItemVisible(*m_pCtr, int(C::ckciBank)), c.fBank);
-        for (C col : {C::ckciCellOut, C::ckciBlockedOut, C::ckciAccessOut})
+        EXPECT_EQ(CtrKeySortItemVisible(*m_pCtr, int(KeyCol::ckciBank)), c.fBank);
+        for (KeyCol col : {KeyCol::ckciCellOut, KeyCol::ckciBlockedOut, KeyCol::ckciAccessOut})
             EXPECT_EQ(CtrKeySortItemVisible(*m_pCtr, int(col)), c.fOut);
-        EXPECT_TRUE(CtrKeySortItemVisible(*m_pCtr, int(C::ckciNumber)));
+        EXPECT_TRUE(CtrKeySortItemVisible(*m_pCtr, int(KeyCol::ckciNumber)));
     }
 }
 

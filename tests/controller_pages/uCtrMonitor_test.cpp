@@ -26,7 +26,7 @@
 
 namespace {
 
-using C = TEventsColumnId;
+using EvCol = TEventsColumnId;
 using T = TCtrEventType;
 
 TCtrEvent Event(T AType, uint8_t ACode, TPassageDirection ADirect = TPassageDirection::pdUndef, uint64_t AKey = 0,
@@ -271,9 +271,9 @@ protected:
     {
         m_aList.push_back(std::make_unique<TMonCtrEvent>(1.0, APos, AEvent));
     }
-    QString Cell(int ARow, C ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
+    QString Cell(int ARow, EvCol ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
     QString Num(uint64_t ANum) { return TKeyNum(ANum).FormatNumDef(m_pCtr->m_pKeyViewFmt, QString()); }
-    void Search(const QString& AText, C ACol)
+    void Search(const QString& AText, EvCol ACol)
     {
         m_pVD->SetSearchColId(ACol);
         m_pVD->SetSearchText(AText);
@@ -294,15 +294,15 @@ TEST_F(CtrMonitorTable, NewestFirstWithKeysHoldersAndConnectionEntries)
     AddEvent(503, Event(T::ceKeyOpen, 4, TPassageDirection::pdOut, 0x5A0001, 1));
     Show();
     ASSERT_EQ(m_pVD->GetCount(), 4);
-    EXPECT_EQ(Cell(0, C::EventsColIdx), QStringLiteral("3")) << "the list index, newest first";
-    EXPECT_EQ(Cell(0, C::EventsColKeyNumber), Num(0x5A0001));
-    EXPECT_EQ(Cell(0, C::EventsColEmployee), m_aEmps[1]->GetFullName());
-    EXPECT_EQ(Cell(0, C::EventsColDirect), QStringLiteral("Out"));
-    EXPECT_EQ(Cell(1, C::EventsColEvent), QStringLiteral("Communication with the controller is lost"));
+    EXPECT_EQ(Cell(0, EvCol::EventsColIdx), QStringLiteral("3")) << "the list index, newest first";
+    EXPECT_EQ(Cell(0, EvCol::EventsColKeyNumber), Num(0x5A0001));
+    EXPECT_EQ(Cell(0, EvCol::EventsColEmployee), m_aEmps[1]->GetFullName());
+    EXPECT_EQ(Cell(0, EvCol::EventsColDirect), QStringLiteral("Out"));
+    EXPECT_EQ(Cell(1, EvCol::EventsColEvent), QStringLiteral("Communication with the controller is lost"));
     EXPECT_EQ(m_pVD->Item(1).m_nImage, -1);
-    EXPECT_EQ(Cell(2, C::EventsColEvent), QStringLiteral("The state of \"Electrical Control\" has been changed"));
+    EXPECT_EQ(Cell(2, EvCol::EventsColEvent), QStringLiteral("The state of \"Electrical Control\" has been changed"));
     EXPECT_EQ(m_pVD->Item(2).ExportEventText(), QStringLiteral("Electro Power off")) << "the export's finer text";
-    EXPECT_EQ(Cell(3, C::EventsColEmployee), m_aEmps[0]->GetFullName());
+    EXPECT_EQ(Cell(3, EvCol::EventsColEmployee), m_aEmps[0]->GetFullName());
     EXPECT_EQ(m_pVD->Item(3).m_nImage, 0);
 
     // A batch of 3 at the maximum: every kept entry's "#" drops by 3.
@@ -311,7 +311,7 @@ TEST_F(CtrMonitorTable, NewestFirstWithKeysHoldersAndConnectionEntries)
     mon.AddTaken(TakeFromRing(0, 0, 1024, ring), 1024, 1.0);
     m_pVD->SetList(&mon.Entries());
     m_pVD->UpdateAllView();
-    EXPECT_EQ(Cell(0, C::EventsColIdx), QStringLiteral("1023"));
+    EXPECT_EQ(Cell(0, EvCol::EventsColIdx), QStringLiteral("1023"));
     mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, 1027, ring), 1024, 1.0);
     m_pVD->UpdateAllView();
     ASSERT_EQ(m_pVD->GetCount(), 1024);
@@ -329,18 +329,18 @@ TEST_F(CtrMonitorTable, SearchesOfEventsAndConnectionEntries)
     struct Case
     {
         const char* text;
-        C col;
+        EvCol col;
         std::vector<int> listIdx; // the entries found, newest first
     };
     const std::vector<Case> cases = {
-        {"01", C::EventsColIdx, {0}}, // "#" of an event: a substring of its ring position
-        {"2", C::EventsColIdx, {2}},  // "#" of a connection entry: its list index
-        {"restored", C::EventsColUndef, {2}},
-        {"9-Jul 08:01", C::EventsColDate, {2}},
-        {"5-Mar", C::EventsColDate, {1, 0}},
-        {"lee", C::EventsColEmployee, {0}},
-        {"restored", C::EventsColKeyNumber, {}}, // a connection entry matches no other column
-        {"button", C::EventsColEvent, {1}},
+        {"01", EvCol::EventsColIdx, {0}}, // "#" of an event: a substring of its ring position
+        {"2", EvCol::EventsColIdx, {2}},  // "#" of a connection entry: its list index
+        {"restored", EvCol::EventsColUndef, {2}},
+        {"9-Jul 08:01", EvCol::EventsColDate, {2}},
+        {"5-Mar", EvCol::EventsColDate, {1, 0}},
+        {"lee", EvCol::EventsColEmployee, {0}},
+        {"restored", EvCol::EventsColKeyNumber, {}}, // a connection entry matches no other column
+        {"button", EvCol::EventsColEvent, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -351,10 +351,10 @@ TEST_F(CtrMonitorTable, SearchesOfEventsAndConnectionEntries)
         EXPECT_EQ(a, c.listIdx);
     }
     // With the "#" column hidden, the search in all columns still finds an event by its key number.
-    Search(QString(), C::EventsColUndef);
-    ShowColumn(TMyTableId::mtiEvMonitor, int(C::EventsColIdx), false);
+    Search(QString(), EvCol::EventsColUndef);
+    ShowColumn(TMyTableId::mtiEvMonitor, int(EvCol::EventsColIdx), false);
     m_pVD->UpdateColumnState(m_pList.get(), false);
-    Search(Num(0x5A0000), C::EventsColUndef);
+    Search(Num(0x5A0000), EvCol::EventsColUndef);
     ASSERT_EQ(m_pVD->GetCount(), 1);
     EXPECT_EQ(m_pVD->GetEventIdx(0), 0);
 }
@@ -378,7 +378,7 @@ TEST_F(CtrMonitorTable, CsvExportHoldsTheShownCells)
 {
     AddEvent(7, Event(T::ceKeyOpen, 4, TPassageDirection::pdIn, 0x5A0000, 0));
     AddEvent(8, Event(T::ceElectroState, 0x20, TPassageDirection::pdUndef));
-    ShowColumn(TMyTableId::mtiEvMonitor, int(C::EventsColDate), false);
+    ShowColumn(TMyTableId::mtiEvMonitor, int(EvCol::EventsColDate), false);
     Show();
     QTemporaryDir dir;
     const QString sFile = dir.filePath(QStringLiteral("monitor.csv"));

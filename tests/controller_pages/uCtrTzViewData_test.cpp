@@ -17,7 +17,7 @@
 
 namespace {
 
-using C = TCtrTzColumnId;
+using TzCol = TCtrTzColumnId;
 
 class CtrTzViewData : public ConnDocTest
 {
@@ -46,8 +46,8 @@ protected:
         Attach(*m_pVD, {});
         m_pVD->UpdateColumnState(m_pList.get(), false);
     }
-    QString Cell(int ARow, C ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
-    int Img(int ARow, C ACol) { return m_pVD->Item(ARow).m_aImg[size_t(ACol)]; }
+    QString Cell(int ARow, TzCol ACol) { return m_pVD->Item(ARow).m_aText[size_t(ACol)]; }
+    int Img(int ARow, TzCol ACol) { return m_pVD->Item(ARow).m_aImg[size_t(ACol)]; }
 
     TCvtInfo* m_pCvt = nullptr;
     TCtrInfo* m_pCtr = nullptr;
@@ -77,7 +77,7 @@ TEST_F(CtrTzViewData, RowsOfEachListFollowTheControllersSchedules)
         EXPECT_EQ(m_pVD->GetCount(), c.nRows);
         EXPECT_EQ(m_pList->GetItemCount(), c.nRows);
         if (c.nRows > 0) {
-            EXPECT_EQ(Cell(c.nRows - 1, C::ctzciIdx), QString::number(c.nRows));
+            EXPECT_EQ(Cell(c.nRows - 1, TzCol::ctzciIdx), QString::number(c.nRows));
         }
     }
 }
@@ -89,27 +89,27 @@ TEST_F(CtrTzViewData, CellsShowDaysTimesModesAndTheFirstLineOfADescription)
     m_pCtr->SetTzDescription(0, 0, QStringLiteral("Office\r\nsecond line"));
     m_pCtr->SetTzDescription(0, 1, QStringLiteral("Night shift"));
     Show(TTzListId::TzListIdInOut);
-    EXPECT_EQ(Cell(0, C::ctzciDayOfWeeks), QStringLiteral("M T W T F S S "));
-    EXPECT_EQ(Cell(1, C::ctzciDayOfWeeks), QStringLiteral("M T W T F - - "));
-    EXPECT_EQ(Cell(0, C::ctzciFrom), QStringLiteral("08:00"));
-    EXPECT_EQ(Cell(0, C::ctzciTo), QStringLiteral("17:59"));
-    EXPECT_EQ(Cell(1, C::ctzciFrom), QStringLiteral("22:05"));
-    EXPECT_EQ(m_pVD->Item(0).m_aState[size_t(C::ctzciEnabled)], CheckboxFlagToImage(true));
-    EXPECT_EQ(m_pVD->Item(1).m_aState[size_t(C::ctzciEnabled)], CheckboxFlagToImage(false));
-    EXPECT_EQ(Cell(0, C::ctzciEnabled), QString()) << "the check box alone";
-    EXPECT_EQ(Cell(0, C::ctzciMode), QString()) << "no mode in a door list";
-    EXPECT_EQ(Cell(0, C::ctzciDescription), QStringLiteral("Office"));
-    EXPECT_EQ(Img(0, C::ctzciDescription), 0) << "the comment mark";
-    EXPECT_EQ(Cell(1, C::ctzciDescription), QStringLiteral("Night shift"));
-    EXPECT_EQ(Img(1, C::ctzciDescription), -1);
-    EXPECT_EQ(Img(1, C::ctzciEdit), 2) << "the edit mark";
-    EXPECT_EQ(Img(1, C::ctzciFrom), -1);
+    EXPECT_EQ(Cell(0, TzCol::ctzciDayOfWeeks), QStringLiteral("M T W T F S S "));
+    EXPECT_EQ(Cell(1, TzCol::ctzciDayOfWeeks), QStringLiteral("M T W T F - - "));
+    EXPECT_EQ(Cell(0, TzCol::ctzciFrom), QStringLiteral("08:00"));
+    EXPECT_EQ(Cell(0, TzCol::ctzciTo), QStringLiteral("17:59"));
+    EXPECT_EQ(Cell(1, TzCol::ctzciFrom), QStringLiteral("22:05"));
+    EXPECT_EQ(m_pVD->Item(0).m_aState[size_t(TzCol::ctzciEnabled)], CheckboxFlagToImage(true));
+    EXPECT_EQ(m_pVD->Item(1).m_aState[size_t(TzCol::ctzciEnabled)], CheckboxFlagToImage(false));
+    EXPECT_EQ(Cell(0, TzCol::ctzciEnabled), QString()) << "the check box alone";
+    EXPECT_EQ(Cell(0, TzCol::ctzciMode), QString()) << "no mode in a door list";
+    EXPECT_EQ(Cell(0, TzCol::ctzciDescription), QStringLiteral("Office"));
+    EXPECT_EQ(Img(0, TzCol::ctzciDescription), 0) << "the comment mark";
+    EXPECT_EQ(Cell(1, TzCol::ctzciDescription), QStringLiteral("Night shift"));
+    EXPECT_EQ(Img(1, TzCol::ctzciDescription), -1);
+    EXPECT_EQ(Img(1, TzCol::ctzciEdit), 2) << "the edit mark";
+    EXPECT_EQ(Img(1, TzCol::ctzciFrom), -1);
 
     // Without comment hints the first line stands alone.
     m_oSettings.m_fShowCommentHint = false;
     m_pVD->UpdateAllView();
-    EXPECT_EQ(Cell(0, C::ctzciDescription), QStringLiteral("Office"));
-    EXPECT_EQ(Img(0, C::ctzciDescription), -1);
+    EXPECT_EQ(Cell(0, TzCol::ctzciDescription), QStringLiteral("Office"));
+    EXPECT_EQ(Img(0, TzCol::ctzciDescription), -1);
 
     // The list item carries the same cells in the order of the list's columns.
     TListItem item;
@@ -138,29 +138,29 @@ TEST_F(CtrTzViewData, ModeZonesNameTheirModeAboveNormal)
         SCOPED_TRACE(c.sText.toStdString());
         m_pCtr->SetModeTz(1, true, 9, 0, 10, 0, 0x01, c.mode, true, false);
         m_pVD->UpdateAllView();
-        EXPECT_EQ(Cell(1, C::ctzciMode), c.sText);
-        EXPECT_EQ(Cell(1, C::ctzciDayOfWeeks), QStringLiteral("M - - - - - - "));
+        EXPECT_EQ(Cell(1, TzCol::ctzciMode), c.sText);
+        EXPECT_EQ(Cell(1, TzCol::ctzciDayOfWeeks), QStringLiteral("M - - - - - - "));
     }
 }
 
 TEST_F(CtrTzViewData, ColumnsComeFromEachListsTableSettingAndGoBack)
 {
     // The second door's list hides "Description"; the first door's keeps it.
-    ShowColumn(TMyTableId::mtiTZsOut, int(C::ctzciDescription), false);
+    ShowColumn(TMyTableId::mtiTZsOut, int(TzCol::ctzciDescription), false);
     m_pCtr->SetBankSizeAndFlags(1024, {TCtrFlag::ctrfDualZone});
     Show(TTzListId::TzListIdOut);
     const int nOut = m_pList->ColumnCount();
     Show(TTzListId::TzListIdInOut);
     EXPECT_EQ(m_pList->ColumnCount(), nOut + 1);
-    EXPECT_EQ(m_pVD->VisibleColumns() >> (int(C::ctzciDescription) - 1) & 1, 1u);
+    EXPECT_EQ(m_pVD->VisibleColumns() >> (int(TzCol::ctzciDescription) - 1) & 1, 1u);
 
     // A width changed in the list is stored into the list's own setting.
     m_oSettings.SetModifiedFlag(false);
     m_pList->SetColumnWidth(0, 77);
     m_pVD->UpdateColumnState(m_pList.get(), true);
     EXPECT_TRUE(m_oSettings.Modified());
-    EXPECT_EQ(m_oSettings.m_aTables[TMyTableId::mtiTZsIn].m_aColumns[size_t(C::ctzciIdx) - 1].m_nWidth, 77);
-    EXPECT_NE(m_oSettings.m_aTables[TMyTableId::mtiTZsOut].m_aColumns[size_t(C::ctzciIdx) - 1].m_nWidth, 77);
+    EXPECT_EQ(m_oSettings.m_aTables[TMyTableId::mtiTZsIn].m_aColumns[size_t(TzCol::ctzciIdx) - 1].m_nWidth, 77);
+    EXPECT_NE(m_oSettings.m_aTables[TMyTableId::mtiTZsOut].m_aColumns[size_t(TzCol::ctzciIdx) - 1].m_nWidth, 77);
 }
 
 TEST(TableImages, TheTablesHaveTheCommentPhotoAndEditMarks)

@@ -6,6 +6,7 @@
 // in the middle reports failure.
 
 #include "CvtThreadTestUtil.h"
+#include "support/LittleEndian.h"
 
 #include <QRandomGenerator>
 
@@ -20,12 +21,6 @@ QByteArray RandomBytes(int ACount, quint32 ASeed)
     for (char& c : r)
         c = char(g.bounded(256));
     return r;
-}
-
-void PutLE32(QByteArray& VData, qsizetype APos, uint32_t AValue)
-{
-    for (int i = 0; i < 4; ++i)
-        VData[APos + i] = char((AValue >> (8 * i)) & 0xFF);
 }
 
 // A controller image: some leading bytes, then the payload of ALen bytes whose last 4 hold ALen.

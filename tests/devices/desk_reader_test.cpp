@@ -7,6 +7,7 @@
 #include "devices/uDeskReaderThread.h"
 #include "devices/uRdProto.h"
 #include "platform/uMessageWindow.h"
+#include "support/HexDump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr uintptr_t kConnectChanged = 4;
 constexpr uintptr_t kCardPresented = 5;
-
-QByteArray Hex(const char* AText)
-{
-    return QByteArray::fromHex(AText);
-}
 
 // A reader thread whose callbacks post to a window of the test, as the main window's do.
 class TReaderRig

@@ -3,18 +3,13 @@
 
 #include "devices/uFirmwareImage.h"
 #include "foundation/uException.h"
+#include "support/LittleEndian.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-void PutLE32(QByteArray& VData, qsizetype APos, uint32_t AValue)
-{
-    for (int i = 0; i < 4; ++i)
-        VData[APos + i] = char((AValue >> (8 * i)) & 0xFF);
-}
 
 QByteArray CvtImage(qsizetype ASize, uint32_t AFinal, uint32_t ABlocks)
 {

@@ -14,7 +14,7 @@
 namespace {
 
 using K = TTreeLineKind;
-using P = TFacArDlgData::TParamId;
+using ArParam = TFacArDlgData::TParamId;
 using R = TFacArDlgData::TApplyResult;
 
 class FacArRulesTest : public FacArDocTest
@@ -316,9 +316,9 @@ TEST_F(FacArRulesTest, SeveralRightsShareOnlyWhatIsEqualAndKeepTheirOwnBase)
     b->SetSelected(true);
     TFacArDlgData data(*m_pFac, false);
     data.Open();
-    EXPECT_FALSE(data.m_nParams.Contains(P::piName));
-    EXPECT_FALSE(data.m_nParams.Contains(P::piParent));
-    EXPECT_TRUE(data.m_nParams.Contains(P::piDescription));
+    EXPECT_FALSE(data.m_nParams.Contains(ArParam::piName));
+    EXPECT_FALSE(data.m_nParams.Contains(ArParam::piParent));
+    EXPECT_TRUE(data.m_nParams.Contains(ArParam::piDescription));
     EXPECT_EQ(data.m_sName, QString());
     EXPECT_EQ(data.m_pParentItem, nullptr);
     data.m_sDescription = QStringLiteral("new");

@@ -14,7 +14,7 @@
 namespace {
 
 using K = TTreeLineKind;
-using P = TFacAreaDlgData::TParamId;
+using AreaParam = TFacAreaDlgData::TParamId;
 using R = TFacAreaDlgData::TApplyResult;
 
 class FacAreaRulesTest : public DocFileTest
@@ -176,9 +176,9 @@ TEST_F(FacAreaRulesTest, ThreeAreasWithOneBaseAndTheirOwnDescriptionsMoveTogethe
     TFacAreaDlgData data(Site(), false);
     data.Open();
     EXPECT_EQ(data.m_nItemCount, 3);
-    EXPECT_TRUE(data.m_nParams.Contains(P::piParent)) << "the common base is shown";
-    EXPECT_FALSE(data.m_nParams.Contains(P::piDescription));
-    EXPECT_FALSE(data.m_nParams.Contains(P::piName));
+    EXPECT_TRUE(data.m_nParams.Contains(AreaParam::piParent)) << "the common base is shown";
+    EXPECT_FALSE(data.m_nParams.Contains(AreaParam::piDescription));
+    EXPECT_FALSE(data.m_nParams.Contains(AreaParam::piName));
     EXPECT_EQ(data.m_pParentItem, made.at(QStringLiteral("Old")));
     EXPECT_EQ(data.m_sDescription, QString());
     const QStringList texts = data.BaseTexts();
@@ -195,7 +195,7 @@ TEST_F(FacAreaRulesTest, ThreeAreasWithOneBaseAndTheirOwnDescriptionsMoveTogethe
         EXPECT_EQ(p->m_sDescription, QStringLiteral("desc %1").arg(++n)) << "untouched while not ticked";
     }
     // Ticked, the description goes to all three.
-    data.m_nCurrParams.Include(P::piDescription);
+    data.m_nCurrParams.Include(AreaParam::piDescription);
     data.m_sDescription = QStringLiteral("shared");
     ASSERT_EQ(data.Apply(Answer(true)), R::arApplied);
     for (const char* name : {"x", "y", "z"})

@@ -27,7 +27,7 @@
 
 namespace {
 
-using C = TFacAreaColumnId;
+using AreaCol = TFacAreaColumnId;
 
 class FacAreasPgTest : public FacTabFixture
 {
@@ -145,10 +145,10 @@ TEST_F(FacAreasPgTest, CtrlClickOnACountSelectsTheAreasControllersOnTheConnectio
     ASSERT_TRUE(WaitIdle([&] { return page->List()->isVisible() && page->List()->GetItemCount() == 2; }));
     m_oDoc.m_pYard->SetState(TCtrIStateFlag::ctrisCtrSelected, true);
     g_pAppSettings->m_nCtrTableState = TCtrTableState::ctsMinimized;
-    const std::optional<QPoint> none = CellCentre(page->List(), 1, int(C::faciNoC));
+    const std::optional<QPoint> none = CellCentre(page->List(), 1, int(AreaCol::faciNoC));
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(page->CellClicked(*none, Qt::ControlModifier)) << "a count of 0 does nothing";
-    const std::optional<QPoint> count = CellCentre(page->List(), 0, int(C::faciNoC));
+    const std::optional<QPoint> count = CellCentre(page->List(), 0, int(AreaCol::faciNoC));
     ASSERT_TRUE(count.has_value());
     EXPECT_FALSE(page->CellClicked(*count, {})) << "without Ctrl";
     EXPECT_EQ(m_pForm->DocTabs()->CurrTabData()->GetView(), CurrentPage());
@@ -218,7 +218,7 @@ TEST_F(FacAreasPgTest, DeleteQuestionsCountHiddenDescendantsAndThreeAreasAreEdit
     TArea* stairs = NewArea(QStringLiteral("Stairs"));
     TListView* list = page->List();
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible() && list->GetItemCount() == 4; }));
-    const std::optional<QPoint> button = CellPoint(list, 0, int(C::faciArea), THitTest::htOnButton);
+    const std::optional<QPoint> button = CellPoint(list, 0, int(AreaCol::faciArea), THitTest::htOnButton);
     ASSERT_TRUE(button.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *button);
     EXPECT_TRUE(m_oDoc.m_pLobby->Collapsed());

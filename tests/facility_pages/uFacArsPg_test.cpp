@@ -25,7 +25,7 @@
 
 namespace {
 
-using C = TFacArColumnId;
+using ArCol = TFacArColumnId;
 
 class FacArsPgTest : public FacTabFixture
 {
@@ -114,7 +114,7 @@ TEST_F(FacArsPgTest, ANewRightGivenEverOnEntryThenItsCountShowsItsControllerOnTh
     // Ctrl and a click on the count: the connection page with exactly that controller selected.
     Beta()->SetState(TCtrIStateFlag::ctrisCtrSelected, true);
     g_pAppSettings->m_nCtrTableState = TCtrTableState::ctsMinimized;
-    const std::optional<QPoint> count = CellCentre(page->List(), 0, int(C::farciNoC));
+    const std::optional<QPoint> count = CellCentre(page->List(), 0, int(ArCol::farciNoC));
     ASSERT_TRUE(count.has_value());
     QTest::mouseClick(page->List()->viewport(), Qt::LeftButton, Qt::ControlModifier, *count);
     ASSERT_TRUE(WaitIdle([&] { return m_pForm->ConnectPage() != nullptr && m_pForm->ConnectPage()->isVisible(); }));
@@ -142,11 +142,11 @@ TEST_F(FacArsPgTest, CtrlClickOnACountOfTwoSelectsBothAndOnACountOfNoneDoesNothi
     both->SetCtrPerms(list);
     ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() == 2; }));
     const int nTabs = m_pForm->DocTabs()->TabCount();
-    EXPECT_FALSE(page->CellClicked(*CellCentre(page->List(), 0, int(C::farciNoC)), Qt::ControlModifier))
+    EXPECT_FALSE(page->CellClicked(*CellCentre(page->List(), 0, int(ArCol::farciNoC)), Qt::ControlModifier))
         << none->m_sName.toStdString();
     EXPECT_EQ(m_pForm->DocTabs()->CurrTabData()->GetView(), CurrentPage());
-    EXPECT_FALSE(page->CellClicked(*CellCentre(page->List(), 1, int(C::farciNoC)), {})) << "without Ctrl";
-    EXPECT_TRUE(page->CellClicked(*CellCentre(page->List(), 1, int(C::farciNoC)), Qt::ControlModifier));
+    EXPECT_FALSE(page->CellClicked(*CellCentre(page->List(), 1, int(ArCol::farciNoC)), {})) << "without Ctrl";
+    EXPECT_TRUE(page->CellClicked(*CellCentre(page->List(), 1, int(ArCol::farciNoC)), Qt::ControlModifier));
     ASSERT_TRUE(WaitIdle([&] { return m_pForm->ConnectPage() != nullptr; }));
     EXPECT_EQ(m_pForm->DocTabs()->TabCount(), nTabs) << "the pinned connection tab is selected, not added";
     EXPECT_EQ(SelectedInConnectionPage(), (QStringList{QStringLiteral("Alpha door"), QStringLiteral("beta gate")}));
@@ -225,7 +225,7 @@ TEST_F(FacArsPgTest, TreeButtonsDeleteQuestionsCopyPasteAndTheJump)
     TListView* list = page->List();
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible() && list->GetItemCount() == 4; }));
     // The button of "A" collapses its branch.
-    const std::optional<QPoint> button = CellPoint(list, 0, int(C::farciAccessRight), THitTest::htOnButton);
+    const std::optional<QPoint> button = CellPoint(list, 0, int(ArCol::farciAccessRight), THitTest::htOnButton);
     ASSERT_TRUE(button.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *button);
     EXPECT_TRUE(a->Collapsed());

@@ -13,9 +13,9 @@
 
 namespace {
 
-using C = TFacDepColumnId;
+using DepCol = TFacDepColumnId;
 using K = TTreeLineKind;
-using P = TFacDepDlgData::TParamId;
+using DepParam = TFacDepDlgData::TParamId;
 using R = TFacDepDlgData::TApplyResult;
 
 class FacDepRulesTest : public DocFileTest
@@ -53,7 +53,7 @@ TEST_F(FacDepRulesTest, RowsUnderSearchesCollapsedBranchesAndEveryDepth)
         const char* sWhat;
         QStringList aTree;
         QString sCollapsed;
-        C nSearchCol;
+        DepCol nSearchCol;
         QString sSearch;
         QStringList aRows;
     };
@@ -61,26 +61,26 @@ TEST_F(FacDepRulesTest, RowsUnderSearchesCollapsedBranchesAndEveryDepth)
         {"the last child of the first of two top departments is drawn as last",
          {"A", "A/A1", "A/A2", "B", "B/B1"},
          {},
-         C::fdciUndef,
+         DepCol::fdciUndef,
          {},
          {Row(0, "A", 1, K::tlkFirst), Row(1, "A1", -1, K::tlkMid), Row(1, "A2", -1, K::tlkLast),
           Row(0, "B", 1, K::tlkLast), Row(1, "B1", -1, K::tlkLast)}},
         {"a match three levels down shows with both ancestors that do not match",
          {"Top", "Top/Mid", "Mid/Deep team", "Other"},
          {},
-         C::fdciUndef,
+         DepCol::fdciUndef,
          "team",
          {Row(0, "Top", 1, K::tlkSingle), Row(1, "Mid", 1, K::tlkLast), Row(2, "Deep team", -1, K::tlkLast)}},
         {"a collapsed department with a match below shows its expand button, the match hidden",
          {"Top", "Top/Mid", "Mid/Deep team"},
          "Mid",
-         C::fdciUndef,
+         DepCol::fdciUndef,
          "team",
          {Row(0, "Top", 1, K::tlkSingle), Row(1, "Mid", 0, K::tlkLast)}},
         {"every depth the model holds gets its row, seven levels down",
          {"L0", "L0/L1", "L1/L2", "L2/L3", "L3/L4", "L4/L5", "L5/L6", "L6/L7"},
          {},
-         C::fdciUndef,
+         DepCol::fdciUndef,
          "L7",
          {Row(0, "L0", 1, K::tlkSingle), Row(1, "L1", 1, K::tlkLast), Row(2, "L2", 1, K::tlkLast),
           Row(3, "L3", 1, K::tlkLast), Row(4, "L4", 1, K::tlkLast), Row(5, "L5", 1, K::tlkLast),
@@ -88,19 +88,19 @@ TEST_F(FacDepRulesTest, RowsUnderSearchesCollapsedBranchesAndEveryDepth)
         {"the access-right column searches the right's whole path",
          {"Top", "Top/Night desk", "Other"},
          {},
-         C::fdciAccessRight,
+         DepCol::fdciAccessRight,
          "staff\\night",
          {Row(0, "Top", 1, K::tlkSingle), Row(1, "Night desk", -1, K::tlkLast)}},
         {"a department without an access right never matches in that column",
          {"Top", "Other"},
          {},
-         C::fdciAccessRight,
+         DepCol::fdciAccessRight,
          "o",
          {}},
         {"the description is searched whole, past its first line",
          {"Top", "Other"},
          {},
-         C::fdciDescription,
+         DepCol::fdciDescription,
          "second",
          {Row(0, "Top", -1, K::tlkSingle)}},
     };
@@ -133,14 +133,14 @@ TEST_F(FacDepRulesTest, CellsShowTheEmployeeCountTheRightsPathAndTheDescriptions
     m_oDoc.m_aSiteEmps[1]->SetDepartment(office, true);
     TFacDepViewData& data = Table(Site());
     ASSERT_EQ(data.GetCount(), 2);
-    const auto cell = [&](int ARow, C ACol) { return data.Item(ARow).m_aText[size_t(ACol)]; };
-    EXPECT_EQ(cell(0, C::fdciNoE), QStringLiteral("1")) << "only the employees of the department itself";
-    EXPECT_EQ(cell(1, C::fdciNoE), QStringLiteral("2"));
-    EXPECT_EQ(cell(0, C::fdciAccessRight), QString());
-    EXPECT_EQ(cell(1, C::fdciAccessRight), QStringLiteral("Staff\\Night shift"));
-    EXPECT_EQ(cell(1, C::fdciDescription), QStringLiteral("Reception"));
-    EXPECT_EQ(data.Item(1).m_aImg[size_t(C::fdciDescription)], 0) << "the comment image of a second line";
-    EXPECT_EQ(data.Item(0).m_aImg[size_t(C::fdciDescription)], -1);
+    const auto cell = [&](int ARow, DepCol ACol) { return data.Item(ARow).m_aText[size_t(ACol)]; };
+    EXPECT_EQ(cell(0, DepCol::fdciNoE), QStringLiteral("1")) << "only the employees of the department itself";
+    EXPECT_EQ(cell(1, DepCol::fdciNoE), QStringLiteral("2"));
+    EXPECT_EQ(cell(0, DepCol::fdciAccessRight), QString());
+    EXPECT_EQ(cell(1, DepCol::fdciAccessRight), QStringLiteral("Staff\\Night shift"));
+    EXPECT_EQ(cell(1, DepCol::fdciDescription), QStringLiteral("Reception"));
+    EXPECT_EQ(data.Item(1).m_aImg[size_t(DepCol::fdciDescription)], 0) << "the comment image of a second line";
+    EXPECT_EQ(data.Item(0).m_aImg[size_t(DepCol::fdciDescription)], -1);
     EXPECT_EQ(data.FindItemByDepId(desk->m_nDbRecId), 1);
 
     // A count selects exactly the department's employees; none clears every selection.
@@ -160,7 +160,7 @@ TEST_F(FacDepRulesTest, CellsShowTheEmployeeCountTheRightsPathAndTheDescriptions
     // Renaming the right changes the path the table shows once rebuilt.
     m_oDoc.m_pStaff->SetProperties(QStringLiteral("Crew"), nullptr, QString());
     data.UpdateAllView();
-    EXPECT_EQ(cell(1, C::fdciAccessRight), QStringLiteral("Crew\\Night shift"));
+    EXPECT_EQ(cell(1, DepCol::fdciAccessRight), QStringLiteral("Crew\\Night shift"));
 }
 
 // ---- the dialog's values and applying ----
@@ -208,21 +208,21 @@ TEST_F(FacDepRulesTest, TheAccessRightListIsIndentedAndSharedRightsShow)
     EXPECT_EQ(data.AccessRightTexts(), (QStringList{QStringLiteral("<None>"), QStringLiteral("Guests"),
                                                      QStringLiteral("Staff"), QStringLiteral("   Day shift"),
                                                      QStringLiteral("   Night shift")}));
-    EXPECT_TRUE(data.m_nParams.Contains(P::piAccessRight));
+    EXPECT_TRUE(data.m_nParams.Contains(DepParam::piAccessRight));
     EXPECT_EQ(data.m_pAccessRight, m_oDoc.m_pNight);
     EXPECT_EQ(data.AccessRightIndex(), 4);
 
     made.at(QStringLiteral("Two"))->SetProperties(QStringLiteral("Two"), nullptr, nullptr, QString());
     TFacDepDlgData differing(Site(), false);
     differing.Open();
-    EXPECT_FALSE(differing.m_nParams.Contains(P::piAccessRight));
+    EXPECT_FALSE(differing.m_nParams.Contains(DepParam::piAccessRight));
     EXPECT_EQ(differing.m_pAccessRight, nullptr);
     differing.AccessRightTexts();
     EXPECT_EQ(differing.AccessRightIndex(), 0);
 
     TFacDepDlgData create(Site(), true);
     create.Open();
-    EXPECT_TRUE(create.m_nCurrParams.Contains(P::piAccessRight));
+    EXPECT_TRUE(create.m_nCurrParams.Contains(DepParam::piAccessRight));
     EXPECT_EQ(create.m_pAccessRight, nullptr) << "a new department starts without a right";
 }
 
@@ -240,10 +240,10 @@ TEST_F(FacDepRulesTest, ThreeDepartmentsWithDifferentBasesKeepTheirNamesAndOwnVa
     TFacDepDlgData data(Site(), false);
     data.Open();
     EXPECT_EQ(data.m_nItemCount, 3);
-    EXPECT_FALSE(data.m_nParams.Contains(P::piName));
-    EXPECT_FALSE(data.m_nParams.Contains(P::piParent)) << "three different bases";
-    EXPECT_FALSE(data.m_nParams.Contains(P::piAccessRight));
-    EXPECT_FALSE(data.m_nParams.Contains(P::piDescription));
+    EXPECT_FALSE(data.m_nParams.Contains(DepParam::piName));
+    EXPECT_FALSE(data.m_nParams.Contains(DepParam::piParent)) << "three different bases";
+    EXPECT_FALSE(data.m_nParams.Contains(DepParam::piAccessRight));
+    EXPECT_FALSE(data.m_nParams.Contains(DepParam::piDescription));
     EXPECT_EQ(data.m_pParentItem, nullptr);
 
     // Nothing ticked: a base chosen and a right chosen change nothing.
@@ -262,8 +262,8 @@ TEST_F(FacDepRulesTest, ThreeDepartmentsWithDifferentBasesKeepTheirNamesAndOwnVa
     }
 
     // Base and right ticked: all three move and lose their right; the names stay.
-    data.m_nCurrParams.Include(P::piParent);
-    data.m_nCurrParams.Include(P::piAccessRight);
+    data.m_nCurrParams.Include(DepParam::piParent);
+    data.m_nCurrParams.Include(DepParam::piAccessRight);
     data.m_sName = QStringLiteral("ignored");
     ASSERT_EQ(data.Apply(Answer(true)), R::arApplied);
     TDepartment* pNew = made.at(QStringLiteral("New"));

@@ -33,7 +33,7 @@
 
 namespace {
 
-using C = TFacDepColumnId;
+using DepCol = TFacDepColumnId;
 
 class FacDepartmentsPgTest : public FacTabFixture
 {
@@ -173,11 +173,11 @@ TEST_F(FacDepartmentsPgTest, CtrlClicksJumpToTheEmployeesAndTheAccessRightAndThe
     EXPECT_EQ(ShownRows(page), (QStringList{QStringLiteral("0 Office 2 Staff\\Night shift"),
                                             QStringLiteral("0 Empty 0")}));
 
-    const std::optional<QPoint> none = CellCentre(list, 1, int(C::fdciNoE));
+    const std::optional<QPoint> none = CellCentre(list, 1, int(DepCol::fdciNoE));
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(page->CellClicked(*none, Qt::ControlModifier)) << "a count of 0 does nothing";
     EXPECT_TRUE(m_oDoc.m_aSiteEmps[1]->Selected());
-    const std::optional<QPoint> count = CellCentre(list, 0, int(C::fdciNoE));
+    const std::optional<QPoint> count = CellCentre(list, 0, int(DepCol::fdciNoE));
     ASSERT_TRUE(count.has_value());
     EXPECT_FALSE(page->CellClicked(*count, {})) << "without Ctrl";
     EXPECT_EQ(CurrentPage()->CurrPageN(), int(TFacPageN::fpDepartments));
@@ -194,7 +194,7 @@ TEST_F(FacDepartmentsPgTest, CtrlClicksJumpToTheEmployeesAndTheAccessRightAndThe
     // The access right's cell shows its row on the access-rights page.
     ASSERT_EQ(DepsPage(), page);
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible(); }));
-    const std::optional<QPoint> right = CellCentre(list, 0, int(C::fdciAccessRight));
+    const std::optional<QPoint> right = CellCentre(list, 0, int(DepCol::fdciAccessRight));
     ASSERT_TRUE(right.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, *right);
     EXPECT_EQ(CurrentPage()->CurrPageN(), int(TFacPageN::fpAccessRights));
@@ -243,7 +243,7 @@ TEST_F(FacDepartmentsPgTest, DeleteQuestionsCountHiddenDescendantsAndThreeDepart
     TDepartment* stairs = NewDep(QStringLiteral("Stairs"));
     TListView* list = page->List();
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible() && list->GetItemCount() == 4; }));
-    const std::optional<QPoint> button = CellPoint(list, 0, int(C::fdciDepartment), THitTest::htOnButton);
+    const std::optional<QPoint> button = CellPoint(list, 0, int(DepCol::fdciDepartment), THitTest::htOnButton);
     ASSERT_TRUE(button.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *button);
     EXPECT_TRUE(office->Collapsed());
@@ -393,7 +393,7 @@ TEST_F(FacDepartmentsPgTest, ADescriptionEditedInItsCellShowsItsFirstLineWithThe
     EXPECT_FALSE(page->Editor().Editing());
     EXPECT_EQ(office->m_sDescription, QStringLiteral("Open office\r\nSecond floor"));
     ASSERT_TRUE(WaitIdle([&] { return list->FetchRow(0).CellText(3) == QStringLiteral("Open office"); }));
-    EXPECT_EQ(page->DepViewData().Item(0).m_aImg[size_t(C::fdciDescription)], 0);
+    EXPECT_EQ(page->DepViewData().Item(0).m_aImg[size_t(DepCol::fdciDescription)], 0);
 }
 
 TEST_F(FacDepartmentsPgTest, ACsvExportAndTheWorkbookLibreOfficeMadeOfItDropBackReplacingThenAdding)

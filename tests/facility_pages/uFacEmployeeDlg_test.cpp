@@ -33,7 +33,7 @@
 
 namespace {
 
-using P = TFacEmployeeDlgData::TParamId;
+using EmpParam = TFacEmployeeDlgData::TParamId;
 
 class FacEmployeeDlgTest : public FacKeyDocTest
 {

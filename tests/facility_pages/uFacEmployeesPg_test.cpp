@@ -26,7 +26,7 @@
 
 namespace {
 
-using C = TFacEmpColumnId;
+using EmpCol = TFacEmpColumnId;
 
 class FacEmployeesPgTest : public FacTabFixture
 {
@@ -49,10 +49,10 @@ protected:
         return qobject_cast<TfmFacEmployeesPg*>(CurrentPage()->Pages().Page(int(TFacPageN::fpEmployees)).m_pPage);
     }
     // Shows columns the table hides by default (the full name, the photo), as the column settings do.
-    static void ShowColumns(TfmFacEmployeesPg& APage, std::initializer_list<C> AColumns)
+    static void ShowColumns(TfmFacEmployeesPg& APage, std::initializer_list<EmpCol> AColumns)
     {
         auto& aColumns = g_pAppSettings->m_aTables[TMyTableId::mtiFacEmps].m_aColumns;
-        for (C nCol : AColumns)
+        for (EmpCol nCol : AColumns)
             aColumns[size_t(nCol) - 1].SetVisible(true);
         APage.EmpViewData().UpdateColumnState(APage.List(), false);
         APage.RefreshRows();
@@ -88,23 +88,23 @@ TEST_F(FacEmployeesPgTest, TheTableShowsTheEmployeesAndTheNumberSearchTestsTheRo
     AddEmp(QStringLiteral("Cy"), QStringLiteral("Cole"));
     EXPECT_EQ(list->GetItemCount(), 3);
     TFacEmpViewData& vd = page->EmpViewData();
-    EXPECT_TRUE(vd.Item(1).m_aText[size_t(C::feciFullName)].isEmpty()) << "a hidden column is not filled";
-    ShowColumns(*page, {C::feciFullName});
-    EXPECT_EQ(vd.Item(1).m_aText[size_t(C::feciFullName)], QStringLiteral("Burr Bob"));
+    EXPECT_TRUE(vd.Item(1).m_aText[size_t(EmpCol::feciFullName)].isEmpty()) << "a hidden column is not filled";
+    ShowColumns(*page, {EmpCol::feciFullName});
+    EXPECT_EQ(vd.Item(1).m_aText[size_t(EmpCol::feciFullName)], QStringLiteral("Burr Bob"));
     struct TCase
     {
-        C nCol;
+        EmpCol nCol;
         const char* sText;
         QStringList aRows;
     };
     const TCase aCases[] = {
-        {C::feciUndef, "", {"Ames Ann", "Burr Bob", "Cole Cy"}},
-        {C::feciIdx, "1", {"Ames Ann"}}, // every later candidate would be number 2
-        {C::feciIdx, "2", {}},
-        {C::feciFirstName, "b", {"Burr Bob"}},
-        {C::feciPost, "", {"Ames Ann", "Burr Bob", "Cole Cy"}},
-        {C::feciDepartment, "a", {}}, // no department never matches
-        {C::feciArIndividual, "-", {"Ames Ann", "Burr Bob", "Cole Cy"}},
+        {EmpCol::feciUndef, "", {"Ames Ann", "Burr Bob", "Cole Cy"}},
+        {EmpCol::feciIdx, "1", {"Ames Ann"}}, // every later candidate would be number 2
+        {EmpCol::feciIdx, "2", {}},
+        {EmpCol::feciFirstName, "b", {"Burr Bob"}},
+        {EmpCol::feciPost, "", {"Ames Ann", "Burr Bob", "Cole Cy"}},
+        {EmpCol::feciDepartment, "a", {}}, // no department never matches
+        {EmpCol::feciArIndividual, "-", {"Ames Ann", "Burr Bob", "Cole Cy"}},
     };
     for (const TCase& c : aCases) {
         SCOPED_TRACE(c.sText);
@@ -116,16 +116,16 @@ TEST_F(FacEmployeesPgTest, TheTableShowsTheEmployeesAndTheNumberSearchTestsTheRo
         EXPECT_EQ(aRows, c.aRows);
     }
     vd.SetSearchText(QString());
-    vd.SetSearchColId(C::feciUndef);
+    vd.SetSearchColId(EmpCol::feciUndef);
     // Header clicks sort by the column, then the other way.
-    const auto clickHeader = [&](C ATag) {
+    const auto clickHeader = [&](EmpCol ATag) {
         for (int n = 0; n < list->ColumnCount(); ++n)
             if (list->Column(n).m_nTag == int(ATag))
                 list->OnColumnClick(list, list->header()->visualIndex(n));
     };
-    clickHeader(C::feciFirstName);
-    EXPECT_EQ(Fac(0)->m_nEmpSort, int(C::feciFirstName));
-    clickHeader(C::feciFirstName);
+    clickHeader(EmpCol::feciFirstName);
+    EXPECT_EQ(Fac(0)->m_nEmpSort, int(EmpCol::feciFirstName));
+    clickHeader(EmpCol::feciFirstName);
     EXPECT_EQ(Names(), (QStringList{"Cole Cy", "Burr Bob", "Ames Ann"}));
     KeepScreenshot(m_pForm.get(), QStringLiteral("facility_employees_page"));
 }
@@ -169,14 +169,14 @@ TEST_F(FacEmployeesPgTest, TheIarBoxTogglesAndCtrlAndAClickOnTheKeysShowThemSele
     AddKey("000000000004", nullptr)->SetSelected(true);
     TListView* list = page->List();
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible() && list->GetItemCount() == 2; }));
-    const std::optional<QPoint> box = CellPoint(list, 1, int(C::feciArIndividual), THitTest::htOnStateIcon);
+    const std::optional<QPoint> box = CellPoint(list, 1, int(EmpCol::feciArIndividual), THitTest::htOnStateIcon);
     ASSERT_TRUE(box.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *box);
     EXPECT_TRUE(bob->m_fArIndividual);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *box);
     EXPECT_FALSE(bob->m_fArIndividual);
 
-    const std::optional<QPoint> keys = CellCentre(list, 1, int(C::feciKeys));
+    const std::optional<QPoint> keys = CellCentre(list, 1, int(EmpCol::feciKeys));
     ASSERT_TRUE(keys.has_value());
     EXPECT_FALSE(page->CellClicked(*keys, {})) << "without Ctrl a plain click";
     EXPECT_EQ(CurrentPage()->CurrPageN(), int(TFacPageN::fpEmployees));
@@ -224,13 +224,13 @@ TEST_F(FacEmployeesPgTest, ThePhotoCellShowsItsImageOnlyForAFileAndItsHintListsT
     AddEmp(QStringLiteral("Bob"), QStringLiteral("Burr"), QStringLiteral("missing.jpg"));
     TFacKey* key = AddKey("0000000000A1", ann);
     g_pAppSettings->m_fShowPhotoHint = true;
-    ShowColumns(*page, {C::feciPhoto});
+    ShowColumns(*page, {EmpCol::feciPhoto});
     TFacEmpViewData& vd = page->EmpViewData();
-    EXPECT_EQ(vd.Item(0).m_aImg[size_t(C::feciPhoto)], 1);
-    EXPECT_EQ(vd.Item(1).m_aImg[size_t(C::feciPhoto)], -1) << "no file";
+    EXPECT_EQ(vd.Item(0).m_aImg[size_t(EmpCol::feciPhoto)], 1);
+    EXPECT_EQ(vd.Item(1).m_aImg[size_t(EmpCol::feciPhoto)], -1) << "no file";
     g_pAppSettings->m_fShowPhotoHint = false;
     page->RefreshRows();
-    EXPECT_EQ(vd.Item(0).m_aImg[size_t(C::feciPhoto)], -1) << "photo hints off";
+    EXPECT_EQ(vd.Item(0).m_aImg[size_t(EmpCol::feciPhoto)], -1) << "photo hints off";
     EXPECT_EQ(TfmFacEmployeesPg::PhotoHintText(*ann),
               QStringLiteral("Ames Ann\r\nKey: ") + key->m_rKeyNum.FormatNumDef(g_pDbDoc->m_pKeyViewFmt, QString()));
     QFile::remove(g_pApp->GetFullPhotoPath(QStringLiteral("ann.jpg"), false));
@@ -243,7 +243,7 @@ TEST_F(FacEmployeesPgTest, TheCellEditorTakesTheWholeDescription)
     TEmployee* ann = AddEmp(QStringLiteral("Ann"), QStringLiteral("Ames"));
     ann->SetDescription(QStringLiteral("first\r\nsecond"));
     ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() == 1; }));
-    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(C::feciDescription)], QStringLiteral("first"));
+    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(EmpCol::feciDescription)], QStringLiteral("first"));
     page->List()->SetItemIndex(0);
     ASSERT_TRUE(page->EditTableMode());
     TMyListViewEditor& editor = page->Editor();
@@ -257,7 +257,7 @@ TEST_F(FacEmployeesPgTest, TheCellEditorTakesTheWholeDescription)
     ASSERT_TRUE(page->EditTableMode());
     EXPECT_EQ(ann->Description(), QStringLiteral("first\r\nsecond\r\nthird"));
     ASSERT_TRUE(WaitIdle([&] {
-        return page->EmpViewData().Item(0).m_aText[size_t(C::feciDescription)] == QStringLiteral("first");
+        return page->EmpViewData().Item(0).m_aText[size_t(EmpCol::feciDescription)] == QStringLiteral("first");
     }));
     ASSERT_TRUE(page->EditTableMode());
     editor.SetCellEditValue(QString(20000, QLatin1Char('x')));
@@ -291,12 +291,12 @@ TEST_F(FacEmployeesPgTest, TheAddDialogMakesAnEmployeeWithANewPositionShownInThe
     ASSERT_EQ(Fac(0)->m_oEmps.Count(), 1);
     const TEmployee* nina = Fac(0)->m_oEmps[0];
     EXPECT_EQ(page->FocusEmployee(), nina);
-    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(C::feciPost)], QStringLiteral("Courier"));
-    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(C::feciDepartment)], QStringLiteral("Sales"));
+    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(EmpCol::feciPost)], QStringLiteral("Courier"));
+    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(EmpCol::feciDepartment)], QStringLiteral("Sales"));
     EXPECT_TRUE(page->List()->IsRowSelected(0));
     // A renamed post shows in the row at once.
     nina->m_pPost->SetTitle(QStringLiteral("Messenger"));
-    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(C::feciPost)], QStringLiteral("Messenger"));
+    EXPECT_EQ(page->EmpViewData().Item(0).m_aText[size_t(EmpCol::feciPost)], QStringLiteral("Messenger"));
 }
 
 TEST_F(FacEmployeesPgTest, TheCsvExportConvertedByLibreOfficeAndDroppedOnTheTableImportsBack)

@@ -24,7 +24,7 @@
 
 namespace {
 
-using P = TFacKeyDlgData::TParamId;
+using KeyParam = TFacKeyDlgData::TParamId;
 
 class FacKeyDlgTest : public FacKeyDocTest
 {

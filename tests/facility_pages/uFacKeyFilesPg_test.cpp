@@ -23,10 +23,10 @@
 
 namespace {
 
-using C = TFacKeyColumnId;
+using KeyCol = TFacKeyColumnId;
 using I = TFacKeyImportKind;
 using E = TFacKeyExportKind;
-using K = TMyActionKind;
+using Act = TMyActionKind;
 
 class FacKeyFilesPgTest : public FacTabFixture
 {
@@ -79,7 +79,7 @@ protected:
             AddKey(src, parts[0].toLatin1().constData(), parts.size() > 1 ? NewHolder(src, parts[1]) : nullptr);
         }
         const QString sFile = Path(AName);
-        src->ExportKeysToCsv(sFile, {C::fkciNumber, C::fkciEmployee});
+        src->ExportKeysToCsv(sFile, {KeyCol::fkciNumber, KeyCol::fkciEmployee});
         return sFile;
     }
     // The keys of a facility in list order: the number, and the holder after a "=" when there is one.
@@ -166,7 +166,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericImportReadsSeveralFilesAsOneAndRemembersItsF
 
     // The window's import: several files, "All supported formats" for the undefined kind, the last file.
     SetNextFileNames({a, Path("notes.txt"), b}, 1);
-    ASSERT_TRUE(page->MyActionExecute(K::maFileImport));
+    ASSERT_TRUE(page->MyActionExecute(Act::maFileImport));
     ASSERT_FALSE(AskedFiles().empty());
     const TPathDialogRequest asked = AskedFiles().back();
     EXPECT_TRUE(asked.fMultiSelect);
@@ -192,7 +192,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericImportReadsSeveralFilesAsOneAndRemembersItsF
                            TCase{I::fkiOOCalcFile, 4, 5, I::fkiBaseQ7tDB}, TCase{I::fkiBaseQ7tDB, 5, 1, I::fkiFacKeyImportUndef}}) {
         s.m_nFacKeyImportKind = c.nStored;
         SetNextFileNames({a}, c.nChosen);
-        ASSERT_TRUE(page->MyActionExecute(K::maFileImport));
+        ASSERT_TRUE(page->MyActionExecute(Act::maFileImport));
         EXPECT_EQ(AskedFiles().back().nFilterIndex, c.nShown) << int(c.nStored);
         EXPECT_EQ(s.m_nFacKeyImportKind, c.nKept) << int(c.nStored);
     }
@@ -201,7 +201,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericImportReadsSeveralFilesAsOneAndRemembersItsF
     // Cancelled: nothing changes.
     SetNextFileNames({});
     s.SetModifiedFlag(false);
-    ASSERT_TRUE(page->MyActionExecute(K::maFileImport));
+    ASSERT_TRUE(page->MyActionExecute(Act::maFileImport));
     EXPECT_FALSE(s.Modified());
     EXPECT_EQ(site->m_oKeys.Count(), 2);
 }
@@ -226,7 +226,7 @@ TEST_F(FacKeyFilesPgTest, AGenericImportWhoseSecondFileIsNoWorkbookShowsTheError
     s.m_sFacKeyImportPath = QStringLiteral("kept.csv");
     const int nAsked = int(AskedTexts().size());
     SetNextFileNames({good, bad}, 1);
-    ASSERT_TRUE(page->MyActionExecute(K::maFileImport));
+    ASSERT_TRUE(page->MyActionExecute(Act::maFileImport));
     ASSERT_EQ(int(AskedTexts().size()), nAsked + 1) << "the error is shown";
     EXPECT_FALSE(AskedTexts().last().isEmpty());
     EXPECT_EQ(Keys(site), before);
@@ -249,7 +249,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericExportWritesEachFormatInTheTablesColumnOrder
     // "Employee" dragged before every other column.
     TListView* list = page->List();
     for (int n = 0; n < list->ColumnCount(); ++n)
-        if (list->Column(n).m_nTag == int(C::fkciEmployee))
+        if (list->Column(n).m_nTag == int(KeyCol::fkciEmployee))
             list->header()->moveSection(list->header()->visualIndex(n), 0);
     ASSERT_TRUE(QDir().mkpath(Path("out")));
     TAppSettings& s = *g_pAppSettings;
@@ -269,7 +269,7 @@ TEST_F(FacKeyFilesPgTest, TheGenericExportWritesEachFormatInTheTablesColumnOrder
     s.m_sFacKeyExportPath = QStringLiteral("/old/keys.ods");
     for (const TCase& c : cases) {
         SetNextFileName(Path("out/") + QLatin1String(c.sName), c.nFilter);
-        ASSERT_TRUE(page->MyActionExecute(K::maFileExport));
+        ASSERT_TRUE(page->MyActionExecute(Act::maFileExport));
         const QString written = Path("out/") + QLatin1String(c.sWritten);
         EXPECT_TRUE(QFile::exists(written)) << c.sWritten;
         EXPECT_EQ(s.m_nFacKeyExportKind, c.nKind) << c.sWritten;
@@ -335,7 +335,7 @@ TEST_F(FacKeyFilesPgTest, ExportToTheSpreadsheetProgramHandsANewWorkbookToTheDes
     s.m_nFacKeyExportKind = E::fkeMsExcel;
     s.m_sFacKeyExportPath = QStringLiteral("/kept/keys.xlsx");
     const size_t nAsked = AskedFiles().size();
-    ASSERT_TRUE(page->MyActionExecute(K::maFileExport));
+    ASSERT_TRUE(page->MyActionExecute(Act::maFileExport));
     const QString xlsx = Recorded(record);
     page->actExportToOoCalc->trigger();
     const QString ods = Recorded(record);
@@ -409,12 +409,12 @@ TEST_F(FacKeyFilesPgTest, TheToolDropDownsHoldTheFourFormatsWithTheStoredOneAsDe
     EXPECT_TRUE(page->actImportFromBaseQ7tDB->isEnabled());
     // The window's export only while the table has rows; its import always.
     QAction act;
-    ASSERT_TRUE(page->MyActionUpdate(K::maFileExport, &act));
+    ASSERT_TRUE(page->MyActionUpdate(Act::maFileExport, &act));
     EXPECT_FALSE(act.isEnabled());
-    ASSERT_TRUE(page->MyActionUpdate(K::maFileImport, &act));
+    ASSERT_TRUE(page->MyActionUpdate(Act::maFileImport, &act));
     EXPECT_TRUE(act.isEnabled());
     AddKey(Fac(0), "000000112233");
-    ASSERT_TRUE(page->MyActionUpdate(K::maFileExport, &act));
+    ASSERT_TRUE(page->MyActionUpdate(Act::maFileExport, &act));
     EXPECT_TRUE(act.isEnabled());
     // The context menu carries the same actions.
     QMenu* import = page->findChild<QMenu*>(QStringLiteral("miImport"));

@@ -15,7 +15,7 @@ namespace {
 using I = TFacKeyImportKind;
 using E = TFacKeyExportKind;
 using F = TFacTableFile;
-using C = TFacKeyColumnId;
+using KeyCol = TFacKeyColumnId;
 
 class FacKeyFilesTest : public FacKeyDocTest
 {
@@ -55,7 +55,7 @@ protected:
                           QString(), 0, -1);
         }
         const QString sFile = Path(AName);
-        other->ExportKeysToCsv(sFile, {C::fkciNumber, C::fkciEmployee});
+        other->ExportKeysToCsv(sFile, {KeyCol::fkciNumber, KeyCol::fkciEmployee});
         return sFile;
     }
     // Every key with its holder and state bits, in list order.

@@ -24,7 +24,7 @@
 
 namespace {
 
-using C = TFacKeyColumnId;
+using KeyCol = TFacKeyColumnId;
 
 class FacKeysPgTest : public FacTabFixture
 {
@@ -54,7 +54,7 @@ protected:
     }
     static QString Hex(const TFacKey* AKey) { return AKey->m_rKeyNum.ToHexHL(); }
     // A point of the row's cell in the column of tag ATag where the list reports its check box.
-    static std::optional<QPoint> CheckBoxPoint(TListView* AList, int ARow, C ATag)
+    static std::optional<QPoint> CheckBoxPoint(TListView* AList, int ARow, KeyCol ATag)
     {
         for (int n = 0; n < AList->ColumnCount(); ++n) {
             if (AList->Column(n).m_nTag != int(ATag))
@@ -91,18 +91,18 @@ TEST_F(FacKeysPgTest, TheTableShowsTheKeysAndItsModelHoldsTogether)
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(list->GetItemCount(), 3);
     // Header clicks: "Key" ascending, then descending.
-    const auto clickHeader = [&](C ATag) {
+    const auto clickHeader = [&](KeyCol ATag) {
         for (int n = 0; n < list->ColumnCount(); ++n)
             if (list->Column(n).m_nTag == int(ATag))
                 list->OnColumnClick(list, list->header()->visualIndex(n));
     };
-    clickHeader(C::fkciNumber);
-    EXPECT_EQ(Fac(0)->m_nKeySort, int(C::fkciNumber));
-    clickHeader(C::fkciNumber);
-    EXPECT_EQ(Fac(0)->m_nKeySort, -int(C::fkciNumber));
+    clickHeader(KeyCol::fkciNumber);
+    EXPECT_EQ(Fac(0)->m_nKeySort, int(KeyCol::fkciNumber));
+    clickHeader(KeyCol::fkciNumber);
+    EXPECT_EQ(Fac(0)->m_nKeySort, -int(KeyCol::fkciNumber));
     EXPECT_EQ(Hex(page->KeyViewData().GetKey(0)), QStringLiteral("000000000003"));
-    clickHeader(C::fkciIdx);
-    EXPECT_EQ(Fac(0)->m_nKeySort, int(C::fkciIdx)) << "stored, though the list order stays";
+    clickHeader(KeyCol::fkciIdx);
+    EXPECT_EQ(Fac(0)->m_nKeySort, int(KeyCol::fkciIdx)) << "stored, though the list order stays";
     KeepScreenshot(m_pForm.get(), QStringLiteral("facility_keys_page"));
 }
 
@@ -113,13 +113,13 @@ TEST_F(FacKeysPgTest, ShortAndDualBoxesClickedWithTheMouse)
     TFacKey* key = AddKey("000000332211");
     TListView* list = page->List();
     ASSERT_TRUE(WaitIdle([&] { return list->isVisible() && list->GetItemCount() == 1; }));
-    const std::optional<QPoint> shortBox = CheckBoxPoint(list, 0, C::fkciShort);
+    const std::optional<QPoint> shortBox = CheckBoxPoint(list, 0, KeyCol::fkciShort);
     ASSERT_TRUE(shortBox.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *shortBox);
     EXPECT_EQ(Hex(key), QStringLiteral("332211")) << "high part zero: shortened without asking";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *shortBox);
     EXPECT_EQ(Hex(key), QStringLiteral("000000332211"));
-    const std::optional<QPoint> dualBox = CheckBoxPoint(list, 0, C::fkciDual);
+    const std::optional<QPoint> dualBox = CheckBoxPoint(list, 0, KeyCol::fkciDual);
     ASSERT_TRUE(dualBox.has_value());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *dualBox);
     EXPECT_TRUE(key->m_rKeyNum.IsDual());
@@ -130,7 +130,7 @@ TEST_F(FacKeysPgTest, ShortAndDualBoxesClickedWithTheMouse)
     // Beside the box (the cell's right edge) nothing happens.
     QRect cell;
     for (int n = 0; n < list->ColumnCount(); ++n)
-        if (list->Column(n).m_nTag == int(C::fkciDual))
+        if (list->Column(n).m_nTag == int(KeyCol::fkciDual))
             list->GetSubItemRect(0, n, TDisplayCode::drBounds, cell);
     int row = -1, col = -1;
     const QPoint beside(cell.right(), cell.center().y());

@@ -1,6 +1,7 @@
 #include "foundation/uCodePage.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uException.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadBytes(const QString& sPath)
-{
-    QFile f(sPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteBytes(const QString& sPath, const QByteArray& a, QIODevice::OpenMode mode = QIODevice::WriteOnly)
-{
-    QFile f(sPath);
-    ASSERT_TRUE(f.open(mode));
-    ASSERT_EQ(f.write(a), a.size());
-}
 
 TEvLogParsOrder Order(std::initializer_list<int> ids)
 {

@@ -1,5 +1,6 @@
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray ReadBytes(const QString& sPath)
-{
-    QFile f(sPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteBytes(const QString& sPath, const QByteArray& a)
-{
-    QFile f(sPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(a), a.size());
-}
 
 const TLogComponents AllComponents{TLogComponent::lcDevSearch, TLogComponent::lcCvt, TLogComponent::lcCtrSearch,
                                    TLogComponent::lcCtr, TLogComponent::lcDeskRd};

@@ -27,7 +27,7 @@ std::string Text(const TJSONValue& v)
     return JsonToText(v).toStdString();
 }
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadJsonFile(const QString& path)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -443,10 +443,10 @@ TEST_F(JsonFile, SavesExactBytesWithoutBom)
     obj["list"] = TJSONValue::array({1, 2});
 
     JsonSaveToFile(obj, Path("c.json"), false);
-    EXPECT_EQ(ReadAll(Path("c.json")), QByteArray("{\"name\":\"B\xC3\xBCro\",\"inner\":{\"x\":1},\"list\":[1,2]}"));
+    EXPECT_EQ(ReadJsonFile(Path("c.json")), QByteArray("{\"name\":\"B\xC3\xBCro\",\"inner\":{\"x\":1},\"list\":[1,2]}"));
 
     JsonSaveToFile(obj, Path("p.json"), true);
-    EXPECT_EQ(ReadAll(Path("p.json")),
+    EXPECT_EQ(ReadJsonFile(Path("p.json")),
               QByteArray("{\r\n  \"name\": \"B\xC3\xBCro\",\r\n  \"inner\": {\r\n    \"x\": 1\r\n  },\r\n"
                          "  \"list\": [1, 2]\r\n}"));
 
@@ -456,7 +456,7 @@ TEST_F(JsonFile, SavesExactBytesWithoutBom)
 
     // Replacing keeps no trace of the longer old content.
     JsonSaveToFile(TJSONValue::object(), Path("p.json"), false);
-    EXPECT_EQ(ReadAll(Path("p.json")), QByteArray("{}"));
+    EXPECT_EQ(ReadJsonFile(Path("p.json")), QByteArray("{}"));
 }
 
 TEST_F(JsonFile, AnotherReaderAcceptsTheText)

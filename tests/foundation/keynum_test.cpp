@@ -1,6 +1,7 @@
 // Key-number accessors, orderings, the key base class, the import record, the key index and the 1-Wire CRC.
 #include "foundation/uBKey.h"
 #include "foundation/uKeyFormat.h"
+#include "foundation/KeyNumBytes.h"
 #include "foundation/uKeyNum.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-TKeyNum Bytes(std::vector<uint8_t> AData, uint8_t AFlags = 0)
-{
-    TKeyNum r;
-    r.SetData(AData.data(), static_cast<int>(AData.size()));
-    r.nNumFlags = AFlags;
-    return r;
-}
 
 std::vector<uint8_t> NumBytes(const TKeyNum& k)
 {
@@ -34,7 +27,7 @@ int Sign(int n)
 
 TEST(KeyNum, LengthAndParts)
 {
-    TKeyNum k = Bytes({1, 2, 3, 4, 5, 6}, 1);
+    TKeyNum k = KeyNumBytes({1, 2, 3, 4, 5, 6}, 1);
     EXPECT_EQ(k.GetAsUInt64(), 0x060504030201u);
     EXPECT_EQ(k.GetHiNumber(), 0x060504u);
 
@@ -45,23 +38,23 @@ TEST(KeyNum, LengthAndParts)
     k.GetHiNumber(part);
     EXPECT_EQ(NumBytes(part), (std::vector<uint8_t>{4, 5, 6}));
 
-    const TKeyNum shortKey = Bytes({7, 8, 9});
+    const TKeyNum shortKey = KeyNumBytes({7, 8, 9});
     shortKey.GetHiNumber(part);
     EXPECT_TRUE(part.IsEmpty());
     EXPECT_EQ(shortKey.GetHiNumber(), 0u);
-    Bytes({7, 8}).GetLoNumber(part);
+    KeyNumBytes({7, 8}).GetLoNumber(part);
     EXPECT_EQ(NumBytes(part), (std::vector<uint8_t>{7, 8}));
 
     // Setting a part raises the length and keeps the flags.
-    TKeyNum d = Bytes({0xAA}, 4);
-    d.SetLoNumber(Bytes({1, 2, 3, 0xEE}));
+    TKeyNum d = KeyNumBytes({0xAA}, 4);
+    d.SetLoNumber(KeyNumBytes({1, 2, 3, 0xEE}));
     EXPECT_EQ(NumBytes(d), (std::vector<uint8_t>{1, 2, 3}));
-    d.SetHiNumber(Bytes({4, 5}));
+    d.SetHiNumber(KeyNumBytes({4, 5}));
     EXPECT_EQ(NumBytes(d), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0}));
     EXPECT_EQ(d.nNumFlags, 4);
 
     k.SetLength(2);
-    EXPECT_EQ(k, Bytes({1, 2}, 1));
+    EXPECT_EQ(k, KeyNumBytes({1, 2}, 1));
     // A length outside 0..6 cannot be set.
     k.SetLength(9);
     EXPECT_EQ(k.nLen, 6);
@@ -79,7 +72,7 @@ TEST(KeyNum, LengthAndParts)
 
 TEST(KeyNum, FlagsAndEquality)
 {
-    TKeyNum k = Bytes({1, 2, 3});
+    TKeyNum k = KeyNumBytes({1, 2, 3});
     k.SetDual(true);
     EXPECT_TRUE(k.IsDual());
     k.SetNumFlag(TKeyNumFlag::knfKeybCode2, true);
@@ -87,18 +80,18 @@ TEST(KeyNum, FlagsAndEquality)
     EXPECT_FALSE(k.IsFirstKeybCode());
     k.SetNumFlag(8, true); // no such flag bit
     EXPECT_EQ(k.nNumFlags, 5);
-    EXPECT_NE(k, Bytes({1, 2, 3}));
-    EXPECT_TRUE(k.SameNumbers(Bytes({1, 2, 3})));
+    EXPECT_NE(k, KeyNumBytes({1, 2, 3}));
+    EXPECT_TRUE(k.SameNumbers(KeyNumBytes({1, 2, 3})));
     EXPECT_EQ(TKeyNum::NumFlagsToUInt(k.GetNumFlags()), 5u);
     EXPECT_EQ(TKeyNum::UIntToNumFlags(0xFF),
               (TKeyNumFlags{TKeyNumFlag::knfDual, TKeyNumFlag::knfKeybCode1, TKeyNumFlag::knfKeybCode2}));
     k.SetNumFlags({});
-    EXPECT_EQ(k, Bytes({1, 2, 3}));
+    EXPECT_EQ(k, KeyNumBytes({1, 2, 3}));
 }
 
 TEST(KeyNum, StoredFormRefusesALengthAboveSix)
 {
-    const TKeyNum k = Bytes({0x91, 0x2A, 0x4F, 0, 0, 0}, 3);
+    const TKeyNum k = KeyNumBytes({0x91, 0x2A, 0x4F, 0, 0, 0}, 3);
     const uint64_t nData = k.GetData();
     EXPECT_EQ(nData, 0x030000004F2A9106u);
     bool fOk = false;
@@ -115,7 +108,7 @@ TEST(KeyNum, StoredFormRefusesALengthAboveSix)
     // Stray bytes beyond the length are not part of the number.
     TKeyNum r;
     ASSERT_TRUE(r.TrySetData(0x00AABBCC03020102u));
-    EXPECT_EQ(r, Bytes({1, 2}));
+    EXPECT_EQ(r, KeyNumBytes({1, 2}));
 }
 
 TEST(KeyNum, EmMarineAndDecimalViews)
@@ -129,23 +122,23 @@ TEST(KeyNum, EmMarineAndDecimalViews)
     k._SetEmFacility(0x010203);
     EXPECT_EQ(NumBytes(k), (std::vector<uint8_t>{0x07, 0x87, 12, 3, 2, 1}));
     EXPECT_EQ(k.GetAsDecimal4(), 0x030C8707u);
-    EXPECT_EQ(Bytes({1, 2}).GetAsDecimal4(), 0x0201u);
-    EXPECT_EQ(Bytes({1, 2}).GetAsDecimalR4(), 0x01020000u);
+    EXPECT_EQ(KeyNumBytes({1, 2}).GetAsDecimal4(), 0x0201u);
+    EXPECT_EQ(KeyNumBytes({1, 2}).GetAsDecimalR4(), 0x01020000u);
 }
 
 TEST(KeyNum, SimilarAndSameNumbers)
 {
-    const TKeyNum short3 = Bytes({1, 2, 3});
-    const TKeyNum long6 = Bytes({1, 2, 3, 4, 5, 6}, 1);
+    const TKeyNum short3 = KeyNumBytes({1, 2, 3});
+    const TKeyNum long6 = KeyNumBytes({1, 2, 3, 4, 5, 6}, 1);
     EXPECT_TRUE(short3.Similar(long6));
     EXPECT_TRUE(long6.Similar(short3));
     EXPECT_FALSE(short3.SameNumbers(long6));
-    EXPECT_TRUE(long6.SameNumbers(Bytes({1, 2, 3, 4, 5, 6})));
-    EXPECT_TRUE(long6.Similar(Bytes({1, 2, 3, 4, 5, 6})));
+    EXPECT_TRUE(long6.SameNumbers(KeyNumBytes({1, 2, 3, 4, 5, 6})));
+    EXPECT_TRUE(long6.Similar(KeyNumBytes({1, 2, 3, 4, 5, 6})));
     // Only a 3-byte number matches the longer number it is the low part of.
-    EXPECT_FALSE(Bytes({1, 2, 3, 4}).Similar(long6));
-    EXPECT_FALSE(Bytes({1, 2}).Similar(short3));
-    EXPECT_FALSE(Bytes({1, 2, 4}).Similar(long6));
+    EXPECT_FALSE(KeyNumBytes({1, 2, 3, 4}).Similar(long6));
+    EXPECT_FALSE(KeyNumBytes({1, 2}).Similar(short3));
+    EXPECT_FALSE(KeyNumBytes({1, 2, 4}).Similar(long6));
 }
 
 TEST(KeyNum, PerFormatOrderings)
@@ -159,22 +152,22 @@ TEST(KeyNum, PerFormatOrderings)
     };
     const Case cases[] = {
         // Dallas: from the highest byte of the longer number down, then the length.
-        {TKeyNum::_CompareDallas, Bytes({0xFF, 0, 1}), Bytes({0, 0, 2}), -1},
-        {TKeyNum::_CompareDallas, Bytes({1, 2, 3}), Bytes({1, 2, 3, 0}), -1},
-        {TKeyNum::_CompareDallas, Bytes({1, 2, 3, 1}), Bytes({9, 9, 9}), 1},
-        {TKeyNum::_CompareDallas, Bytes({1, 2, 3}, 1), Bytes({1, 2, 3}), 0},
+        {TKeyNum::_CompareDallas, KeyNumBytes({0xFF, 0, 1}), KeyNumBytes({0, 0, 2}), -1},
+        {TKeyNum::_CompareDallas, KeyNumBytes({1, 2, 3}), KeyNumBytes({1, 2, 3, 0}), -1},
+        {TKeyNum::_CompareDallas, KeyNumBytes({1, 2, 3, 1}), KeyNumBytes({9, 9, 9}), 1},
+        {TKeyNum::_CompareDallas, KeyNumBytes({1, 2, 3}, 1), KeyNumBytes({1, 2, 3}), 0},
         // Em-Marine: series, number, then the facility bytes both have, then the length.
-        {TKeyNum::_CompareEmMarine, Bytes({0xFF, 0xFF, 1, 9, 9, 9}), Bytes({0, 0, 2, 0, 0, 0}), -1},
-        {TKeyNum::_CompareEmMarine, Bytes({0x02, 0x01, 1}), Bytes({0x01, 0x02, 1}), -1},
-        {TKeyNum::_CompareEmMarine, Bytes({1, 1, 1, 0, 0, 2}), Bytes({1, 1, 1, 9, 9, 1}), 1},
-        {TKeyNum::_CompareEmMarine, Bytes({1, 1, 1}), Bytes({1, 1, 1, 0, 0, 0}), -1},
-        {TKeyNum::_CompareDecimal4, Bytes({0, 0, 0, 0x80}), Bytes({0xFF, 0xFF, 0xFF, 0x7F}), 1},
-        {TKeyNum::_CompareDecimalR4, Bytes({0x80}), Bytes({0x7F, 0xFF, 0xFF, 0xFF}), 1},
+        {TKeyNum::_CompareEmMarine, KeyNumBytes({0xFF, 0xFF, 1, 9, 9, 9}), KeyNumBytes({0, 0, 2, 0, 0, 0}), -1},
+        {TKeyNum::_CompareEmMarine, KeyNumBytes({0x02, 0x01, 1}), KeyNumBytes({0x01, 0x02, 1}), -1},
+        {TKeyNum::_CompareEmMarine, KeyNumBytes({1, 1, 1, 0, 0, 2}), KeyNumBytes({1, 1, 1, 9, 9, 1}), 1},
+        {TKeyNum::_CompareEmMarine, KeyNumBytes({1, 1, 1}), KeyNumBytes({1, 1, 1, 0, 0, 0}), -1},
+        {TKeyNum::_CompareDecimal4, KeyNumBytes({0, 0, 0, 0x80}), KeyNumBytes({0xFF, 0xFF, 0xFF, 0x7F}), 1},
+        {TKeyNum::_CompareDecimalR4, KeyNumBytes({0x80}), KeyNumBytes({0x7F, 0xFF, 0xFF, 0xFF}), 1},
         // Keypad codes and phones: nibbles from the top, "0" (10) above 9, empty nibbles as 0.
-        {TKeyNum::_CompareKeybCodeOrPhone, Bytes({0x34, 0x12}), Bytes({0x35, 0x12}), -1},
-        {TKeyNum::_CompareKeybCodeOrPhone, Bytes({0x0A}), Bytes({0x09}), 1},
-        {TKeyNum::_CompareKeybCodeOrPhone, Bytes({0xB1}), Bytes({0x01}), 0},
-        {TKeyNum::_CompareKeybCodeOrPhone, Bytes({0x99}), Bytes({0x11, 0x11}), -1},
+        {TKeyNum::_CompareKeybCodeOrPhone, KeyNumBytes({0x34, 0x12}), KeyNumBytes({0x35, 0x12}), -1},
+        {TKeyNum::_CompareKeybCodeOrPhone, KeyNumBytes({0x0A}), KeyNumBytes({0x09}), 1},
+        {TKeyNum::_CompareKeybCodeOrPhone, KeyNumBytes({0xB1}), KeyNumBytes({0x01}), 0},
+        {TKeyNum::_CompareKeybCodeOrPhone, KeyNumBytes({0x99}), KeyNumBytes({0x11, 0x11}), -1},
         {TKeyNum::_CompareKeybCodeOrPhone, TKeyNum(), TKeyNum(), 0},
     };
     for (const Case& c : cases) {
@@ -185,7 +178,7 @@ TEST(KeyNum, PerFormatOrderings)
 
 TEST(KeyNum, CompareOrdersDualNumbersAfterSimpleOnes)
 {
-    TKeyNum simple = Bytes({0x99, 0x99, 0x99, 0x99, 0x99, 0x99});
+    TKeyNum simple = KeyNumBytes({0x99, 0x99, 0x99, 0x99, 0x99, 0x99});
     TKeyNum dualKeyb; // <1>+(...)
     ASSERT_TRUE(dualKeyb.TryParseStr("<1>+(000,00001)", TKeyNumFormat::knfEmMarine));
     TKeyNum dualCard; // (...)+(...)
@@ -242,7 +235,7 @@ TEST(KeyNum, Crc8Dallas)
 
 TEST(BKey, DualReplacesTheWholeFlagByte)
 {
-    TBKey k(Bytes({1, 2, 3, 4, 5, 6}));
+    TBKey k(KeyNumBytes({1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(k.Short());
     k.SetDual(true);
     EXPECT_EQ(k.m_rKeyNum.nNumFlags, 3);
@@ -252,13 +245,13 @@ TEST(BKey, DualReplacesTheWholeFlagByte)
     EXPECT_EQ(k.m_rKeyNum.nNumFlags, 5);
     k.SetDual(false);
     EXPECT_EQ(k.m_rKeyNum.nNumFlags, 0);
-    EXPECT_TRUE(TBKey(Bytes({1, 2, 3})).Short());
+    EXPECT_TRUE(TBKey(KeyNumBytes({1, 2, 3})).Short());
 }
 
 TEST(DKeyData, ClearGivesAnEmptySimpleKeyWithoutCells)
 {
     TDKeyData d;
-    d.m_aKeyNum = Bytes({1});
+    d.m_aKeyNum = KeyNumBytes({1});
     d.m_nKeyType = TKeyType::ktMaster;
     d.m_nKeyFlags1 = 7;
     d.m_aBanks[1] = {5, true, 3};
@@ -290,7 +283,7 @@ class KeyMapTest : public ::testing::Test
 protected:
     TTestKey* Add(std::vector<uint8_t> bytes, uint8_t flags = 0)
     {
-        m_oKeys.push_back(std::make_unique<TTestKey>(Bytes(std::move(bytes), flags), static_cast<int>(m_oKeys.size())));
+        m_oKeys.push_back(std::make_unique<TTestKey>(KeyNumBytes(std::move(bytes), flags), static_cast<int>(m_oKeys.size())));
         m_oMap.Insert(m_oKeys.back().get());
         return m_oKeys.back().get();
     }
@@ -310,10 +303,10 @@ protected:
 
 TEST(KeyMapOrder, LowByteFirstThenLength)
 {
-    EXPECT_LT(CompareKeyNumIndexOrder(Bytes({1, 9}), Bytes({2, 0})), 0);
-    EXPECT_LT(CompareKeyNumIndexOrder(Bytes({1, 2, 3}), Bytes({1, 2, 3, 0, 0, 0})), 0);
-    EXPECT_LT(CompareKeyNumIndexOrder(Bytes({0xFE}), Bytes({0xFF})), 0);
-    EXPECT_EQ(CompareKeyNumIndexOrder(Bytes({1, 2}, 1), Bytes({1, 2}, 6)), 0);
+    EXPECT_LT(CompareKeyNumIndexOrder(KeyNumBytes({1, 9}), KeyNumBytes({2, 0})), 0);
+    EXPECT_LT(CompareKeyNumIndexOrder(KeyNumBytes({1, 2, 3}), KeyNumBytes({1, 2, 3, 0, 0, 0})), 0);
+    EXPECT_LT(CompareKeyNumIndexOrder(KeyNumBytes({0xFE}), KeyNumBytes({0xFF})), 0);
+    EXPECT_EQ(CompareKeyNumIndexOrder(KeyNumBytes({1, 2}, 1), KeyNumBytes({1, 2}, 6)), 0);
     EXPECT_EQ(CompareKeyNumIndexOrder(TKeyNum(), TKeyNum()), 0);
 }
 
@@ -325,15 +318,15 @@ TEST_F(KeyMapTest, FindGivesTheFirstEqualOrTheInsertionPoint)
     Add({9});
     ASSERT_TRUE(Sorted());
     int idx = -1;
-    EXPECT_TRUE(m_oMap.Find(Bytes({1, 2, 3}, 7), idx));
+    EXPECT_TRUE(m_oMap.Find(KeyNumBytes({1, 2, 3}, 7), idx));
     EXPECT_EQ(idx, 0);
-    EXPECT_TRUE(m_oMap.Find(Bytes({1, 2, 3, 4, 5, 6}), idx));
+    EXPECT_TRUE(m_oMap.Find(KeyNumBytes({1, 2, 3, 4, 5, 6}), idx));
     EXPECT_EQ(idx, 1);
-    EXPECT_FALSE(m_oMap.Find(Bytes({1, 2, 4}), idx));
+    EXPECT_FALSE(m_oMap.Find(KeyNumBytes({1, 2, 4}), idx));
     EXPECT_EQ(idx, 2);
-    EXPECT_FALSE(m_oMap.Find(Bytes({0xFF}), idx));
+    EXPECT_FALSE(m_oMap.Find(KeyNumBytes({0xFF}), idx));
     EXPECT_EQ(idx, 4);
-    EXPECT_FALSE(TNumToKeyMap<TTestKey>().Find(Bytes({1}), idx));
+    EXPECT_FALSE(TNumToKeyMap<TTestKey>().Find(KeyNumBytes({1}), idx));
     EXPECT_EQ(idx, 0);
 
     // A key with an equal number goes before the others.
@@ -353,16 +346,16 @@ TEST_F(KeyMapTest, FindRangeHoldsOnlyKeysEqualInAllEightBytes)
     int lo = -1;
     int hi = -1;
     // A following key that differs only in its flags ends the range.
-    ASSERT_TRUE(m_oMap.FindRange(Bytes({1, 2, 3}, 1), lo, hi));
+    ASSERT_TRUE(m_oMap.FindRange(KeyNumBytes({1, 2, 3}, 1), lo, hi));
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 0);
     // The range begins at the first key equal in all 8 bytes, not at a key of the same number with other flags.
-    ASSERT_TRUE(m_oMap.FindRange(Bytes({1, 2, 3}), lo, hi));
+    ASSERT_TRUE(m_oMap.FindRange(KeyNumBytes({1, 2, 3}), lo, hi));
     EXPECT_EQ(lo, 1);
     EXPECT_EQ(hi, 2);
-    EXPECT_FALSE(m_oMap.FindRange(Bytes({1, 2, 3}, 2), lo, hi));
+    EXPECT_FALSE(m_oMap.FindRange(KeyNumBytes({1, 2, 3}, 2), lo, hi));
     EXPECT_LT(hi, lo);
-    EXPECT_FALSE(m_oMap.FindRange(Bytes({1, 2, 4}), lo, hi));
+    EXPECT_FALSE(m_oMap.FindRange(KeyNumBytes({1, 2, 4}), lo, hi));
     EXPECT_EQ(lo, 4);
     EXPECT_LT(hi, lo);
     (void)a;
@@ -389,23 +382,23 @@ TEST_F(KeyMapTest, FindSimilarRangeJoinsShortAndLongNumbers)
     };
     int found = -1;
     // A short number read from a card finds itself and the full numbers.
-    EXPECT_EQ(range(Bytes({1, 2, 3}), found), (std::vector<TTestKey*>{s, l1, l2}));
+    EXPECT_EQ(range(KeyNumBytes({1, 2, 3}), found), (std::vector<TTestKey*>{s, l1, l2}));
     EXPECT_EQ(m_oMap[found], s);
     // A full number finds the short one too, whatever its flags.
-    EXPECT_EQ(range(Bytes({1, 2, 3, 4, 5, 6}), found), (std::vector<TTestKey*>{s, l1, l2}));
+    EXPECT_EQ(range(KeyNumBytes({1, 2, 3, 4, 5, 6}), found), (std::vector<TTestKey*>{s, l1, l2}));
     EXPECT_EQ(m_oMap[found], l1);
     // A number that is not there but shares the low three bytes.
-    EXPECT_EQ(range(Bytes({1, 2, 3, 5}), found), (std::vector<TTestKey*>{s, l1, l2}));
+    EXPECT_EQ(range(KeyNumBytes({1, 2, 3, 5}), found), (std::vector<TTestKey*>{s, l1, l2}));
     EXPECT_EQ(found, 3);
-    EXPECT_TRUE(range(Bytes({1, 2, 5}), found).empty());
-    EXPECT_TRUE(range(Bytes({0xFF}), found).empty());
+    EXPECT_TRUE(range(KeyNumBytes({1, 2, 5}), found).empty());
+    EXPECT_TRUE(range(KeyNumBytes({0xFF}), found).empty());
 }
 
 TEST_F(KeyMapTest, SortAddRangeAndRemove)
 {
     std::vector<std::unique_ptr<TTestKey>> keys;
     for (int i = 0; i < 50; ++i)
-        keys.push_back(std::make_unique<TTestKey>(Bytes({uint8_t(i * 37 % 11), uint8_t(i % 3), 1}, uint8_t(i % 2)), i));
+        keys.push_back(std::make_unique<TTestKey>(KeyNumBytes({uint8_t(i * 37 % 11), uint8_t(i % 3), 1}, uint8_t(i % 2)), i));
     std::vector<TTestKey*> ptrs;
     for (auto& k : keys)
         ptrs.push_back(k.get());
@@ -419,7 +412,7 @@ TEST_F(KeyMapTest, SortAddRangeAndRemove)
         EXPECT_EQ(m_oMap[idx], p);
     }
     // A key whose number changed is still found and taken out.
-    keys[7]->m_rKeyNum = Bytes({0xEE});
+    keys[7]->m_rKeyNum = KeyNumBytes({0xEE});
     EXPECT_GE(m_oMap.Remove(keys[7].get()), 0);
     EXPECT_EQ(m_oMap.IndexOf(keys[7].get()), -1);
     EXPECT_EQ(m_oMap.Remove(keys[7].get()), -1);
@@ -439,12 +432,12 @@ TEST(KeyMapOrder, TheSortKeyOrdersAsTheComparison)
         std::vector<uint8_t> a(static_cast<size_t>(i % 7));
         for (uint8_t& b : a)
             b = aAlphabet[rng() % 5];
-        aNums.push_back(Bytes(a, static_cast<uint8_t>(rng() % 3)));
+        aNums.push_back(KeyNumBytes(a, static_cast<uint8_t>(rng() % 3)));
     }
-    TKeyNum oStale = Bytes({1, 2});
+    TKeyNum oStale = KeyNumBytes({1, 2});
     oStale.aDallas[4] = 9;
     aNums.push_back(oStale);
-    aNums.push_back(Bytes({1, 2, 0, 0, 0, 9}));
+    aNums.push_back(KeyNumBytes({1, 2, 0, 0, 0, 9}));
     for (const TKeyNum& a : aNums)
         for (const TKeyNum& b : aNums) {
             uint64_t nA = 0;
@@ -470,7 +463,7 @@ TEST_F(KeyMapTest, SortKeepsKeysOfEqualNumbersInTheirOrder)
         std::vector<std::unique_ptr<TTestKey>> keys;
         for (int i = 0; i < 200; ++i)
             keys.push_back(
-                std::make_unique<TTestKey>(Bytes({uint8_t(i % 5), uint8_t(i % 2)}, uint8_t(i % 4)), i));
+                std::make_unique<TTestKey>(KeyNumBytes({uint8_t(i % 5), uint8_t(i % 2)}, uint8_t(i % 4)), i));
         if (fBadLength)
             keys[17]->m_rKeyNum.nLen = 9;
         std::vector<TTestKey*> ptrs;

@@ -1,7 +1,9 @@
 // Text forms of key numbers: writers, readers and their round trips.
 #include "foundation/Zyb.Application.h"
+#include "foundation/KeyNumBytes.h"
 #include "foundation/uKeyNum.h"
 #include "foundation/uKeyNumTextReaders.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +13,12 @@
 #include <random>
 #include <vector>
 
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 using F = TKeyNumFormat;
 
-TKeyNum Bytes(std::vector<uint8_t> AData, uint8_t AFlags = 0)
-{
-    TKeyNum r;
-    r.SetData(AData.data(), static_cast<int>(AData.size()));
-    r.nNumFlags = AFlags;
-    return r;
-}
-
 // 0x00 00 00 4F 2A 91, least significant byte first.
-const TKeyNum kSample = Bytes({0x91, 0x2A, 0x4F, 0x00, 0x00, 0x00});
+const TKeyNum kSample = KeyNumBytes({0x91, 0x2A, 0x4F, 0x00, 0x00, 0x00});
 
 TKeyNum EmMarine(uint8_t ASeries, uint16_t ANumber, uint32_t AFacility)
 {
@@ -57,24 +46,24 @@ TEST(KeyNumText, WritersGiveTheExactTexts)
     const Case cases[] = {
         {kSample, F::knfUndef, "0000004F2A91"},
         {kSample, F::knfDallas, "00 00 00 4F 2A 91"},
-        {Bytes({0x39, 0x30, 0x0C}), F::knfDallas, "0C 30 39"},
+        {KeyNumBytes({0x39, 0x30, 0x0C}), F::knfDallas, "0C 30 39"},
         {em, F::knfEmMarine, "012,34567"},
         {em, F::knfEmMarineFa, "[00 1A 2B] 012,34567"},
         {EmMarine(255, 65535, 0xFFFFFF), F::knfEmMarineFa, "[FF FF FF] 255,65535"},
         {kSample, F::knfDecimal4, "0005188241"},
         {kSample, F::knfDecimalR4, "2435469056"},
-        {Bytes({0x34, 0x12}), F::knfKeybCode, "1234"},
-        {Bytes({0x0A}), F::knfKeybCode, "0"},
-        {Bytes({0x04, 0x12}), F::knfKeybCode, "12_4"},
-        {Bytes({0xAB, 0x01, 0x00, 0x00}), F::knfKeybCode, "10_"},
-        {Bytes({0x67, 0x45, 0x23, 0x41, 0x04, 0x38}), F::knfPhone, "+380441234567"},
-        {Bytes({0xFA, 0x00, 0x00, 0x00, 0x00, 0x00}), F::knfPhone, "+0000000000__"},
-        {Bytes({0x01}), F::knfPhone, "+000000000001"},
+        {KeyNumBytes({0x34, 0x12}), F::knfKeybCode, "1234"},
+        {KeyNumBytes({0x0A}), F::knfKeybCode, "0"},
+        {KeyNumBytes({0x04, 0x12}), F::knfKeybCode, "12_4"},
+        {KeyNumBytes({0xAB, 0x01, 0x00, 0x00}), F::knfKeybCode, "10_"},
+        {KeyNumBytes({0x67, 0x45, 0x23, 0x41, 0x04, 0x38}), F::knfPhone, "+380441234567"},
+        {KeyNumBytes({0xFA, 0x00, 0x00, 0x00, 0x00, 0x00}), F::knfPhone, "+0000000000__"},
+        {KeyNumBytes({0x01}), F::knfPhone, "+000000000001"},
         // A dual number: a keypad code and an Em-Marine number.
-        {Bytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarine, "<1234>+(012,34567)"},
-        {Bytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarineFa, "<1234>+(012,34567)"},
-        {Bytes({0x07, 0x87, 0x0C, 0x34, 0x12, 0x00}, 5), F::knfEmMarine, "(012,34567)+<1234>"},
-        {Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 1), F::knfDallas, "(03 02 01)+(06 05 04)"},
+        {KeyNumBytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarine, "<1234>+(012,34567)"},
+        {KeyNumBytes({0x34, 0x12, 0x00, 0x07, 0x87, 0x0C}, 3), F::knfEmMarineFa, "<1234>+(012,34567)"},
+        {KeyNumBytes({0x07, 0x87, 0x0C, 0x34, 0x12, 0x00}, 5), F::knfEmMarine, "(012,34567)+<1234>"},
+        {KeyNumBytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 1), F::knfDallas, "(03 02 01)+(06 05 04)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.key.ToString(c.fmt), QString::fromLatin1(c.text)) << c.text;
@@ -105,9 +94,9 @@ TEST(KeyNumText, Decimal4UsesFourBytesAndSetsSix)
     EXPECT_EQ(k.aDallas[5], 0);
     EXPECT_EQ(k.ToDecimal4Str(), "4294967295");
     // Bytes 5 and 6 are ignored.
-    EXPECT_EQ(Bytes({1, 0, 0, 0, 0xAA, 0xBB}).ToDecimal4Str(), "0000000001");
+    EXPECT_EQ(KeyNumBytes({1, 0, 0, 0, 0xAA, 0xBB}).ToDecimal4Str(), "0000000001");
     // A 3-byte number in reversed order: its bytes shifted up by 8.
-    EXPECT_EQ(Bytes({0x12, 0x34, 0x56}).GetAsDecimalR4(), 0x12345600u);
+    EXPECT_EQ(KeyNumBytes({0x12, 0x34, 0x56}).GetAsDecimalR4(), 0x12345600u);
     k.SetAsDecimalR4(0x12345678u);
     EXPECT_EQ(NumBytes(k), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0, 0}));
 }
@@ -239,7 +228,7 @@ TEST(KeyNumText, FailedReadLeavesTheNumberUnchanged)
         {F::knfEmMarine, "<1a>+(012,34567)"},
         {F::knfEmMarine, "(012,34567)"},
     };
-    const TKeyNum original = Bytes({1, 2, 3, 4, 5, 6}, 6);
+    const TKeyNum original = KeyNumBytes({1, 2, 3, 4, 5, 6}, 6);
     for (const Case& c : cases) {
         TKeyNum k = original;
         TKeyNumFormat detected = F::knfPhone;
@@ -285,9 +274,9 @@ TEST(KeyNumText, RoundTripsKeepEveryNumberOfItsForm)
 {
     const TKeyNum keys[] = {
         kSample,
-        Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
-        Bytes({0x00, 0x00, 0x00}),
-        Bytes({0x01}),
+        KeyNumBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+        KeyNumBytes({0x00, 0x00, 0x00}),
+        KeyNumBytes({0x01}),
     };
     for (const TKeyNum& key : keys) {
         TKeyNum k;

@@ -2,6 +2,7 @@
 #include "foundation/uException.h"
 #include "foundation/uTableExport.h"
 #include "support/SystemPython.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,21 +15,6 @@
 #include <random>
 
 namespace {
-
-QByteArray ReadBytes(const QString& sPath)
-{
-    QFile f(sPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteBytes(const QString& sPath, const QByteArray& a)
-{
-    QFile f(sPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(a), a.size());
-}
 
 // Every row of a text as CsvReadField splits it.
 QList<QStringList> ReadAllRows(const QString& sText, QChar chDelim)

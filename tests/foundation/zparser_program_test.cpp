@@ -110,7 +110,7 @@ private:
 };
 
 // The values, or the error with its code and position.
-struct TOutcome
+struct TProgramOutcome
 {
     std::vector<int64_t> aValues;
     bool fError = false;
@@ -118,12 +118,12 @@ struct TOutcome
     int32_t nPos = 0;
     QString sMessage;
 
-    bool operator==(const TOutcome&) const = default;
+    bool operator==(const TProgramOutcome&) const = default;
 };
 
-template <typename Eval> TOutcome Outcome(TZParser& AParser, Eval AEval)
+template <typename Eval> TProgramOutcome Outcome(TZParser& AParser, Eval AEval)
 {
-    TOutcome o;
+    TProgramOutcome o;
     AParser.ClearStore();
     try {
         o.aValues = AEval();
@@ -153,8 +153,8 @@ TEST(ZParserProgram, GivesWhatTheTreesGive)
             p.SetStrs(oGen.Groups());
             const std::vector<uint8_t> aX = oGen.Bytes();
             p.SetX(aX.data(), int(aX.size()));
-            const TOutcome oTrees = Outcome(p, [&] { return p.EvaluateTrees(); });
-            const TOutcome oProgram = Outcome(p, [&] { return p.Evaluate(); });
+            const TProgramOutcome oTrees = Outcome(p, [&] { return p.EvaluateTrees(); });
+            const TProgramOutcome oProgram = Outcome(p, [&] { return p.Evaluate(); });
             ASSERT_EQ(oProgram, oTrees) << sExpr << " (mode " << k << "): " << oProgram.sMessage.toStdString() << " / "
                                         << oTrees.sMessage.toStdString();
             ++nCompared;

@@ -19,35 +19,35 @@
 
 namespace {
 
-using C = TClpbrdDataType;
+using ClipType = TClpbrdDataType;
 
 TEST(ClpbrdHeader, OnlyTheProgramsNameWithAKnownIntegerTypeCounts)
 {
     const struct
     {
         const char* m_sHeader;
-        C m_nType;
+        ClipType m_nType;
     } cases[] = {
-        {R"({"name":"Brelvapp","version":"1.0","type":5})", C::cdtCtrKeys},
-        {R"({"name":"Brelvapp","version":"7.3","type":1})", C::cdtTasks},
-        {R"({"type":9,"name":"Brelvapp"})", C::cdtCtrs},
-        {R"({"name":"Brelvapp","version":"1.0","type":10})", C::cdtNone},
-        {R"({"name":"Brelvapp","version":"1.0","type":0})", C::cdtNone},
-        {R"({"name":"Brelvapp","version":"1.0","type":"1"})", C::cdtNone},
-        {R"({"name":"Brelvapp","version":"1.0","type":1.5})", C::cdtNone},
-        {R"({"name":"Brelvapp","version":"1.0"})", C::cdtNone},
-        {R"({"name":"brelvapp","version":"1.0","type":5})", C::cdtNone},
-        {R"({"name":"Other","version":"1.0","type":5})", C::cdtNone},
-        {R"([5])", C::cdtNone},
-        {"plain text", C::cdtNone},
-        {"", C::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":5})", ClipType::cdtCtrKeys},
+        {R"({"name":"Brelvapp","version":"7.3","type":1})", ClipType::cdtTasks},
+        {R"({"type":9,"name":"Brelvapp"})", ClipType::cdtCtrs},
+        {R"({"name":"Brelvapp","version":"1.0","type":10})", ClipType::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":0})", ClipType::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":"1"})", ClipType::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0","type":1.5})", ClipType::cdtNone},
+        {R"({"name":"Brelvapp","version":"1.0"})", ClipType::cdtNone},
+        {R"({"name":"brelvapp","version":"1.0","type":5})", ClipType::cdtNone},
+        {R"({"name":"Other","version":"1.0","type":5})", ClipType::cdtNone},
+        {R"([5])", ClipType::cdtNone},
+        {"plain text", ClipType::cdtNone},
+        {"", ClipType::cdtNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TClpbrdExchange::ParseHeader(QByteArray(c.m_sHeader)), c.m_nType) << c.m_sHeader;
     EXPECT_EQ(TClpbrdExchange::ParseHeader(QByteArray(R"({"name":"Brelvapp","type":2})") + QByteArray(7, '\0')),
-              C::cdtTimeZones)
+              ClipType::cdtTimeZones)
         << "trailing zero bytes are ignored";
-    EXPECT_EQ(TClpbrdExchange::HeaderText(C::cdtTasks), QByteArray(R"({"name":"Brelvapp","version":"1.0","type":1})"));
+    EXPECT_EQ(TClpbrdExchange::HeaderText(ClipType::cdtTasks), QByteArray(R"({"name":"Brelvapp","version":"1.0","type":1})"));
 }
 
 TEST(ClpbrdExchange, WritesBothFormatsAndReadsOnlyItsOwnValidType)
@@ -55,29 +55,29 @@ TEST(ClpbrdExchange, WritesBothFormatsAndReadsOnlyItsOwnValidType)
     TClpbrdExchange exchange;
     TJSONValue keys = TJSONValue::object();
     keys["keys"] = TJSONValue::array({1, 2, 3});
-    exchange.SaveClpbrdData(C::cdtCtrKeys, keys);
-    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtCtrKeys; }));
+    exchange.SaveClpbrdData(ClipType::cdtCtrKeys, keys);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == ClipType::cdtCtrKeys; }));
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_EQ(mime->data(QStringLiteral("Brelvapp.Data")), QByteArray(R"({"keys":[1,2,3]})"));
-    EXPECT_EQ(mime->data(QStringLiteral("Brelvapp.Info")), TClpbrdExchange::HeaderText(C::cdtCtrKeys));
-    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtCtrKeys), keys);
-    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtFacKeys), std::nullopt) << "another type is not read";
+    EXPECT_EQ(mime->data(QStringLiteral("Brelvapp.Info")), TClpbrdExchange::HeaderText(ClipType::cdtCtrKeys));
+    EXPECT_EQ(exchange.LoadClpbrdData(ClipType::cdtCtrKeys), keys);
+    EXPECT_EQ(exchange.LoadClpbrdData(ClipType::cdtFacKeys), std::nullopt) << "another type is not read";
 
     // Data that is not JSON under a valid header.
     auto* broken = new QMimeData;
-    broken->setData(QStringLiteral("Brelvapp.Info"), TClpbrdExchange::HeaderText(C::cdtCtrKeys));
+    broken->setData(QStringLiteral("Brelvapp.Info"), TClpbrdExchange::HeaderText(ClipType::cdtCtrKeys));
     broken->setData(QStringLiteral("Brelvapp.Data"), QByteArray("{not json"));
     QGuiApplication::clipboard()->setMimeData(broken);
-    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtCtrKeys; }));
-    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtCtrKeys), std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == ClipType::cdtCtrKeys; }));
+    EXPECT_EQ(exchange.LoadClpbrdData(ClipType::cdtCtrKeys), std::nullopt);
 
     // Data without a header.
     auto* headless = new QMimeData;
     headless->setData(QStringLiteral("Brelvapp.Data"), QByteArray("{}"));
     QGuiApplication::clipboard()->setMimeData(headless);
-    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == C::cdtNone; }));
-    EXPECT_EQ(exchange.LoadClpbrdData(C::cdtNone), std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return exchange.DataType() == ClipType::cdtNone; }));
+    EXPECT_EQ(exchange.LoadClpbrdData(ClipType::cdtNone), std::nullopt);
 }
 
 class ClipboardDesktop : public ::testing::Test

@@ -14,7 +14,7 @@
 
 namespace {
 
-using C = TConnCtrCmd;
+using CtrCmd = TConnCtrCmd;
 using K = TMyActionKind;
 using TN = TCvtThread::TCvtNotification;
 
@@ -39,19 +39,19 @@ TEST_F(ConnPgCtrCmds, ActionsAndTheirCommands)
     struct Case
     {
         K nKind;
-        C nCmd;
+        CtrCmd nCmd;
         bool fOn;
         TCtrMode nMode;
     };
     const std::vector<Case> cases = {
-        {K::maOpenToEnter, C::ccOpenDoor, false, TCtrMode::cmNormal},
-        {K::maOpenToExit, C::ccOpenDoor, true, TCtrMode::cmNormal},
-        {K::maLockDoor, C::ccLockDoor, true, TCtrMode::cmNormal},
-        {K::maUnlockDoor, C::ccLockDoor, false, TCtrMode::cmNormal},
-        {K::maCtrEvacuationOn, C::ccEvacuation, true, TCtrMode::cmNormal},
-        {K::maEvacuationMode, C::ccToggleEvacuation, false, TCtrMode::cmNormal},
-        {K::maCtrModeBlock, C::ccCtrMode, false, TCtrMode::cmBlock},
-        {K::maCtrModeWait, C::ccCtrMode, false, TCtrMode::cmWait},
+        {K::maOpenToEnter, CtrCmd::ccOpenDoor, false, TCtrMode::cmNormal},
+        {K::maOpenToExit, CtrCmd::ccOpenDoor, true, TCtrMode::cmNormal},
+        {K::maLockDoor, CtrCmd::ccLockDoor, true, TCtrMode::cmNormal},
+        {K::maUnlockDoor, CtrCmd::ccLockDoor, false, TCtrMode::cmNormal},
+        {K::maCtrEvacuationOn, CtrCmd::ccEvacuation, true, TCtrMode::cmNormal},
+        {K::maEvacuationMode, CtrCmd::ccToggleEvacuation, false, TCtrMode::cmNormal},
+        {K::maCtrModeBlock, CtrCmd::ccCtrMode, false, TCtrMode::cmBlock},
+        {K::maCtrModeWait, CtrCmd::ccCtrMode, false, TCtrMode::cmWait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.nKind));
@@ -77,14 +77,14 @@ TEST_F(ConnPgCtrCmds, WhoTakesACommand)
     struct Case
     {
         TCtrInfo* pCtr;
-        C nCmd;
+        CtrCmd nCmd;
         bool fTakes;
     };
     const std::vector<Case> cases = {
-        {pPlain, C::ccOpenDoor, true},       {pPlain, C::ccSyncClock, true},   {pPlain, C::ccEvacuation, false},
-        {pPlain, C::ccCtrMode, false},       {pExt, C::ccEvacuation, true},    {pExt, C::ccAlarm, true},
-        {pExt, C::ccCtrMode, true},          {pExt, C::ccPower, false},        {pAbsent, C::ccOpenDoor, false},
-        {pAlways, C::ccPower, true},         {pAlways, C::ccSecurity, false},
+        {pPlain, CtrCmd::ccOpenDoor, true},       {pPlain, CtrCmd::ccSyncClock, true},   {pPlain, CtrCmd::ccEvacuation, false},
+        {pPlain, CtrCmd::ccCtrMode, false},       {pExt, CtrCmd::ccEvacuation, true},    {pExt, CtrCmd::ccAlarm, true},
+        {pExt, CtrCmd::ccCtrMode, true},          {pExt, CtrCmd::ccPower, false},        {pAbsent, CtrCmd::ccOpenDoor, false},
+        {pAlways, CtrCmd::ccPower, true},         {pAlways, CtrCmd::ccSecurity, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pCtr->m_sName.toStdString() << " " << int(c.nCmd));
@@ -93,7 +93,7 @@ TEST_F(ConnPgCtrCmds, WhoTakesACommand)
     // A controller on the unknown port takes nothing.
     TCtrInfo* pLost = m_pDoc->NewCtrInfo(MakeCtrId(0x25, 99, 0), 9, 1024, {}, 0, 0, TPassPointType::pptUndef, true,
                                          nullptr, QStringLiteral("lost"), QString());
-    EXPECT_FALSE(CtrQualifiesForCmd(*pLost, C::ccOpenDoor));
+    EXPECT_FALSE(CtrQualifiesForCmd(*pLost, CtrCmd::ccOpenDoor));
 }
 
 TEST_F(ConnPgCtrCmds, DoorLockTimes)

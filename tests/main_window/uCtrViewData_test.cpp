@@ -12,7 +12,7 @@
 
 namespace {
 
-using C = TCtrColumnId;
+using CtrCol = TCtrColumnId;
 using CF = TCtrFilterFlag;
 using DF = TDevFilterFlag;
 
@@ -109,7 +109,7 @@ TEST_F(CtrViewData, CollapsedGroupAndSearch)
     m_oVD.SetSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(Rows(), (QStringList{"0G Doors", "1G Inner", "2G Deep"}));
     m_oVD.SetSearchText(QStringLiteral("b"));
-    m_oVD.SetSearchColId(C::cciName);
+    m_oVD.SetSearchColId(CtrCol::cciName);
     EXPECT_EQ(Rows(), (QStringList{"0G Doors", "1G Inner", "2G Deep", "0K B"}));
 }
 
@@ -156,27 +156,27 @@ TEST_F(CtrViewData, CellsOfModelCodeSensorsAndModes)
     m_oSettings.m_nCtrFilterFlags = {CF::cffEnabled, CF::cffNotPresentCtrs, CF::cffUnknownCvt};
     Show();
     m_oVD.SetSearchText(QStringLiteral("code"));
-    m_oVD.SetSearchColId(C::cciName);
+    m_oVD.SetSearchColId(CtrCol::cciName);
     ASSERT_EQ(m_oVD.GetCount(), 4);
     for (size_t i = 0; i < codes.size(); ++i)
-        EXPECT_EQ(Item(int(i)).m_aText[size_t(C::cciModelCode)], QLatin1String(codes[i].sCode)) << i;
+        EXPECT_EQ(Item(int(i)).m_aText[size_t(CtrCol::cciModelCode)], QLatin1String(codes[i].sCode)) << i;
     const TCtrViewData::TViewItem& r = Item(0);
-    EXPECT_EQ(r.m_aText[size_t(C::cci12V)], QLocale().toString(12.1, 'f', 1));
-    EXPECT_EQ(r.m_aText[size_t(C::cciCR2032)], QString());
-    EXPECT_EQ(r.m_aText[size_t(C::cciTemperature)], QStringLiteral("26"));
-    EXPECT_EQ(r.m_aImg[size_t(C::cciLockDoor)], ConnImg::kLockDoor);
-    EXPECT_TRUE(r.m_aEnabled[size_t(C::cciLockDoor)]);
-    EXPECT_EQ(r.m_aImg[size_t(C::cciSecurity)], ConnImg::kSecurity);
-    EXPECT_FALSE(r.m_aEnabled[size_t(C::cciSecurity)]);
-    EXPECT_EQ(r.m_aImg[size_t(C::cciAlarm)], -1); // never reported
+    EXPECT_EQ(r.m_aText[size_t(CtrCol::cci12V)], QLocale().toString(12.1, 'f', 1));
+    EXPECT_EQ(r.m_aText[size_t(CtrCol::cciCR2032)], QString());
+    EXPECT_EQ(r.m_aText[size_t(CtrCol::cciTemperature)], QStringLiteral("26"));
+    EXPECT_EQ(r.m_aImg[size_t(CtrCol::cciLockDoor)], ConnImg::kLockDoor);
+    EXPECT_TRUE(r.m_aEnabled[size_t(CtrCol::cciLockDoor)]);
+    EXPECT_EQ(r.m_aImg[size_t(CtrCol::cciSecurity)], ConnImg::kSecurity);
+    EXPECT_FALSE(r.m_aEnabled[size_t(CtrCol::cciSecurity)]);
+    EXPECT_EQ(r.m_aImg[size_t(CtrCol::cciAlarm)], -1); // never reported
     EXPECT_TRUE(r.m_fClockOutOfSync);
     // A controller whose sensors were never read shows none of the three values.
     const TCtrViewData::TViewItem& r1 = Item(1);
-    EXPECT_EQ(r1.m_aText[size_t(C::cci12V)], QString());
-    EXPECT_EQ(r1.m_aText[size_t(C::cciTemperature)], QString());
+    EXPECT_EQ(r1.m_aText[size_t(CtrCol::cci12V)], QString());
+    EXPECT_EQ(r1.m_aText[size_t(CtrCol::cciTemperature)], QString());
     EXPECT_FALSE(r1.m_fClockOutOfSync);
     // The search of a mode column matches only where the state was reported.
-    m_oVD.SetSearchColId(C::cciLockDoor);
+    m_oVD.SetSearchColId(CtrCol::cciLockDoor);
     m_oVD.SetSearchText(QStringLiteral("+"));
     EXPECT_EQ(m_oVD.GetCount(), 1);
     m_oVD.SetSearchText(QStringLiteral("-"));
@@ -186,16 +186,16 @@ TEST_F(CtrViewData, CellsOfModelCodeSensorsAndModes)
 TEST_F(CtrViewData, ColumnsAboveThirtyTwoAreSearchedOnlyWhenShown)
 {
     for (int c = 1; c <= TCtrViewData::kColumnCount; ++c)
-        ShowColumn(TMyTableId::mtiCtrs, c, c == int(C::cciName) || c == int(C::cciAddress));
+        ShowColumn(TMyTableId::mtiCtrs, c, c == int(CtrCol::cciName) || c == int(CtrCol::cciAddress));
     m_pB->SetDescription(QStringLiteral("Secret door"));
     m_oSettings.m_nCtrFilterFlags = {CF::cffEnabled, CF::cffNotPresentCtrs, CF::cffUnknownCvt};
     Show();
     m_oVD.SetSearchText(QStringLiteral("secret"));
     EXPECT_EQ(Rows(), QStringList{});
-    ShowColumn(TMyTableId::mtiCtrs, int(C::cciDescription), true);
+    ShowColumn(TMyTableId::mtiCtrs, int(CtrCol::cciDescription), true);
     m_oVD.UpdateColumnState(m_pList.get(), false);
     EXPECT_EQ(Rows(), QStringList{"0K B"});
-    EXPECT_EQ(Item(0).m_aText[size_t(C::cciDescription)], QStringLiteral("Secret door"));
+    EXPECT_EQ(Item(0).m_aText[size_t(CtrCol::cciDescription)], QStringLiteral("Secret door"));
 }
 
 TEST_F(CtrViewData, RowColoursFollowTheDeviceTreeSelection)

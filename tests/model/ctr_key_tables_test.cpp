@@ -10,13 +10,13 @@
 
 namespace {
 
-using C = TCtrKeyColumnId;
+using KeyCol = TCtrKeyColumnId;
 
-std::vector<C> AllColumns()
+std::vector<KeyCol> AllColumns()
 {
-    std::vector<C> a;
-    for (int n = 1; n <= int(C::ckciCreated); ++n)
-        a.push_back(C(n));
+    std::vector<KeyCol> a;
+    for (int n = 1; n <= int(KeyCol::ckciCreated); ++n)
+        a.push_back(KeyCol(n));
     return a;
 }
 
@@ -89,9 +89,9 @@ protected:
 TEST_F(CtrKeyTables, TheExportWritesCaptionsAndTheCellTexts)
 {
     TCtrInfo& c = Sample(Flags({TCtrFlag::ctrfTwoBanks}));
-    c.ExportKeysToCsv(File("k.csv"), {C::ckciIdx, C::ckciNumber, C::ckciShort, C::ckciFunctional, C::ckciType,
-                                      C::ckciCell, C::ckciBlocked, C::ckciAccess, C::ckciCellOut, C::ckciAccessOut,
-                                      C::ckciLastName, C::ckciDescription});
+    c.ExportKeysToCsv(File("k.csv"), {KeyCol::ckciIdx, KeyCol::ckciNumber, KeyCol::ckciShort, KeyCol::ckciFunctional, KeyCol::ckciType,
+                                      KeyCol::ckciCell, KeyCol::ckciBlocked, KeyCol::ckciAccess, KeyCol::ckciCellOut, KeyCol::ckciAccessOut,
+                                      KeyCol::ckciLastName, KeyCol::ckciDescription});
     EXPECT_EQ(ReadAll(File("k.csv")),
               QByteArray("#;Key;S;F;Type;Cell;B;Access;Cell (out);Access (out);Last Name;Description;\r\n"
                          "1;10061943;+;-;S;5;-;1-3----;-1;Ever;;;\r\n"
@@ -103,7 +103,7 @@ TEST_F(CtrKeyTables, TheExportWritesCaptionsAndTheCellTexts)
     TCtrInfo& one = NewCtr({}, 4);
     one.OpenCardsDump();
     Key(one, 1);
-    one.ExportKeysToCsv(File("one.csv"), {C::ckciCellOut, C::ckciBlockedOut, C::ckciAccessOut, C::ckciCreated});
+    one.ExportKeysToCsv(File("one.csv"), {KeyCol::ckciCellOut, KeyCol::ckciBlockedOut, KeyCol::ckciAccessOut, KeyCol::ckciCreated});
     EXPECT_EQ(ReadAll(File("one.csv")), QByteArray("Cell (out);BO;Access (out);Created;\r\n;;Never;") +
                                             KeyDateTimeToStr(EncodeDateTime(2024, 3, 4, 5, 6, 7, 0)).toLatin1() +
                                             ";\r\n");
@@ -169,7 +169,7 @@ TEST_F(CtrKeyTables, WithoutAKeyFormatEveryKeyComesBackFromItsOwnTable)
                      .arg(p->m_rKeyNum.nNumFlags);
         return a.join(u' ').toStdString();
     };
-    for (const std::vector<C>& aCols : {std::vector<C>{C::ckciNumber, C::ckciNumSize}, AllColumns()}) {
+    for (const std::vector<KeyCol>& aCols : {std::vector<KeyCol>{KeyCol::ckciNumber, KeyCol::ckciNumSize}, AllColumns()}) {
         SCOPED_TRACE(aCols.size());
         c.ExportKeysToCsv(File("rt.csv"), aCols);
         TCtrInfo& d = NewCtr({}, 16);
@@ -258,7 +258,7 @@ TEST_F(CtrKeyTables, ACallbackStopEndsTheImportWithoutDeletingAndTheExportAborts
         EXPECT_EQ(p->m_nFlags & dkmDelete, 0u);
 
     const QString sOut = File("aborted.csv");
-    c.ExportKeysToCsv(sOut, {C::ckciNumber}, [](const TCtrInfo*, int64_t, int64_t) { return false; });
+    c.ExportKeysToCsv(sOut, {KeyCol::ckciNumber}, [](const TCtrInfo*, int64_t, int64_t) { return false; });
     EXPECT_FALSE(QFile::exists(sOut));
 }
 

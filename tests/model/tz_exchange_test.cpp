@@ -6,9 +6,9 @@
 
 namespace {
 
-using C = TCtrTzColumnId;
-const std::vector<C> kAllCols = {C::ctzciIdx, C::ctzciEnabled, C::ctzciDayOfWeeks,  C::ctzciFrom,
-                                 C::ctzciTo,  C::ctzciMode,    C::ctzciDescription, C::ctzciEdit};
+using TzCol = TCtrTzColumnId;
+const std::vector<TzCol> kAllCols = {TzCol::ctzciIdx, TzCol::ctzciEnabled, TzCol::ctzciDayOfWeeks,  TzCol::ctzciFrom,
+                                 TzCol::ctzciTo,  TzCol::ctzciMode,    TzCol::ctzciDescription, TzCol::ctzciEdit};
 
 TEST(TzTexts, DaysAndTimes)
 {
@@ -46,11 +46,11 @@ TEST(TzTexts, DaysAndTimes)
 
 TEST(TzTexts, ColumnCaptions)
 {
-    EXPECT_EQ(FindTzColumnId(QStringLiteral("Days of week")), C::ctzciDayOfWeeks);
-    EXPECT_EQ(FindTzColumnId(QStringLiteral("#")), C::ctzciIdx);
-    EXPECT_EQ(FindTzColumnId(QStringLiteral("Edit")), C::ctzciEdit);
-    EXPECT_EQ(FindTzColumnId(QStringLiteral("days of week")), C::ctzciUndef);
-    EXPECT_EQ(TzColumnCaption(C::ctzciMode), QStringLiteral("Controller mode"));
+    EXPECT_EQ(FindTzColumnId(QStringLiteral("Days of week")), TzCol::ctzciDayOfWeeks);
+    EXPECT_EQ(FindTzColumnId(QStringLiteral("#")), TzCol::ctzciIdx);
+    EXPECT_EQ(FindTzColumnId(QStringLiteral("Edit")), TzCol::ctzciEdit);
+    EXPECT_EQ(FindTzColumnId(QStringLiteral("days of week")), TzCol::ctzciUndef);
+    EXPECT_EQ(TzColumnCaption(TzCol::ctzciMode), QStringLiteral("Controller mode"));
 }
 
 class TzExchange : public CtrEvLogFixture

@@ -28,7 +28,7 @@
 namespace {
 
 using P = TSettingPageId;
-using F = TAppSetUFlag;
+using SetFlag = TAppSetUFlag;
 
 // A page standing in for a real one: its "control" holds the maximum of program messages.
 class TTestPage : public ISettingsTab, public ISettingsPropertyPage
@@ -313,7 +313,7 @@ TEST_F(SettingsDlgData, DocumentsFolderIsAnnouncedBeforeTheBackupSettings)
     TFlagRecorder rec(Live());
     ASSERT_TRUE(m_oData.DoApply());
     ASSERT_EQ(rec.m_aFlags.size(), 1u); // the bracket's close raised nothing more
-    EXPECT_TRUE(rec.m_aFlags[0].Contains(F::asufDocDir));
+    EXPECT_TRUE(rec.m_aFlags[0].Contains(SetFlag::asufDocDir));
     EXPECT_EQ(rec.m_aBackupDirs[0], QStringLiteral("Backups"));
     EXPECT_EQ(Live().m_sBackupDir, QStringLiteral("Elsewhere"));
     EXPECT_EQ(Live().m_nBakStorMode, TBackupStorageMode::bsmMax);
@@ -331,7 +331,7 @@ TEST_F(SettingsDlgData, AFailingStepClosesTheBracketAndNotifiesOnce)
     EXPECT_THROW(m_oData.DoApply(), Exception);
     EXPECT_FALSE(Live().IsUpdating());
     ASSERT_EQ(rec.m_aFlags.size(), 1u);
-    EXPECT_TRUE(rec.m_aFlags[0].Contains(F::asufDocDir));
+    EXPECT_TRUE(rec.m_aFlags[0].Contains(SetFlag::asufDocDir));
     EXPECT_EQ(Live().m_nTabMinWidth, 76); // what comes after the failure is not applied
     EXPECT_TRUE(m_oData.Modified());      // and stays to be applied
 
@@ -364,7 +364,7 @@ TEST_F(SettingsDlgData, BlocksAreCopiedOnlyWhenTheyDiffer)
     c.m_fCommonFacCP = true;
     ASSERT_TRUE(m_oData.DoApply());
     ASSERT_FALSE(rec.m_aFlags.empty());
-    EXPECT_TRUE(rec.m_aFlags.back().Contains(F::asufCvtSearch));
+    EXPECT_TRUE(rec.m_aFlags.back().Contains(SetFlag::asufCvtSearch));
     EXPECT_EQ(Live().m_aListenItems.size(), 2u);
     EXPECT_EQ(Live().m_nUdpTries, 5);
     EXPECT_TRUE(Live().m_rShortcuts.SameMyShortcuts(c.m_rShortcuts));

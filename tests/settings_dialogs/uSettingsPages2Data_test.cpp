@@ -21,7 +21,7 @@
 
 namespace {
 
-using C = TSHistoryPgData::TColumn;
+using HistCol = TSHistoryPgData::TColumn;
 using I = TSHistoryPgData::TImage;
 
 class Pages2Data : public ::testing::Test
@@ -97,28 +97,28 @@ TEST_F(Pages2Data, HistoryRowsMapToFlagsAndOptionsAndOnlyImagesChangeThem)
     const struct
     {
         int m_nId;
-        C m_nColumn;
+        HistCol m_nColumn;
         I m_nImage;
-    } images[] = {{1, C::hcLoad, I::hiChecked},      {1, C::hcParameter, I::hiNone}, {9, C::hcSave, I::hiUnchecked},
-                  {6, C::hcParameter, I::hiUnchecked}, {6, C::hcLoad, I::hiNone},      {14, C::hcParameter, I::hiChecked},
-                  {11, C::hcParameter, I::hiNone},     {11, C::hcLoad, I::hiNone},     {99, C::hcSave, I::hiNone}};
+    } images[] = {{1, HistCol::hcLoad, I::hiChecked},      {1, HistCol::hcParameter, I::hiNone}, {9, HistCol::hcSave, I::hiUnchecked},
+                  {6, HistCol::hcParameter, I::hiUnchecked}, {6, HistCol::hcLoad, I::hiNone},      {14, HistCol::hcParameter, I::hiChecked},
+                  {11, HistCol::hcParameter, I::hiNone},     {11, HistCol::hcLoad, I::hiNone},     {99, HistCol::hcSave, I::hiNone}};
     for (const auto& i : images)
         EXPECT_EQ(data.Image(i.m_nId, i.m_nColumn), i.m_nImage) << i.m_nId << " " << int(i.m_nColumn);
 
     // The caption of a flag row, and ids without a meaning, change nothing.
-    EXPECT_FALSE(data.ImageClicked(9, C::hcParameter));
-    EXPECT_FALSE(data.ImageClicked(11, C::hcLoad));
+    EXPECT_FALSE(data.ImageClicked(9, HistCol::hcParameter));
+    EXPECT_FALSE(data.ImageClicked(11, HistCol::hcLoad));
     EXPECT_FALSE(m_oDlg.Modified());
 
     Work().m_nSaveParams = THistoryFlags::FromBits(127 | 128 | 512);
     Work().m_nLoadParams = THistoryFlags::FromBits(127 | 128);
-    EXPECT_TRUE(data.ImageClicked(9, C::hcSave)); // "Save" of "Current page" on the controller tab
+    EXPECT_TRUE(data.ImageClicked(9, HistCol::hcSave)); // "Save" of "Current page" on the controller tab
     EXPECT_EQ(Work().m_nSaveParams.ToBits(), 127u | 512u);
     EXPECT_EQ(Work().m_nLoadParams.ToBits(), 127u | 128u);
     EXPECT_TRUE(m_oDlg.Modified());
-    EXPECT_TRUE(data.ImageClicked(16, C::hcParameter));
+    EXPECT_TRUE(data.ImageClicked(16, HistCol::hcParameter));
     EXPECT_TRUE(Work().m_fCommonFacCP);
-    EXPECT_TRUE(data.ImageClicked(14, C::hcParameter));
+    EXPECT_TRUE(data.ImageClicked(14, HistCol::hcParameter));
     EXPECT_FALSE(Work().m_fTablesCollapse);
 
     EXPECT_TRUE(data.ResetToDefault());
@@ -141,7 +141,7 @@ TEST_F(Pages2Data, ALanguagesHandbooksReorderTheHistoryAndAddAConfirmationLine)
     TSHistoryPgData history(m_oDlg);
     EXPECT_EQ(GroupNames(history), (QStringList{"Tabellen", "Hauptfenster"}));
     EXPECT_EQ(history.Groups()[1].m_aRows[0].m_sName, QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e"));
-    EXPECT_TRUE(history.ImageClicked(2, C::hcLoad));
+    EXPECT_TRUE(history.ImageClicked(2, HistCol::hcLoad));
     EXPECT_FALSE(Work().m_nLoadParams.Contains(THistoryFlag::hfMainFormSize)) << "the id keeps its meaning";
 
     TSConfirmPgData confirms(m_oDlg);

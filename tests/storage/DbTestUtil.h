@@ -85,6 +85,16 @@ inline QString Sqlite(const QString& sFile, const QString& sSql)
     return r.sOut;
 }
 
+// The schema as the sqlite3 program reports it: every table's columns, and its foreign keys.
+inline const QString ColumnsQuery = QStringLiteral(
+    "SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
+    "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' "
+    "ORDER BY m.name, p.cid");
+inline const QString ForeignKeysQuery =
+    QStringLiteral("SELECT m.name, f.\"from\", f.\"table\", f.\"to\", f.on_update, f.on_delete "
+                   "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
+                   "ORDER BY m.name, f.\"from\"");
+
 inline QString ReadTestData(const QString& sName)
 {
     QFile f(TestDataFile(QStringLiteral("storage/") + sName));

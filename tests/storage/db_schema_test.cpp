@@ -10,14 +10,6 @@
 
 namespace {
 
-const QString ColumnsQuery = QStringLiteral(
-    "SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, '-'), p.pk "
-    "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' "
-    "ORDER BY m.name, p.cid");
-const QString ForeignKeysQuery =
-    QStringLiteral("SELECT m.name, f.\"from\", f.\"table\", f.\"to\", f.on_update, f.on_delete "
-                   "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
-                   "ORDER BY m.name, f.\"from\"");
 
 using DbSchemaTest = DbFileTest;
 

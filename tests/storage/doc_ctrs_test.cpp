@@ -20,7 +20,7 @@ namespace {
 
 using TSel = TCtrTaskTrigger::TCtrSelType;
 using S = TCtrIStateFlag;
-using C = TCtrColumnId;
+using CtrCol = TCtrColumnId;
 
 class DocCtrsTest : public DocFileTest
 {
@@ -201,10 +201,10 @@ protected:
         b->m_nTemperature = 0;
         b->SetRestoreConnect(true);
     }
-    const std::vector<C> kCols = {C::cciName,      C::cciModelCode, C::cciSn,        C::cciAddress,
-                                  C::cciPort,      C::cciFwVersion, C::cciClockSync, C::cciEvacuation,
-                                  C::cciLockDoor,  C::cci12V,       C::cciCR2032,    C::cciTemperature,
-                                  C::cciInnerArea, C::cciOuterArea, C::cciStatus,    C::cciDescription};
+    const std::vector<CtrCol> kCols = {CtrCol::cciName,      CtrCol::cciModelCode, CtrCol::cciSn,        CtrCol::cciAddress,
+                                  CtrCol::cciPort,      CtrCol::cciFwVersion, CtrCol::cciClockSync, CtrCol::cciEvacuation,
+                                  CtrCol::cciLockDoor,  CtrCol::cci12V,       CtrCol::cciCR2032,    CtrCol::cciTemperature,
+                                  CtrCol::cciInnerArea, CtrCol::cciOuterArea, CtrCol::cciStatus,    CtrCol::cciDescription};
     QList<QStringList> Expected() const
     {
         const QLocale loc;

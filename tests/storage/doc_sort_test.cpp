@@ -12,7 +12,7 @@
 namespace {
 
 using D = TDevColumnId;
-using C = TCtrColumnId;
+using CtrCol = TCtrColumnId;
 using F = TDbDoc::TDbDocUFlag;
 
 // A closed document (memory only) with three converters, their ports and controllers.
@@ -187,8 +187,8 @@ TEST_F(DocSortTest, SettingTheSortAsksForItAndRaisesTheListFlags)
     m_oObs.aCalls.clear();
     m_pDoc->SetCtrSort(0);
     EXPECT_TRUE(m_oObs.aCalls.empty());
-    m_pDoc->SetCtrSortCol(C::cciSn);
-    EXPECT_EQ(m_pDoc->GetCtrSort(), int(C::cciSn));
+    m_pDoc->SetCtrSortCol(CtrCol::cciSn);
+    EXPECT_EQ(m_pDoc->GetCtrSort(), int(CtrCol::cciSn));
     ASSERT_EQ(m_oObs.aCalls.size(), 1u);
     EXPECT_EQ(m_oObs.aCalls[0].m_nFlags, TDbDoc::TDbDocUFlags{F::ddufCtrList});
     EXPECT_EQ(FlatNames(), (QStringList{"a", "b"}));
@@ -224,7 +224,7 @@ TEST_F(DocSortTest, ControllerListSortsTopLevelGroupsMembersAndTheFlatList)
     };
 
     // Groups by name case-sensitively ("Up" before "low"), members and the flat list without case.
-    SortCtrs(int(C::cciName));
+    SortCtrs(int(CtrCol::cciName));
     EXPECT_EQ(groups(), (QStringList{"Up", "low"}));
     EXPECT_EQ(members(pLow), (QStringList{"w", "x", "Y"}));
     EXPECT_EQ(FlatNames(), (QStringList{"w", "x", "Y"}));
@@ -233,15 +233,15 @@ TEST_F(DocSortTest, ControllerListSortsTopLevelGroupsMembersAndTheFlatList)
     EXPECT_EQ(pLow->m_oGroups[1].get(), pChild1);
     EXPECT_EQ(members(pChild2), (QStringList{"x", "Y", "w"}));
 
-    SortCtrs(-int(C::cciDescription));
+    SortCtrs(-int(CtrCol::cciDescription));
     EXPECT_EQ(groups(), (QStringList{"low", "Up"}));        // "2", "1"
     EXPECT_EQ(members(pLow), (QStringList{"w", "x", "Y"})); // locale: c, b, A
     EXPECT_EQ(FlatNames(), (QStringList{"w", "x", "Y"}));   // ordinal: c, b, A
-    SortCtrs(int(C::cciDescription));
+    SortCtrs(int(CtrCol::cciDescription));
     EXPECT_EQ(FlatNames(), (QStringList{"Y", "x", "w"}));
 
     // Other columns sort only the flat list.
-    SortCtrs(-int(C::cciSn));
+    SortCtrs(-int(CtrCol::cciSn));
     EXPECT_EQ(groups(), (QStringList{"Up", "low"}));
     EXPECT_EQ(members(pLow), (QStringList{"Y", "x", "w"}));
     EXPECT_EQ(FlatNames(), (QStringList{"w", "Y", "x"}));
@@ -252,7 +252,7 @@ TEST_F(DocSortTest, WithoutControllersTheGroupsKeepTheirOrder)
     auto& devs = m_pDoc->Devs();
     devs.NewCtrGroup(QStringLiteral("b"), {}, false, nullptr, -1);
     devs.NewCtrGroup(QStringLiteral("a"), {}, false, nullptr, -1);
-    SortCtrs(int(C::cciName));
+    SortCtrs(int(CtrCol::cciName));
     EXPECT_EQ(devs.m_oCtrGroups[0]->m_sName, QStringLiteral("b"));
 }
 
@@ -278,7 +278,7 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
     const std::vector<TCase> aCases = {
         // The first differing feature decides in the fixed order, absence first.
         {"feature flags",
-         C::cciCtrFlags,
+         CtrCol::cciCtrFlags,
          [&] {
              p1->m_nCtrFlags = {TCtrFlag::ctrfX2};
              p2->m_nCtrFlags = {TCtrFlag::ctrfJoin, TCtrFlag::ctrfDualCard};
@@ -287,7 +287,7 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          {"3", "2", "1"}},
         // Without an area first; then the path by code units ("B" before "a").
         {"inner area",
-         C::cciInnerArea,
+         CtrCol::cciInnerArea,
          [&] {
              p1->m_pInArea = pA;
              p2->m_pInArea = nullptr;
@@ -295,7 +295,7 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          },
          {"2", "3", "1"}},
         {"clock sync: valid first, then the value",
-         C::cciClockSync,
+         CtrCol::cciClockSync,
          [&] {
              p1->m_nState = {S::ctrisClockSyncValid, S::ctrisClockSync};
              p2->m_nState = {S::ctrisClockSync};
@@ -303,7 +303,7 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          },
          {"2", "3", "1"}},
         {"evacuation",
-         C::cciEvacuation,
+         CtrCol::cciEvacuation,
          [&] {
              p1->m_nState = {S::ctrisFireValid, S::ctrisFireMode};
              p2->m_nState = {S::ctrisOldEmergOpen, S::ctrisFireMode};
@@ -312,7 +312,7 @@ TEST_F(DocSortTest, ControllerColumnsCompareAsTheirKindSays)
          {"2", "1", "3"}},
         // The raw byte, not the degrees.
         {"temperature",
-         C::cciTemperature,
+         CtrCol::cciTemperature,
          [&] {
              p1->m_nTemperature = 200;
              p2->m_nTemperature = 0;
@@ -338,7 +338,7 @@ TEST_F(DocSortTest, AChangeOfTheSortedColumnSortsAgain)
     TCvtPortInfo* pPort = Port(pCvt, TPortType::ptServer, QStringLiteral("p:1"));
     TCtrInfo* pA = Ctr(pPort, 1, QStringLiteral("a"));
     Ctr(pPort, 2, QStringLiteral("b"));
-    SortCtrs(int(C::cciName));
+    SortCtrs(int(CtrCol::cciName));
     SortDevs(int(D::dciName));
     ASSERT_EQ(FlatNames(), (QStringList{"a", "b"}));
     pA->SetCtrName(QStringLiteral("c"));

@@ -14,7 +14,7 @@
 namespace {
 
 using TSel = TCtrTaskTrigger::TCtrSelType;
-using F = TDbDoc::TDbDocUFlag;
+using DocFlag = TDbDoc::TDbDocUFlag;
 
 class DocTasksTest : public DocFileTest
 {
@@ -333,7 +333,7 @@ TEST_F(DocTasksTest, EnablingAllTasksAndTheTaskSort)
     EXPECT_TRUE(obs.aCalls.empty());
     m_pDoc->SetTaskSort(-int(TTaskColumnId::tciName));
     ASSERT_EQ(obs.aCalls.size(), 1u);
-    EXPECT_TRUE(obs.aCalls[0].m_nFlags.Contains(F::ddufTasks));
+    EXPECT_TRUE(obs.aCalls[0].m_nFlags.Contains(DocFlag::ddufTasks));
     EXPECT_EQ(TaskNames(), (QStringList{"c", "b", "a"}));
     m_pDoc->SetTasksSortCol(TTaskColumnId::tciDescription);
     EXPECT_EQ(m_pDoc->GetTaskSort(), -int(TTaskColumnId::tciDescription));

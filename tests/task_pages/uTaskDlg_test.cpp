@@ -105,6 +105,9 @@ TEST_F(TaskDlgTest, TwoDescriptionsChangeOnlyWithDescriptionTicked)
 
 TEST_F(TaskDlgTest, NewItemsShowTheirListAndSharedNoParamsSheet)
 {
+    // A trigger kind whose page is not registered (date and time here; another test of the program may
+    // have registered every page) shares "No parameters." too.
+    SetTaskTriggerPageMaker(TTaskTriggerType::tttDateTime, {});
     TfmTaskDlg& d = Show(true);
     EXPECT_EQ(d.CurrentSheet(), d.tsGeneral);
     EXPECT_FALSE(d.btnOk->isEnabled()) << "no trigger and no action yet";
@@ -118,7 +121,6 @@ TEST_F(TaskDlgTest, NewItemsShowTheirListAndSharedNoParamsSheet)
     EXPECT_TRUE(d.btnOk->isEnabled());
     EXPECT_EQ(d.lbPages->item(1)->text(), "Triggers (2)");
 
-    // A date-and-time trigger has no page yet: it shares "No parameters." too.
     d.AddTriggerOfType(TTaskTriggerType::tttDateTime);
     EXPECT_EQ(d.CurrentSheet(), d.tsNoParams);
 

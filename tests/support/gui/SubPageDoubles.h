@@ -7,12 +7,12 @@
 #include "facility_pages/uFacilityTab.h"
 #include "foundation/uKeyNum.h"
 #include "main_window/uPageHost.h"
+#include "support/QStringPrint.h"
 #include "ui_kit/uCardTaker.h"
 
 #include <QStringList>
 #include <QWidget>
 
-#include <ostream>
 #include <variant>
 
 struct TSubPageCallLog
@@ -35,11 +35,6 @@ struct TSubPageCallLog
         return a;
     }
 };
-
-inline void PrintTo(const QString& AText, std::ostream* AOut)
-{
-    *AOut << '"' << AText.toStdString() << '"';
-}
 
 // What every recording sub-page does: the calls both tabs make, and cards taken when told to.
 template <class TTab> class TRecordingSubPage : public QWidget, public TTab, public ICardTaker

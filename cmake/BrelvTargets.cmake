@@ -42,15 +42,18 @@ function(brelv_subsystem folder)
     endif()
 endfunction()
 
-# brelv_moc_if_needed(<target> <source>)
-# A program of one source file (a test or a benchmark) runs Qt's code generators only when that
-# source declares a Qt object: the generators' step and its empty output file cost every program a
-# compile, which with a precompiled header is a slow one.
-function(brelv_moc_if_needed target source)
-    file(STRINGS ${source} qt_object_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
-    if(NOT qt_object_lines)
-        set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
-    endif()
+# brelv_moc_if_needed(<target> <source>...)
+# A program of a few source files (a test program or a benchmark) runs Qt's code generators only when
+# one of them declares a Qt object: the generators' step and its empty output file cost every program
+# a compile, which with a precompiled header is a slow one.
+function(brelv_moc_if_needed target)
+    foreach(source ${ARGN})
+        file(STRINGS ${source} qt_object_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(qt_object_lines)
+            return()
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
 endfunction()
 
 # brelv_unity_by_folder(<target> <base_dir> <sources>...)

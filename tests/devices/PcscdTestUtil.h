@@ -17,10 +17,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 // Last: pcsc-lite's header defines Windows type names (BYTE, DWORD, LONG) for everything after it.
@@ -69,7 +71,9 @@ public:
             return Fail(QStringLiteral("unshare cannot be started"));
         m_sSocket = sRun + QStringLiteral("/pcscd.comm");
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!QFile::exists(m_sSocket)) {
+        // The socket's file is there from its bind, before the daemon listens: a client that connects
+        // in between finds no service.
+        while (!Accepts(m_sSocket)) {
             if (ChildEnded(m_nPid)) {
                 m_nPid = -1;
                 return Fail(QStringLiteral("pcscd ended: ") + Log());
@@ -80,6 +84,23 @@ public:
         }
         setenv("PCSCLITE_CSOCK_NAME", QFile::encodeName(m_sSocket).constData(), 1);
         return true;
+    }
+
+    // Whether a client can connect to the daemon's socket now.
+    static bool Accepts(const QString& ASocket)
+    {
+        const QByteArray aPath = QFile::encodeName(ASocket);
+        sockaddr_un addr{};
+        if (aPath.size() >= qsizetype(sizeof(addr.sun_path)))
+            return false;
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, aPath.constData(), size_t(aPath.size()));
+        const int h = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (h < 0)
+            return false;
+        const bool fOk = ::connect(h, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(h);
+        return fOk;
     }
 
     void Stop()

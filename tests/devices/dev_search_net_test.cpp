@@ -14,6 +14,7 @@
 #include "platform/uNetAdapters.h"
 #include "support/FakeIgd.h"
 #include "support/LogCapture.h"
+#include "support/PtyPair.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,20 +34,6 @@ uint32_t Ip(const char* AText)
 TNetAdapter Adapter(const char* AName, std::vector<TNetAdapterAddr> AAddrs, bool AUp = true, bool ALoopback = false)
 {
     return TNetAdapter{QString::fromLatin1(AName), AUp, ALoopback, !ALoopback, std::move(AAddrs)};
-}
-
-// A TCP port of loopback that nothing listens on right now.
-uint16_t FreeTcpPort()
-{
-    const int h = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof(a);
-    ::bind(h, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::getsockname(h, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(h);
-    return ntohs(a.sin_port);
 }
 
 // Records the listener events as "Open <port> <status> <tries>" and "Close <port>", and the port

@@ -298,6 +298,27 @@ QString OfficeConverterPath()
     return s;
 }
 
+QString PrepareOfficeProfile(const QString& ADir)
+{
+    // At every start in a profile that has not recorded the version it last ran, LibreOffice takes
+    // itself for a new version and runs its drawing self-test, four fifths of a short conversion's
+    // time; a headless run never records the version. A profile that says it last ran a later
+    // version is spared the test. Without the file (a folder we cannot write) LibreOffice still
+    // converts, only more slowly.
+    if (QDir().mkpath(ADir + QStringLiteral("/user"))) {
+        QFile f(ADir + QStringLiteral("/user/registrymodifications.xcu"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                    "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                    "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
+                    "</oor:items>\n");
+    }
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(ADir).toString();
+}
+
 QString ConvertWithOffice(const QString& ASource, const QString& AFilter, const QString& ATargetSuffix,
                           const QString& AOutDir)
 {
@@ -309,9 +330,9 @@ QString ConvertWithOffice(const QString& ASource, const QString& AFilter, const 
     QTemporaryDir profile;
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(sProgram, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                          QStringLiteral("--convert-to"), AFilter, QStringLiteral("--outdir"), AOutDir, ASource});
+    proc.start(sProgram,
+               {QStringLiteral("--headless"), QStringLiteral("--norestore"), PrepareOfficeProfile(profile.path()),
+                QStringLiteral("--convert-to"), AFilter, QStringLiteral("--outdir"), AOutDir, ASource});
     const bool fDone = proc.waitForStarted(30000) && proc.waitForFinished(300000);
     if (!fDone) {
         proc.kill();

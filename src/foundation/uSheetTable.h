@@ -137,6 +137,9 @@ private:
 
 // The LibreOffice program (soffice) when it is installed, else empty.
 QString OfficeConverterPath();
+// Makes ADir (an empty folder) a LibreOffice profile for one headless run that starts quickly, and
+// returns the argument that hands it to soffice (-env:UserInstallation=...).
+QString PrepareOfficeProfile(const QString& ADir);
 // Converts ASource with LibreOffice into the format of AFilter (as soffice --convert-to takes it,
 // such as "xlsx" or "xls:\"MS Excel 97\"") in AOutDir and returns the new file. Raises an Exception
 // with a clear message when LibreOffice is not installed or the conversion fails.

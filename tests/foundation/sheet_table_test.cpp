@@ -1,10 +1,13 @@
-#include "foundation/uException.h"
 #include "foundation/uExcelTable.h"
+#include "foundation/uException.h"
 #include "foundation/uOOCalcTable.h"
+#include "foundation/uSheetTable.h"
 #include "foundation/uZipFile.h"
 #include "support/OfficeTestUtil.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -273,6 +276,31 @@ TEST(SheetTableLibreOffice, ReadsLibreOfficeWorkbooks)
     EXPECT_EQ(ReadAll(calcr), Texts(kTable));
     calcr.Load(OfficeTest::Converted(sCsv, out.path(), "xlsx"));
     EXPECT_EQ(ReadAll(calcr), expected);
+}
+
+// A profile made for one run converts without LibreOffice's start-up drawing self-test, which leaves
+// its log in the profile of every run that takes itself for the first of a new version.
+TEST(SheetTableLibreOffice, APreparedProfileConvertsWithoutTheStartUpSelfTest)
+{
+    if (OfficeConverterPath().isEmpty())
+        GTEST_SKIP() << "soffice is not installed (package libreoffice-calc-nogui)";
+    QTemporaryDir profile, dir;
+    const QString sCsv = dir.filePath("t.csv");
+    {
+        QFile f(sCsv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,b\n1,2\n");
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(OfficeConverterPath(),
+            {QStringLiteral("--headless"), QStringLiteral("--norestore"), PrepareOfficeProfile(profile.path()),
+             QStringLiteral("--convert-to"), QStringLiteral("ods"), QStringLiteral("--outdir"), dir.path(), sCsv});
+    ASSERT_TRUE(p.waitForFinished(300000)) << p.readAll().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("t.ods")));
+    EXPECT_TRUE(QFileInfo::exists(profile.filePath("user/registrymodifications.xcu")));
+    EXPECT_FALSE(QFileInfo::exists(profile.filePath("user/GraphicsRenderTests.log")));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // LibreOffice as the independent peer of the workbook tests: converts files in one headless run (it
 // is slow to start) with a profile of its own, so that tests running side by side do not collide.
 
+#include "foundation/uSheetTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace OfficeTest {
 
@@ -30,9 +31,13 @@ inline QString ConvertAll(const QStringList& ASources, const QString& AFilter, c
     QTemporaryDir profile;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                     QStringLiteral("--convert-to"), AFilter, QStringLiteral("--outdir"), AOutDir};
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
+                     PrepareOfficeProfile(profile.path()),
+                     QStringLiteral("--convert-to"),
+                     AFilter,
+                     QStringLiteral("--outdir"),
+                     AOutDir};
     if (!AInFilter.isEmpty())
         args << QStringLiteral("--infilter=") + AInFilter;
     args += ASources;

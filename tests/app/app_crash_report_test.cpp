@@ -5,6 +5,7 @@
 #include "app/uCrashReport.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
+#include "support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,7 +189,7 @@ TEST_F(CrashReportFixture, WatchdogReportsAFrozenMainThreadUntilItAnswers)
     // Once the main thread answers again, the report goes.
     const auto tEnd2 = std::chrono::steady_clock::now() + kWait;
     while (QFileInfo::exists(sReport) && std::chrono::steady_clock::now() < tEnd2)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsOrWait(5);
     EXPECT_FALSE(QFileInfo::exists(sReport));
 }
 

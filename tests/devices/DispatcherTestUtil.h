@@ -4,6 +4,7 @@
 
 #include "support/EmuProcess.h"
 #include "support/EmuScanRange.h"
+#include "support/EventWait.h"
 #include "support/WaitBudget.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
@@ -36,7 +37,7 @@ inline bool PumpUntil(const std::function<bool()>& APred, int AMs = kWaitBudgetM
     while (!APred()) {
         if (t.elapsed() >= AMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsOrWait(5);
     }
     return true;
 }

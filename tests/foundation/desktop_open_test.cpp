@@ -1,5 +1,6 @@
 #include "foundation/uDesktopOpen.h"
 #include "foundation/uSheetOpen.h"
+#include "support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (!ADone() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ProcessEventsOrWait(5);
         return ADone();
     }
 
@@ -110,7 +111,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ProcessEventsOrWait(5);
     }
 };
 

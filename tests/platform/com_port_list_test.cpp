@@ -1,4 +1,5 @@
 #include "platform/uComPortList.h"
+#include "support/EventWait.h"
 #include "support/FakeSysfs.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ bool ProcessUntil(const std::function<bool()>& fDone)
     QElapsedTimer t;
     t.start();
     while (!fDone() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ProcessEventsOrWait(5);
     return fDone();
 }
 

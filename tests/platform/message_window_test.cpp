@@ -1,4 +1,5 @@
 #include "platform/uMessageWindow.h"
+#include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ void ProcessUntil(const std::function<bool()>& fDone)
     QElapsedTimer t;
     t.start();
     while (!fDone() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ProcessEventsOrWait(5);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // serialises the single-instance check.
 
 #include "platform/uSingleInstance.h"
+#include "support/EventWait.h"
 #include "support/WaitBudget.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ protected:
         });
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         while (!fDone && std::chrono::steady_clock::now() < tEnd)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ProcessEventsOrWait(5);
         t.join();
     }
 

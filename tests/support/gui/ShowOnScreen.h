@@ -3,6 +3,8 @@
 // What the programs that show windows on a test's X server share: waiting until a window is on the
 // screen, letting the display catch up before a picture is taken, and the picture of the whole screen.
 
+#include "support/EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -17,7 +19,7 @@ inline void Settle(int AMilliseconds)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < AMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsOrWait(5);
 }
 
 // Shows AWidget and waits (20 s at most) until the server has mapped and exposed its window; false
@@ -28,7 +30,7 @@ inline bool ShowExposed(QWidget& AWidget)
     QElapsedTimer timer;
     timer.start();
     while ((AWidget.windowHandle() == nullptr || !AWidget.windowHandle()->isExposed()) && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsOrWait(5);
     return AWidget.windowHandle() != nullptr && AWidget.windowHandle()->isExposed();
 }
 

@@ -114,7 +114,9 @@ public:
         bool fDone = false;
         AStart([&](TDDCvtCmd* c) {
             nResult = c->Status();
-            m_aLastData = c->m_aData;
+            // Bytes of its own: data shared with the converter thread and detached here would be
+            // released inside Qt, where the thread sanitizer cannot see it ordered before the thread's free.
+            m_aLastData = QByteArray(c->m_aData.constData(), c->m_aData.size());
             m_aLastArgs = c->m_aArgs;
             fDone = true;
         });

@@ -104,6 +104,8 @@ bool TCvtThread::Connect(bool AForceFrameProto)
                 m_oProt = std::make_unique<TPortanProto>();
             }
         }
+        // Before the status: whoever sees the converter connected finds its connect done.
+        SetFlag(TThreadFlag::tfConnectInit, true);
         SetConnectStatus(TConnectionStatus::csConnected);
         m_nWait = 0;
     } catch (...) {
@@ -118,7 +120,6 @@ bool TCvtThread::Connect(bool AForceFrameProto)
         }
         throw;
     }
-    SetFlag(TThreadFlag::tfConnectInit, true);
     return GetConnectionStatus() == TConnectionStatus::csConnected;
 }
 

@@ -192,8 +192,10 @@ TEST_F(DevSearchNetTest, DirectAnswerMarksTheServerPortPresentAndAWholeSilentSea
     ASSERT_TRUE(oEmu.Command("udp-mute"));
     Search().Rescan(true, false);
     ASSERT_TRUE(PumpUntil([&] { return KnownAbsent(TPortType::ptServer, sName); })) << oEmu.Log().toStdString();
-    // Dropped only after every try of the search went unanswered.
-    EXPECT_GE(oEmu.Log().count(QStringLiteral("muted")), m_oSettings.m_nUdpTries) << oEmu.Log().toStdString();
+    // Dropped only after every try of the search went unanswered (the emulator's log of the last one
+    // can reach us after the decision).
+    EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().count(QStringLiteral("muted")) >= m_oSettings.m_nUdpTries; }))
+        << oEmu.Log().toStdString();
     EXPECT_TRUE(m_oEvents.m_aLog.contains(QStringLiteral("Remove ") + sName));
     // The converter itself stays in the document.
     EXPECT_NE(m_pDevs->GetCvtInfo(TCvtModel::CvtModelQ814IP, 12345), nullptr);

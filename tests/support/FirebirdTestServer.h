@@ -23,6 +23,8 @@
 
 class TFirebirdTestServer
 {
+    static constexpr int kServerEndGraceMs = 5000;
+
 public:
     explicit TFirebirdTestServer(const QString& APassword) : m_sPassword(APassword)
     {
@@ -67,8 +69,11 @@ public:
     ~TFirebirdTestServer()
     {
         if (m_nPid > 0) {
+            // With several servers running side by side, one now and then stays up after SIGTERM
+            // (idle, no attachment left); its folder holds nothing the tests need, so it gets a few
+            // seconds to end by itself and is killed then.
             ::kill(m_nPid, SIGTERM);
-            WaitOrKillChild(m_nPid, kWaitBudgetMs);
+            WaitOrKillChild(m_nPid, kServerEndGraceMs);
         }
         QFile::remove(m_oDir.path() + QStringLiteral(".log"));
     }

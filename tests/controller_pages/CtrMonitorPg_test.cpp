@@ -152,22 +152,21 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     KeepScreenshot(m_pForm.get(), QStringLiteral("controller_event_monitor"));
 
     // The controller stops answering: a lost entry and the connection-lost task; back: a restored entry.
-    // A loaded machine can have lost and restored the connection already (a reply later than its
-    // time-out), so the entries are counted from here.
-    const int nLost = AppEntries(pMon, TAppEventType::aeCtrConnectLost);
-    const int nRestored = AppEntries(pMon, TAppEventType::aeCtrConnectRest);
-    const qsizetype nLostNotes = Notifications(QStringLiteral("Lost")).size();
+    // On a loaded machine a reply later than its time-out can have lost the connection already (and
+    // restored it, or not yet): so the test waits for the connection's last entry to be a lost one,
+    // and each lost entry brings one notification.
+    const auto lost = [&] { return AppEntries(pMon, TAppEventType::aeCtrConnectLost); };
+    const auto restored = [&] { return AppEntries(pMon, TAppEventType::aeCtrConnectRest); };
     ASSERT_TRUE(m_oEmu.Command("mute"));
-    ASSERT_TRUE(WaitIdle([&] { return AppEntries(pMon, TAppEventType::aeCtrConnectLost) > nLost; }))
-        << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return lost() > restored(); })) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(lost(), restored() + 1);
     EXPECT_EQ(vd.Item(0).m_aText[size_t(EvCol::EventsColEvent)],
               QStringLiteral("Communication with the controller is lost"));
-    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Lost")).size() > nLostNotes; }));
+    ASSERT_TRUE(WaitIdle([&] { return Notifications(QStringLiteral("Lost")).size() == lost(); }));
     for (const QString& s : Notifications(QStringLiteral("Lost")))
         EXPECT_EQ(s, pCtrI->GetDisplayName() + QStringLiteral(" is gone"));
     ASSERT_TRUE(m_oEmu.Command("unmute"));
-    ASSERT_TRUE(WaitIdle([&] { return AppEntries(pMon, TAppEventType::aeCtrConnectRest) > nRestored; }))
-        << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return restored() == lost(); })) << m_oEmu.Log().toStdString();
     const int nAfter = CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage);
     ASSERT_TRUE(WaitIdle([&] {
         return CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage) > nAfter;
@@ -178,8 +177,8 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
         fRestoredShown = fRestoredShown || vd.Item(r).m_aText[size_t(EvCol::EventsColEvent)] ==
                                                QStringLiteral("Communication with the controller is restored");
     EXPECT_TRUE(fRestoredShown);
-    // One entry for the one loss, however long it lasted.
-    EXPECT_EQ(AppEntries(pMon, TAppEventType::aeCtrConnectLost), nLost + 1);
+    // One lost entry for each loss, however long it lasted.
+    EXPECT_EQ(lost(), restored());
 }
 
 TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)

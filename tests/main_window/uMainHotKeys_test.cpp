@@ -8,6 +8,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainHotKeys.h"
 #include "platform/uGlobalHotKeys.h"
+#include "support/gui/GuiWait.h"
 #include "support/gui/XvfbDisplay.h"
 #include "ui_kit/uGuiUtils.h"
 

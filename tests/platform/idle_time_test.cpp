@@ -1,5 +1,7 @@
 #include "platform/uIdleTime.h"
 
+#include "support/XvfbServer.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -60,17 +62,10 @@ TEST_F(IdleTimeDisplay, ReadsTheIdleTimeOfARealDisplay)
     QElapsedTimer oAge;
     oAge.start();
     QProcess x;
-    // The server picks a free display and writes its number once it accepts clients.
-    x.start(sXvfb,
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24")});
-    ASSERT_TRUE(x.waitForStarted());
-    QByteArray aOut;
-    while (!aOut.contains('\n') && x.waitForReadyRead(10000))
-        aOut += x.readAllStandardOutput();
-    const QByteArray aDisplay = aOut.trimmed();
-    ASSERT_FALSE(aDisplay.isEmpty()) << x.readAllStandardError().toStdString();
-    ::setenv("DISPLAY", (":" + aDisplay).constData(), 1);
+    QString sError;
+    const QString sDisplay = StartXvfbServer(x, QStringLiteral("320x240x24"), &sError);
+    ASSERT_FALSE(sDisplay.isEmpty()) << sError.toStdString();
+    ::setenv("DISPLAY", sDisplay.toLocal8Bit().constData(), 1);
 
     uint32_t nFirst = 12345678, nSecond = 12345678;
     const bool fFirst = TryGetUserIdleMs(nFirst);

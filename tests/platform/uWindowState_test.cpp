@@ -1,5 +1,7 @@
 #include "platform/uWindowState.h"
 
+#include "support/XvfbServer.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -22,13 +24,10 @@ protected:
         const QString sXvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (sXvfb.isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
-        m_oServer.start(sXvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        ASSERT_TRUE(m_oServer.waitForStarted());
-        QByteArray aOut;
-        while (!aOut.contains('\n') && m_oServer.waitForReadyRead(20000))
-            aOut += m_oServer.readAllStandardOutput();
-        ASSERT_FALSE(aOut.trimmed().isEmpty()) << m_oServer.readAllStandardError().toStdString();
-        ::setenv("DISPLAY", (":" + aOut.trimmed()).constData(), 1);
+        QString sError;
+        const QString sDisplay = StartXvfbServer(m_oServer, QStringLiteral("640x480x24"), &sError);
+        ASSERT_FALSE(sDisplay.isEmpty()) << sError.toStdString();
+        ::setenv("DISPLAY", sDisplay.toLocal8Bit().constData(), 1);
         m_pDisplay = XOpenDisplay(nullptr);
         ASSERT_TRUE(m_pDisplay);
     }

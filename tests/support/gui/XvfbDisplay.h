@@ -1,9 +1,9 @@
 #pragma once
 
-// A private X server (Xvfb) for tests that need a real display: started on a free display number,
-// stopped when the object goes.
+// A private X server (Xvfb) for tests that need a real display: started on a display number of its
+// own, stopped when the object goes.
 
-#include "support/gui/GuiWait.h"
+#include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,32 +17,13 @@
 class TXvfbDisplay
 {
 public:
-    // AScreen: "WxHxD". The server picks a free display number itself (-displayfd without a number)
-    // and reports it once it listens: tests side by side cannot race for a number, nor take a
-    // running server's lock for a stale one.
+    // AScreen: "WxHxD" (see StartXvfbServer for the display number).
     bool Start(const QString& AScreen)
     {
         Stop();
         m_pXvfb = std::make_unique<QProcess>();
-        m_pXvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        if (!m_pXvfb->waitForStarted(kWaitBudgetMs))
-            return false;
-        const auto listeningOrGone = [&] {
-            m_pXvfb->waitForReadyRead(20);
-            return m_pXvfb->canReadLine() || m_pXvfb->state() == QProcess::NotRunning;
-        };
-        bool fNumber = false;
-        const int nDisplay = WaitFor(listeningOrGone) && m_pXvfb->state() == QProcess::Running
-                                 ? QString::fromLatin1(m_pXvfb->readLine()).trimmed().toInt(&fNumber)
-                                 : -1;
-        if (!fNumber) {
-            Stop();
-            return false;
-        }
-        m_sDisplay = QStringLiteral(":%1").arg(nDisplay);
-        return true;
+        m_sDisplay = StartXvfbServer(*m_pXvfb, AScreen);
+        return !m_sDisplay.isEmpty();
     }
     ~TXvfbDisplay() { Stop(); }
     void Stop()

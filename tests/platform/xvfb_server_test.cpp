@@ -1,0 +1,59 @@
+#include "support/XvfbServer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// Whether a client reaches ADisplay: connecting and leaving again also makes a server with no other
+// client reset itself.
+bool Reaches(const QString& ADisplay)
+{
+    Display* pDisplay = XOpenDisplay(ADisplay.toLocal8Bit().constData());
+    if (pDisplay == nullptr)
+        return false;
+    XCloseDisplay(pDisplay);
+    return true;
+}
+
+void Stop(QProcess& AServer)
+{
+    AServer.terminate();
+    if (!AServer.waitForFinished(10000)) {
+        AServer.kill();
+        AServer.waitForFinished();
+    }
+}
+
+// A test's server never takes the number of a server already running (another process's, or one left
+// over): it tries its next number, and the running server keeps serving its clients across its resets.
+TEST(XvfbServer, ANumberInUseIsSkippedAndItsServerKeepsServing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const QString sTaken = QStringLiteral(":%1").arg(XvfbDisplayNumber(XvfbTurn()));
+    QProcess other;
+    other.start(QStringLiteral("Xvfb"),
+                {sTaken, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("64x64x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(other.waitForStarted());
+    while (!other.canReadLine() && other.state() == QProcess::Running)
+        other.waitForReadyRead(100);
+    ASSERT_EQ(other.state(), QProcess::Running) << other.readAllStandardError().toStdString();
+
+    QProcess mine;
+    QString sError;
+    const QString sMine = StartXvfbServer(mine, QStringLiteral("64x64x24"), &sError);
+    ASSERT_FALSE(sMine.isEmpty()) << sError.toStdString();
+    EXPECT_NE(sMine, sTaken);
+    EXPECT_TRUE(Reaches(sMine));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Reaches(sTaken)) << "connection " << i + 1 << " to the server already running";
+    Stop(mine);
+    Stop(other);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// Starts a private X server (Xvfb) for a test on a display number of the test process's own.
+//
+// With -displayfd alone the server takes the lowest free number, so tests side by side hand the low
+// numbers from one server to the next as they start and stop, and a number in use can lose its
+// socket file to another server on the same number. Such a server still answers on its abstract
+// socket, but after its next reset (when its last client leaves) it no longer serves clients: a
+// program started then fails to connect or hangs. Here each process takes numbers of its own in
+// turn, so no number is reused while a suite runs; -displayfd only reports when the server accepts
+// clients. A number taken after all (another process's, or a server left running) makes the server
+// end at once, and the next one is tried.
+
+#include "support/WaitBudget.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <unistd.h>
+
+// The display numbers of this process: 16 for each process id modulo 2000, from 100, taken in turn.
+inline int XvfbDisplayNumber(int ATurn)
+{
+    return 100 + static_cast<int>(::getpid() % 2000) * 16 + ATurn % 16;
+}
+// The turns taken so far by this process's servers: the next one tries XvfbDisplayNumber(XvfbTurn()).
+inline int& XvfbTurn()
+{
+    static int s_nTurn = 0;
+    return s_nTurn;
+}
+
+// Starts Xvfb in AServer with the screen AScreen ("WxHxD") and returns its display (":N") once it accepts
+// clients, or an empty string when no server came up (the last one's error output in VError).
+inline QString StartXvfbServer(QProcess& AServer, const QString& AScreen, QString* VError = nullptr)
+{
+    constexpr int kTries = 16;
+    QElapsedTimer oWaited;
+    oWaited.start();
+    for (int i = 0; i < kTries && oWaited.elapsed() < kWaitBudgetMs; ++i) {
+        const QString sDisplay = QStringLiteral(":%1").arg(XvfbDisplayNumber(XvfbTurn()++));
+        AServer.start(QStringLiteral("Xvfb"),
+                      {sDisplay, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!AServer.waitForStarted(kWaitBudgetMs))
+            break;
+        while (!AServer.canReadLine() && AServer.state() == QProcess::Running && oWaited.elapsed() < kWaitBudgetMs)
+            AServer.waitForReadyRead(100);
+        if (AServer.canReadLine() && AServer.state() == QProcess::Running)
+            return QStringLiteral(":") + QString::fromLatin1(AServer.readLine()).trimmed();
+        if (VError != nullptr)
+            *VError = QString::fromLocal8Bit(AServer.readAllStandardError());
+        AServer.kill();
+        AServer.waitForFinished();
+    }
+    return {};
+}

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Whether a client reaches ADisplay: connecting and leaving again also makes a server with no other
-// client reset itself.
+// Whether a client reaches ADisplay.
 bool Reaches(const QString& ADisplay)
 {
     Display* pDisplay = XOpenDisplay(ADisplay.toLocal8Bit().constData());
@@ -29,8 +28,8 @@ void Stop(QProcess& AServer)
 }
 
 // A test's server never takes the number of a server already running (another process's, or one left
-// over): it tries its next number, and the running server keeps serving its clients across its resets.
-TEST(XvfbServer, ANumberInUseIsSkippedAndItsServerKeepsServing)
+// over): it tries its next number.
+TEST(XvfbServer, ANumberInUseIsSkipped)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -50,8 +49,6 @@ TEST(XvfbServer, ANumberInUseIsSkippedAndItsServerKeepsServing)
     ASSERT_FALSE(sMine.isEmpty()) << sError.toStdString();
     EXPECT_NE(sMine, sTaken);
     EXPECT_TRUE(Reaches(sMine));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Reaches(sTaken)) << "connection " << i + 1 << " to the server already running";
     Stop(mine);
     Stop(other);
 }

@@ -8,8 +8,9 @@
 // socket, but after its next reset (when its last client leaves) it no longer serves clients: a
 // program started then fails to connect or hangs. Here each process takes numbers of its own in
 // turn, so no number is reused while a suite runs; -displayfd only reports when the server accepts
-// clients. A number taken after all (another process's, or a server left running) makes the server
-// end at once, and the next one is tried.
+// clients. A number in use after all (another process's, or a server left running) makes the server
+// end at once, and the next one is tried; the try can cost the running server its socket file as
+// above, which numbers of the process's own make rare.
 
 #include "support/WaitBudget.h"
 

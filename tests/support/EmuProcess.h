@@ -108,14 +108,19 @@ public:
             return {};
         QElapsedTimer t;
         t.start();
-        QString sLog;
-        while ((sLog = Log()).count(sPrefix) <= nBefore) {
+        // The emulator's line can be read while it is still being written: only a whole one counts.
+        for (;;) {
+            const QString sLog = Log();
+            if (sLog.count(sPrefix) > nBefore) {
+                const qsizetype nAt = sLog.lastIndexOf(sPrefix) + sPrefix.size();
+                const qsizetype nEnd = sLog.indexOf(QLatin1Char('\n'), nAt);
+                if (nEnd >= 0)
+                    return QByteArray::fromHex(sLog.mid(nAt, nEnd - nAt).toLatin1());
+            }
             if (t.elapsed() > ATimeoutMs)
                 return {};
             ::poll(nullptr, 0, 5);
         }
-        const qsizetype nAt = sLog.lastIndexOf(sPrefix) + sPrefix.size();
-        return QByteArray::fromHex(sLog.mid(nAt, sLog.indexOf(QLatin1Char('\n'), nAt) - nAt).toLatin1());
     }
 
     // tests/support/device_emulator.py. The tests know the test folder by an absolute path; __FILE__

@@ -125,6 +125,7 @@ bool TGlobalHotKeys::Register(int AId, uint8_t AVirtualKey, uint32_t AModifiers)
         if (xcb_generic_error_t* pError = xcb_request_check(m_pConn, cookie)) {
             std::free(pError);
             Ungrab(grab, i);
+            PostProcessEvents();
             return false;
         }
     }
@@ -139,7 +140,9 @@ void TGlobalHotKeys::Ungrab(const TGrab& AGrab, uint16_t AUpTo)
                                          uint16_t(XCB_MOD_MASK_LOCK | m_nNumLockMask)};
     for (uint16_t i = 0; i < AUpTo && i < extras.size(); ++i)
         xcb_ungrab_key(m_pConn, AGrab.m_nKeyCode, m_nRoot, uint16_t(AGrab.m_nMods | extras[i]));
-    xcb_flush(m_pConn);
+    // A round trip: once the server has answered, it has released the key, and another client (or this
+    // program on another connection) can take it at once rather than after the server's next turn here.
+    std::free(xcb_get_input_focus_reply(m_pConn, xcb_get_input_focus(m_pConn), nullptr));
 }
 
 void TGlobalHotKeys::Unregister(int AId)

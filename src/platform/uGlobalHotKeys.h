@@ -35,6 +35,7 @@ public:
     // Grabs the key of AVirtualKey with AModifiers under the id AId (> 0, not in use). False when the
     // key cannot be grabbed: not available here, no key for the code, or held by another client.
     bool Register(int AId, uint8_t AVirtualKey, uint32_t AModifiers);
+    // Releases the key of AId; the server has released it when this returns.
     void Unregister(int AId);
     bool IsRegistered(int AId) const { return m_aKeys.count(AId) != 0; }
 

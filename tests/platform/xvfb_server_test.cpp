@@ -35,13 +35,7 @@ TEST(XvfbServer, ANumberInUseIsSkipped)
         GTEST_SKIP() << "Xvfb is not installed";
     const QString sTaken = QStringLiteral(":%1").arg(XvfbDisplayNumber(XvfbTurn()));
     QProcess other;
-    other.start(QStringLiteral("Xvfb"),
-                {sTaken, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("64x64x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(other.waitForStarted());
-    while (!other.canReadLine() && other.state() == QProcess::Running)
-        other.waitForReadyRead(100);
-    ASSERT_EQ(other.state(), QProcess::Running) << other.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartXvfbOn(other, sTaken, QStringLiteral("64x64x24"))) << other.readAllStandardError().toStdString();
 
     QProcess mine;
     QString sError;

@@ -33,24 +33,31 @@ inline int& XvfbTurn()
     return s_nTurn;
 }
 
-// Starts Xvfb in AServer with the screen AScreen ("WxHxD") and returns its display (":N") once it accepts
-// clients, or an empty string when no server came up (the last one's error output in VError).
+// Starts Xvfb in AServer on ADisplay (":N") with the screen AScreen ("WxHxD"); true once it accepts
+// clients, false when it ended first (the number in use) or did not come up within the wait budget.
+inline bool StartXvfbOn(QProcess& AServer, const QString& ADisplay, const QString& AScreen)
+{
+    AServer.start(QStringLiteral("Xvfb"),
+                  {ADisplay, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!AServer.waitForStarted(kWaitBudgetMs))
+        return false;
+    QElapsedTimer oWaited;
+    oWaited.start();
+    while (!AServer.canReadLine() && AServer.state() == QProcess::Running && oWaited.elapsed() < kWaitBudgetMs)
+        AServer.waitForReadyRead(100);
+    return AServer.canReadLine() && AServer.state() == QProcess::Running;
+}
+
+// Starts Xvfb in AServer with the screen AScreen on the next free number of this process and returns
+// its display (":N"), or an empty string when no server came up (the last one's error output in VError).
 inline QString StartXvfbServer(QProcess& AServer, const QString& AScreen, QString* VError = nullptr)
 {
     constexpr int kTries = 16;
-    QElapsedTimer oWaited;
-    oWaited.start();
-    for (int i = 0; i < kTries && oWaited.elapsed() < kWaitBudgetMs; ++i) {
+    for (int i = 0; i < kTries; ++i) {
         const QString sDisplay = QStringLiteral(":%1").arg(XvfbDisplayNumber(XvfbTurn()++));
-        AServer.start(QStringLiteral("Xvfb"),
-                      {sDisplay, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!AServer.waitForStarted(kWaitBudgetMs))
-            break;
-        while (!AServer.canReadLine() && AServer.state() == QProcess::Running && oWaited.elapsed() < kWaitBudgetMs)
-            AServer.waitForReadyRead(100);
-        if (AServer.canReadLine() && AServer.state() == QProcess::Running)
-            return QStringLiteral(":") + QString::fromLatin1(AServer.readLine()).trimmed();
+        if (StartXvfbOn(AServer, sDisplay, AScreen))
+            return sDisplay;
         if (VError != nullptr)
             *VError = QString::fromLocal8Bit(AServer.readAllStandardError());
         AServer.kill();

@@ -208,8 +208,9 @@ TEST_F(FacEmployeeDlgTest, TheReplaceQuestionDecidesWhetherANamesakeGoes)
         dlg.cbPost->setEditText(QStringLiteral("Porter"));
         EXPECT_EQ(dlg.Apply(), c.fWritten);
         ASSERT_EQ(m_oHost.m_aAsked.size(), c.nAsked);
-        if (c.nAsked > 0)
+        if (c.nAsked > 0) {
             EXPECT_EQ(m_oHost.m_aAsked[0].first, QStringLiteral("\"Smith JOHN\" is already in the list. Replace it?"));
+        }
         EXPECT_EQ(m_pFac->m_oEmps.Count(), c.nEmpsAfter);
         EXPECT_NE(m_pFac->GetPostByTitle(QStringLiteral("Porter"), false), nullptr) << "made before any check";
         // One "John Smith" (names compare without case): the new values when written, else the old.

@@ -118,7 +118,7 @@ protected:
         o->fn = std::move(AFn);
         TCvtCmd* p = o.get();
         m_oRig.Cvt().AddCmd(std::move(o));
-        return m_oRig.Result(p, 30000);
+        return m_oRig.Result(p);
     }
 
     // Memory of the emulator's controller, read by the program's own request.
@@ -179,7 +179,7 @@ TEST_F(CtrData, TwoThousandKeysWrittenAndReadBack)
     constexpr int n = 2000;
     SetKeys(0, n, TCtrSyncMode::smWrite, true);
     TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {kKeysMask});
-    auto o = m_oRig.Take(p, 120000);
+    auto o = m_oRig.Take(p);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), S_OK);
     EXPECT_EQ(o->m_nTotal.load(), n);
@@ -447,7 +447,7 @@ TEST_F(CtrData, LockTimesAndTimeZones)
     }
     const uint32_t nMask = (1u << int(TCtrParamKind::ctrpLockTimes)) | (1u << int(TCtrParamKind::ctrpTimeZones));
     TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {nMask});
-    auto o = m_oRig.Take(p, 30000);
+    auto o = m_oRig.Take(p);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), S_OK);
     EXPECT_EQ(o->m_nTotal.load(), 1 + 3);
@@ -716,7 +716,7 @@ TEST_F(CtrData, GroupsServedAndCounted)
         m_oCtr->m_aModeTZs[1].m_nSyncStatus = TCtrSyncStatus::ssPending;
     }
     auto Counted = [&](TController::TCmdKind AKind, uint32_t AMask, int32_t& VCurrent) {
-        auto o = m_oRig.Take(Add(AKind, {AMask}), 30000);
+        auto o = m_oRig.Take(Add(AKind, {AMask}));
         EXPECT_TRUE(o);
         if (!o)
             return -1;
@@ -861,7 +861,7 @@ TEST(CtrDataAdvanced, SecurityAndFireParametersWrittenAndReadBack)
         ACmd->m_pCtr = &oCtr;
         TCvtCmd* p = ACmd.get();
         oRig.Cvt().AddCmd(std::move(ACmd));
-        return oRig.Result(p, 30000);
+        return oRig.Result(p);
     };
     auto Params = [&](TController::TCmdKind AKind, uint32_t AMask) {
         auto c = std::make_unique<TCvtCmd>();
@@ -911,27 +911,34 @@ TEST_F(CtrData, TheEventLogFollowsAMovingWritePointer)
     }
     int16_t nFed = 0;
     std::vector<int16_t> aWrIdxs;
-    for (int nPoll = 0; nPoll < 100 && nFed < 12; ++nPoll) {
-        ASSERT_EQ(Fn([&](TCvtThread& c) {
-                      TCtrClock t;
-                      bool fStopped = false;
-                      uint16_t nWr = 0, nRd = 0;
-                      TKeyNum n;
-                      if (!c.TrySendReadRtcParameters(3, m_oCtr->m_nReadCmd, {}, t, fStopped, nWr, nRd, n))
-                          return E_FAIL;
-                      TCtrData d(*m_oCtr);
-                      d.SetEventIdxs(int16_t(nWr / 8), int16_t(nRd / 8), false);
-                      aWrIdxs.push_back(int16_t(nWr / 8));
-                      while (d.StepReadEvents()) {
-                      }
-                      nFed = m_oCtr->m_nEvReadIdx;
-                      return S_OK;
-                  }),
-                  S_OK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ASSERT_GE(nFed, 12);
-    EXPECT_GT(aWrIdxs.back(), aWrIdxs.front());
+    // One poll as the scan makes it: the pointers, then every event up to the write pointer.
+    auto Poll = [&] {
+        return Fn([&](TCvtThread& c) {
+            TCtrClock t;
+            bool fStopped = false;
+            uint16_t nWr = 0, nRd = 0;
+            TKeyNum n;
+            if (!c.TrySendReadRtcParameters(3, m_oCtr->m_nReadCmd, {}, t, fStopped, nWr, nRd, n))
+                return E_FAIL;
+            TCtrData d(*m_oCtr);
+            d.SetEventIdxs(int16_t(nWr / 8), int16_t(nRd / 8), false);
+            aWrIdxs.push_back(int16_t(nWr / 8));
+            while (d.StepReadEvents()) {
+            }
+            nFed = m_oCtr->m_nEvReadIdx;
+            return S_OK;
+        });
+    };
+    // Polls until a dozen events are fed and a later poll found the pointer moved on from the first
+    // one's: a slow start leaves more than a dozen to the first poll.
+    HRESULT hr = S_OK;
+    const bool fFollowed = WaitFor([&] {
+        hr = Poll();
+        return hr != S_OK || (nFed >= 12 && aWrIdxs.back() != aWrIdxs.front());
+    });
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_TRUE(fFollowed) << nFed << " events fed in " << aWrIdxs.size() << " polls";
+    EXPECT_EQ(nFed, aWrIdxs.back()) << "the reader caught up with the pointer of the last poll";
     TCSLock oLock(m_oRig.Cvt().m_oCS);
     for (int i = 0; i < nFed; ++i) {
         const TCtrEvent& e = m_oCtr->m_aEvents[size_t(i)];

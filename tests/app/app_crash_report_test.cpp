@@ -6,6 +6,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
 #include "support/EventWait.h"
+#include "support/WaitBudget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(20);
+constexpr auto kWait = std::chrono::milliseconds(kWaitBudgetMs);
 
 QStringList ZipNames(const QString& AZip, QByteArray* VSettings = nullptr, const char* ASettingsName = nullptr)
 {

@@ -4,6 +4,7 @@
 #include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
+#include "support/WaitBudget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,7 +110,7 @@ TEST_F(HelpFixture, ViewerStartsAtTheTopic)
     qputenv("PATH", sBin.toLocal8Bit() + ":" + m_sOldPath);
 
     auto Recorded = [&] {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
         while (!QFile::exists(sRecord) && std::chrono::steady_clock::now() < tEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QFile f(sRecord);

@@ -7,6 +7,7 @@
 // test program. Cards are the virtual card program of tests/support on a slot's port.
 
 #include "support/EmuProcess.h"
+#include "support/WaitBudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ public:
         if (m_nPid < 0)
             return Fail(QStringLiteral("unshare cannot be started"));
         m_sSocket = sRun + QStringLiteral("/pcscd.comm");
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
         // The socket's file is there from its bind, before the daemon listens: a client that connects
         // in between finds no service.
         while (!Accepts(m_sSocket)) {

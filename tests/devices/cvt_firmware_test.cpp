@@ -81,7 +81,7 @@ TEST_F(CvtFirmware, ControllerTakesThePayloadAndTheInfoLineThenRunsTheNewFirmwar
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("portan"), {QStringLiteral("--fw-payload"), QStringLiteral("300"),
                                                              QStringLiteral("--fw-busy"), QStringLiteral("5")}));
     TCvtCmd* p = AddUpdate(CvtCmdKind::UpdateCtrFw, aImage, "Q7T v4.1");
-    auto o = m_oRig.Take(p, 60000);
+    auto o = m_oRig.Take(p);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), S_OK) << ReturnCodeToText(o->Status()).toStdString() << m_oRig.m_oEmu.Log().toStdString();
     EXPECT_EQ(Received(), aPayload + "|Q7T v4.1");
@@ -108,7 +108,7 @@ TEST_P(CvtFirmwareCtrFails, EndsWithTheCodeAndSendsNothingOutsideTheImage)
     const TCtrFailCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("portan"), c.aEmuArgs));
     const QByteArray aImage = c.nImageLen > 0 ? CtrImage(c.nImageLen) : c.aImage;
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCtrFw, aImage, "line"), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCtrFw, aImage, "line"));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), c.nResult) << ReturnCodeToText(o->Status()).toStdString();
     EXPECT_EQ(m_oRig.m_oEmu.Log().contains(QStringLiteral("controller boot mode")), c.fBooted);
@@ -134,7 +134,7 @@ TEST_F(CvtFirmware, ControllerUpdateCutOffInTheMiddleFails)
 {
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("portan"), {QStringLiteral("--fw-payload"), QStringLiteral("600"),
                                                              QStringLiteral("--fw-cut-after"), QStringLiteral("3")}));
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCtrFw, CtrImage(600), "line"), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCtrFw, CtrImage(600), "line"));
     ASSERT_TRUE(o);
     EXPECT_NE(o->Status(), S_OK);
     EXPECT_NE(o->Status(), E_PENDING);
@@ -169,7 +169,7 @@ TEST_F(CvtFirmware, ConverterBootloaderTakesEveryBlockAndTheConverterComesBack)
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("advanced"), {QStringLiteral("--boot-blocks"), QStringLiteral("4"),
                                                                QStringLiteral("--boot-size"), QStringLiteral("64"),
                                                                QStringLiteral("--boot-final"), QStringLiteral("16")}));
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, aImage), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, aImage));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), S_OK) << ReturnCodeToText(o->Status()).toStdString() << m_oRig.m_oEmu.Log().toStdString();
     EXPECT_EQ(Received().toHex().toStdString(), aExpected.toHex().toStdString());
@@ -182,7 +182,7 @@ TEST_F(CvtFirmware, ConverterBootloaderRequestsThatCannotBeServedAreRefused)
     // Five blocks asked of an image that holds four: the fifth would reach past its end.
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("advanced"), {QStringLiteral("--boot-blocks"), QStringLiteral("5"),
                                                                QStringLiteral("--boot-size"), QStringLiteral("64")}));
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, CvtImage(4, 64, 16, aExpected)), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, CvtImage(4, 64, 16, aExpected)));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), ZR_E_FW_BADIMAGE);
     EXPECT_TRUE(Received().isEmpty());
@@ -193,7 +193,7 @@ TEST_F(CvtFirmware, ConverterBootloaderAskingForNoNumberIsABadAnswer)
     QByteArray aExpected;
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("advanced"), {QStringLiteral("--boot-blocks"), QStringLiteral("2"),
                                                                QStringLiteral("--boot-bad-ask")}));
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, CvtImage(2, 64, 16, aExpected)), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, CvtImage(2, 64, 16, aExpected)));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), ZR_E_BADANSWER);
 }
@@ -231,7 +231,7 @@ TEST_P(NetCvtFirmware, BlocksOnTheConverterChannel)
         aArgs << QString::fromLatin1(c.sEmuArg);
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("advanced"), aArgs, true));
     const QByteArray aImage = RandomBytes(c.nSize, 11);
-    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, aImage), 60000);
+    auto o = m_oRig.Take(AddUpdate(CvtCmdKind::UpdateCvtFw, aImage));
     ASSERT_TRUE(o);
     const std::string sResult = ReturnCodeToText(o->Status()).toStdString() + m_oRig.m_oEmu.Log().toStdString();
     EXPECT_EQ(o->m_nTotal.load(), c.nSize);

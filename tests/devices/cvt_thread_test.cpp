@@ -165,10 +165,10 @@ TEST(CvtThread, BreakingARunningCommandAbandonsItsRequest)
     EXPECT_EQ(pLong->Status(), E_ABORT);
     EXPECT_GT(oRig.m_nNotifies.load(), nBefore);
     // The request would go on for 9 s; the break ends it at its next wait.
-    auto oLong = oRig.Take(pLong, 20000);
+    auto oLong = oRig.Take(pLong);
     ASSERT_TRUE(oLong);
     EXPECT_EQ(oLong->Status(), E_ABORT);
-    EXPECT_EQ(oRig.Result(pNext, 20000), S_OK);
+    EXPECT_EQ(oRig.Result(pNext), S_OK);
     EXPECT_FALSE(oLog.Contains(QStringLiteral("Command execution error")));
     // Breaking a finished command changes nothing and notifies nothing.
     oRig.Cvt().GetNotifications();
@@ -368,7 +368,7 @@ TEST(CvtThread, StopBreaksEveryPendingCommand)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     EXPECT_EQ(p1->Status(), E_ABORT);
     EXPECT_EQ(p2->Status(), E_ABORT);
-    EXPECT_EQ(oRig.Take(p1, 20000)->Status(), E_ABORT);
+    EXPECT_EQ(oRig.Take(p1)->Status(), E_ABORT);
 }
 
 TEST(CvtThread, NotificationsAreCoalescedUntilTaken)

@@ -3,11 +3,13 @@
 #include "support/HexDump.h"
 #include "support/LogCapture.h"
 #include "support/PtyPair.h"
+#include "support/WaitBudget.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -64,7 +66,7 @@ TEST_F(DevComPort, OpensWithItsConfigurationAndWakesOnTheFrameEnd)
     m_oPair.WriteFar("abc");
     EXPECT_EQ(Wait(150), -1); // no frame end yet
     m_oPair.WriteFar("de\r");
-    EXPECT_EQ(Wait(20000), 0);
+    EXPECT_EQ(Wait(kWaitBudgetMs), 0);
     m_oPort.ProcessEvents();
     EXPECT_EQ(m_oPort.GetInCount(), 6);
     EXPECT_TRUE(m_oPort.Receive());
@@ -101,7 +103,7 @@ TEST_F(DevComPort, NewFrameEndTakesEffectOnAnOpenPort)
     m_oPort.SetConfig(9600, 0, 0);
     EXPECT_EQ(m_oPort.FEventChar, 0);
     m_oPair.WriteFar("z");
-    EXPECT_EQ(Wait(20000), 0);
+    EXPECT_EQ(Wait(kWaitBudgetMs), 0);
     m_oPort.Receive();
     EXPECT_TRUE(SameBytes("xyz", In()));
     // 0xF5 ends Portan frames.
@@ -109,7 +111,7 @@ TEST_F(DevComPort, NewFrameEndTakesEffectOnAnOpenPort)
     m_oPair.WriteFar(Hex("FA 01"));
     EXPECT_EQ(Wait(150), -1);
     m_oPair.WriteFar(Hex("F5"));
-    EXPECT_EQ(Wait(20000), 0);
+    EXPECT_EQ(Wait(kWaitBudgetMs), 0);
     // A rate of 0 leaves the device's rate alone and is stored, so the next opening keeps it too.
     EXPECT_EQ(m_oPort.m_nBaud, 0u);
     EXPECT_TRUE(m_oLog.Contains("Port configuration set: 9600,N82,none, EvtChar: 0xF5"));
@@ -152,13 +154,13 @@ TEST_F(DevComPort, UnpluggingWakesTheOwnerAndReportsNoConnection)
 {
     ASSERT_TRUE(m_oPort.TryOpen());
     m_oPair.WriteFar("last\r");
-    ASSERT_EQ(Wait(20000), 0);
+    ASSERT_EQ(Wait(kWaitBudgetMs), 0);
     m_oPair.Unplug();
     int nSys = 0;
     // The bytes that came before the unplugging are handed over, then the loss is reported.
     HRESULT hr = ErrorOf([&] { m_oPort.Receive(); }, &nSys);
     if (hr == S_OK) {
-        EXPECT_EQ(Wait(20000), 0);
+        EXPECT_EQ(Wait(kWaitBudgetMs), 0);
         hr = ErrorOf([&] { m_oPort.ProcessEvents(); }, &nSys);
     }
     EXPECT_EQ(hr, ZR_E_CVTNOTCONNECTED);
@@ -177,7 +179,8 @@ TEST_F(DevComPort, UnpluggingDuringAReadRaises)
     int nSys = 0;
     // Without waiting on the events: the read itself finds the device gone.
     HRESULT hr = S_OK;
-    for (int i = 0; i < 2000 && hr == S_OK; ++i) {
+    const QDeadlineTimer oDeadline(kWaitBudgetMs);
+    while (hr == S_OK && !oDeadline.hasExpired()) {
         hr = ErrorOf([&] { m_oPort.Receive(); }, &nSys);
         if (hr == S_OK)
             usleep(10000);
@@ -295,7 +298,7 @@ TEST_F(DevComPort, AttachAndDetach)
     EXPECT_TRUE(oOther.IsOpened());
     EXPECT_TRUE(m_oLog.Contains("Port configuration set: 57600,N81,none, EvtChar: 0x0D"));
     m_oPair.WriteFar("ok\r");
-    EXPECT_EQ(Wait(20000), 0);
+    EXPECT_EQ(Wait(kWaitBudgetMs), 0);
     EXPECT_TRUE(oOther.Receive());
     EXPECT_TRUE(SameBytes("ok\r", oOther.m_rIn.ToBytes()));
 }
@@ -317,13 +320,14 @@ TEST_F(DevComPort, HandedToAnotherThreadThePortNoLongerWakesTheFirst)
         }
     });
     m_oPair.WriteFar("a");
-    for (int i = 0; i < 2000 && nSearchWakes == 0; ++i)
+    const QDeadlineTimer oDeadline(kWaitBudgetMs);
+    while (nSearchWakes == 0 && !oDeadline.hasExpired())
         usleep(10000);
     ASSERT_EQ(nSearchWakes.load(), 1);
 
     m_oPort.SetEvents(&m_eRx, &m_eSend, &m_eReceive);
     m_oPair.WriteFar("b");
-    ASSERT_EQ(Wait(20000), 0);
+    ASSERT_EQ(Wait(kWaitBudgetMs), 0);
     EXPECT_TRUE(m_oPort.Receive());
     EXPECT_TRUE(SameBytes("ab", In()));
     usleep(50000);

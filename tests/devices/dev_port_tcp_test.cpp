@@ -289,12 +289,12 @@ TEST_F(DevTcpPort, FrameEndWakesTheOwnerOnlyWhenComplete)
     oPort.SetConfig(0, 0, 0x0D);
     Connect(oPort, oPeer);
     oPeer.SendRaw("S/N: 1234");
-    ASSERT_TRUE(m_e.Wait(20000)); // data arrived
+    ASSERT_TRUE(m_e.Wait(kWaitBudgetMs)); // data arrived
     oPort.ProcessEvents();
     EXPECT_EQ(oPort.GetInCount(), 9);
     EXPECT_FALSE(m_e.Wait(100)); // nothing more yet
     oPeer.SendRaw("\r");
-    ASSERT_TRUE(m_e.Wait(20000));
+    ASSERT_TRUE(m_e.Wait(kWaitBudgetMs));
     EXPECT_TRUE(oPort.Receive());
     EXPECT_TRUE(SameBytes("S/N: 1234\r", oPort.m_rIn.ToBytes()));
     // The port set the event itself on the frame end: the owner wakes once more, finds nothing.
@@ -357,8 +357,8 @@ TEST_F(DevTcpPort, SendingBacksUpAndResumesInOrder)
     oPort.Send("tail", 4);
     oPeer.SetReading(true);
     ASSERT_TRUE(Pump(
-        oPort, m_e, [&] { return !oPort.IsSending(); }, 10000));
-    ASSERT_TRUE(oPeer.WaitData(aBig.size() + 4, 20000));
+        oPort, m_e, [&] { return !oPort.IsSending(); }, kWaitBudgetMs));
+    ASSERT_TRUE(oPeer.WaitData(aBig.size() + 4));
     const QByteArray aGot = oPeer.Data();
     EXPECT_EQ(aGot.size(), aBig.size() + 4);
     EXPECT_TRUE(aGot.startsWith(aBig));

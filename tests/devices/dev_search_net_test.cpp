@@ -291,7 +291,7 @@ TEST_F(DevSearchNetTest, ConverterConnectingInIsIdentifiedListedAndUsable)
         TCtrHandle* hCtr = oRig.m_oDisp->CreateCtrHandle(hCvt->m_pCvt, nCtr, TCtrModel::ctrmQ7tNet, nullptr, nullptr);
         ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->Connect(cb); }), S_OK);
         ASSERT_EQ(oRig.Run([&](auto cb) { return hCtr->OpenDoor(false, cb); }), S_OK);
-        EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().count(QStringLiteral("ctr-cmd 7 00")) > nRound; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().count(QStringLiteral("ctr-cmd 7 00")) > nRound; }, kWaitBudgetMs));
         oRig.m_oDisp->DestroyCtrHandle(hCtr);
         oRig.m_oDisp->DestroyCvtHandle(hCvt);
         // The connection is given back: both commands end and are freed.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <memory>
@@ -77,7 +78,7 @@ TDevSAppCmd* NewAppCmd(TDevSearch& ASearch, TDoneProbe& AProbe)
 
 bool PeerGot(TTelnetPeer& APeer, const QByteArray& AText)
 {
-    return PumpUntil([&] { return APeer.Data().size() >= AText.size(); }, 20000) && APeer.Data() == AText;
+    return PumpUntil([&] { return APeer.Data().size() >= AText.size(); }, kWaitBudgetMs) && APeer.Data() == AText;
 }
 
 // The peer for a converter's command interface, which always listens on TCP port 23; a loopback
@@ -188,10 +189,10 @@ TEST_F(DevSearchNet, ProxyChannelAnswers)
         TEvent oDone;
         TDevSearchCmd* pCmd = m_pSearch->OpenPortAsync(
             TPortType::ptProxy, QStringLiteral("12@127.0.0.1:%1").arg(oProxy.Port()), 0x1F, &oDone);
-        ASSERT_TRUE(oProxy.WaitData(18, 5000));
+        ASSERT_TRUE(oProxy.WaitData(18));
         EXPECT_EQ(oProxy.Data(), QByteArray("CONN 000C 0000001F"));
         oProxy.SendRaw(c.sAnswer);
-        ASSERT_TRUE(oDone.Wait(5000));
+        ASSERT_TRUE(oDone.Wait(kWaitBudgetMs));
         std::unique_ptr<TDevPort> oPort;
         {
             TCSLock oLock(m_pSearch->CS());
@@ -203,7 +204,7 @@ TEST_F(DevSearchNet, ProxyChannelAnswers)
             ASSERT_TRUE(oPort && oPort->IsOpened()) << "the open channel goes to the caller";
             EXPECT_EQ(oPort->FEvent, nullptr) << "the caller attaches its own events";
             oPort->Send("ping", 4);
-            EXPECT_TRUE(oProxy.WaitData(22, 5000));
+            EXPECT_TRUE(oProxy.WaitData(22));
         } else {
             EXPECT_TRUE(!oPort || !oPort->IsOpened());
             EXPECT_TRUE(oProxy.WaitClientClosed());
@@ -215,7 +216,7 @@ TEST_F(DevSearchNet, ProxyChannelWithABadNameFails)
 {
     TEvent oDone;
     TDevSearchCmd* pCmd = m_pSearch->OpenPortAsync(TPortType::ptProxy, QStringLiteral("x@"), 0, &oDone);
-    ASSERT_TRUE(oDone.Wait(5000));
+    ASSERT_TRUE(oDone.Wait(kWaitBudgetMs));
     EXPECT_EQ(pCmd->m_nStatus.load(), ZR_E_BADPORTNAME);
     m_pSearch->RemoveAsyncCmd(pCmd);
 }
@@ -299,7 +300,8 @@ TEST_F(DevSearchNet, BreakingAfterTheSearchCommandEndedKeepsItsStatus)
     oProxy.SendRaw("LIST 5");
     // The thread ends the command; its completion waits for the main loop, which does not run here.
     TDevSearchCmd* pSearchCmd = pCmd->m_oCvtCmd;
-    for (int i = 0; i < 2000 && pSearchCmd->m_nStatus.load() == E_PENDING; ++i)
+    const QDeadlineTimer oDeadline(kWaitBudgetMs);
+    while (pSearchCmd->m_nStatus.load() == E_PENDING && !oDeadline.hasExpired())
         QThread::msleep(10);
     ASSERT_EQ(pSearchCmd->m_nStatus.load(), S_OK);
     pCmd->BreakCmd();

@@ -262,7 +262,7 @@ protected:
     {
         TEvent oDone;
         TDevSearchCmd* pCmd = m_pSearch->OpenPortAsync(AType, AName, 0, &oDone);
-        const bool fEnded = oDone.Wait(30000);
+        const bool fEnded = oDone.Wait(kWaitBudgetMs);
         const HRESULT nStatus = pCmd->m_nStatus.load();
         if (fEnded && Succeeded(nStatus))
             VPort = std::move(pCmd->m_oPort);
@@ -274,7 +274,7 @@ protected:
     {
         TEvent oDone;
         TDevSearchCmd* pCmd = m_pSearch->ClosePortAsync(AType, AName, std::move(APort), &oDone);
-        const bool fEnded = oDone.Wait(30000);
+        const bool fEnded = oDone.Wait(kWaitBudgetMs);
         const HRESULT nStatus = pCmd->m_nStatus.load();
         m_pSearch->RemoveAsyncCmd(pCmd);
         return fEnded ? nStatus : E_PENDING;

@@ -1,6 +1,7 @@
 #include "foundation/uException.h"
 #include "foundation/uShellUtils.h"
 #include "platform/uDesktopShell.h"
+#include "support/WaitBudget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,13 +68,13 @@ protected:
                          QFileDevice::ExeGroup);
     }
 
-    // The lines the program <name> logged; empty when it did not run within 10 seconds.
+    // The lines the program <name> logged; empty when it did not run within the wait budget.
     QStringList WaitForLog(const QString& name)
     {
         const QString file = Path("logs/" + name + ".log");
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(file) && t.elapsed() < 10000)
+        while (!QFile::exists(file) && t.elapsed() < kWaitBudgetMs)
             QThread::msleep(20);
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))

@@ -103,7 +103,7 @@ TEST_F(ConnDevWork, APortOpenedByTheOperatorConnectsAndClosesAgain)
     EXPECT_EQ(oWork.OpenCvtPort(pPort, true, false, true), pCvtH) << "a held port is not opened twice";
     EXPECT_EQ(oWork.Handles().Count(), 1);
 
-    ASSERT_TRUE(PumpUntil([&] { return !m_oHost.m_aCvtTabs.empty(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_oHost.m_aCvtTabs.empty(); }, kWaitBudgetMs));
     TCvtInfo* pCvtI = pPort->m_pCvtInfo;
     ASSERT_NE(pCvtI, nullptr);
     EXPECT_EQ(m_oHost.m_aCvtTabs, std::vector<TCvtInfo*>{pCvtI}) << "the tab of the converter it connected";
@@ -248,7 +248,7 @@ TEST_F(ConnDevWork, AConverterDeletedWhileConnectingStaysGone)
     EXPECT_TRUE(gone());
     EXPECT_FALSE(Held(oWork)) << "the port that went is let go of with it";
 
-    EXPECT_TRUE(PumpUntil([&] { return m_oApp.m_oCmds.empty(); }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return m_oApp.m_oCmds.empty(); }, kWaitBudgetMs));
     PumpUntil([&] { return !gone(); }, 1000);
     EXPECT_TRUE(gone());
     EXPECT_FALSE(Held(oWork));

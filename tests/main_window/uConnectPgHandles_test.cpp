@@ -113,7 +113,7 @@ TEST_F(ConnDevHandlesOnTheBus, AnAttachedControllerReportsUntilItIsLetGo)
     EXPECT_EQ(oHs.OpenCtr(pCvtH, pNear), pH) << "attached once";
     EXPECT_EQ(oHs.CtrHandleByCtrId(pNear->Id()), pH);
     EXPECT_EQ(oHs.CtrHandleByCtrId(pOther->Id()), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return nCvtMsgs > 0 && nNearMsgs > 0; }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return nCvtMsgs > 0 && nNearMsgs > 0; }, kWaitBudgetMs));
 
     ASSERT_NE(oHs.OpenCtr(pCvtH, pOther), nullptr);
     EXPECT_EQ(pCvtH->m_oCtrs.size(), 2u);

@@ -233,11 +233,11 @@ TEST_F(NewCvtDlg, PingRunsTheTerminalProgramWithAnArgumentList)
     dlg.miPingClick();
     dlg.cbPortName->setEditText(QStringLiteral("10.0.0.7:1000"));
     dlg.miPingClick();
-    const bool fRan = PumpUntil([&] { return QFile::exists(sOut); }, 10000);
+    const bool fRan = PumpUntil([&] { return QFile::exists(sOut); }, kWaitBudgetMs);
     qputenv("PATH", aOldPath);
     EXPECT_EQ(m_aBoxes, QStringList{QStringLiteral("Port name is not correct.")});
     ASSERT_TRUE(fRan);
-    PumpUntil([&] { return ReadFile(sOut).endsWith('\n') && ReadFile(sOut).count('\n') == 3; }, 5000);
+    PumpUntil([&] { return ReadFile(sOut).endsWith('\n') && ReadFile(sOut).count('\n') == 3; }, kWaitBudgetMs);
     EXPECT_EQ(ReadFile(sOut), QByteArray("-e\nping\n10.0.0.7\n"));
 
     // Without a terminal program the message says so.

@@ -1,5 +1,6 @@
 #include "platform/uCriticalSection.h"
 #include "platform/uEvent.h"
+#include "support/WaitBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(Event, OneSignalOfAnAutoResetEventWakesOneOfTwoWaiters)
     std::thread t1(waiter), t2(waiter);
     e.Set();
     // One waiter takes the signal, whenever the threads get to run.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
     while (nWoken.load() == 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(nWoken.load(), 1);
@@ -170,7 +171,7 @@ TEST(EventSelection, ReadyDescriptorSignalsItsEventWhenTheHandlerSaysSo)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         p.Put("c\r");
     });
-    EXPECT_EQ(WaitForEvents({&e0, &e1}, 20000), 1);
+    EXPECT_EQ(WaitForEvents({&e0, &e1}, kWaitBudgetMs), 1);
     t.join();
     EXPECT_EQ(sGot, "abc\r");
     // A Set() and a ready descriptor together wake the waiter, and nothing is left over after.
@@ -226,9 +227,9 @@ TEST(EventSelection, OneEventServesManyDescriptors)
     s1.Select(&e, p1.r, POLLIN);
     s2.Select(&e, p2.r, POLLIN);
     p2.Put("b");
-    EXPECT_TRUE(e.Wait(1000));
+    EXPECT_TRUE(e.Wait(kWaitBudgetMs));
     p1.Put("a");
-    EXPECT_TRUE(e.Wait(1000));
+    EXPECT_TRUE(e.Wait(kWaitBudgetMs));
     EXPECT_EQ(aWho, (std::vector<int>{2, 1}));
 }
 
@@ -256,7 +257,7 @@ TEST(EventSelection, HandlerMaySwitchItselfOff)
     pSel = &sel;
     sel.Select(&e, p.r, POLLIN);
     p.Put("x");
-    EXPECT_TRUE(e.Wait(1000));
+    EXPECT_TRUE(e.Wait(kWaitBudgetMs));
     EXPECT_FALSE(e.Wait(0));
 }
 

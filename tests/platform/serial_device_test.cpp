@@ -1,4 +1,5 @@
 #include "platform/uSerialDevice.h"
+#include "support/WaitBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 extern char** environ;
@@ -149,7 +151,8 @@ TEST_F(SerialDevice, DeviceLockedByAnotherProgramIsBusy)
     ASSERT_EQ(nSpawn, 0);
     TSerialDevice d;
     int nErr = 0;
-    for (int i = 0; i < 1000; ++i) { // until flock has taken the lock
+    const auto tLocked = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
+    while (std::chrono::steady_clock::now() < tLocked) { // until flock has taken the lock
         nErr = d.Open(m_sSlave.c_str());
         if (nErr != 0)
             break;
@@ -160,7 +163,8 @@ TEST_F(SerialDevice, DeviceLockedByAnotherProgramIsBusy)
     kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     // flock's command may hold the descriptor a moment longer, between its fork and closing it.
-    for (int i = 0; i < 1000 && (nErr = d.Open(m_sSlave.c_str())) == EBUSY; ++i)
+    const auto tFreed = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBudgetMs);
+    while ((nErr = d.Open(m_sSlave.c_str())) == EBUSY && std::chrono::steady_clock::now() < tFreed)
         usleep(20000);
     EXPECT_EQ(nErr, 0);
 }

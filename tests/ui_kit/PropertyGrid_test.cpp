@@ -283,8 +283,22 @@ TEST_F(PropertyGridTest, TheExpandButtonFollowsTheLook)
     EXPECT_EQ(box.pixel(left, top), TColorToQColor(clBtnShadow).rgb());
 }
 
+// Types AText into AWidget as a new run of type-ahead: its first key comes after a pause longer than
+// the run's interval, its other keys within it, however slowly a loaded machine delivers them.
+void TypeAfterPause(QWidget* AWidget, const QString& AText)
+{
+    const int nInterval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(0);
+    QTest::qWait(2);
+    QTest::keyClicks(AWidget, AText.left(1));
+    QApplication::setKeyboardInputInterval(nInterval);
+    QTest::keyClicks(AWidget, AText.mid(1));
+}
+
 TEST_F(PropertyGridTest, TypingFindsTheNextNameThatBeginsWithTheText)
 {
+    const int nSaved = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(kWaitBudgetMs); // keys typed in a row stay one text
     Build(1);
     grid->SetCurrent(general->Items(3), 0, false);
     grid->setFocus();
@@ -297,12 +311,11 @@ TEST_F(PropertyGridTest, TypingFindsTheNextNameThatBeginsWithTheText)
     EXPECT_EQ(grid->Data().CurrentProperty()->Name(), "Item 15") << "the text grows while typing goes on";
 
     // Names are compared case-sensitively: "flag" finds nothing, "Flag" wraps to the top.
-    QTest::qWait(QApplication::keyboardInputInterval() + 100);
-    QTest::keyClicks(grid, QStringLiteral("flag"));
+    TypeAfterPause(grid, QStringLiteral("flag"));
     EXPECT_EQ(grid->Data().CurrentProperty()->Name(), "Item 15");
-    QTest::qWait(QApplication::keyboardInputInterval() + 100);
-    QTest::keyClicks(grid, QStringLiteral("Flag"));
+    TypeAfterPause(grid, QStringLiteral("Flag"));
     EXPECT_EQ(grid->Data().CurrentProperty(), flag);
+    QApplication::setKeyboardInputInterval(nSaved);
 }
 
 } // namespace

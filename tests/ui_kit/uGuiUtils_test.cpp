@@ -211,7 +211,7 @@ TEST(GuiUtils, CtrlCInAFocusedEditCopiesInsteadOfRunningTheAction)
     InstallFormShortCutToEdit(&form);
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kWaitBudgetMs));
     edit->setFocus();
     edit->selectAll();
     QApplication::clipboard()->clear();

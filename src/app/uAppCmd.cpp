@@ -55,8 +55,8 @@ QString TZAppCmd::GetStatusText(bool AForMsgBox) const
                TrAppCmd(" (%1 sec)").arg(QLocale().toString(double(m_nTimeSpan) / 1000.0, 'f', 2));
     }
     if (m_hrStatus == E_PENDING)
-        return Format(TrAppCmd("Executing \"%s\"..."), {m_sCmdName});
-    QString s = Format(TrAppCmd("Failed to execute \"%s\"."), {m_sCmdName});
+        return FormatQuotedName(TrAppCmd("Executing \"%s\"..."), m_sCmdName);
+    QString s = FormatQuotedName(TrAppCmd("Failed to execute \"%s\"."), m_sCmdName);
     if (AForMsgBox) {
         s += QStringLiteral("\r\n");
     } else {

@@ -35,11 +35,13 @@ TMsgBoxResult EscapeAnswer(TMsgBoxButtons AButtons)
     case TMsgBoxButtons::Ok:
         return TMsgBoxResult::Ok;
     case TMsgBoxButtons::OkCancel:
+    case TMsgBoxButtons::OkCancelDefaultCancel:
     case TMsgBoxButtons::YesNoCancel:
     case TMsgBoxButtons::YesNoNoToAllCancel:
     case TMsgBoxButtons::YesNoCancelNoToAllYesToAll:
         return TMsgBoxResult::Cancel;
     case TMsgBoxButtons::YesNo:
+    case TMsgBoxButtons::YesNoDefaultNo:
         return TMsgBoxResult::No;
     }
     return TMsgBoxResult::Cancel;

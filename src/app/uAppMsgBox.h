@@ -23,8 +23,12 @@ enum class TMsgBoxButtons : uint8_t
     OkCancel,
     YesNo,
     YesNoCancel,
-    YesNoNoToAllCancel,       // the save question when several documents close
-    YesNoCancelNoToAllYesToAll // the rewrite question of the key export into the Korvo database
+    YesNoNoToAllCancel,         // the save question when several documents close
+    YesNoCancelNoToAllYesToAll, // the rewrite question of the key export into the Korvo database
+    // A question whose yes or OK destroys data (restoring over the database, resetting every setting):
+    // the safe answer is the default, so that Enter keeps what there is.
+    YesNoDefaultNo,
+    OkCancelDefaultCancel
 };
 
 enum class TMsgBoxResult : uint8_t

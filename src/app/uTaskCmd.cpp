@@ -161,7 +161,7 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
         try {
             g_pApp->PlaySoundFile(sFile, a.m_nSoundVolume);
         } catch (...) {
-            _StopTask(E_FAIL, QString());
+            _StopTask(E_FAIL, ExceptionMessage(std::current_exception()));
             return false;
         }
         AddTaskMsg(Format(TrTaskCmd("Played sound \"%s\"."), {QFileInfo(a.m_sSoundFile).fileName()}));

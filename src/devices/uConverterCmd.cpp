@@ -89,7 +89,7 @@ QString TCvtCmd::GetCmdTitle() const
 
 QString TCvtCmd::GetCmdPendingStr() const
 {
-    return Format(TrCvtCmd("Executing \"%s\"..."), {GetCmdTitle()});
+    return FormatQuotedName(TrCvtCmd("Executing \"%s\"..."), GetCmdTitle());
 }
 
 QString TCvtCmd::GetCmdSuccessStr() const
@@ -99,7 +99,7 @@ QString TCvtCmd::GetCmdSuccessStr() const
 
 QString TCvtCmd::GetCmdFailedStr(bool AForMsgBox) const
 {
-    QString s = Format(TrCvtCmd("Failed to execute \"%s\"."), {GetCmdTitle()});
+    QString s = FormatQuotedName(TrCvtCmd("Failed to execute \"%s\"."), GetCmdTitle());
     const HRESULT nStatus = Status();
     if (nStatus != 0) {
         if (!s.isEmpty() && s.endsWith(QLatin1Char('.')))

@@ -23,6 +23,7 @@ const TfmFacAreasPg::TOps c_rAreaOps{
     .m_pSetSelCollapse = &F::SetSelAreaCollapseFlag,
     .m_pExpandBranchSel = &F::ExpandBranchSelArea,
     .m_pRemoveWFlag = &F::RemoveAreasWFlag,
+    .m_pRemoveCut = &F::RemoveAreasWFlag,
     .m_pClear = &F::ClearAreas,
     .m_pExportJson = &F::ExportAreasToJson,
     .m_pImportJson = &F::ImportAreasFromJson,

@@ -23,6 +23,7 @@ const TfmFacAccessRightsPg::TOps c_rArOps{
     .m_pSetSelCollapse = &F::SetSelArCollapseFlag,
     .m_pExpandBranchSel = &F::ExpandBranchSelAr,
     .m_pRemoveWFlag = &F::RemoveAccessRightsWFlag,
+    .m_pRemoveCut = &F::RemoveTopAccessRightsWFlag,
     .m_pClear = &F::ClearAccessRights,
     .m_pExportJson = &F::ExportAccessRightsToJson,
     .m_pImportJson = &F::ImportAccessRightsFromJson,

@@ -23,6 +23,7 @@ const TfmFacDepartmentsPg::TOps c_rDepOps{
     .m_pSetSelCollapse = &F::SetSelDepCollapseFlag,
     .m_pExpandBranchSel = &F::ExpandBranchSelDep,
     .m_pRemoveWFlag = &F::RemoveDepartmentsWFlag,
+    .m_pRemoveCut = &F::RemoveDepartmentsWFlag,
     .m_pClear = &F::ClearDepartments,
     .m_pExportJson = &F::ExportDepartmentsToJson,
     .m_pImportJson = &F::ImportDepartmentsFromJson,

@@ -47,6 +47,8 @@ template <class TNode, class TColId> struct TFacTreeOps
     void (TFacility::*m_pSetSelCollapse)(bool);
     void (TFacility::*m_pExpandBranchSel)();
     void (TFacility::*m_pRemoveWFlag)(int);
+    // What a cut removes after the copy: the nodes m_pExportJson wrote with the selected bit, no other.
+    void (TFacility::*m_pRemoveCut)(int);
     void (TFacility::*m_pClear)();
     TJSONObject (TFacility::*m_pExportJson)(bool, int) const;
     void (TFacility::*m_pImportJson)(const TJSONValue&, TNode*, int);
@@ -204,7 +206,7 @@ public:
     {
         EditCopy();
         this->StopCellEdit(false);
-        this->Guarded([this] { RemoveSelected(); });
+        this->Guarded([this] { (Facility().*m_rOps.m_pRemoveCut)(m_rOps.m_nSelectedBit); });
     }
     // Inserted beside the focused node (its parent, at its place), else at the end of the top level.
     void EditPaste() override

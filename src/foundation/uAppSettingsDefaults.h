@@ -4,6 +4,7 @@
 // the remembered window positions. The settings store applies them when created and reset; the
 // customisation dialogs take their "default" buttons from here too.
 
+#include "foundation/uAppTypes.h"
 #include "foundation/uGuiTypes.h"
 
 #include <QPoint>
@@ -47,3 +48,13 @@ QString GetDefaultDocDir(bool APortable);
 TExternalTools GetDefaultExtTools();
 // One enabled listening port, 25000.
 std::vector<TListenItem> GetDefaultListenPorts();
+
+// The e-mail account a first start has, and the notifications page's Reset puts back: placeholders
+// that name no real mailbox.
+namespace EMailDefaults {
+inline constexpr const char* From = "sender@example.com";
+inline constexpr const char* To = "recipient@example.org";
+inline constexpr const char* SmtpServer = "smtp.example.com";
+inline constexpr uint16_t SmtpPort = 465;
+inline constexpr TEMailSSLMode SslMode = TEMailSSLMode::emsTLS;
+} // namespace EMailDefaults

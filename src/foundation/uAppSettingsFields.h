@@ -104,11 +104,11 @@ struct TAppSettingsFields
     uint32_t m_nUpdAutoPeriod = 75; // days
 
     // email
-    QString m_sEMailFrom = QStringLiteral("sender@example.com");
-    QString m_sEMailTo = QStringLiteral("recipient@example.com");
-    QString m_sEMailSmtpServer = QStringLiteral("smtp.gmail.com");
-    uint16_t m_nEMailSmtpPort = 465;
-    TEMailSSLMode m_nEMailSslMode = TEMailSSLMode::emsTLS;
+    QString m_sEMailFrom = QString::fromLatin1(EMailDefaults::From);
+    QString m_sEMailTo = QString::fromLatin1(EMailDefaults::To);
+    QString m_sEMailSmtpServer = QString::fromLatin1(EMailDefaults::SmtpServer);
+    uint16_t m_nEMailSmtpPort = EMailDefaults::SmtpPort;
+    TEMailSSLMode m_nEMailSslMode = EMailDefaults::SslMode;
     bool m_fEMailAuth = false;
     QString m_sEMailLogin;
     QString m_sEMailPassword; // plain text in memory only

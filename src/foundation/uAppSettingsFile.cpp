@@ -89,6 +89,23 @@ void KeepUnreadableFile(const QString& AFileName)
                                 .arg(AFileName, sKept));
 }
 
+// The program's own settings file does not read: the program goes on with the settings it has (the
+// defaults at start-up), and the file is moved aside at once, so that nothing writes over it and the
+// operator can find it.
+void SetUnreadableFileAside(const QString& AFileName, const QString& AWhy)
+{
+    const QString sKept = KeptSettingsFileName(AFileName);
+    if (QFile::rename(AFileName, sKept))
+        LogWarning(QStringLiteral("The settings file \"%1\" could not be read (%2). The default settings are used; "
+                                  "the file is kept as \"%3\".")
+                       .arg(AFileName, AWhy, sKept));
+    else
+        LogWarning(QStringLiteral("The settings file \"%1\" could not be read (%2). The default settings are used; "
+                                  "the file could not be moved aside to \"%3\", and the settings are not saved "
+                                  "over it.")
+                       .arg(AFileName, AWhy, sKept));
+}
+
 QString AbsoluteName(const QString& AFileName)
 {
     return QFileInfo(AFileName).absoluteFilePath();
@@ -198,7 +215,10 @@ void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
     QString sWhy;
     const std::optional<TJSONValue> doc = LoadDoc(sFile, nVersion, sWhy);
     if (!doc) {
-        LogWarning(QStringLiteral("The settings file \"%1\" is not read: %2.").arg(sFile, sWhy));
+        if (AUse == TSettingsFileUse::sfuProgram)
+            SetUnreadableFileAside(sFile, sWhy);
+        else
+            LogWarning(QStringLiteral("The settings file \"%1\" is not read: %2.").arg(sFile, sWhy));
         return;
     }
     TSettingsSecretsIn secrets;

@@ -39,7 +39,8 @@ enum class TSettingsFileUse : uint8_t
 // Reads the file named by ASettings.FileName() inside an update bracket (TAppSettings.Load): values
 // found replace the current ones, every area read adds its change flags, Modified is cleared. A
 // missing file changes nothing; a file that cannot be opened or is not a settings document of a
-// format this program reads changes nothing either (the debug log says why). With sfuProgram,
+// format this program reads changes nothing either (the debug log says why); with sfuProgram such a
+// file is moved aside at once (KeptSettingsFileName) and the notices say so. With sfuProgram,
 // secrets the file does not hold are taken from the secret store when it has them.
 void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse = TSettingsFileUse::sfuProgram);
 // Writes the whole document to ASettings.FileName() (TAppSettings.Save), creating its folder, then

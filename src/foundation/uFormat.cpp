@@ -278,3 +278,11 @@ QString FormatArgs(const QString& sFormat, const std::vector<const TFormatArg*>&
 }
 
 } // namespace
+
+QString FormatQuotedName(const QString& APattern, const QString& AName)
+{
+    QString sPattern = APattern;
+    if (AName.contains(QLatin1Char('"')))
+        sPattern.replace(QStringLiteral("\"%s\""), QStringLiteral("%s"));
+    return Format(sPattern, {AName});
+}

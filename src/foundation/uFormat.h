@@ -68,3 +68,7 @@ private:
 QString Format(const QString& sFormat, std::initializer_list<TFormatArg> args);
 // The same with a list of arguments built at run time.
 QString Format(const QString& sFormat, const std::vector<TFormatArg>& args);
+// A pattern that quotes one name ("Failed to execute \"%s\".") formatted with AName; a name that quotes a
+// part of its own ('Connection to the converter "COM3"') is put in without the pattern's quotes, which
+// would otherwise close it with two.
+QString FormatQuotedName(const QString& APattern, const QString& AName);

@@ -120,6 +120,12 @@ enum class TConfirmFlag : uint8_t
     cfNotShortenKeyNum
 };
 using TConfirmFlags = TSet<TConfirmFlag, 16>;
+// The confirmations whose OK deletes or overwrites data (deleting items, replacing one of the same name):
+// their question defaults to Cancel.
+constexpr bool IsDestructiveConfirm(TConfirmFlag AFlag)
+{
+    return AFlag == TConfirmFlag::cfDeleteItem || AFlag == TConfirmFlag::cfReplaceItem;
+}
 
 enum class TCtrTzColumnId : uint8_t
 {

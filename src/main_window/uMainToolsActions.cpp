@@ -53,8 +53,13 @@ TMainToolsActions::TMainToolsActions(QWidget* AWindow, TMainActions& AActions, T
             FHooks.m_fnShowKeyFormats();
     });
     m_pCreateBackup = NewAction("actCreateBackup", tr("Create Backup"), [] {
-        if (g_pDbDoc != nullptr)
-            g_pDbDoc->CreateBackup();
+        if (g_pDbDoc == nullptr)
+            return;
+        const QString sPath = g_pDbDoc->CreateBackup();
+        // Told once the file is complete on disk; a failure raises into the error box instead.
+        if (g_pApp != nullptr)
+            g_pApp->AddAppMsg(TLogMsgType::lmInfo, tr("Create Backup"),
+                              tr("The backup \"%1\" has been created.").arg(sPath));
     });
     m_pBreakAllCmds = NewAction("actBreakAllCmd", tr("Abort all current commands"), [] {
         if (g_pApp != nullptr && g_pApp->m_oDevDispatcher)

@@ -60,7 +60,7 @@ bool ConfirmRestore(const QString& ABackupPath)
         QCoreApplication::translate("TfmMain", "Replace the current database with the backup of %1?\n"
                                                "Everything changed since then will be lost.")
             .arg(sDate);
-    return AppMsgBox(sText, TMsgBoxIcon::Confirmation, TMsgBoxButtons::YesNo) == TMsgBoxResult::Yes;
+    return AppMsgBox(sText, TMsgBoxIcon::Warning, TMsgBoxButtons::YesNoDefaultNo) == TMsgBoxResult::Yes;
 }
 
 // The operator chose to replace the database: the copy of the file restored over is not kept.

@@ -120,7 +120,8 @@ bool TfmMain::CanConfirm(TConfirmFlag AFlag) const
 bool TfmMain::Confirm(const QString& AText, TConfirmFlag AFlag, QWidget* AParent)
 {
     bool fDontAsk = false;
-    const bool fOk = ConfirmDlgDontAsk(AText, &fDontAsk, AParent != nullptr ? AParent : this);
+    const bool fOk =
+        ConfirmDlgDontAsk(AText, &fDontAsk, AParent != nullptr ? AParent : this, IsDestructiveConfirm(AFlag));
     if (fDontAsk)
         g_pAppSettings->SetConfirmFlag(AFlag, false);
     return fOk;

@@ -4,6 +4,8 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -23,6 +25,7 @@ TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* 
 TSoundPlayer::TSoundPlayer(QObject* ASender)
     : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
 {
+    HasOutputDevice = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
     m_pPlayer->setAudioOutput(m_pOutput.get());
     connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus AStatus) {
         if (AStatus == QMediaPlayer::EndOfMedia || AStatus == QMediaPlayer::InvalidMedia)
@@ -48,6 +51,9 @@ void TSoundPlayer::PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundF
     Finish();
     if (!QFileInfo(APath).isFile())
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(APath));
+    // Without a device the player would play into nothing and end as if the sound had been heard.
+    if (HasOutputDevice && !HasOutputDevice())
+        throw Exception(tr("The sound \"%1\" cannot be played: the system has no audio output device.").arg(APath));
     m_pPlayer->setSource(QUrl::fromLocalFile(QFileInfo(APath).absoluteFilePath()));
     SetSoundVolume(AVolume);
     m_pMPOnFinish = std::move(AOnFinish);

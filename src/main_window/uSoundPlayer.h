@@ -42,9 +42,12 @@ public:
     explicit TSoundPlayer(QObject* ASender = nullptr);
     ~TSoundPlayer() override;
 
-    // Plays the file at AVolume (0 to 1000). A missing file raises EFOpenError at once (after the
-    // previous sound's callback has run); a file that cannot be played ends with its callback.
+    // Plays the file at AVolume (0 to 1000). A missing file raises EFOpenError, and a system without an
+    // audio output device raises Exception, at once (after the previous sound's callback has run); a
+    // file that cannot be played ends with its callback.
     void PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish = {});
+    // Whether the system has an audio output device to play on; tests may set their own answer.
+    std::function<bool()> HasOutputDevice;
     void StopSound();
     // Forgets the pending callback without calling it, if it is that one.
     void RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish);

@@ -55,7 +55,8 @@ TAccessRight* WalkArPath(TFacility& AFac, const QString& APath, const QString& A
 class TArRemoval
 {
 public:
-    TArRemoval(TFacility& AFac, int ABit) : m_oFac(AFac), m_aRoots(TopmostWithBit(AFac.m_oARs, ABit))
+    TArRemoval(TFacility& AFac, int ABit) : TArRemoval(AFac, TopmostWithBit(AFac.m_oARs, ABit)) {}
+    TArRemoval(TFacility& AFac, std::vector<TAccessRight*> ARoots) : m_oFac(AFac), m_aRoots(std::move(ARoots))
     {
         if (m_aRoots.empty())
             return;
@@ -111,16 +112,13 @@ private:
     std::vector<TMove<TFacKey>> m_aKeys;
 };
 
+// Only AList itself is filtered: below a written right its whole branch is written, flagged or not.
 TJSONArray ArItems(const TFacOwnList<TAccessRight>& AList, bool AFlaggedOnly, int AStateBit)
 {
     TJSONArray arr = TJSONArray::array();
     for (const TAccessRight* p : AList) {
-        if (AFlaggedOnly && !p->HasStateBit(AStateBit)) {
-            // Flagged nodes below an unflagged one are written too: a cut deletes them.
-            for (TJSONValue& o : ArItems(p->m_oARs, true, AStateBit))
-                arr.push_back(std::move(o));
+        if (AFlaggedOnly && !p->HasStateBit(AStateBit))
             continue;
-        }
         TJSONObject o = ReservedObject(5);
         JsonAddStr(o, "name", p->m_sName);
         JsonAddStr(o, "comment", p->m_sDescription);
@@ -186,6 +184,16 @@ void TFacility::RemoveAccessRightsWFlag(int ABit)
 {
     if (!m_oARs.IsEmpty())
         RemoveFlagged<TArRemoval>(*this, ABit);
+}
+
+void TFacility::RemoveTopAccessRightsWFlag(int ABit)
+{
+    std::vector<TAccessRight*> aRoots;
+    for (TAccessRight* p : m_oARs)
+        if (p->HasStateBit(ABit))
+            aRoots.push_back(p);
+    TArRemoval r(*this, std::move(aRoots));
+    RunRemoval(*this, r);
 }
 
 void TFacility::ClearAccessRights()

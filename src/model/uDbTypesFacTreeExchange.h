@@ -212,16 +212,22 @@ template <class TNode> bool InSubtreeOf(const TNode* ANode, const TNode* ARoot)
     return ANode && (ANode == ARoot || ANode->IsChildOf(ARoot));
 }
 
-// A removal by state bit in one call (TRemoval: IsEmpty, WriteDb, ApplyMemory): the rows in a transaction
-// of their own (nested in the caller's), then memory once it committed.
+// A removal in one call (TRemoval: IsEmpty, WriteDb, ApplyMemory): the rows in a transaction of their
+// own (nested in the caller's), then memory once it committed.
+template <class TRemoval> void RunRemoval(TFacility& AFac, TRemoval& ARemoval)
+{
+    if (ARemoval.IsEmpty())
+        return;
+    TUpdateGuard<TFacility> upd(AFac);
+    AFac.InTransaction([&] { ARemoval.WriteDb(); });
+    ARemoval.ApplyMemory();
+}
+
+// A removal by state bit in one call.
 template <class TRemoval> void RemoveFlagged(TFacility& AFac, int ABit)
 {
-    TUpdateGuard<TFacility> upd(AFac);
     TRemoval r(AFac, ABit);
-    if (r.IsEmpty())
-        return;
-    AFac.InTransaction([&] { r.WriteDb(); });
-    r.ApplyMemory();
+    RunRemoval(AFac, r);
 }
 
 // The memory phase of a removal alone, after the caller's transaction committed the rows.

@@ -232,6 +232,9 @@ public:
 
     // ---- the access-right list (uDbTypesFacArs.cpp), on the same terms as areas and departments ----
     void RemoveAccessRightsWFlag(int ABit);
+    // Removes the top-level rights with the bit and their branches: exactly what the fragment export
+    // with that bit writes, so that a cut removes nothing it did not put on the clipboard.
+    void RemoveTopAccessRightsWFlag(int ABit);
     void ClearAccessRights();
     bool ImportAccessRights(const QString& AFilename, TBTableImport& AImporter, bool AClear,
                             const TProgressProc& AProgress = {});

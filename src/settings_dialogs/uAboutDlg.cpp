@@ -1,20 +1,25 @@
 #include "settings_dialogs/uAboutDlg.h"
 
+#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/Zyb.Application.h"
+#include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uFormat.h"
 #include "foundation/uShellUtils.h"
+#include "storage/uDbDoc.h"
 #include "ui_kit/uAppImages.h"
 #include "ui_kit/uKitForms.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +45,33 @@ QString AboutLinkTarget(const QString& AFixed, const QString& AClicked)
 {
     return AClicked.isEmpty() ? AFixed : AClicked;
 }
+
+QString AboutDataPlacesText(const QString& ADbFile, const QString& ADocDir, const QString& ASettingsFile,
+                            const QString& ADebugLog)
+{
+    const std::pair<QString, const QString*> aPlaces[] = {{QObject::tr("Database: %1"), &ADbFile},
+                                                          {QObject::tr("Documents folder: %1"), &ADocDir},
+                                                          {QObject::tr("Settings file: %1"), &ASettingsFile},
+                                                          {QObject::tr("Debug log: %1"), &ADebugLog}};
+    QStringList a;
+    for (const auto& [sCaption, pPath] : aPlaces)
+        if (!pPath->isEmpty())
+            a << sCaption.arg(QDir::toNativeSeparators(*pPath));
+    return a.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// The places of the running program; empty where it has none (no database open, no settings file).
+QString RunningDataPlacesText()
+{
+    return AboutDataPlacesText(g_pDbDoc != nullptr ? g_pDbDoc->FileName() : QString(),
+                               g_pApp != nullptr ? g_pApp->GetFullDocDirPath(false) : QString(),
+                               g_pAppSettings != nullptr ? g_pAppSettings->FileName() : QString(),
+                               g_pApp != nullptr ? g_pApp->GetFullDebugLogPath(false) : QString());
+}
+
+} // namespace
 
 TfmAboutDlg::TfmAboutDlg(QWidget* AParent) : QDialog(AParent)
 {
@@ -75,6 +107,12 @@ TfmAboutDlg::TfmAboutDlg(QWidget* AParent) : QDialog(AParent)
         pLinks->addWidget(pLink, nRow++, 1);
     }
 
+    labDataPlaces = new QLabel(RunningDataPlacesText(), this);
+    labDataPlaces->setObjectName(QStringLiteral("labDataPlaces"));
+    labDataPlaces->setTextFormat(Qt::PlainText);
+    labDataPlaces->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labDataPlaces->setVisible(!labDataPlaces->text().isEmpty());
+
     auto pText = new QVBoxLayout;
     pText->addWidget(labAppName);
     pText->addWidget(labAppVer);
@@ -82,6 +120,8 @@ TfmAboutDlg::TfmAboutDlg(QWidget* AParent) : QDialog(AParent)
     pText->addWidget(pNotice);
     pText->addSpacing(8);
     pText->addLayout(pLinks);
+    pText->addSpacing(8);
+    pText->addWidget(labDataPlaces);
     pText->addStretch();
 
     auto pTop = new QHBoxLayout;

@@ -28,6 +28,10 @@ QString AboutVersionText(uint32_t AVersion, TDateTime ABuildTime, const QLocale&
 QString AboutMailUrl(const QString& AAddress, uint32_t AVersion);
 // What a click on a link opens: the address the clicked link carries, else the link's fixed one.
 QString AboutLinkTarget(const QString& AFixed, const QString& AClicked);
+// Where the program keeps its data, one line each ("Database: ..."); a place not known (empty) gives
+// no line.
+QString AboutDataPlacesText(const QString& ADbFile, const QString& ADocDir, const QString& ASettingsFile,
+                            const QString& ADebugLog);
 
 class TfmAboutDlg : public QDialog
 {
@@ -40,6 +44,8 @@ public:
     QLabel* labSite = nullptr;
     QLabel* labEMail = nullptr;
     QLabel* labForum = nullptr;
+    // The database, documents folder, settings file and debug log in use, selectable.
+    QLabel* labDataPlaces = nullptr;
 
 private:
     QLabel* AddLink(const QString& ACaption, const QString& AShown, const QString& AFixed);

@@ -114,6 +114,10 @@ TfmKeyFormatDlg::TfmKeyFormatDlg(IPageHost& AHost, IDeskRdHost* AReader, TKeyFor
     m_pGlyphs->Add(TMainActions::KindIcon(TMyActionKind::maEditChange, 16).pixmap(16, 16));
     CreateControls();
     m_oData.OnFocusField = [this](TKeyFmtField AField, int APos) { FocusField(AField, APos); };
+    m_oData.OnFocusTest = [this] {
+        edtOriginal->setFocus();
+        edtOriginal->selectAll();
+    };
     InstallHelpKey(this, HelpContext::hcKeyFormat);
     ApplyDialogFont(this);
     resize(720, 560);
@@ -312,6 +316,8 @@ bool TfmKeyFormatDlg::Apply()
 
 void TfmKeyFormatDlg::EnterTestNum()
 {
+    if (!m_oData.TakeTypedTestNum())
+        return;
     TKeyNum num = m_oData.TestNum();
     if (!ExecKeyNumDlg(m_rHost, num, this))
         return;

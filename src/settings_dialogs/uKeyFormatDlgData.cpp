@@ -67,19 +67,33 @@ void TKeyFormatDlgData::EditTestText(const QString& AText)
     m_fTestChanged = true;
 }
 
-void TKeyFormatDlgData::TakeTestText()
+bool TKeyFormatDlgData::TakeTestText()
 {
     if (!m_fTestChanged)
-        return;
-    m_fTestChanged = false;
+        return true;
     bool fOk = false;
     const uint64_t nValue = m_sTestText.toULongLong(&fOk, 10);
     if (!fOk)
-        return;
+        return false;
+    m_fTestChanged = false;
     uint8_t aBytes[TKeyNum::MaxLen];
     for (int i = 0; i < TKeyNum::MaxLen; ++i)
         aBytes[i] = uint8_t(nValue >> (8 * i));
     m_rKeyNum.SetData(aBytes, TKeyNum::MaxLen);
+    return true;
+}
+
+bool TKeyFormatDlgData::TakeTypedTestNum()
+{
+    if (TakeTestText())
+        return true;
+    // The edit would show one number while the test used another.
+    AppMsgBox(Tr("Invalid value.") + QStringLiteral("\r\n") +
+                  Tr("\"Original key number (decimal):\" is not a whole number from 0 to 18446744073709551615."),
+              TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+    if (OnFocusTest)
+        OnFocusTest();
+    return false;
 }
 
 void TKeyFormatDlgData::FillFormat(TKeyFormat& VFmt) const
@@ -106,7 +120,8 @@ bool TKeyFormatDlgData::Refuse(const QString& AText, TKeyFmtField AField, int AP
 
 bool TKeyFormatDlgData::FormatTest(bool AShort, QString& VText)
 {
-    TakeTestText();
+    if (!TakeTypedTestNum())
+        return false;
     TKeyNum num = m_rKeyNum;
     if (AShort && num.GetLength() > 3)
         num.SetLength(3);

@@ -58,11 +58,15 @@ public:
     QString TestText() const;
     void SetTestNum(const TKeyNum& ANum);
     // The operator typed into the test edit; taken before a test, the check and Apply: a decimal number
-    // gives its six low bytes (6 bytes long), anything else is ignored.
+    // gives its six low bytes (6 bytes long). Text that is no unsigned 64-bit number is refused where
+    // the test number is used (FormatTest, TakeTypedTestNum) and left alone by the check and Apply.
     void EditTestText(const QString& AText);
+    // The typed test text taken into the test number before it is used elsewhere (the key-number
+    // dialog); false after the error box when it is no number, the test number then unchanged.
+    bool TakeTypedTestNum();
 
     // "Format >": the test number (cut to 3 bytes when AShort) written with the format; false after the
-    // error box.
+    // error box (also when the typed test number is refused).
     bool FormatTest(bool AShort, QString& VText);
     // "< Parse": AText read as a short or long number; VDecimal the number in decimal.
     bool ParseTest(const QString& AText, bool AShort, QString& VDecimal);
@@ -72,10 +76,13 @@ public:
     bool Apply(const TConfirm& AConfirm);
 
     std::function<void(TKeyFmtField AField, int APos)> OnFocusField;
+    // The test edit holds a refused number: it takes the focus.
+    std::function<void()> OnFocusTest;
     std::function<void()> OnApplied;
 
 private:
-    void TakeTestText();
+    // False when the changed test text is no number (nothing taken).
+    bool TakeTestText();
     void FillFormat(TKeyFormat& VFmt) const;
     bool Refuse(const QString& AText, TKeyFmtField AField, int APos);
     struct TStepError

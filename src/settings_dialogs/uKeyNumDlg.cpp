@@ -13,10 +13,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,7 @@ TfmKeyNumDlg::TfmKeyNumDlg(IPageHost& AHost, QWidget* AParent)
     FillFormatBoxes();
     InstallHelpKey(this, HelpContext::hcKeyNumber);
     ApplyDialogFont(this);
+    SizeNumberEdits();
     RestoreFormState(this, TSavePosWin::spwKeyNumDlg);
 }
 
@@ -107,6 +111,22 @@ void TfmKeyNumDlg::FillFormatBoxes()
         for (TKeyFormat* pFmt : aFormats)
             pBox->addItem(pFmt->m_sName, QVariant::fromValue<void*>(pFmt));
     }
+}
+
+void TfmKeyNumDlg::SizeNumberEdits()
+{
+    // The largest 6-byte number gives the longest text of a format; a keypad code is written in decimal.
+    const TKeyNum widest(uint64_t(0xFFFFFFFFFFFF));
+    const QFontMetrics fm(edtNum->font());
+    int nText = fm.horizontalAdvance(widest.FormatNumDef(nullptr, QString()));
+    for (const TKeyFormat* pFmt : TKeyNumDlgData::OfferedFormats(g_pDbDoc->m_oKeyFmts))
+        nText = std::max(nText, fm.horizontalAdvance(widest.FormatNumDef(pFmt, QString())));
+    // The edit's frame and text margins, and a character's room for the cursor.
+    const int nWidth = nText + 2 * fm.averageCharWidth() + 16;
+    for (TValidateMaskEdit* pEdit : {edtNum, edtNum2})
+        pEdit->setMinimumWidth(nWidth);
+    for (QComboBox* pBox : {cbNumFmt, cbNumFmt2})
+        pBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void TfmKeyNumDlg::showEvent(QShowEvent* AEvent)

@@ -41,6 +41,8 @@ protected:
 private:
     void CreateControls();
     void FillFormatBoxes();
+    // The number edits wide enough for the longest number of every offered format.
+    void SizeNumberEdits();
     void ShowValues();
     void ShowFormats();
     void UpdateNum2Visible();

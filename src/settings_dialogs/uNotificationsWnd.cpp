@@ -6,6 +6,8 @@
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uKitLook.h"
 
+#include <QWindow>
+#include <QApplication>
 #include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -400,6 +402,37 @@ void TfmNotifications::OnSettingsChange(TSimpleNotifier* ASender)
         ApplyFonts();
 }
 
+namespace {
+
+// The window the notifications stand over: the modal dialog open now (a task's "Test", or any dialog
+// open when an event arrives), else the owner's window.
+QWindow* NotificationsOverWindow(const QWidget& AWnd)
+{
+    if (const QWidget* pModal = QApplication::activeModalWidget(); pModal != nullptr && pModal != &AWnd)
+        return pModal->window()->windowHandle();
+    const QWidget* pOwner = AWnd.parentWidget();
+    return pOwner != nullptr ? pOwner->window()->windowHandle() : nullptr;
+}
+
+// Shown on top: a window of the owner's would stay under an open modal dialog, and blocked by it, so
+// that the message of a "Test" opened out of sight; over the dialog it is seen and can be closed.
+void BringForward(QWidget& AWnd)
+{
+    AWnd.winId();
+    QWindow* pOver = NotificationsOverWindow(AWnd);
+    const auto overIt = [&AWnd, pOver] {
+        if (pOver != nullptr && AWnd.windowHandle()->transientParent() != pOver)
+            AWnd.windowHandle()->setTransientParent(pOver);
+    };
+    overIt();
+    AWnd.show();
+    overIt(); // showing sets the owner's window again
+    // Raised, not activated: a message must not take the keyboard from what the operator types.
+    AWnd.raise();
+}
+
+} // namespace
+
 void ShowNotificationWnd(QWidget* AOwner, int AIconType, const QString& ATitle, const QString& AText)
 {
     if (g_pNotificationWnd.isNull())
@@ -408,7 +441,7 @@ void ShowNotificationWnd(QWidget* AOwner, int AIconType, const QString& ATitle, 
                                   ? static_cast<TLogMsgType>(AIconType)
                                   : TLogMsgType::lmUndef;
     g_pNotificationWnd->AddMsg(nType, ATitle, AText);
-    g_pNotificationWnd->show();
+    BringForward(*g_pNotificationWnd);
 }
 
 TfmNotifications* NotificationWnd()

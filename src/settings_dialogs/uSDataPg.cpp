@@ -4,9 +4,11 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uShellUtils.h"
 #include "settings_dialogs/uSettingsPageKit.h"
+#include "storage/uDbDoc.h"
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,6 +60,7 @@ TDirectoryEdit* TfmSDataPg::NewFolderEdit(TDataFolder AFolder, const char* AName
     AGrid->addWidget(browse, 2 * ARow + 1, 1);
     AGrid->addWidget(show, 2 * ARow + 1, 2);
     const auto n = static_cast<size_t>(AFolder);
+    edit->setProperty("hint", AHint);
     m_aEdits[n] = edit;
     m_aBrowse[n] = browse;
     m_aShow[n] = show;
@@ -99,6 +102,15 @@ void TfmSDataPg::CreateControls()
     modes->addWidget(labPieces, 2, 2);
     modes->setColumnStretch(3, 1);
 
+    labDbFile = new QLabel(grFolders);
+    labDbFile->setObjectName(QStringLiteral("labDbFile"));
+    labDbFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labDbFile->setWordWrap(true);
+    grid->addWidget(labDbFile, 8, 0, 1, 3);
+    if (g_pDbDoc != nullptr && !g_pDbDoc->FileName().isEmpty())
+        labDbFile->setText(tr("Database in use: %1").arg(QDir::toNativeSeparators(g_pDbDoc->FileName())));
+    labDbFile->setVisible(!labDbFile->text().isEmpty());
+
     auto* page = new QVBoxLayout(this);
     page->addWidget(grFolders);
     page->addWidget(grBackupStorMode);
@@ -120,6 +132,8 @@ void TfmSDataPg::Init()
             AName = m_oData.Chosen(folder, AName);
             if (folder == TDataFolder::dfDoc)
                 UpdateDocSubDirCtrls();
+            else
+                ShowResolvedFolders();
         };
         connect(BrowseButton(folder), &QToolButton::clicked, this, [edit] { RunPageStep([edit] { edit->ShowDialog(); }); });
         connect(ShowButton(folder), &QToolButton::clicked, this, [this, folder] {
@@ -150,6 +164,7 @@ void TfmSDataPg::CommitEdit(TDataFolder AFolder)
         return;
     m_oData.Commit(AFolder, edit->text());
     edit->setModified(false);
+    ShowResolvedFolders();
 }
 
 void TfmSDataPg::UpdateDocSubDirCtrls()
@@ -158,6 +173,18 @@ void TfmSDataPg::UpdateDocSubDirCtrls()
     for (const TDataFolder folder : {TDataFolder::dfEvLog, TDataFolder::dfPhoto, TDataFolder::dfBackup}) {
         Edit(folder)->SetCurrentDir(sDocDir);
         Edit(folder)->SetInitialDir(sDocDir);
+    }
+    ShowResolvedFolders();
+}
+
+void TfmSDataPg::ShowResolvedFolders()
+{
+    for (const TDataFolder folder : c_aFolders) {
+        TDirectoryEdit* edit = Edit(folder);
+        const QString sFolder = QDir::toNativeSeparators(m_oData.Resolve(folder));
+        edit->setPlaceholderText(sFolder);
+        const QString sHint = edit->property("hint").toString();
+        edit->setToolTip(sHint.isEmpty() ? sFolder : sHint + QLatin1Char('\n') + sFolder);
     }
 }
 

@@ -45,6 +45,8 @@ public:
     QSpinBox* edtBakStorMax = nullptr;
     QLabel* labDays = nullptr;
     QLabel* labPieces = nullptr;
+    // The database file in use, with its full path.
+    QLabel* labDbFile = nullptr;
 
 private:
     void CreateControls();
@@ -53,6 +55,8 @@ private:
     // The edit's text into its setting when the operator changed it.
     void CommitEdit(TDataFolder AFolder);
     void UpdateDocSubDirCtrls();
+    // Each edit shows the folder it stands for: an empty one as its placeholder, any as its hint.
+    void ShowResolvedFolders();
     void UpdateBakStorCtrlState();
     void SetBakStorMode(TBackupStorageMode AMode);
 

@@ -80,32 +80,11 @@ QString TSGeneralPgData::ExtractUsbReaderPort(const QString& AText)
     return s;
 }
 
-QString TSGeneralPgData::UnexpandPath(const QString& APath)
-{
-    QString sBest;
-    QString sBestName;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
-        QString sDir = GetEnvVar(QLatin1String(name));
-        while (sDir.size() > 1 && sDir.endsWith(QLatin1Char('/')))
-            sDir.chop(1);
-        if (sDir.size() <= 1 || sDir.size() <= sBest.size())
-            continue;
-        if (ExtractRelativePathTo(APath, sDir) != APath || APath == sDir) {
-            sBest = sDir;
-            sBestName = QLatin1String(name);
-        }
-    }
-    if (sBest.isEmpty())
-        return {};
-    return QLatin1Char('$') + sBestName + APath.mid(sBest.size());
-}
-
 QString TSGeneralPgData::DebugLogCaption(const QString& ACaption, const QString& ALogPath)
 {
-    const QString sShort = UnexpandPath(ALogPath);
-    if (sShort.isEmpty() || sShort.size() > kMaxShortPath)
+    if (ALogPath.isEmpty() || ALogPath.size() > kMaxShortPath)
         return ACaption;
-    return ACaption + QStringLiteral(" (%1)").arg(sShort);
+    return ACaption + QStringLiteral(" (%1)").arg(ALogPath);
 }
 
 std::vector<TSGeneralPgData::TPortItem> TSGeneralPgData::PortItems()

@@ -53,10 +53,8 @@ public:
     // The port an item's or a typed text names: "<auto>" for the "<Auto>" item, else the text before
     // the first "|" without the blank before it.
     static QString ExtractUsbReaderPort(const QString& AText);
-    // APath with the longest of $XDG_CONFIG_HOME, $XDG_DATA_HOME and $HOME that starts it written as
-    // that reference; empty when none starts it.
-    static QString UnexpandPath(const QString& APath);
-    // The debug log's check box caption with the short form of ALogPath when it has one.
+    // The debug log's check box caption with the file's real path in brackets (none for an empty or
+    // over-long path): the folder as the file manager shows it, not an environment reference.
     static QString DebugLogCaption(const QString& ACaption, const QString& ALogPath);
 
     // The port list for the live settings and the current readers; clears the "list changed" mark.

@@ -298,9 +298,16 @@ bool TfmSNotificationsPg::ValidatePage()
     // Both boxes are checked, so that each shows its error colour.
     edtEMailFrom->ValidateEdit();
     edtEMailTo->ValidateEdit();
-    if (!edtEMailFrom->ErrorMode() && !edtEMailTo->ErrorMode() &&
-        TSNotificationsPgData::ValidPort(cbEMailSmtpPort->currentText()))
+    const bool fSenderOk = !edtEMailFrom->ErrorMode();
+    const bool fRecipientsOk = !edtEMailTo->ErrorMode();
+    const bool fPortOk = TSNotificationsPgData::ValidPort(cbEMailSmtpPort->currentText());
+    if (fSenderOk && fRecipientsOk && fPortOk)
         return true;
-    AppMsgBox(tr("Invalid value."), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
+    AppMsgBox(TSNotificationsPgData::InvalidValueText(fSenderOk, fRecipientsOk, fPortOk), TMsgBoxIcon::Error,
+              TMsgBoxButtons::Ok);
+    QWidget* pFirst = !fSenderOk       ? static_cast<QWidget*>(edtEMailFrom)
+                      : !fRecipientsOk ? static_cast<QWidget*>(edtEMailTo)
+                                       : static_cast<QWidget*>(cbEMailSmtpPort);
+    pFirst->setFocus();
     return false;
 }

@@ -1,12 +1,12 @@
 #include "settings_dialogs/uSNotificationsPgData.h"
 
 #include "foundation/uAppSettings.h"
+#include "foundation/uAppSettingsDefaults.h"
 #include "foundation/uTextUtils.h"
 #include "settings_dialogs/uSettingsTab.h"
 
-const char* const TSNotificationsPgData::kResetFrom = "sender@example.com";
-const char* const TSNotificationsPgData::kResetTo = "recipient@example.org";
-const char* const TSNotificationsPgData::kResetServer = "smtp.example.com";
+#include <QCoreApplication>
+#include <QStringList>
 
 TSNotificationsPgData::TSNotificationsPgData(ISettingsDlg& ADlg) : m_rDlg(ADlg) {}
 
@@ -96,18 +96,19 @@ void TSNotificationsPgData::SetAuth(bool AValue)
 bool TSNotificationsPgData::ResetToDefault()
 {
     TAppSettings& s = m_rDlg.WorkSet();
-    const QString from = QString::fromLatin1(kResetFrom);
-    const QString to = QString::fromLatin1(kResetTo);
-    const QString server = QString::fromLatin1(kResetServer);
+    const QString from = QString::fromLatin1(EMailDefaults::From);
+    const QString to = QString::fromLatin1(EMailDefaults::To);
+    const QString server = QString::fromLatin1(EMailDefaults::SmtpServer);
     if (s.m_sEMailFrom == from && s.m_sEMailTo == to && s.m_sEMailSmtpServer == server &&
-        s.m_nEMailSmtpPort == kResetPort && s.m_nEMailSslMode == TEMailSSLMode::emsTLS && !s.m_fEMailAuth &&
-        s.m_sEMailLogin.isEmpty() && s.m_sEMailPassword.isEmpty() && s.m_sTgToken.isEmpty() && s.m_sTgTo.isEmpty())
+        s.m_nEMailSmtpPort == EMailDefaults::SmtpPort && s.m_nEMailSslMode == EMailDefaults::SslMode &&
+        !s.m_fEMailAuth && s.m_sEMailLogin.isEmpty() && s.m_sEMailPassword.isEmpty() && s.m_sTgToken.isEmpty() &&
+        s.m_sTgTo.isEmpty())
         return false;
     s.m_sEMailFrom = from;
     s.m_sEMailTo = to;
     s.m_sEMailSmtpServer = server;
-    s.m_nEMailSmtpPort = kResetPort;
-    s.m_nEMailSslMode = TEMailSSLMode::emsTLS;
+    s.m_nEMailSmtpPort = EMailDefaults::SmtpPort;
+    s.m_nEMailSslMode = EMailDefaults::SslMode;
     s.m_fEMailAuth = false;
     s.m_sEMailLogin.clear();
     s.m_sEMailPassword.clear();
@@ -153,6 +154,19 @@ bool TSNotificationsPgData::ValidSender(const QString& AText)
 bool TSNotificationsPgData::ValidRecipients(const QString& AText)
 {
     return AText.isEmpty() || IsValidEMailList(AText);
+}
+
+QString TSNotificationsPgData::InvalidValueText(bool ASenderOk, bool ARecipientsOk, bool APortOk)
+{
+    const auto tr = [](const char* AText) { return QCoreApplication::translate("TfmSNotificationsPg", AText); };
+    QStringList a{tr("Invalid value.")};
+    if (!ASenderOk)
+        a << tr("E-mail \"From:\" is not an e-mail address.");
+    if (!ARecipientsOk)
+        a << tr("E-mail \"To:\" is not a list of e-mail addresses separated by commas.");
+    if (!APortOk)
+        a << tr("E-mail \"Port:\" is not a whole number from 1 to 65535.");
+    return a.join(QStringLiteral("\r\n"));
 }
 
 bool TSNotificationsPgData::ValidPort(const QString& AText)

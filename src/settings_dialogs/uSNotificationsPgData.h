@@ -29,10 +29,6 @@ public:
         ntToken,
         ntTgTo
     };
-    static constexpr uint16_t kResetPort = 465;
-    static const char* const kResetFrom;
-    static const char* const kResetTo;
-    static const char* const kResetServer;
 
     explicit TSNotificationsPgData(ISettingsDlg& ADlg);
 
@@ -63,6 +59,9 @@ public:
     static bool ValidRecipients(const QString& AText);
     // A port the page accepts on applying: a whole number from 1 to 65535.
     static bool ValidPort(const QString& AText);
+    // The message of a page refused on applying: "Invalid value." and a line for each box whose value
+    // is refused, naming the box and what it takes.
+    static QString InvalidValueText(bool ASenderOk, bool ARecipientsOk, bool APortOk);
 
 private:
     static std::optional<int> PortNumber(const QString& AText);

@@ -52,7 +52,7 @@ const TSettingPageInfo* SettingPageInfo(TSettingPageId AId)
 
 bool AskResetReally()
 {
-    return AppMsgBox(QObject::tr("Really?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::OkCancel) ==
+    return AppMsgBox(QObject::tr("Really?"), TMsgBoxIcon::Confirmation, TMsgBoxButtons::OkCancelDefaultCancel) ==
            TMsgBoxResult::Ok;
 }
 
@@ -130,7 +130,7 @@ bool TSettingsDlgData::CanConfirm(TConfirmFlag AFlag) const
 bool TSettingsDlgData::Confirm(const QString& AText, TConfirmFlag AFlag)
 {
     bool fDontAsk = false;
-    const bool fOk = ConfirmDlgDontAsk(AText, &fDontAsk, m_rHooks.m_pDialogParent);
+    const bool fOk = ConfirmDlgDontAsk(AText, &fDontAsk, m_rHooks.m_pDialogParent, IsDestructiveConfirm(AFlag));
     if (fDontAsk) {
         // The working copy too, or Apply would switch the question on again.
         m_rLive.SetConfirmFlag(AFlag, false);

@@ -124,8 +124,9 @@ public:
     void Reset();
 
     // ---- backups (uDbDocBackup.cpp) ----
-    // The next numbered backup of the open database in the backup folder (created when missing).
-    void CreateBackup();
+    // The next numbered backup of the open database in the backup folder (created when missing); its
+    // path once it is complete on disk. Raises when it could not be written.
+    QString CreateBackup();
     // Restores the database file from APath and loads it; on a failed load the previous file is put back
     // and reopened before the failure is passed on.
     void RestoreBackup(const QString& APath);

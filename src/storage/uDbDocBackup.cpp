@@ -26,10 +26,11 @@ QString BackupDirPath(bool ACanCreate)
 
 } // namespace
 
-void TDbDoc::CreateBackup()
+QString TDbDoc::CreateBackup()
 {
-    const QString sDir = BackupDirPath(true);
-    m_oDb->CreateBackup(NextDbBackupPath(sDir, FileName()));
+    const QString sPath = NextDbBackupPath(BackupDirPath(true), FileName());
+    m_oDb->CreateBackup(sPath);
+    return sPath;
 }
 
 QString TDbDoc::GetBackupPath(int32_t AId)

@@ -316,12 +316,13 @@ QString TTTrigDateTimePgData::Preview(TDateTime ANow) const
         }
         dtPrev = dt;
     }
-    if (!sList.isEmpty()) {
-        if (fEnded)
-            sList.chop(2);
-        else
-            sList += QStringLiteral("...");
-    }
+    if (sList.isEmpty())
+        // No run time ahead (a period that leaves the calendar, no day chosen): said, not left blank.
+        sList = Tr("none");
+    else if (fEnded)
+        sList.chop(2);
+    else
+        sList += QStringLiteral("...");
     return Tr("Next time: %1").arg(sList);
 }
 

@@ -67,7 +67,8 @@ public:
     // The menu item on the current grid; true when the mask changed.
     bool ApplyMenu(TDtMaskItem AItem);
 
-    // "Next time: " and the next ten run times from ANow, by the current repeat mode.
+    // "Next time: " and the next ten run times from ANow, by the current repeat mode ("none" when there
+    // is no run time ahead).
     QString Preview(TDateTime ANow) const;
     // The hints of the month and year day modes for the start date.
     QString MonthHint() const { return DayModeHint(m_dtStartTime, m_nMonthDayMode); }

@@ -82,8 +82,14 @@ void TTaskActionTester::TestSound(const TTaskAction& AAction)
     if (a.m_sSoundFile.isEmpty())
         return;
     m_fSoundPlaying = true;
-    g_pApp->PlaySoundFile(
-        ExpandTestText(a.m_sSoundFile), a.m_nSoundVolume, [this] { m_fSoundPlaying = false; }, this);
+    try {
+        g_pApp->PlaySoundFile(
+            ExpandTestText(a.m_sSoundFile), a.m_nSoundVolume, [this] { m_fSoundPlaying = false; }, this);
+    } catch (...) {
+        // Nothing plays: the next Test plays again rather than stopping.
+        m_fSoundPlaying = false;
+        throw;
+    }
 }
 
 void TTaskActionTester::TestEMail(const TTaskAction& AAction)

@@ -1,6 +1,7 @@
 #include "ui_kit/FileDirEdit.h"
 
 #include "foundation/uFileUtils.h"
+#include "ui_kit/uCompleterClicks.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitSetters.h"
 
@@ -111,6 +112,7 @@ void TAutoCompleteEdit::CreateAutoComplete()
     // Not a child of the edit: QLineEdit deletes a completer it parents when another one is set.
     m_pCompleter = CreateCompleter(model);
     model->setParent(m_pCompleter);
+    PassOnClicksOutsidePopup(m_pCompleter);
 }
 
 QCompleter* TAutoCompleteEdit::CreateCompleter(QAbstractItemModel* AModel)

@@ -24,14 +24,29 @@ QMessageBox::Icon AppMsgBoxIcon(TMsgBoxIcon AIcon)
 QMessageBox::StandardButtons AppMsgBoxButtons(TMsgBoxButtons AButtons)
 {
     using B = QMessageBox;
-    static const std::array<QMessageBox::StandardButtons, 6> c_aButtons{
-        B::Ok,
-        B::Ok | B::Cancel,
-        B::Yes | B::No,
-        B::Yes | B::No | B::Cancel,
-        B::Yes | B::No | B::NoToAll | B::Cancel,
-        B::Yes | B::No | B::Cancel | B::NoToAll | B::YesToAll};
+    static const std::array<QMessageBox::StandardButtons, 8> c_aButtons{B::Ok,
+                                                                        B::Ok | B::Cancel,
+                                                                        B::Yes | B::No,
+                                                                        B::Yes | B::No | B::Cancel,
+                                                                        B::Yes | B::No | B::NoToAll | B::Cancel,
+                                                                        B::Yes | B::No | B::Cancel | B::NoToAll |
+                                                                            B::YesToAll,
+                                                                        B::Yes | B::No,
+                                                                        B::Ok | B::Cancel};
     return size_t(AButtons) < c_aButtons.size() ? c_aButtons[size_t(AButtons)] : QMessageBox::Ok;
+}
+
+// The button Enter presses: the safe answer of a question that destroys data, else the box's own choice.
+QMessageBox::StandardButton AppMsgBoxDefault(TMsgBoxButtons AButtons)
+{
+    switch (AButtons) {
+    case TMsgBoxButtons::YesNoDefaultNo:
+        return QMessageBox::No;
+    case TMsgBoxButtons::OkCancelDefaultCancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::NoButton;
+    }
 }
 
 } // namespace
@@ -42,8 +57,10 @@ TMsgBoxResult ShowAppMsgBox(const QString& AText, TMsgBoxIcon AIcon, TMsgBoxButt
         return *queued;
     QMessageBox box(AppMsgBoxIcon(AIcon), ProgramDisplayName(), AText, AppMsgBoxButtons(AButtons),
                     QApplication::activeWindow());
-    if (AButtons == TMsgBoxButtons::YesNo)
+    if (AButtons == TMsgBoxButtons::YesNo || AButtons == TMsgBoxButtons::YesNoDefaultNo)
         box.setEscapeButton(QMessageBox::No);
+    if (const QMessageBox::StandardButton nDefault = AppMsgBoxDefault(AButtons); nDefault != QMessageBox::NoButton)
+        box.setDefaultButton(nDefault);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return TMsgBoxResult::Ok;

@@ -102,16 +102,19 @@ QString ProgramDisplayName()
     return QCoreApplication::translate("TApp", "Brelvane");
 }
 
-bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner)
+bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner, bool ADestructive)
 {
-    if (std::optional<TMsgBoxResult> queued = TakeNextAnswer(AText, TMsgBoxButtons::OkCancel)) {
+    const TMsgBoxButtons nButtons = ADestructive ? TMsgBoxButtons::OkCancelDefaultCancel : TMsgBoxButtons::OkCancel;
+    if (std::optional<TMsgBoxResult> queued = TakeNextAnswer(AText, nButtons)) {
         const bool fDontAsk = TakeNextDontAsk();
         if (VDontAsk)
             *VDontAsk = fDontAsk;
         return *queued == TMsgBoxResult::Ok;
     }
-    QMessageBox box(QMessageBox::Information, ProgramDisplayName(), AText,
+    QMessageBox box(ADestructive ? QMessageBox::Warning : QMessageBox::Information, ProgramDisplayName(), AText,
                     QMessageBox::Ok | QMessageBox::Cancel, AOwner ? AOwner : QApplication::activeWindow());
+    if (ADestructive)
+        box.setDefaultButton(QMessageBox::Cancel);
     QCheckBox* pDontAsk = nullptr;
     if (VDontAsk) {
         pDontAsk = new QCheckBox(QApplication::translate("uGuiUtils", "Do not ask"), &box);

@@ -38,8 +38,9 @@ bool ExecuteSaveCsvDialog(QString& VFileName, QWidget* AParent);
 QStringList DelphiFilterToNameFilters(const QString& AFilter);
 
 // OK/Cancel question with the information icon; with VDontAsk it shows the "Do not ask" box and
-// returns its state there. True for OK.
-bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner);
+// returns its state there. True for OK. A destructive question (its OK deletes or overwrites data)
+// shows the warning icon and has Cancel as its default button.
+bool ConfirmDlgDontAsk(const QString& AText, bool* VDontAsk, QWidget* AOwner, bool ADestructive = false);
 
 // The flag picture of a language id in the language image list; 255 for a language without one.
 uint8_t LangIdToImageIndex(int ALangId);

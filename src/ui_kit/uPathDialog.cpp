@@ -2,9 +2,12 @@
 
 #include "ui_kit/uPathDialog.h"
 
+#include "app/uApp.h"
+#include "foundation/uFileUtils.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uNextAnswer.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -41,11 +44,21 @@ private:
 
 } // namespace
 
+QString PathDialogStartDir(const TPathDialogRequest& ARequest)
+{
+    if (!ARequest.sInitialDir.isEmpty() || QFileInfo(ARequest.sFileName).isAbsolute())
+        return ARequest.sInitialDir;
+    // Not the process's working folder, which means nothing to the operator.
+    const QString sDocs = g_pApp != nullptr ? GetExistingDir(g_pApp->GetFullDocDirPath(false)) : QString();
+    return sDocs.isEmpty() ? QDir::homePath() : sDocs;
+}
+
 TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& ARequest)
 {
     if (std::optional<TPathDialogAnswer> queued = TakeNextFileName(ARequest))
         return *queued;
-    QFileDialog dlg(AParent, ARequest.sTitle, ARequest.sInitialDir);
+    const QString sStartDir = PathDialogStartDir(ARequest);
+    QFileDialog dlg(AParent, ARequest.sTitle, sStartDir);
     if (ARequest.fQtDialog)
         dlg.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters;
@@ -53,7 +66,7 @@ TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& 
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
         if (!ARequest.sFileName.isEmpty())
-            dlg.setDirectory(ARequest.sFileName);
+            dlg.setDirectory(QDir(sStartDir).filePath(ARequest.sFileName));
     } else {
         const bool save = ARequest.nKind == TFileDialogKind::dkSave || ARequest.nKind == TFileDialogKind::dkSavePicture;
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

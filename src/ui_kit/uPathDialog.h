@@ -46,5 +46,9 @@ struct TPathDialogAnswer
 };
 
 TPathDialogAnswer ExecutePathDialog(QWidget* AParent, const TPathDialogRequest& ARequest);
+// The folder the dialog opens in: the request's, or, when it names none (no folder and no absolute
+// file name), the program's documents folder (the home folder without a program object); a relative
+// file name is chosen there.
+QString PathDialogStartDir(const TPathDialogRequest& ARequest);
 // The first chosen name, or empty when the dialog was cancelled.
 QString ExecutePathDialogForOne(QWidget* AParent, const TPathDialogRequest& ARequest);

@@ -42,6 +42,19 @@ TEST(AppCmd, StatusTexts)
     EXPECT_FALSE(c.GetErrorText().isEmpty());
 }
 
+// A command whose name quotes its port is not quoted again: the status bar reads the port once.
+TEST(AppCmd, ANameThatQuotesItsPortIsNotQuotedAgain)
+{
+    TTestCmd c;
+    c.m_sCmdName = QStringLiteral("Connection to the converter \"127.0.0.1:1\"");
+    EXPECT_EQ(c.GetStatusText(false), QStringLiteral("Executing Connection to the converter \"127.0.0.1:1\"..."));
+    c.m_hrStatus = E_FAIL;
+    const QString sBar = c.GetStatusText(false);
+    EXPECT_TRUE(sBar.startsWith(QStringLiteral("Failed to execute Connection to the converter \"127.0.0.1:1\": ")))
+        << sBar.toStdString();
+    EXPECT_EQ(sBar.count(QLatin1Char('"')), 2) << sBar.toStdString();
+}
+
 // Without a host, the last release frees the command.
 TEST(AppCmd, LastReleaseFreesWithoutHost)
 {

@@ -280,6 +280,27 @@ TEST_F(FacArsPgTest, TreeButtonsDeleteQuestionsCopyPasteAndTheJump)
     EXPECT_TRUE(a->Collapsed());
 }
 
+// Copying or cutting a selection that holds only a right below an unselected one puts an empty list on
+// the clipboard; the cut then keeps the right rather than deleting what it did not copy.
+TEST_F(FacArsPgTest, ACutOfOnlyANestedRightKeepsItAndCopiesNothing)
+{
+    TfmFacAccessRightsPg* page = StartOnRights();
+    ASSERT_NE(page, nullptr);
+    TAccessRight* a = NewRight(QStringLiteral("A"));
+    TAccessRight* a1 = NewRight(QStringLiteral("A1"), a);
+    ASSERT_TRUE(WaitIdle([&] { return page->List()->GetItemCount() == 2; }));
+    m_pSite->SetAllArSelectFlag(false);
+    a1->SetSelected(true);
+    page->EditCut();
+    ASSERT_TRUE(WaitIdle([&] { return m_pForm->ClpbrdDataType() == TClpbrdDataType::cdtFacAccessRights; }));
+    const std::optional<TJSONValue> clip = m_pForm->LoadClpbrdData(TClpbrdDataType::cdtFacAccessRights);
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ((*clip)["accessRights"].size(), 0u);
+    ASSERT_EQ(a->m_oARs.Count(), 1);
+    EXPECT_EQ(a->m_oARs[0], a1);
+    EXPECT_EQ(m_pSite->m_oARMap.value(a1->m_nDbRecId), a1);
+}
+
 TEST_F(FacArsPgTest, AWorkbookMadeByLibreOfficeDroppedOnTheTableImports)
 {
     if (OfficeTest::SofficePath().isEmpty())

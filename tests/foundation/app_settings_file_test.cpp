@@ -438,23 +438,37 @@ TEST_F(AppSettingsFile, UnreadableFileIsKeptAsideInsteadOfOverwritten)
     const QByteArray broken = "{\"info\":{\"name\":\"Brelvapp\",\"version\":\"1.13\"},\"main\":{\"autoExitSec\":";
     const QByteArray newer = R"({"info":{"name":"Brelvapp","version":"1.20"},"main":{"autoExitSec":9}})";
     WriteAll(s.FileName(), broken);
+    TakeAppSettingsNotices();
     LoadAppSettings(s);
     EXPECT_EQ(s.m_nAutoExitSec, 5u);
+    // Moved aside at once, before any save, and the notice says what the program does about it.
+    EXPECT_FALSE(QFile::exists(s.FileName()));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), broken);
+    const QStringList notices = TakeAppSettingsNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("The default settings are used"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(Path(QStringLiteral("Brelvapp.json.unreadable")))) << notices[0].toStdString();
+    SaveAppSettings(s);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), broken);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Brelvapp.json.unreadable.2"))));
+
+    // A file that turns unreadable while the program runs is still kept aside before a save replaces it.
     const QString log = Path(QStringLiteral("debug.log"));
     DebugLog().Setup(log, TLogLevel::llInfo, TLogComponents(), TDebugLog::NoSizeLimit, true);
+    WriteAll(s.FileName(), broken);
     SaveAppSettings(s);
     DebugLog().Setup(QString(), TLogLevel::llDisabled, TLogComponents(), TDebugLog::NoSizeLimit, false);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), broken);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable.2"))), broken);
     EXPECT_TRUE(ReadAll(log).contains("it is kept as")) << ReadAll(log).toStdString();
 
     WriteAll(s.FileName(), newer);
     SaveAppSettings(s);
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable"))), broken);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable.2"))), newer);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Brelvapp.json.unreadable.3"))), newer);
 
     // A file this program wrote is simply replaced.
     SaveAppSettings(s);
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Brelvapp.json.unreadable.3"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Brelvapp.json.unreadable.4"))));
     uint32_t nVersion = 0;
     EXPECT_EQ(CheckAppSettingsDoc(*JsonParse(ReadAll(s.FileName())), nVersion), TSettingsDocCheck::sdcOk);
     EXPECT_EQ(nVersion, AppSettingsFileVersion);

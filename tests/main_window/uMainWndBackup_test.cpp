@@ -19,8 +19,11 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,6 +162,12 @@ TEST_F(MainWndBackupTest, ARestoreBringsTheBackupsContentBackAfterClosingTheDocu
     create->trigger(); // the Tools menu's "Create Backup"
     const int64_t number = GetHighestDbBackupNumber(dir, g_pDbDoc->FileName());
     ASSERT_GT(number, 0);
+    // The program messages say where the backup is, once it is there.
+    ASSERT_FALSE(g_pApp->m_oAppMsgs.empty());
+    const QString sMade = DbBackupPath(dir, g_pDbDoc->FileName(), number);
+    EXPECT_EQ(g_pApp->m_oAppMsgs.back().m_sText, QStringLiteral("The backup \"%1\" has been created.").arg(sMade));
+    EXPECT_EQ(g_pApp->m_oAppMsgs.back().m_nType, TLogMsgType::lmInfo);
+    EXPECT_TRUE(QFileInfo::exists(sMade));
     TFacility* pFac = g_pDbDoc->GetDefFacility(true);
     ASSERT_NE(pFac, nullptr);
     pFac->NewArea(QStringLiteral("Hall"), QString(), false, nullptr, -1);
@@ -251,8 +260,9 @@ TEST_F(MainWndBackupTest, ARestoreAsksNamingTheBackupsDateAndLeavesNoTemporaryFi
 
     QStringList aAsked;
     TMsgBoxResult nAnswer = TMsgBoxResult::No;
-    const TMsgBoxHandler fnOld = SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon, TMsgBoxButtons) {
+    const TMsgBoxHandler fnOld = SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon, TMsgBoxButtons AButtons) {
         aAsked << AText;
+        EXPECT_EQ(AButtons, TMsgBoxButtons::YesNoDefaultNo) << "Enter keeps the database";
         return nAnswer;
     });
     // "No" keeps the database as it is, from the menu and from a chosen file.
@@ -273,6 +283,27 @@ TEST_F(MainWndBackupTest, ARestoreAsksNamingTheBackupsDateAndLeavesNoTemporaryFi
     const QStringList aLeft = QDir(DocDir()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(aLeft.isEmpty()) << aLeft.join(QLatin1Char(' ')).toStdString();
     KeepScreenshot(m_pForm.get(), QStringLiteral("main_window_restored"));
+}
+
+// The restore question shown as a box: Enter answers it with "No", and the database stays as it is.
+TEST_F(MainWndBackupTest, EnterOnTheRestoreQuestionKeepsTheDatabase)
+{
+    StartAndOpen();
+    g_pDbDoc->CreateBackup();
+    const int64_t number = GetHighestDbBackupNumber(BackupDir(), g_pDbDoc->FileName());
+    ASSERT_GT(number, 0);
+    g_pDbDoc->GetDefFacility(true)->NewArea(QStringLiteral("Lobby"), QString(), false, nullptr, -1);
+    m_pForm->OnCloseAllConnections = [] { return true; };
+    QString sAsked;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pBox = qobject_cast<QMessageBox*>(AModal);
+        ASSERT_NE(pBox, nullptr);
+        sAsked = pBox->text();
+        QTest::keyClick(pBox, Qt::Key_Return);
+    });
+    m_pForm->miRestoreBackupX(int32_t(number));
+    EXPECT_TRUE(sAsked.startsWith(QStringLiteral("Replace the current database"))) << sAsked.toStdString();
+    EXPECT_TRUE(HasArea(QStringLiteral("Lobby")));
 }
 
 TEST_F(MainWndBackupTest, OldBackupsAreCleanedOnceTheDatabaseHasOpened)

@@ -264,14 +264,22 @@ TEST_F(NewcomerTest, AnUnreadableSettingsFileIsShownInTheWindowAndKeptAside)
     ASSERT_TRUE(WaitFor([this] { return m_pForm->PostInitDone(); }));
     ASSERT_EQ(m_aMessages.size(), 1);
     EXPECT_TRUE(m_aMessages[0].contains(SettingsFile())) << m_aMessages[0].toStdString();
+    // The message says what the program does: it goes on with the defaults, the file is kept aside.
+    EXPECT_TRUE(m_aMessages[0].contains(QStringLiteral("The default settings are used")))
+        << m_aMessages[0].toStdString();
+    EXPECT_TRUE(m_aMessages[0].contains(SettingsFile() + QStringLiteral(".unreadable")))
+        << m_aMessages[0].toStdString();
     EXPECT_TRUE(std::any_of(g_pApp->m_oAppMsgs.begin(), g_pApp->m_oAppMsgs.end(),
                             [](const TAppCmdMsg& AMsg) { return AMsg.m_nType == TLogMsgType::lmWarning; }));
     KeepScreenshot(m_pForm.get(), QStringLiteral("newcomer_unreadable_settings"));
-    // Saving keeps the unreadable file under another name, and says so.
+    // It was set aside at once, not at the first save.
+    EXPECT_FALSE(QFileInfo::exists(SettingsFile()));
+    EXPECT_TRUE(QFileInfo::exists(SettingsFile() + QStringLiteral(".unreadable")));
+    // Saving writes the settings beside it and has nothing more to say.
     g_pAppSettings->SetSnapToEdges(!g_pAppSettings->m_fSnapToEdges);
     m_aMessages.clear();
     Action("actSaveSettings")->trigger();
-    ASSERT_EQ(m_aMessages.size(), 1);
+    EXPECT_TRUE(m_aMessages.isEmpty()) << m_aMessages.join(QLatin1Char(' ')).toStdString();
     const QStringList aKept = QDir(QFileInfo(SettingsFile()).absolutePath()).entryList(QDir::Files);
     EXPECT_EQ(aKept.size(), 2) << aKept.join(QLatin1Char(' ')).toStdString();
 }

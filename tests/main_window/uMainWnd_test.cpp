@@ -3,27 +3,29 @@
 // popups, the program-messages panel and the menu bar. Each test keeps a PNG of the window in
 // "screenshots/" of the folder it runs in.
 
-#include "settings_dialogs/uToolbarDlg.h"
-#include "main_window/uAppMsgsPanel.h"
-#include "settings_dialogs/uAutoExitDlg.h"
-#include "settings_dialogs/uProcessingDlg.h"
-#include "settings_dialogs/uNotificationsWnd.h"
-#include "main_window/uDbOpenErrorDlg.h"
-#include "main_window/uMainMenuBar.h"
-#include "main_window/uMainStatusBar.h"
+#include "MainWndTestUtil.h"
 #include "app/uAppUpdater.h"
-#include "main_window/uMainWnd.h"
-#include "main_window/uPopupMsg.h"
-#include "ui_kit/uMyToolBar.h"
-#include "ui_kit/uSmartTabs.h"
-#include "main_window/uDocTabHost.h"
-#include "main_window/uMainMenus.h"
-#include "main_window/uMainToolBars.h"
 #include "app/uLocaleIds.h"
 #include "foundation/uKeyFormat.h"
-#include "ui_kit/uQuickSearchPanel.h"
-#include "MainWndTestUtil.h"
+#include "main_window/uAppMsgsPanel.h"
+#include "main_window/uDbOpenErrorDlg.h"
+#include "main_window/uDocTabHost.h"
+#include "main_window/uMainMenuBar.h"
+#include "main_window/uMainMenus.h"
+#include "main_window/uMainStatusBar.h"
+#include "main_window/uMainToolBars.h"
+#include "main_window/uMainWnd.h"
+#include "main_window/uPopupMsg.h"
+#include "settings_dialogs/uAboutDlg.h"
+#include "settings_dialogs/uAutoExitDlg.h"
+#include "settings_dialogs/uNotificationsWnd.h"
+#include "settings_dialogs/uProcessingDlg.h"
+#include "settings_dialogs/uToolbarDlg.h"
 #include "support/gui/GuiWait.h"
+#include "ui_kit/uMyToolBar.h"
+#include "ui_kit/uPathDialog.h"
+#include "ui_kit/uQuickSearchPanel.h"
+#include "ui_kit/uSmartTabs.h"
 
 #include "app/uAppStartup.h"
 #include "foundation/uAppSettings.h"
@@ -33,25 +35,28 @@
 #include "ui_kit/uTableCtrl.h"
 #include "ui_kit/uNextAnswer.h"
 
-#include <QDialogButtonBox>
+#include <QWindow>
 #include <QAction>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -362,6 +367,32 @@ TEST_F(MainWndFixture, NotificationsGoToTheNotificationsWindow)
     EXPECT_EQ(NotificationWnd()->parentWidget(), m_pForm.get());
 }
 
+// A notification that comes while a modal dialog is open (a task's "Test") stands over that dialog
+// rather than under it, out of sight; once the dialog is gone the next one stands over the main window.
+TEST_F(MainWndFixture, ANotificationShownFromAModalDialogStandsOverIt)
+{
+    StartAndOpen();
+    QDialog dlg(m_pForm.get());
+    dlg.resize(300, 200);
+    QWindow* pDlgWindow = nullptr;
+    QWindow* pOver = nullptr;
+    bool fShown = false;
+    WhenModalShown([&](QWidget* AModal) {
+        pDlgWindow = AModal->windowHandle();
+        g_pApp->ShowNotification(int(TLogMsgType::lmInfo), QStringLiteral("Test"), QStringLiteral("Door 2 left open"));
+        pOver = NotificationWnd()->windowHandle()->transientParent();
+        fShown = NotificationWnd()->isVisible();
+        qobject_cast<QDialog*>(AModal)->accept();
+    });
+    dlg.exec();
+    ASSERT_NE(pDlgWindow, nullptr);
+    EXPECT_EQ(pOver, pDlgWindow);
+    EXPECT_TRUE(fShown);
+    g_pApp->ShowNotification(int(TLogMsgType::lmWarning), QStringLiteral("Task"), QStringLiteral("Door 3 left open"));
+    EXPECT_EQ(NotificationWnd()->windowHandle()->transientParent(), m_pForm->windowHandle());
+    EXPECT_EQ(NotificationWnd()->Msgs().Count(), 2);
+}
+
 TEST_F(MainWndFixture, DoNotAskWithCancelAnswersNoAndIsNeverAskedAgain)
 {
     StartAndOpen();
@@ -379,6 +410,78 @@ TEST_F(MainWndFixture, DoNotAskWithCancelAnswersNoAndIsNeverAskedAgain)
     SetNextDontAsk(false);
     EXPECT_FALSE(m_pForm->close());
     EXPECT_TRUE(m_pForm->isVisible());
+}
+
+// The pages' delete and replace questions (the facilities' delete among them) show the warning icon and
+// answer Enter with Cancel; the exit question keeps OK as its default.
+TEST_F(MainWndFixture, DeleteQuestionsWarnAndEnterCancelsThem)
+{
+    StartAndOpen();
+    struct TCase
+    {
+        TConfirmFlag nFlag;
+        QMessageBox::Icon nIcon;
+        bool fEnter;
+    };
+    for (const TCase c : {TCase{TConfirmFlag::cfDeleteItem, QMessageBox::Warning, false},
+                          TCase{TConfirmFlag::cfReplaceItem, QMessageBox::Warning, false},
+                          TCase{TConfirmFlag::cfAppExit, QMessageBox::Information, true}}) {
+        SCOPED_TRACE(int(c.nFlag));
+        QMessageBox::Icon nShown = QMessageBox::NoIcon;
+        WhenModalShown([&](QWidget* AModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(AModal);
+            ASSERT_NE(pBox, nullptr);
+            nShown = pBox->icon();
+            QTest::keyClick(pBox, Qt::Key_Return);
+        });
+        EXPECT_EQ(m_pForm->Confirm(QStringLiteral("Delete \"North\"?"), c.nFlag, nullptr), c.fEnter);
+        EXPECT_EQ(nShown, c.nIcon);
+    }
+}
+
+// A file dialog whose caller names no folder opens in the documents folder, where the program keeps its
+// files, not in the folder the process was started from; a folder or full name given wins.
+TEST_F(MainWndFixture, FileDialogsWithoutAFolderStartInTheDocumentsFolder)
+{
+    StartAndOpen();
+    const QString sDocs = g_pApp->GetFullDocDirPath(false);
+    ASSERT_TRUE(QFileInfo(sDocs).isDir());
+    ASSERT_NE(QDir::currentPath(), sDocs);
+    TPathDialogRequest r;
+    EXPECT_EQ(PathDialogStartDir(r), sDocs);
+    r.sFileName = QStringLiteral("keys.csv");
+    EXPECT_EQ(PathDialogStartDir(r), sDocs);
+    r.sInitialDir = QStringLiteral("/tmp");
+    EXPECT_EQ(PathDialogStartDir(r), QStringLiteral("/tmp"));
+    r.sInitialDir.clear();
+    r.sFileName = QStringLiteral("/srv/keys.csv");
+    EXPECT_EQ(PathDialogStartDir(r), QString()) << "the file's own folder";
+
+    // The dialog itself, shown: the save dialog of a bare file name.
+    TPathDialogRequest save;
+    save.nKind = TFileDialogKind::dkSave;
+    save.sFileName = QStringLiteral("keys.csv");
+    save.fQtDialog = true;
+    QString sShownDir;
+    WhenModalShown([&](QWidget* AModal) {
+        auto* pDlg = qobject_cast<QFileDialog*>(AModal);
+        ASSERT_NE(pDlg, nullptr);
+        sShownDir = pDlg->directory().absolutePath();
+        pDlg->reject();
+    });
+    EXPECT_FALSE(ExecutePathDialog(m_pForm.get(), save).fAccepted);
+    EXPECT_EQ(sShownDir, QDir(sDocs).absolutePath());
+}
+
+// About names where the running program keeps its data: the database file and the documents folder.
+TEST_F(MainWndFixture, AboutNamesTheDatabaseAndTheDocumentsFolder)
+{
+    StartAndOpen();
+    TfmAboutDlg dlg(m_pForm.get());
+    const QString sShown = dlg.labDataPlaces->text();
+    EXPECT_TRUE(sShown.contains(QStringLiteral("Database: ") + DbFile())) << sShown.toStdString();
+    EXPECT_TRUE(sShown.contains(QStringLiteral("Documents folder: ") + DocDir())) << sShown.toStdString();
+    EXPECT_TRUE(sShown.contains(g_pAppSettings->FileName())) << sShown.toStdString();
 }
 
 TEST_F(MainWndFixture, TheStatusBarFollowsTheWindowsFontUnlessItHasItsOwn)

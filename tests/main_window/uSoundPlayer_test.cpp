@@ -89,6 +89,27 @@ TEST_F(SoundPlayerTest, AFileThatCannotBePlayedEndsWithItsCallbackAndAMissingOne
     EXPECT_FALSE(player.HasPendingFinish()) << "the missing file's callback is not kept";
 }
 
+// Without an audio output device the sound is refused at once with a message that says so, rather than
+// played into nothing and reported as played; the null sink of this suite is a device.
+TEST_F(SoundPlayerTest, WithoutAnAudioDeviceTheSoundIsRefusedWithTheReason)
+{
+    TSoundPlayer player(&m_oSender);
+    EXPECT_TRUE(player.HasOutputDevice()) << "the null sink counts as a device";
+    player.PlaySoundFile(Wav("long.wav", 3000), 1000, Recorder("long"));
+    player.HasOutputDevice = [] { return false; };
+    QString sError;
+    try {
+        player.PlaySoundFile(Wav("chime.wav", 300), 1000, Recorder("chime"));
+    } catch (const Exception& e) {
+        sError = e.Message();
+    }
+    EXPECT_TRUE(sError.contains(QStringLiteral("no audio output device"))) << sError.toStdString();
+    EXPECT_TRUE(sError.contains(QStringLiteral("chime.wav"))) << sError.toStdString();
+    EXPECT_EQ(m_aCalls, (std::vector<std::string>{"long"})) << "the playing sound completed first";
+    EXPECT_FALSE(player.HasPendingFinish());
+    EXPECT_FALSE(player.IsPlaying());
+}
+
 TEST_F(SoundPlayerTest, RemovingACallbackForgetsOnlyThatOne)
 {
     TSoundPlayer player(&m_oSender);

@@ -159,12 +159,28 @@ TEST_F(FacilityRightsTest, FragmentPermissionsNameKnownControllersByTheirIds)
     EXPECT_FALSE(f.m_oARs[1]->Selected());
     EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 
-    // A selected nested right is written on its own, so that a cut keeps it on the clipboard.
+    // Only the top level is tested for the flag: a selected child alone writes an empty array, and
+    // the removal of a cut, which removes what was written, removes nothing.
     f.SetAllArSelectFlag(false);
-    f.NewAccessRight(QStringLiteral("Kid"), QString(), false, f.m_oARs[0], -1)->SetSelected(true);
+    TAccessRight* pKid = f.NewAccessRight(QStringLiteral("Kid"), QString(), false, f.m_oARs[0], -1);
+    pKid->SetSelected(true);
     const TJSONObject kid = f.ExportAccessRightsToJson(true, 0);
-    ASSERT_EQ(kid["accessRights"].size(), 1u);
-    EXPECT_EQ(kid["accessRights"][0]["name"], "Kid");
+    EXPECT_TRUE(kid["accessRights"].is_array());
+    EXPECT_EQ(kid["accessRights"].size(), 0u);
+    const QString sBeforeCut = Canon(f);
+    f.RemoveTopAccessRightsWFlag(0);
+    EXPECT_EQ(Canon(f), sBeforeCut);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
+    // A selected top-level right carries its whole branch, the unselected child too, and goes with it.
+    pKid->SetSelected(false);
+    f.m_oARs[0]->SetSelected(true);
+    const TJSONObject top = f.ExportAccessRightsToJson(true, 0);
+    ASSERT_EQ(top["accessRights"].size(), 1u);
+    EXPECT_EQ(top["accessRights"][0]["accessRights"].back()["name"], "Kid");
+    const int nTop = f.m_oARs.Count();
+    f.RemoveTopAccessRightsWFlag(0);
+    EXPECT_EQ(f.m_oARs.Count(), nTop - 1);
+    EXPECT_EQ(Stored(f), Sorted(Canon(f)));
 }
 
 TEST_F(FacilityRightsTest, FailedImportsChangeNothing)

@@ -36,6 +36,19 @@ TEST(AboutTexts, MailSubjectCarriesMajorAndMinorPercentEncoded)
     EXPECT_EQ(AboutMailUrl(QStringLiteral("a@b.example"), 0), QStringLiteral("mailto:a@b.example?subject=Brelvane%20v0.0"));
 }
 
+// The places are shown in full, one a line; a place the program has not got is left out.
+TEST(AboutTexts, DataPlacesAreNamedInFull)
+{
+    EXPECT_EQ(AboutDataPlacesText(QStringLiteral("/home/op/.local/share/Tamberlyn/Brelvapp/Brelvapp_2.db"),
+                                  QStringLiteral("/home/op/.local/share/Tamberlyn/Brelvapp"),
+                                  QStringLiteral("/home/op/.config/Tamberlyn/Brelvapp/Brelvapp.json"), QString()),
+              QStringLiteral("Database: /home/op/.local/share/Tamberlyn/Brelvapp/Brelvapp_2.db\n"
+                             "Documents folder: /home/op/.local/share/Tamberlyn/Brelvapp\n"
+                             "Settings file: /home/op/.config/Tamberlyn/Brelvapp/Brelvapp.json"));
+    EXPECT_EQ(AboutDataPlacesText(QString(), QString(), QString(), QStringLiteral("/tmp/b.log")),
+              QStringLiteral("Debug log: /tmp/b.log"));
+}
+
 TEST(AboutTexts, ClickedAddressWinsOverTheFixedOne)
 {
     EXPECT_EQ(AboutLinkTarget(QStringLiteral("https://fixed"), QString()), QStringLiteral("https://fixed"));

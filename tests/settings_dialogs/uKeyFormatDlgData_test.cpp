@@ -171,25 +171,46 @@ TEST_F(KeyFormatDlgDataTest, TheTestNumberIsTypedInDecimalAndWrittenWithTheChose
 {
     TKeyFormatDlgData& d = Edit(Find("Dallas"), TKeyNum(uint64_t(0x010203)));
     EXPECT_EQ(d.TestText(), QStringLiteral("66051"));
+    int nFocusTest = 0;
+    d.OnFocusTest = [&nFocusTest] { ++nFocusTest; };
     const struct
     {
         const char* m_sTyped;
-        const char* m_sLong; // the number as Dallas writes it afterwards
+        const char* m_sLong; // the number as Dallas writes it afterwards; null: refused, nothing written
     } cases[] = {
-        {"4294967296", "00 01 00 00 00 00"},  // the fifth byte 1, the others 0
-        {"not a number", "00 01 00 00 00 00"}, // ignored: the number stays
-        {"99999999999999999999", "00 01 00 00 00 00"},
+        {"4294967296", "00 01 00 00 00 00"}, // the fifth byte 1, the others 0
+        // No 64-bit number: refused with the focus on the edit, rather than testing another number
+        // than the edit shows; the test number stays.
+        {"not a number", nullptr},
+        {"99999999999999999999", nullptr},
+        {"", nullptr},
         {"281474976710657", "00 00 00 00 00 01"}, // 2^48 + 1: the six low bytes
         {"255", "00 00 00 00 00 FF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_sTyped);
+        const uint64_t nBefore = d.TestNum().GetAsUInt64();
+        const int nAsked = int(AskedTexts().size());
+        const int nFocused = nFocusTest;
         d.EditTestText(QString::fromUtf8(c.m_sTyped));
-        QString s;
+        QString s = QStringLiteral("as it was");
+        if (c.m_sLong == nullptr) {
+            EXPECT_FALSE(d.FormatTest(false, s));
+            EXPECT_EQ(s, QStringLiteral("as it was"));
+            EXPECT_EQ(d.TestNum().GetAsUInt64(), nBefore);
+            ASSERT_EQ(int(AskedTexts().size()), nAsked + 1);
+            EXPECT_TRUE(AskedTexts().back().contains(QStringLiteral("Original key number")))
+                << AskedTexts().back().toStdString();
+            EXPECT_EQ(nFocusTest, nFocused + 1);
+            EXPECT_FALSE(d.TakeTypedTestNum()) << "still refused until the text is a number";
+            continue;
+        }
         ASSERT_TRUE(d.FormatTest(false, s));
         EXPECT_EQ(s, QString::fromUtf8(c.m_sLong));
         EXPECT_EQ(d.TestNum().GetLength(), 6);
     }
+    ResetNextAnswers();
+    SetShowUnanswered(false);
     QString s;
     ASSERT_TRUE(d.FormatTest(true, s));
     EXPECT_EQ(s, QStringLiteral("00 00 FF")) << "\"Short\": the 3-byte number in the short pattern";

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 
@@ -122,6 +123,27 @@ TEST_F(KeyNumDlgTest, OkReturnsTheNumberWholeOrShortAfterTheShortNumberQuestions
         }
         m_pDlg.reset();
     }
+}
+
+// The dialog opens wide enough to read a number whole: each edit holds the longest number of every
+// format offered, also when a narrow size was remembered.
+TEST_F(KeyNumDlgTest, TheNumberEditsHoldTheLongestNumberOfEveryFormat)
+{
+    g_pAppSettings->m_aWinSize[size_t(TSavePosWin::spwKeyNumDlg)] = QSize(170, 90);
+    TfmKeyNumDlg& dlg = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const TKeyNum widest(uint64_t(0xFFFFFFFFFFFF));
+    const QFontMetrics fm(dlg.edtNum->font());
+    int nChecked = 0;
+    for (int i = 0; i < dlg.cbNumFmt->count(); ++i) {
+        const auto* pFmt = static_cast<const TKeyFormat*>(dlg.cbNumFmt->itemData(i).value<void*>());
+        const QString sText = widest.FormatNumDef(pFmt, QString());
+        SCOPED_TRACE(sText.toStdString());
+        EXPECT_GT(dlg.edtNum->contentsRect().width(), fm.horizontalAdvance(sText));
+        ++nChecked;
+    }
+    EXPECT_GT(nChecked, 2);
+    EXPECT_GT(dlg.width(), 300);
 }
 
 TEST_F(KeyNumDlgTest, AKeypadCodeFirstPartComesBackFlaggedAndTheFlagsStartTheNextNumber)

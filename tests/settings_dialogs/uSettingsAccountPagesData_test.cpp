@@ -66,6 +66,19 @@ TEST_F(AccountPagesData, SenderRecipientsAndPortChecks)
     }
 }
 
+// A refused page says which boxes hold what value: one line each after "Invalid value.".
+TEST_F(AccountPagesData, TheRefusalNamesEachBoxItRefuses)
+{
+    using D = TSNotificationsPgData;
+    EXPECT_EQ(D::InvalidValueText(true, true, false),
+              QStringLiteral("Invalid value.\r\nE-mail \"Port:\" is not a whole number from 1 to 65535."));
+    const QStringList all = D::InvalidValueText(false, false, false).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_TRUE(all[1].contains(QStringLiteral("\"From:\"")));
+    EXPECT_TRUE(all[2].contains(QStringLiteral("\"To:\"")));
+    EXPECT_TRUE(all[3].contains(QStringLiteral("\"Port:\"")));
+}
+
 TEST_F(AccountPagesData, TheSuggestedServerAndTheDefaultPortLabel)
 {
     const struct
@@ -92,6 +105,19 @@ TEST_F(AccountPagesData, TheSuggestedServerAndTheDefaultPortLabel)
     for (const auto& l : labels)
         EXPECT_EQ(TSNotificationsPgData::DefaultPortLabel(QString::fromUtf8(l.m_sLabel), l.m_nMode),
                   QString::fromUtf8(l.m_sResult));
+}
+
+// A first start has the very e-mail account that the page's Reset puts back: Reset has nothing to do.
+TEST_F(AccountPagesData, AFirstStartsAccountIsTheResetOne)
+{
+    TAppSettings fresh(false);
+    fresh.GetParams(Work());
+    TSNotificationsPgData data(m_oDlg);
+    m_oDlg.SetModifiedFlag(false);
+    EXPECT_FALSE(data.ResetToDefault()) << Work().m_sEMailTo.toStdString() << " "
+                                        << Work().m_sEMailSmtpServer.toStdString();
+    EXPECT_FALSE(m_oDlg.Modified());
+    EXPECT_EQ(fresh.m_sEMailSmtpServer, QStringLiteral("smtp.example.com"));
 }
 
 TEST_F(AccountPagesData, SecretsAreClearedAndTheResetValuesComeBack)

@@ -141,34 +141,19 @@ TEST(SGeneralPgRules, ThePortListFollowsTheLiveSearchBits)
     EXPECT_EQ(texts({TReaderType::rCcidReader}), (QStringList{sAuto, QStringLiteral("Virtual PCD 00 00 [ccid]")}));
 }
 
-TEST(SGeneralPgRules, ThePathOfTheDebugLogIsShortenedByTheLongestFolderReference)
+// The caption shows where the log really is, also when the folder is one an environment variable names.
+TEST(SGeneralPgRules, TheDebugLogsCaptionShowsItsRealPath)
 {
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", "/home/op");
-    qputenv("XDG_CONFIG_HOME", "/home/op/.config/");
-    qunsetenv("XDG_DATA_HOME");
-    const struct
-    {
-        const char* m_sPath;
-        const char* m_sShort;
-    } cases[] = {
-        {"/home/op/.config/Tamberlyn/Brelvapp/Brelvapp.log", "$XDG_CONFIG_HOME/Tamberlyn/Brelvapp/Brelvapp.log"},
-        {"/home/op/.local/share/x.log", "$HOME/.local/share/x.log"},
-        {"/home/operator/x.log", ""}, // a name that merely begins like the folder
-        {"/var/log/x.log", ""},
-    };
-    for (const auto& t : cases)
-        EXPECT_EQ(TSGeneralPgData::UnexpandPath(QString::fromLatin1(t.m_sPath)), QString::fromLatin1(t.m_sShort))
-            << t.m_sPath;
-    EXPECT_EQ(TSGeneralPgData::DebugLogCaption(QStringLiteral("Write debug log"), QStringLiteral("/home/op/a.log")),
-              QStringLiteral("Write debug log ($HOME/a.log)"));
+    qputenv("XDG_CONFIG_HOME", "/home/op/.config");
+    const QString sLog = QStringLiteral("/home/op/.config/Tamberlyn/Brelvapp/Brelvapp.log");
+    EXPECT_EQ(TSGeneralPgData::DebugLogCaption(QStringLiteral("Write debug log"), sLog),
+              QStringLiteral("Write debug log (/home/op/.config/Tamberlyn/Brelvapp/Brelvapp.log)"));
     EXPECT_EQ(TSGeneralPgData::DebugLogCaption(QStringLiteral("Write debug log"), QStringLiteral("/tmp/a.log")),
+              QStringLiteral("Write debug log (/tmp/a.log)"));
+    EXPECT_EQ(TSGeneralPgData::DebugLogCaption(QStringLiteral("Write debug log"), QString()),
               QStringLiteral("Write debug log"));
     qputenv("XDG_CONFIG_HOME", oldConfig);
-    qputenv("XDG_DATA_HOME", oldData);
-    qputenv("HOME", oldHome);
 }
 
 TEST_F(PagesData, GeneralPortsChosenAndTypedAndTheResetToDefaults)

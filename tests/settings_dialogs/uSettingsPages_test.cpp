@@ -201,6 +201,14 @@ TEST_F(SettingsPagesWnd, TheDocumentsFolderIsAnnouncedBeforeTheBackupSettingsAre
     auto* page = Page<TfmSDataPg>(P::spData);
     ASSERT_NE(page, nullptr);
     KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_data"));
+    // Where the data is: the empty documents folder shows the base folder it stands for, the others
+    // their folders below it, and the database file in use is named in full.
+    EXPECT_TRUE(page->edtDocDir->text().isEmpty());
+    EXPECT_EQ(page->edtDocDir->placeholderText(), base);
+    EXPECT_TRUE(page->edtPhotoDir->toolTip().endsWith(base + QStringLiteral("/Photo")))
+        << page->edtPhotoDir->toolTip().toStdString();
+    EXPECT_TRUE(page->labDbFile->text().contains(g_pDbDoc->FileName())) << page->labDbFile->text().toStdString();
+    EXPECT_TRUE(page->labDbFile->text().contains(base)) << page->labDbFile->text().toStdString();
 
     // Chosen in the folder dialog: below the base relative, the base empty, another tree in full.
     const struct
@@ -215,6 +223,8 @@ TEST_F(SettingsPagesWnd, TheDocumentsFolderIsAnnouncedBeforeTheBackupSettingsAre
         EXPECT_EQ(m_pDlg->Data().WorkSet().m_sDocDir, c.m_sShown);
     }
     EXPECT_EQ(page->edtPhotoDir->CurrentDir(), base + QStringLiteral("/Docs")) << "the other folders follow";
+    EXPECT_EQ(page->edtDocDir->placeholderText(), base + QStringLiteral("/Docs"));
+    EXPECT_TRUE(page->edtPhotoDir->toolTip().endsWith(base + QStringLiteral("/Docs/Photo")));
     EXPECT_TRUE(page->edtBakStorDuration->isEnabled());
     page->rgBakStorMax->click();
     EXPECT_FALSE(page->edtBakStorDuration->isEnabled());
@@ -589,7 +599,7 @@ TEST_F(SettingsPagesWnd, NotificationsTakeOnlyEditedBoxesSuggestTheServerAndRefu
     EXPECT_EQ(g_pAppSettings->m_sEMailFrom, QStringLiteral("ops@mail.example.net"));
     EXPECT_EQ(g_pAppSettings->m_sEMailSmtpServer, QStringLiteral("smtp.mail.example.net"));
     EXPECT_EQ(g_pAppSettings->m_nEMailSslMode, TEMailSSLMode::emsNone);
-    EXPECT_EQ(g_pAppSettings->m_sEMailTo, QStringLiteral("recipient@example.com")) << "not edited: not taken";
+    EXPECT_EQ(g_pAppSettings->m_sEMailTo, QStringLiteral("recipient@example.org")) << "not edited: not taken";
 
     // The eye shows the password and hides it again; the clear button empties the stored one.
     TEditToolButton* eye = page->edtEMailPassword->Buttons()[0];
@@ -608,7 +618,11 @@ TEST_F(SettingsPagesWnd, NotificationsTakeOnlyEditedBoxesSuggestTheServerAndRefu
     page->cbEMailSmtpPort->setEditText(QStringLiteral("0"));
     SetNextAnswer(TMsgBoxResult::Ok);
     m_pDlg->btnApply->click();
-    EXPECT_EQ(AskedTexts().value(0), QStringLiteral("Invalid value."));
+    // The message names the box, which takes the focus.
+    EXPECT_EQ(AskedTexts().value(0),
+              QStringLiteral("Invalid value.\r\nE-mail \"Port:\" is not a whole number from 1 to 65535."));
+    const QWidget* pFocus = page->window()->focusWidget();
+    EXPECT_TRUE(pFocus == page->cbEMailSmtpPort || pFocus == page->cbEMailSmtpPort->lineEdit());
     EXPECT_EQ(g_pAppSettings->m_sEMailPassword, QStringLiteral("stored-secret")) << "nothing applied";
     page->cbEMailSmtpPort->setEditText(QStringLiteral("2525"));
     m_pDlg->btnApply->click();

@@ -63,7 +63,7 @@ TEST(TTrigDateTimePgData, ADailyTriggerStartedInThePastPreviewsTenDatesFromToday
     EXPECT_EQ(aWeekly.last(), "...");
 }
 
-TEST(TTrigDateTimePgData, APreviewThatRunsOutEndsWithoutTheSeparatorAndAnEmptyOneShowsNothing)
+TEST(TTrigDateTimePgData, APreviewThatRunsOutEndsWithoutTheSeparatorAndAnEmptyOneSaysNone)
 {
     TTTrigDateTimePgData d(At(2026, 6, 1, 10));
     d.m_fRepeat = true;
@@ -76,7 +76,11 @@ TEST(TTrigDateTimePgData, APreviewThatRunsOutEndsWithoutTheSeparatorAndAnEmptyOn
     d.m_nRepeatMode = TDtRepeatMode::dtrmByDays;
     d.m_nByDaysMode = TByDaysMode::bdmDaysOfWeek;
     d.m_nDows = 0;
-    EXPECT_EQ(d.Preview(At(2026, 5, 4)), "Next time: ");
+    EXPECT_EQ(d.Preview(At(2026, 5, 4)), "Next time: none");
+    // The longest period leaves the calendar at once: no run time ahead, and the label says so.
+    d.m_nRepeatMode = TDtRepeatMode::dtrmByYears;
+    d.m_nYearsInterval = 2147483647;
+    EXPECT_EQ(d.Preview(At(2026, 5, 4)), "Next time: none");
 }
 
 TEST(TTrigDateTimePgData, DayModeHintsFollowTheStartDate)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -94,6 +95,30 @@ TEST_F(PathEditTest, FileNamesCompleteFromTheFileSystem)
     edit.SetACOptions({});
     EXPECT_EQ(edit.completer(), nullptr);
     EXPECT_TRUE(edit.isVisible());
+}
+
+// A click outside the list of suggestions closes the list and still reaches what it was aimed at: the
+// button beside the edit is pressed by the one click.
+TEST_F(PathEditTest, AClickBesideTheSuggestionsClosesThemAndStillPressesTheButton)
+{
+    QWidget form;
+    auto* edit = new TFilenameEdit(&form);
+    auto* button = new QPushButton(QStringLiteral("OK"), &form);
+    edit->setGeometry(10, 10, 300, 24);
+    button->setGeometry(10, 200, 80, 28);
+    form.resize(400, 260);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(Completions(*edit, Path(QStringLiteral("al")), 2).size(), 2);
+    QCompleter* c = edit->completer();
+    c->complete();
+    ASSERT_TRUE(WaitFor([&] { return c->popup()->isVisible(); }));
+    int nClicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&nClicked] { ++nClicked; });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, 14));
+    EXPECT_FALSE(c->popup()->isVisible());
+    EXPECT_EQ(nClicked, 1);
+    EXPECT_FALSE(button->isDown());
 }
 
 TEST_F(PathEditTest, RecentlyUsedFilesComeFromTheDesktopList)

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,5 +87,36 @@ TEST_F(AppMsgBoxUiFixture, BoxShowsTextIconAndButtonsOfTheCall)
         EXPECT_EQ(sShown, QStringLiteral("Database \"a.db\" is locked."));
         EXPECT_EQ(nShownIcon, c.nQtIcon);
         EXPECT_EQ(nShownButtons, c.nQtButtons);
+    }
+}
+
+// Enter presses the default button: the safe answer of a question that destroys data, else Qt's choice.
+TEST_F(AppMsgBoxUiFixture, EnterAnswersADestructiveQuestionWithItsSafeButton)
+{
+    struct TCase
+    {
+        TMsgBoxButtons nButtons;
+        QMessageBox::StandardButtons nQtButtons;
+        TMsgBoxResult nEnter;
+    };
+    const TCase aCases[] = {
+        {TMsgBoxButtons::YesNo, QMessageBox::Yes | QMessageBox::No, TMsgBoxResult::Yes},
+        {TMsgBoxButtons::YesNoDefaultNo, QMessageBox::Yes | QMessageBox::No, TMsgBoxResult::No},
+        {TMsgBoxButtons::OkCancelDefaultCancel, QMessageBox::Ok | QMessageBox::Cancel, TMsgBoxResult::Cancel},
+    };
+    for (const TCase& c : aCases) {
+        SCOPED_TRACE(static_cast<int>(c.nButtons));
+        QMessageBox::StandardButtons nShown;
+        WhenModalShown([&](QWidget* AModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(AModal);
+            ASSERT_NE(pBox, nullptr);
+            nShown = pBox->standardButtons();
+            QTest::keyClick(pBox, Qt::Key_Return);
+        });
+        EXPECT_EQ(AppMsgBox(QStringLiteral("Replace the current database?"), TMsgBoxIcon::Warning, c.nButtons),
+                  c.nEnter);
+        EXPECT_EQ(nShown, c.nQtButtons);
+        EXPECT_EQ(EscapeAnswer(c.nButtons),
+                  c.nButtons == TMsgBoxButtons::OkCancelDefaultCancel ? TMsgBoxResult::Cancel : TMsgBoxResult::No);
     }
 }

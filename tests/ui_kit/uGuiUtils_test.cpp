@@ -117,6 +117,34 @@ TEST(GuiUtils, SaveCsvDialogAddsTheExtension)
     ResetNextAnswers();
 }
 
+// Enter answers a confirmation with its default button: OK for an ordinary question, Cancel for one
+// whose OK deletes or overwrites data, which also shows the warning icon.
+TEST(GuiUtils, EnterAnswersADestructiveConfirmationWithCancel)
+{
+    struct TCase
+    {
+        bool fDestructive;
+        QMessageBox::Icon nIcon;
+        bool fResult;
+    };
+    for (const TCase c : {TCase{false, QMessageBox::Information, true}, TCase{true, QMessageBox::Warning, false}}) {
+        SCOPED_TRACE(c.fDestructive);
+        QMessageBox::Icon nShown = QMessageBox::NoIcon;
+        OnNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            nShown = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        bool fDontAsk = false;
+        EXPECT_EQ(ConfirmDlgDontAsk("Delete \"North\"?", &fDontAsk, nullptr, c.fDestructive), c.fResult);
+        EXPECT_EQ(nShown, c.nIcon);
+    }
+    EXPECT_TRUE(IsDestructiveConfirm(TConfirmFlag::cfDeleteItem));
+    EXPECT_TRUE(IsDestructiveConfirm(TConfirmFlag::cfReplaceItem));
+    EXPECT_FALSE(IsDestructiveConfirm(TConfirmFlag::cfAppExit));
+}
+
 TEST(GuiUtils, ConfirmWithDoNotAsk)
 {
     OnNextModal([](QWidget* w) {

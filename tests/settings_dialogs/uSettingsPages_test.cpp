@@ -140,8 +140,10 @@ TEST_F(SettingsPagesWnd, AutorunWithOSWritesTheEntryOnApplyAndUntickingRemovesIt
     OpenDlg();
     auto* page = Page<TfmSGeneralPg>(P::spGeneral);
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->chkDebugLog->text().startsWith(QStringLiteral("Write debug log ($XDG_"))) <<
-        page->chkDebugLog->text().toStdString();
+    // The log's real path, not a reference to an environment variable.
+    EXPECT_EQ(page->chkDebugLog->text(),
+              QStringLiteral("Write debug log (%1)").arg(g_pApp->GetFullDebugLogPath(false)));
+    EXPECT_FALSE(page->chkDebugLog->text().contains(QLatin1Char('$')));
     KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_general"));
 
     page->chkAutorunWithOS->click();

@@ -115,7 +115,9 @@ TEST_F(PathEditTest, AClickBesideTheSuggestionsClosesThemAndStillPressesTheButto
     ASSERT_TRUE(WaitFor([&] { return c->popup()->isVisible(); }));
     int nClicked = 0;
     QObject::connect(button, &QPushButton::clicked, [&nClicked] { ++nClicked; });
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, 14));
+    // Through the window, as the platform delivers a click: the open list takes it first.
+    const QPoint at = button->mapTo(&form, QPoint(40, 14));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(c->popup()->isVisible());
     EXPECT_EQ(nClicked, 1);
     EXPECT_FALSE(button->isDown());

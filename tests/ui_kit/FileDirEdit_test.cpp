@@ -121,6 +121,23 @@ TEST_F(PathEditTest, AClickBesideTheSuggestionsClosesThemAndStillPressesTheButto
     EXPECT_FALSE(c->popup()->isVisible());
     EXPECT_EQ(nClicked, 1);
     EXPECT_FALSE(button->isDown());
+
+    // A click on another window only closes the list: it may be one a modal dialog blocks.
+    QWidget other;
+    auto* otherButton = new QPushButton(QStringLiteral("Elsewhere"), &other);
+    otherButton->setGeometry(10, 10, 100, 28);
+    other.setGeometry(form.geometry().right() + 20, form.geometry().top(), 200, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    int nOther = 0;
+    QObject::connect(otherButton, &QPushButton::clicked, [&nOther] { ++nOther; });
+    edit->setFocus();
+    c->complete();
+    ASSERT_TRUE(WaitFor([&] { return c->popup()->isVisible(); }));
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(40, 24));
+    EXPECT_FALSE(c->popup()->isVisible());
+    EXPECT_EQ(nOther, 0);
+    EXPECT_EQ(nClicked, 1);
 }
 
 TEST_F(PathEditTest, RecentlyUsedFilesComeFromTheDesktopList)

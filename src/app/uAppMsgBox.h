@@ -24,7 +24,7 @@ enum class TMsgBoxButtons : uint8_t
     YesNo,
     YesNoCancel,
     YesNoNoToAllCancel,         // the save question when several documents close
-    YesNoCancelNoToAllYesToAll, // the rewrite question of the key export into the Korvo database
+    YesNoCancelNoToAllYesToAll, // the rewrite question of the key export into the Korvo database; No by default
     // A question whose yes or OK destroys data (restoring over the database, resetting every setting):
     // the safe answer is the default, so that Enter keeps what there is.
     YesNoDefaultNo,

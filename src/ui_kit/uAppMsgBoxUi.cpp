@@ -41,6 +41,7 @@ QMessageBox::StandardButton AppMsgBoxDefault(TMsgBoxButtons AButtons)
 {
     switch (AButtons) {
     case TMsgBoxButtons::YesNoDefaultNo:
+    case TMsgBoxButtons::YesNoCancelNoToAllYesToAll: // whether to write over a key the database holds
         return QMessageBox::No;
     case TMsgBoxButtons::OkCancelDefaultCancel:
         return QMessageBox::Cancel;

@@ -103,6 +103,10 @@ TEST_F(AppMsgBoxUiFixture, EnterAnswersADestructiveQuestionWithItsSafeButton)
         {TMsgBoxButtons::YesNo, QMessageBox::Yes | QMessageBox::No, TMsgBoxResult::Yes},
         {TMsgBoxButtons::YesNoDefaultNo, QMessageBox::Yes | QMessageBox::No, TMsgBoxResult::No},
         {TMsgBoxButtons::OkCancelDefaultCancel, QMessageBox::Ok | QMessageBox::Cancel, TMsgBoxResult::Cancel},
+        // Writing over a key the external database holds.
+        {TMsgBoxButtons::YesNoCancelNoToAllYesToAll,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll | QMessageBox::YesToAll,
+         TMsgBoxResult::No},
     };
     for (const TCase& c : aCases) {
         SCOPED_TRACE(static_cast<int>(c.nButtons));
@@ -117,6 +121,8 @@ TEST_F(AppMsgBoxUiFixture, EnterAnswersADestructiveQuestionWithItsSafeButton)
                   c.nEnter);
         EXPECT_EQ(nShown, c.nQtButtons);
         EXPECT_EQ(EscapeAnswer(c.nButtons),
-                  c.nButtons == TMsgBoxButtons::OkCancelDefaultCancel ? TMsgBoxResult::Cancel : TMsgBoxResult::No);
+                  c.nButtons == TMsgBoxButtons::YesNo || c.nButtons == TMsgBoxButtons::YesNoDefaultNo
+                      ? TMsgBoxResult::No
+                      : TMsgBoxResult::Cancel);
     }
 }

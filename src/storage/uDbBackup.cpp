@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,10 @@ void CopyFileAtomic(const QString& sFrom, const QString& sTo)
         QFile::remove(sPart);
         RaiseFileError(sText, nErr);
     };
+    // Every copy is of a database or its log, which hold the devices' auth keys: owner-only before
+    // the first byte, whatever the umask or a leftover file's permissions.
+    if (::fchmod(dst.handle(), 0600) != 0)
+        Fail(QStringLiteral("Cannot create file \"%1\"").arg(sTo), errno);
     constexpr qint64 ChunkSize = 1 << 20;
     while (!src.atEnd()) {
         const QByteArray a = src.read(ChunkSize);

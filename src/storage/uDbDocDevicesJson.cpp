@@ -8,6 +8,7 @@
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uJson.h"
+#include "foundation/uSafeWrite.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
@@ -18,6 +19,8 @@
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -217,7 +220,17 @@ TJSONObject TDbDoc::ExportDevicesToJson(bool AMarked) const
 
 void TDbDoc::ExportDevicesToJsonFile(const QString& AFilename) const
 {
-    JsonSaveToFile(ExportDevicesToJson(false), AFilename, g_pAppSettings && g_pAppSettings->m_fPrettyJson);
+    // A file that carries an auth key is the owner's alone.
+    const bool fAuthKey = std::any_of(m_oDevs->m_oCvts.begin(), m_oDevs->m_oCvts.end(), [](const auto& pCvt) {
+        return pCvt->m_nAuthKey != -1 || std::any_of(pCvt->m_oPorts.begin(), pCvt->m_oPorts.end(),
+                                                     [](const auto& pPort) { return pPort->m_nAuthKey != -1; });
+    });
+    const bool fPretty = g_pAppSettings && g_pAppSettings->m_fPrettyJson;
+    const TJSONObject oDoc = ExportDevicesToJson(false);
+    if (fAuthKey)
+        WriteFileSafely(AFilename, fPretty ? JsonPrettyPrint(oDoc, 2) : JsonToText(oDoc), true);
+    else
+        JsonSaveToFile(oDoc, AFilename, fPretty);
 }
 
 void TDbDoc::ImportDevicesFromJson(const QString& AFilename)

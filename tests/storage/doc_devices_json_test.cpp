@@ -9,6 +9,8 @@
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr TCvtModel Net = TCvtModel::CvtModelQ814Vosk;
@@ -108,6 +110,36 @@ TEST_F(DocDevicesJsonTest, ARoundTripKeepsTheDeviceTree)
     EXPECT_EQ(pCom2->m_nSpeed, 19200);
     EXPECT_EQ(m_pDoc->GetCtrInfo(MakeCtrId(0x25, 3, 0))->m_pPort, pCom2);
     EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("3"));
+}
+
+// A document that carries an auth key is the owner's only, also when it replaces a file others could
+// read; one without a key is written as any document.
+TEST_F(DocDevicesJsonTest, ADocumentCarryingAnAuthKeyIsTheOwnersOnly)
+{
+    const auto mode = [](const QString& AFile) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(AFile).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t nOldMask = ::umask(022);
+    TCvtInfo* pNet = NetCvt(500, QStringLiteral("net"));
+    TCvtPortInfo* pPort = m_pDoc->Devs().NewPortInfo(TPortType::ptServer, QStringLiteral("10.0.0.5:1000"), 115200,
+                                                     false, false, false, -1, pNet);
+    m_pDoc->ExportDevicesToJsonFile(m_sJson);
+    EXPECT_EQ(mode(m_sJson), 0644);
+    for (const bool fOnPort : {true, false}) {
+        SCOPED_TRACE(fOnPort);
+        if (fOnPort)
+            pPort->SetSpeedAndAuthKey(pPort->m_nSpeed, 0xABCD);
+        else
+            pNet->SetProperties(pNet->m_sName, pNet->m_sDescription, false, false, TCvtFwType::cvtfwUnknown, 0x1234,
+                                pNet->m_nCtrScanMethod, pNet->m_nCtrsScanTypes);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_sJson).constData(), 0644), 0);
+        m_pDoc->ExportDevicesToJsonFile(m_sJson);
+        EXPECT_EQ(mode(m_sJson), 0600);
+        EXPECT_TRUE(ReadFile(m_sJson).contains("\"authKey\""));
+        pPort->SetSpeedAndAuthKey(pPort->m_nSpeed, -1);
+    }
+    ::umask(nOldMask);
 }
 
 TEST_F(DocDevicesJsonTest, DocumentsThatMustNotReplaceTheTreeChangeNothing)

@@ -18,6 +18,7 @@
 #include "model/uDbTypesCtrKeyExchange.h"
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacTreePath.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesKeyBase.h"
 #include "model/uDbTypesTableFiles.h"
@@ -265,23 +266,16 @@ const char* const kHesperanTitles[hcCount] = {
     "\u041a\u0430\u0440\u0442\u0430",
 };
 
-} // namespace
-
-void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Importer, const TKeyProgressProc& ACallback,
-                                  bool AClear)
+// The cells of a Hesperan table's data rows by column, read whole before anything changes; false when
+// the table holds nothing but its title row.
+bool ReadHesperanRows(TBTableImport& AImp, std::vector<std::array<QString, hcCount>>& VRows, bool& VHolders)
 {
-    Q_UNUSED(ACallback);
-    Importer.Load(AFilename);
-    TCardsDumpHold hold(*this, true);
-    TCtrUpdateGuard upd(*this);
-    TKeyMergeMarks marks(*this, AClear);
-
     std::vector<int> aMap;
     std::array<bool, hcCount> aTaken{};
     bool fTitle = false;
     do {
         QString s;
-        Importer.GetAsString(s);
+        AImp.GetAsString(s);
         int nCol = -1;
         for (int t = 0; t < hcCount && nCol < 0; ++t)
             if (!aTaken[size_t(t)] && s == QString::fromUtf8(kHesperanTitles[t]))
@@ -291,37 +285,74 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
             fTitle = fTitle || nCol != hcIgnored;
         }
         aMap.push_back(nCol);
-    } while (Importer.NextColumn(1));
+    } while (AImp.NextColumn(1));
     if (fTitle) {
-        if (!Importer.NextRow())
-            return;
+        if (!AImp.NextRow())
+            return false;
     } else {
-        Importer.m_nCol = 0;
+        AImp.m_nCol = 0;
         aMap.clear();
         for (int t = 0; t < hcCount; ++t)
             aMap.push_back(t);
         aTaken.fill(true);
     }
-    const bool fHolders = aTaken[hcLastName];
-
-    TDb* pDb = OpenedDb();
-    TDbTransactionPtr pTrans = pDb ? pDb->BeginTransaction() : nullptr;
+    VHolders = aTaken[hcLastName];
     do {
-        std::array<QString, hcCount> aCells;
+        std::array<QString, hcCount>& aCells = VRows.emplace_back();
         for (std::size_t i = 0; i < aMap.size(); ++i) {
             QString s;
-            Importer.GetAsString(s);
+            AImp.GetAsString(s);
             if (aMap[i] >= 0)
                 aCells[size_t(aMap[i])] = s;
-            if (!Importer.NextColumn(1))
+            if (!AImp.NextColumn(1))
                 break;
         }
-        uint32_t nFac = 0;
-        int32_t nSeries = 0, nNumber = 0;
-        if (ScanStr(aCells[hcCard], QStringLiteral("[%x](%d,%d)"), {&nFac, &nSeries, &nNumber}) != 3)
+    } while (AImp.NextRow());
+    return true;
+}
+
+bool ReadHesperanCard(const QString& ACell, TKeyNum& VNum)
+{
+    uint32_t nFac = 0;
+    int32_t nSeries = 0, nNumber = 0;
+    if (ScanStr(ACell, QStringLiteral("[%x](%d,%d)"), {&nFac, &nSeries, &nNumber}) != 3)
+        return false;
+    VNum.SetAsEmMarine(uint8_t(nSeries), uint16_t(nNumber), nFac);
+    return true;
+}
+
+bool HasHolderName(const std::array<QString, hcCount>& ACells)
+{
+    return !ACells[hcLastName].isEmpty() || !ACells[hcFirstName].isEmpty() || !ACells[hcSecondName].isEmpty();
+}
+
+} // namespace
+
+void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Importer, const TKeyProgressProc& ACallback,
+                                  bool AClear)
+{
+    Q_UNUSED(ACallback);
+    Importer.Load(AFilename);
+    std::vector<std::array<QString, hcCount>> aRows;
+    bool fHolders = false;
+    if (!ReadHesperanRows(Importer, aRows, fHolders))
+        return;
+    // A department path that the database would not give back whole is refused before any key or
+    // holder is made.
+    TKeyNum rNum;
+    if (fHolders)
+        for (const auto& aCells : aRows)
+            if (HasHolderName(aCells) && ReadHesperanCard(aCells[hcCard], rNum))
+                CheckTreePathDepth(aCells[hcDepartment]);
+
+    TCardsDumpHold hold(*this, true);
+    TCtrUpdateGuard upd(*this);
+    TKeyMergeMarks marks(*this, AClear);
+    TDb* pDb = OpenedDb();
+    TDbTransactionPtr pTrans = pDb ? pDb->BeginTransaction() : nullptr;
+    for (const auto& aCells : aRows) {
+        if (!ReadHesperanCard(aCells[hcCard], rNum))
             continue;
-        TKeyNum rNum;
-        rNum.SetAsEmMarine(uint8_t(nSeries), uint16_t(nNumber), nFac);
         TDKey* pKey = GetKeyByNum(rNum, false, 0);
         if (pKey)
             pKey->m_nFlags &= ~dkmDelete;
@@ -337,7 +368,7 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
         const QString& sFirst = aCells[hcFirstName];
         const QString& sSecond = aCells[hcSecondName];
         TEmployee* pEmp = nullptr;
-        if (!sLast.isEmpty() || !sFirst.isEmpty() || !sSecond.isEmpty()) {
+        if (HasHolderName(aCells)) {
             pEmp = pFacKey->m_pEmployee;
             if (!pEmp || !pEmp->SameName(sFirst, sLast, sSecond)) {
                 const int i = rFac.FindEmployeeByName(sFirst, sLast, sSecond);
@@ -360,7 +391,7 @@ void TCtrInfo::ImportKeysHesperan(const QString& AFilename, TBTableImport& Impor
                             dtBirth != 0 ? dtBirth : pEmp->m_dtBirthDate, pPost, pDep, pEmp->m_pAccessRight,
                             pEmp->m_fArIndividual, pEmp->PhoneNumber(), pEmp->EMail(), pEmp->Photo(),
                             aCells[hcComment].isEmpty() ? pEmp->Description() : aCells[hcComment]);
-    } while (Importer.NextRow());
+    }
     marks.DeleteUnmatched();
     if (pDb)
         pDb->EndTransaction(pTrans, true);

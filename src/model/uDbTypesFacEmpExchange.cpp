@@ -144,6 +144,17 @@ TEmpValues ReadEmpElement(const TFacility& AFac, const TJSONValue& e)
     return v;
 }
 
+// A row read with the columns in the list's order is data when its running number, birth date and key
+// count read as such (or are empty): the title row of a table whose titles are not recognised does not.
+bool ReadsAsEmpRow(const FacTreeExchange::TCellsById& ACells)
+{
+    TDateTime dt = 0;
+    const QString& sBirth = ACells[uint8_t(ECol::feciBirthDate)];
+    return FacTreeExchange::IsCountCell(ACells[uint8_t(ECol::feciIdx)]) &&
+           FacTreeExchange::IsCountCell(ACells[uint8_t(ECol::feciKeys)]) &&
+           (sBirth.trimmed().isEmpty() || TryFacCellDate(sBirth, dt));
+}
+
 } // namespace
 
 // ---- table exchange ----
@@ -153,7 +164,7 @@ bool TFacility::ImportEmployees(const QString& AFilename, TBTableImport& AImport
 {
     std::unique_ptr<TEmpNameIndex> pIndex;
     return ImportFlatTable(
-        *this, AFilename, AImporter, AClear, AProgress, LastEmpCol, FindFacEmpColumnId,
+        *this, AFilename, AImporter, AClear, AProgress, LastEmpCol, FindFacEmpColumnId, ReadsAsEmpRow,
         [&] {
             for (TEmployee* p : m_oEmps)
                 SetStateBit(*p, DeletedBit, true);

@@ -148,6 +148,16 @@ TKeyType ReadElementType(const TJSONValue& e)
     return JsonTryGetInt(e, "type", n) && n >= 1 && n <= 3 ? TKeyType(n) : TKeyType::ktSimple;
 }
 
+// A row read with the columns in the list's order is data when its running number and creation time read
+// as such (or are empty): the title row of a table whose titles are not recognised does not.
+bool ReadsAsKeyRow(const FacTreeExchange::TCellsById& ACells)
+{
+    TDateTime dt = 0;
+    const QString& sCreated = ACells[uint8_t(KCol::fkciCreated)];
+    return FacTreeExchange::IsCountCell(ACells[uint8_t(KCol::fkciIdx)]) &&
+           (sCreated.trimmed().isEmpty() || TryFacCellDateTime(sCreated, dt));
+}
+
 } // namespace
 
 // ---- table exchange ----
@@ -158,6 +168,7 @@ bool TFacility::ImportKeys(const QString& AFilename, const TKeyFormat* AFormat, 
     std::unique_ptr<TEmpNameIndex> pIndex;
     return ImportFlatTable(
         *this, AFilename, AImporter, AClear, AProgress, LastKeyCol, FindFacKeyColumnId,
+        ReadsAsKeyRow,
         [&] {
             for (TFacKey* p : m_oKeys)
                 SetStateBit(*p, DeletedBit, true);

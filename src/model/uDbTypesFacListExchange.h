@@ -30,9 +30,21 @@ template <class T> void SetStateBit(T& AItem, int ABit, bool AValue)
 // One cell of a row: its column id and text.
 using TCell = std::pair<uint8_t, QString>;
 
+// The cells of a row by column id, as the tests of whether a row reads as data take them.
+inline FacTreeExchange::TCellsById CellsById(const std::vector<TCell>& ACells, uint8_t ALastId)
+{
+    FacTreeExchange::TCellsById a(ALastId + 1);
+    for (const auto& [id, s] : ACells)
+        a[id] = s;
+    return a;
+}
+
 // Every row from the current one: the cells of the mapped columns (ids 1 to ALastId) in column order.
-template <class FRow>
-void ForEachTableRow(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint8_t ALastId, FRow&& ARow)
+// With columns taken by position (APositional), a row that does not read as data (AIsData) is left out
+// and counted in VNotData.
+template <class FRow, class FIsData>
+void ForEachTableRow(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint8_t ALastId, bool APositional,
+                     FIsData&& AIsData, int& VNotData, FRow&& ARow)
 {
     std::vector<TCell> cells;
     do {
@@ -47,7 +59,10 @@ void ForEachTableRow(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint
             cells.emplace_back(id, std::move(s));
         }
         AImp.m_nCol = 0;
-        ARow(cells);
+        if (APositional && !AIsData(CellsById(cells, ALastId)))
+            ++VNotData;
+        else
+            ARow(cells);
     } while (AImp.NextRow());
 }
 
@@ -56,23 +71,35 @@ void ForEachTableRow(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint
 // row that names no item; a file of none such is refused) and the
 // flagged rows are deleted (ARemoveRows); after the commit the flagged items leave memory
 // (ARemoveMemory). A failure or a stop puts memory back as it was; the transaction has been rolled back.
-template <class FFind, class FFlagAll, class FApply, class FRows, class FMemory>
+// When no title is recognised, only rows that read as data with the columns in the list's order
+// (AIsData on the cells by id) are rows of the list.
+template <class FFind, class FIsData, class FFlagAll, class FApply, class FRows, class FMemory>
 bool ImportFlatTable(TFacility& AFac, const QString& AFilename, TBTableImport& AImp, bool AClear,
-                     const TProgressProc& AProgress, uint8_t ALastId, FFind&& AFind, FFlagAll&& AFlagAll,
-                     FApply&& AApply, FRows&& ARemoveRows, FMemory&& ARemoveMemory)
+                     const TProgressProc& AProgress, uint8_t ALastId, FFind&& AFind, FIsData&& AIsData,
+                     FFlagAll&& AFlagAll, FApply&& AApply, FRows&& ARemoveRows, FMemory&& ARemoveMemory)
 {
+    using FacTreeExchange::TFirstRow;
     TUpdateGuard<TFacility> upd(AFac);
     AImp.Load(AFilename);
     std::vector<uint8_t> map;
+    QStringList first;
     std::vector<std::vector<TCell>> rows;
-    if (FacTreeExchange::ReadColumnMap(AImp, ALastId, AFind, map))
-        ForEachTableRow(AImp, map, ALastId, [&](const std::vector<TCell>& ACells) { rows.push_back(ACells); });
+    const TFirstRow nFirst = FacTreeExchange::ReadColumnMap(AImp, ALastId, AFind, AIsData, map, first);
+    if (nFirst == TFirstRow::frUnknown)
+        FacTreeExchange::ThrowUnknownColumns(AFilename, first);
+    int nNotData = 0;
+    if (nFirst != TFirstRow::frNone)
+        ForEachTableRow(AImp, map, ALastId, nFirst == TFirstRow::frData, AIsData, nNotData,
+                        [&](const std::vector<TCell>& ACells) { rows.push_back(ACells); });
     // A file without a row that says anything changes nothing (with AClear it would empty the list).
     const auto fnSays = [](const std::vector<TCell>& ACells) {
         return std::any_of(ACells.begin(), ACells.end(), [](const TCell& c) { return !c.second.trimmed().isEmpty(); });
     };
-    if (std::none_of(rows.begin(), rows.end(), fnSays))
+    if (std::none_of(rows.begin(), rows.end(), fnSays)) {
+        if (nNotData > 0)
+            FacTreeExchange::ThrowNoDataRow(AFilename);
         throw Exception(LoadResString("Bad file format."));
+    }
     TFacMemento memo(AFac);
     try {
         AFac.InTransaction([&] {

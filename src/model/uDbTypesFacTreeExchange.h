@@ -12,10 +12,12 @@
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesFacExchange.h"
 #include "model/uDbTypesFacTreeNode.h"
+#include "model/uDbTypesFacTreePath.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbFacRows.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -40,17 +42,33 @@ inline void ReportProgress(const TProgressProc& AProgress, const void* AObject, 
         throw TStopped();
 }
 
-// Step 4 of a table import: the column ids of the first row when it names any column (the reader then
-// stands on the next row), else ids 1 to ALastId for the file's columns (the first row is data).
-// False when there is no row to import.
-template <class FFind>
-bool ReadColumnMap(TBTableImport& AImp, uint8_t ALastId, FFind&& AFind, std::vector<uint8_t>& VMap)
+// How ReadColumnMap took a table's first row.
+enum class TFirstRow : uint8_t
+{
+    frNone,    // no cell, or nothing but a title row: no row to import
+    frTitles,  // it names columns of the list; the reader stands on the next row
+    frData,    // it names none but reads as a row of the list with the columns in the list's order,
+               // which the file's columns are then taken to be; the reader stands on it
+    frUnknown, // it names none and does not read as data in that order either: the titles of columns the
+               // list does not know, so no cell of the file can be placed
+};
+
+// The cells of a row by column id (index 0 unused, ids past the file's columns empty), as the lists'
+// tests of whether a row reads as data take them.
+using TCellsById = QStringList;
+
+// Step 4 of a table import: the column ids of the first row when it names any column, else ids 1 to
+// ALastId for the file's columns when the first row reads as data in that order (AIsData on its cells
+// by id). VFirst receives the first row's cells in file order.
+template <class FFind, class FIsData>
+TFirstRow ReadColumnMap(TBTableImport& AImp, uint8_t ALastId, FFind&& AFind, FIsData&& AIsData,
+                        std::vector<uint8_t>& VMap, QStringList& VFirst)
 {
     VMap.clear();
+    VFirst.clear();
     if (AImp.m_nColCount <= 0)
-        return false;
+        return TFirstRow::frNone;
     bool fTitle = false;
-    AImp.m_nCol = 0;
     for (int c = 0; c < AImp.m_nColCount; ++c) {
         QString s;
         AImp.m_nCol = c;
@@ -58,14 +76,56 @@ bool ReadColumnMap(TBTableImport& AImp, uint8_t ALastId, FFind&& AFind, std::vec
         const uint8_t n = uint8_t(AFind(s));
         fTitle = fTitle || n != 0;
         VMap.push_back(n);
+        VFirst.push_back(s);
     }
     AImp.m_nCol = 0;
     if (fTitle)
-        return AImp.NextRow();
+        return AImp.NextRow() ? TFirstRow::frTitles : TFirstRow::frNone;
     VMap.clear();
-    for (int c = 0; c < AImp.m_nColCount && c < ALastId; ++c)
+    TCellsById cells(ALastId + 1);
+    for (int c = 0; c < AImp.m_nColCount && c < ALastId; ++c) {
         VMap.push_back(uint8_t(c + 1));
-    return true;
+        cells[c + 1] = VFirst[c];
+    }
+    return AIsData(cells) ? TFirstRow::frData : TFirstRow::frUnknown;
+}
+
+// A count column's cell reads as data when it is empty or a whole number that is not negative.
+inline bool IsCountCell(const QString& ACell)
+{
+    const QString s = ACell.trimmed();
+    bool fOk = s.isEmpty();
+    if (!fOk)
+        s.toULongLong(&fOk);
+    if (!fOk)
+        QLocale().toULongLong(s, &fOk);
+    return fOk;
+}
+
+// The refusal of a file whose first row is neither titles of the list nor data in its column order.
+[[noreturn]] inline void ThrowUnknownColumns(const QString& AFilename, const QStringList& AFirst)
+{
+    QStringList a;
+    for (const QString& s : AFirst) {
+        if (a.size() == 8) {
+            a << QStringLiteral("...");
+            break;
+        }
+        a << QStringLiteral("\"%1\"").arg(s.size() > 40 ? s.left(40) + QStringLiteral("...") : s);
+    }
+    throw Exception(QStringLiteral("The file \"%1\" is not read: its first row (%2) names no column of this list, "
+                                   "and it is no row of the list with the columns in the list's order either.")
+                        .arg(AFilename, a.join(QStringLiteral(", "))));
+}
+
+// The refusal of a file whose columns were taken in the list's order when none of its rows reads as a
+// row of the list in that order.
+[[noreturn]] inline void ThrowNoDataRow(const QString& AFilename)
+{
+    throw Exception(QStringLiteral("The file \"%1\" is not read: it has no title row that names a column of "
+                                   "this list, and none of its rows reads as a row of the list with the columns "
+                                   "in the list's order.")
+                        .arg(AFilename));
 }
 
 // The cells of one row by column id (index 0 unused); m_aRead tells which were read.
@@ -78,10 +138,12 @@ struct TTableRow
 };
 
 // Reads every row from the current one: the used cells of the mapped columns left to right; a row
-// whose identifying cell (AIdCol) is empty is skipped. AUsed tells which column ids the list reads.
-template <class FUsed>
+// whose identifying cell (AIdCol) is empty is skipped. AUsed tells which column ids the list reads;
+// with columns taken by position (APositional), a row that does not read as data (AIsData on all its
+// cells by id) is skipped as well, and counted in VNotData.
+template <class FUsed, class FIsData>
 std::vector<TTableRow> ReadRows(TBTableImport& AImp, const std::vector<uint8_t>& AMap, uint8_t ALastId, uint8_t AIdCol,
-                                FUsed&& AUsed)
+                                FUsed&& AUsed, bool APositional, FIsData&& AIsData, int& VNotData)
 {
     std::vector<TTableRow> rows;
     do {
@@ -90,18 +152,22 @@ std::vector<TTableRow> ReadRows(TBTableImport& AImp, const std::vector<uint8_t>&
         r.m_aRead.assign(size_t(ALastId) + 1, false);
         for (size_t c = 0; c < AMap.size(); ++c) {
             const uint8_t id = AMap[c];
-            if (id == 0 || id > ALastId || !AUsed(id))
+            if (id == 0 || id > ALastId || (!APositional && !AUsed(id)))
                 continue;
             AImp.m_nCol = int32_t(c);
             QString s;
             AImp.GetAsString(s);
             r.m_aCells[id] = s;
-            r.m_aRead[id] = true;
+            r.m_aRead[id] = AUsed(id);
             if (id == AIdCol && s.isEmpty())
                 break;
         }
         AImp.m_nCol = 0;
-        if (r.Has(AIdCol) && !r.Cell(AIdCol).isEmpty())
+        if (!r.Has(AIdCol) || r.Cell(AIdCol).isEmpty())
+            continue;
+        if (APositional && !AIsData(r.m_aCells))
+            ++VNotData;
+        else
             rows.push_back(std::move(r));
     } while (AImp.NextRow());
     return rows;
@@ -271,32 +337,6 @@ inline QStringList PathSegments(const QString& APath)
     return APath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-// The levels of a tree path ("A\\B\\C": 3; empty parts are not levels), counted up to one past ALimit.
-inline int TreePathDepth(const QString& APath, int ALimit)
-{
-    int n = 0;
-    bool fInPart = false;
-    for (const QChar ch : APath) {
-        if (ch == u'\\') {
-            fInPart = false;
-        } else if (!fInPart) {
-            fInPart = true;
-            if (++n > ALimit)
-                break;
-        }
-    }
-    return n;
-}
-
-// A path deeper than the database gives back (its loaders stop at TreeDepthLimit levels) is refused
-// before anything changes.
-[[noreturn]] inline void ThrowTooDeep(const QString& APath)
-{
-    const QString sShown = APath.size() > 80 ? APath.left(80) + QStringLiteral("...") : APath;
-    throw Exception(
-        QStringLiteral("The path \"%1\" has more than %2 levels.").arg(sShown).arg(TDbFacRows::TreeDepthLimit));
-}
-
 // The table import of a tree list: the file is read first (nothing changes when it cannot be), then in
 // one transaction every row is applied (AApplyRow(row, log), the path in column 1) and, with AClear,
 // what the file does not name is removed (TRemoval: WriteDb inside, ApplyMemory after the commit). A
@@ -309,15 +349,25 @@ bool ImportTreeTable(TFacility& AFac, const QString& AFilename, TBTableImport& A
     TUpdateGuard<TFacility> upd(AFac);
     AImp.Load(AFilename);
     std::vector<uint8_t> map;
+    QStringList first;
     std::vector<TTableRow> rows;
-    if (ReadColumnMap(AImp, ALastId, AFind, map))
-        rows = ReadRows(AImp, map, ALastId, 1, [&](uint8_t id) { return id != ACountCol; });
+    // Read by position, a row is data when its count column holds a count.
+    const auto fnIsData = [&](const TCellsById& ACells) { return IsCountCell(ACells[ACountCol]); };
+    const TFirstRow nFirst = ReadColumnMap(AImp, ALastId, AFind, fnIsData, map, first);
+    if (nFirst == TFirstRow::frUnknown)
+        ThrowUnknownColumns(AFilename, first);
+    int nNotData = 0;
+    if (nFirst != TFirstRow::frNone)
+        rows = ReadRows(
+            AImp, map, ALastId, 1, [&](uint8_t id) { return id != ACountCol; }, nFirst == TFirstRow::frData, fnIsData,
+            nNotData);
     // A file without a row to apply changes nothing (with AClear it would empty the tree).
+    if (rows.empty() && nNotData > 0)
+        ThrowNoDataRow(AFilename);
     if (rows.empty())
         throw Exception(LoadResString("Bad file format."));
     for (const TTableRow& r : rows)
-        if (TreePathDepth(r.Cell(1), TDbFacRows::TreeDepthLimit) > TDbFacRows::TreeDepthLimit)
-            ThrowTooDeep(r.Cell(1));
+        CheckTreePathDepth(r.Cell(1));
 
     TTreeEditLog<TNode> log(AFac, AMap);
     std::unique_ptr<TRemoval> pRemoval;

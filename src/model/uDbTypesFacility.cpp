@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbTypesFacTreePath.h"
 #include "model/uRecordWriteThrough.h"
 #include "storage/uDb.h"
 #include "storage/uDbDoc.h"
@@ -365,6 +366,8 @@ bool TFacility::FindAccessRightByPath(const QString& APath, TAccessRight*& VRigh
 
 TDepartment* TFacility::GetDepartmentByPath(const QString& APath, bool ACreate)
 {
+    if (ACreate)
+        CheckTreePathDepth(APath);
     TDepartment* pDep = nullptr;
     const TDepList* pLevel = &m_oDeps;
     for (const QString& sSeg : APath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {

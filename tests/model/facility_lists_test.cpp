@@ -408,6 +408,64 @@ TEST_F(FacilityListsTest, AFileWithoutARowToApplyChangesNothingEvenWithClearing)
     EXPECT_EQ(StoredTrees(f), Trees(f));
 }
 
+// A table whose first row names no column of the list is read with the columns in the list's order only
+// when that row reads as data so (a count column holds a count, a running number a number):
+// the title row of a table of unknown columns does not, and the file is refused, naming that row, before
+// the clear option removes anything; no row of it is imported in a guessed order.
+TEST_F(FacilityListsTest, AFileWhoseColumnsAreNotRecognisedReplacesNothing)
+{
+    OpenDb();
+    auto pFac = MakeFac(QStringLiteral("F"));
+    TFacility& f = *pFac;
+    FillTrees(f);
+    for (const char* sName : {"Smith", "Jones", "Brown"})
+        f.NewEmployee(QStringLiteral("John"), QString::fromUtf8(sName), QString(), 0, nullptr, f.m_oDeps[0], nullptr,
+                      false, QString(), QString(), QString(), QString());
+    using FImport = std::function<bool(TFacility&, const QString&, bool)>;
+    const std::vector<std::pair<const char*, FImport>> aKinds{
+        {"areas", [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportAreasFromCsv(AFile, AClear); }},
+        {"departments",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportDepartmentsFromCsv(AFile, AClear); }},
+        {"access rights",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportAccessRightsFromCsv(AFile, AClear); }},
+        {"employees",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportEmployeesFromCsv(AFile, AClear); }},
+        {"facility keys",
+         [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportKeysFromCsv(AFile, nullptr, AClear); }},
+    };
+    for (const auto& [sKind, fnImport] : aKinds) {
+        for (const QByteArray& aText : {QByteArray("Foo;Bar\r\n1;2\r\n"), QByteArray("Foo;Bar\r\n")}) {
+            for (const bool fClear : {true, false}) {
+                SCOPED_TRACE(std::string(sKind) + " [" + aText.toStdString() + "]" + (fClear ? " with clearing" : ""));
+                const QString sBefore = DumpFacility(f);
+                const QString sStored = StoredTrees(f);
+                WriteText(QStringLiteral("unknown.csv"), aText);
+                try {
+                    fnImport(f, File("unknown.csv"), fClear);
+                    ADD_FAILURE() << "imported";
+                } catch (const Exception& e) {
+                    EXPECT_TRUE(e.Message().contains(QStringLiteral("first row (\"Foo\", \"Bar\") names no column")))
+                        << e.Message().toStdString();
+                }
+                EXPECT_EQ(DumpFacility(f), sBefore);
+                EXPECT_EQ(StoredTrees(f), sStored);
+            }
+        }
+    }
+
+    // A table without titles whose rows read as data is still read in the list's order; a later row that
+    // does not read so is not a row of the list.
+    WriteText(QStringLiteral("plain.csv"), "1;Green;Anna\r\nx;Not;Data\r\n2;White;Bob\r\n");
+    ASSERT_TRUE(f.ImportEmployeesFromCsv(File("plain.csv"), true));
+    QStringList names;
+    for (const TEmployee* p : f.m_oEmps)
+        names << p->LastName() + QLatin1Char(' ') + p->FirstName();
+    EXPECT_EQ(names.join(QLatin1Char(',')), QStringLiteral("Green Anna,White Bob"));
+    WriteText(QStringLiteral("plain.csv"), "x;Not;Data\r\n");
+    EXPECT_THROW(f.ImportEmployeesFromCsv(File("plain.csv"), true), Exception);
+    EXPECT_EQ(f.m_oEmps.Count(), 2);
+}
+
 // The database gives back as many levels as its loaders read: a path of one level more is refused
 // before anything changes, by the table import and by a pasted fragment alike; a path of as many levels
 // is stored and loaded again whole. A path of thousands of levels is refused at once.

@@ -9,8 +9,10 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
+#include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTypes.h"
+#include "storage/uDbFacRows.h"
 #include "storage/uDbTaskRows.h"
 #include "support/OfficeTestUtil.h"
 
@@ -175,6 +177,56 @@ TEST_F(DocCtrsTest, ARefusedRemovalChangesNeitherMemoryNorTheDatabase)
     EXPECT_EQ(m_pChild->CtrCount(), 0);
     EXPECT_EQ(Count(QStringLiteral("ctr")), QStringLiteral("0"));
     EXPECT_EQ(Count(QStringLiteral("ctr_ctrgr")), QStringLiteral("0"));
+}
+
+// The Hesperan key table creates its holders' departments by path: a path deeper than the database gives
+// back is refused with the table imports' message before any key, holder or department is made (also a
+// path of thousands of levels, at once); a path of as many levels is stored and loaded again whole.
+TEST_F(DocCtrsTest, AHesperanDepartmentDeeperThanTheDatabaseGivesBackIsRefusedBeforeAnythingIsMade)
+{
+    TCtrInfo* pCtr = NewCtr(1);
+    const auto path = [](int ALevels) {
+        QStringList a;
+        for (int i = 0; i < ALevels; ++i)
+            a << QStringLiteral("L%1").arg(i + 1);
+        return a.join(QLatin1Char('\\'));
+    };
+    const QString sCsv = Path(QStringLiteral("hesperan.csv"));
+    const auto writeTable = [&](const QString& ADep) {
+        WriteFile(sCsv, "\xEF\xBB\xBF" + (QStringLiteral("Отдел;Фамилия;Карта\r\n") + ADep +
+                                            QStringLiteral(";Ivanov;[1](2,3)\r\n"))
+                                               .toUtf8());
+    };
+    const auto keyCount = [&] {
+        const int n = int(pCtr->OpenCardsDump()->m_oKeys.Count());
+        pCtr->CloseCardsDump(false);
+        return n;
+    };
+    for (const int nLevels : {TDbFacRows::TreeDepthLimit + 1, 19850}) {
+        writeTable(path(nLevels));
+        for (const bool fClear : {false, true}) {
+            SCOPED_TRACE(testing::Message() << nLevels << " levels, clear " << fClear);
+            try {
+                pCtr->ImportFromCsvHesperan(sCsv, {}, fClear);
+                ADD_FAILURE() << "imported";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("more than 8 levels"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(keyCount(), 0);
+            EXPECT_EQ(Count(QStringLiteral("dep")), QStringLiteral("0"));
+            EXPECT_EQ(Count(QStringLiteral("emp")), QStringLiteral("0"));
+            EXPECT_EQ(Count(QStringLiteral("card")), QStringLiteral("0"));
+        }
+    }
+    writeTable(path(TDbFacRows::TreeDepthLimit));
+    pCtr->ImportFromCsvHesperan(sCsv, {}, false);
+    EXPECT_EQ(keyCount(), 1);
+    Reopen();
+    TFacility* pFac = m_pDoc->GetDefFacility(false);
+    ASSERT_NE(pFac, nullptr);
+    ASSERT_EQ(pFac->m_oEmps.Count(), 1);
+    ASSERT_NE(pFac->m_oEmps[0]->m_pDepartment, nullptr);
+    EXPECT_EQ(pFac->m_oEmps[0]->m_pDepartment->GetPath(), path(TDbFacRows::TreeDepthLimit));
 }
 
 class DocCtrExportTest : public DocCtrsTest

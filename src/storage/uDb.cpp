@@ -2,6 +2,7 @@
 
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
+#include "storage/uDbIndexes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +114,8 @@ void TDb::Prepare()
         CreateSchema();
     else if (m_nVersion == 1)
         UpgradeSchema();
+    else
+        AddMissingTaskIndexes(*this);
     SetPragmas();
     m_fPrepared = true;
 }

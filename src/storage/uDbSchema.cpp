@@ -1,10 +1,14 @@
 #include "storage/uDb.h"
 
+#include "foundation/uDebugLog.h"
 #include "foundation/uKeyFormat.h"
+#include "storage/uDbAccess.h"
+#include "storage/uDbIndexes.h"
 
 // Schema creation and upgrade.
 
 #include <QStringList>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -283,7 +287,43 @@ const TTableDef TableDefs[] = {
             ")"},
 };
 
+// The indexes beyond the tables' keys: a task's triggers and actions are found by its id, when the
+// tasks are loaded and when a task's rows go with it. Files of the current version written before
+// they existed get them when they are prepared; readers of the version do not depend on them.
+const char* const IndexDefs[] = {
+    "CREATE INDEX IF NOT EXISTS trig_task_id ON trig(task_id)",
+    "CREATE INDEX IF NOT EXISTS act_task_id ON act(task_id)",
+};
+
 } // namespace
+
+void AddTaskIndexes(TDb& ADb)
+{
+    for (const char* sCreate : IndexDefs)
+        TDbPlumbing::Exec(ADb, QString::fromLatin1(sCreate));
+}
+
+void AddMissingTaskIndexes(TDb& ADb)
+{
+    TDbQuery& q = TDbPlumbing::Open(ADb, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'index' "
+                                                         "AND name IN ('trig_task_id', 'act_task_id')"));
+    const bool fAll = !q.Eof() && q.AsInt64(0) == int64_t(std::size(IndexDefs));
+    q.Close();
+    if (fAll)
+        return;
+    // Without them the file is read as well, only slower: a file that cannot take them (a full disk)
+    // is still opened.
+    try {
+        TDbTransactionPtr pTrans = ADb.BeginTransaction();
+        AddTaskIndexes(ADb);
+        ADb.EndTransaction(pTrans, true);
+    } catch (const std::exception& e) {
+        if (DebugLog().IsLoggable(TLogLevel::llWarning, TLogComponent::lcUndef))
+            DebugLog().AddMsg(
+                TLogMsgType::lmWarning, QStringLiteral("Db"),
+                QStringLiteral("Indexes not added to %1: %2").arg(ADb.GetFileName(), QString::fromUtf8(e.what())));
+    }
+}
 
 void TDb::CreateTable(const QString& sTag)
 {
@@ -303,6 +343,7 @@ void TDb::CreateSchema()
     try {
         for (const TTableDef& t : TableDefs)
             ExecSql(QString::fromLatin1(t.sCreate));
+        AddTaskIndexes(*this);
         AddDefaultKeyFormats();
         WriteVersion(DbSchemaVersion);
         EndTransaction(pTrans, true);
@@ -449,6 +490,7 @@ void TDb::UpgradeSchema()
                         .arg(sTag, aNew.join(QStringLiteral(", ")), aOld.join(QStringLiteral(", ")), sTemp));
             ExecSql(QStringLiteral("DROP TABLE %1;").arg(sTemp));
         }
+        AddTaskIndexes(*this);
         AddDefaultKeyFormats();
         WriteVersion(DbSchemaVersion);
         EndTransaction(pTrans, true);

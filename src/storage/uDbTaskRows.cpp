@@ -7,6 +7,8 @@
 #include "storage/uDb.h"
 #include "storage/uDbAccess.h"
 
+#include <QHash>
+
 namespace TDbTaskRows {
 namespace {
 
@@ -21,35 +23,40 @@ struct TCloseQuery
     ~TCloseQuery() { q.Close(); }
 };
 
-void LoadTriggers(TDbQuery& q, TTask& ATask, const TCtrGroupIdMap& AGroups, const TCtrIdMap& ACtrs)
+// Each task's triggers, in one pass over the table: its rows come in list order.
+void LoadTriggers(TDb& ADb, const QHash<int64_t, TTask*>& ATasks, const TCtrGroupIdMap& AGroups, const TCtrIdMap& ACtrs)
 {
-    q.OpenWith( QStringLiteral("SELECT trig_id, trig_type, params FROM trig WHERE task_id=:p0 ORDER BY list_order"),
-           {ATask.m_nDbRecId});
+    TDbQuery& q = TDbPlumbing::Open(
+        ADb, QStringLiteral("SELECT trig_id, trig_type, params, task_id FROM trig ORDER BY task_id, list_order"));
     TCloseQuery close{q};
     for (; !q.Eof(); q.Next()) {
+        TTask* pTask = ATasks.value(q.AsInt64(3));
         const int64_t nType = q.AsInt64(1);
-        if (nType < int64_t(TTaskTriggerType::tttCtrEvent) || nType > int64_t(TTaskTriggerType::tttAppStartedAndReady))
+        if (!pTask || nType < int64_t(TTaskTriggerType::tttCtrEvent) ||
+            nType > int64_t(TTaskTriggerType::tttAppStartedAndReady))
             continue;
         std::unique_ptr<TTaskTrigger> pTrig = NewTaskTrigger(static_cast<TTaskTriggerType>(nType));
         pTrig->m_nDbRecId = q.AsInt64(0);
         ReadTaskTriggerParams(*pTrig, q.AsString(2), AGroups, ACtrs);
-        ATask.m_oTriggers.Insert(-1, std::move(pTrig));
+        pTask->m_oTriggers.Insert(-1, std::move(pTrig));
     }
 }
 
-void LoadActions(TDbQuery& q, TTask& ATask)
+// Each task's actions, in one pass over the table.
+void LoadActions(TDb& ADb, const QHash<int64_t, TTask*>& ATasks)
 {
-    q.OpenWith( QStringLiteral("SELECT act_id, act_type, params FROM act WHERE task_id=:p0 ORDER BY list_order"),
-           {ATask.m_nDbRecId});
+    TDbQuery& q = TDbPlumbing::Open(
+        ADb, QStringLiteral("SELECT act_id, act_type, params, task_id FROM act ORDER BY task_id, list_order"));
     TCloseQuery close{q};
     for (; !q.Eof(); q.Next()) {
+        TTask* pTask = ATasks.value(q.AsInt64(3));
         const int64_t nType = q.AsInt64(1);
-        if (nType < int64_t(TTaskActionType::tatRunProg) || nType > int64_t(TTaskActionType::tatDelay))
+        if (!pTask || nType < int64_t(TTaskActionType::tatRunProg) || nType > int64_t(TTaskActionType::tatDelay))
             continue;
         std::unique_ptr<TTaskAction> pAct = NewTaskAction(static_cast<TTaskActionType>(nType));
         pAct->m_nDbRecId = q.AsInt64(0);
         ReadTaskActionParams(*pAct, q.AsString(2));
-        ATask.m_oActions.Insert(-1, std::move(pAct));
+        pTask->m_oActions.Insert(-1, std::move(pAct));
     }
 }
 
@@ -60,25 +67,28 @@ void LoadActions(TDbQuery& q, TTask& ATask)
 void GetTasks(TDb& ADb, TTaskList& VList, const TCtrGroupIdMap& AGroups, const TCtrIdMap& ACtrs)
 {
     VList.Clear();
-    std::unique_ptr<TDbQuery> pItems = TDbPlumbing::Query(ADb);
-    TDbQuery& q = TDbPlumbing::Open(ADb, QStringLiteral("SELECT task_id, enable, title, description, swa, run_once, "
-                                                        "last_time, last_status, error_text FROM task"));
-    TCloseQuery close{q};
-    for (; !q.Eof(); q.Next()) {
-        auto pTask = std::make_unique<TTask>();
-        pTask->m_nDbRecId = q.AsInt64(0);
-        pTask->SetEnabled(q.AsBoolean(1));
-        pTask->m_sName = q.AsString(2);
-        pTask->m_sDescription = q.AsString(3);
-        pTask->SetStartWhenAvailable(q.AsBoolean(4));
-        pTask->SetRunOnce(q.AsBoolean(5));
-        pTask->m_dtLastTime = TDb::GetFieldDateTime(q, 6);
-        pTask->m_hrResCode = static_cast<HRESULT>(q.AsInt64(7));
-        pTask->m_sErrorText = q.AsString(8);
-        LoadTriggers(*pItems, *pTask, AGroups, ACtrs);
-        LoadActions(*pItems, *pTask);
-        VList.Insert(-1, std::move(pTask));
+    QHash<int64_t, TTask*> oById;
+    {
+        TDbQuery& q = TDbPlumbing::Open(ADb, QStringLiteral("SELECT task_id, enable, title, description, swa, "
+                                                            "run_once, last_time, last_status, error_text FROM task"));
+        TCloseQuery close{q};
+        for (; !q.Eof(); q.Next()) {
+            auto pTask = std::make_unique<TTask>();
+            pTask->m_nDbRecId = q.AsInt64(0);
+            pTask->SetEnabled(q.AsBoolean(1));
+            pTask->m_sName = q.AsString(2);
+            pTask->m_sDescription = q.AsString(3);
+            pTask->SetStartWhenAvailable(q.AsBoolean(4));
+            pTask->SetRunOnce(q.AsBoolean(5));
+            pTask->m_dtLastTime = TDb::GetFieldDateTime(q, 6);
+            pTask->m_hrResCode = static_cast<HRESULT>(q.AsInt64(7));
+            pTask->m_sErrorText = q.AsString(8);
+            oById.insert(pTask->m_nDbRecId, pTask.get());
+            VList.Insert(-1, std::move(pTask));
+        }
     }
+    LoadTriggers(ADb, oById, AGroups, ACtrs);
+    LoadActions(ADb, oById);
 }
 
 void AddTask(TDb& ADb, TTask& ATask)

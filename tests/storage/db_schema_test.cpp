@@ -30,7 +30,8 @@ TEST_F(DbSchemaTest, AMissingFileIsCreatedWithTheWholeSchema)
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA encoding")), QStringLiteral("UTF-8"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    // The tables in their creation order, and nothing else: no index, view or trigger.
+    // The tables in their creation order, the indexes by which a task's triggers and actions are found,
+    // and nothing else: no view or trigger.
     EXPECT_EQ(
         Sqlite(sFile,
                QStringLiteral(
@@ -38,9 +39,9 @@ TEST_F(DbSchemaTest, AMissingFileIsCreatedWithTheWholeSchema)
                    "(SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid)")),
         QStringLiteral("keyfmt rd fac area cvt port ctr io tz dep post emp card ar ar_ctr cvtgr cvt_cvtgr "
                        "ctrgr ctr_ctrgr task trig act"));
-    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type <> 'table' "
-                                           "AND name NOT LIKE 'sqlite_stat%'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(type || ' ' || name || ' ' || tbl_name, ', ') FROM "
+                                           "sqlite_schema WHERE type <> 'table' AND name NOT LIKE 'sqlite_%'")),
+              QStringLiteral("index trig_task_id trig, index act_task_id act"));
     EXPECT_EQ(Sqlite(sFile, ColumnsQuery), ReadTestData(QStringLiteral("schema_v2_columns.txt")));
     EXPECT_EQ(Sqlite(sFile, ForeignKeysQuery), ReadTestData(QStringLiteral("schema_v2_fkeys.txt")));
     // The engine reports declared types in upper case; the one type written otherwise stays so in the text.
@@ -82,6 +83,34 @@ TEST_F(DbSchemaTest, ACurrentFileOnlyGetsThePragmas)
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_schema "
                                            "WHERE name NOT LIKE 'sqlite_stat%'")),
               sSchema);
+}
+
+// A file of the current version written before the task indexes existed gets them when it is prepared,
+// in one transaction, its rows kept; the loader finds a task's rows through them.
+TEST_F(DbSchemaTest, ACurrentFileWithoutTheTaskIndexesGetsThem)
+{
+    const QString sFile = MakeCurrentDb();
+    Sqlite(sFile, QStringLiteral("DROP INDEX trig_task_id; DROP INDEX act_task_id; "
+                                 "INSERT INTO task (task_id, title, description, error_text) VALUES (7, 't', '', ''); "
+                                 "INSERT INTO trig (trig_type, list_order, params, task_id) VALUES (4, 0, '{}', 7); "
+                                 "INSERT INTO act (act_type, list_order, params, task_id) VALUES (9, 0, '{}', 7)"));
+    ASSERT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'index' "
+                                           "AND name NOT LIKE 'sqlite_%'")),
+              QStringLiteral("0"));
+    TDb db;
+    db.SetFileName(sFile);
+    db.Open();
+    db.Prepare();
+    db.Close();
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(name || ' ' || tbl_name, ', ') FROM sqlite_schema "
+                                           "WHERE type = 'index' AND name NOT LIKE 'sqlite_%'")),
+              QStringLiteral("trig_task_id trig, act_task_id act"));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT (SELECT count(*) FROM trig WHERE task_id = 7) || ',' || "
+                                           "(SELECT count(*) FROM act WHERE task_id = 7)")),
+              QStringLiteral("1,1"));
+    EXPECT_TRUE(Sqlite(sFile, QStringLiteral("EXPLAIN QUERY PLAN SELECT trig_id FROM trig WHERE task_id = 7"))
+                    .contains(QStringLiteral("trig_task_id")));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 TEST_F(DbSchemaTest, NewerVersionsAreRefusedAndTheFileIsLeftUntouched)

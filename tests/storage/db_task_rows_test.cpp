@@ -293,6 +293,44 @@ TEST_F(DbTaskRows, TheLoaderTakesItemsInListOrderAndSkipsUnknownKinds)
     EXPECT_EQ(dynamic_cast<TDelayTaskAction*>(t.m_oActions[1])->m_nMilliseconds, 5u);
 }
 
+// The loader reads each table in one pass: rows of several tasks, stored in any order, each go to their
+// own task in list order.
+TEST_F(DbTaskRows, EachTaskTakesItsOwnItemsWhereverTheTableHoldsThem)
+{
+    Exec(QStringLiteral("INSERT INTO task(task_id, title, description, error_text) VALUES "
+                        "(9, 'Nine', '', ''), (4, 'Four', '', '')"));
+    Exec(QStringLiteral("INSERT INTO trig(trig_type, list_order, params, task_id) VALUES "
+                        "(4, 1, '{\"begTime\":420}', 4), (4, 0, '{\"begTime\":540}', 9), "
+                        "(4, 0, '{\"begTime\":360}', 4), (4, 1, '{\"begTime\":600}', 9)"));
+    Exec(QStringLiteral("INSERT INTO act(act_type, list_order, params, task_id) VALUES "
+                        "(9, 1, '{\"delay\":92}', 9), (9, 0, '{\"delay\":41}', 4), (9, 0, '{\"delay\":91}', 9)"));
+    Reload();
+    ASSERT_EQ(m_oLoaded.Count(), 2);
+    // The minutes after 1970-01-01 00:00 at which each trigger begins.
+    const auto begins = [](const TTask& t) {
+        QStringList a;
+        for (int i = 0; i < t.m_oTriggers.Count(); ++i)
+            a << QString::number(
+                qRound((dynamic_cast<TDateTimeTaskTrigger*>(t.m_oTriggers[i])->m_dtDateTime - At(1970, 1, 1, 0, 0)) *
+                       24 * 60));
+        return a.join(QLatin1Char(','));
+    };
+    const auto delays = [](const TTask& t) {
+        QStringList a;
+        for (int i = 0; i < t.m_oActions.Count(); ++i)
+            a << QString::number(dynamic_cast<TDelayTaskAction*>(t.m_oActions[i])->m_nMilliseconds);
+        return a.join(QLatin1Char(','));
+    };
+    const TTask& four = *m_oLoaded[0];
+    const TTask& nine = *m_oLoaded[1];
+    ASSERT_EQ(four.m_sName, QStringLiteral("Four"));
+    EXPECT_EQ(begins(four), QStringLiteral("6,7"));
+    EXPECT_EQ(delays(four), QStringLiteral("41"));
+    ASSERT_EQ(nine.m_sName, QStringLiteral("Nine"));
+    EXPECT_EQ(begins(nine), QStringLiteral("9,10"));
+    EXPECT_EQ(delays(nine), QStringLiteral("91,92"));
+}
+
 TEST_F(DbTaskRows, TaskStatementsAndRemoval)
 {
     TTask* pTask = AddTask(QStringLiteral("A"), {}, {});

@@ -42,8 +42,12 @@ TEST_F(DbUpgradeTest, AVersion1FileBecomesTheCurrentSchemaWithItsRowsAndIds)
     // The same schema as a new file: every column, default and reference, and no temporary table left.
     EXPECT_EQ(Sqlite(sFile, ColumnsQuery), ReadTestData(QStringLiteral("schema_v2_columns.txt")));
     EXPECT_EQ(Sqlite(sFile, ForeignKeysQuery), ReadTestData(QStringLiteral("schema_v2_fkeys.txt")));
-    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite_stat%'")),
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
+                                           "AND name NOT LIKE 'sqlite_stat%'")),
               QStringLiteral("22"));
+    EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE type = 'index' "
+                                           "AND name NOT LIKE 'sqlite_%'")),
+              QStringLiteral("trig_task_id act_task_id"));
     EXPECT_EQ(Sqlite(sFile, QStringLiteral("SELECT count(*) FROM keyfmt")), QStringLiteral("6"));
 
     // Rebuilt tables: same ids and values; old "connect" flags became restore_connect; new columns

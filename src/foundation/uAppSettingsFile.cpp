@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtGlobal>
 
 #include <utility>
@@ -131,6 +132,27 @@ bool StoreSecrets(const TAppSettingsFields& s, const QString& AFileName)
     return true;
 }
 
+// Says once in a run (for each settings file) that the secrets are kept in the file, which ones, and where.
+void NoticeSecretsInFile(const TAppSettingsFields& s, const QString& AFileName)
+{
+    static QSet<QString> s_oSaid;
+    QStringList aKept;
+    if (!s.m_sEMailPassword.isEmpty())
+        aKept << QStringLiteral("the e-mail password");
+    if (!s.m_sTgToken.isEmpty())
+        aKept << QStringLiteral("the bot token");
+    // The engine's well-known default is no secret of the operator's.
+    if (!s.m_sKorvoDbPassword.isEmpty() && s.m_sKorvoDbPassword != QLatin1String(KorvoDbDefaultPassword))
+        aKept << QStringLiteral("the Korvo database password");
+    const QString sFile = AbsoluteName(AFileName);
+    if (aKept.isEmpty() || s_oSaid.contains(sFile))
+        return;
+    s_oSaid.insert(sFile);
+    LogWarning(QStringLiteral("The desktop's keychain could not take the secrets (%1); they are kept in the settings "
+                              "file \"%2\", which only you can read.")
+                   .arg(aKept.join(QStringLiteral(", ")), sFile));
+}
+
 void LoadSecrets(TAppSettings& s, const QString& AFileName, const TSettingsSecretsIn& AFound)
 {
     ISecretStore& store = SecretStore();
@@ -241,6 +263,8 @@ void SaveAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
         KeepUnreadableFile(sFile);
         secrets.m_fInFile = !StoreSecrets(ASettings, sFile);
         secrets.m_fSkipEmpty = true;
+        if (secrets.m_fInFile)
+            NoticeSecretsInFile(ASettings, sFile);
     }
     if (secrets.m_fInFile)
         secrets.m_sKey = NewSecretKey();

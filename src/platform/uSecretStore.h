@@ -43,10 +43,17 @@ public:
 // call finds no working store, the store reports itself unavailable for the rest of its life, so
 // later calls do not wait again. Needs a QCoreApplication; without one it is unavailable. Built
 // without QtKeychain, it is never available.
+//
+// A store that is there answers at once when it is ready, but its first answer may take long: the
+// session bus starts the keyring daemon on the first call, and a locked keyring asks the operator for
+// its password before it answers. The time-out therefore only ends the wait for a store that never
+// answers; one of a few seconds gave up on working stores, whose secrets then went to the settings file.
 class TKeychainSecretStore : public ISecretStore
 {
 public:
-    explicit TKeychainSecretStore(const QString& AService, int ATimeoutMs = 5000);
+    static constexpr int DefaultTimeoutMs = 120000;
+
+    explicit TKeychainSecretStore(const QString& AService, int ATimeoutMs = DefaultTimeoutMs);
     // False when the program was built without QtKeychain.
     static bool IsBuiltIn();
     bool IsAvailable() override;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -332,6 +333,35 @@ TEST_F(AppSettingsFile, WithoutASecretStoreSecretsAreScrambledInTheFile)
     LoadAppSettings(back);
     EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("mail-secret"));
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("bot-secret"));
+}
+
+// When the store cannot take the secrets, the operator is told once which ones the settings file keeps
+// and where; the engine's default password is no secret of theirs, and a store that takes them says
+// nothing.
+TEST_F(AppSettingsFile, SecretsKeptInTheFileAreToldOnce)
+{
+    TakeAppSettingsNotices();
+    TAppSettings s(false);
+    s.SetFileName(Path(QStringLiteral("Brelvapp.json")));
+    s.m_sEMailPassword = QStringLiteral("mail-secret");
+    SaveAppSettings(s);
+    EXPECT_TRUE(TakeAppSettingsNotices().isEmpty());
+
+    m_oStore.m_fAvailable = false;
+    TAppSettings defaults(false);
+    defaults.SetFileName(Path(QStringLiteral("Defaults.json")));
+    SaveAppSettings(defaults);
+    EXPECT_TRUE(TakeAppSettingsNotices().isEmpty());
+
+    s.m_sTgToken = QStringLiteral("bot-secret");
+    SaveAppSettings(s);
+    const QStringList aNotices = TakeAppSettingsNotices();
+    ASSERT_EQ(aNotices.size(), 1);
+    EXPECT_TRUE(aNotices[0].contains(QStringLiteral("the e-mail password, the bot token"))) << aNotices[0].toStdString();
+    EXPECT_FALSE(aNotices[0].contains(QStringLiteral("Korvo")));
+    EXPECT_TRUE(aNotices[0].contains(QFileInfo(s.FileName()).absoluteFilePath())) << aNotices[0].toStdString();
+    SaveAppSettings(s);
+    EXPECT_TRUE(TakeAppSettingsNotices().isEmpty());
 }
 
 TEST_F(AppSettingsFile, ARunWithoutTheSecretStoreDoesNotLoseTheSecretsItKeeps)

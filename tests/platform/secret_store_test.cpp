@@ -1,18 +1,22 @@
 // The desktop's secret store through QtKeychain: without a session bus it reports itself unavailable
 // (and the settings keep their secrets in the file); with a real Secret Service (gnome-keyring on a
 // private session bus started by the test) secrets are written, read and removed, and the settings
-// file leaves them there.
+// file leaves them there, also when the keyring answers late.
 
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsFile.h"
 #include "platform/uSecretStore.h"
 #include "support/PrivateKeyring.h"
+#include "support/WaitBudget.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +86,7 @@ TEST(KeychainSecretStore, RealSecretServiceOnAPrivateSessionBus)
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << out.toStdString();
 }
 
 // The child's tests, registered only in the child (see main), so that a run outside the private
@@ -126,6 +130,53 @@ void SettingsFileLeavesTheSecretsInTheStore()
     EXPECT_EQ(back.m_sTgToken, QStringLiteral("12345:bot"));
 }
 
+// The process that owns the Secret Service's name on this (private) session bus.
+qint64 SecretServicePid()
+{
+    QProcess p;
+    p.start(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+             QStringLiteral("string:org.freedesktop.secrets")});
+    if (!p.waitForFinished(kWaitBudgetMs) || p.exitCode() != 0)
+        return -1;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const qsizetype i = out.indexOf(QLatin1String("uint32"));
+    return i < 0 ? -1 : out.mid(i + 6).trimmed().toLongLong();
+}
+
+// A keyring that answers late, as one that the session bus is starting or that asks for its password
+// first: the store waits for it, and the settings leave the secrets there, not in the file.
+void ASlowKeyringStillTakesTheSecrets()
+{
+    SetSecretStore(nullptr); // the program's own store
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TAppSettings s(false);
+    s.SetFileName(dir.filePath(QStringLiteral("Brelvapp.json")));
+    LoadAppSettings(s); // the store answers once: the daemon is up
+    const qint64 nPid = SecretServicePid();
+    ASSERT_GT(nPid, 0);
+    s.m_sEMailPassword = QStringLiteral("slow-mail-pw");
+    s.m_sTgToken = QStringLiteral("777:slow");
+    // Held for longer than the few seconds the store once waited; let go from inside its wait.
+    ASSERT_EQ(::kill(pid_t(nPid), SIGSTOP), 0);
+    QTimer::singleShot(7000, [nPid] { ::kill(pid_t(nPid), SIGCONT); });
+    SaveAppSettings(s);
+    ::kill(pid_t(nPid), SIGCONT);
+    QFile f(s.FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("\"password\"")) << text.constData();
+    EXPECT_FALSE(text.contains("\"token\"")) << text.constData();
+    EXPECT_TRUE(TakeAppSettingsNotices().isEmpty());
+    TAppSettings back(false);
+    back.SetFileName(s.FileName());
+    LoadAppSettings(back);
+    EXPECT_EQ(back.m_sEMailPassword, QStringLiteral("slow-mail-pw"));
+    EXPECT_EQ(back.m_sTgToken, QStringLiteral("777:slow"));
+}
+
 template <void (*Body)()>
 class TChildTest : public ::testing::Test
 {
@@ -148,6 +199,7 @@ int main(int argc, char** argv)
     if (IsChild()) {
         RegisterChildTest<&WriteReadRemove>("WriteReadRemove");
         RegisterChildTest<&SettingsFileLeavesTheSecretsInTheStore>("SettingsFileLeavesTheSecretsInTheStore");
+        RegisterChildTest<&ASlowKeyringStillTakesTheSecrets>("ASlowKeyringStillTakesTheSecrets");
     }
     return RUN_ALL_TESTS();
 }

@@ -660,9 +660,8 @@ TEST_F(SettingsPagesWnd, APasswordAppliedIsInTheKeyringNotInTheSettingsFileNorTh
         return;
     }
 
-    // The program's keyring store, but waiting for the daemon as long as the tests wait for any other
-    // process: started just before, it missed the store's 5 s on a loaded machine, and the password
-    // went to the settings file instead. Static: the settings are saved again when the window closes.
+    // The program's keyring store, waiting for the daemon as long as the tests wait for any other
+    // process. Static: the settings are saved again when the window closes.
     static TKeychainSecretStore s_oKeyring(QStringLiteral("Brelvapp"), kWaitBudgetMs);
     SetSecretStore(&s_oKeyring);
     StartAndOpen();

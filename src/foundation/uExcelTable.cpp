@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <xlsxwriter.h>
@@ -82,20 +83,25 @@ bool ParseCellRef(QStringView ARef, int32_t& ARow, int32_t& ACol)
     return true;
 }
 
-// The text of an element holding <t> parts (a shared string or an inline string), phonetic runs left out.
+// The text of an element holding <t> parts (a shared string or an inline string), phonetic runs left out;
+// a text longer than a cell may hold raises before it grows further.
 QString ReadStringItem(QXmlStreamReader& x)
 {
     QString s;
-    const QStringView sEnd = x.name();
-    const QString sEndName = sEnd.toString();
+    const QString sEndName = x.name().toString();
     int nSkip = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
             if (x.name() == u"rPh")
                 ++nSkip;
-            else if (x.name() == u"t" && nSkip == 0)
-                s += x.readElementText();
+            else if (x.name() == u"t" && nSkip == 0) {
+                const QString t = x.readElementText();
+                // An escape is seven characters for one: the text it gives is at least a seventh as long,
+                // and is checked whole when it becomes a cell.
+                TSheetGridBuilder::CheckCellText((s.size() + t.size()) / 7);
+                s += t;
+            }
         } else if (x.isEndElement()) {
             if (x.name() == u"rPh")
                 --nSkip;
@@ -106,16 +112,41 @@ QString ReadStringItem(QXmlStreamReader& x)
     return UnescapeExcelText(s);
 }
 
-QStringList ReadSharedStrings(const QByteArray& a)
+// Raises the reason a member's parse stopped: the data cut short by the device, or the parser's error.
+void CheckParsed(const QXmlStreamReader& x, const TZipEntryDevice& ADev, const QString& AFileName,
+                 const QString& AEntry)
 {
-    QStringList list;
-    QXmlStreamReader x(a);
-    while (!x.atEnd()) {
+    ADev.RaiseIfCut(AFileName, AEntry);
+    if (x.hasError())
+        ThrowBadFile(AFileName, x.errorString());
+}
+
+// The shared strings that the sheet refers to (AWanted, ascending indexes), in that order: only these are
+// built and kept; the reading stops after the last one.
+std::vector<QString> ReadSharedStrings(const TZipReader& AZip, const QString& AEntry, const std::vector<int32_t>& AWanted)
+{
+    std::vector<QString> a;
+    a.reserve(AWanted.size());
+    if (AWanted.empty())
+        return a;
+    const std::unique_ptr<TZipEntryDevice> dev = AZip.OpenEntry(AEntry);
+    QXmlStreamReader x(dev.get());
+    int32_t nIndex = 0;
+    while (!x.atEnd() && a.size() < AWanted.size()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"si")
-            list.push_back(ReadStringItem(x));
+        if (!x.isStartElement() || x.name() != u"si")
+            continue;
+        if (nIndex == AWanted[a.size()])
+            a.push_back(ReadStringItem(x));
+        else
+            x.skipCurrentElement();
+        ++nIndex;
     }
-    return list;
+    // Also when the last one was read: a string cut short by the device reads as a shorter one.
+    CheckParsed(x, *dev, AZip.FileName(), AEntry);
+    if (a.size() < AWanted.size())
+        ThrowBadFile(AZip.FileName(), QStringLiteral("The sheet refers to a missing shared string."));
+    return a;
 }
 
 // Relationship ids to targets, resolved against the folder "xl/".
@@ -148,9 +179,21 @@ QString FirstSheetRelId(const QByteArray& a)
     return QString();
 }
 
-void ReadSheet(const QByteArray& a, const QStringList& aShared, TSheetGridBuilder& b, const QString& sFileName)
+// A cell of the sheet that holds a shared string, placed once the strings are read.
+struct TSharedRef
 {
-    QXmlStreamReader x(a);
+    int32_t m_nRow;
+    int32_t m_nCol;
+    int32_t m_nIndex;
+};
+
+// The sheet's cells into the builder; those holding shared strings into VShared, to be placed when the
+// strings they name are read.
+void ReadSheet(const TZipReader& AZip, const QString& AEntry, TSheetGridBuilder& b, std::vector<TSharedRef>& VShared)
+{
+    const QString& sFileName = AZip.FileName();
+    const std::unique_ptr<TZipEntryDevice> dev = AZip.OpenEntry(AEntry);
+    QXmlStreamReader x(dev.get());
     int32_t nRow = -1;
     int32_t nCol = -1;
     while (!x.atEnd()) {
@@ -187,11 +230,14 @@ void ReadSheet(const QByteArray& a, const QStringList& aShared, TSheetGridBuilde
             if (sType == u"s") {
                 bool fOk = false;
                 const int i = sValue.toInt(&fOk);
-                if (!fOk || i < 0 || i >= aShared.size())
+                if (!fOk || i < 0)
                     ThrowBadFile(sFileName, QStringLiteral("The sheet refers to a missing shared string."));
-                cell.m_nKind = TSheetCell::TKind::Text;
-                cell.m_sText = aShared[i];
-            } else if (sType == u"b") {
+                // Each one becomes a cell: counted against the sheet's bound before the strings are read.
+                TSheetGridBuilder::CheckCellCount(b.CellCount() + int64_t(VShared.size()) + 1);
+                VShared.push_back({nRow, nCol, i});
+                continue;
+            }
+            if (sType == u"b") {
                 cell.m_nKind = TSheetCell::TKind::Text;
                 cell.m_sText = sValue == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (sType.isEmpty() || sType == u"n") {
@@ -205,8 +251,26 @@ void ReadSheet(const QByteArray& a, const QStringList& aShared, TSheetGridBuilde
             b.Put(nRow, nCol, std::move(cell));
         }
     }
-    if (x.hasError())
-        ThrowBadFile(sFileName, x.errorString());
+    CheckParsed(x, *dev, sFileName, AEntry);
+}
+
+// The cells that hold shared strings, placed with the strings they name; only the strings named are read.
+void PutSharedStrings(const TZipReader& AZip, const QString& AEntry, const std::vector<TSharedRef>& ARefs,
+                      TSheetGridBuilder& b)
+{
+    std::vector<int32_t> aWanted;
+    aWanted.reserve(ARefs.size());
+    for (const TSharedRef& r : ARefs)
+        aWanted.push_back(r.m_nIndex);
+    std::sort(aWanted.begin(), aWanted.end());
+    aWanted.erase(std::unique(aWanted.begin(), aWanted.end()), aWanted.end());
+    if (!aWanted.empty() && (AEntry.isEmpty() || !AZip.Contains(AEntry)))
+        ThrowBadFile(AZip.FileName(), QStringLiteral("The sheet refers to a missing shared string."));
+    const std::vector<QString> aStrings = ReadSharedStrings(AZip, AEntry, aWanted);
+    for (const TSharedRef& r : ARefs) {
+        const size_t i = size_t(std::lower_bound(aWanted.begin(), aWanted.end(), r.m_nIndex) - aWanted.begin());
+        b.Put(r.m_nRow, r.m_nCol, TSheetCell{TSheetCell::TKind::Text, aStrings[i], 0});
+    }
 }
 
 void LoadXlsx(const QString& AFileName, TSheetGridBuilder& b)
@@ -224,9 +288,14 @@ void LoadXlsx(const QString& AFileName, TSheetGridBuilder& b)
     for (auto it = rels.begin(); it != rels.end(); ++it)
         if (it.value().endsWith(QLatin1String("sharedStrings.xml")))
             sShared = it.value();
-    const QStringList aShared = !sShared.isEmpty() && zip.Contains(sShared) ? ReadSharedStrings(zip.Read(sShared))
-                                                                             : QStringList();
-    ReadSheet(zip.Read(sSheet), aShared, b, AFileName);
+    // The sheet first: of the shared strings only those it names are read.
+    std::vector<TSharedRef> aShared;
+    try {
+        ReadSheet(zip, sSheet, b, aShared);
+        PutSharedStrings(zip, sShared, aShared, b);
+    } catch (const EConvertError& e) {
+        ThrowBadFile(AFileName, e.Message());
+    }
 }
 
 } // namespace

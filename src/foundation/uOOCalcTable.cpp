@@ -71,6 +71,8 @@ QString ReadCellText(QXmlStreamReader& x)
         } else if (x.isCharacters() && nParaDepth > 0) {
             s += x.text();
         }
+        // Checked as it grows: repeated spaces would make a cell of any length from a few bytes.
+        TSheetGridBuilder::CheckCellText(s.size());
     }
     return s;
 }
@@ -137,15 +139,21 @@ void LoadOds(const QString& AFileName, TSheetGridBuilder& b)
     TZipReader zip(AFileName);
     if (!zip.Contains(QStringLiteral("content.xml")))
         ThrowBadFile(AFileName, QStringLiteral("The file is no OpenDocument spreadsheet."));
-    const QByteArray a = zip.Read(QStringLiteral("content.xml"));
-    QXmlStreamReader x(a);
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.namespaceUri() == nsTable && x.name() == u"table") {
-            ReadTable(x, b, AFileName);
-            break;
+    // Read as it unpacks: the member of the largest real table is larger than the cells it gives.
+    const std::unique_ptr<TZipEntryDevice> dev = zip.OpenEntry(QStringLiteral("content.xml"));
+    QXmlStreamReader x(dev.get());
+    try {
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.namespaceUri() == nsTable && x.name() == u"table") {
+                ReadTable(x, b, AFileName);
+                break;
+            }
         }
+    } catch (const EConvertError& e) {
+        ThrowBadFile(AFileName, e.Message());
     }
+    dev->RaiseIfCut(AFileName, QStringLiteral("content.xml"));
     if (x.hasError())
         ThrowBadFile(AFileName, x.errorString());
 }

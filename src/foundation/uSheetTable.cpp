@@ -21,6 +21,22 @@
 
 // ---- TSheetGridBuilder -----------------------------------------------------------------------------
 
+void TSheetGridBuilder::CheckCellText(qsizetype AChars)
+{
+    if (AChars > MaxCellChars)
+        throw EConvertError(QStringLiteral("A cell of the sheet holds more than %1 characters, more than a cell "
+                                           "of a table can hold.")
+                                .arg(MaxCellChars));
+}
+
+void TSheetGridBuilder::CheckCellCount(int64_t ACells)
+{
+    if (ACells > MaxSheetCells)
+        throw EConvertError(QStringLiteral("The sheet holds more than %1 cells, more than a table of this program "
+                                           "holds.")
+                                .arg(MaxSheetCells));
+}
+
 void TSheetGridBuilder::Put(int32_t ARow, int32_t ACol, TSheetCell&& ACell)
 {
     if (ACell.m_nKind == TSheetCell::TKind::Empty ||
@@ -28,32 +44,47 @@ void TSheetGridBuilder::Put(int32_t ARow, int32_t ACol, TSheetCell&& ACell)
         return;
     if (ARow < 0 || ARow >= MaxRows || ACol < 0 || ACol >= MaxCols)
         throw EConvertError(QStringLiteral("The sheet has a cell outside the rows and columns a table can have."));
+    CheckCellText(ACell.m_sText.size());
+    CheckCellCount(++m_nCells);
+    m_nChars += ACell.m_sText.size();
+    if (m_nChars > MaxSheetChars)
+        throw EConvertError(QStringLiteral("The texts of the sheet hold more than %1 characters, more than a table "
+                                           "of this program holds.")
+                                .arg(MaxSheetChars));
     if (size_t(ARow) >= m_aRows.size())
         m_aRows.resize(size_t(ARow) + 1);
-    std::vector<TSheetCell>& row = m_aRows[size_t(ARow)];
-    if (size_t(ACol) >= row.size())
-        row.resize(size_t(ACol) + 1);
-    row[size_t(ACol)] = std::move(ACell);
+    m_aRows[size_t(ARow)].push_back({ACol, std::move(ACell)});
     m_nFirstRow = std::min(m_nFirstRow, ARow);
     m_nFirstCol = std::min(m_nFirstCol, ACol);
     m_nLastCol = std::max(m_nLastCol, ACol);
 }
 
-std::vector<std::vector<TSheetCell>> TSheetGridBuilder::Take(int32_t& VColCount)
+std::vector<TSheetRow> TSheetGridBuilder::Take(int32_t& VColCount)
 {
-    std::vector<std::vector<TSheetCell>> a;
+    std::vector<TSheetRow> a;
     VColCount = 0;
     if (m_nLastCol < 0)
         return a;
     VColCount = m_nLastCol - m_nFirstCol + 1;
     a.reserve(m_aRows.size() - size_t(m_nFirstRow));
     for (size_t r = size_t(m_nFirstRow); r < m_aRows.size(); ++r) {
-        std::vector<TSheetCell>& src = m_aRows[r];
-        if (m_nFirstCol > 0 && !src.empty())
-            src.erase(src.begin(), src.begin() + std::min<size_t>(src.size(), size_t(m_nFirstCol)));
-        a.push_back(std::move(src));
+        TSheetRow& row = m_aRows[r];
+        // In column order; of two cells at one place the later one stays.
+        std::stable_sort(row.begin(), row.end(),
+                         [](const TSheetRowCell& x, const TSheetRowCell& y) { return x.m_nCol < y.m_nCol; });
+        TSheetRow kept;
+        kept.reserve(row.size());
+        for (TSheetRowCell& c : row) {
+            c.m_nCol -= m_nFirstCol;
+            if (!kept.empty() && kept.back().m_nCol == c.m_nCol)
+                kept.back() = std::move(c);
+            else
+                kept.push_back(std::move(c));
+        }
+        a.push_back(std::move(kept));
     }
     m_aRows.clear();
+    m_nCells = m_nChars = 0;
     return a;
 }
 
@@ -73,8 +104,10 @@ const TSheetCell* TSheetTableImport::Current() const
 {
     if (size_t(m_nRow) >= m_aRows.size())
         return nullptr;
-    const std::vector<TSheetCell>& row = m_aRows[size_t(m_nRow)];
-    return size_t(m_nCol) < row.size() ? &row[size_t(m_nCol)] : nullptr;
+    const TSheetRow& row = m_aRows[size_t(m_nRow)];
+    const auto it = std::lower_bound(row.begin(), row.end(), m_nCol,
+                                     [](const TSheetRowCell& c, int32_t nCol) { return c.m_nCol < nCol; });
+    return it != row.end() && it->m_nCol == m_nCol ? &it->m_oCell : nullptr;
 }
 
 bool TSheetTableImport::NextColumn(int32_t AOffs)

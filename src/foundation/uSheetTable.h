@@ -30,25 +30,53 @@ struct TSheetCell
     double m_dValue = 0;
 };
 
-// Collects the cells of a sheet in any order and yields the used range: rows and columns from the
-// first to the last non-empty cell.
+// A cell of a sheet's row: its column (0-based) and content.
+struct TSheetRowCell
+{
+    int32_t m_nCol;
+    TSheetCell m_oCell;
+};
+// The non-empty cells of a row by column, columns ascending.
+using TSheetRow = std::vector<TSheetRowCell>;
+
+// Collects the non-empty cells of a sheet in any order and yields the used range: rows from the first
+// to the last non-empty one, columns counted from the first non-empty column. Only non-empty cells are
+// held, and what one cell and one sheet may hold is bounded (the Max... limits below), so that the
+// memory a workbook takes is in proportion to what it holds, whatever the file claims: a cell or a sheet
+// beyond a bound raises EConvertError with the reason.
 class TSheetGridBuilder
 {
 public:
-    // 0-based position; empty cells are ignored.
+    // 0-based position; empty cells are ignored; a later cell at the same place replaces the earlier.
     void Put(int32_t ARow, int32_t ACol, TSheetCell&& ACell);
-    // The used range, row by row; each row holds its cells up to its last non-empty one.
-    std::vector<std::vector<TSheetCell>> Take(int32_t& VColCount);
+    // The used range, row by row, its columns counted from the first non-empty column.
+    std::vector<TSheetRow> Take(int32_t& VColCount);
+    // Raises unless a cell's text of AChars characters may be held; the readers ask before they build a
+    // longer text.
+    static void CheckCellText(qsizetype AChars);
+    // Raises unless a sheet of ACells non-empty cells may be held.
+    static void CheckCellCount(int64_t ACells);
+    // The non-empty cells put so far.
+    int64_t CellCount() const { return m_nCells; }
 
     // Excel's and Calc's limits; a cell beyond them makes the file unreadable.
     static constexpr int32_t MaxRows = 1048576;
     static constexpr int32_t MaxCols = 16384;
+    // The characters of one cell, as in Excel.
+    static constexpr qsizetype MaxCellChars = 32767;
+    // The non-empty cells and the characters of all text cells of a sheet: about twice and three times
+    // what an operator's key list of 100,000 rows in a controller's 21 columns holds, the largest table
+    // in real use.
+    static constexpr int64_t MaxSheetCells = int64_t(4) << 20;
+    static constexpr int64_t MaxSheetChars = int64_t(64) << 20;
 
 private:
-    std::vector<std::vector<TSheetCell>> m_aRows; // from row 0
+    std::vector<TSheetRow> m_aRows; // from row 0
     int32_t m_nFirstRow = MaxRows;
     int32_t m_nFirstCol = MaxCols;
     int32_t m_nLastCol = -1;
+    int64_t m_nCells = 0;
+    int64_t m_nChars = 0;
 };
 
 // Reader over the used range of a workbook's first sheet. GetAsString gives a text cell's text and a
@@ -69,7 +97,7 @@ protected:
 private:
     const TSheetCell* Current() const;
 
-    std::vector<std::vector<TSheetCell>> m_aRows;
+    std::vector<TSheetRow> m_aRows;
 };
 
 // Writer gathering a table of Open's size. After Open the current column and row are 1 (the CSV

@@ -3,6 +3,7 @@
 #include "uException.h"
 
 #include <QFile>
+#include <algorithm>
 #include <zip.h>
 
 namespace {
@@ -56,18 +57,83 @@ QStringList TZipReader::EntryNames() const
     return a;
 }
 
-QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
+namespace {
+
+// The entry's size and index; raises when it is missing or unpacks to more than AMaxSize bytes.
+zip_stat_t StatEntry(zip_t* AZip, const QString& AFileName, const QString& AEntry, qint64 AMaxSize)
 {
     const QByteArray name = AEntry.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(m_pZip, name.constData(), 0, &st) != 0)
-        ThrowOpen(m_sFileName, QStringLiteral("The archive has no entry \"%1\".").arg(AEntry));
+    if (zip_stat(AZip, name.constData(), 0, &st) != 0)
+        ThrowOpen(AFileName, QStringLiteral("The archive has no entry \"%1\".").arg(AEntry));
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(AMaxSize))
-        ThrowOpen(m_sFileName, QStringLiteral("The entry \"%1\" unpacks to more than %2 MB, more than a table "
-                                              "of this program holds.")
-                                   .arg(AEntry)
-                                   .arg(AMaxSize >> 20));
+        ThrowOpen(AFileName, QStringLiteral("The entry \"%1\" unpacks to more than %2 MB, more than a table "
+                                            "of this program holds.")
+                                 .arg(AEntry)
+                                 .arg(AMaxSize >> 20));
+    return st;
+}
+
+} // namespace
+
+TZipEntryDevice::TZipEntryDevice(zip_file* AFile, qint64 ASize) : m_pFile(AFile), m_nLeft(ASize)
+{
+    open(QIODevice::ReadOnly);
+}
+
+TZipEntryDevice::~TZipEntryDevice()
+{
+    zip_fclose(m_pFile);
+}
+
+qint64 TZipEntryDevice::readData(char* AData, qint64 AMaxSize)
+{
+    // Cut short, the device is at its end (a parser reads that as data ending early): nothing is left.
+    if (m_nLeft <= 0 || AMaxSize <= 0)
+        return 0;
+    const zip_int64_t n = zip_fread(m_pFile, AData, zip_uint64_t(std::min(AMaxSize, m_nLeft)));
+    if (n <= 0) {
+        m_fDamaged = true;
+        m_nLeft = 0;
+        return 0;
+    }
+    m_nLeft -= n;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        if (AData[i] == '<')
+            m_nRun = 0;
+        else if (++m_nRun > MaxTextRun) {
+            m_fRunTooLong = true;
+            m_nLeft = 0;
+            return i;
+        }
+    }
+    return n;
+}
+
+void TZipEntryDevice::RaiseIfCut(const QString& AFileName, const QString& AEntry) const
+{
+    if (m_fRunTooLong)
+        ThrowOpen(AFileName, QStringLiteral("The entry \"%1\" holds a text of more than %2 MB, more than a cell of a "
+                                            "table holds.")
+                                 .arg(AEntry)
+                                 .arg(MaxTextRun >> 20));
+    if (m_fDamaged)
+        ThrowOpen(AFileName, QStringLiteral("The entry \"%1\" is damaged.").arg(AEntry));
+}
+
+std::unique_ptr<TZipEntryDevice> TZipReader::OpenEntry(const QString& AEntry, qint64 AMaxSize) const
+{
+    const zip_stat_t st = StatEntry(m_pZip, m_sFileName, AEntry, AMaxSize);
+    zip_file_t* f = zip_fopen_index(m_pZip, st.index, 0);
+    if (!f)
+        ThrowOpen(m_sFileName, QString::fromLocal8Bit(zip_strerror(m_pZip)));
+    return std::make_unique<TZipEntryDevice>(f, qint64(st.size));
+}
+
+QByteArray TZipReader::Read(const QString& AEntry, qint64 AMaxSize) const
+{
+    const zip_stat_t st = StatEntry(m_pZip, m_sFileName, AEntry, AMaxSize);
     zip_file_t* f = zip_fopen_index(m_pZip, st.index, 0);
     if (!f)
         ThrowOpen(m_sFileName, QString::fromLocal8Bit(zip_strerror(m_pZip)));

@@ -205,6 +205,127 @@ TEST(SheetTable, SingleCellSheetIsATableOfOneCell)
     EXPECT_EQ(ReadAll(r), QList<QStringList>({{QStringLiteral("only")}}));
 }
 
+// An .xlsx of one sheet and its shared strings, written member by member as another program may.
+QString WriteXlsx(const QString& AFile, const QByteArray& ASheetData, const QByteArray& AStrings)
+{
+    const QByteArray aTypes =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+        "spreadsheetml.sheet.main+xml\"/></Types>";
+    const QByteArray aBook = "<?xml version=\"1.0\"?><workbook xmlns:r=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+                             "r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray aRels = "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" "
+                             "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                             "Target=\"sharedStrings.xml\"/></Relationships>";
+    WriteZipFile(AFile, {{QStringLiteral("[Content_Types].xml"), aTypes},
+                         {QStringLiteral("xl/workbook.xml"), aBook},
+                         {QStringLiteral("xl/_rels/workbook.xml.rels"), aRels},
+                         {QStringLiteral("xl/worksheets/sheet1.xml"),
+                          "<?xml version=\"1.0\"?><worksheet><sheetData>" + ASheetData + "</sheetData></worksheet>"},
+                         {QStringLiteral("xl/sharedStrings.xml"), "<?xml version=\"1.0\"?><sst>" + AStrings + "</sst>"}});
+    return AFile;
+}
+
+QByteArray SharedString(const QByteArray& AText)
+{
+    return "<si><t>" + AText + "</t></si>";
+}
+
+// Of the shared strings only those the sheet names are taken, in any order and as often as it names them;
+// a name past the strings is refused.
+TEST(SheetTable, AWorkbookGivesTheSharedStringsItsSheetNames)
+{
+    QTemporaryDir dir;
+    QByteArray aStrings;
+    for (const char* s : {"zero", "one", "two", "three", "four"})
+        aStrings += SharedString(s);
+    const QString sFile = WriteXlsx(dir.filePath("s.xlsx"),
+                                    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                    "</row><row r=\"2\"><c r=\"A2\"><v>7</v></c><c r=\"B2\" t=\"s\"><v>3</v></c></row>",
+                                    aStrings);
+    TExcelTableImport r;
+    r.Load(sFile);
+    EXPECT_EQ(ReadAll(r), QList<QStringList>({{QStringLiteral("three"), QStringLiteral("one")},
+                                              {QStringLiteral("7"), QStringLiteral("three")}}));
+    WriteXlsx(sFile, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>", aStrings);
+    try {
+        r.Load(sFile);
+        ADD_FAILURE() << "read";
+    } catch (const EFOpenError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("missing shared string"))) << e.Message().toStdString();
+    }
+}
+
+// What one cell and one sheet may hold is bounded, whatever a small file unpacks to: a cell of more
+// characters than a cell holds (a long shared string, a long run of text in the markup, repeated spaces
+// in a Calc cell) and a sheet of more cells than a table holds (repeated Calc cells) are refused with the
+// reason; shared strings the sheet does not name are not read at all.
+TEST(SheetTable, WhatACellAndASheetMayHoldIsBounded)
+{
+    QTemporaryDir dir;
+    const QByteArray aCellA1 = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    const QByteArray aLong(TSheetGridBuilder::MaxCellChars + 1, 'x');
+    const QByteArray aRun((TZipEntryDevice::MaxTextRun) + 1, 'y');
+    const auto ods = [&](const char* AName, const QByteArray& ATable) {
+        const QString sFile = dir.filePath(QString::fromUtf8(AName));
+        WriteZipFile(sFile, {{QStringLiteral("content.xml"),
+                              "<?xml version=\"1.0\"?><office:document-content "
+                              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                              "<office:spreadsheet><table:table>" +
+                                  ATable + "</table:table></office:spreadsheet></office:body></office:document-content>",
+                              false}});
+        return sFile;
+    };
+    struct
+    {
+        const char* pName;
+        QString sFile;
+        const char* pReason;
+    } cases[] = {
+        {"long shared string", WriteXlsx(dir.filePath("long.xlsx"), aCellA1, SharedString(aLong)),
+         "more than 32767 characters"},
+        {"long shared string in runs",
+         WriteXlsx(dir.filePath("runs.xlsx"), aCellA1,
+                   "<si><r><t>" + aLong.left(20000) + "</t></r><r><t>" + aLong.left(20000) + "</t></r></si>"),
+         "more than 32767 characters"},
+        {"long run of text", WriteXlsx(dir.filePath("run.xlsx"), aCellA1, SharedString(aRun)),
+         "holds a text of more than 4 MB"},
+        {"long inline string",
+         WriteXlsx(dir.filePath("inline.xlsx"),
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + aLong + "</t></is></c></row>", QByteArray()),
+         "more than 32767 characters"},
+        {"repeated spaces in a Calc cell",
+         ods("spaces.ods", "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a<text:s "
+                           "text:c=\"30000\"/><text:s text:c=\"30000\"/></text:p></table:table-cell></table:table-row>"),
+         "more than 32767 characters"},
+        {"repeated Calc cells",
+         ods("cells.ods", "<table:table-row table:number-rows-repeated=\"2048\"><table:table-cell "
+                          "office:value-type=\"string\" table:number-columns-repeated=\"4096\"><text:p>c</text:p>"
+                          "</table:table-cell></table:table-row>"),
+         "cells, more than a table"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.pName);
+        TExcelTableImport xl;
+        TOOCalcTableImport calc;
+        TSheetTableImport& r = tc.sFile.endsWith(QLatin1String(".ods")) ? static_cast<TSheetTableImport&>(calc) : xl;
+        try {
+            r.Load(tc.sFile);
+            ADD_FAILURE() << "read";
+        } catch (const EFOpenError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(tc.pReason))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(tc.sFile)) << e.Message().toStdString();
+        }
+    }
+    // A string the sheet does not name is never read, however it is made.
+    TExcelTableImport r;
+    r.Load(WriteXlsx(dir.filePath("unnamed.xlsx"), aCellA1, SharedString("a") + SharedString(aRun)));
+    EXPECT_EQ(ReadAll(r), QList<QStringList>({{QStringLiteral("a")}}));
+}
+
 // LibreOffice opens what we write and finds the same cells.
 TEST(SheetTableLibreOffice, OpensOurWorkbooks)
 {

@@ -101,6 +101,20 @@ bool CellInStep(const TCtrKey& ACell, const TDKey* AKey, size_t ABank)
            (ACell.m_nAccess == 0 || ACell.m_nAccess == r.m_nAccess);
 }
 
+// Calls AProc (bank, cell, cell item) for each cell of the banks in use that a write serves and whose
+// status is AStatus.
+template <class F>
+void ForEachWriteCell(int ABankCount, const std::array<std::vector<TCtrKey>, 2>& ACells, TCtrSyncStatus AStatus,
+                      F&& AProc)
+{
+    for (size_t b = 0; b < size_t(ABankCount); ++b) {
+        const std::vector<TCtrKey>& aCells = ACells[b];
+        for (size_t i = 0; i < aCells.size(); ++i)
+            if (aCells[i].m_nSyncMode == TCtrSyncMode::smWrite && aCells[i].m_nSyncStatus == AStatus)
+                AProc(b, i, aCells[i]);
+    }
+}
+
 } // namespace
 
 int PrepareKeyCells(const TCtrInfo& ACtrI, std::array<TCtrBank, 2>& ABanks, const std::array<int16_t, 2>& ATopIdxs,
@@ -130,14 +144,29 @@ void MarkWrittenKeyCells(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>,
 {
     if (!ACtrI.m_oCardsDump)
         return;
-    for (size_t b = 0; b < size_t(ACtrI.KeyBankCount()); ++b) {
-        const std::vector<TCtrKey>& aCells = ACells[b];
-        for (size_t i = 0; i < aCells.size(); ++i) {
-            const TCtrKey& c = aCells[i];
-            if (c.m_nSyncMode != TCtrSyncMode::smWrite || c.m_nSyncStatus != TCtrSyncStatus::ssSucc)
-                continue;
-            if (CellInStep(c, KeyInCell(ACtrI.m_oCardsDump->m_aBanks[b], i), b))
-                ACtrI.SetKeyCellSyncFlag(uint8_t(b), int32_t(i), true);
-        }
-    }
+    ForEachWriteCell(ACtrI.KeyBankCount(), ACells, TCtrSyncStatus::ssSucc, [&](size_t b, size_t i, const TCtrKey& c) {
+        if (CellInStep(c, KeyInCell(ACtrI.m_oCardsDump->m_aBanks[b], i), b))
+            ACtrI.SetKeyCellSyncFlag(uint8_t(b), int32_t(i), true);
+    });
+}
+
+void StoreKeyCellsToWrite(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>, 2>& ACells)
+{
+    ACtrI.ChangeStoredKeySync([&](TCardsDump& AStored) {
+        ForEachWriteCell(ACtrI.KeyBankCount(), ACells, TCtrSyncStatus::ssPending,
+                         [&](size_t b, size_t i, const TCtrKey&) {
+                             AStored.m_aBanks[b].m_oKeySync.Set(int(i), false);
+                         });
+    });
+}
+
+void StoreWrittenKeyCells(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>, 2>& ACells)
+{
+    ACtrI.ChangeStoredKeySync([&](TCardsDump& AStored) {
+        ForEachWriteCell(ACtrI.KeyBankCount(), ACells, TCtrSyncStatus::ssSucc,
+                         [&](size_t b, size_t i, const TCtrKey& c) {
+                             if (CellInStep(c, KeyInCell(AStored.m_aBanks[b], i), b))
+                                 AStored.m_aBanks[b].m_oKeySync.Set(int(i), true);
+                         });
+    });
 }

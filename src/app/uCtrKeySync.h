@@ -37,3 +37,11 @@ int PrepareKeyCells(const TCtrInfo& ACtrI, std::array<TCtrBank, 2>& ABanks, cons
 // memory holds there gets its sync bit; a cell that differs keeps its bit clear and no key changes.
 // The caller brackets the document update.
 void MarkWrittenKeyCells(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>, 2>& ACells);
+
+// The stored key memory's side of a write (it may differ from the open memory, which reaches the
+// database only when saved). Before the write starts, the cells it will write (smWrite, ssPending) are
+// stored out of step, so that a write cut at any moment leaves no stored cell called in step that the
+// controller may no longer hold; after it, a cell written and confirmed is stored in step when the
+// stored memory holds there what the controller now holds. Both store at once; an engine error raises.
+void StoreKeyCellsToWrite(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>, 2>& ACells);
+void StoreWrittenKeyCells(TCtrInfo& ACtrI, const std::array<std::vector<TCtrKey>, 2>& ACells);

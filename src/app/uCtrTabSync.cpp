@@ -175,6 +175,8 @@ void TCtrTabWork::StartSyncTimeZones(bool AWrite, uint32_t AItems)
 
 void TCtrTabWork::SyncKeys(bool AWrite)
 {
+    if (AWrite && m_oCtrH != nullptr)
+        StoreKeyCellsToWrite(*m_pCtrI, KeyCells());
     StartParamsCmd(
         AWrite, SyncGroupBit(TCtrParamKind::ctrpKeys), [this, AWrite](TCvtAppCmd* C) { SyncKeysDone(C, AWrite); },
         true);
@@ -422,6 +424,15 @@ bool TCtrTabWork::DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag)
     return true;
 }
 
+std::array<std::vector<TCtrKey>, 2> TCtrTabWork::KeyCells() const
+{
+    std::array<std::vector<TCtrKey>, 2> aCells;
+    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+    for (size_t b = 0; b < aCells.size(); ++b)
+        aCells[b] = m_oCtrH->m_pCtr->m_aBanks[b].m_aKeys;
+    return aCells;
+}
+
 void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
 {
     if (!TakeCmdResult(ACmd) || !m_pCtrI->m_oCardsDump)
@@ -429,14 +440,10 @@ void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
     if (AWrite) {
-        std::array<std::vector<TCtrKey>, 2> aCells;
-        {
-            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-            for (size_t b = 0; b < aCells.size(); ++b)
-                aCells[b] = m_oCtrH->m_pCtr->m_aBanks[b].m_aKeys;
-        }
+        const std::array<std::vector<TCtrKey>, 2> aCells = KeyCells();
         try {
             MarkWrittenKeyCells(*m_pCtrI, aCells);
+            StoreWrittenKeyCells(*m_pCtrI, aCells);
         } catch (...) {
             FinishKeyStep(*m_pCtrI);
             throw;

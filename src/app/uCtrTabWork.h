@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -159,6 +160,8 @@ public:
     // The starters, for items the caller prepared (nothing without a handle).
     void SyncLockTimes(bool AWrite);
     void SyncTimeZones(bool AWrite);
+    // A key write first stores the cells it will write as out of step in the database (uCtrKeySync.h);
+    // when that fails, the error passes on and nothing is written.
     void SyncKeys(bool AWrite);
     // The started command (null without a handle); its handler stores the limits in the record.
     TCvtAppCmd* SyncMaxCvd19(bool AWrite);
@@ -200,6 +203,8 @@ private:
     void SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
+    // A copy of the controller object's key cells of both banks, taken under the converter's lock.
+    std::array<std::vector<TCtrKey>, 2> KeyCells() const;
     void SyncMaxCvd19Done(TCvtAppCmd* ACmd);
     void CtrOpenDone(TCvtAppCmd* ACmd);
     void UploadEventsDone(TCvtAppCmd* ACmd);

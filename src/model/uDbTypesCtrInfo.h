@@ -270,6 +270,12 @@ public:
     void ClearKeys();
     // True when the last load of the key memory failed: such a memory is never saved over the stored one.
     bool CardsDumpLoadFailed() const { return m_fCardsDumpLoadFailed; }
+    // Changes the sync bits of the stored key memory (the one last saved, which the open memory may
+    // differ from) and stores them at once with the overall flag (all bits set), leaving the stored keys
+    // as they are. AChange gets the stored memory as an opening would find it (cells placed, before any
+    // automatic cell). Without a stored memory this program reads, no cell can be in step: only the
+    // overall flag is stored, false. Nothing without an open database; an engine error raises.
+    void ChangeStoredKeySync(const std::function<void(TCardsDump& AStored)>& AChange);
 
     // ---- key attributes, lookups, sorting -----------------------------------------------------
     int32_t AddKey(const TKeyNum& ANum, TKeyType AKeyType, uint8_t AKeyFlags, TDateTime ACreateDate);

@@ -8,6 +8,8 @@
 #include "storage/uDb.h"
 #include "storage/uDbCtrRows.h"
 
+#include <cstring>
+
 namespace {
 
 void LogCardsDump(TLogMsgType AType, const QString& AText)
@@ -15,6 +17,20 @@ void LogCardsDump(TLogMsgType AType, const QString& AText)
     const TLogLevel nLevel = AType == TLogMsgType::lmWarning ? TLogLevel::llWarning : TLogLevel::llInfo;
     if (DebugLog().IsLoggable(nLevel, TLogComponent::lcUndef))
         DebugLog().AddMsg(AType, QStringLiteral("CardsDump"), AText);
+}
+
+bool SameBits(const TBits& A, const TBits& B)
+{
+    return A.Size() == B.Size() && std::memcmp(A.Data(), B.Data(), std::size_t(A.ByteSize())) == 0;
+}
+
+// Every cell of the banks in use is in step.
+bool AllCellsInStep(const TCardsDump& ADump, int ABankCount)
+{
+    for (int b = 0; b < ABankCount; ++b)
+        if (!ADump.m_aBanks[static_cast<std::size_t>(b)].m_oKeySync.AllSet())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -104,6 +120,29 @@ void TCtrInfo::ReloadCardsDump()
         DoAutoSetKeyCell();
     UpdateCardsSyncFlag();
     SetCardsDumpModifiedFlag(false);
+}
+
+void TCtrInfo::ChangeStoredKeySync(const std::function<void(TCardsDump& AStored)>& AChange)
+{
+    TDb* pDb = OpenedDb();
+    if (pDb == nullptr || m_nDbRecId == 0)
+        return;
+    const TDbCtrRows::TStoredCardsDump rStored = TDbCtrRows::LoadStoredCardsDump(*pDb, m_nDbRecId);
+    TCardsDump oDump;
+    oDump.SetMaxBankKeys(IOCount(), m_nMaxBankKeys);
+    if (TDbCtrRows::BlobToCardsDump(rStored.aBlob, rStored.fNull, oDump) != TDbCtrRows::TBlobLoadResult::blrLoaded) {
+        if (rStored.fSync)
+            TDbCtrRows::SaveCardsSyncFlag(*pDb, m_nDbRecId, false);
+        return;
+    }
+    oDump.CorrectKeyCells(JoinMode());
+    const std::array<TBits, 2> aBefore{oDump.m_aBanks[0].m_oKeySync, oDump.m_aBanks[1].m_oKeySync};
+    AChange(oDump);
+    const bool fSync = AllCellsInStep(oDump, KeyBankCount());
+    if (fSync == rStored.fSync && SameBits(aBefore[0], oDump.m_aBanks[0].m_oKeySync) &&
+        SameBits(aBefore[1], oDump.m_aBanks[1].m_oKeySync))
+        return;
+    TDbCtrRows::SaveCardsDumpSync(*pDb, m_nDbRecId, rStored, oDump, fSync);
 }
 
 bool TCtrInfo::SetCardsDumpModifiedFlag(bool Value)
@@ -289,9 +328,7 @@ bool TCtrInfo::UpdateCardsSyncFlag()
     m_fUpdateCardSyncFlag = false;
     if (!m_oCardsDump)
         return false;
-    bool fSync = true;
-    for (int b = 0; b < KeyBankCount() && fSync; ++b)
-        fSync = m_oCardsDump->m_aBanks[static_cast<std::size_t>(b)].m_oKeySync.AllSet();
+    const bool fSync = AllCellsInStep(*m_oCardsDump, KeyBankCount());
     if (fSync == m_fCardsSync)
         return false;
     TCtrUpdateGuard upd(*this);

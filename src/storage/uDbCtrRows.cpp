@@ -41,11 +41,25 @@ void LogRefused(const QString& AReason)
 
 } // namespace
 
+// The sync area of the stored key memory: B bytes of bank 0's bits, then B bytes holding bank 1's when it
+// has any, B being bank 0's byte size.
+QByteArray SyncBitsToBlob(const TCardsDump& ADump)
+{
+    const int b = ADump.m_aBanks[0].m_oKeySync.ByteSize();
+    QByteArray a(2 * b, '\0');
+    const TBits& rBits0 = ADump.m_aBanks[0].m_oKeySync;
+    const TBits& rBits1 = ADump.m_aBanks[1].m_oKeySync;
+    if (b > 0)
+        std::memcpy(a.data(), rBits0.Data(), static_cast<std::size_t>(b));
+    if (rBits1.Size() > 0)
+        std::memcpy(a.data() + b, rBits1.Data(), static_cast<std::size_t>(std::min(b, rBits1.ByteSize())));
+    return a;
+}
+
 QByteArray CardsDumpToBlob(const TCardsDump& ADump)
 {
     const int n = ADump.m_oKeys.Count();
-    const int b = ADump.m_aBanks[0].m_oKeySync.ByteSize();
-    QByteArray a(CardsDumpHeaderSize + CardsDumpRecordSize * n + 2 * b, '\0');
+    QByteArray a(CardsDumpHeaderSize + CardsDumpRecordSize * n, '\0');
     char* p = a.data();
     p[0] = 1;
     p[1] = static_cast<char>(ADump.m_nKeySort & 0xFF);
@@ -66,13 +80,7 @@ QByteArray CardsDumpToBlob(const TCardsDump& ADump)
         }
         p += CardsDumpRecordSize;
     }
-    const TBits& rBits0 = ADump.m_aBanks[0].m_oKeySync;
-    const TBits& rBits1 = ADump.m_aBanks[1].m_oKeySync;
-    if (b > 0)
-        std::memcpy(p, rBits0.Data(), static_cast<std::size_t>(b));
-    if (rBits1.Size() > 0)
-        std::memcpy(p + b, rBits1.Data(), static_cast<std::size_t>(std::min(b, rBits1.ByteSize())));
-    return a;
+    return a + SyncBitsToBlob(ADump);
 }
 
 TBlobLoadResult BlobToCardsDump(const QByteArray& ABlob, bool AIsNull, TCardsDump& VDump, QString* VReason)
@@ -137,22 +145,28 @@ TBlobLoadResult BlobToCardsDump(const QByteArray& ABlob, bool AIsNull, TCardsDum
     return TBlobLoadResult::blrLoaded;
 }
 
-bool LoadCtrCardsDump(TDb& ADb, int64_t ACtrId, TCardsDump& VDump)
+TStoredCardsDump LoadStoredCardsDump(TDb& ADb, int64_t ACtrId)
 {
     auto q = P::Query(ADb);
-    q->SetText(QStringLiteral("SELECT cards_dump FROM ctr WHERE ctr_id=:p1"));
+    q->SetText(QStringLiteral("SELECT cards_dump, cards_sync FROM ctr WHERE ctr_id=:p1"));
     q->AddParam(ACtrId);
     q->Open();
-    QByteArray aBlob;
-    bool fNull = true;
+    TStoredCardsDump r;
     if (!q->Eof()) {
-        fNull = q->IsNull(0);
-        if (!fNull)
-            aBlob = q->AsBlob(0);
+        r.fNull = q->IsNull(0);
+        if (!r.fNull)
+            r.aBlob = q->AsBlob(0);
+        r.fSync = q->AsBoolean(1);
     }
     q->Close();
+    return r;
+}
+
+bool LoadCtrCardsDump(TDb& ADb, int64_t ACtrId, TCardsDump& VDump)
+{
+    const TStoredCardsDump r = LoadStoredCardsDump(ADb, ACtrId);
     QString sReason;
-    if (BlobToCardsDump(aBlob, fNull, VDump, &sReason) != TBlobLoadResult::blrRefused)
+    if (BlobToCardsDump(r.aBlob, r.fNull, VDump, &sReason) != TBlobLoadResult::blrRefused)
         return true;
     LogRefused(Format(QStringLiteral("Controller %d: %s; the key memory is left empty"), {ACtrId, sReason}));
     return false;
@@ -162,6 +176,20 @@ void SaveCardsDump(TDb& ADb, int64_t ACtrId, const TCardsDump& ADump, bool ASync
 {
     P::Exec(ADb, QStringLiteral("UPDATE ctr SET cards_dump=:p1, cards_sync=:p2 WHERE ctr_id=:p3"),
             {CardsDumpToBlob(ADump), ASync, ACtrId});
+}
+
+void SaveCardsDumpSync(TDb& ADb, int64_t ACtrId, const TStoredCardsDump& AStored, const TCardsDump& ADump, bool ASync)
+{
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(GetLE(AStored.aBlob.constData() + 2, 4)));
+    const qsizetype nRecords = CardsDumpHeaderSize + static_cast<qsizetype>(n) * CardsDumpRecordSize;
+    const QByteArray aBlob = AStored.aBlob.left(nRecords) + SyncBitsToBlob(ADump);
+    P::Exec(ADb, QStringLiteral("UPDATE ctr SET cards_dump=:p1, cards_sync=:p2 WHERE ctr_id=:p3"),
+            {aBlob, ASync, ACtrId});
+}
+
+void SaveCardsSyncFlag(TDb& ADb, int64_t ACtrId, bool ASync)
+{
+    P::Exec(ADb, QStringLiteral("UPDATE ctr SET cards_sync=:p1 WHERE ctr_id=:p2"), {ASync, ACtrId});
 }
 
 // ---- doors and time zones ------------------------------------------------------------------------

@@ -50,6 +50,20 @@ bool LoadCtrCardsDump(TDb& ADb, int64_t ACtrId, TCardsDump& VDump);
 // Stores the key memory as one blob together with the overall sync flag.
 void SaveCardsDump(TDb& ADb, int64_t ACtrId, const TCardsDump& ADump, bool ASync);
 
+// The stored key memory as it is in the row: the blob (null when none is stored) and the overall flag.
+struct TStoredCardsDump
+{
+    QByteArray aBlob;
+    bool fNull = true;
+    bool fSync = false;
+};
+TStoredCardsDump LoadStoredCardsDump(TDb& ADb, int64_t ACtrId);
+// Stores the sync bits of ADump behind the header and key records of AStored, which stay byte for byte
+// (the blob must be one BlobToCardsDump loaded), together with the overall sync flag.
+void SaveCardsDumpSync(TDb& ADb, int64_t ACtrId, const TStoredCardsDump& AStored, const TCardsDump& ADump, bool ASync);
+// Stores the overall sync flag alone.
+void SaveCardsSyncFlag(TDb& ADb, int64_t ACtrId, bool ASync);
+
 // ---- doors and time zones ----
 // Inserts the door's row when it has no record id (setting it), else updates it.
 void UpdateCtrIO(TDb& ADb, int64_t ACtrId, int AIdx, TCtrIO& AIO);

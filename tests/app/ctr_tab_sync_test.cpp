@@ -8,6 +8,7 @@
 
 #include "devices/uCtrRecords.h"
 #include "devices/uDevSettings.h"
+#include "storage/uDbCtrRows.h"
 #include "support/CtrKeyCells.h"
 
 #include <QRegularExpression>
@@ -303,6 +304,82 @@ TEST_F(CtrTabSync, CellsTheControllerDoesNotConfirmStayOutOfStep)
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE(pCtrI->GetKeyCellSyncFlag(0, i)) << i;
     EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), 10);
+}
+
+// What the database holds of the key memory: the sync bits of bank 0 (as the next opening reads them)
+// and the overall flag.
+struct TStoredKeySync
+{
+    bool fSync = false;
+    TBits oBits;
+};
+
+class CtrTabSyncStored : public CtrTabSync
+{
+protected:
+    TStoredKeySync StoredKeySync(const TCtrInfo& ACtrI)
+    {
+        TStoredKeySync r;
+        TCardsDump d;
+        d.SetMaxBankKeys(ACtrI.IOCount(), ACtrI.MaxBankKeys());
+        EXPECT_TRUE(TDbCtrRows::LoadCtrCardsDump(*TCtrInfo::OpenedDb(), ACtrI.m_nDbRecId, d));
+        r.oBits = d.m_aBanks[0].m_oKeySync;
+        r.fSync = Sqlite(m_sFile, QStringLiteral("SELECT cards_sync FROM ctr WHERE ctr_id = %1").arg(ACtrI.m_nDbRecId))
+                      .toInt() != 0;
+        return r;
+    }
+    // The emulator's 20 keys read and saved: the database holds every cell in step.
+    TCtrInfo* StartReadAndSaved(const QStringList& AArgs)
+    {
+        TCtrInfo* pCtrI = StartConnected(QStringList{QStringLiteral("--keys"), QStringLiteral("20")} + AArgs);
+        EXPECT_TRUE(m_pWork->DoSyncKeys(false, true, 0));
+        Settle();
+        EXPECT_TRUE(pCtrI->m_fCardsSync);
+        pCtrI->SaveCardsDump();
+        const TStoredKeySync r = StoredKeySync(*pCtrI);
+        EXPECT_TRUE(r.fSync && r.oBits.AllSet());
+        return pCtrI;
+    }
+    static void ChangeAccess(TCtrInfo& ACtrI, int ACell, uint8_t AAccess)
+    {
+        TDKey* pKey = ACtrI.GetKeyByCell(0, ACell);
+        ASSERT_NE(pKey, nullptr) << ACell;
+        ACtrI.SetKeyBankParams(pKey, 0, ckmAccess, ACell, false, AAccess);
+    }
+};
+
+TEST_F(CtrTabSyncStored, AKeyWriteCutMidwayLeavesTheStoredCellsItTouchedOutOfStep)
+{
+    // Two changed cells in two blocks, not saved; the emulator stores the second block and goes off the
+    // line before it answers.
+    TCtrInfo* pCtrI = StartReadAndSaved({QStringLiteral("--cut-after-writes"), QStringLiteral("1")});
+    ChangeAccess(*pCtrI, 0, 0x03);
+    ChangeAccess(*pCtrI, 10, 0x05);
+    ASSERT_TRUE(m_pWork->DoSyncKeys(true, false, 0));
+    Settle();
+    ASSERT_TRUE(m_oEmu.Log().contains(QStringLiteral("line cut after bank write 2")));
+    const TStoredKeySync r = StoredKeySync(*pCtrI);
+    EXPECT_FALSE(r.fSync);
+    for (int i = 0; i < r.oBits.Size(); ++i)
+        EXPECT_EQ(r.oBits.Get(i), i != 0 && i != 10) << i;
+}
+
+TEST_F(CtrTabSyncStored, AWrittenCellIsStoredInStepWhereTheStoredMemoryHoldsWhatWasWritten)
+{
+    TCtrInfo* pCtrI = StartReadAndSaved({});
+    ChangeAccess(*pCtrI, 10, 0x05);
+    pCtrI->SaveCardsDump();
+    ChangeAccess(*pCtrI, 0, 0x03);
+    ASSERT_TRUE(m_pWork->DoSyncKeys(true, false, 0));
+    Settle();
+    EXPECT_TRUE(pCtrI->m_fCardsSync);
+    TStoredKeySync r = StoredKeySync(*pCtrI);
+    EXPECT_FALSE(r.fSync);
+    EXPECT_FALSE(r.oBits.Get(0)) << "the stored memory does not hold the change written";
+    EXPECT_TRUE(r.oBits.Get(10)) << "the saved change, written";
+    pCtrI->SaveCardsDump();
+    r = StoredKeySync(*pCtrI);
+    EXPECT_TRUE(r.fSync && r.oBits.AllSet());
 }
 
 TEST_F(CtrTabSync, NoKeySynchronisationWithoutASwitchedOnController)

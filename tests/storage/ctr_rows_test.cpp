@@ -425,6 +425,55 @@ TEST_F(CtrRows, AKeyMemoryThatFailedToLoadIsNeverSavedOverTheStoredKeys)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT length(cards_dump) FROM ctr")), QString::number(8 + 26 + 2 * 125));
 }
 
+TEST_F(CtrRows, TheStoredSyncBitsChangeAloneAndTheStoredKeysStayByteForByte)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    c.OpenCardsDump();
+    c.AddKey(TKeyNum(0x99ull), TKeyType::ktSimple, 0, 0);
+    c.AddKey(TKeyNum(0x98ull), TKeyType::ktSimple, 0, 0);
+    c.DoAutoSetKeyCell();
+    c.SetKeyCellSyncFlag(0, 0, true);
+    c.SetKeyCellSyncFlag(0, 1, true);
+    c.SaveCardsDump();
+    const QString sKeysSql = QStringLiteral("SELECT hex(substr(cards_dump, 1, 8 + 2 * 26)) FROM ctr");
+    const QString sKeys = Scalar(sKeysSql);
+    const auto StoredBit = [&](int ACell) {
+        TCardsDump d;
+        d.SetMaxBankKeys(1, c.MaxBankKeys());
+        EXPECT_TRUE(TDbCtrRows::LoadCtrCardsDump(m_oDoc->Db(), c.m_nDbRecId, d));
+        return d.m_aBanks[0].m_oKeySync.Get(ACell);
+    };
+
+    // The open memory changes without being saved; the stored memory's bits change alone.
+    c.AddKey(TKeyNum(0x97ull), TKeyType::ktSimple, 0, 0);
+    c.ChangeStoredKeySync([](TCardsDump& AStored) {
+        EXPECT_EQ(AStored.m_oKeys.Count(), 2) << "the stored memory, not the open one";
+        EXPECT_NE(AStored.m_aBanks[0].m_aKeyCells[1], nullptr) << "its keys in their cells";
+        AStored.m_aBanks[0].m_oKeySync.Set(0, false);
+        AStored.m_aBanks[0].m_oKeySync.Set(5, true);
+    });
+    EXPECT_EQ(Scalar(sKeysSql), sKeys);
+    EXPECT_FALSE(StoredBit(0));
+    EXPECT_TRUE(StoredBit(1));
+    EXPECT_TRUE(StoredBit(5));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT cards_sync FROM ctr")), QStringLiteral("0"));
+    // Every cell in step: so is the stored memory.
+    c.ChangeStoredKeySync([](TCardsDump& AStored) {
+        for (int i = 0; i < AStored.m_aBanks[0].m_oKeySync.Size(); ++i)
+            AStored.m_aBanks[0].m_oKeySync.Set(i, true);
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT cards_sync FROM ctr")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(sKeysSql), sKeys);
+
+    // A stored memory this program does not read has no cell in step: its flag goes, its bytes stay.
+    const QByteArray aBad = Blob({1, 0, 5, 0, 0, 0, 0, 0, 1, 2, 3});
+    P::Exec(m_oDoc->Db(), QStringLiteral("UPDATE ctr SET cards_dump=:p0"), {aBad});
+    c.ChangeStoredKeySync([](TCardsDump&) { ADD_FAILURE() << "nothing to change"; });
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT cards_sync FROM ctr")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT hex(cards_dump) FROM ctr")), QString::fromLatin1(aBad.toHex().toUpper()));
+    c.CloseCardsDump(false);
+}
+
 TEST_F(CtrRows, EnablingAllZonesStoresZonesWithAndWithoutRowsInOneTransaction)
 {
     TCtrInfo& c = NewStoredCtr({});

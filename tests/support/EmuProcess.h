@@ -142,6 +142,18 @@ public:
         QFile f(m_oDir.filePath(QStringLiteral("emulator.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // The whole lines logged from byte VOffset on, which moves past them (a line still being written
+    // waits for the next call).
+    QString LogSince(qint64& VOffset) const
+    {
+        QFile f(m_oDir.filePath(QStringLiteral("emulator.log")));
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(VOffset))
+            return {};
+        const QByteArray a = f.readAll();
+        const qsizetype nEnd = a.lastIndexOf('\n') + 1;
+        VOffset += nEnd;
+        return QString::fromUtf8(a.left(nEnd));
+    }
 
 private:
     bool Fail(const QString& AError)

@@ -83,7 +83,7 @@ TKeyDropResult TfmCtrKeysPg::DropFiles(const QStringList& AFiles, bool AAddAll)
     StopCellEdit(false);
     TCtrKeyImporter importer(CtrInfo(), *this, kOffice);
     const TKeyDropResult r = ImportDroppedKeyFiles(
-        AFiles, AAddAll, !OfficeConverterPath().isEmpty(),
+        CtrInfo(), AFiles, AAddAll, !OfficeConverterPath().isEmpty(),
         [&](const QString& AFile, TDroppedKeyFile AKind, bool AClear) {
             if (AKind == TDroppedKeyFile::dkfJson) {
                 CtrInfo().ImportKeysFromJsonFile14(AFile, AClear);

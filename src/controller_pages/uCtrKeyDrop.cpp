@@ -2,6 +2,8 @@
 
 #include "controller_pages/uCtrKeysPgRules.h"
 #include "foundation/uException.h"
+#include "model/uDbTypesCtrDoc.h"
+#include "model/uDbTypesCtrKeysMemento.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,10 +44,13 @@ bool ImportDroppedFile(TCtrInfo& ACtrI, const QString& AFile, TDroppedKeyFile AK
 
 } // namespace
 
-TKeyDropResult ImportDroppedKeyFiles(const QStringList& AFiles, bool AAddAll, bool AOffice,
+TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
                                      const TDroppedFileReader& ARead)
 {
     TKeyDropResult r;
+    // The key memory stays open over the whole drop, so that it can go back as a whole.
+    TCardsDumpHold oHold(ACtrI, true);
+    TCtrKeysMemento oBefore(ACtrI);
     for (const QString& sFile : AFiles) {
         const QString sName = QFileInfo(sFile).fileName();
         const TDroppedKeyFile nKind = DroppedKeyFileKind(sFile, AOffice);
@@ -68,15 +73,30 @@ TKeyDropResult ImportDroppedKeyFiles(const QStringList& AFiles, bool AAddAll, bo
         }
         ++r.nImported;
     }
+    try {
+        if (r.fFailed)
+            oBefore.Restore();
+        else
+            oBefore.Commit();
+    } catch (...) {
+        r.aMessages << ExceptionMessage(std::current_exception());
+        r.fFailed = true;
+    }
+    if (r.fFailed) {
+        if (r.nImported > 0)
+            r.aMessages << DropText("None of the dropped files was imported.");
+        r.nImported = 0;
+    }
     return r;
 }
 
 TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
                                      const TKeyProgressProc& AProgress)
 {
-    return ImportDroppedKeyFiles(AFiles, AAddAll, AOffice, [&](const QString& AFile, TDroppedKeyFile AKind, bool AClear) {
-        return ImportDroppedFile(ACtrI, AFile, AKind, AClear, AProgress);
-    });
+    return ImportDroppedKeyFiles(ACtrI, AFiles, AAddAll, AOffice,
+                                 [&](const QString& AFile, TDroppedKeyFile AKind, bool AClear) {
+                                     return ImportDroppedFile(ACtrI, AFile, AKind, AClear, AProgress);
+                                 });
 }
 
 TCtrKeyStarter DroppedFileStarter(TDroppedKeyFile AKind)

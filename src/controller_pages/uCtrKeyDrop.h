@@ -13,7 +13,8 @@
 #include <functional>
 
 // What a drop did: the files read, and one message for each file skipped or refused. The first file
-// an importer refuses ends the drop.
+// an importer refuses, or whose reading is stopped, ends the drop and takes back what the files before
+// it did: the drop is read whole or not at all.
 struct TKeyDropResult
 {
     int nImported = 0;
@@ -25,9 +26,10 @@ struct TKeyDropResult
 // or failed and told the operator itself). An error it raises ends the drop and is told in the result.
 using TDroppedFileReader = std::function<bool(const QString& AFile, TDroppedKeyFile AKind, bool AClear)>;
 
-// AAddAll (Shift held): every file adds to the keys; otherwise the first file read replaces them and
-// the later ones add. AOffice: LibreOffice is installed (Excel 97-2003 workbooks go through it).
-TKeyDropResult ImportDroppedKeyFiles(const QStringList& AFiles, bool AAddAll, bool AOffice,
+// The files read into the controller's open key memory by ARead. AAddAll (Shift held): every file adds
+// to the keys; otherwise the first file read replaces them and the later ones add. AOffice: LibreOffice
+// is installed (Excel 97-2003 workbooks go through it).
+TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,
                                      const TDroppedFileReader& ARead);
 // The same with the controller record's importers called directly.
 TKeyDropResult ImportDroppedKeyFiles(TCtrInfo& ACtrI, const QStringList& AFiles, bool AAddAll, bool AOffice,

@@ -3,7 +3,8 @@
 // the Sort menu's column items by mode, and files dropped on
 // the table read into a controller's key memory on a real database file: files made by the record's
 // own exporters, the first replacing the keys unless Shift is held, files no importer reads skipped
-// with a message, and a refused file ending the drop.
+// with a message, and a refused file ending the drop and taking back what the files before it did, in
+// the key memory, the facility and the database.
 
 #include "controller_pages/uCtrKeyDrop.h"
 #include "controller_pages/uCtrKeysPgRules.h"
@@ -11,6 +12,8 @@
 #include "main_window/ConnDocTestUtil.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrFlags.h"
+#include "model/uDbTypesFacility.h"
+#include "support/CtrKeyCells.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,47 @@ TEST_F(CtrKeysPgRules, ARefusedFileEndsTheDropAndIsTold)
     EXPECT_EQ(Numbers(), (std::set<uint64_t>{0x999})) << "nothing changed, the later file not read";
     ASSERT_EQ(r.aMessages.size(), 1);
     EXPECT_TRUE(r.aMessages[0].startsWith(QStringLiteral("\"bad.json\": "))) << r.aMessages[0].toStdString();
+}
+
+TEST_F(CtrKeysPgRules, ADropIsReadWholeOrNotAtAll)
+{
+    // The first file replaces the keys and names a holder; the second names another; the third is
+    // refused: the keys, the holders and the database are as before the drop.
+    const QString sFirst = Written(QStringLiteral("first.csv"),
+                                   "Key,Employee\r\n00 00 00 00 01 01,Berg Ann\r\n00 00 00 00 01 02,Cole Bob\r\n");
+    const QString sSecond = Exported(QStringLiteral("second.xlsx"), {0x201});
+    const QString sBad = Written(QStringLiteral("bad.json"), "{\"no\": \"keys\"}");
+    AddKeys({0x999, 0x998});
+    m_pCtr->DoAutoSetKeyCell();
+    m_pCtr->SetKeyCellSyncFlag(0, 0, true);
+    m_pCtr->SaveCardsDump();
+    const auto Employees = [&] {
+        return std::make_pair(m_pCtr->GetFacility()->m_oEmps.Count(),
+                              Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM emp")).toInt());
+    };
+    const auto aEmpsBefore = Employees();
+    const TCellMap mCellsBefore = CellKeys(*m_pCtr);
+
+    const TKeyDropResult r = ImportDroppedKeyFiles(*m_pCtr, {sFirst, sSecond, sBad}, false, false);
+    EXPECT_TRUE(r.fFailed);
+    EXPECT_EQ(r.nImported, 0);
+    ASSERT_EQ(r.aMessages.size(), 2) << r.aMessages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.aMessages[0].startsWith(QStringLiteral("\"bad.json\": "))) << r.aMessages[0].toStdString();
+    EXPECT_EQ(r.aMessages[1], QStringLiteral("None of the dropped files was imported."));
+    EXPECT_EQ(Numbers(), (std::set<uint64_t>{0x999, 0x998}));
+    EXPECT_EQ(CellKeys(*m_pCtr), mCellsBefore) << "each key back in its cell";
+    EXPECT_TRUE(m_pCtr->GetKeyCellSyncFlag(0, 0)) << "and the cells' sync bits";
+    EXPECT_FALSE(m_pCtr->m_oCardsDump->m_fModified) << "nothing left to save";
+    EXPECT_EQ(Employees(), aEmpsBefore) << "no holder of the first file stays";
+    EXPECT_EQ(m_pCtr->GetKeyByNum(TKeyNum(0x101), true, 0), nullptr);
+
+    // The same files without the refused one are read whole.
+    const TKeyDropResult r2 = ImportDroppedKeyFiles(*m_pCtr, {sFirst, sSecond}, false, false);
+    EXPECT_FALSE(r2.fFailed);
+    EXPECT_EQ(r2.nImported, 2);
+    EXPECT_EQ(Numbers(), (std::set<uint64_t>{0x101, 0x102, 0x201}));
+    EXPECT_EQ(Employees().first, aEmpsBefore.first + 2);
+    EXPECT_EQ(Employees().second, aEmpsBefore.second + 2);
 }
 
 } // namespace

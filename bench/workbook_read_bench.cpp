@@ -5,7 +5,8 @@
 //
 // Each read runs in a child process (forked) so that its memory is its own. Counters:
 //   cpu_s     user and system time of the child
-//   peak_mb   the child's peak resident memory (the kernel starts a forked child's count afresh)
+//   peak_mb   the child's peak resident memory above what it held before the read (its peak count is
+//             reset first: a forked child starts with its parent's)
 //   read      1 when the workbook was read, 0 when it was refused
 //   file_kb   the size of the workbook file
 
@@ -20,6 +21,9 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,11 +118,35 @@ struct TRead
     bool fRead = false;
 };
 
+// A line "<AKey> <n> kB" of /proc/self/status, in kB; 0 when missing.
+long StatusKb(const char* AKey)
+{
+    long n = 0;
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char aLine[256];
+        const size_t nKey = strlen(AKey);
+        while (fgets(aLine, sizeof aLine, f))
+            if (strncmp(aLine, AKey, nKey) == 0)
+                n = atol(aLine + nKey);
+        fclose(f);
+    }
+    return n;
+}
+
 TRead ReadInChild(const QString& AFile)
 {
     TRead r;
+    auto* pPeakKb = static_cast<long*>(mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (pPeakKb == MAP_FAILED)
+        return r;
+    *pPeakKb = 0;
     const pid_t nPid = fork();
     if (nPid == 0) {
+        if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
+            fputs("5", f); // resets the peak to what is resident now
+            fclose(f);
+        }
+        const long nBefore = StatusKb("VmRSS:");
         int nCode = 0;
         try {
             TExcelTableImport x;
@@ -127,6 +155,7 @@ TRead ReadInChild(const QString& AFile)
             fprintf(stderr, "%s\n", qPrintable(e.Message()));
             nCode = 1;
         }
+        *pPeakKb = StatusKb("VmHWM:") - nBefore;
         _exit(nCode);
     }
     int nStatus = 0;
@@ -134,7 +163,8 @@ TRead ReadInChild(const QString& AFile)
     if (nPid < 0 || wait4(nPid, &nStatus, 0, &ru) != nPid)
         return r;
     r.fCpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.fPeakMb = double(ru.ru_maxrss) / 1024.0;
+    r.fPeakMb = double(*pPeakKb) / 1024.0;
+    munmap(pPeakKb, sizeof(long));
     r.fRead = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
     return r;
 }

@@ -7,6 +7,7 @@
 //   cpu_s     user and system time of the child
 //   peak_mb   the child's peak resident memory above what it held before the read (its peak count is
 //             reset first: a forked child starts with its parent's)
+//   held_mb   the resident memory the read table holds, above the same
 //   read      1 when the workbook was read, 0 when it was refused
 //   file_kb   the size of the workbook file
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,6 +117,7 @@ struct TRead
 {
     double fCpu = 0;
     double fPeakMb = 0;
+    double fHeldMb = 0;
     bool fRead = false;
 };
 
@@ -136,36 +139,41 @@ long StatusKb(const char* AKey)
 TRead ReadInChild(const QString& AFile)
 {
     TRead r;
-    auto* pPeakKb = static_cast<long*>(mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    if (pPeakKb == MAP_FAILED)
+    // What the child had before the read and held after it (kB), written by the child.
+    auto* pKb = static_cast<long*>(mmap(nullptr, 2 * sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (pKb == MAP_FAILED)
         return r;
-    *pPeakKb = 0;
+    pKb[0] = pKb[1] = 0;
     const pid_t nPid = fork();
     if (nPid == 0) {
+        // What the parent freed stays resident in the child's heap, where the read would reuse it.
+        malloc_trim(0);
         if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
-            fputs("5", f); // resets the peak to what is resident now
+            fputs("5", f); // the peak starts from what is resident now
             fclose(f);
         }
-        const long nBefore = StatusKb("VmRSS:");
+        pKb[0] = StatusKb("VmRSS:");
         int nCode = 0;
         try {
             TExcelTableImport x;
             x.Load(AFile);
+            pKb[1] = StatusKb("VmRSS:");
         } catch (const Exception& e) {
             fprintf(stderr, "%s\n", qPrintable(e.Message()));
             nCode = 1;
         }
-        *pPeakKb = StatusKb("VmHWM:") - nBefore;
         _exit(nCode);
     }
     int nStatus = 0;
     rusage ru{};
-    if (nPid < 0 || wait4(nPid, &nStatus, 0, &ru) != nPid)
-        return r;
-    r.fCpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.fPeakMb = double(*pPeakKb) / 1024.0;
-    munmap(pPeakKb, sizeof(long));
-    r.fRead = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    if (nPid > 0 && wait4(nPid, &nStatus, 0, &ru) == nPid) {
+        r.fCpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+        r.fPeakMb = double(ru.ru_maxrss - pKb[0]) / 1024.0;
+        r.fHeldMb = pKb[1] > 0 ? double(pKb[1] - pKb[0]) / 1024.0 : 0;
+        r.fRead = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    }
+    munmap(pKb, 2 * sizeof(long));
     return r;
 }
 
@@ -187,6 +195,7 @@ void BM_ReadWorkbook(benchmark::State& state, QString (*AMake)(const QString&), 
         r = ReadInChild(sFile);
     state.counters["cpu_s"] = r.fCpu;
     state.counters["peak_mb"] = r.fPeakMb;
+    state.counters["held_mb"] = r.fHeldMb;
     state.counters["read"] = r.fRead ? 1 : 0;
     state.counters["file_kb"] = double(QFileInfo(sFile).size()) / 1024.0;
 }

@@ -103,7 +103,7 @@ void TfmCtrEventLogPg::CreateActions()
     actLogEvExpToCsv = add("actLogEvExpToCsv", tr("Export to CSV..."), [this] { DoExportToCsv(); });
     actLogEvExpToExcel = add("actLogEvExpToExcel", tr("Export to Excel"), [this] { DoExportToSheet(true); });
     actLogEvExpToOO = add("actLogEvExpToOO", tr("Export to LibreOffice"), [this] { DoExportToSheet(false); });
-    actLogEvOpenNotepad = add("actLogEvOpenNotepad", tr("Open in Notepad"), [this] { DoOpenInNotepad(); });
+    actLogEvOpenNotepad = add("actLogEvOpenNotepad", tr("Open in the text editor"), [this] { DoOpenInNotepad(); });
     miRefreshHandbook = add("miRefreshHandbook", tr("Update Handbook"),
                             [this] { Guarded([this] { m_rOwner.Work().RefreshHandbook(); }); });
     miRefreshHandbook->setToolTip(tr("Recreate files: \"keys.csv\", \"tz.csv\" and \"ev_map.csv\""));

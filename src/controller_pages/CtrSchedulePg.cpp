@@ -229,7 +229,7 @@ void TfmCtrSchedulePg::CreateActions()
     actTzReadAll = add(QStringLiteral("actTzReadAll"), tr("Read from controller"), [this] { DoReadTimeZones(); });
     actTzWriteAll = add(QStringLiteral("actTzWriteAll"), tr("Write to controller"), [this] { DoWriteTimeZones(); });
     actClockSync = add(QStringLiteral("actClockSync"), tr("Synchronization"), [this] { DoClockSync(); });
-    actClockAutoSync = add(QStringLiteral("actClockAutoSync"), tr("Autosyncronize"),
+    actClockAutoSync = add(QStringLiteral("actClockAutoSync"), tr("Autosynchronize"),
                            [this](bool AChecked) { DoToggleClockAutoSync(AChecked); });
     actClockAutoSync->setCheckable(true);
     actChange = add(QStringLiteral("actChange"), tr("Change..."), [this] { DoChangeTz(m_nCurTzViewId); });
@@ -240,7 +240,7 @@ void TfmCtrSchedulePg::CreateActions()
     actImportFromOoCalc = add(QStringLiteral("actImportFromOoCalc"), tr("Import from LibreOffice Calc..."),
                               [this] { DoImport(TTzFileKind::tfkCalc); });
     actExportToCsv = add(QStringLiteral("actExportToCsv"), tr("Export to CSV..."), [this] { DoExportToCsv(); });
-    actExportToMsExcel = add(QStringLiteral("actExportToMsExcel"), tr("Export to Microsoft Excel"),
+    actExportToMsExcel = add(QStringLiteral("actExportToMsExcel"), tr("Open in the spreadsheet program (.xlsx)"),
                              [this] { DoExportToSheet(TTzFileKind::tfkExcel); });
     actExportToOoCalc = add(QStringLiteral("actExportToOoCalc"), tr("Export to LibreOffice Calc"),
                             [this] { DoExportToSheet(TTzFileKind::tfkCalc); });

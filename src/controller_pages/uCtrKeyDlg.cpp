@@ -133,8 +133,9 @@ TfmCtrKeyDlg::TfmCtrKeyDlg(TfmControllerPg& AOwnPage, bool ACreateMode, IDeskRdH
     ConnectControls();
     InstallHelpKey(this, HelpContext::hcCtrKey);
     ApplyDialogFont(this);
-    setMinimumSize(685, 595);
-    resize(685, 595);
+    // Never smaller than what its controls need in the dialog font: a fixed size squeezed the edits.
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(685, 595)));
+    resize(minimumSize());
     RestoreFormState(this, TSavePosWin::spwCtrKeyDlg);
 }
 
@@ -281,16 +282,24 @@ QGroupBox* TfmCtrKeyDlg::CreateEmployeeGroup()
     chkName = KdlgNamed(new QCheckBox(grEmployee), "chkName");
     chkDescription = KdlgNamed(new QCheckBox(grEmployee), "chkDescription");
     chkPhoto = KdlgNamed(new QCheckBox(grEmployee), "chkPhoto");
-    lbName = new QLabel(tr("Last Name:") + QLatin1Char(' ') + tr("First Name:") + QLatin1Char(' ') +
-                            tr("Second Name:"),
-                        grEmployee);
+    // The caption of the check box that offers the name for several keys; the parts' own labels name
+    // the row otherwise, so it is never shown itself.
+    lbName = new QLabel(tr("Name:"), grEmployee);
+    lbName->hide();
     lbDescription = new QLabel(tr("Description:"), grEmployee);
     lbPhoto = new QLabel(tr("File photo:"), grEmployee);
-    auto* pNames = new QHBoxLayout;
-    for (TEmplNameEdit* p : {edtLastName, edtFirstName, edtSecondName})
-        pNames->addWidget(p, 1);
+    // Each part of the name with its own label above its edit.
+    auto* pNames = new QGridLayout;
+    const std::pair<TEmplNameEdit*, QString> aNameParts[] = {
+        {edtLastName, tr("Last Name:")}, {edtFirstName, tr("First Name:")}, {edtSecondName, tr("Second Name:")}};
+    for (int i = 0; i < 3; ++i) {
+        auto* pLabel = new QLabel(aNameParts[i].second, grEmployee);
+        pLabel->setBuddy(aNameParts[i].first);
+        pNames->addWidget(pLabel, 0, i);
+        pNames->addWidget(aNameParts[i].first, 1, i);
+        pNames->setColumnStretch(i, 1);
+    }
     pGrid->addWidget(chkName, 0, 0);
-    pGrid->addWidget(lbName, 0, 1);
     pGrid->addLayout(pNames, 1, 0, 1, 2);
     pGrid->addWidget(chkDescription, 2, 0);
     pGrid->addWidget(lbDescription, 2, 1);
@@ -310,7 +319,7 @@ void TfmCtrKeyDlg::CreatePhotoButtons()
         m_oPhotoImages->Add(style()->standardIcon(n).pixmap(16, 16));
     edtPhoto->SetImages(m_oPhotoImages.get());
     edtPhoto->Buttons().Clear();
-    const QString aHints[] = {tr("Get the image with the web camera"), tr("Browse..."), tr("Show in Explorer")};
+    const QString aHints[] = {tr("Get the image with the web camera"), tr("Browse..."), tr("Show in the file manager")};
     for (int i = 0; i < 3; ++i) {
         TEditToolButton* b = edtPhoto->Buttons().Add();
         b->SetImageIndex(i);
@@ -434,7 +443,7 @@ void TfmCtrKeyDlg::ShowValues()
         for (const auto& [nBit, ctrls] : aHolder) {
             ctrls.first->setVisible(!d.Common(nBit));
             ctrls.first->setText(d.Common(nBit) ? QString() : ctrls.second->text());
-            ctrls.second->setVisible(d.Common(nBit));
+            ctrls.second->setVisible(d.Common(nBit) && ctrls.second != lbName);
         }
         edtPhoto->SetCurrentDir(g_pApp != nullptr ? g_pApp->GetFullPhotoDirPath(false) : QString());
     }

@@ -39,7 +39,7 @@ QString CtrKeyExportCaption(TCtrKeyExportKind AKind)
         s = QT_TRANSLATE_NOOP("TfmCtrKeysPg", "Export to CSV file...");
         break;
     case E::ckeMsExcel:
-        s = QT_TRANSLATE_NOOP("TfmCtrKeysPg", "Export to Microsoft Excel");
+        s = QT_TRANSLATE_NOOP("TfmCtrKeysPg", "Open in the spreadsheet program (.xlsx)");
         break;
     case E::ckeMsExcelFile:
         s = QT_TRANSLATE_NOOP("TfmCtrKeysPg", "Export to Microsoft Excel file...");

@@ -90,7 +90,7 @@ void TfmEventLogParamDlg::CreateControls()
     btnExplore = new QToolButton(this);
     btnExplore->setObjectName(QStringLiteral("btnExplore"));
     btnExplore->setIcon(TMainActions::NamedIcon(QStringLiteral("rExplorer"), 16));
-    btnExplore->setToolTip(tr("Show in Explorer"));
+    btnExplore->setToolTip(tr("Show in the file manager"));
     pGrid->addWidget(labLogEvDir, 0, 0, 1, 3);
     pGrid->addWidget(edtLogDir, 1, 0);
     pGrid->addWidget(btnBrowse, 1, 1);

@@ -49,7 +49,7 @@ public:
     // choice already; the result relative to the documents folder when it lies inside it. Returns the
     // folder to show.
     QString FolderChosen(const QString& AChosen);
-    // "Show in Explorer": the nearest existing folder of the edit's text under the documents folder.
+    // "Show in the file manager": the nearest existing folder of the edit's text under the documents folder.
     QString FolderToShow(const QString& AEditText) const;
 
     // Stores the values: the own settings into the controller, or the common ones into the settings

@@ -202,7 +202,7 @@ QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArg
     const int64_t a0 = AArgs[0];
     switch (AKind) {
     case TCmdKind::cConnect:
-        return TrCtrCmd("Connection to the controler");
+        return TrCtrCmd("Connection to the controller");
     case TCmdKind::cSetAddress:
         return Format(TrCtrCmd("Setting the network address %d (%s)"),
                       {int32_t(a0 & 0xFF), CtrIdToDisplayName(ACtrId, ABankSize)});

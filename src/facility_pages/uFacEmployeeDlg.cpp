@@ -130,7 +130,7 @@ void TfmFacEmployeeDlg::CreatePhotoEdit()
     const std::pair<QString, std::function<void()>> aButtons[] = {
         {tr("Get the image with the web camera"), [this] { TakeWebCamPhoto(); }},
         {tr("Browse..."), [this] { BrowsePhoto(); }},
-        {tr("Show in Explorer"), [this] { ShowPhotoInExplorer(); }}};
+        {tr("Show in the file manager"), [this] { ShowPhotoInExplorer(); }}};
     int nImage = 0;
     for (const auto& button : aButtons) {
         TEditToolButton* pButton = edtPhoto->Buttons().Add();

@@ -85,7 +85,7 @@ public:
     QString ProposedPhotoName() const;
     // The photo name of a file the web cam saved: relative to the photo folder when inside it.
     static QString PhotoNameOfSaved(const QString& APath, const QString& APhotoDir);
-    // What "Show in Explorer" shows for a photo name in the photo folder: the file to select, or
+    // What "Show in the file manager" shows for a photo name in the photo folder: the file to select, or
     // (with an empty name) the folder to open (ASelect false).
     static QString PhotoShowTarget(const QString& APhoto, const QString& APhotoDir, bool& VSelect);
     // An empty text, or a list of valid addresses separated by commas.

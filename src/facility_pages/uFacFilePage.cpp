@@ -22,7 +22,7 @@ TFacFilePage::TFacFilePage(TfmFacilityPg& AOwner, const TTableKind& AKind) : TFa
                                         [this] { DoImportFile(TFacTableFile::ftCalc, ShiftHeld()); });
     actExportToCsv =
         AddFileAction(false, "actExportToCsv", tr("Export to CSV..."), [this] { DoExport(TFacTableFile::ftCsv); });
-    actExportToMsExcel = AddFileAction(false, "actExportToMsExcel", tr("Export to Microsoft Excel"),
+    actExportToMsExcel = AddFileAction(false, "actExportToMsExcel", tr("Open in the spreadsheet program (.xlsx)"),
                                        [this] { DoExport(TFacTableFile::ftExcel); });
     actExportToOoCalc = AddFileAction(false, "actExportToOoCalc", tr("Export to LibreOffice Calc"),
                                       [this] { DoExport(TFacTableFile::ftCalc); });

@@ -75,14 +75,14 @@ const TColDef kCtrCols[] = {
     {RES("New version\rNew firmware version"), 50, kHidden},
     {RES("Mode"), 60, kHidden},
     {RES("Passage point"), 60, kHidden},
-    {RES("RM\rReader mode (iButton/Wiegand)"), 35, kShown, C},
+    {RES("RM\rReader mode (iButton/Wiegand)"), 64, kShown, C},
     {RES("Options"), 110, kHidden},
     {RES("KB\rNumber of key banks"), 35, kShown, C},
     {RES("MoK\rMaximum of keys"), 35, kShown, C},
     {RES("MoE\rMaximum of events"), 35, kShown, C},
     {RES("QEP\rQuick event polling"), 34, kHidden, C},
     {RES("EL\rEvent log"), 34, kHidden, C},
-    {RES("Events\rNumber of events in the controller"), 35, kShown, C},
+    {RES("Events\rNumber of events in the controller"), 52, kShown, C},
     {RES("ASC\rAutomatically sync clocks"), 34, kHidden, C},
     {RES("CS\rClocks are synchronized"), 34, kShown, C},
     {RES("L\rLock the door"), 34, kHidden, C},
@@ -103,7 +103,7 @@ const TColDef kCtrCols[] = {
 
 const TColDef kTzCols[] = {
     {RES("#"), 25},
-    {RES("Enabled"), 20},
+    {RES("Enabled"), 58},
     {RES("Days of week"), 150, kShown, C},
     {RES("From"), 64, kShown, C},
     {RES("To"), 64, kShown, C},
@@ -128,17 +128,17 @@ const TColDef kCtrKeyCols[] = {
     {RES("BO\rBlocked (out)"), 20},
     {RES("Access (out)"), 63},
     {RES("Employee"), 150, kHidden},
-    {RES("Last Name"), 60},
-    {RES("First Name"), 60},
-    {RES("Second Name"), 60},
+    {RES("Last Name"), 78},
+    {RES("First Name"), 78},
+    {RES("Second Name"), 96},
     {RES("Description"), 50, kShown | kAuto},
     {RES("Photo"), 35, kHidden},
     {RES("Created"), 35, kHidden},
 };
 
 const TColDef kTaskCols[] = {
-    {RES("Enabled"), 20},         {RES("#"), 25},      {RES("Name"), 100, kShown, L, 100},       {RES("Triggers"), 100},
-    {RES("Last start time"), 90}, {RES("Result"), 80}, {RES("Description"), 80, kShown | kAuto},
+    {RES("Enabled"), 58},          {RES("#"), 25},      {RES("Name"), 100, kShown, L, 100},       {RES("Triggers"), 100},
+    {RES("Last start time"), 140}, {RES("Result"), 80}, {RES("Description"), 80, kShown | kAuto},
 };
 
 const TColDef kTaskTriggerCols[] = {
@@ -160,8 +160,8 @@ const TColDef kAppMsgCols[] = {
 };
 
 const TColDef kEventCols[] = {
-    {RES("#"), 54, kShown, R},
-    {RES("Date"), 97, kShown, R},
+    {RES("#"), 60, kShown, R},
+    {RES("Date"), 146, kShown, R},
     {RES("Direct"), 50, kShown, C},
     {RES("Event"), 280},
     {RES("Key"), 125},
@@ -179,9 +179,9 @@ const TColDef kFacEmpCols[] = {
     {RES("#"), 54, kShown, R},
     {RES("Last Name"), 80},
     {RES("First Name"), 80},
-    {RES("Second Name"), 80},
+    {RES("Second Name"), 96},
     {RES("Full Name"), 150, kHidden},
-    {RES("DOB\rDate of Birth"), 70, kShown, C},
+    {RES("DOB\rDate of Birth"), 88, kShown, C},
     {RES("Position"), 70},
     {RES("Department"), 80},
     {RES("Phone"), 80, kHidden},
@@ -189,7 +189,7 @@ const TColDef kFacEmpCols[] = {
     {RES("Photo"), 35, kHidden},
     {RES("Keys"), 35, kShown, C},
     {RES("Access right"), 80},
-    {RES("IAR\rIndividual access right"), 20},
+    {RES("IAR\rIndividual access right"), 30},
     {RES("Description"), 100, kShown | kAuto},
 };
 
@@ -205,7 +205,7 @@ const TColDef kFacKeyCols[] = {
     {RES("Photo"), 35, kHidden},
     {RES("Created"), 35, kHidden},
     {RES("Access right"), 80},
-    {RES("IAR\rIndividual access right"), 20},
+    {RES("IAR\rIndividual access right"), 30},
     {RES("Description"), 50, kShown | kAuto},
 };
 
@@ -213,7 +213,7 @@ const TColDef kEmpKeyCols[] = {
     {RES("#"), 54, kShown, R},
     {RES("Key number"), 125},
     {RES("Access right"), 80},
-    {RES("IAR\rIndividual access right"), 20},
+    {RES("IAR\rIndividual access right"), 30},
     {RES("Description"), 50, kShown | kAuto},
 };
 
@@ -227,9 +227,9 @@ const TColDef kFacArCols[] = {
 const TColDef kArCtrCols[] = {
     {RES("Controller / Time zone #"), 150, kShown | kAuto},
     {RES("In"), 30},
-    {RES("Input parameters"), 115, kShown, C},
+    {RES("Input parameters"), 140, kShown, C},
     {RES("Out"), 30},
-    {RES("Output parameters"), 115, kShown, C},
+    {RES("Output parameters"), 140, kShown, C},
 };
 
 const TColDef kFacAreaCols[] = {
@@ -248,7 +248,7 @@ const TColDef kKeyFormatCols[] = {
     {RES("#"), 35, kShown, R},
     {RES("Name"), 100, kShown | kAuto},
     {RES("Long"), 200},
-    {RES("Short"), 100},
+    {RES("Short"), 116},
 };
 
 struct TTableDefs
@@ -507,12 +507,13 @@ void GetDefaultShortcuts(TMyShortcuts& V)
 
 namespace {
 
-// The system's general font, as a name and a size in points; false without a GUI application.
-bool SystemFont(TAppThemeFont& VFont)
+// The desktop's font of a kind (its general or its fixed-pitch font), as a name and a size in points;
+// false without a GUI application.
+bool SystemFont(QFontDatabase::SystemFont AKind, TAppThemeFont& VFont)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return false;
-    const QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont f = QFontDatabase::systemFont(AKind);
     if (f.family().isEmpty())
         return false;
     int size = f.pointSize();
@@ -528,6 +529,10 @@ bool SystemFont(TAppThemeFont& VFont)
     return true;
 }
 
+// Without a GUI application to ask, fontconfig's generic families stand for the desktop's fonts.
+constexpr const char* kGenericSans = "Sans Serif";
+constexpr const char* kGenericMono = "Monospace";
+
 } // namespace
 
 void GetDefaultFont(TAppFontElementId AId, TAppThemeFont& VFont)
@@ -537,34 +542,39 @@ void GetDefaultFont(TAppFontElementId AId, TAppThemeFont& VFont)
         VFont.m_sFontName = QString::fromLatin1(name);
         VFont.m_nFontSize = size;
     };
+    // The desktop's general font's family in a size of the element's own.
+    auto setSized = [&VFont, &set](int size) {
+        if (!SystemFont(QFontDatabase::GeneralFont, VFont))
+            set(kGenericSans, size);
+        VFont.m_nFontSize = size;
+    };
     switch (AId) {
-    case afeMenus:
-    case afeHint:
-        if (!SystemFont(VFont))
-            set("Tahoma", 8);
-        break;
     case afeCtrClock:
-        set("Courier New", 10);
+        if (!SystemFont(QFontDatabase::FixedFont, VFont))
+            set(kGenericMono, 10);
+        VFont.m_nFontSize = 10;
         break;
     case afeNotificationsWnd:
     case afeNotifWndMessage:
     case afePopupMsg:
-        set("Tahoma", 10);
+        setSized(10);
         break;
     case afeNotifWndTitle:
-        set("Tahoma", 12);
+        setSized(12);
         break;
     case afeNotifWndTime:
-        set("Tahoma", 8);
+        setSized(8);
         break;
     case afePopupMsgTitle:
-        set("Tahoma", 11);
+        setSized(11);
         break;
     case afePopupMsgMessage:
-        set("Tahoma", 9);
+        setSized(9);
         break;
     default:
-        set("Tahoma", 8);
+        // The menus, hints, windows, dialogs and tables: the desktop's general font as it is.
+        if (!SystemFont(QFontDatabase::GeneralFont, VFont))
+            set(kGenericSans, 8);
         break;
     }
 }

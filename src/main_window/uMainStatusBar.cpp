@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 TMainStatusBar::TMainStatusBar(QWidget* AParent) : QStatusBar(AParent)
 {
     setObjectName(QStringLiteral("StatusBar1"));
@@ -39,12 +41,21 @@ TMainStatusBar::TMainStatusBar(QWidget* AParent) : QStatusBar(AParent)
 
 QString TMainStatusBar::Text() const
 {
-    return m_pText->text();
+    return m_sText;
 }
 
 void TMainStatusBar::SetText(const QString& AText)
 {
-    m_pText->setText(AText);
+    m_sText = AText;
+    ShowText();
+}
+
+void TMainStatusBar::ShowText()
+{
+    const int nRoom = m_pText->contentsRect().width() - 2 * m_pText->margin();
+    const QString sShown = m_pText->fontMetrics().elidedText(m_sText, Qt::ElideRight, std::max(nRoom, 0));
+    m_pText->setText(sShown);
+    m_pText->setToolTip(sShown == m_sText ? QString() : m_sText);
 }
 
 void TMainStatusBar::SetProgress(float AProgress)
@@ -89,6 +100,8 @@ QWidget* TMainStatusBar::PanelWidget(int APanel) const
 
 bool TMainStatusBar::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (AWatched == m_pText && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::FontChange))
+        ShowText();
     if (AEvent->type() == QEvent::Paint && AWatched == m_pAmpToggle) {
         QPainter painter(m_pAmpToggle);
         const QIcon icon = QApplication::style()->standardIcon(m_fAmpCollapsed ? QStyle::SP_TitleBarShadeButton

@@ -42,6 +42,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
 
 private:
+    // The text as wide as its panel, cut with an ellipsis; the whole text in the panel's hint then.
+    void ShowText();
+
+    QString m_sText;
     QLabel* m_pText = nullptr;
     QWidget* m_pAmpToggle = nullptr;
     QWidget* m_pProgress = nullptr;

@@ -185,6 +185,7 @@ TfmMain::TfmMain()
     g_pApp->m_hThreadNotifyWnd = Handle();
     SetAppMainForm(this);
     InstallDialogSnapping();
+    InstallDialogTitleFit();
     AddIdleFlags(ifCaption | ifStatusText);
     // 14. Video devices coming and going refresh the web-cam list.
     m_pMediaDevices = new QMediaDevices(this);

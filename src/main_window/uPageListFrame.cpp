@@ -181,8 +181,6 @@ void TPageListPage::SetPagesInStep(uint32_t AInStep)
 {
     for (int i = 0; i < m_pPageModel->rowCount(); ++i)
         m_pPageModel->item(i)->setData((AInStep >> i & 1) == 0, TPageListDelegate::kOutOfStepRole);
-    if (!PageListCollapsed())
-        UpdatePageListWidth(true);
     lbPages->viewport()->update();
 }
 
@@ -198,15 +196,14 @@ void TPageListPage::SetCurrentRow(int ARow)
 void TPageListPage::UpdatePageListWidth(bool AMeasureText)
 {
     if (AMeasureText) {
+        // Every name as it is drawn while its page is out of step (bold), so that the list keeps its
+        // width, and the page beside it its place, when a page comes into step or goes out of it.
         QFont fBold = lbPages->font();
         fBold.setBold(true);
-        const QFontMetrics fm(lbPages->font()), fmBold(fBold);
+        const QFontMetrics fmBold(fBold);
         m_nPLTextWidth = 0;
-        for (int i = 0; i < m_pPageModel->rowCount(); ++i) {
-            const QStandardItem* pItem = m_pPageModel->item(i);
-            const bool fBoldItem = pItem->data(TPageListDelegate::kOutOfStepRole).toBool();
-            m_nPLTextWidth = std::max(m_nPLTextWidth, (fBoldItem ? fmBold : fm).horizontalAdvance(pItem->text()));
-        }
+        for (int i = 0; i < m_pPageModel->rowCount(); ++i)
+            m_nPLTextWidth = std::max(m_nPLTextWidth, fmBold.horizontalAdvance(m_pPageModel->item(i)->text()));
     }
     const TPageListGeometry g = PageListGeometry(PageListCollapsed(), PageListBigIcons(), m_nPLTextWidth);
     m_pDelegate->SetItemHeight(g.m_nItemHeight);

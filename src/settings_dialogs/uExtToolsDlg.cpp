@@ -63,8 +63,7 @@ TfmExternalToolsDlg::~TfmExternalToolsDlg()
 
 QString TfmExternalToolsDlg::CommandFilter()
 {
-    return tr("All Executables|*|Command Files (*.com)|*.com|Batch Files (*.bat,*.cmd)|*.bat;*.cmd|"
-              "All Files (*.*)|*");
+    return tr("All Executables|*|Shell Scripts (*.sh)|*.sh|All Files|*");
 }
 
 QToolButton* TfmExternalToolsDlg::NewFieldButton(const QString& AName, const QString& AHint, QWidget* AField)

@@ -20,6 +20,14 @@ int CardHeight(int AHdrHeight, int ATextHeight, bool AHasIcon)
     return AHasIcon ? std::max(nHeight, Icon + Margin + Margin) : nHeight;
 }
 
+QRect TitleRect(const QRect& ATitleRow, int ATimeWidth)
+{
+    QRect r = ATitleRow;
+    if (ATimeWidth > 0)
+        r.setRight(std::max(r.left() - 1, r.right() - ATimeWidth - 2 * Gap));
+    return r;
+}
+
 QRect CloseButtonRect(const QRect& AItem)
 {
     const int nRight = AItem.left() + AItem.width() - Margin; // exclusive

@@ -49,6 +49,9 @@ struct TCardRects
     QRect rCross;
 };
 TCardRects CardRects(const QRect& AItem, bool AHasIcon, int AHdrHeight);
+// Where the title goes in the title row when the time, ATimeWidth pixels wide (0: none), takes its
+// right end: the rest of the row less a gap, so that a long title (elided) never runs into the time.
+QRect TitleRect(const QRect& ATitleRow, int ATimeWidth);
 // The close button: 26 x 26, its right edge 6 inside the item's, centred vertically.
 QRect CloseButtonRect(const QRect& AItem);
 } // namespace NotifCard

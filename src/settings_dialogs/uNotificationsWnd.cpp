@@ -118,14 +118,19 @@ public:
         if (msg.HasIcon())
             APainter->drawPixmap(rects.rIcon, m_pWnd->IconOf(msg.m_nIconType));
 
+        const QString sTime = msg.m_dtTime != 0
+                                  ? QLocale().toString(DateTimeToQDateTime(msg.m_dtTime), QLocale::ShortFormat)
+                                  : QString();
+        const int nTimeWidth = sTime.isEmpty() ? 0 : QFontMetrics(m_pWnd->TimeFont()).horizontalAdvance(sTime);
+        const QRect rTitle = NotifCard::TitleRect(rects.rTitleRow, nTimeWidth);
         APainter->setPen(AOption.palette.color(QPalette::Text));
         APainter->setFont(m_pWnd->TitleFont());
-        APainter->drawText(rects.rTitleRow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, msg.m_sHeader);
-        if (msg.m_dtTime != 0) {
+        APainter->drawText(rTitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                           QFontMetrics(m_pWnd->TitleFont()).elidedText(msg.m_sHeader, Qt::ElideRight, rTitle.width()));
+        if (!sTime.isEmpty()) {
             APainter->setFont(m_pWnd->TimeFont());
             APainter->setPen(NotifColor(clGray));
-            APainter->drawText(rects.rTitleRow, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                               QLocale().toString(DateTimeToQDateTime(msg.m_dtTime), QLocale::ShortFormat));
+            APainter->drawText(rects.rTitleRow, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, sTime);
         }
         APainter->setFont(AOption.font);
         APainter->setPen(AOption.palette.color(QPalette::Text));

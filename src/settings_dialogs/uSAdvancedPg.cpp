@@ -174,7 +174,7 @@ void TfmSAdvancedPg::CreateMenu()
         };
     };
     miOpenLog = item("miOpenLog", tr("Open log file"), guarded([] { g_pApp->DoOpenDLogFile(); }));
-    miExploreLog = item("miExploreLog", tr("Show in Explorer"), guarded([] { g_pApp->DoExploreDLogFile(); }));
+    miExploreLog = item("miExploreLog", tr("Show in the file manager"), guarded([] { g_pApp->DoExploreDLogFile(); }));
     miCopyLogPath = item("miCopyLogPath", tr("Copy Full Path"), [] {
         QGuiApplication::clipboard()->setText(g_pApp->GetFullDebugLogPath(false));
     });
@@ -518,10 +518,18 @@ void TfmSAdvancedPg::UpdateSearchRightButton()
     edtSearch->Buttons()[1]->SetVisible(!edtSearch->text().isEmpty());
 }
 
+void TfmSAdvancedPg::FitNameColumn()
+{
+    const int nNames = m_oGrid1->GetAutoColumnWidth(0);
+    if (nNames > m_oGrid1->header()->sectionSize(0))
+        m_oGrid1->header()->resizeSection(0, nNames);
+}
+
 void TfmSAdvancedPg::SetArrangement(int AArrange)
 {
     const auto arrange = static_cast<TPropertyArrangement>(AArrange);
     m_oGrid1->Data().SetArrangement(arrange);
+    FitNameColumn();
     if (g_pAppSettings != nullptr && g_pAppSettings->m_nSAdvArrange != arrange) {
         g_pAppSettings->m_nSAdvArrange = arrange;
         g_pAppSettings->SetModifiedFlag(true);
@@ -654,6 +662,7 @@ void TfmSAdvancedPg::showEvent(QShowEvent* AEvent)
         m_fWidthSet = true;
         if (g_pAppSettings->m_nSAdvColWidth > 0)
             m_oGrid1->header()->resizeSection(0, g_pAppSettings->m_nSAdvColWidth);
+        FitNameColumn();
     }
     m_oGrid1->Root().UpdateAllSubItems();
 }

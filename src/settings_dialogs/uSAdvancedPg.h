@@ -85,6 +85,9 @@ protected:
     void changeEvent(QEvent* AEvent) override;
 
 private:
+    // The name column at least as wide as the names listed (the dialog's smallest width leaves the
+    // values their room).
+    void FitNameColumn();
     void CreateControls();
     void CreateMenu();
     void InitPropertyList();

@@ -20,7 +20,7 @@ TfmSControllerPg::TfmSControllerPg(ISettingsDlg& ADlg, QWidget* AParent)
     chkRestLastCtrConn = NewCheckBox(this, "chkRestLastCtrConn", tr("Restore connection to the last controller"));
     chkCtrUpdateFW = NewCheckBox(this, "chkCtrUpdateFW", tr("Automatically update the controller firmware"));
     chkAutoExit = NewCheckBox(this, "chkAutoExit", tr("Auto e&xit after unloading the log of events"));
-    grReReadCtr = new QGroupBox(tr("Re-read parametres at connection"), this);
+    grReReadCtr = new QGroupBox(tr("Re-read parameters at connection"), this);
     grReReadCtr->setObjectName(QStringLiteral("grReReadCtr"));
     lbReReadCtr = new QListWidget(grReReadCtr);
     lbReReadCtr->setObjectName(QStringLiteral("lbReReadCtr"));

@@ -54,7 +54,7 @@ TDirectoryEdit* TfmSDataPg::NewFolderEdit(TDataFolder AFolder, const char* AName
     auto* show = new QToolButton(grFolders);
     show->setObjectName(QLatin1String(AName) + QStringLiteral("Show"));
     show->setIcon(SettingsActionIcon("rExplorer"));
-    show->setToolTip(tr("Show in Explorer"));
+    show->setToolTip(tr("Show in the file manager"));
     AGrid->addWidget(label, 2 * ARow, 0, 1, 3);
     AGrid->addWidget(edit, 2 * ARow + 1, 0);
     AGrid->addWidget(browse, 2 * ARow + 1, 1);

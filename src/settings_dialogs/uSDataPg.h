@@ -1,7 +1,7 @@
 #pragma once
 
 // "Data" of the settings dialog: the documents, event-log, photo and backup folders, each with a
-// folder chooser and "Show in Explorer", and which database backups are kept. The rules are
+// folder chooser and "Show in the file manager", and which database backups are kept. The rules are
 // TSDataPgData's. Main thread only.
 
 #include "settings_dialogs/uSDataPgData.h"

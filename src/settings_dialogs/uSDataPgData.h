@@ -40,7 +40,7 @@ public:
     QString BaseOf(TDataFolder AFolder) const;
     // The stored folder expanded and joined to its base.
     QString Resolve(TDataFolder AFolder) const;
-    // Where the folder dialog starts and what "Show in Explorer" opens: the nearest existing folder
+    // Where the folder dialog starts and what "Show in the file manager" opens: the nearest existing folder
     // of the resolved one (empty when none exists).
     QString NearestExisting(TDataFolder AFolder) const;
     // The folder chosen in the dialog as it is stored (relative to the base when inside it) and

@@ -43,7 +43,7 @@ TfmSFontsPg::TfmSFontsPg(ISettingsDlg& ADlg, QWidget* AParent) : TSettingsPage(A
     lvFonts->header()->setSectionsClickable(false);
     lvFonts->header()->setStretchLastSection(false);
     lvFonts->header()->setSectionResizeMode(fcElement, QHeaderView::Stretch);
-    lvFonts->setColumnWidth(fcEnabled, 25);
+    lvFonts->header()->setSectionResizeMode(fcEnabled, QHeaderView::ResizeToContents);
     lvFonts->setRootIsDecorated(false);
     lvFonts->setItemsExpandable(false);
     lvFonts->setSelectionMode(QAbstractItemView::ExtendedSelection);

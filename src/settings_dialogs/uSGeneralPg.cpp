@@ -69,7 +69,7 @@ void TfmSGeneralPg::CreateControls()
     menuDebugLog = new QMenu(chkDebugLog);
     menuDebugLog->setObjectName(QStringLiteral("menuDebugLog"));
     miDLogOpenFile = NewMenuAction(menuDebugLog, "miDLogOpenFile", tr("Open log file"));
-    miDLogExploreFile = NewMenuAction(menuDebugLog, "miDLogExploreFile", tr("Show in Explorer"));
+    miDLogExploreFile = NewMenuAction(menuDebugLog, "miDLogExploreFile", tr("Show in the file manager"));
     chkDebugLog->setContextMenuPolicy(Qt::CustomContextMenu);
 
     labAdvanced = NewLinkLabel(this, "labAdvanced",

@@ -68,7 +68,7 @@ TfmSHotkeysPg::TfmSHotkeysPg(ISettingsDlg& ADlg, QWidget* AParent)
     TListColumn global;
     global.m_sCaption = tr("Global");
     global.m_nTag = 3;
-    global.m_nWidth = 35;
+    global.m_nWidth = 50;
     global.m_nMinWidth = 21;
     global.m_nAlign = TAlignment::taCenter;
     lvShortcuts->SetColumns({action, shortcut, global});

@@ -100,7 +100,7 @@ TfmSettingsDlg::TfmSettingsDlg(TAppSettings& ALive, bool APortable, QWidget* APa
     setObjectName(QStringLiteral("fmSettingsDlg"));
     setWindowTitle(tr("Settings"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(720, 400);
+    setMinimumSize(760, 480);
     CreateControls();
     FillTree();
     TSettingsDlgData::THooks& hooks = m_oData.Hooks();

@@ -93,11 +93,13 @@ TfmToolbarDlg::TfmToolbarDlg(const TMyToolHdBk& AToolHdBk, IToolbarDlgUiHost& AH
 {
     setObjectName(QStringLiteral("fmToolbarDlg"));
     setWindowTitle(tr("Customize Toolbar"));
-    setMinimumSize(380, 420);
     CreateControls();
     CreateActions();
     m_oData.OnModifiedChanged = [this](bool AOn) { btnApply->setEnabled(AOn); };
     ApplyDialogFont(this);
+    // Never smaller than what its controls need in the dialog font ("Move Down" whole).
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(380, 420)));
+    resize(sizeHint().expandedTo(minimumSize()));
     InstallHelpKey(this, kToolbarDlgHelpContext);
     RestoreFormState(this, TSavePosWin::spwToolbarDlg);
 }

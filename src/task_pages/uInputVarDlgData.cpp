@@ -69,7 +69,7 @@ void TInputVarDlgData::FillGrid(TPropertyGridData& AGrid, const TAppSettings* AS
     auto appVars = NewItem(QStringLiteral("Brelvane"), c_nAppVarsCategoryId, TPropItemType::pitCategory);
     for (int k = int(TAppVarKind::avAccessRight); k < AppVarKindCount; ++k)
         appVars->Add(NewItem(TAppVarMngr::GetAppVarTitle(TAppVarKind(k)), uintptr_t(k), TPropItemType::pitCustom));
-    auto envVars = NewItem(QStringLiteral("Windows"), c_nEnvVarsCategoryId, TPropItemType::pitCategory);
+    auto envVars = NewItem(QStringLiteral("Environment"), c_nEnvVarsCategoryId, TPropItemType::pitCategory);
     for (int i = 0; i < m_oEnvVars.size(); ++i) {
         const QString name = m_oEnvVars[i].section(QLatin1Char('='), 0, 0);
         envVars->Add(NewItem(QLatin1Char('%') + name + QLatin1Char('%'), c_nEnvVarIdBase + uintptr_t(i),

@@ -3,7 +3,7 @@
 // What the pages of the task dialog's action kinds share as widgets: the frame that keeps the sheet
 // and tells it of the user's changes, the pictures of their field buttons (from the main window's
 // icon table), taking an edit's text only when the user changed it, the variable editors opened for a
-// field, the refusal of an empty field, and "Show in Explorer". Main thread only.
+// field, the refusal of an empty field, and "Show in the file manager". Main thread only.
 
 #include "task_pages/uTaskPropertyPage.h"
 

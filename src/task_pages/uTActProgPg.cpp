@@ -36,7 +36,7 @@ void TfmTActProgPg::CreateControls()
     edtProg->Dialog().Filter = tr("All files (*.*)|*.*");
     AddGlyphButton(edtProg, TActPageGlyph::Play, tr("Run the program"), [this] { RunProgram(); });
     AddGlyphButton(edtProg, TActPageGlyph::Open, tr("Browse..."), [this] { BrowseProgram(); });
-    AddGlyphButton(edtProg, TActPageGlyph::Explorer, tr("Show in Explorer"), [this] { ShowProgInExplorer(); });
+    AddGlyphButton(edtProg, TActPageGlyph::Explorer, tr("Show in the file manager"), [this] { ShowProgInExplorer(); });
     AddGlyphButton(edtProg, TActPageGlyph::EditValue, tr("Edit value"), [this] { EditValue(0); });
     edtProg->OnBeforeDialog = [this](QObject*, QString& AName, bool&) {
         TakeEditText(edtProg, m_oData.m_sProg);
@@ -59,7 +59,7 @@ void TfmTActProgPg::CreateControls()
     edtInitialDir = new TDirectoryEdit(this);
     edtInitialDir->setObjectName(QStringLiteral("edtInitialDir"));
     AddGlyphButton(edtInitialDir, TActPageGlyph::Open, tr("Browse..."), [this] { BrowseInitialDir(); });
-    AddGlyphButton(edtInitialDir, TActPageGlyph::Explorer, tr("Show in Explorer"),
+    AddGlyphButton(edtInitialDir, TActPageGlyph::Explorer, tr("Show in the file manager"),
                    [this] { ShowInitialDirInExplorer(); });
     AddGlyphButton(edtInitialDir, TActPageGlyph::EditValue, tr("Edit value"), [this] { EditValue(2); });
     edtInitialDir->OnBeforeDialog = [this](QObject*, QString& AName, bool&) {

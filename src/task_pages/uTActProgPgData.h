@@ -2,7 +2,7 @@
 
 // The run-program action page without its screen: the values it edits (program, arguments, initial
 // folder, window state, waiting), the window-state list, the names the browse dialogs start from and
-// the items "Show in Explorer" shows. The page writes its values into the action whenever the dialog
+// the items "Show in the file manager" shows. The page writes its values into the action whenever the dialog
 // takes them. Main thread only.
 
 #include <QString>
@@ -31,7 +31,7 @@ public:
     // The folder the initial folder's browse dialog starts in: the nearest existing folder of the
     // environment-expanded folder.
     QString DirDialogFolder() const;
-    // What "Show in Explorer" shows, the texts expanded with the program's own variables: the
+    // What "Show in the file manager" shows, the texts expanded with the program's own variables: the
     // program's file (a bare name looked up), the initial folder when it exists; empty for nothing.
     QString ProgExplorerItem() const;
     QString DirExplorerItem() const;

@@ -31,7 +31,7 @@ void TfmTActSoundPg::CreateControls()
     AddGlyphButton(edtSoundFile, TActPageGlyph::Play, tr("Play sound"), [this] { PlaySound(); });
     AddGlyphButton(edtSoundFile, TActPageGlyph::Stop, tr("Stop Playback"), [this] { StopSound(); });
     AddGlyphButton(edtSoundFile, TActPageGlyph::Open, tr("Browse..."), [this] { BrowseSound(); });
-    AddGlyphButton(edtSoundFile, TActPageGlyph::Explorer, tr("Show in Explorer"), [this] { ShowSoundInExplorer(); });
+    AddGlyphButton(edtSoundFile, TActPageGlyph::Explorer, tr("Show in the file manager"), [this] { ShowSoundInExplorer(); });
     AddGlyphButton(edtSoundFile, TActPageGlyph::EditValue, tr("Edit value"), [this] { EditValue(); });
     edtSoundFile->OnBeforeDialog = [this](QObject*, QString& AName, bool&) {
         TakeEditText(edtSoundFile, m_oData.m_sSoundFile);

@@ -37,7 +37,7 @@ public:
 
     // The name the browse dialog starts with: the file with the environment's variables expanded.
     QString DialogName() const;
-    // What "Show in Explorer" shows: the expanded file (its full path when it exists); empty without one.
+    // What "Show in the file manager" shows: the expanded file (its full path when it exists); empty without one.
     QString ExplorerItem() const;
 
     QString m_sSoundFile;

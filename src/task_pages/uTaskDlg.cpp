@@ -53,7 +53,6 @@ TfmTaskDlg::TfmTaskDlg(QWidget* AParent, IPageHost* AHost)
     setObjectName(QStringLiteral("fmTaskDlg"));
     setWindowTitle(TrDlg("Task properties"));
     setSizeGripEnabled(true);
-    setMinimumSize(500, 295);
     m_oTrigVD = std::make_unique<TTaskTrigViewData>(m_oData.m_oTriggers);
     m_oActVD = std::make_unique<TTaskActViewData>(m_oData.m_oActions);
     m_oData.OnItemGone = [this](const void* AItem) { ItemGone(AItem); };
@@ -274,6 +273,9 @@ void TfmTaskDlg::UpdatePageList()
     lbPages->clear();
     for (const auto& r : aRows)
         lbPages->addItem(r.m_sText);
+    // Every page's name whole ("... is lost" and "... is restored" told apart): the dialog's smallest
+    // size, which its layout keeps, grows with the list.
+    lbPages->setMinimumWidth(lbPages->ContentWidth() + lbPages->frameWidth() * 2);
     if (m_nCurrPageIdx >= 0 && m_nCurrPageIdx < lbPages->count())
         lbPages->setCurrentRow(m_nCurrPageIdx);
 }

@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 TTaskPageList::TTaskPageList(QWidget* AParent) : QListWidget(AParent)
@@ -31,7 +32,9 @@ int TTaskPageList::ContentWidth() const
     const QFontMetrics fm(font());
     for (int i = 0; i < count(); ++i)
         nWidth = std::max(nWidth, fm.horizontalAdvance(item(i)->text()));
-    return nWidth + 4;
+    // The item's margins about its text, the delete icon at the row's end and a scroll bar that may come.
+    const int nMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return nWidth + nMargins + kIconGap + kIconSize + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 bool TTaskPageList::OverDeleteIcon(const QPoint& APos, int& VRow) const

@@ -45,9 +45,9 @@ TListColumns ColumnsDlgListColumns()
         {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Name"), TAlignment::taLeftJustify, 150, true},
         {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Alignment"), TAlignment::taLeftJustify, 70, false},
         {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Width"), TAlignment::taCenter, 55, false},
-        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Minimum"), TAlignment::taCenter, 60, false},
-        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Maximum"), TAlignment::taCenter, 60, false},
-        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Auto size"), TAlignment::taLeftJustify, 60, false},
+        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Minimum"), TAlignment::taCenter, 68, false},
+        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Maximum"), TAlignment::taCenter, 70, false},
+        {QT_TRANSLATE_NOOP("TfmColumnsDlg", "Auto size"), TAlignment::taLeftJustify, 70, false},
     };
     TListColumns a;
     for (int i = 0; i < ColumnsDlgColumnCount; ++i) {

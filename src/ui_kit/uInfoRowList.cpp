@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ void SizeInfoCaptionColumn(QTreeWidget* AList, const QStringList& ACaptions)
     int nWidest = 0;
     for (const QString& s : ACaptions)
         nWidest = std::max(nWidest, fm.horizontalAdvance(s));
-    AList->setColumnWidth(0, nWidest + 8 + AList->indentation());
+    // The rows lie one level below their groups, behind the groups' branch marks: two indentations.
+    const int nMargins = 2 * (AList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AList) + 1);
+    AList->setColumnWidth(0, nWidest + std::max(8, nMargins) + 2 * AList->indentation());
 }
 
 void FitInfoLinesBox(QGroupBox* ABox, QPlainTextEdit* AMemo, int AMinHeight)

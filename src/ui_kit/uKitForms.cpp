@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -210,4 +213,54 @@ void InstallDialogSnapping()
         return;
     s_pSnapping = new TDialogSnapping(qApp);
     qApp->installEventFilter(s_pSnapping);
+}
+
+namespace {
+
+// The title bar's icon, its minimise, maximise and close buttons and the padding about them, in pixels.
+constexpr int kTitleBarButtonsWidth = 112;
+
+class TDialogTitleFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show || AEvent->type() == QEvent::WindowTitleChange) {
+            auto* pDialog = qobject_cast<QDialog*>(AWatched);
+            if (pDialog != nullptr && pDialog->isWindow())
+                FitTitle(*pDialog);
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    static void FitTitle(QDialog& ADialog)
+    {
+        int nWidth = std::min(TitleBarWidth(ADialog.windowTitle()), ADialog.maximumWidth());
+        if (const QScreen* pScreen = ADialog.screen())
+            nWidth = std::min(nWidth, pScreen->availableGeometry().width());
+        if (ADialog.width() < nWidth)
+            ADialog.resize(nWidth, ADialog.height());
+    }
+};
+
+} // namespace
+
+int TitleBarWidth(const QString& AText)
+{
+    QFont f = QApplication::font();
+    f.setBold(true);
+    return QFontMetrics(f).horizontalAdvance(AText) + kTitleBarButtonsWidth;
+}
+
+void InstallDialogTitleFit()
+{
+    static QPointer<TDialogTitleFit> s_pFit;
+    if (s_pFit != nullptr || qApp == nullptr)
+        return;
+    s_pFit = new TDialogTitleFit(qApp);
+    qApp->installEventFilter(s_pFit);
 }

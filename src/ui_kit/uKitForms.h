@@ -56,3 +56,9 @@ QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance = 1
 // edge while the live settings ask for it (snapToEdges). Only where a window may place itself (X11;
 // and Qt's offscreen platform, for tests). Installing twice does nothing more.
 void InstallDialogSnapping();
+// The width a window needs for the window manager to show its whole title AText in its title bar: the
+// title in the bold application font and, beside it, the title bar's icon and three buttons.
+int TitleBarWidth(const QString& AText);
+// From now on every dialog is widened, when it shows or its title changes, to the width its title
+// needs (within its maximum width and its screen). Installing twice does nothing more.
+void InstallDialogTitleFit();

@@ -288,6 +288,10 @@ bool TMyToolBar::event(QEvent* AEvent)
             m_fLayoutPosted = false;
         return true;
     }
+    // A control whose size hint changed (a button's new caption) asks its parent for a layout: without a
+    // new one the old width would cut the caption.
+    if (AEvent->type() == QEvent::LayoutRequest && m_nUpdateLock == 0)
+        PostStretchLayout();
     return QWidget::event(AEvent);
 }
 

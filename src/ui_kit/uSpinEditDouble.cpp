@@ -6,6 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+#include <algorithm>
 
 TSpinEditDouble::TSpinEditDouble(QWidget* AParent) : QAbstractSpinBox(AParent)
 {
@@ -64,6 +68,30 @@ void TSpinEditDouble::stepBy(int ASteps)
         UpClick();
     for (; ASteps < 0; ++ASteps)
         DownClick();
+}
+
+QSize TSpinEditDouble::sizeHint() const
+{
+    ensurePolished();
+    // The bounds with as many decimals as a step gives them ("25.5" for an upper bound of 25.5 and
+    // steps of 0.1) and a digit to spare; without bounds, the text shown now.
+    const QString sStep = locale().toString(FIncrement, 'g', QLocale::FloatingPointShortest);
+    const qsizetype nPoint = sStep.indexOf(locale().decimalPoint());
+    const int nDecimals = nPoint < 0 ? 0 : int(sStep.size() - nPoint - 1);
+    const QFontMetrics fm(fontMetrics());
+    int w = FMinValue == FMaxValue ? fm.horizontalAdvance(text()) : 0;
+    for (const double v : {FMinValue, FMaxValue})
+        w = std::max(w, fm.horizontalAdvance(locale().toString(v, 'f', nDecimals) + QLatin1Char('0')));
+    // Room for the blinking cursor, as Qt's spin boxes keep it.
+    w += 2;
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, QSize(w, lineEdit()->sizeHint().height()), this);
+}
+
+QSize TSpinEditDouble::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QAbstractSpinBox::StepEnabled TSpinEditDouble::stepEnabled() const

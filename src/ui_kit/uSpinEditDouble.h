@@ -13,11 +13,23 @@ public:
     explicit TSpinEditDouble(QWidget* AParent = nullptr);
 
     double MinValue() const { return FMinValue; }
-    void SetMinValue(double Value) { FMinValue = Value; }
+    void SetMinValue(double Value)
+    {
+        FMinValue = Value;
+        updateGeometry();
+    }
     double MaxValue() const { return FMaxValue; }
-    void SetMaxValue(double Value) { FMaxValue = Value; }
+    void SetMaxValue(double Value)
+    {
+        FMaxValue = Value;
+        updateGeometry();
+    }
     double Increment() const { return FIncrement; }
-    void SetIncrement(double Value) { FIncrement = Value; }
+    void SetIncrement(double Value)
+    {
+        FIncrement = Value;
+        updateGeometry();
+    }
     // When off, the text cannot be typed, pasted or cut; the buttons and arrow keys still step.
     bool EditorEnabled() const { return FEditorEnabled; }
     void SetEditorEnabled(bool Value);
@@ -36,6 +48,9 @@ public:
     QLineEdit* Edit() const { return lineEdit(); }
 
     void stepBy(int ASteps) override;
+    // Wide enough for the widest value within the bounds (and for the text as it is).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     StepEnabled stepEnabled() const override;

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 // The rows of the list as Qt's views ask for them: the count the last reload set, and the texts of
 // the view data for accessibility and tests. The list paints its rows itself.
 class TListViewModel : public QAbstractTableModel
@@ -514,7 +516,8 @@ void TListView::ColumnRelayout()
         ApplyAutoSizeColumns();
 }
 
-// Columns that size themselves share the width the other columns leave free.
+// Columns that size themselves share the width the other columns leave free, each at least as wide
+// as its caption.
 void TListView::ApplyAutoSizeColumns()
 {
     int nFixed = 0, nAuto = 0;
@@ -533,7 +536,8 @@ void TListView::ApplyAutoSizeColumns()
         const TListColumn& c = m_aColumns[size_t(i)];
         if (!c.m_fAutoSize || header()->isSectionHidden(i))
             continue;
-        int w = std::max(nEach, c.m_nMinWidth);
+        // Never narrower than its caption: the table scrolls instead.
+        int w = std::max({nEach, c.m_nMinWidth, header()->sectionSizeHint(i)});
         if (c.m_nMaxWidth > 0)
             w = std::min(w, c.m_nMaxWidth);
         header()->resizeSection(i, w);

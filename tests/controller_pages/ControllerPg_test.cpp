@@ -243,6 +243,11 @@ TEST_F(ControllerPgTest, PowerControlAddsItsPageWhichLeavesWithTheFlag)
     EXPECT_EQ(Names(page).last(), QStringLiteral("ElectroControl"));
     EXPECT_EQ(page->CurrPageN(), 8) << "reopened on its own last page";
     EXPECT_TRUE(Names(page, true).contains(QStringLiteral("ElectroControl")));
+    // The widest name coming into step leaves the list as wide as it was: the page beside it stays put.
+    const int nListWidth = page->lbPages->width();
+    pCtrI->SetEcParams(pCtrI->m_nEcFlags, pCtrI->m_nEcDelay, true);
+    ASSERT_TRUE(WaitIdle([&] { return !Names(page, true).contains(QStringLiteral("ElectroControl")); }));
+    EXPECT_EQ(page->lbPages->width(), nListWidth);
     pCtrI->SetDeviceInfo(3, {}, 0, 0, 16384, TPassPointType::pptUndef, TCtrMode::cmNormal, nullptr);
     EXPECT_EQ(Names(page).size(), 8);
     EXPECT_EQ(page->CurrPageN(), 0) << "the power page went: the information page shows";

@@ -2,7 +2,7 @@
 // pseudo-terminal recording an event every 200 ms into the tab's event log: "Current" chosen before
 // "ZOZI.csv" exists shows the events once the log is written and as they arrive; a day archive made by
 // the test is listed after "&Refresh", shown, and remembered when the tab opens again; the workbook
-// exports, converted by LibreOffice, carry the shown columns in their order; "Open in Notepad" hands a
+// exports, converted by LibreOffice, carry the shown columns in their order; "Open in the text editor" hands a
 // recording editor registered in the test's mimeapps.list the file's path; "Event log settings..."
 // moves logging to a new folder on OK; the event-log switch of the window's primary checkbox.
 
@@ -197,7 +197,7 @@ TEST_F(CtrEventLogPg, ExportsNotepadAndTheSettingsDialog)
         }
     }
 
-    // "Open in Notepad": the editor registered for text files gets the file's path as one argument.
+    // "Open in the text editor": the editor registered for text files gets the file's path as one argument.
     const QString sRecord = Path("editor-args.txt");
     {
         QFile sh(Path("bin/recording-editor"));

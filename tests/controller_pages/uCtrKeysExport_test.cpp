@@ -55,7 +55,7 @@ TEST(CtrKeysExportRules, MenuOrderCaptionsAndEnabling)
     QStringList a;
     for (E k : CtrKeyExportMenuKinds())
         a << CtrKeyExportCaption(k);
-    EXPECT_EQ(a, (QStringList{"Export to CSV file...", "Export to Microsoft Excel", "Export to Microsoft Excel file...",
+    EXPECT_EQ(a, (QStringList{"Export to CSV file...", "Open in the spreadsheet program (.xlsx)", "Export to Microsoft Excel file...",
                               "Export to LibreOffice Calc", "Export to LibreOffice Calc file...",
                               "Export to JSON file...", QStringLiteral("Export to Korvo database…"),
                               "Export to BaseQ7T database..."}));

@@ -151,7 +151,7 @@ TEST(Controller, CommandTitles)
         {K::cOpenDoor, 0x100, "Opening the door for entry"},
         {K::cOpenDoor, 1, "Opening the door for exit"},
         {K::cSetEcPower, 1, "Turning on the power"},
-        {K::cConnect, 0, "Connection to the controler"},
+        {K::cConnect, 0, "Connection to the controller"},
     };
     for (const TCase& c : aCases) {
         std::array<int64_t, 4> a = a0;

@@ -165,7 +165,7 @@ TEST(CvtAppCmd, ControllerCommandCompletesThroughTheDispatcher)
     pOpen->AddRef(); // the application's
     pOpen->AddRef(); // the page's
     pOpen->CtrOpen(h);
-    EXPECT_EQ(pOpen->m_sCmdName, QStringLiteral("Connection to the controler"));
+    EXPECT_EQ(pOpen->m_sCmdName, QStringLiteral("Connection to the controller"));
     ASSERT_TRUE(PumpUntil([&] { return pOpen->m_hrStatus != E_PENDING; }));
     EXPECT_EQ(pOpen->m_hrStatus, S_OK);
     EXPECT_EQ(oHost.m_nDone, 1);

@@ -2,7 +2,7 @@
 // what they do not share, the grey "Individual", a department set to "<None>" for all), a new employee
 // with a typed position, the replace question (yes, no, switched off), empty names, the keys of one
 // employee, the e-mail check, a photo taken with our fake camera behind the live-photo dialog, and
-// "Show in Explorer" through recording dbus-send and xdg-open scripts.
+// "Show in the file manager" through recording dbus-send and xdg-open scripts.
 
 #include "FacKeyTestUtil.h"
 

@@ -69,7 +69,10 @@ protected:
     int ListWidth(TfmFacilityPg* APage) const { return APage->lbPages->width() - 2 * APage->lbPages->frameWidth(); }
     int TextWidth(TfmFacilityPg* APage) const
     {
-        const QFontMetrics fm(APage->lbPages->font());
+        // Each name as drawn bold, as it shows while its page is out of step.
+        QFont bold = APage->lbPages->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
         int w = 0;
         for (int i = 0; i < kFacPageCount; ++i)
             w = std::max(w, fm.horizontalAdvance(FacPageName(i)));

@@ -245,7 +245,7 @@ TEST(AppSettings, ElementFontsFollowParentsAndDefaults)
     EXPECT_TRUE(f.m_sFontName.isEmpty());
     EXPECT_EQ(f.m_nFontSize, -1);
     s.GetElementFont(afeTableKeys, f, true);
-    EXPECT_EQ(f.m_sFontName, "Tahoma");
+    EXPECT_EQ(f.m_sFontName, "Sans Serif");
     EXPECT_EQ(f.m_nFontSize, 8);
 
     TAppThemeFonts fonts;
@@ -260,17 +260,17 @@ TEST(AppSettings, ElementFontsFollowParentsAndDefaults)
     EXPECT_EQ(f.m_sFontName, "Mono");
     EXPECT_EQ(f.m_nFontSize, 8);
     s.GetElementFont(afeNotifWndTitle, f, true); // the parent's size, the element's default name
-    EXPECT_EQ(f.m_sFontName, "Tahoma");
+    EXPECT_EQ(f.m_sFontName, "Sans Serif");
     EXPECT_EQ(f.m_nFontSize, 14);
     s.GetElementFont(afeDialogs, f, true); // afeMainWindow is no parent of the dialogs
-    EXPECT_EQ(f.m_sFontName, "Tahoma");
+    EXPECT_EQ(f.m_sFontName, "Sans Serif");
     s.GetElementFont(afeMainWindow, f, false);
     EXPECT_EQ(f.m_sFontName, "Serif");
 
     s.m_nCurrTheme = 5; // no such theme
     EXPECT_EQ(s.GetCurrentTheme(), nullptr);
     s.GetElementFont(afeMainWindow, f, true);
-    EXPECT_EQ(f.m_sFontName, "Tahoma");
+    EXPECT_EQ(f.m_sFontName, "Sans Serif");
 }
 
 TEST(AppSettings, LookupsAndConversions)

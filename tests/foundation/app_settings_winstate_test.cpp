@@ -300,8 +300,8 @@ TEST(DialogFont, NameAndScaledSizeFromTheTheme)
 {
     TAppSettings s(false);
     TFakeDialogFont form;
-    s.UpdateDialogFont(form); // the default: Tahoma 8
-    EXPECT_EQ(form.m_sName, "Tahoma");
+    s.UpdateDialogFont(form); // the default without a desktop to ask: Sans Serif 8
+    EXPECT_EQ(form.m_sName, "Sans Serif");
     EXPECT_EQ(form.m_nSize, 8);
     EXPECT_TRUE(form.m_aScales.empty());
 

@@ -178,20 +178,21 @@ TEST(SettingsDefaults, FontsWithoutAGuiApplication)
 {
     using enum TAppFontElementId;
     TAppThemeFont f;
+    // fontconfig's generic families stand for the desktop's fonts: no font of another platform.
     GetDefaultFont(afeTables, f);
-    EXPECT_EQ(f.m_sFontName, "Tahoma");
+    EXPECT_EQ(f.m_sFontName, "Sans Serif");
     EXPECT_EQ(f.m_nFontSize, 8);
     GetDefaultFont(afeNotifWndTime, f);
     EXPECT_EQ(f.m_nFontSize, 8);
     GetDefaultFont(afeNotifWndTitle, f);
     EXPECT_EQ(f.m_nFontSize, 12);
     GetDefaultFont(afeCtrClock, f);
-    EXPECT_EQ(f.m_sFontName, "Courier New");
+    EXPECT_EQ(f.m_sFontName, "Monospace");
     EXPECT_EQ(f.m_nFontSize, 10);
     GetDefaultFont(afePopupMsgTitle, f);
     EXPECT_EQ(f.m_nFontSize, 11);
     GetDefaultFont(afeMenus, f);
-    EXPECT_EQ(f.m_sFontName, "Tahoma"); // no system font to ask
+    EXPECT_EQ(f.m_sFontName, "Sans Serif"); // no system font to ask
     EXPECT_EQ(f.m_nFontSize, 8);
 }
 

@@ -199,7 +199,7 @@ TEST_F(ConnectPgDevices, TheControllerSearchShowsItsProgressInTheStatusBar)
     m_pForm->show();
     TMainStatusBar* pBar = m_pForm->StatusBar();
     ASSERT_NE(pBar, nullptr);
-    const QString sScanning = QStringLiteral("Scanning of controlers");
+    const QString sScanning = QStringLiteral("Scanning of controllers");
     float nFirst = -1.0f;
     // The page's own status read while the bar shows it: the bar can show a scan that has just ended.
     TDocStatusInfo rInfo;

@@ -95,6 +95,8 @@ TEST_F(ExtToolsDlg, CommandDialogListsExecutablesAndOkApplies)
     const TPathDialogRequest& asked = AskedFiles().front();
     EXPECT_EQ(asked.nExecutableFilter, 1);
     EXPECT_TRUE(asked.sFilter.startsWith("All Executables|*|"));
+    for (const char* sOtherPlatform : {".com", ".bat", ".cmd", ".exe"})
+        EXPECT_FALSE(asked.sFilter.contains(QLatin1String(sOtherPlatform))) << sOtherPlatform;
     EXPECT_EQ(asked.sFileName, "/bin/sh");
     EXPECT_EQ(Find<QLineEdit>(dlg, "edtCommand")->text(), "/bin/true");
 

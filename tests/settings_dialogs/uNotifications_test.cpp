@@ -54,6 +54,16 @@ TEST(NotifCardGeometry, PartsOfACard)
     EXPECT_EQ(withIcon.rCloseBtn, plain.rCloseBtn);
 }
 
+TEST(NotifCardGeometry, ALongTitleStopsBeforeTheTime)
+{
+    const QRect row(10, 106, 354, 16);
+    EXPECT_EQ(NotifCard::TitleRect(row, 0), row) << "without a time the title has the whole row";
+    const QRect title = NotifCard::TitleRect(row, 90);
+    EXPECT_EQ(title.left(), row.left());
+    EXPECT_EQ(title.right(), row.right() - 90 - 2 * NotifCard::Gap) << "a gap between title and time";
+    EXPECT_TRUE(NotifCard::TitleRect(row, 400).width() <= 0) << "a time wider than the row leaves no title";
+}
+
 TEST(NotifList, SelectionFollowsOnlyFromTheLastCard)
 {
     TNotifList list;

@@ -187,7 +187,8 @@ TEST_F(SAdvancedPg, CollapsedRowsOfAnUnsortedListAndTheLayoutKept)
         EXPECT_GE(page->FindProperty(136)->Row(), 0);
         page->FindProperty(5)->SetExpanded(false);
         page->miByName->trigger();
-        EXPECT_EQ(page->Grid()->header()->sectionSize(0), 300);
+        // The stored width, widened to hold the names the new arrangement lists.
+        EXPECT_EQ(page->Grid()->header()->sectionSize(0), std::max(300, page->Grid()->GetAutoColumnWidth(0)));
         page->Grid()->header()->resizeSection(0, 280);
         dlg->reject();
     }

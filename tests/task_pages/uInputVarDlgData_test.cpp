@@ -71,7 +71,7 @@ TEST_F(InputVarDlgData, TheListHoldsTheApplicationsVariablesThenTheEnvironmentIn
         EXPECT_EQ(app->Items(i)->PropType(), TPropItemType::pitCustom);
     }
 
-    EXPECT_EQ(env->Name(), QStringLiteral("Windows"));
+    EXPECT_EQ(env->Name(), QStringLiteral("Environment"));
     EXPECT_EQ(PropItemId(env), c_nEnvVarsCategoryId);
     EXPECT_TRUE(env->Expanded());
     ASSERT_EQ(env->Count(), data.m_oEnvVars.size());
@@ -98,7 +98,7 @@ TEST_F(InputVarDlgData, ValuesComeFromTheControllerWhenOneIsGivenElseFromTheProg
     EXPECT_EQ(data.DisplayValue(Row(grid, QStringLiteral("%BRELV_IEV_PLAIN%"))), QStringLiteral("changed"));
     EXPECT_EQ(data.DisplayValue(Row(grid, QStringLiteral("%DbPath%"))), m_pDoc->FileName());
     EXPECT_TRUE(data.DisplayValue(Row(grid, QStringLiteral("%CtrSn%"))).isEmpty()) << "no controller: no value";
-    EXPECT_TRUE(data.DisplayValue(Row(grid, QStringLiteral("Windows"))).isEmpty());
+    EXPECT_TRUE(data.DisplayValue(Row(grid, QStringLiteral("Environment"))).isEmpty());
 
     data.m_pCtrI = m_pCtr;
     EXPECT_EQ(data.DisplayValue(Row(grid, QStringLiteral("%CtrSn%"))), sn);
@@ -160,7 +160,7 @@ TEST_F(InputVarDlgData, SearchFindsNamesAndTextFoundOnlyInAValue)
     TPropertyGridData grid;
     data.FillGrid(grid, &m_oSettings);
     TInputVarDlgData::SetSearchText(grid, QStringLiteral("NEEDLE-IN"));
-    EXPECT_EQ(ListedNames(grid), (QStringList{QStringLiteral("Windows"), QStringLiteral("%BRELV_IEV_HIDDEN%")}));
+    EXPECT_EQ(ListedNames(grid), (QStringList{QStringLiteral("Environment"), QStringLiteral("%BRELV_IEV_HIDDEN%")}));
     TInputVarDlgData::SetSearchText(grid, QStringLiteral("ctrsn"));
     EXPECT_EQ(ListedNames(grid), (QStringList{QStringLiteral("Brelvane"), QStringLiteral("%CtrSn%")}));
     TInputVarDlgData::SetSearchText(grid, QStringLiteral("no such text anywhere"));

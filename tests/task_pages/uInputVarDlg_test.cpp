@@ -113,13 +113,13 @@ TEST_F(InputVarDlg, HidingTheOneLineListFixesItsHeightAt160AndShowingRestoresThe
     EXPECT_EQ(again.height(), 160);
 }
 
-TEST_F(InputVarDlg, ACollapsedWindowsCategoryStaysCollapsedOnReopening)
+TEST_F(InputVarDlg, ACollapsedEnvironmentCategoryStaysCollapsedOnReopening)
 {
     {
         TfmInputEditVarDlg dlg;
         dlg.show();
         TPropertyItem* windows = dlg.m_oGrid1->Data().Root().Items(1);
-        ASSERT_EQ(windows->Name(), QStringLiteral("Windows"));
+        ASSERT_EQ(windows->Name(), QStringLiteral("Environment"));
         windows->SetExpanded(false);
         dlg.m_oGrid1->header()->resizeSection(0, 150);
         dlg.accept();
@@ -136,7 +136,7 @@ TEST_F(InputVarDlg, ACollapsedWindowsCategoryStaysCollapsedOnReopening)
     EXPECT_FALSE(dlg.m_oGrid1->Data().Root().Items(1)->Expanded());
     EXPECT_EQ(dlg.m_oGrid1->header()->sectionSize(0), 150);
     const QStringList listed = Listed(dlg);
-    EXPECT_TRUE(listed.contains(QStringLiteral("Windows")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Environment")));
     EXPECT_FALSE(listed.contains(QStringLiteral("%BRELV_IEV_HOME%")));
     EXPECT_TRUE(listed.contains(QStringLiteral("%CtrSn%")));
 }
@@ -150,7 +150,7 @@ TEST_F(InputVarDlg, InsertPutsTheVariableAtTheCaretAndNothingOnACategoryRow)
     EXPECT_EQ(dlg.edtPreview->text(), QStringLiteral("cd  && ls"));
     ASSERT_TRUE(dlg.edtValue->Buttons()[0]->Visible());
 
-    for (const char* category : {"Windows", "Brelvane"}) {
+    for (const char* category : {"Environment", "Brelvane"}) {
         ASSERT_TRUE(SelectRow(dlg, QString::fromLatin1(category)));
         dlg.edtValue->setCursorPosition(3);
         dlg.btnInsert->click();
@@ -209,7 +209,7 @@ TEST_F(InputVarDlg, TheSearchShowsARowWhoseValueAloneHoldsTheText)
     QTest::keyClicks(dlg.edtSearch, QStringLiteral("in-the-val"));
     EXPECT_EQ(dlg.m_oGrid1->header()->sectionSize(0), nameWidth) << "filtering keeps the width";
     EXPECT_TRUE(clear->Visible());
-    EXPECT_EQ(Listed(dlg), (QStringList{QStringLiteral("Windows"), QStringLiteral("%BRELV_IEV_SECRET%")}));
+    EXPECT_EQ(Listed(dlg), (QStringList{QStringLiteral("Environment"), QStringLiteral("%BRELV_IEV_SECRET%")}));
 
     QTest::keyClick(dlg.edtSearch, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible()) << "Escape in the box clears it, the dialog stays";

@@ -2,7 +2,7 @@
 // committed is taken on leaving the page, a window state the list does not offer is kept, an empty
 // program or sound file is refused, "Run the program" starts a script on PATH with its arguments split
 // before the variables are expanded (a value with a blank or a quote stays one argument) and plays a
-// ".WAV" instead, "Show in Explorer" and browsing find a bare name along PATH (a dbus-send script
+// ".WAV" instead, "Show in the file manager" and browsing find a bare name along PATH (a dbus-send script
 // records what the file manager is asked), the variable editors fill their fields, the volume's label
 // and value, the e-mail recipients' error look, and the defaults a new notification or Telegram action
 // leaves for the next one.

@@ -148,3 +148,27 @@ TEST_F(KitForms, ADialogMovedNearAnEdgeSnapsOntoItOnlyWhenAskedTo)
     dlg.move(area.right() + 1 - dlg.frameGeometry().width() - 4, area.top() + 50);
     EXPECT_TRUE(settled(QPoint(area.right() + 1 - dlg.frameGeometry().width(), area.top() + 50)));
 }
+
+TEST(KitFormsTitle, ADialogWidensToShowItsWholeTitleWhenShownAndWhenItChanges)
+{
+    InstallDialogTitleFit();
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Setting the maximum for the occupancy of the area"));
+    dlg.resize(200, 120);
+    dlg.show();
+    ProcessQueued();
+    EXPECT_GE(dlg.width(), TitleBarWidth(dlg.windowTitle()));
+    EXPECT_GT(TitleBarWidth(dlg.windowTitle()), 200);
+    EXPECT_EQ(dlg.height(), 120) << "only the width follows the title";
+
+    dlg.setWindowTitle(dlg.windowTitle() + QStringLiteral(" (12 pcs.) and the doors of the yard"));
+    ProcessQueued();
+    EXPECT_GE(dlg.width(), TitleBarWidth(dlg.windowTitle())) << "a longer title widens the shown dialog";
+
+    QDialog capped;
+    capped.setMaximumWidth(150);
+    capped.setWindowTitle(dlg.windowTitle());
+    capped.show();
+    ProcessQueued();
+    EXPECT_LE(capped.width(), 150) << "never past the dialog's own maximum";
+}

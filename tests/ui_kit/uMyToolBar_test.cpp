@@ -104,4 +104,25 @@ TEST(MyToolBar, LaysOutRowsAndStretchesAfterTheUpdateEnds)
     EXPECT_EQ(bar.findChildren<QToolButton*>().size(), 0);
 }
 
+TEST(MyToolBar, AButtonWhoseCaptionGrowsIsLaidOutAgainToHoldIt)
+{
+    TMyToolBar bar;
+    bar.resize(600, 40);
+    QAction read(QStringLiteral("Read new"), nullptr);
+    QAction all(QStringLiteral("Read all"), nullptr);
+    QToolButton* b1 = bar.AddButton(&read);
+    b1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b2 = bar.AddButton(&all);
+    b2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar.show();
+    ASSERT_TRUE(WaitFor([&] { return b1->width() == b1->sizeHint().width() && b1->width() > 0; }));
+    const int nLayouts = bar.LayoutCount();
+
+    b1->setText(QStringLiteral("Read new (12)"));
+    ASSERT_TRUE(WaitFor([&] { return bar.LayoutCount() > nLayouts; })) << "the new caption asks for a layout";
+    ProcessQueued();
+    EXPECT_EQ(b1->width(), b1->sizeHint().width()) << "the caption is not cut";
+    EXPECT_EQ(b2->x(), b1->geometry().right() + 1) << "the next button moves aside";
+}
+
 } // namespace

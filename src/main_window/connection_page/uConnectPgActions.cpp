@@ -66,7 +66,7 @@ TConnPgActions::TConnPgActions(TfmConnectPg& APage) : QObject(&APage)
     actExportToJSon = Add(QStringLiteral("actExportToJSon"), tr("Export to JSON..."), [p] { p->DevExportToJsonFile(); });
     auto ctrRows = [p](QAction* a) { a->setEnabled(p->CtrViewData().GetCount() > 0); };
     actCtrExportToCsv = Add(QStringLiteral("actCtrExportToCsv"), tr("Export to CSV..."), [p] { p->CtrExportToCsv(); }, ctrRows);
-    actCtrExportToExcel = Add(QStringLiteral("actCtrExportToExcel"), tr("Export to Microsoft Excel"),
+    actCtrExportToExcel = Add(QStringLiteral("actCtrExportToExcel"), tr("Open in the spreadsheet program (.xlsx)"),
                               [p] { p->CtrExportToSheet(true); }, ctrRows);
     actCtrExportToOoCalc = Add(QStringLiteral("actCtrExportToOoCalc"), tr("Export to LibreOffice Calc"),
                                [p] { p->CtrExportToSheet(false); }, ctrRows);

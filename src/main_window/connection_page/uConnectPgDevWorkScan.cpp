@@ -32,7 +32,7 @@ bool TConnDevWork::GetScanStatus(TDocStatusInfo& VInfo) const
         int32_t nEnd = 0;
         if (!pCvt->CtrSearch() || !pCvt->GetCtrSearchState(nCurr, nEnd))
             continue;
-        VInfo.pStatus = tr("Scanning of controlers");
+        VInfo.pStatus = tr("Scanning of controllers");
         VInfo.nCurrent = nCurr;
         VInfo.nTotal = nEnd;
         return true;

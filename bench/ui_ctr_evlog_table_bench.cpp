@@ -1,8 +1,9 @@
 // The event-log page's table over a current log file of 300,000 event lines: the rows built without a
 // filter (no line read), the rows built with a search text that matches one key in 64 (every line
 // read once), and one screen of rows (50) filled from the middle of the file; each against reading
-// every line of the same file with QFile::readLine, in the same run. Reports the table's time per
-// round and its ratio to the reading ("ratio" < 1: faster).
+// every line of the same file with QFile::readLine in the same run, the search's reference also
+// searching each line's text for the same text, case ignored. Reports the table's time per round and
+// its ratio to the reference ("ratio" < 1: faster); the search aims at a ratio of 5 at most.
 
 #include "app/uApp.h"
 #include "controller_pages/uCtrEvLogViewData.h"
@@ -64,6 +65,22 @@ qint64 ReadAllLines(const QString& AFile)
     return n;
 }
 
+// What a search does at the least: every line read and its text searched for ASearch, case ignored.
+// The number of lines that hold it.
+qint64 SearchAllLines(const QString& AFile, const QString& ASearch)
+{
+    QFile f(AFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 n = 0;
+    char buf[1024];
+    qint64 nLen = 0;
+    while ((nLen = f.readLine(buf, sizeof(buf))) > 0)
+        if (QString::fromLatin1(buf, nLen).contains(ASearch, Qt::CaseInsensitive))
+            ++n;
+    return n;
+}
+
 enum class TRound : uint8_t
 {
     Unfiltered,
@@ -96,6 +113,7 @@ void RunEvLogTable(benchmark::State& AState, TRound ARound)
             vd.UpdateAllView();
         int nRows = 0;
         qint64 nLines = 0;
+        qint64 nFound = 0;
         int nScreen = 0;
         CompareWithReference(
             AState,
@@ -115,13 +133,22 @@ void RunEvLogTable(benchmark::State& AState, TRound ARound)
                 QCoreApplication::processEvents();
                 nRows = vd.GetCount();
             },
-            [&] { nLines = ReadAllLines(sFile); }, TPostedEvents::Timed,
+            [&] {
+                if (ARound == TRound::Search)
+                    nFound = SearchAllLines(sFile, sSearch);
+                else
+                    nLines = ReadAllLines(sFile);
+            },
+            TPostedEvents::Timed,
             [&] {
                 if (ARound == TRound::Search)
                     vd.SetSearchText(QString());
             });
         AState.counters["rows"] = nRows;
-        AState.counters["lines"] = double(nLines);
+        if (ARound == TRound::Search)
+            AState.counters["found"] = double(nFound);
+        else
+            AState.counters["lines"] = double(nLines);
         lv.SetViewData(nullptr);
     }
     app.reset();

@@ -34,10 +34,6 @@ QString LoggedUnknownText(const TEvLogRec& ARec)
            QString::number(n, 16).toUpper().rightJustified(n > 0xFF ? 4 : 2, QLatin1Char('0'));
 }
 
-QString LoggedDateText(const TEvLogRec& ARec)
-{
-    return ARec.m_dtDate != 0 ? DateTimeToStr(ARec.m_dtDate) : QString();
-}
 
 bool FilterPasses(const TEvLogRec& ARec)
 {
@@ -88,7 +84,7 @@ bool TCtrEvLogViewData::EventMatchesSearch(const TEvLogRec& ARec, const TQuickSe
     case TLogCol::EventsColIdx:
         return ASearch.CheckStr(QString::number(ARec.m_nEvPos));
     case TLogCol::EventsColDate:
-        return ARec.m_dtDate != 0 && ASearch.CheckStr(LoggedDateText(ARec));
+        return ARec.m_dtDate != 0 && ASearch.CheckStr(m_oDateTexts.Text(ARec.m_dtDate));
     case TLogCol::EventsColDirect:
         return ASearch.CheckStr(DirectionText(ARec.m_nDirect));
     case TLogCol::EventsColEvent:
@@ -105,6 +101,7 @@ bool TCtrEvLogViewData::EventMatchesSearch(const TEvLogRec& ARec, const TQuickSe
 void TCtrEvLogViewData::UpdateAllView()
 {
     m_aItems.clear();
+    m_oDateTexts = TDateTimeStrMaker();
     try {
         if (m_pFile != nullptr && m_pFile->Opened()) {
             const int32_t nCount = m_pFile->EventCount();
@@ -141,7 +138,7 @@ void TCtrEvLogViewData::FillRowItem(int ARow, TCtrEventViewItem& VItem)
     if (Visible(int(TLogCol::EventsColIdx)))
         VItem.m_aText[size_t(TLogCol::EventsColIdx)] = QString::number(rec.m_nEvPos);
     if (Visible(int(TLogCol::EventsColDate)))
-        VItem.m_aText[size_t(TLogCol::EventsColDate)] = LoggedDateText(rec);
+        VItem.m_aText[size_t(TLogCol::EventsColDate)] = rec.m_dtDate != 0 ? m_oDateTexts.Text(rec.m_dtDate) : QString();
     if (Visible(int(TLogCol::EventsColDirect))) {
         VItem.m_nDirect = rec.m_nDirect;
         VItem.m_aText[size_t(TLogCol::EventsColDirect)] = DirectionText(rec.m_nDirect);

@@ -9,6 +9,7 @@
 
 #include "controller_pages/uCtrEventViewData.h"
 #include "foundation/uCtrEventLog.h"
+#include "foundation/uDateTimeFormat.h"
 
 #include <vector>
 
@@ -42,4 +43,6 @@ protected:
 private:
     TEvLogFile* m_pFile = nullptr;
     std::vector<int32_t> m_aItems; // row -> event index in the file
+    // The dates' texts, the day of the last made once for the lines of that day; made anew with the rows.
+    mutable TDateTimeStrMaker m_oDateTexts;
 };

@@ -30,23 +30,76 @@ bool DtfHasMarker(const QString& AFormat)
     return false;
 }
 
+// The calendar day of a date-time, without the time zone a local QDateTime consults.
+QDate DateOfDateTime(TDateTime ADateTime)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(ADateTime, y, m, d);
+    return QDate(y, m, d);
+}
+
+void AppendTwoDigits(QString& VText, int AValue)
+{
+    VText += QLatin1Char(char('0' + AValue / 10 % 10));
+    VText += QLatin1Char(char('0' + AValue % 10));
+}
+
+// hh:mm:ss
+void AppendTimeText(QString& VText, int AHour, int AMin, int ASec)
+{
+    AppendTwoDigits(VText, AHour);
+    VText += QLatin1Char(':');
+    AppendTwoDigits(VText, AMin);
+    VText += QLatin1Char(':');
+    AppendTwoDigits(VText, ASec);
+}
+
+// ADate (the short date of ADateTime) and, unless ADateTime is at midnight, its time.
+QString WithTimeText(const QString& ADate, TDateTime ADateTime)
+{
+    int h = 0, n = 0, s = 0, z = 0;
+    DecodeTime(ADateTime, h, n, s, z);
+    if (h == 0 && n == 0 && s == 0)
+        return ADate;
+    QString sText;
+    sText.reserve(ADate.size() + 9);
+    sText += ADate;
+    sText += QLatin1Char(' ');
+    AppendTimeText(sText, h, n, s);
+    return sText;
+}
+
 } // namespace
 
 QString DateToStr(TDateTime ADateTime)
 {
-    return QLocale().toString(DateTimeToQDateTime(ADateTime).date(), QLocale::ShortFormat);
+    return QLocale().toString(DateOfDateTime(ADateTime), QLocale::ShortFormat);
 }
 
 QString TimeToStr(TDateTime ADateTime)
 {
     int h = 0, n = 0, s = 0, z = 0;
     DecodeTime(ADateTime, h, n, s, z);
-    return DtfPad(h, 2) + QLatin1Char(':') + DtfPad(n, 2) + QLatin1Char(':') + DtfPad(s, 2);
+    QString sText;
+    sText.reserve(8);
+    AppendTimeText(sText, h, n, s);
+    return sText;
 }
 
 QString DateTimeToStr(TDateTime ADateTime)
 {
-    return FormatDateTime(QStringLiteral("c"), ADateTime);
+    return WithTimeText(DateToStr(ADateTime), ADateTime);
+}
+
+QString TDateTimeStrMaker::Text(TDateTime ADateTime)
+{
+    int64_t nDays = 0, nMSecs = 0;
+    SplitDateTime(ADateTime, nDays, nMSecs);
+    if (nDays != m_nDay) {
+        m_sDate = DateToStr(ADateTime);
+        m_nDay = nDays;
+    }
+    return WithTimeText(m_sDate, ADateTime);
 }
 
 QString FormatDateTime(const QString& AFormat, TDateTime ADateTime)
@@ -107,7 +160,7 @@ QString FormatDateTime(const QString& AFormat, TDateTime ADateTime)
             else if (nCount == 5)
                 sResult += DateToStr(ADateTime);
             else
-                sResult += loc.toString(DateTimeToQDateTime(ADateTime).date(), QLocale::LongFormat);
+                sResult += loc.toString(DateOfDateTime(ADateTime), QLocale::LongFormat);
             break;
         }
         case 'H':

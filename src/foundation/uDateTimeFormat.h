@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <limits>
+
 // The pattern's letters: d dd (day), ddd dddd (day name), ddddd (short date), dddddd (long date),
 // m mm (month; minutes right after an hour), mmm mmmm (month name), yy yyyy (year), h hh (hour),
 // n nn (minutes), s ss (seconds), z zzz (milliseconds), t (short time), tt (long time), c (short date
@@ -17,3 +20,16 @@ QString FormatDateTime(const QString& AFormat, TDateTime ADateTime);
 QString DateToStr(TDateTime ADateTime);
 QString TimeToStr(TDateTime ADateTime);
 QString DateTimeToStr(TDateTime ADateTime);
+
+// DateTimeToStr for many dates in a row that mostly share a day (the lines of an event log): the
+// short date of a day is made once, when the first of its dates comes. Make a new one when the
+// locale may have changed.
+class TDateTimeStrMaker
+{
+public:
+    QString Text(TDateTime ADateTime);
+
+private:
+    int64_t m_nDay = std::numeric_limits<int64_t>::min();
+    QString m_sDate;
+};

@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <array>
+#include <optional>
+
 namespace {
 
 bool SettingsRegEx()
@@ -42,11 +45,41 @@ bool RegExMatches(const TRegEx* ARegEx, const QString& AStr)
     }
 }
 
+// Whether the locale lowers the letters A to Z to a to z, as every locale but the Turkic ones does.
+bool LowersAsciiAsAscii(const QLocale& ALocale)
+{
+    const QLocale::Language n = ALocale.language();
+    return n != QLocale::Turkish && n != QLocale::Azerbaijani;
+}
+
+// For a locale that lowers ASCII as ASCII: whether AStr lowered holds ALowered, when AStr is short and
+// all ASCII, lowered without the locale's case mapping and without a copy on the heap; none otherwise.
+std::optional<bool> AsciiLoweredContains(const QString& AStr, const QString& ALowered)
+{
+    constexpr qsizetype nMax = 256;
+    const qsizetype n = AStr.size();
+    if (n > nMax)
+        return std::nullopt;
+    std::array<char16_t, nMax> a;
+    const QChar* p = AStr.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        a[size_t(i)] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return QStringView(a.data(), n).contains(ALowered);
+}
+
 bool PlainMatches(const QString& AStr, const QString& ASearchText, bool ACaseSensitive)
 {
     if (ACaseSensitive)
         return AStr.contains(ASearchText, Qt::CaseSensitive);
-    return QLocale().toLower(AStr).contains(ASearchText, Qt::CaseSensitive);
+    const QLocale loc;
+    if (LowersAsciiAsAscii(loc))
+        if (const std::optional<bool> fFound = AsciiLoweredContains(AStr, ASearchText))
+            return *fFound;
+    return loc.toLower(AStr).contains(ASearchText, Qt::CaseSensitive);
 }
 
 bool FlagMatches(bool AFlag, const QString& ASearchText)

@@ -43,6 +43,16 @@ QString TgRefusal(const QByteArray& AReply, bool& AIsRefusal, bool& AReadable)
 
 } // namespace
 
+QString MissingTgSetting(const QString& AToken, const QStringList& AChatIds)
+{
+    if (AToken.trimmed().isEmpty())
+        return QStringLiteral("The message is not sent: no bot token is set (Settings, Notifications)");
+    if (AChatIds.isEmpty())
+        return QStringLiteral("The message is not sent: no chat id is given, neither in the action nor in the "
+                              "settings (Settings, Notifications)");
+    return {};
+}
+
 void TTelegramSender::SetApiBase(const QString& AAddress)
 {
     std::lock_guard lock(g_oTgApiLock);
@@ -96,8 +106,9 @@ void TTgSession::Send(TTgMsg& AMsg)
         if (!s.trimmed().isEmpty())
             aIds << s.trimmed();
     const QByteArray sUrl = (TgApiBase() + QStringLiteral("/bot") + AMsg.m_sToken + QStringLiteral("/sendMessage")).toUtf8();
-    QString sError;
-    for (const QString& sId : aIds) {
+    // A message that reaches no chat is not sent, and must not read as sent.
+    QString sError = MissingTgSetting(AMsg.m_sToken, aIds);
+    for (const QString& sId : sError.isEmpty() ? aIds : QStringList()) {
         CURL* pCurl = m_pImpl->oCurl.Get();
         m_pImpl->oCurl.Reset();
         const QByteArray sBody = BuildTgRequestBody(sId, AMsg);

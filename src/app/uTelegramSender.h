@@ -8,6 +8,7 @@
 #include "foundation/uAppTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 class TTgMsg
 {
@@ -48,6 +49,9 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> m_pImpl;
 };
+
+// Why a message with this token and these chat ids cannot be sent at all; empty when it can.
+QString MissingTgSetting(const QString& AToken, const QStringList& AChatIds);
 
 // The request body for one chat id, members in the API's documented order.
 QByteArray BuildTgRequestBody(const QString& AChatId, const TTgMsg& AMsg);

@@ -22,6 +22,7 @@
 #include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "foundation/uTextUtils.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -733,7 +734,7 @@ void TfmCtrInfoPg::UpdateNameAndDesc(bool ASave)
     }
     if (!edtName->isModified() && !edtDescription->document()->isModified())
         return;
-    r.SetProperties(edtName->text(), edtDescription->toPlainText(), r.m_pInArea, r.m_pOutArea, r.Hidden(),
+    r.SetProperties(edtName->text(), MemoTextToStored(edtDescription->toPlainText()), r.m_pInArea, r.m_pOutArea, r.Hidden(),
                     r.AlwaysPresent(), r.EventLog(), r.QuickEvent(), r.m_nFwType);
     edtName->setModified(false);
     edtDescription->document()->setModified(false);
@@ -744,7 +745,7 @@ void TfmCtrInfoPg::StoreDescription()
     if (!edtDescription->document()->isModified())
         return;
     TLockCtrlEvents oLock;
-    Guarded([&] { CtrI().SetDescription(edtDescription->toPlainText()); });
+    Guarded([&] { CtrI().SetDescription(MemoTextToStored(edtDescription->toPlainText())); });
     edtDescription->document()->setModified(false);
 }
 

@@ -11,6 +11,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uNextAnswer.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,7 +284,7 @@ void TfmControllerDlg::UpdateCtrlData(bool ASave)
             edtName->setModified(false);
         }
         if (edtDescription->document()->isModified()) {
-            d.m_sDescription = Trim(edtDescription->toPlainText());
+            d.m_sDescription = MemoTextToStored(Trim(edtDescription->toPlainText()));
             edtDescription->document()->setModified(false);
         }
         return;

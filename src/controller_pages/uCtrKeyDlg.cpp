@@ -22,6 +22,7 @@
 #include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uUnRadioGroup.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "foundation/uTextUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -837,7 +838,7 @@ void TfmCtrKeyDlg::TakeControls()
     d.m_sLastName = Trim(edtLastName->text());
     d.m_sFirstName = Trim(edtFirstName->text());
     d.m_sSecondName = Trim(edtSecondName->text());
-    d.m_sDescription = Trim(edtComment->toPlainText());
+    d.m_sDescription = MemoTextToStored(Trim(edtComment->toPlainText()));
     d.m_sPhoto = edtPhoto->text();
 }
 

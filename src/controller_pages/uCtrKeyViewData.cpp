@@ -8,6 +8,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacPeople.h"
+#include "foundation/uTextUtils.h"
 
 #include <QFileInfo>
 
@@ -43,12 +44,6 @@ using TRowRef = TCtrKeyRowRef;
 QString CellText(int32_t ACell)
 {
     return ACell >= 0 ? QString::number(ACell) : QString();
-}
-
-QString FirstLine(const QString& AText)
-{
-    const qsizetype n = AText.indexOf(QLatin1Char('\r'));
-    return n < 0 ? AText : AText.left(n);
 }
 
 void SetState(TCtrKeyViewItem& VItem, int AColId, bool AFlag)
@@ -155,7 +150,7 @@ QString PhotoText(const TRowRef& A)
 }
 QString DescriptionText(const TRowRef& A)
 {
-    return A.m_pFacKey ? FirstLine(A.m_pFacKey->Description()) : QString();
+    return A.m_pFacKey ? FirstLineOf(A.m_pFacKey->Description()) : QString();
 }
 QString CreatedText(const TRowRef& A)
 {
@@ -239,7 +234,7 @@ const TViewColumnTable<TRowRef, TCtrKeyViewItem, kCtrKeyColumnCount, C>& KeyColu
          TKeyColumn{DescriptionText, nullptr,
                     [](const TRowRef& A, TCtrKeyViewItem& VItem, int AColId) {
                         const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                        if (fHint && A.m_pFacKey && A.m_pFacKey->Description().contains(QLatin1Char('\r')))
+                        if (fHint && A.m_pFacKey && IsMultiLineText(A.m_pFacKey->Description()))
                             VItem.m_aImg[size_t(AColId)] = 0;
                     },
                     [](const TRowRef& A, const TQuickSearch& ASearch) {

@@ -5,6 +5,7 @@
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
+#include "foundation/uTextUtils.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ QString TzModeCell(const TTzRowRef& A)
 }
 QString TzDescriptionText(const TTzRowRef& A)
 {
-    const QString& s = A.m_pZone->m_sDescription;
-    const qsizetype n = s.indexOf(QLatin1Char('\r'));
-    return n < 0 ? s : s.left(n);
+    return FirstLineOf(A.m_pZone->m_sDescription);
 }
 
 const TViewColumnTable<TTzRowRef, TCtrTzViewItem, kCtrTzColumnCount, TzC>& TzColumns()
@@ -64,7 +63,7 @@ const TViewColumnTable<TTzRowRef, TCtrTzViewItem, kCtrTzColumnCount, TzC>& TzCol
                                           [](const TTzRowRef& A, TCtrTzViewItem& VItem, int AColId) {
                                               const bool fHint =
                                                   g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                                              if (fHint && A.m_pZone->m_sDescription.contains(QLatin1Char('\r')))
+                                              if (fHint && IsMultiLineText(A.m_pZone->m_sDescription))
                                                   VItem.m_aImg[size_t(AColId)] = kTzCommentImg;
                                           }}},
         {TzC::ctzciEdit, TTzColumn{nullptr, nullptr,

@@ -10,6 +10,7 @@
 #include "ui_kit/uDescriptionEdit.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "foundation/uTextUtils.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -103,7 +104,7 @@ bool TfmFacInfoPg::NameValidate()
     if (!FacNameAcceptable(*g_pDbDoc, Fac(), edtName->text()))
         return false;
     TLockCtrlEvents lock;
-    StoreFacProperties(*g_pDbDoc, Fac(), edtName->text(), edtDescription->toPlainText());
+    StoreFacProperties(*g_pDbDoc, Fac(), edtName->text(), MemoTextToStored(edtDescription->toPlainText()));
     edtName->setModified(false);
     edtDescription->document()->setModified(false);
     return true;
@@ -114,7 +115,7 @@ void TfmFacInfoPg::StoreDescription()
     if (!edtDescription->document()->isModified())
         return;
     TLockCtrlEvents lock;
-    StoreFacProperties(*g_pDbDoc, Fac(), Fac().m_sName, edtDescription->toPlainText());
+    StoreFacProperties(*g_pDbDoc, Fac(), Fac().m_sName, MemoTextToStored(edtDescription->toPlainText()));
     edtDescription->document()->setModified(false);
 }
 
@@ -125,7 +126,7 @@ void TfmFacInfoPg::UpdateNameAndDescriptionCtrlData()
     const bool fNameTaken = FacNameAcceptable(*g_pDbDoc, Fac(), edtName->text());
     const QString sName = fNameTaken ? edtName->text() : Fac().m_sName;
     TLockCtrlEvents lock;
-    StoreFacProperties(*g_pDbDoc, Fac(), sName, edtDescription->toPlainText());
+    StoreFacProperties(*g_pDbDoc, Fac(), sName, MemoTextToStored(edtDescription->toPlainText()));
     edtDescription->document()->setModified(false);
     if (fNameTaken)
         edtName->setModified(false);
@@ -146,7 +147,7 @@ void TfmFacInfoPg::FacUpdate(TFacUFlags AUpdates)
         edtName->setModified(false);
         edtName->ValidateEdit();
     }
-    if (AUpdates.Contains(TFacUFlag::facufDescription) && edtDescription->toPlainText() != Fac().m_sDescription) {
+    if (AUpdates.Contains(TFacUFlag::facufDescription) && MemoTextToStored(edtDescription->toPlainText()) != Fac().m_sDescription) {
         edtDescription->setPlainText(Fac().m_sDescription);
         edtDescription->document()->setModified(false);
     }

@@ -20,6 +20,7 @@
 #include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uUnRadioGroup.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -400,7 +401,7 @@ void TfmFacKeyDlg::TakeControls()
     if (rgKeyType->ItemIndex() >= 0)
         d.m_nKeyType = TKeyType(rgKeyType->ItemIndex() + 1);
     if (edtDescription->document()->isModified())
-        d.m_sDescription = Trim(edtDescription->toPlainText());
+        d.m_sDescription = MemoTextToStored(Trim(edtDescription->toPlainText()));
 }
 
 TKeyNumEntry::TConfirm TfmFacKeyDlg::ConfirmFn()

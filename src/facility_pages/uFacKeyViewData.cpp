@@ -7,6 +7,7 @@
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
+#include "foundation/uTextUtils.h"
 
 #include <QFileInfo>
 
@@ -28,12 +29,6 @@ const TEmployee* Holder(const TFacKeyRowRef& A)
 const TDepartment* HolderDep(const TFacKeyRowRef& A)
 {
     return Holder(A) != nullptr ? Holder(A)->m_pDepartment : nullptr;
-}
-
-QString FirstLine(const QString& AText)
-{
-    const qsizetype n = AText.indexOf(QLatin1Char('\r'));
-    return n < 0 ? AText : AText.left(n);
 }
 
 bool PhotoFileExists(const QString& AName)
@@ -99,7 +94,7 @@ QString RightText(const TFacKeyRowRef& A)
 }
 QString DescriptionText(const TFacKeyRowRef& A)
 {
-    return FirstLine(Key(A).Description());
+    return FirstLineOf(Key(A).Description());
 }
 
 const TViewColumnTable<TFacKeyRowRef, TFacKeyViewItem, kFacKeyColumnCount, C>& KeyColumns()
@@ -130,7 +125,7 @@ const TViewColumnTable<TFacKeyRowRef, TFacKeyViewItem, kFacKeyColumnCount, C>& K
          TKeyColumn{DescriptionText, nullptr,
                     [](const TFacKeyRowRef& A, TFacKeyViewItem& VItem, int AColId) {
                         const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-                        if (fHint && Key(A).Description().contains(QLatin1Char('\r')))
+                        if (fHint && IsMultiLineText(Key(A).Description()))
                             VItem.m_aImg[size_t(AColId)] = 0;
                     },
                     [](const TFacKeyRowRef& A, const TQuickSearch& ASearch) {

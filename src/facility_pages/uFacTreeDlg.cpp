@@ -7,6 +7,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uKitForms.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,7 +191,7 @@ bool TFacTreeDlg::Apply()
     if (edtName->isModified())
         d.m_sName = Trim(edtName->text());
     if (edtDescription->document()->isModified())
-        d.m_sDescription = Trim(edtDescription->toPlainText());
+        d.m_sDescription = MemoTextToStored(Trim(edtDescription->toPlainText()));
     using R = TFacTreeDlgState::TApplyResult;
     R r = R::arRefused;
     try {

@@ -3,33 +3,19 @@
 #include "app/uApp.h"
 #include "facility_pages/uFacTreeRules.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uTextUtils.h"
 
 #include <QFileInfo>
 
-namespace {
-
-// Where the first line ends: descriptions typed in the program's text boxes break lines with LF,
-// imported ones may break them with CR.
-qsizetype FirstLineEnd(const QString& AText)
-{
-    for (qsizetype i = 0; i < AText.size(); ++i)
-        if (AText[i] == QLatin1Char('\r') || AText[i] == QLatin1Char('\n'))
-            return i;
-    return -1;
-}
-
-} // namespace
-
 QString FacTreeFirstLine(const QString& AText)
 {
-    const qsizetype n = FirstLineEnd(AText);
-    return n < 0 ? AText : AText.left(n);
+    return FirstLineOf(AText);
 }
 
 int8_t FacTreeDescriptionImage(const QString& AText)
 {
     const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-    return fHint && FirstLineEnd(AText) >= 0 ? 0 : -1;
+    return fHint && IsMultiLineText(AText) ? 0 : -1;
 }
 
 TFacTableFile FacTableFileOfDropped(const QString& AFileName)

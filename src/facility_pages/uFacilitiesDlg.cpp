@@ -10,6 +10,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
+#include "foundation/uTextUtils.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -180,7 +181,7 @@ bool TfmFacilitiesDlg::ValidateAndSaveProp()
     const int nCurr = m_oData.CurSel();
     if (nCurr < 0)
         return true;
-    if (!m_oData.StoreCurrent(edtTitle->text(), edtDescription->toPlainText())) {
+    if (!m_oData.StoreCurrent(edtTitle->text(), MemoTextToStored(edtDescription->toPlainText()))) {
         AppMsgBox(tr("The field must be filled in."), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         edtTitle->setFocus();
         return false;

@@ -167,6 +167,38 @@ void LoadSecrets(TAppSettings& s, const QString& AFileName, const TSettingsSecre
         store.Read(KorvoDbPasswordSecretKey(sFile), s.m_sKorvoDbPassword);
 }
 
+// The kind of a JSON value as the readers tell kinds apart (all numbers are one kind).
+int JsonKind(const TJSONValue& AValue)
+{
+    return AValue.is_number() ? 0 : int(AValue.type()) + 1;
+}
+
+QString MemberPath(const QString& AParent, const QString& AMember)
+{
+    return AParent.isEmpty() ? AMember : AParent + QLatin1Char('.') + AMember;
+}
+
+void CollectNotTaken(const TJSONValue& ARead, const TJSONValue& AWritten, const QString& APath, QStringList& VOut)
+{
+    if (ARead.is_object() && AWritten.is_object()) {
+        for (auto it = ARead.begin(); it != ARead.end(); ++it) {
+            const auto itWritten = AWritten.find(it.key());
+            if (itWritten != AWritten.end())
+                CollectNotTaken(it.value(), *itWritten, MemberPath(APath, QString::fromStdString(it.key())), VOut);
+        }
+        return;
+    }
+    if (ARead.is_array() && AWritten.is_array()) {
+        // Entries are matched by place only while both lists are as long: a list read in part is not.
+        if (ARead.size() == AWritten.size())
+            for (size_t i = 0; i < ARead.size(); ++i)
+                CollectNotTaken(ARead[i], AWritten[i], APath + QStringLiteral("[%1]").arg(i), VOut);
+        return;
+    }
+    if (JsonKind(ARead) != JsonKind(AWritten))
+        VOut << QStringLiteral("%1 (%2)").arg(APath, QString::fromUtf8(JsonToText(ARead)).left(40));
+}
+
 void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty)
 {
     // The file may hold the scrambled secrets: owner-only from its first byte, also its temporary copy.
@@ -174,6 +206,13 @@ void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty
 }
 
 } // namespace
+
+QStringList SettingsMembersNotTaken(const TJSONValue& ARead, const TJSONValue& AWritten)
+{
+    QStringList aOut;
+    CollectNotTaken(ARead, AWritten, QString(), aOut);
+    return aOut;
+}
 
 TSettingsDocCheck CheckAppSettingsDoc(const TJSONValue& ARoot, uint32_t& VVersion)
 {
@@ -245,6 +284,15 @@ void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
     }
     TSettingsSecretsIn secrets;
     AppSettingsFromJson(ASettings, *doc, nVersion, secrets);
+    // Older formats held some values in other kinds, which the reading converts: only a file of the
+    // present format is judged.
+    const QStringList aNotTaken = CompareVersions(nVersion & 0xFFFF, AppSettingsFileVersion) == 0
+                                      ? SettingsMembersNotTaken(*doc, AppSettingsToJson(ASettings, TSettingsSecretsOut()))
+                                      : QStringList();
+    if (!aNotTaken.isEmpty())
+        LogWarning(QStringLiteral("The settings file \"%1\" holds values of the wrong kind, which are not taken (the "
+                                  "settings keep their values): %2.")
+                       .arg(sFile, aNotTaken.join(QStringLiteral(", "))));
     if (AUse == TSettingsFileUse::sfuProgram)
         LoadSecrets(ASettings, sFile, secrets);
     ASettings.SetModifiedFlag(false);

@@ -2,6 +2,7 @@
 // "checkForUpdates", "email", "telegram" and "popupMsg".
 
 #include "foundation/uAppSettingsFileAreas.h"
+#include "foundation/uSettingsBounds.h"
 
 using namespace SettingsFile;
 
@@ -182,8 +183,8 @@ void ReadGeneralAreas(TAppSettings& s, const TJSONValue& ARoot, TSettingsReadCtx
         ReadInt(*o, "screen", s.m_nPopupScreen);
         ReadInt(*o, "pos", s.m_nPopupPlace, 0, 3);
         ReadIntAsUInt(*o, "timeout", s.m_nPopupTimeout);
-        ReadInt(*o, "width", s.m_nPopupWidth);
-        ReadInt(*o, "height", s.m_nPopupHeight);
+        ReadInt(*o, "width", s.m_nPopupWidth, kPopupSizeLeast, kPopupSizeLimit);
+        ReadInt(*o, "height", s.m_nPopupHeight, kPopupSizeLeast, kPopupSizeLimit);
         ReadInt(*o, "max", s.m_nPopupMax);
         JsonTryGetBool(*o, "noFullscr", s.m_fPopupNoFullscr);
     }

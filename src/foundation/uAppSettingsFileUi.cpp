@@ -2,6 +2,9 @@
 // places, tool bars, table columns, page and dialog state, and the themes with their fonts.
 
 #include "foundation/uAppSettingsFileAreas.h"
+#include "foundation/uSettingsBounds.h"
+
+#include <algorithm>
 
 using namespace SettingsFile;
 
@@ -281,8 +284,9 @@ void ReadUiArea(TAppSettings& s, const TJSONValue& ARoot, const TSettingsReadCtx
         JsonTryGetBool(*o, "popupMode", s.m_fAmpPopupMode);
     }
     if (const TJSONValue* o = GetObject(ui, "mainTabs")) {
-        ReadInt(*o, "tabMinWidth", s.m_nTabMinWidth);
-        ReadInt(*o, "tabMaxWidth", s.m_nTabMaxWidth);
+        ReadInt(*o, "tabMinWidth", s.m_nTabMinWidth, 0, kTabWidthLimit);
+        ReadInt(*o, "tabMaxWidth", s.m_nTabMaxWidth, kTabMaxWidthLeast, kTabWidthLimit);
+        s.m_nTabMinWidth = std::min(s.m_nTabMinWidth, s.m_nTabMaxWidth);
         JsonTryGetBool(*o, "stretchTabs", s.m_fStretchTabs);
         ReadInt(*o, "tabShowClose", s.m_nTabShowClose, 0, 4);
         JsonTryGetBool(*o, "tabRecentUse", s.m_fTabRecentUse);

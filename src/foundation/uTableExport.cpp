@@ -52,15 +52,17 @@ QString DecodeCsvBytes(const QByteArray& a, bool& fUtf8)
     return AnsiToStr(a);
 }
 
-// A field holding a double quote, CR or the separator is quoted.
+// A field holding a double quote, a line break (CR or LF) or the separator is quoted, so that every
+// reader keeps it in its row.
 bool CsvFieldNeedsQuotes(QStringView AField, QStringView ADelim)
 {
     if (ADelim.size() != 1)
-        return AField.contains(chQuote) || AField.contains(chCR) || (!ADelim.isEmpty() && AField.contains(ADelim));
+        return AField.contains(chQuote) || AField.contains(chCR) || AField.contains(chLF) ||
+               (!ADelim.isEmpty() && AField.contains(ADelim));
     const char16_t chDelim = ADelim[0].unicode();
     for (const QChar c : AField) {
         const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\r' || u == chDelim)
+        if (u == u'"' || u == u'\r' || u == u'\n' || u == chDelim)
             return true;
     }
     return false;
@@ -172,12 +174,15 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
     const char16_t* const p = AText.utf16();
     const char16_t chDelim = ADelim.unicode();
     const qsizetype nStart = APos;
-    // Past a CR and a directly following LF.
-    auto SkipLineEnd = [&](qsizetype nCR) { return nCR + 1 < nLen && p[nCR + 1] == u'\n' ? nCR + 2 : nCR + 1; };
+    // A row ends in CR LF, CR or LF (the line end of the system that wrote the file).
+    auto IsLineEnd = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    auto SkipLineEnd = [&](qsizetype nEnd) {
+        return p[nEnd] == u'\r' && nEnd + 1 < nLen && p[nEnd + 1] == u'\n' ? nEnd + 2 : nEnd + 1;
+    };
     if (p[nStart] != u'"') {
-        // An unquoted field runs to the separator, CR or the end of the text.
+        // An unquoted field runs to the separator, the line end or the end of the text.
         qsizetype i = nStart;
-        while (i < nLen && p[i] != chDelim && p[i] != u'\r')
+        while (i < nLen && p[i] != chDelim && !IsLineEnd(p[i]))
             ++i;
         f.nFrom = nStart;
         f.nLen = i - nStart;
@@ -190,7 +195,7 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
             APos = SkipLineEnd(i);
         }
     } else {
-        // A quoted one to the first separator or CR outside quotes; its text ends before the
+        // A quoted one to the first separator or line end outside quotes; its text ends before the
         // character before that, the closing quote.
         bool fInside = true;
         qsizetype nEnd = -1;
@@ -198,7 +203,7 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
             const char16_t c = p[i];
             if (c == u'"') {
                 fInside = !fInside;
-            } else if (!fInside && (c == chDelim || c == u'\r')) {
+            } else if (!fInside && (c == chDelim || IsLineEnd(c))) {
                 nEnd = i - 1;
                 if (c == chDelim) {
                     APos = i + 1;
@@ -283,7 +288,7 @@ bool CsvDetectSeparator(QStringView AText, QChar& ADelim)
         }
         if (c == chQuote) {
             fInside = true;
-        } else if (c == chCR) {
+        } else if (c == chCR || c == chLF) {
             break;
         } else if (!fConflict && (c == u',' || c == u';' || c == u'\t')) {
             if (!fHaveCandidate) {
@@ -543,7 +548,7 @@ bool TCsvTableExport::TryPutFieldBytes(QStringView AField)
     for (qsizetype i = 0; i < nLen; ++i) {
         const char16_t u = pText[i];
         if (u < 0x80) {
-            if (u == u'"' || u == u'\r' || u == chSep) {
+            if (u == u'"' || u == u'\r' || u == u'\n' || u == chSep) {
                 if (!fQuoted) {
                     fQuoted = true;
                     p = pBegin;

@@ -170,7 +170,7 @@ private:
     qsizetype m_nOut = 0;
 };
 
-// Appends AField, quoted when it holds a double quote, the separator or CR, and then the separator.
+// Appends AField, quoted when it holds a double quote, the separator, CR or LF, and then the separator.
 void CsvQuoteField(QString& ALine, QStringView AField, QStringView ADelim);
 // Reads one field of AText at APos and moves APos past it. AEndOfRow is set at the end of a row;
 // APos becomes -1 when the text is exhausted (a call with APos -1 gives an empty field and a row end).

@@ -116,7 +116,32 @@ QString MemoTextFromStored(const QString& AText)
 
 QString MemoTextToStored(const QString& AText)
 {
-    return QString(AText).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString s = AText;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+namespace {
+
+qsizetype FirstLineBreak(QStringView AText)
+{
+    for (qsizetype i = 0; i < AText.size(); ++i)
+        if (AText[i] == u'\r' || AText[i] == u'\n')
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool IsMultiLineText(QStringView AText)
+{
+    return FirstLineBreak(AText) >= 0;
+}
+
+QString FirstLineOf(const QString& AText)
+{
+    const qsizetype n = FirstLineBreak(AText);
+    return n < 0 ? AText : AText.left(n);
 }
 
 bool IsValidEMailList(const QString& AText)

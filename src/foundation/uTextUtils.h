@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -27,11 +28,15 @@ bool IsValidEMail(const QString& AText);
 // address; false for empty text, an empty piece, or a comma at either end.
 bool IsValidEMailList(const QString& AText);
 
-// Multi-line descriptions are stored with lines ending in "\r\n" (the tables show a description up to
-// its first "\r" and mark the longer ones); a memo's plain text ends its lines in "\n" and takes a lone
-// "\r" as a line break too. The text a memo shows of a stored one, and the stored form of a memo's text.
+// Multi-line descriptions are stored with lines ending in "\r\n"; a memo's plain text ends its lines in
+// "\n" and takes a lone "\r" as a line break too. The text a memo shows of a stored one, and the stored
+// form of a memo's text (every CR LF, lone CR and lone LF becomes CR LF).
 QString MemoTextFromStored(const QString& AText);
 QString MemoTextToStored(const QString& AText);
+// The tables show a text up to its first line break and mark a text of several lines; a break is a CR
+// or an LF, so that texts stored before every dialog stored CR LF are seen alike.
+bool IsMultiLineText(QStringView AText);
+QString FirstLineOf(const QString& AText);
 
 // ---- Clipboard (needs a QGuiApplication; main thread only) ----
 // AFormat is the MIME type the bytes are kept under (the clipboard formats the program registers).

@@ -2,6 +2,7 @@
 
 #include "foundation/uAppSettingsFields.h"
 #include "foundation/uJson.h"
+#include "foundation/uSettingsBounds.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -206,9 +207,11 @@ TAdvEditorRule AdvEditorRule(int AId)
     case 118: case 126: case 152:
         return {TAdvEditor::aedInteger, 1, kMax, 1};
     case 124: case 125:
-        return {TAdvEditor::aedInteger, 80, kMax, 1};
-    case 145: case 146:
-        return {TAdvEditor::aedInteger, 0, kMax, 1};
+        return {TAdvEditor::aedInteger, kPopupSizeLeast, kPopupSizeLimit, 1};
+    case 145:
+        return {TAdvEditor::aedInteger, 0, kTabWidthLimit, 1};
+    case 146:
+        return {TAdvEditor::aedInteger, kTabMaxWidthLeast, kTabWidthLimit, 1};
     case 115:
         return {TAdvEditor::aedInteger, 1, 99999, 1};
     case 153:
@@ -516,10 +519,21 @@ QString TSAdvancedData::EditText(int AId) const
     }
 }
 
+TAdvEditorRule TSAdvancedData::EditorRule(int AId) const
+{
+    TAdvEditorRule rule = AdvEditorRule(AId);
+    // The minimum tab width stays at most the maximum, and the maximum at least the minimum.
+    if (AId == 145)
+        rule.m_dMax = std::min<double>(rule.m_dMax, m_rWork.m_nTabMaxWidth);
+    else if (AId == 146)
+        rule.m_dMin = std::max<double>(rule.m_dMin, m_rWork.m_nTabMinWidth);
+    return rule;
+}
+
 bool TSAdvancedData::StoreNumber(int AId, double AValue)
 {
     const TNumBinding* b = NumBinding(AId);
-    const TAdvEditorRule rule = AdvEditorRule(AId);
+    const TAdvEditorRule rule = EditorRule(AId);
     if (b == nullptr || std::isnan(AValue))
         return false;
     int64_t v = 0;

@@ -111,7 +111,12 @@ public:
     // The text a combo box or the plain edit loads when no item is selected.
     QString EditText(int AId) const;
 
-    // Saving an editor: each stores only when the working copy changes and answers whether it did.
+    // The editor's rule for the working copy as it stands: AdvEditorRule, with the bounds that depend
+    // on another setting (the tab widths) drawn in.
+    TAdvEditorRule EditorRule(int AId) const;
+
+    // Saving an editor: each stores only when the working copy changes and answers whether it did. A
+    // number is held to the editor's bounds.
     bool StoreNumber(int AId, double AValue);
     // An item of a list or combo box (out-of-range positions store nothing).
     bool StoreIndex(int AId, int AIdx);

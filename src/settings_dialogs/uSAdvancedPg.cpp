@@ -376,7 +376,7 @@ void TfmSAdvancedPg::StartEdit(TPropertyItem* AItem)
     QWidget* editor = AItem != nullptr && AItem->PropType() == TPropItemType::pitCustom ? EditorOf(id) : nullptr;
     if (editor == nullptr)
         return;
-    const TAdvEditorRule rule = AdvEditorRule(id);
+    const TAdvEditorRule rule = m_oData.EditorRule(id);
     {
         TLockCtrlEvents lock;
         if (editor == SpinEdit1) {

@@ -279,9 +279,10 @@ void TSettingsDlgData::ImportSettingsFile(const QString& AFileName)
         throw;
     }
     DoUpdateCtrlData(false);
+    // What was taken counts as a change even when some of the file was not taken.
+    if (SettingsSavedForm(*m_oSet) != before)
+        SetModifiedFlag(true);
     const QStringList notices = TakeAppSettingsNotices();
     if (!notices.isEmpty())
         AppMsgBox(notices.join(QLatin1Char('\n')), TMsgBoxIcon::Warning, TMsgBoxButtons::Ok);
-    else if (SettingsSavedForm(*m_oSet) != before)
-        SetModifiedFlag(true);
 }

@@ -15,6 +15,9 @@
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
 #include "storage/uDbTaskRows.h"
+#include "storage/uTasksJsonCheck.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -398,6 +401,15 @@ bool HasTaskRow(const TJSONValue& AJson)
     return pArr && std::any_of(pArr->begin(), pArr->end(), [](const TJSONValue& e) { return e.is_object(); });
 }
 
+// A task list with an entry that does not read is refused whole, before anything changes.
+void CheckTaskRows(const TJSONValue& ATasks)
+{
+    const QString sFault = TasksJsonFault(ATasks);
+    if (!sFault.isEmpty())
+        throw Exception(QCoreApplication::translate("TDbDoc", "The tasks are not imported; nothing has changed. %1")
+                            .arg(sFault));
+}
+
 } // namespace
 
 TJSONObject TDbDoc::ExportTasksToJson(bool ACheckFlag, TTaskState AFlag) const
@@ -428,14 +440,13 @@ void TDbDoc::ImportTasksFromJson(const TJSONValue& AJson, int AInsertIdx)
     const TJSONValue* pArr = TaskRowsOf(AJson);
     if (!pArr)
         return;
+    CheckTaskRows(*pArr);
     TUpdateGuard<TDbDoc> upd(*this);
     TDocTrans trans(*m_oDb);
     int nIdx = AInsertIdx < 0 || AInsertIdx > m_oTasks.Count() ? m_oTasks.Count() : AInsertIdx;
     std::vector<const TTask*> aInserted;
     try {
         for (const TJSONValue& e : *pArr) {
-            if (!e.is_object())
-                continue;
             std::unique_ptr<TTask> pTask = TaskFromJson(e, *this);
             const TTask* pNew = pTask.get();
             nIdx = InsertTask(std::move(pTask), nIdx) + 1;
@@ -461,6 +472,7 @@ void TDbDoc::ImportTasksFromJsonFile(const QString& AFilename, bool AClear)
     // Nor is anything cleared for a document without a task to read.
     if (!HasTaskRow(*oRoot))
         throw Exception(LoadResString("Bad file format."));
+    CheckTaskRows(*TaskRowsOf(*oRoot));
     TUpdateGuard<TDbDoc> upd(*this);
     TDocTrans trans(*m_oDb);
     // The cleared tasks are kept aside until the import has gone through, and come back when it fails.

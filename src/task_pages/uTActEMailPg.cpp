@@ -92,6 +92,8 @@ void TfmTActEMailPg::UpdateCtrlData(bool ASave)
         TakeEditText(edtEMailTo, m_oData.m_sEMailTo);
         TakeEditText(edtEMailSubject, m_oData.m_sEMailSubject);
         TakeMemoText(edtEMailMsg, m_oData.m_sEMailMessage);
+        if (m_pAction != nullptr)
+            m_oData.Store(*m_pAction);
         return;
     }
     TLockCtrlEvents lock;
@@ -103,8 +105,6 @@ void TfmTActEMailPg::UpdateCtrlData(bool ASave)
 bool TfmTActEMailPg::SaveAndValidatePage()
 {
     UpdateCtrlData(true);
-    if (m_pAction != nullptr)
-        m_oData.Store(*m_pAction);
     return true;
 }
 

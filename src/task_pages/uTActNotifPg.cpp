@@ -170,6 +170,8 @@ void TfmTActNotifPg::UpdateCtrlData(bool ASave)
         TakeEditText(edtNotifTitle, m_oData.m_sNotifTitle);
         TakeMemoText(edtNotifText, m_oData.m_sNotifText);
         m_oData.SetIconColumn(gridNotifIconType->Column());
+        if (m_pAction != nullptr)
+            m_oData.Save(*m_pAction, nullptr);
         return;
     }
     TLockCtrlEvents lock;

@@ -87,6 +87,8 @@ void TfmTActSoundPg::UpdateCtrlData(bool ASave)
     }
     TakeEditText(edtSoundFile, m_oData.m_sSoundFile);
     m_oData.m_nSoundVolume = uint32_t(trSoundVolume->value());
+    if (m_pAction != nullptr)
+        m_oData.Store(*m_pAction);
 }
 
 bool TfmTActSoundPg::SaveAndValidatePage()

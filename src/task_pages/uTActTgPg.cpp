@@ -107,6 +107,8 @@ void TfmTActTgPg::UpdateCtrlData(bool ASave)
     if (ASave) {
         TakeEditText(edtTgTo, m_oData.m_sTgTo);
         TakeMemoText(edtTgMessage, m_oData.m_sTgMessage);
+        if (m_pAction != nullptr)
+            m_oData.Save(*m_pAction, nullptr);
         return;
     }
     TLockCtrlEvents lock;

@@ -14,6 +14,7 @@
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -222,7 +223,7 @@ void TfmTaskDlg::UpdateGeneralPage(bool ASave)
             edtName->setModified(false);
         }
         if (edtDescription->document()->isModified()) {
-            d.m_sDescription = edtDescription->toPlainText().trimmed();
+            d.m_sDescription = MemoTextToStored(edtDescription->toPlainText().trimmed());
             edtDescription->document()->setModified(false);
         }
         return;

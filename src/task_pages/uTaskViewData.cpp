@@ -11,6 +11,7 @@
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCoreApplication>
 
@@ -96,10 +97,8 @@ QString CellText(const TTask& ATask, C ACol, int ARowNo, const TKeyFormat* AKeyF
         return ATask.m_dtLastTime == 0 ? QString() : DateTimeToStr(ATask.m_dtLastTime);
     case C::tciResult:
         return TaskResultText(ATask);
-    case C::tciDescription: {
-        const qsizetype n = ATask.m_sDescription.indexOf(QLatin1Char('\r'));
-        return n < 0 ? ATask.m_sDescription : ATask.m_sDescription.left(n);
-    }
+    case C::tciDescription:
+        return FirstLineOf(ATask.m_sDescription);
     default:
         return {};
     }
@@ -202,7 +201,7 @@ void TTaskViewData::FillRowItem(int ARow, TTaskViewItem& VItem)
             VItem.m_aText[size_t(c)] = CellText(rTask, C(c), ARow + 1, m_rDoc.m_pKeyViewFmt);
     VItem.m_aState[size_t(C::tciEnabled)] = int8_t(CheckboxFlagToImage(rTask.Enabled()));
     const bool fHint = g_pAppSettings == nullptr || g_pAppSettings->m_fShowCommentHint;
-    if (fHint && rTask.m_sDescription.contains(QLatin1Char('\r')))
+    if (fHint && IsMultiLineText(rTask.m_sDescription))
         VItem.m_aImg[size_t(C::tciDescription)] = 0;
 }
 

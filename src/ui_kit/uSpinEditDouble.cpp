@@ -23,11 +23,16 @@ void TSpinEditDouble::SetEditorEnabled(bool Value)
     lineEdit()->setReadOnly(isReadOnly() || !Value);
 }
 
-double TSpinEditDouble::Value() const
+double TSpinEditDouble::TypedValue() const
 {
     bool ok = false;
     const double value = locale().toDouble(text(), &ok);
     return ok ? value : FMinValue;
+}
+
+double TSpinEditDouble::Value() const
+{
+    return CheckValue(TypedValue());
 }
 
 void TSpinEditDouble::SetValue(double AValue)
@@ -143,7 +148,7 @@ void TSpinEditDouble::focusInEvent(QFocusEvent* AEvent)
 
 void TSpinEditDouble::focusOutEvent(QFocusEvent* AEvent)
 {
-    const double value = Value();
+    const double value = TypedValue();
     if (CheckValue(value) != value)
         SetValue(value);
     QAbstractSpinBox::focusOutEvent(AEvent);

@@ -36,7 +36,8 @@ public:
     bool AutoSelect() const { return FAutoSelect; }
     void SetAutoSelect(bool Value) { FAutoSelect = Value; }
 
-    // The text as a number; MinValue when it is none.
+    // The text as a number held to the bounds (CheckValue), whether or not the edit lost the focus
+    // since it was typed; MinValue when it is none.
     double Value() const;
     // Writes CheckValue(AValue) in the locale's shortest form.
     void SetValue(double AValue);
@@ -60,6 +61,9 @@ protected:
     void focusOutEvent(QFocusEvent* AEvent) override;
 
 private:
+    // The text as a number, unbounded; MinValue when it is none.
+    double TypedValue() const;
+
     double FMinValue = 0;
     double FMaxValue = 0;
     double FIncrement = 1.0;

@@ -40,9 +40,10 @@ protected:
     }
 
     void Send(const QString& AKey, const QString& ATo, const QString& AText = QStringLiteral("hello"),
-              TTgTextFormat AFormat = TTgTextFormat::ttfPlainText, bool ASilent = false, bool ANoPreview = false)
+              TTgTextFormat AFormat = TTgTextFormat::ttfPlainText, bool ASilent = false, bool ANoPreview = false,
+              const QString& AToken = kToken)
     {
-        m_oSender.SendMsg(kToken, ATo, AText, AFormat, ASilent, ANoPreview, [this, AKey](TTgMsg* AMsg) {
+        m_oSender.SendMsg(AToken, ATo, AText, AFormat, ASilent, ANoPreview, [this, AKey](TTgMsg* AMsg) {
             m_oResults[AKey] = {AMsg->m_nStatus.load(), AMsg->m_sErrorText};
         });
     }
@@ -71,10 +72,8 @@ TEST_F(TelegramSender, OneRequestPerChatIdWithTheTextIntact)
 {
     const QString sText = QStringLiteral("Дверь 1\nline \"two\"\tand a \\ backslash\r\nend");
     Send("two ids", QStringLiteral(" 123, ,456,"), sText);
-    Send("no ids", QStringLiteral(" , "));
-    ASSERT_TRUE(DeliverUntil(2));
+    ASSERT_TRUE(DeliverUntil(1));
     EXPECT_EQ(m_oResults["two ids"].status, S_OK);
-    EXPECT_EQ(m_oResults["no ids"].status, S_OK);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const QJsonObject& r : requests) {
@@ -85,6 +84,31 @@ TEST_F(TelegramSender, OneRequestPerChatIdWithTheTextIntact)
     }
     EXPECT_EQ(Body(requests[0]).value("chat_id").toString(), QStringLiteral("123"));
     EXPECT_EQ(Body(requests[1]).value("chat_id").toString(), QStringLiteral("456"));
+}
+
+TEST_F(TelegramSender, AMessageThatReachesNoChatFailsAndSaysWhatIsMissing)
+{
+    const struct
+    {
+        const char* key;
+        QString to;
+        QString token;
+        const char* missing;
+    } cases[] = {
+        {"no ids", QStringLiteral(" , "), kToken, "no chat id"},
+        {"empty list", QString(), kToken, "no chat id"},
+        {"no token", QStringLiteral("123"), QString(), "no bot token"},
+        {"blank token", QStringLiteral("123"), QStringLiteral("  "), "no bot token"},
+    };
+    for (const auto& c : cases)
+        Send(c.key, c.to, QStringLiteral("hello"), TTgTextFormat::ttfPlainText, false, false, c.token);
+    ASSERT_TRUE(DeliverUntil(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(m_oResults[c.key].status, E_FAIL);
+        EXPECT_TRUE(m_oResults[c.key].error.contains(QLatin1String(c.missing))) << m_oResults[c.key].error.toStdString();
+    }
+    EXPECT_TRUE(Requests().empty()) << "nothing goes to the service";
 }
 
 TEST_F(TelegramSender, OptionalMembersFollowInTheirOrder)

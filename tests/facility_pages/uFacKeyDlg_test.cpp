@@ -6,6 +6,7 @@
 #include "FacKeyTestUtil.h"
 
 #include "facility_pages/uFacKeyDlg.h"
+#include "facility_pages/uFacKeyViewData.h"
 #include "storage/uDbDoc.h"
 #include "support/gui/ConfirmingHost.h"
 #include "ui_kit/uAppMsgBoxUi.h"
@@ -87,6 +88,37 @@ TEST_F(FacKeyDlgTest, ANewKeyIsCreatedSelectedAndAFurtherApplyEditsIt)
     EXPECT_FALSE(m_pFac->m_oKeys[1]->m_fFunctional);
     Reopen();
     EXPECT_EQ(m_pDoc->m_oFacs.front()->m_oKeys.Count(), 2);
+}
+
+// A description typed on two lines is stored with the line break of every other dialog (CR LF), and the
+// keys table shows its first line with the comment mark, as it does for a break of either kind.
+TEST_F(FacKeyDlgTest, ADescriptionOfTwoLinesIsStoredAsEveryDialogStoresIt)
+{
+    TfmFacKeyDlg& dlg = Open(true);
+    dlg.NumEntry().Hlpr().SetNum(Num("A1B2C3D4E5F6"));
+    QTest::keyClicks(dlg.edtDescription, QStringLiteral("Visitor card"));
+    QTest::keyClick(dlg.edtDescription, Qt::Key_Return);
+    QTest::keyClicks(dlg.edtDescription, QStringLiteral("second line"));
+    ASSERT_TRUE(dlg.Apply());
+    ASSERT_NE(dlg.Data().m_pNewKey, nullptr);
+    EXPECT_EQ(dlg.Data().m_pNewKey->Description(), QStringLiteral("Visitor card\r\nsecond line"));
+    const TFacKey* keys[] = {dlg.Data().m_pNewKey,
+                             AddKey(Num("010101010101"), QStringLiteral("stored elsewhere\nwith a line feed")),
+                             AddKey(Num("020202020202"), QStringLiteral("one line"))};
+
+    TFacKeyViewData data(*m_pFac);
+    data.UpdateAllView();
+    ASSERT_EQ(data.GetCount(), 3);
+    const size_t nCol = size_t(TFacKeyColumnId::fkciDescription);
+    const char* const firstLines[] = {"Visitor card", "stored elsewhere", "one line"};
+    for (int i = 0; i < 3; ++i) {
+        const int nRow = data.FindItemByKey(keys[i]);
+        EXPECT_EQ(data.Item(nRow).m_aText[nCol], QString::fromLatin1(firstLines[i])) << i;
+        EXPECT_EQ(data.Item(nRow).m_aImg[nCol], i < 2 ? 0 : -1) << i;
+    }
+    EXPECT_EQ(Sqlite(m_sFile, QStringLiteral("SELECT count(*) FROM card WHERE description = 'Visitor card' || "
+                                             "char(13, 10) || 'second line'")),
+              QStringLiteral("1"));
 }
 
 TEST_F(FacKeyDlgTest, ANumberThatExistsAsksToRewrite)

@@ -60,6 +60,17 @@ bool StartsWith(const std::string& s, const std::string& prefix)
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool JsonKindDiffers(const TJSONValue& A, const TJSONValue& B)
+{
+    return A.is_number() != B.is_number() || (!A.is_number() && A.type() != B.type());
+}
+
+bool HasIndex(const std::string& APtr)
+{
+    const std::vector<std::string> parts = Split(APtr);
+    return std::any_of(parts.begin(), parts.end(), IsIndex);
+}
+
 // Where a malformed value at APtr may change what is read besides its own field: the other members
 // of the list element it belongs to (an element without a usable id is dropped), lists whose
 // elements move when one is dropped or sorted, and the few keys other keys depend on.
@@ -139,6 +150,14 @@ TEST(AppSettingsFileMalformed, EachWrongValueFallsBackAloneAndTheRestIsRead)
             TJSONValue bad = doc;
             bad[TJSONValue::json_pointer(ptr)] = wrong;
             TJSONValue got = ReadBack(bad);
+            // A value of another kind outside the lists is named as not taken.
+            if (JsonKindDiffers(wrong, it.value()) && !HasIndex(ptr)) {
+                const QStringList notTaken = SettingsMembersNotTaken(bad, got);
+                const QString sPath = QString::fromStdString(ptr.substr(1)).replace(QLatin1Char('/'), QLatin1Char('.'));
+                EXPECT_TRUE(std::any_of(notTaken.begin(), notTaken.end(),
+                                        [&](const QString& s) { return s.startsWith(sPath + QStringLiteral(" (")); }))
+                    << ptr << " = " << wrong.dump() << " is not named: " << notTaken.join(", ").toStdString();
+            }
             for (std::string part : reach) {
                 if (part.back() == '/')
                     part.pop_back();

@@ -421,6 +421,78 @@ TEST_F(AppSettingsFile, ExportAlwaysHoldsTheSecretsScrambledAndImportReadsThem)
     EXPECT_EQ(m_oStore.m_nCalls, 0);
 }
 
+// An imported file with values of the wrong kind: the rest is taken, those keep the settings' values,
+// and the notice names each of them with the value that was not taken.
+TEST_F(AppSettingsFile, ImportSaysWhichValuesOfTheWrongKindWereNotTaken)
+{
+    TAppSettings orig(false);
+    orig.m_sEMailFrom = QStringLiteral("ops@example.org");
+    orig.m_nEMailSmtpPort = 2525;
+    ExportAppSettings(orig, Path(QStringLiteral("export.json")));
+    TJSONValue doc = *JsonParse(ReadAll(Path(QStringLiteral("export.json"))));
+    doc["email"]["smtpPort"] = "abc";
+    doc["email"]["from"] = 5;
+    doc["email"]["smtpServer"] = "smtp.example.org";
+    doc["ui"]["mainTabs"]["tabMinWidth"] = 999999999;
+    WriteAll(Path(QStringLiteral("bad.json")), JsonToText(doc));
+    TakeAppSettingsNotices();
+
+    TAppSettings s(false);
+    s.m_sEMailFrom = QStringLiteral("kept@example.org");
+    s.m_nEMailSmtpPort = 587;
+    ImportAppSettings(s, Path(QStringLiteral("bad.json")));
+    EXPECT_EQ(s.m_sEMailSmtpServer, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(s.m_sEMailFrom, QStringLiteral("kept@example.org"));
+    EXPECT_EQ(s.m_nEMailSmtpPort, 587);
+    EXPECT_EQ(s.m_nTabMinWidth, 76) << "a width beyond its range is not taken";
+    const QStringList notices = TakeAppSettingsNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral(R"(email.smtpPort ("abc"))"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("email.from (5)"))) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains(QStringLiteral("smtpServer"))) << notices[0].toStdString();
+
+    // A file of good kinds says nothing.
+    ImportAppSettings(s, Path(QStringLiteral("export.json")));
+    EXPECT_TRUE(TakeAppSettingsNotices().isEmpty());
+}
+
+// Widths that would break the tab bar or the notifications are not taken from a file; a minimum tab
+// width above the maximum counts as the maximum.
+TEST_F(AppSettingsFile, WindowSizesAreHeldToTheirRanges)
+{
+    const struct
+    {
+        const char* area;
+        const char* key;
+        int64_t value;
+        int32_t TAppSettingsFields::*field;
+        int32_t expected;
+    } cases[] = {
+        {"mainTabs", "tabMinWidth", 999999999, &TAppSettingsFields::m_nTabMinWidth, 76},
+        {"mainTabs", "tabMinWidth", -5, &TAppSettingsFields::m_nTabMinWidth, 76},
+        {"mainTabs", "tabMinWidth", 150, &TAppSettingsFields::m_nTabMinWidth, 150},
+        {"mainTabs", "tabMinWidth", 600, &TAppSettingsFields::m_nTabMinWidth, 200},
+        {"mainTabs", "tabMaxWidth", 0, &TAppSettingsFields::m_nTabMaxWidth, 200},
+        {"mainTabs", "tabMaxWidth", 1001, &TAppSettingsFields::m_nTabMaxWidth, 200},
+        {"mainTabs", "tabMaxWidth", 1000, &TAppSettingsFields::m_nTabMaxWidth, 1000},
+        {"popupMsg", "width", 999999999, &TAppSettingsFields::m_nPopupWidth, 320},
+        {"popupMsg", "height", 10, &TAppSettingsFields::m_nPopupHeight, 80},
+        {"popupMsg", "height", 4096, &TAppSettingsFields::m_nPopupHeight, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+        TAppSettings s(false);
+        TJSONValue doc = Doc(s);
+        TJSONValue& area = std::string(c.area) == "mainTabs" ? doc["ui"]["mainTabs"] : doc["popupMsg"];
+        area[c.key] = c.value;
+        uint32_t nVersion = 0;
+        ASSERT_EQ(CheckAppSettingsDoc(doc, nVersion), TSettingsDocCheck::sdcOk);
+        TSettingsSecretsIn secrets;
+        AppSettingsFromJson(s, doc, nVersion, secrets);
+        EXPECT_EQ(s.*c.field, c.expected);
+    }
+}
+
 TEST_F(AppSettingsFile, ScrambledSecretsOfTheFileFormat)
 {
     // An empty password reads as empty; an odd scrambled text loses its last digit.

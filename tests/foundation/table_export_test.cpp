@@ -34,7 +34,7 @@ QList<QStringList> ReadAllRows(const QString& sText, QChar chDelim)
     return rows;
 }
 
-TEST(CsvQuoteField, QuotesOnlyForQuoteSeparatorOrCR)
+TEST(CsvQuoteField, QuotesOnlyForQuoteSeparatorOrLineBreak)
 {
     struct
     {
@@ -46,7 +46,7 @@ TEST(CsvQuoteField, QuotesOnlyForQuoteSeparatorOrCR)
         {"a;b", ",", "a;b,"},
         {"say \"hi\"", ";", "\"say \"\"hi\"\"\";"},
         {"cr\rhere", ";", "\"cr\rhere\";"},
-        {"lf\nonly", ";", "lf\nonly;"},
+        {"lf\nonly", ";", "\"lf\nonly\";"},
         {"tab\tsep", "\t", "\"tab\tsep\"\t"},
     };
     for (const auto& c : aCases) {
@@ -69,7 +69,11 @@ TEST(CsvReadField, SplitsRowsAndFields)
         {"A;B;", {{"A", "B"}}},
         {"a;;b", {{"a", "", "b"}}},
         {"a\rb", {{"a"}, {"b"}}},
-        {"a\nb;c", {{"a\nb", "c"}}},
+        // A row ends in CR LF, CR or LF; inside quotes each is text.
+        {"a\nb;c", {{"a"}, {"b", "c"}}},
+        {"a;b\nc;d\n", {{"a", "b"}, {"c", "d"}}},
+        {"\"a\nb\";c\nd", {{"a\nb", "c"}, {"d"}}},
+        {"\"a\rb\";c\r\nd", {{"a\rb", "c"}, {"d"}}},
         {"\"x;y\r\nz\";2\r\n3", {{"x;y\r\nz", "2"}, {"3"}}},
         {"\"a\"\"b\";c", {{"a\"b", "c"}}},
         {"\"q\"\r\nnext", {{"q"}, {"next"}}},
@@ -373,7 +377,8 @@ TEST_F(CsvFiles, AnotherCsvReaderReadsTheExport)
     const QString sPython = SystemPython();
     if (!SystemPythonInstalled())
         GTEST_SKIP() << "python3 is not installed";
-    const QStringList values = {"plain", "semi;colon", "say \"hi\"", "two\r\nlines", u"\u0416\u00E9"_qs, ""};
+    const QStringList values = {"plain",     "semi;colon", "say \"hi\"", "two\r\nlines",
+                                "lf\nonly", "cr\ronly",   u"\u0416\u00E9"_qs, ""};
     {
         TCsvTableExport exp;
         exp.m_fUtf8 = true;
@@ -406,7 +411,7 @@ TEST_F(CsvFiles, ImportReadsBackWhatExportWrote)
     {
         TCsvTableExport exp;
         exp.Open(2, 3, Path("r.csv"));
-        for (const char* s : {"A", "B", "x\r\ny", "1", "\"q\"", "2"}) {
+        for (const char* s : {"A", "B", "x\r\ny", "1", "\"q\"", "lf\nonly"}) {
             exp.SetValue(s);
             if (exp.m_nCol == 2)
                 exp.NextRow();
@@ -427,7 +432,7 @@ TEST_F(CsvFiles, ImportReadsBackWhatExportWrote)
             cells << s;
         } while (imp.NextColumn(1));
     } while (imp.NextRow());
-    EXPECT_EQ(cells, (QStringList{"A", "B", "x\r\ny", "1", "\"q\"", "2"}));
+    EXPECT_EQ(cells, (QStringList{"A", "B", "x\r\ny", "1", "\"q\"", "lf\nonly"}));
     EXPECT_EQ(imp.m_nRow, 2);
 }
 

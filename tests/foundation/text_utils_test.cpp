@@ -153,6 +153,28 @@ TEST(TextUtils, MemoTextAndTheStoredLineBreaks)
     }
 }
 
+TEST(TextUtils, EveryLineBreakIsStoredAsCrLfAndMakesATextMultiLine)
+{
+    EXPECT_EQ(MemoTextToStored("a\r\nb\nc\rd"), "a\r\nb\r\nc\r\nd");
+    const struct
+    {
+        const char* text;
+        const char* first;
+        bool multi;
+    } cases[] = {
+        {"one line", "one line", false},
+        {"", "", false},
+        {"Visitor card\r\nsecond line", "Visitor card", true},
+        {"Visitor card\nsecond line", "Visitor card", true},
+        {"Visitor card\rsecond line", "Visitor card", true},
+        {"\nstarts broken", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstLineOf(QString::fromLatin1(c.text)), QString::fromLatin1(c.first)) << c.text;
+        EXPECT_EQ(IsMultiLineText(QString::fromLatin1(c.text)), c.multi) << c.text;
+    }
+}
+
 class Clipboard : public ::testing::Test
 {
 protected:

@@ -4,7 +4,14 @@
 
 #include "FacListTestUtil.h"
 #include "foundation/uTableExport.h"
+#include "foundation/uTextUtils.h"
 #include "foundation/uZipFile.h"
+#include "support/OfficeTestUtil.h"
+#include "support/SystemPython.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 
 namespace {
 
@@ -131,6 +138,59 @@ TEST_F(FacilityPeopleListsTest, EveryFormatCarriesEmployeesAndKeys)
         }
         EXPECT_EQ(People(dst), People(src));
         EXPECT_EQ(Stored(dst), Sorted(Canon(dst)));
+    }
+}
+
+// A key description of several lines keeps its row in the CSV export, whatever line break it holds:
+// Python's csv module and LibreOffice read one row per key, and the export, and the CSV that LibreOffice
+// writes of it (with LF line ends), import back with every line.
+TEST_F(FacilityPeopleListsTest, MultiLineDescriptionsKeepTheirRowInCsvThroughPythonAndLibreOffice)
+{
+    ASSERT_TRUE(SystemPythonInstalled());
+    OpenDb();
+    TFacility& src = MakeFac(QStringLiteral("Src"));
+    const TDateTime dt = EncodeDate(2024, 1, 2);
+    const QStringList descriptions = {QStringLiteral("Visitor card\nsecond line"),
+                                      QStringLiteral("Visitor card\r\nsecond line"), QStringLiteral("plain")};
+    for (int i = 0; i < descriptions.size(); ++i)
+        src.NewKey(Num6(0x111111ull * uint64_t(i + 1)), false, TKeyType::ktSimple, nullptr, nullptr, false,
+                   descriptions[i], dt, -1);
+    TCsvTableExport csv;
+    csv.m_fUtf8 = true;
+    csv.m_sDelim = QStringLiteral(",");
+    ASSERT_TRUE(src.ExportKeys(File("k.csv"), csv, {KC::fkciNumber, KC::fkciDescription}));
+
+    QProcess py;
+    py.start(SystemPython(), {QStringLiteral("-c"), QStringLiteral("import csv,json,sys\n"
+                                                                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                                                   "    print(json.dumps([r[1] for r in csv.reader(f)]))"),
+                              File("k.csv")});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(py.readAllStandardOutput()).array().toVariantList(),
+              QVariantList({QStringLiteral("Description"), descriptions[0], descriptions[1], descriptions[2]}));
+
+    QTemporaryDir out;
+    const QString sErr =
+        OfficeTest::ConvertAll({File("k.csv")}, OfficeTest::CsvUtf8Filter(), out.path(), OfficeTest::CsvUtf8InFilter());
+    ASSERT_TRUE(sErr.isEmpty()) << sErr.toStdString();
+    const QString sTheirs = OfficeTest::Converted(File("k.csv"), out.path(), QStringLiteral("csv"));
+    const QList<QStringList> rows = OfficeTest::ReadCsvRows(sTheirs);
+    ASSERT_EQ(rows.size(), 4);
+    // LibreOffice reads a CR LF inside a quoted field as a line feed.
+    for (int i = 0; i < descriptions.size(); ++i)
+        EXPECT_EQ(rows[i + 1].value(1), QString(descriptions[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    for (const QString& sFile : {File("k.csv"), sTheirs}) {
+        SCOPED_TRACE(sFile.toStdString());
+        TFacility& dst = MakeFac(QFileInfo(sFile).absolutePath());
+        ASSERT_TRUE(dst.ImportKeysFromCsv(sFile, nullptr, false));
+        ASSERT_EQ(dst.m_oKeys.Count(), 3);
+        for (int i = 0; i < descriptions.size(); ++i) {
+            const QString& sGot = dst.m_oKeys[i]->Description();
+            EXPECT_EQ(MemoTextToStored(sGot), MemoTextToStored(descriptions[i]));
+            EXPECT_EQ(IsMultiLineText(sGot), i < 2);
+        }
     }
 }
 

@@ -151,6 +151,16 @@ TEST_F(SAdvancedData, NumbersSavedWithinTheEditorsBounds)
         {151, 1e12, 2147483647, [](const auto& s) { return s.m_nUdpRequestTO; }}, // no wrap
         {151, 2147483.6475, 2147483647, [](const auto& s) { return s.m_nUdpRequestTO; }},
         {124, 10, 80, [](const auto& s) { return s.m_nPopupWidth; }},
+        {124, 999999999, 4096, [](const auto& s) { return s.m_nPopupWidth; }},
+        {125, 999999999, 4096, [](const auto& s) { return s.m_nPopupHeight; }},
+        // The minimum tab width stays at most the maximum (200), the maximum at least the minimum.
+        {145, 999999999, 200, [](const auto& s) { return s.m_nTabMinWidth; }},
+        {146, 0, 200, [](const auto& s) { return s.m_nTabMaxWidth; }},
+        {145, 150, 150, [](const auto& s) { return s.m_nTabMinWidth; }},
+        {146, 0, 150, [](const auto& s) { return s.m_nTabMaxWidth; }},
+        {146, 999999999, 1000, [](const auto& s) { return s.m_nTabMaxWidth; }},
+        {145, 0, 0, [](const auto& s) { return s.m_nTabMinWidth; }},
+        {146, 5, 21, [](const auto& s) { return s.m_nTabMaxWidth; }},
         {115, 123456, 99999, [](const auto& s) { return s.m_nSyncClockSec; }},
         {140, -1, -1, [](const auto& s) { return int64_t(int32_t(s.m_nDLogMaxSize)); }},
         {153, 0, 0, [](const auto& s) { return int64_t(s.m_nAutoExitSec); }},

@@ -171,6 +171,26 @@ TEST_F(SAdvancedPg, EditedValuesAppliedAndShownOnReopening)
     EXPECT_TRUE(dlg->isVisible());
 }
 
+// "Minimum tab width" typed beyond the maximum tab width is not taken: the tab bar keeps its tabs.
+TEST_F(SAdvancedPg, ATabWidthIsHeldToItsRange)
+{
+    {
+        auto dlg = Open(0);
+        TfmSAdvancedPg* page = Page(*dlg);
+        ASSERT_NE(page, nullptr);
+        Select(*page, 145);
+        ASSERT_TRUE(page->SpinEdit1->isVisible());
+        EXPECT_EQ(page->SpinEdit1->maximum(), m_oLive.m_oSettings.m_nTabMaxWidth);
+        page->SpinEdit1->setFocus();
+        page->SpinEdit1->selectAll();
+        QTest::keyClicks(page->SpinEdit1, QStringLiteral("999999999"));
+        Select(*page, 146);
+        dlg->btnApplyClick();
+    }
+    EXPECT_LE(m_oLive.m_oSettings.m_nTabMinWidth, m_oLive.m_oSettings.m_nTabMaxWidth);
+    EXPECT_GT(m_oLive.m_oSettings.m_nTabMinWidth, 76) << "what the box took is applied";
+}
+
 TEST_F(SAdvancedPg, CollapsedRowsOfAnUnsortedListAndTheLayoutKept)
 {
     m_oLive.m_oSettings.m_aSAdvColls = {134, 3, 11};

@@ -176,19 +176,18 @@ TEST_F(DocTasksTest, EveryTriggerAndActionKindRoundTripsThroughTheFileAndTheData
     EXPECT_EQ(got.m_oTriggers[4]->m_nType, TTaskTriggerType::tttAppStartedAndReady);
 }
 
-TEST_F(DocTasksTest, ImportReadsWhatTheDocumentHoldsAndSkipsWhatItCannot)
+TEST_F(DocTasksTest, ImportReadsWhatTheDocumentHoldsAndDropsUnknownReferences)
 {
     for (const char* s : {"a", "b", "c"})
         m_pDoc->InsertTask(NamedTask(QString::fromLatin1(s)), -1);
     const QString sCtrId = QString::number(m_pCtr->m_nId);
     const QByteArray aDoc = QStringLiteral(R"({"info":{"name":"Other","version":"9"},"tasks":{"tasks":[
-        {"name":"x1","resultCode":-2147483638,
-         "triggers":[{"type":1,"ctrId":%1},{"type":2,"ctrSelType":2,"ctrGroup":"Top\\Nowhere"},{"type":9},
-                     {"type":3,"ctrSelType":7,"ctrId":%1},"junk"],
-         "actions":[{"type":4,"notifType":0,"title":"skipped"},{"type":4,"notifType":2,"iconType":9},
-                    {"type":5,"format":3,"message":7},{"type":9,"delay":"soon"},{"type":10}]},
-        17,
-        {"name":"x2","enabled":true,"resultCode":0}]}})")
+        {"name":"x1","resultCode":-2147483638,"future":{"kept":"aside"},
+         "triggers":[{"type":1,"ctrId":%1},{"type":2,"ctrSelType":2,"ctrGroup":"Top\\Nowhere"},
+                     {"type":3,"ctrSelType":3,"ctrId":%1}],
+         "actions":[{"type":4,"notifType":2,"iconType":0,"title":"t"},{"type":5,"format":1,"message":"m"},
+                    {"type":9,"delay":250}]},
+        {"name":"x2","enabled":true,"resultCode":0,"triggers":[{"type":5}],"actions":[{"type":6}]}]}})")
                                 .arg(sCtrId)
                                 .toUtf8();
     const std::optional<TJSONValue> oDoc = JsonParse(aDoc);
@@ -210,11 +209,10 @@ TEST_F(DocTasksTest, ImportReadsWhatTheDocumentHoldsAndSkipsWhatItCannot)
     const auto* pNotif = dynamic_cast<const TShowNotifTaskAction*>(x1.m_oActions[0]);
     ASSERT_NE(pNotif, nullptr);
     EXPECT_EQ(pNotif->m_nNotifType, TNotificationType::ntPopupWindow);
-    EXPECT_EQ(pNotif->m_nIconType, TLogMsgType::lmInfo);
     const auto* pTg = dynamic_cast<const TSendTgTaskAction*>(x1.m_oActions[1]);
     ASSERT_NE(pTg, nullptr);
-    EXPECT_EQ(pTg->m_nFormat, TTgTextFormat::ttfPlainText);
-    EXPECT_EQ(dynamic_cast<const TDelayTaskAction*>(x1.m_oActions[2])->m_nMilliseconds, 10000u);
+    EXPECT_EQ(pTg->m_nFormat, TTgTextFormat::ttfMarkdown);
+    EXPECT_EQ(dynamic_cast<const TDelayTaskAction*>(x1.m_oActions[2])->m_nMilliseconds, 250u);
     EXPECT_EQ(StoredNames(), QStringLiteral("a,b,c,x1,x2"));
 
     // Without the nesting nothing happens.
@@ -222,11 +220,73 @@ TEST_F(DocTasksTest, ImportReadsWhatTheDocumentHoldsAndSkipsWhatItCannot)
     EXPECT_EQ(m_pDoc->m_oTasks.Count(), 5);
 }
 
+// A task list with one entry that does not read is refused whole, by the file import (clearing or
+// not) and by a paste, and the message names the entry and the member.
+TEST_F(DocTasksTest, AnEntryThatDoesNotReadRefusesTheWholeListNamingEntryAndMember)
+{
+    m_pDoc->InsertTask(FullTask(QStringLiteral("kept")), -1);
+    const QString sGood = QStringLiteral(R"({"name":"good","triggers":[{"type":5}],"actions":[{"type":6}]})");
+    const QString sFile = Path(QStringLiteral("import.json"));
+    struct TCase
+    {
+        const char* sEntry; // the second entry of the list
+        const char* sSays;  // what the message must hold
+    };
+    const TCase cases[] = {
+        {R"({"enabled":"yes","name":12,"triggers":"x","actions":[{"type":99}]})", R"(Task 2: "enabled" must be true or false)"},
+        {R"({"name":12,"triggers":[{"type":5}],"actions":[{"type":6}]})", R"(Task 2: "name" must be a text)"},
+        {R"({"name":"n","triggers":"x","actions":[{"type":6}]})", R"(Task 2 ("n"): "triggers" must be a list)"},
+        {R"({"name":"n","actions":[{"type":6}]})", R"(Task 2 ("n"): has no "triggers")"},
+        {R"({"name":"n","triggers":[],"actions":[{"type":6}]})", R"("triggers" is empty)"},
+        {R"({"name":"n","triggers":[{"type":5}]})", R"(Task 2 ("n"): has no "actions")"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":99}]})", R"(action 1 "type" 99 is not a known type)"},
+        {R"({"name":"n","triggers":[{"type":9}],"actions":[{"type":6}]})", R"(trigger 1 "type" 9 is not a known type)"},
+        {R"({"name":"n","triggers":[{"type":5},"junk"],"actions":[{"type":6}]})", "trigger 2 is not an object"},
+        {R"({"name":"n","triggers":[{"ctrId":1}],"actions":[{"type":6}]})", R"(trigger 1 has no "type")"},
+        {R"({"name":"n","triggers":[{"type":3,"ctrSelType":7}],"actions":[{"type":6}]})",
+         R"(trigger 1 "ctrSelType" must be a whole number from 0 to 3)"},
+        {R"({"name":"n","triggers":[{"type":1,"key":"nokey"}],"actions":[{"type":6}]})", R"(trigger 1 "key")"},
+        {R"({"name":"n","triggers":[{"type":4,"mode":3,"subMode":2}],"actions":[{"type":6}]})",
+         R"(trigger 1 "subMode" must be a whole number from 0 to 1)"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":4,"title":"t"}]})", R"(action 1 has no "notifType")"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":4,"notifType":0}]})", R"(action 1 "notifType")"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":5,"message":7}]})", R"(action 1 "message" must be a text)"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":9,"delay":"soon"}]})", R"(action 1 "delay")"},
+        {R"({"name":"n","triggers":[{"type":5}],"actions":[{"type":1,"waitCompletion":1}]})",
+         R"(action 1 "waitCompletion" must be true or false)"},
+        {"17", "Task 2: is not an object"},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray aDoc = (QStringLiteral(R"({"tasks":{"tasks":[)") + sGood + QLatin1Char(',') +
+                                 QString::fromUtf8(c.sEntry) + QStringLiteral("]}}"))
+                                    .toUtf8();
+        WriteFile(sFile, aDoc);
+        for (const int nWay : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.sEntry) + " way " + std::to_string(nWay));
+            try {
+                if (nWay == 2)
+                    m_pDoc->ImportTasksFromJson(Parse(aDoc.constData()), 0);
+                else
+                    m_pDoc->ImportTasksFromJsonFile(sFile, nWay == 1);
+                ADD_FAILURE() << "imported";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.sSays))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("nothing has changed"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(TaskNames(), QStringList{"kept"});
+            EXPECT_EQ(StoredNames(), QStringLiteral("kept"));
+            ASSERT_EQ(m_pDoc->m_oTasks.Count(), 1);
+            EXPECT_EQ(m_pDoc->m_oTasks[0]->m_oActions.Count(), 9);
+        }
+    }
+}
+
 TEST_F(DocTasksTest, AFailedImportLeavesListAndDatabaseAsTheyWere)
 {
     m_pDoc->InsertTask(NamedTask(QStringLiteral("old")), -1);
     Refuse(QStringLiteral("BEFORE INSERT ON task WHEN NEW.title = 'bad'"));
-    const TJSONValue oDoc = Parse(R"({"tasks":{"tasks":[{"name":"good"},{"name":"bad"}]}})");
+    const TJSONValue oDoc = Parse(R"({"tasks":{"tasks":[{"name":"good","triggers":[{"type":5}],"actions":[{"type":6}]},
+        {"name":"bad","triggers":[{"type":5}],"actions":[{"type":6}]}]}})");
     EXPECT_THROW(m_pDoc->ImportTasksFromJson(oDoc, -1), std::exception);
     EXPECT_EQ(TaskNames(), QStringList{"old"});
     EXPECT_EQ(StoredNames(), QStringLiteral("old"));
@@ -280,7 +340,7 @@ TEST_F(DocTasksTest, AnImportWithoutATaskToReadChangesNothingEvenWithClearing)
             EXPECT_EQ(StoredNames(), QStringLiteral("kept"));
         }
     }
-    WriteFile(sFile, R"({"tasks":{"tasks":[17,{"name":"good"}]}})");
+    WriteFile(sFile, R"({"tasks":{"tasks":[{"name":"good","triggers":[{"type":5}],"actions":[{"type":6}]}]}})");
     m_pDoc->ImportTasksFromJsonFile(sFile, false);
     EXPECT_EQ(TaskNames(), (QStringList{"kept", "good"}));
     m_pDoc->ImportTasksFromJsonFile(sFile, true);

@@ -20,14 +20,18 @@ class TShownRecorder : public IAppMainWnd
 {
 public:
     void ShowNotification(int, const QString&, const QString&) override {}
-    bool ShowPopupMsg(int, const QString& ATitle, const QString&) override
+    bool ShowPopupMsg(int AIcon, const QString& ATitle, const QString& AText) override
     {
         m_aShown << ATitle;
+        m_aIcons << AIcon;
+        m_aTexts << AText;
         return true;
     }
     void ShowTrayMsg(int, const QString&, const QString&) override {}
     bool CloseForRestart() override { return false; }
     QStringList m_aShown;
+    QList<int> m_aIcons;
+    QStringList m_aTexts;
 };
 
 class TaskDlgFixture : public DocFileTest

@@ -46,7 +46,7 @@ protected:
     int beeps = 0;
 };
 
-TEST_F(KitEditsTest, SpinEditClampsOnLeavingAndReadsBadTextAsTheMinimum)
+TEST_F(KitEditsTest, SpinEditHoldsItsValueToTheBoundsAndReadsBadTextAsTheMinimum)
 {
     auto* spin = new TSpinEditDouble;
     spin->SetMinValue(0);
@@ -57,6 +57,8 @@ TEST_F(KitEditsTest, SpinEditClampsOnLeavingAndReadsBadTextAsTheMinimum)
     spin->Edit()->selectAll();
     QTest::keyClicks(spin, QStringLiteral("30"));
     EXPECT_EQ(spin->text(), QStringLiteral("30"));
+    // Read while the text still stands beyond the bound (Apply pressed by a shortcut): held to it.
+    EXPECT_EQ(spin->Value(), 25.5);
     Focus(&other);
     EXPECT_EQ(spin->text(), QStringLiteral("25.5"));
 

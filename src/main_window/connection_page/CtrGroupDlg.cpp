@@ -10,6 +10,7 @@
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uWinStateForm.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,7 +194,7 @@ void TfmCtrGroupDlg::DoUpdateCtrlData(bool ASave)
         if (m_fNameModified)
             m_oData.m_sName = Trim(edtName->text());
         if (m_fDescModified)
-            m_oData.m_sDescription = Trim(edtDescription->toPlainText());
+            m_oData.m_sDescription = MemoTextToStored(Trim(edtDescription->toPlainText()));
         m_fNameModified = false;
         m_fDescModified = false;
         return;

@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uTableViewData.h"
+#include "foundation/uTextUtils.h"
 
 #include <QCoreApplication>
 
@@ -23,13 +24,10 @@ TStatusCell DeviceStatusCell(bool AActivated, TConnectionStatus AStatus, bool AR
 
 void DescriptionCell(const QString& ADescription, QString& VText, int& VImg)
 {
-    const qsizetype nCR = ADescription.indexOf(u'\r');
     VImg = -1;
-    if (nCR < 0) {
-        VText = ADescription;
+    VText = FirstLineOf(ADescription);
+    if (!IsMultiLineText(ADescription))
         return;
-    }
-    VText = ADescription.left(nCR);
     if (g_pAppSettings && g_pAppSettings->m_fShowCommentHint)
         VImg = ConnImg::kDescMark;
 }

@@ -16,6 +16,7 @@
 #include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
+#include "foundation/uTextUtils.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -191,7 +192,7 @@ void TfmConverterPg::UpdateNameAndDescriptionCtrlData(bool ASave)
     if (!edtName->isModified() && !edtDescription->document()->isModified())
         return;
     const TCvtInfo& r = *m_pCvtI;
-    m_pCvtI->SetProperties(edtName->text(), edtDescription->toPlainText(), r.Hidden(), r.UseNormalMode(), r.m_nFwType,
+    m_pCvtI->SetProperties(edtName->text(), MemoTextToStored(edtDescription->toPlainText()), r.Hidden(), r.UseNormalMode(), r.m_nFwType,
                            r.m_nAuthKey, r.m_nCtrScanMethod, r.m_nCtrsScanTypes);
     edtName->setModified(false);
     edtDescription->document()->setModified(false);
@@ -392,7 +393,7 @@ void TfmConverterPg::StoreDescription()
     if (!edtDescription->document()->isModified())
         return;
     TLockCtrlEvents oLock;
-    m_pCvtI->SetDescription(edtDescription->toPlainText());
+    m_pCvtI->SetDescription(MemoTextToStored(edtDescription->toPlainText()));
     edtDescription->document()->setModified(false);
 }
 

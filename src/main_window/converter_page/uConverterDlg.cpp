@@ -8,6 +8,7 @@
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
+#include "foundation/uTextUtils.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -353,7 +354,7 @@ void TfmConverterDlg::CollectEdits()
         edtName->setModified(false);
     }
     if (edtDescription->document()->isModified()) {
-        m_oData.m_sDescription = edtDescription->toPlainText().trimmed();
+        m_oData.m_sDescription = MemoTextToStored(edtDescription->toPlainText().trimmed());
         edtDescription->document()->setModified(false);
     }
     if (edtAuthKey->isModified()) {

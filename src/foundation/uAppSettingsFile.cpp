@@ -16,7 +16,9 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -178,25 +180,23 @@ QString MemberPath(const QString& AParent, const QString& AMember)
     return AParent.isEmpty() ? AMember : AParent + QLatin1Char('.') + AMember;
 }
 
-void CollectNotTaken(const TJSONValue& ARead, const TJSONValue& AWritten, const QString& APath, QStringList& VOut)
+void TakeOutWrongKinds(TJSONValue& VRead, const TJSONValue& AWritten, const QString& APath, QStringList& VOut)
 {
-    if (ARead.is_object() && AWritten.is_object()) {
-        for (auto it = ARead.begin(); it != ARead.end(); ++it) {
-            const auto itWritten = AWritten.find(it.key());
-            if (itWritten != AWritten.end())
-                CollectNotTaken(it.value(), *itWritten, MemberPath(APath, QString::fromStdString(it.key())), VOut);
+    std::vector<std::string> aWrong;
+    for (auto it = VRead.begin(); it != VRead.end(); ++it) {
+        const auto itWritten = AWritten.find(it.key());
+        if (itWritten == AWritten.end())
+            continue;
+        const QString sPath = MemberPath(APath, QString::fromStdString(it.key()));
+        if (JsonKind(it.value()) != JsonKind(*itWritten)) {
+            VOut << QStringLiteral("%1 (%2)").arg(sPath, QString::fromUtf8(JsonToText(it.value())).left(40));
+            aWrong.push_back(it.key());
+        } else if (it.value().is_object()) {
+            TakeOutWrongKinds(it.value(), *itWritten, sPath, VOut);
         }
-        return;
     }
-    if (ARead.is_array() && AWritten.is_array()) {
-        // Entries are matched by place only while both lists are as long: a list read in part is not.
-        if (ARead.size() == AWritten.size())
-            for (size_t i = 0; i < ARead.size(); ++i)
-                CollectNotTaken(ARead[i], AWritten[i], APath + QStringLiteral("[%1]").arg(i), VOut);
-        return;
-    }
-    if (JsonKind(ARead) != JsonKind(AWritten))
-        VOut << QStringLiteral("%1 (%2)").arg(APath, QString::fromUtf8(JsonToText(ARead)).left(40));
+    for (const std::string& sKey : aWrong)
+        VRead.erase(sKey);
 }
 
 void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty)
@@ -207,10 +207,11 @@ void WriteDocFile(const TJSONValue& ADoc, const QString& AFileName, bool APretty
 
 } // namespace
 
-QStringList SettingsMembersNotTaken(const TJSONValue& ARead, const TJSONValue& AWritten)
+QStringList TakeOutMembersOfWrongKind(TJSONValue& VDoc, const TJSONValue& AWritten)
 {
     QStringList aOut;
-    CollectNotTaken(ARead, AWritten, QString(), aOut);
+    if (VDoc.is_object() && AWritten.is_object())
+        TakeOutWrongKinds(VDoc, AWritten, QString(), aOut);
     return aOut;
 }
 
@@ -282,17 +283,18 @@ void LoadAppSettings(TAppSettings& ASettings, TSettingsFileUse AUse)
             LogWarning(QStringLiteral("The settings file \"%1\" is not read: %2.").arg(sFile, sWhy));
         return;
     }
-    TSettingsSecretsIn secrets;
-    AppSettingsFromJson(ASettings, *doc, nVersion, secrets);
-    // Older formats held some values in other kinds, which the reading converts: only a file of the
-    // present format is judged.
+    // Values of the wrong kind are not taken, and the operator is told which. Older formats held some
+    // values in other kinds, which the reading converts: only a file of the present format is judged.
+    TJSONValue oDoc = *doc;
     const QStringList aNotTaken = CompareVersions(nVersion & 0xFFFF, AppSettingsFileVersion) == 0
-                                      ? SettingsMembersNotTaken(*doc, AppSettingsToJson(ASettings, TSettingsSecretsOut()))
+                                      ? TakeOutMembersOfWrongKind(oDoc, AppSettingsToJson(ASettings, TSettingsSecretsOut()))
                                       : QStringList();
     if (!aNotTaken.isEmpty())
         LogWarning(QStringLiteral("The settings file \"%1\" holds values of the wrong kind, which are not taken (the "
                                   "settings keep their values): %2.")
                        .arg(sFile, aNotTaken.join(QStringLiteral(", "))));
+    TSettingsSecretsIn secrets;
+    AppSettingsFromJson(ASettings, oDoc, nVersion, secrets);
     if (AUse == TSettingsFileUse::sfuProgram)
         LoadSecrets(ASettings, sFile, secrets);
     ASettings.SetModifiedFlag(false);

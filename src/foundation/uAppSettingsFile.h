@@ -69,11 +69,11 @@ enum class TSettingsDocCheck : uint8_t
 };
 // Checks the root and gives the file's full packed version (a version text that is no version gives 0).
 TSettingsDocCheck CheckAppSettingsDoc(const TJSONValue& ARoot, uint32_t& VVersion);
-// The members of a document read (ARead) that were not taken because they are of another kind than
-// the same member of the document the settings write (AWritten): a text where a number belongs, a
-// number where a text belongs. Each as its path and value ('email.smtpPort ("abc")'). Members the
-// settings do not write, and lists whose length the reading changed, are not judged.
-QStringList SettingsMembersNotTaken(const TJSONValue& ARead, const TJSONValue& AWritten);
+// Takes out of a document to be read (VDoc) the members of another kind than the same member of the
+// document the settings write (AWritten): a text where a number belongs, a number where a text
+// belongs, a value where an area belongs. Gives each as its path and value ('email.smtpPort ("abc")').
+// Members the settings do not write, and the entries of lists, are not judged.
+QStringList TakeOutMembersOfWrongKind(TJSONValue& VDoc, const TJSONValue& AWritten);
 
 // Where secrets go when the document is built.
 struct TSettingsSecretsOut

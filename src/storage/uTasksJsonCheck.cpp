@@ -216,8 +216,9 @@ QString TasksJsonFault(const TJSONValue& ATasks)
         const QString sWhy = TaskFault(e);
         if (sWhy.isEmpty())
             continue;
+        const TJSONValue* pName = e.is_object() ? JsonGetValue(e, "name") : nullptr;
         QString sName;
-        const QString sEntry = e.is_object() && JsonTryGetStr(e, "name", sName)
+        const QString sEntry = pName != nullptr && pName->is_string() && JsonTryGetStr(pName, sName)
                                    ? Tr("Task %1 (\"%2\")").arg(i).arg(sName)
                                    : Tr("Task %1").arg(i);
         return Tr("%1: %2.").arg(sEntry, sWhy);

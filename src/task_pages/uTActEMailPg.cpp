@@ -92,8 +92,6 @@ void TfmTActEMailPg::UpdateCtrlData(bool ASave)
         TakeEditText(edtEMailTo, m_oData.m_sEMailTo);
         TakeEditText(edtEMailSubject, m_oData.m_sEMailSubject);
         TakeMemoText(edtEMailMsg, m_oData.m_sEMailMessage);
-        if (m_pAction != nullptr)
-            m_oData.Store(*m_pAction);
         return;
     }
     TLockCtrlEvents lock;
@@ -102,9 +100,17 @@ void TfmTActEMailPg::UpdateCtrlData(bool ASave)
     LoadMemoText(edtEMailMsg, m_oData.m_sEMailMessage);
 }
 
+void TfmTActEMailPg::StoreShown(TTaskAction& ACopy)
+{
+    UpdateCtrlData(true);
+    m_oData.Store(static_cast<TEMailTaskAction&>(ACopy));
+}
+
 bool TfmTActEMailPg::SaveAndValidatePage()
 {
     UpdateCtrlData(true);
+    if (m_pAction != nullptr)
+        m_oData.Store(*m_pAction);
     return true;
 }
 

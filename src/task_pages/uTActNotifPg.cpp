@@ -170,8 +170,6 @@ void TfmTActNotifPg::UpdateCtrlData(bool ASave)
         TakeEditText(edtNotifTitle, m_oData.m_sNotifTitle);
         TakeMemoText(edtNotifText, m_oData.m_sNotifText);
         m_oData.SetIconColumn(gridNotifIconType->Column());
-        if (m_pAction != nullptr)
-            m_oData.Save(*m_pAction, nullptr);
         return;
     }
     TLockCtrlEvents lock;
@@ -179,6 +177,12 @@ void TfmTActNotifPg::UpdateCtrlData(bool ASave)
     gridNotifIconType->SetColumn(m_oData.IconColumn());
     LoadEditText(edtNotifTitle, m_oData.m_sNotifTitle);
     LoadMemoText(edtNotifText, m_oData.m_sNotifText);
+}
+
+void TfmTActNotifPg::StoreShown(TTaskAction& ACopy)
+{
+    UpdateCtrlData(true);
+    m_oData.Save(static_cast<TShowNotifTaskAction&>(ACopy), nullptr);
 }
 
 bool TfmTActNotifPg::SaveAndValidatePage()

@@ -133,6 +133,12 @@ void TfmTActProgPg::UpdateCtrlData(bool ASave)
         m_oData.Store(*m_pAction);
 }
 
+void TfmTActProgPg::StoreShown(TTaskAction& ACopy)
+{
+    UpdateCtrlData(true);
+    m_oData.Store(static_cast<TProgTaskAction&>(ACopy));
+}
+
 bool TfmTActProgPg::SaveAndValidatePage()
 {
     UpdateCtrlData(true);

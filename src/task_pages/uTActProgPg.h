@@ -25,6 +25,7 @@ public:
     void Init(ITaskPropertySheet* ASheet, TTaskPropertyObj AObj) override;
     void UpdateCtrlData(bool ASave) override;
     bool SaveAndValidatePage() override;
+    void StoreShown(TTaskAction& ACopy) override;
 
     const TTActProgPgData& Data() const { return m_oData; }
 

@@ -87,8 +87,12 @@ void TfmTActSoundPg::UpdateCtrlData(bool ASave)
     }
     TakeEditText(edtSoundFile, m_oData.m_sSoundFile);
     m_oData.m_nSoundVolume = uint32_t(trSoundVolume->value());
-    if (m_pAction != nullptr)
-        m_oData.Store(*m_pAction);
+}
+
+void TfmTActSoundPg::StoreShown(TTaskAction& ACopy)
+{
+    UpdateCtrlData(true);
+    m_oData.Store(static_cast<TSoundTaskAction&>(ACopy));
 }
 
 bool TfmTActSoundPg::SaveAndValidatePage()

@@ -107,8 +107,6 @@ void TfmTActTgPg::UpdateCtrlData(bool ASave)
     if (ASave) {
         TakeEditText(edtTgTo, m_oData.m_sTgTo);
         TakeMemoText(edtTgMessage, m_oData.m_sTgMessage);
-        if (m_pAction != nullptr)
-            m_oData.Save(*m_pAction, nullptr);
         return;
     }
     TLockCtrlEvents lock;
@@ -120,6 +118,12 @@ void TfmTActTgPg::UpdateCtrlData(bool ASave)
     rbTgHTML->setChecked(nShown == TTgTextFormat::ttfHTML);
     chkTgSilent->setChecked(m_oData.m_fTgSilent);
     chkTgNoPreview->setChecked(m_oData.m_fTgNoPreview);
+}
+
+void TfmTActTgPg::StoreShown(TTaskAction& ACopy)
+{
+    UpdateCtrlData(true);
+    m_oData.Save(static_cast<TSendTgTaskAction&>(ACopy), nullptr);
 }
 
 bool TfmTActTgPg::SaveAndValidatePage()

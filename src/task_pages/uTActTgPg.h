@@ -24,6 +24,7 @@ public:
     void Init(ITaskPropertySheet* ASheet, TTaskPropertyObj AObj) override;
     void UpdateCtrlData(bool ASave) override;
     bool SaveAndValidatePage() override;
+    void StoreShown(TTaskAction& ACopy) override;
 
     const TTActTgPgData& Data() const { return m_oData; }
     void EditMessage();

@@ -377,8 +377,12 @@ void TfmTaskDlg::TestClick()
     if (pAction == nullptr)
         return;
     UpdateAllPages(true);
+    // What the page shows is tried, not what was last applied; the dialog's action stays as it is.
+    std::unique_ptr<TTaskAction> pShown = pAction->CloneTaskAction();
+    if (ITaskPropertyPage* pPage = PageOf(pAction))
+        pPage->StoreShown(*pShown);
     try {
-        m_oTester.Test(*pAction);
+        m_oTester.Test(*pShown);
     } catch (...) {
         ShowAppException(std::current_exception());
     }

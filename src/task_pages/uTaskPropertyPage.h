@@ -51,11 +51,15 @@ public:
     virtual ~ITaskPropertyPage() = default;
     // Once, when the page is made: the page keeps both.
     virtual void Init(ITaskPropertySheet* ASheet, TTaskPropertyObj AObj) = 0;
-    // ASave false fills the controls from the item; true stores the controls into the item.
+    // ASave false fills the controls from the item; true takes what the controls show (into the item,
+    // or into the page's own state where only SaveAndValidatePage writes the item).
     virtual void UpdateCtrlData(bool ASave) = 0;
     // Stores the controls into the item and checks them; on a fault it selects itself (SelectPage),
     // shows its message and returns false.
     virtual bool SaveAndValidatePage() = 0;
+    // Writes what an action's page shows into ACopy, a copy of its action, which the dialog's "Test"
+    // tries; the action itself is not touched. Pages with nothing to write leave the copy as it is.
+    virtual void StoreShown(TTaskAction& /*ACopy*/) {}
 };
 
 // Makes the page widget of a kind (it must implement ITaskPropertyPage) with AOwner as its parent.

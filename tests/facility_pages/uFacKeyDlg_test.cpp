@@ -4,6 +4,7 @@
 // invalid number, and the access right of keys that differ.
 
 #include "FacKeyTestUtil.h"
+#include "FacTreeRulesTestUtil.h"
 
 #include "facility_pages/uFacKeyDlg.h"
 #include "facility_pages/uFacKeyViewData.h"
@@ -106,8 +107,8 @@ TEST_F(FacKeyDlgTest, ADescriptionOfTwoLinesIsStoredAsEveryDialogStoresIt)
                              AddKey(Num("010101010101"), QStringLiteral("stored elsewhere\nwith a line feed")),
                              AddKey(Num("020202020202"), QStringLiteral("one line"))};
 
-    TFacKeyViewData data(*m_pFac);
-    data.UpdateAllView();
+    TFacTreeTables<TFacKeyViewData> tables;
+    TFacKeyViewData& data = tables.Table(*m_pFac);
     ASSERT_EQ(data.GetCount(), 3);
     const size_t nCol = size_t(TFacKeyColumnId::fkciDescription);
     const char* const firstLines[] = {"Visitor card", "stored elsewhere", "one line"};

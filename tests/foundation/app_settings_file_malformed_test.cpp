@@ -152,7 +152,9 @@ TEST(AppSettingsFileMalformed, EachWrongValueFallsBackAloneAndTheRestIsRead)
             TJSONValue got = ReadBack(bad);
             // A value of another kind outside the lists is named as not taken.
             if (JsonKindDiffers(wrong, it.value()) && !HasIndex(ptr)) {
-                const QStringList notTaken = SettingsMembersNotTaken(bad, got);
+                TJSONValue filtered = bad;
+                const QStringList notTaken = TakeOutMembersOfWrongKind(filtered, doc);
+                EXPECT_FALSE(filtered.contains(TJSONValue::json_pointer(ptr))) << ptr << " = " << wrong.dump();
                 const QString sPath = QString::fromStdString(ptr.substr(1)).replace(QLatin1Char('/'), QLatin1Char('.'));
                 EXPECT_TRUE(std::any_of(notTaken.begin(), notTaken.end(),
                                         [&](const QString& s) { return s.startsWith(sPath + QStringLiteral(" (")); }))

@@ -173,7 +173,7 @@ TEST(CsvDetectSeparator, FindsTheSeparatorOfTheFirstLine)
         {"a,b;c", false, {}},
         {"abc", false, {}},
         {"", false, {}},
-        {"a,b\nc;d", false, {}},          // LF does not end the first line
+        {"a,b\nc;d", true, u','},          // LF ends the first line too, as it ends a row
         {"a,b;\"q\"\t", true, u'\t'},     // a closed quote decides even after a conflict
         {"\"single\"\r\nx,y", false, {}}, // a lone quoted title: no separator from the line end
         {"x;\"single\"\r\n", true, u';'},

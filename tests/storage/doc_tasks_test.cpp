@@ -158,9 +158,16 @@ TEST_F(DocTasksTest, EveryTriggerAndActionKindRoundTripsThroughTheFileAndTheData
     EXPECT_FALSE(aTasks[1].contains("actions"));
     EXPECT_FALSE(aTasks[1].contains("lastTime"));
 
+    // A task needs a trigger and an action: a list holding one without is refused whole.
+    EXPECT_THROW(m_pDoc->ImportTasksFromJsonFile(sFile, true), Exception);
+    ASSERT_EQ(TaskNames(), (QStringList{"full", "empty"}));
+    m_pDoc->m_oTasks[1]->SetSelected(true);
+    m_pDoc->RemoveSelectedTasks();
+    m_pDoc->ExportTasksToJsonFile(sFile);
+
     m_pDoc->ImportTasksFromJsonFile(sFile, true);
     Reopen();
-    ASSERT_EQ(TaskNames(), (QStringList{"full", "empty"}));
+    ASSERT_EQ(TaskNames(), (QStringList{"full"}));
     // Selections refer to the reloaded objects; build the expected task against them.
     m_pCtr = m_pDoc->GetCtrInfo(MakeCtrId(0x25, 77, 0));
     m_pChild = m_pDoc->GetCtrGroupByPath(QStringLiteral("Top\\Child"));

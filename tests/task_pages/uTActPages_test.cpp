@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,13 +46,10 @@ namespace {
 using K = TTaskDlgData::TPageKind;
 
 // Records the sounds the pages ask the main window for.
-class TSoundRecorder : public IAppMainWnd
+// Records the sounds played, and the popups shown.
+class TSoundRecorder : public TShownRecorder
 {
 public:
-    void ShowNotification(int, const QString&, const QString&) override {}
-    bool ShowPopupMsg(int, const QString&, const QString&) override { return true; }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
-    bool CloseForRestart() override { return false; }
     void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()>, const void*) override
     {
         m_aSounds << QStringLiteral("%1 @%2").arg(APath).arg(AVolume);
@@ -483,6 +481,69 @@ TEST_F(TActPagesTest, ANewTelegramsFormatAndSilenceBecomeTheNextDefaultsAndAStor
     const auto* pSaved = static_cast<TSendTgTaskAction*>(StoredAction());
     EXPECT_EQ(pSaved->m_nFormat, TTgTextFormat::ttfMarkdown);
     EXPECT_TRUE(pSaved->m_fNoPreview);
+}
+
+TEST_F(TActPagesTest, TestSendsTheEMailAsItIsOnScreen)
+{
+    std::unique_ptr<TLoopbackServer> pServer = StartMailSink();
+    ASSERT_NE(pServer->Port(), 0) << pServer->ErrorOutput().toStdString();
+    const std::unique_ptr<TMessageWindow> pNotify = SenderReports();
+    TfmTaskDlg& d = Show(true);
+    d.AddActionOfType(TTaskActionType::tatSendEMail);
+    TTaskAction* pAction = d.Data().m_oActions[0];
+    auto* pg = dynamic_cast<TfmTActEMailPg*>(d.PageOf(pAction));
+    ASSERT_NE(pg, nullptr);
+    QTest::keyClicks(pg->edtEMailSubject, "Door report");
+    QTest::keyClicks(pg->edtEMailMsg, "First line");
+    QTest::keyClick(pg->edtEMailMsg, Qt::Key_Return);
+    QTest::keyClicks(pg->edtEMailMsg, "second line");
+    d.btnTest->click();
+    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
+    EXPECT_EQ(AskedTexts(), QStringList{"Successfully."});
+    QJsonObject oData;
+    for (const QJsonObject& o : ReadJsonLines(Path("smtp.log")))
+        if (o.value("event").toString() == "data")
+            oData = o;
+    EXPECT_EQ(oData.value("subject").toString(), "Door report");
+    EXPECT_EQ(oData.value("body").toString().trimmed().replace("\r\n", "\n"), "First line\nsecond line");
+    EXPECT_EQ(m_pDoc->m_oTasks.Count(), 0) << "a test changes no task";
+    EXPECT_TRUE(static_cast<TEMailTaskAction*>(pAction)->m_sSubject.isEmpty()) << "nor the dialog's action";
+    m_pDlg.reset();
+    m_pApp->m_oEMailSender.reset();
+}
+
+TEST_F(TActPagesTest, TestShowsTheNotificationAsItIsOnScreen)
+{
+    m_oSettings.m_nNewNotifType = TNotificationType::ntPopupWindow;
+    TfmTaskDlg& d = Show(true);
+    d.AddActionOfType(TTaskActionType::tatShowNotification);
+    auto* pg = dynamic_cast<TfmTActNotifPg*>(d.PageOf(d.Data().m_oActions[0]));
+    ASSERT_NE(pg, nullptr);
+    pg->gridNotifIconType->setFocus();
+    QTest::keyClick(pg->gridNotifIconType, Qt::Key_End);  // the error icon
+    QTest::keyClick(pg->gridNotifIconType, Qt::Key_Left); // the warning icon
+    QTest::keyClicks(pg->edtNotifTitle, "Back door open");
+    d.btnTest->click();
+    ASSERT_EQ(m_oWnd.m_aShown, QStringList{"Back door open"});
+    EXPECT_EQ(m_oWnd.m_aIcons.value(0), int(TLogMsgType::lmWarning));
+}
+
+TEST_F(TActPagesTest, TestOfATelegramMessageWithoutAChatSaysWhatIsMissing)
+{
+    m_oSettings.m_sTgToken = "123456:token";
+    m_oSettings.m_sTgTo.clear();
+    const std::unique_ptr<TMessageWindow> pNotify = SenderReports();
+    TfmTaskDlg& d = Show(true);
+    d.AddActionOfType(TTaskActionType::tatSendTelegram);
+    auto* pg = dynamic_cast<TfmTActTgPg*>(d.PageOf(d.Data().m_oActions[0]));
+    ASSERT_NE(pg, nullptr);
+    QTest::keyClicks(pg->edtTgMessage, "hello");
+    d.btnTest->click();
+    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
+    EXPECT_NE(AskedTexts().front(), "Successfully.");
+    EXPECT_TRUE(AskedTexts().front().contains("no chat id")) << AskedTexts().front().toStdString();
+    m_pDlg.reset();
+    m_pApp->m_oTgSender.reset();
 }
 
 } // namespace

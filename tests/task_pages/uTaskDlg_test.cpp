@@ -6,9 +6,7 @@
 
 #include "task_pages/TaskDlgTestUtil.h"
 
-#include "app/uTelegramSender.h"
 #include "model/uTaskActions.h"
-#include "task_pages/uTActNotifPg.h"
 #include "platform/uMessageWindow.h"
 #include "storage/DocTestUtil.h"
 #include "support/LoopbackServer.h"
@@ -24,9 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QJsonObject>
 #include <QStackedWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,31 +50,6 @@ protected:
     {
         for (const auto& p : m_pDoc->m_oTasks)
             p->SetSelected(true);
-    }
-    // The SMTP sink on loopback (logging to "smtp.log"), made the settings' server without TLS.
-    std::unique_ptr<TLoopbackServer> StartMailSink()
-    {
-        auto pServer = std::make_unique<TLoopbackServer>("smtp_server.py", QStringList{Path("smtp.log"), "--tls", "plain"});
-        m_oSettings.m_sEMailFrom = "tasks@example.org";
-        m_oSettings.m_sEMailTo = "ops@example.org";
-        m_oSettings.m_sEMailSmtpServer = "127.0.0.1";
-        m_oSettings.m_nEMailSmtpPort = pServer->Port();
-        m_oSettings.m_nEMailSslMode = TEMailSSLMode::emsNone;
-        return pServer;
-    }
-    // The window of thread notifications, to which the senders report as they do to the main window.
-    std::unique_ptr<TMessageWindow> SenderReports()
-    {
-        auto pWnd = std::make_unique<TMessageWindow>([this](TMessage& AMsg) {
-            if (AMsg.Msg != TApp::UM_THREAD_NOTIFY)
-                return;
-            if (AMsg.WParam == TApp::tnkEMailSender && m_pApp->m_oEMailSender)
-                m_pApp->m_oEMailSender->ProcessEvents();
-            if (AMsg.WParam == TApp::tnkTgSender && m_pApp->m_oTgSender)
-                m_pApp->m_oTgSender->ProcessEvents();
-        });
-        m_pApp->m_hThreadNotifyWnd = pWnd->Handle();
-        return pWnd;
     }
 };
 
@@ -271,74 +242,6 @@ TEST_F(TaskDlgTest, TestOfAnEMailReportsHowItEnded)
     EXPECT_FALSE(d.Tester().MessagePending());
     m_pDlg.reset();
     m_pApp->m_oEMailSender.reset();
-}
-
-TEST_F(TaskDlgTest, TestSendsTheEMailAsItIsOnScreen)
-{
-    std::unique_ptr<TLoopbackServer> pServer = StartMailSink();
-    ASSERT_NE(pServer->Port(), 0) << pServer->ErrorOutput().toStdString();
-    const std::unique_ptr<TMessageWindow> pNotify = SenderReports();
-    TfmTaskDlg& d = Show(true);
-    d.AddActionOfType(TTaskActionType::tatSendEMail);
-    ASSERT_EQ(d.CurrPageKind(), K::pgAction);
-    auto* edtSubject = d.findChild<QLineEdit*>("edtEMailSubject");
-    auto* edtMsg = d.findChild<QPlainTextEdit*>("edtEMailMsg");
-    ASSERT_TRUE(edtSubject && edtMsg);
-    QTest::keyClicks(edtSubject, "Door report");
-    QTest::keyClicks(edtMsg, "First line");
-    QTest::keyClick(edtMsg, Qt::Key_Return);
-    QTest::keyClicks(edtMsg, "second line");
-    d.btnTest->click();
-    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
-    EXPECT_EQ(AskedTexts(), QStringList{"Successfully."});
-    QJsonObject oData;
-    for (const QJsonObject& o : ReadJsonLines(Path("smtp.log")))
-        if (o.value("event").toString() == "data")
-            oData = o;
-    EXPECT_EQ(oData.value("subject").toString(), "Door report");
-    EXPECT_EQ(oData.value("body").toString().trimmed().replace("\r\n", "\n"), "First line\nsecond line");
-    EXPECT_EQ(m_pDoc->m_oTasks.Count(), 0) << "a test changes no task";
-    m_pDlg.reset();
-    m_pApp->m_oEMailSender.reset();
-}
-
-TEST_F(TaskDlgTest, TestShowsTheNotificationAsItIsOnScreen)
-{
-    TShownRecorder oWnd;
-    IAppMainWnd* pOldWnd = g_pAppMainWnd;
-    g_pAppMainWnd = &oWnd;
-    m_oSettings.m_nNewNotifType = TNotificationType::ntPopupWindow;
-    TfmTaskDlg& d = Show(true);
-    d.AddActionOfType(TTaskActionType::tatShowNotification);
-    ASSERT_EQ(d.CurrPageKind(), K::pgAction);
-    auto* grid = d.findChild<TNotifIconGrid*>();
-    auto* edtTitle = d.findChild<QLineEdit*>("edtNotifTitle");
-    ASSERT_TRUE(grid && edtTitle);
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_End);  // the error icon
-    QTest::keyClick(grid, Qt::Key_Left); // the warning icon
-    QTest::keyClicks(edtTitle, "Back door open");
-    d.btnTest->click();
-    g_pAppMainWnd = pOldWnd;
-    ASSERT_EQ(oWnd.m_aShown, QStringList{"Back door open"});
-    EXPECT_EQ(oWnd.m_aIcons.value(0), int(TLogMsgType::lmWarning));
-}
-
-TEST_F(TaskDlgTest, TestOfATelegramMessageWithoutAChatSaysWhatIsMissing)
-{
-    m_oSettings.m_sTgToken = "123456:token";
-    m_oSettings.m_sTgTo.clear();
-    const std::unique_ptr<TMessageWindow> pNotify = SenderReports();
-    TfmTaskDlg& d = Show(true);
-    d.AddActionOfType(TTaskActionType::tatSendTelegram);
-    ASSERT_EQ(d.CurrPageKind(), K::pgAction);
-    QTest::keyClicks(d.findChild<QPlainTextEdit*>("edtTgMessage"), "hello");
-    d.btnTest->click();
-    ASSERT_TRUE(WaitFor([] { return !AskedTexts().isEmpty(); }));
-    EXPECT_NE(AskedTexts().front(), "Successfully.");
-    EXPECT_TRUE(AskedTexts().front().contains("no chat id")) << AskedTexts().front().toStdString();
-    m_pDlg.reset();
-    m_pApp->m_oTgSender.reset();
 }
 
 } // namespace

@@ -61,7 +61,8 @@ protected:
     TFakeSecretStore m_oSecrets;
 };
 
-TEST_F(MutatedFiles, SettingsFilesAreReadOrRefusedAndNeverChanged)
+// A refused settings file is set aside whole under a new name; neither it nor a read one is ever changed.
+TEST_F(MutatedFiles, SettingsFilesAreReadOrSetAsideAndNeverChanged)
 {
     TAppSettings s(false);
     FillNonDefaults(s);
@@ -71,11 +72,16 @@ TEST_F(MutatedFiles, SettingsFilesAreReadOrRefusedAndNeverChanged)
     const QByteArray aSound = ReadAll(s.FileName());
     ASSERT_FALSE(aSound.isEmpty());
     ForEachMutation(aSound, 1, [&](const QByteArray& a) {
+        const QString sKept = s.FileName() + QStringLiteral(".unreadable");
+        QFile::remove(sKept);
         WriteAll(s.FileName(), a);
         TAppSettings back(false);
         back.SetFileName(s.FileName());
         EXPECT_NO_THROW(LoadAppSettings(back, TSettingsFileUse::sfuProgram));
-        EXPECT_EQ(ReadAll(s.FileName()), a);
+        if (QFile::exists(s.FileName()))
+            EXPECT_EQ(ReadAll(s.FileName()), a);
+        else
+            EXPECT_EQ(ReadAll(sKept), a) << "a refused file is kept aside as it was";
     });
 }
 

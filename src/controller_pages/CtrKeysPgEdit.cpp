@@ -82,6 +82,9 @@ bool TfmCtrKeysPg::DoChangeItem()
     if (!fAnyKey)
         return false;
     StopCellEdit(true);
+    // The dialog edits the keys carrying marks; a key may still carry the mark of a bank the table
+    // does not show (a new key is marked in both), so the marks become what the table shows selected.
+    m_oViewData->MarkOnlyRows(SelectedRows());
     bool fOk = false;
     Guarded([&] { fOk = ExecCtrKeyDlg(m_rOwner, false, {}, Host().DialogParent(this)); });
     return fOk;

@@ -364,6 +364,13 @@ void TCtrKeyViewData::SetRowSelected(int ARow, bool ASelected)
     pKey->m_nFlags = ASelected ? pKey->m_nFlags | nMask : pKey->m_nFlags & ~nMask;
 }
 
+void TCtrKeyViewData::MarkOnlyRows(const std::vector<int>& ARows)
+{
+    ClearAllSelected();
+    for (int nRow : ARows)
+        SetRowSelected(nRow, true);
+}
+
 void TCtrKeyViewData::ClearAllSelected()
 {
     if (m_pCtrI && m_pCtrI->m_oCardsDump)

@@ -62,6 +62,10 @@ public:
     int32_t GetKeyCell(int ARow) const;
     // The selection marks of a row's key that stand for the row.
     uint32_t RowSelectMask(int ARow) const;
+    // The keys' selection marks made exactly those of the rows ARows (the rows the table shows
+    // selected): a mark that no selected row stands for, such as a key's mark of the bank the table
+    // does not show, goes.
+    void MarkOnlyRows(const std::vector<int>& ARows);
     // The prepared cells of a row (valid until the next call for a row outside the cache).
     const TCtrKeyViewItem& Item(int ARow) { return RetrieveItem(ARow); }
 

@@ -11,6 +11,7 @@
 #include "app/uCtrKeyMerge.h"
 #include "app/uCtrKeySync.h"
 #include "app/uCtrTabWork.h"
+#include "devices/uCtrData.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocDevices.h"
 
@@ -141,6 +142,11 @@ TCvtAppCmd* TCtrTabWork::StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone 
 {
     return StartCmd(
         [&](TCvtAppCmd* C) {
+            // A group the device layer passes over (and leaves pending) was not sent: no success.
+            C->FCheckDone = [this, AWrite, AGroups] {
+                return m_oCtrH != nullptr ? TCtrData(*m_oCtrH->m_pCtr).PassedOverResult(AGroups, ItemSyncMode(AWrite))
+                                          : S_OK;
+            };
             if (AWrite)
                 C->StartWriteCtrParams(m_oCtrH, AGroups);
             else

@@ -96,6 +96,11 @@ public:
     // Parameter synchronisation ------------------------------------------------------------------------
     // Items a command of the sync mode is to serve for the group mask (bit n = TCtrParamKind n).
     uint32_t CountSyncItems(uint32_t AMask, TCtrSyncMode AMode);
+    // Why a parameter command of the group mask passes over items it was asked for, which then stay
+    // pending: ZR_E_CVTMODE for the security and fire groups on a converter outside its advanced
+    // mode, ZR_E_CTRUNSUPPORTED for a group the controller lacks; S_OK when every pending item of the
+    // mask is served. Any thread (it reads under the converter's lock).
+    HRESULT PassedOverResult(uint32_t AMask, TCtrSyncMode AMode);
     void DoCmdReadCtrParams();
     void DoCmdWriteCtrParams();
     void DoCmdReadEvents();
@@ -116,6 +121,8 @@ private:
     void ReadZoneGroup(bool AModeZones, int ADoor);
     void WriteZoneGroup(bool AModeZones, int ADoor);
     bool GroupServed(int ABit);
+    // Whether the one item of the groups 5 to 8 waits in the mode; true for the other groups.
+    bool SingleItemPending(int ABit, TCtrSyncMode AMode);
     QString GroupStatusText(int ABit, bool AWrite) const;
     void FetchEvents(bool AQuick, bool& VResult);
     void ReadEventKeys(bool AQuick, bool& VResult);

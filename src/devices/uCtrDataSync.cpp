@@ -146,6 +146,45 @@ bool TCtrData::GroupServed(int ABit)
     }
 }
 
+bool TCtrData::SingleItemPending(int ABit, TCtrSyncMode AMode)
+{
+    TCSLock oLock(m_pCvt->m_oCS);
+    switch (TCtrParamKind(ABit)) {
+    case TCtrParamKind::ctrpEC:
+        return Pending(m_oCtr.m_rElConfig, AMode);
+    case TCtrParamKind::ctrpSecurity:
+        return Pending(m_oCtr.m_rSecurity, AMode);
+    case TCtrParamKind::ctrpFire:
+        return Pending(m_oCtr.m_rFire, AMode);
+    case TCtrParamKind::ctrpApbTime:
+        return Pending(m_oCtr.m_rApbTime, AMode);
+    default:
+        return true;
+    }
+}
+
+HRESULT TCtrData::PassedOverResult(uint32_t AMask, TCtrSyncMode AMode)
+{
+    TCSLock oLock(m_pCvt->m_oCS);
+    for (int nBit = kFirstGroup; nBit <= kLastGroup; ++nBit) {
+        if ((AMask >> nBit & 1) == 0 || GroupServed(nBit))
+            continue;
+        const bool fPending =
+            TCtrParamKind(nBit) == TCtrParamKind::ctrpCvd19Maxs
+                ? std::any_of(m_oCtr.m_aCvd19Maxs.begin(), m_oCtr.m_aCvd19Maxs.end(),
+                              [AMode](const TCvd19Max& m) { return Pending(m, AMode); })
+                : SingleItemPending(nBit, AMode);
+        if (!fPending)
+            continue;
+        // The controller has these settings, but a converter in its normal mode cannot carry them.
+        const bool fCvtMode = (TCtrParamKind(nBit) == TCtrParamKind::ctrpSecurity ||
+                               TCtrParamKind(nBit) == TCtrParamKind::ctrpFire) &&
+                              HasFlag(TCtrFlag::ctrfExtAsk);
+        return fCvtMode ? ZR_E_CVTMODE : ZR_E_CTRUNSUPPORTED;
+    }
+    return S_OK;
+}
+
 QString TCtrData::GroupStatusText(int ABit, bool AWrite) const
 {
     std::array<int64_t, 4> aArgs{int64_t(1) << ABit, 0, 0, 0};
@@ -248,27 +287,7 @@ void TCtrData::DoCmdReadCtrParams()
     for (int nBit = kFirstGroup; nBit <= kLastGroup; ++nBit) {
         if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
             continue;
-        bool fPending = true;
-        {
-            TCSLock oLock(m_pCvt->m_oCS);
-            switch (TCtrParamKind(nBit)) {
-            case TCtrParamKind::ctrpEC:
-                fPending = Pending(m_oCtr.m_rElConfig, TCtrSyncMode::smRead);
-                break;
-            case TCtrParamKind::ctrpSecurity:
-                fPending = Pending(m_oCtr.m_rSecurity, TCtrSyncMode::smRead);
-                break;
-            case TCtrParamKind::ctrpFire:
-                fPending = Pending(m_oCtr.m_rFire, TCtrSyncMode::smRead);
-                break;
-            case TCtrParamKind::ctrpApbTime:
-                fPending = Pending(m_oCtr.m_rApbTime, TCtrSyncMode::smRead);
-                break;
-            default:
-                break;
-            }
-        }
-        if (!fPending)
+        if (!SingleItemPending(nBit, TCtrSyncMode::smRead))
             continue;
         if (nMask != (1u << nBit))
             m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, false));
@@ -342,27 +361,7 @@ void TCtrData::DoCmdWriteCtrParams()
     for (int nBit = int(TCtrParamKind::ctrpLockTimes); nBit <= kLastGroup; ++nBit) {
         if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
             continue;
-        bool fPending = true;
-        {
-            TCSLock oLock(m_pCvt->m_oCS);
-            switch (TCtrParamKind(nBit)) {
-            case TCtrParamKind::ctrpEC:
-                fPending = Pending(m_oCtr.m_rElConfig, TCtrSyncMode::smWrite);
-                break;
-            case TCtrParamKind::ctrpSecurity:
-                fPending = Pending(m_oCtr.m_rSecurity, TCtrSyncMode::smWrite);
-                break;
-            case TCtrParamKind::ctrpFire:
-                fPending = Pending(m_oCtr.m_rFire, TCtrSyncMode::smWrite);
-                break;
-            case TCtrParamKind::ctrpApbTime:
-                fPending = Pending(m_oCtr.m_rApbTime, TCtrSyncMode::smWrite);
-                break;
-            default:
-                break;
-            }
-        }
-        if (!fPending)
+        if (!SingleItemPending(nBit, TCtrSyncMode::smWrite))
             continue;
         if (nMask != (1u << nBit))
             m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, true));

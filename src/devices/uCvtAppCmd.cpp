@@ -36,6 +36,11 @@ void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender)
         }
     } oFinally{this};
     m_hrStatus = ASender != nullptr ? ASender->Status() : E_ABORT;
+    if (m_hrStatus >= 0 && FCheckDone) {
+        const HRESULT nCheck = FCheckDone();
+        if (nCheck < 0)
+            m_hrStatus = nCheck;
+    }
     m_fStatusChanged = true;
     CallAppCmdDone();
     // A copy: a handler detaches itself (its owner's command list) while it runs.

@@ -62,6 +62,9 @@ public:
     void StartReadEvents(TCtrHandle* ACtrH, int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx);
 
     TAppCmdDoneEvent FOnCmdDone;
+    // Asked when the device command succeeded, before the outcome is reported: a failure it returns
+    // (work the device passed over without sending it) becomes the command's status.
+    std::function<HRESULT()> FCheckDone;
     // The device command while it runs (the dispatcher owns it); null after completion.
     TDDCvtCmd* m_oCvtCmd = nullptr;
     TCvtHandle* m_pCvtH = nullptr;

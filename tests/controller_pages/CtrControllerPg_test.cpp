@@ -2,11 +2,13 @@
 // against the device emulator on a pseudo-terminal, with the file dialogs and boxes answered as a
 // user would: the configuration block read, edited and written, "Controller -> File..." and "File ->
 // Controller..." restoring a changed block byte for byte, a block of the wrong size refused, a bank
-// dumped, the fire block written and kept bold while an edit made during the write is unsynced, and the
-// groups and options each model shows.
+// dumped, the fire block written and kept bold while an edit made during the write is unsynced, the fire
+// and security blocks reported not written (nothing sent) through a converter outside its advanced
+// mode, and the groups and options each model shows.
 
 #include "CtrEmuTabFixture.h"
 
+#include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrControllerPg.h"
 #include "controller_pages/uCtrCfgFile.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 namespace {
@@ -253,6 +256,62 @@ TEST_F(CtrControllerPgTest, TheFireBlockIsBoldUntilItsWriteAndStaysBoldForAnEdit
     EXPECT_EQ(m_pCtrI->m_nSecAlarmTime, 40);
     EXPECT_FALSE(m_pCtrI->m_fSecSync);
     KeepScreenshot(m_pForm.get(), QStringLiteral("controller_page_fire_unsynced"));
+}
+
+TEST_F(CtrControllerPgTest, FireAndSecurityOutsideAdvancedModeAreReportedNotWritten)
+{
+    // A converter in its normal mode does not carry the fire and security settings: the page says so
+    // and sends nothing; the blocks stay out of step.
+    TfmCtrControllerPg* page =
+        OpenConnected(0x24, {QStringLiteral("--features"), QStringLiteral("0x64")}, QStringLiteral("portan"));
+    ASSERT_NE(page, nullptr);
+    page->UpdateActions();
+    ASSERT_TRUE(page->grFireConfig->isVisibleTo(page));
+    struct Case
+    {
+        const char* name;
+        QPushButton* button;
+        QString title;
+        bool fWrite;
+        bool* pSync;
+    };
+    const std::vector<Case> cases = {
+        {"fire write", page->btnFireWrite, QStringLiteral("Writing fire mode parameters"), true, &m_pCtrI->m_fFireSync},
+        {"fire read", page->btnFireRead, QStringLiteral("Reading fire mode parameters"), false, &m_pCtrI->m_fFireSync},
+        {"security write", page->btnSecurWrite, QStringLiteral("Writing security mode parameters"), true,
+         &m_pCtrI->m_fSecSync},
+        {"security read", page->btnSecurRead, QStringLiteral("Reading security mode parameters"), false,
+         &m_pCtrI->m_fSecSync},
+    };
+    page->edtFireTemp->setValue(70);
+    Q_EMIT page->edtFireTemp->editingFinished();
+    page->edtSecTime->setValue(40);
+    Q_EMIT page->edtSecTime->editingFinished();
+    const auto said = [](const QString& AStart) {
+        int n = 0;
+        for (const TAppCmdMsg& m : g_pApp->m_oAppMsgs)
+            n += m.m_sText.startsWith(AStart) ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sFailed =
+            QStringLiteral("Failed to execute \"%1\": The command is not supported in the current converter mode")
+                .arg(c.title);
+        const QString sDone = c.title + QStringLiteral(" completed successfully");
+        const int nFailed = said(sFailed);
+        const int nDone = said(sDone);
+        ASSERT_TRUE(c.button->isEnabled());
+        c.button->click();
+        ASSERT_TRUE(WaitIdle([&] { return m_pTab->Work().CmdCount() == 0 && said(sFailed) > nFailed; }));
+        EXPECT_EQ(said(sFailed), nFailed + 1);
+        EXPECT_EQ(said(sDone), nDone);
+        EXPECT_FALSE(*c.pSync);
+    }
+    // Nothing of either group reached the controller.
+    EXPECT_FALSE(m_oEmu.Log().contains(QRegularExpression(QStringLiteral("ctr-cmd (19|21) ")))) << m_oEmu.Log().toStdString();
+    EXPECT_EQ(m_pCtrI->m_nFireTemp, 70);
+    EXPECT_TRUE(page->edtFireTemp->font().bold());
 }
 
 TEST_F(CtrControllerPgTest, ModeComboAndContextMenu)

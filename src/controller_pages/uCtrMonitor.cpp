@@ -62,7 +62,13 @@ TMonRingTake TakeFromRing(int16_t AMonIdx, int16_t AWrIdx, int16_t AReadIdx, std
         r.nNextIdx = InMonRing(AWrIdx, ARing.size()) ? AWrIdx : int16_t(-1);
         return r;
     }
-    const int16_t nCount = TCtrEventRange::Distance(nIdx, AReadIdx, int16_t(ARing.size()));
+    const int16_t nLen = int16_t(ARing.size());
+    const int16_t nCount = TCtrEventRange::Distance(nIdx, AReadIdx, nLen);
+    // Another reader (the event log) may set the fetch pointer back behind the monitor's index: the
+    // slots up to the monitor's index were shown already, and counting round the ring would take the
+    // whole ring as new. The monitor waits until the fetch pointer passes its index again.
+    if (InMonRing(AWrIdx, ARing.size()) && nCount > TCtrEventRange::Distance(nIdx, AWrIdx, nLen))
+        return r;
     std::vector<TCtrEvent> aSlots = CopyRingEvents(ARing, nIdx, nCount);
     r.aEvents.reserve(aSlots.size());
     r.aPositions.reserve(aSlots.size());

@@ -38,7 +38,8 @@ struct TMonRingTake
 // The events from AMonIdx (-1: the write index AWrIdx) up to the fetch pointer AReadIdx of the ring;
 // slots the converter thread passed over without reading (not valid) are left out. No ring, or no
 // fetch pointer, takes nothing; an index outside the ring takes nothing and restarts at the write
-// index.
+// index. A fetch pointer that lies behind the monitor's index (farther from it round the ring than the
+// write index) takes nothing and keeps the index: only slots newer than the last one taken are new.
 TMonRingTake TakeFromRing(int16_t AMonIdx, int16_t AWrIdx, int16_t AReadIdx, std::span<const TCtrEvent> ARing);
 
 class TCtrMonitor

@@ -419,14 +419,14 @@ void TController::SetScanCtrInfo(TScanCtrInfo* AInfo, bool AReconnect)
     SetEventIdxs(nWr, nRd, false);
 }
 
-void TController::ClearScanCtrInfo()
+void TController::ClearScanCtrInfo(bool ALost)
 {
     {
         TCSLock oLock(m_pCvt->m_oCS);
         m_pSCI = nullptr;
     }
     m_fNotifySCI = false;
-    Disconnect(false);
+    Disconnect(ALost);
 }
 
 bool TController::SetAddress(int32_t AAddress)

@@ -101,7 +101,7 @@ public:
     // TBController, on the converter thread.
     void DoConnect() override;
     void SetScanCtrInfo(TScanCtrInfo* AInfo, bool AReconnect) override;
-    void ClearScanCtrInfo() override;
+    void ClearScanCtrInfo(bool ALost) override;
     void ProcessStep() override;
     bool SetAddress(int32_t AAddress) override;
     void ExecuteCmd() override;

@@ -49,9 +49,10 @@ public:
     // Called on every attached controller when the converter's connection status changes.
     virtual void DoConnect() = 0;
     // The converter's scan record for this controller was created or changed (the base takes its
-    // address); the record stays valid until ClearScanCtrInfo.
+    // address); the record stays valid until ClearScanCtrInfo (ALost: the controller stopped
+    // answering the scan, so its disconnection follows an error).
     virtual void SetScanCtrInfo(TScanCtrInfo* AInfo, bool ANew);
-    virtual void ClearScanCtrInfo() = 0;
+    virtual void ClearScanCtrInfo(bool ALost) = 0;
     virtual void ProcessStep() = 0;
     // False when unchanged; else stores it and, for an address id, rebuilds the id with it.
     virtual bool SetAddress(int32_t AAddress);
@@ -442,7 +443,9 @@ protected:
     // Reads the controller's clock and event pointers into its record; false when it did not answer.
     bool ReadScanCtrRtc(TScanCtrInfo* AInfo, bool ANotify, bool& VChanged);
     void RemoveLostCtrs();
-    void RemoveScanCtrs(bool ALog);
+    // Drops the records marked deleted, telling their attached controllers; ALost: they stopped
+    // answering the scan (logged, and their controllers lost after an error).
+    void RemoveScanCtrs(bool ALost);
     bool _ReassignScanCtrs();
     void _ScanCtrEventWrIdxChanged(TScanCtrInfo* AInfo);
 

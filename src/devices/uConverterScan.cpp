@@ -614,7 +614,7 @@ void TCvtThread::RemoveLostCtrs()
     RemoveScanCtrs(true);
 }
 
-void TCvtThread::RemoveScanCtrs(bool ALog)
+void TCvtThread::RemoveScanCtrs(bool ALost)
 {
     std::vector<std::pair<uint32_t, TScanCtrInfo*>> aLost;
     {
@@ -626,13 +626,13 @@ void TCvtThread::RemoveScanCtrs(bool ALog)
     if (aLost.empty())
         return;
     for (auto& [nId, p] : aLost) {
-        if (ALog && LogSearch(TLogLevel::llInfo))
+        if (ALost && LogSearch(TLogLevel::llInfo))
             AddLog(TLogMsgType::lmInfo,
                    Format(QStringLiteral("Lost controller: #%d, %s, S/n %d"),
                           {p->m_nAddress, CtrModelToStrEx(p->m_nModel, p->m_nModelCode), p->m_nSn}));
         // The attached controller lets go of the record before it is freed.
         if (TBController* pCtr = FindAttachedCtr(nId))
-            pCtr->ClearScanCtrInfo();
+            pCtr->ClearScanCtrInfo(ALost);
         TCSLock oLock(m_oCS);
         if (m_pReassignSCI == p)
             m_pReassignSCI = nullptr;

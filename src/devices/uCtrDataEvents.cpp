@@ -58,6 +58,7 @@ bool TCtrData::StartReadEvents(int16_t AFirst, int16_t ACount, bool AQuick)
     if (nLen <= 0 || AFirst < 0 || AFirst >= nLen || ACount <= 0)
         return false;
     TCtrEventRange r{AFirst, std::min(ACount, nLen)};
+    bool fPassed = false;
     {
         TCSLock oLock(m_pCvt->m_oCS);
         while (r.nCount != 0 && m_oCtr.m_aEvents[size_t(r.nIdx)].GetValid()) {
@@ -65,7 +66,14 @@ bool TCtrData::StartReadEvents(int16_t AFirst, int16_t ACount, bool AQuick)
             --r.nCount;
         }
         m_oCtr.m_rReadEvents = r;
+        // Entries read before (a page read the whole ring) are not fetched again: the fetch pointer
+        // passes over them as a finished read would, or it would wait at them for ever.
+        fPassed = r.nIdx != AFirst && m_oCtr.m_nEvReadIdx == AFirst;
+        if (fPassed)
+            m_oCtr.m_nEvReadIdx = r.nIdx;
     }
+    if (fPassed)
+        m_oCtr.Notify(TCtrNotification::ctrnNewEvents);
     if (r.nCount == 0)
         return false;
     Log(TLogLevel::llDebug, TLogMsgType::lmInfo,

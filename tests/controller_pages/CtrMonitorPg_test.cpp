@@ -1,15 +1,18 @@
 // The event monitor page in the running main window over a real database, against the device emulator
-// on a pseudo-terminal recording an event every 200 ms (key openings by the keys of cells 0 to 3 of
-// bank 0, and passages): the events appear newest first with their key numbers and holders, a
-// notification task of the document fires for each key opening, a controller that stops answering
-// and comes back adds the lost and restored entries (and fires a connection-lost task); "Add a
-// task..." on two selected key openings opens the task dialog prepared from them; the XLSX and ODS
-// exports, converted by LibreOffice, hold the cells shown.
+// on a pseudo-terminal recording events (key openings by the keys of cells 0 to 3 of bank 0, and
+// passages): the events appear newest first with their key numbers and holders, a notification task of
+// the document fires for each key opening, a controller that stops answering and comes back adds the
+// lost and restored entries (and fires the connection tasks); switching the event log on and its upload
+// add no event twice and none that did not arrive; "Add a task..." on two selected key openings opens
+// the task dialog prepared from them; the XLSX and ODS exports, converted by LibreOffice, hold the cells
+// shown.
 
 #include "CtrMonitorTestUtil.h"
 
 #include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/CtrEventLogPg.h"
+#include "controller_pages/CtrEventsPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
@@ -26,6 +29,7 @@
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 #include "support/OfficeTestUtil.h"
+#include "support/QStringPrint.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTaskPages.h"
 #include "ui_kit/uTableCtrl.h"
@@ -96,7 +100,7 @@ protected:
 
 TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNoted)
 {
-    TCtrInfo* pCtrI = StartWithEmulator();
+    TCtrInfo* pCtrI = StartWithEmulator({});
     auto pEvTrigger = std::make_unique<TCtrEventTaskTrigger>();
     pEvTrigger->m_nType = TTaskTriggerType::tttCtrEvent;
     pEvTrigger->SetSelection(TCtrTaskTrigger::TCtrSelType::cstCtr, nullptr, pCtrI);
@@ -112,10 +116,13 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
                          -1);
     TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
     ASSERT_NE(pMon, nullptr);
+    // Connected, the monitor knows where the new events begin.
+    ASSERT_TRUE(WaitIdle([&] { return Following(pMon); })) << m_oEmu.Log().toStdString();
 
     // Key openings of all four keys and passages arrive; the table shows them newest first.
-    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) >= 5; }))
-        << m_oEmu.Log().toStdString();
+    RecordEvents(10);
+    ASSERT_TRUE(WaitIdle([&] { return CtrEntries(pMon, TCtrEventType::ceKeyOpen) == 5; }))
+        << m_oEmu.Log().toStdString() << " positions " << MonitorPositions(pMon).size();
     TCtrEvMonViewData& vd = pMon->ViewData();
     ASSERT_TRUE(WaitIdle([&] { return vd.GetCount() == pMon->Monitor().Count(); }));
     const int nRows = vd.GetCount();
@@ -168,6 +175,7 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     ASSERT_TRUE(m_oEmu.Command("unmute"));
     ASSERT_TRUE(WaitIdle([&] { return restored() == lost(); })) << m_oEmu.Log().toStdString();
     const int nAfter = CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage);
+    RecordEvents(2);
     ASSERT_TRUE(WaitIdle([&] {
         return CtrEntries(pMon, TCtrEventType::ceKeyOpen) + CtrEntries(pMon, TCtrEventType::cePassage) > nAfter;
     })) << "events flow again";
@@ -179,6 +187,151 @@ TEST_F(CtrMonitorPg, EventsNewestFirstRunTasksAndLostAndRestoredConnectionsAreNo
     EXPECT_TRUE(fRestoredShown);
     // One lost entry for each loss, however long it lasted.
     EXPECT_EQ(lost(), restored());
+}
+
+TEST_F(CtrMonitorPg, AConverterThatStopsAnsweringAndComesBackRunsBothConnectionTasks)
+{
+    TCtrInfo* pCtrI = StartWithTcpEmulator();
+    // One task for every controller on both triggers, running a program that notes its trigger.
+    const QString sNotes = Path("notes.txt");
+    const QString sScript = Path("bin/note.sh");
+    {
+        QFile f(sScript);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$1\" >> \"" + sNotes.toUtf8() + "\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    auto pTask = std::make_unique<TTask>();
+    pTask->m_sName = QStringLiteral("Connection");
+    pTask->SetEnabled(true);
+    for (TTaskTriggerType t : {TTaskTriggerType::tttCtrConnectLost, TTaskTriggerType::tttCtrConnectRestore}) {
+        auto p = std::make_unique<TCtrTaskTrigger>();
+        p->m_nType = t;
+        p->SetSelection(TCtrTaskTrigger::TCtrSelType::cstAllCtrs, nullptr, nullptr);
+        pTask->m_oTriggers.Insert(-1, std::move(p));
+    }
+    auto pProg = std::make_unique<TProgTaskAction>();
+    pProg->m_sProg = sScript;
+    pProg->m_sArguments = QStringLiteral("\"%TriggerType.Name%\"");
+    pProg->m_fWaitProg = true;
+    pTask->m_oActions.Insert(-1, std::move(pProg));
+    g_pDbDoc->InsertTask(std::move(pTask), -1);
+    const auto notes = [&] {
+        QFile f(sNotes);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList();
+    };
+    TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
+    ASSERT_NE(pMon, nullptr);
+    ASSERT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && m_pTab->Work().CmdCount() == 0; }))
+        << m_oEmu.Log().right(3000).toStdString();
+
+    // The converter and both controllers stop answering: the controller is lost, once.
+    const auto lost = [&] { return AppEntries(pMon, TAppEventType::aeCtrConnectLost); };
+    const auto restored = [&] { return AppEntries(pMon, TAppEventType::aeCtrConnectRest); };
+    ASSERT_TRUE(m_oEmu.Command("mute"));
+    ASSERT_TRUE(WaitIdle([&] { return !m_pTab->IsCtrConnected() && lost() == 1; }))
+        << m_oEmu.Log().right(3000).toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return notes().size() == 1; })) << Diagnosis();
+    EXPECT_EQ(notes(), QStringList{QStringLiteral("Controller connection lost")});
+    EXPECT_EQ(restored(), 0);
+
+    // Back: restored, once; the table shows both rows, newest first.
+    ASSERT_TRUE(m_oEmu.Command("unmute"));
+    ASSERT_TRUE(WaitIdle([&] { return m_pTab->IsCtrConnected() && restored() == 1; }))
+        << m_oEmu.Log().right(3000).toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return notes().size() == 2; })) << Diagnosis();
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("Controller connection lost"),
+                                    QStringLiteral("Controller connection restored")}));
+    EXPECT_EQ(lost(), 1);
+    pMon->UpdateView();
+    TCtrEvMonViewData& vd = pMon->ViewData();
+    ASSERT_EQ(vd.GetCount(), 2);
+    EXPECT_EQ(vd.Item(0).m_aText[size_t(EvCol::EventsColEvent)],
+              QStringLiteral("Communication with the controller is restored"));
+    EXPECT_EQ(vd.Item(1).m_aText[size_t(EvCol::EventsColEvent)],
+              QStringLiteral("Communication with the controller is lost"));
+}
+
+TEST_F(CtrMonitorPg, SwitchingTheEventLogOnAndItsUploadAddOnlyTheEventsThatArrived)
+{
+    // Fourteen old events in the ring; the others only when the test records them.
+    TCtrInfo* pCtrI = StartWithEmulator({QStringLiteral("--events"), QStringLiteral("14")});
+    // A notification for every event the task scheduler is handed.
+    auto pTrigger = std::make_unique<TCtrEventTaskTrigger>();
+    pTrigger->m_nType = TTaskTriggerType::tttCtrEvent;
+    pTrigger->SetSelection(TCtrTaskTrigger::TCtrSelType::cstCtr, nullptr, pCtrI);
+    pTrigger->m_nEvents = ~uint64_t(0);
+    pTrigger->m_nDirectMask = 3;
+    g_pDbDoc->InsertTask(
+        NotifTask(QStringLiteral("Any"), std::move(pTrigger), QStringLiteral("Any"), QStringLiteral("%Ctr%")), -1);
+    TfmCtrMonitorPg* pMon = OpenMonitor(pCtrI);
+    ASSERT_NE(pMon, nullptr);
+    ASSERT_TRUE(WaitIdle([&] { return Following(pMon) && m_pTab->Work().CmdCount() == 0; }))
+        << m_oEmu.Log().toStdString();
+    const auto settled = [&](int ACount) {
+        return MonitorPositions(pMon).size() >= ACount && Notifications(QStringLiteral("Any")).size() >= ACount;
+    };
+    // What the monitor, the scheduler and the log hold, for a failure's message.
+    const auto state = [&] {
+        QStringList a;
+        for (int n : MonitorPositions(pMon))
+            a << QString::number(n);
+        int nRead = -1, nWrite = -1;
+        if (TDispCtr* pCtr = m_pTab->GetCtr()) {
+            TCSLock oLock(m_pTab->Work().CtrH()->m_pCvt->m_oCS);
+            nRead = pCtr->m_nEvReadIdx;
+            nWrite = pCtr->m_nEvWrIdx;
+        }
+        return QStringLiteral("monitor %1 (%2 entries), notifications %3, log position %4, fetch %5, write %6")
+            .arg(a.mid(0, 20).join(QLatin1Char(' ')))
+            .arg(a.size())
+            .arg(Notifications(QStringLiteral("Any")).size())
+            .arg(pCtrI->m_nEvLogIdx)
+            .arg(nRead)
+            .arg(nWrite)
+            .toStdString();
+    };
+
+    // The events page reads the whole ring: every slot, the unused ones too, holds a record now.
+    m_pTab->SelectPage(int(TCtrPageN::cpEvents));
+    auto* pEvents = qobject_cast<TfmCtrEventsPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpEvents)).m_pPage);
+    ASSERT_NE(pEvents, nullptr);
+    ASSERT_TRUE(pEvents->DoReadAllEvents());
+    ASSERT_TRUE(WaitIdle([&] { return m_pTab->Work().CmdCount() == 0; }));
+    EXPECT_TRUE(MonitorPositions(pMon).isEmpty()) << "nothing new yet";
+
+    // Two events arrive; then the event log is switched on, which sets the controller's fetch pointer
+    // back to where the log begins; the next event arrives.
+    RecordEvents(2);
+    ASSERT_TRUE(WaitIdle([&] { return settled(2); })) << state();
+    auto* pLog = qobject_cast<TfmCtrEventLogPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpEventLog)).m_pPage);
+    ASSERT_NE(pLog, nullptr);
+    pLog->TogglePrimaryCheckbox();
+    ASSERT_TRUE(pCtrI->EventLog());
+    RecordEvents(1);
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nEvLogIdx == 17 && settled(3); })) << state();
+    EXPECT_EQ(RecordedPositions(), (QList<int>{14, 15, 16}));
+    EXPECT_EQ(MonitorPositions(pMon), RecordedPositions());
+    EXPECT_EQ(Notifications(QStringLiteral("Any")).size(), 3);
+
+    // The log switched off while an event arrives, on again, and its upload of what it missed: the
+    // monitor and the scheduler still have each event once.
+    pLog->TogglePrimaryCheckbox();
+    ASSERT_FALSE(pCtrI->EventLog());
+    RecordEvents(1);
+    ASSERT_TRUE(WaitIdle([&] { return settled(4); })) << state();
+    pLog->TogglePrimaryCheckbox();
+    m_pTab->Work().StartUploadLogEvents();
+    RecordEvents(1);
+    ASSERT_TRUE(WaitIdle([&] { return pCtrI->m_nEvLogIdx == 19 && m_pTab->Work().CmdCount() == 0 && settled(5); }))
+        << state();
+    EXPECT_EQ(RecordedPositions(), (QList<int>{14, 15, 16, 17, 18}));
+    EXPECT_EQ(MonitorPositions(pMon), RecordedPositions());
+    EXPECT_EQ(Notifications(QStringLiteral("Any")).size(), 5);
+    pMon->UpdateView();
+    EXPECT_EQ(pMon->ViewData().GetCount(), 5);
 }
 
 TEST_F(CtrMonitorPg, AddATaskFromTwoKeyOpeningsAndTheSpreadsheetExports)

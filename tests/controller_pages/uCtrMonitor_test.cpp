@@ -71,7 +71,12 @@ TEST(CtrMonitorRing, WhichSlotsAreNew)
     const std::vector<Case> cases = {
         {"from the monitor's index to the fetch pointer", 10, 20, 16, ring, 6, 10, 16, false},
         {"across the ring's end", 1020, 3, 3, ring, 7, 1020, 3, false},
-        {"unknown index: from the write index", -1, 500, 503, ring, 3, 500, 503, false},
+        {"unknown index: from the write index", -1, 500, 500, ring, 0, 0, 500, false},
+        // Switching the event log on sets the fetch pointer back to where the log stopped.
+        {"fetch pointer set back behind the monitor's index", 16, 18, 0, ring, 0, 0, 16, false},
+        {"fetch pointer set back across the ring's end", 3, 5, 1000, ring, 0, 0, 3, false},
+        {"unknown index, fetch pointer behind the write index", -1, 16, 0, ring, 0, 0, 16, false},
+        {"fetch pointer past the monitor's index again", 16, 18, 17, ring, 1, 16, 17, false},
         {"nothing new", 40, 40, 40, ring, 0, 0, 40, false},
         {"no fetch pointer", 40, 45, -1, ring, 0, 0, 40, false},
         {"a ring of size 0", 40, 45, 45, {}, 0, 0, 40, false},
@@ -126,15 +131,15 @@ TEST(CtrMonitorEntries, TrimmingAtTheMaximum)
 {
     TCtrMonitor mon;
     const std::vector<TCtrEvent> ring = Ring(4096);
-    mon.AddTaken(TakeFromRing(0, 0, 1024, ring), 1024, 1.0);
+    mon.AddTaken(TakeFromRing(0, 1024, 1024, ring), 1024, 1.0);
     ASSERT_EQ(mon.Count(), 1024);
     // A batch of 3 at the maximum drops the 3 oldest first.
-    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, 1027, ring), 1024, 1.0);
+    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 1027, 1027, ring), 1024, 1.0);
     ASSERT_EQ(mon.Count(), 1024);
     EXPECT_EQ(AsCtrEvent(*mon.Events().front())->m_nEventPos, 3);
     EXPECT_EQ(AsCtrEvent(*mon.Events().back())->m_nEventPos, 1026);
     // One batch larger than the maximum stays whole.
-    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, 1027 + 1100, ring), 1024, 1.0);
+    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 1027 + 1100, 1027 + 1100, ring), 1024, 1.0);
     EXPECT_EQ(mon.Count(), 1100);
     mon.Trim(10);
     EXPECT_EQ(mon.Count(), 10);
@@ -308,11 +313,11 @@ TEST_F(CtrMonitorTable, NewestFirstWithKeysHoldersAndConnectionEntries)
     // A batch of 3 at the maximum: every kept entry's "#" drops by 3.
     TCtrMonitor mon;
     const std::vector<TCtrEvent> ring = Ring(2048);
-    mon.AddTaken(TakeFromRing(0, 0, 1024, ring), 1024, 1.0);
+    mon.AddTaken(TakeFromRing(0, 1024, 1024, ring), 1024, 1.0);
     m_pVD->SetList(&mon.Entries());
     m_pVD->UpdateAllView();
     EXPECT_EQ(Cell(0, EvCol::EventsColIdx), QStringLiteral("1023"));
-    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 0, 1027, ring), 1024, 1.0);
+    mon.AddTaken(TakeFromRing(mon.EvMonReadIdx(), 1027, 1027, ring), 1024, 1.0);
     m_pVD->UpdateAllView();
     ASSERT_EQ(m_pVD->GetCount(), 1024);
     EXPECT_EQ(m_pVD->GetEventIdx(3), 1020) << "entry of ring slot 1023 was #1023, now #1020";

@@ -39,7 +39,7 @@ public:
         if (m_fnConnect)
             m_fnConnect();
     }
-    void ClearScanCtrInfo() override {}
+    void ClearScanCtrInfo(bool) override {}
     void ProcessStep() override
     {
         ++m_nSteps;

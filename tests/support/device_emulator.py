@@ -47,7 +47,8 @@ example: area 0xD1 holds the eight 16-bit limits, 0 for none, then the eight cur
 
 Controller data: --events N records N events in the ring from ring index --events-at on (both
 event pointers start there, so all N are unread; they may run round the ring's end);
---event-period MS records one more every MS milliseconds, moving the write pointer;
+--event-period MS records one more every MS milliseconds, moving the write pointer (the line
+"event" on standard input records one at once, logged as "event recorded at INDEX");
 --cut-after-writes N stores the key-bank write after the Nth and then ends without answering it,
 as a line cut in the middle of a write; --cut-after-event-reads N likewise ends at the read of the
 event ring after the Nth, as a line cut in the middle of an event upload; --ignore-bank-writes answers key-bank writes without
@@ -1131,6 +1132,10 @@ def main():
                 for command in commands.split():
                     if command == b"reconnect" and endpoint.connect_port is not None:
                         endpoint.open_connection()
+                    elif command == b"event" and not isinstance(cvt, DeskReader):
+                        event_serial += 1
+                        ctr.add_event(event_serial)
+                        log("event recorded at", (ctr.event_pointers()[0] - 8) % ctr.bank_size // 8)
                     elif command in (b"mute", b"unmute"):
                         muted = command == b"mute"
                         log("muted" if muted else "unmuted")

@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
             auto* pMon = qobject_cast<TfmCtrMonitorPg*>(page.Pages().Page(int(TCtrPageN::cpMonitor)).m_pPage);
             if (pMon != nullptr) {
                 const std::vector<TCtrEvent> ring = Ring();
-                pMon->Monitor().AddTaken(TakeFromRing(500, 500, 506, ring), 1024, Now());
+                pMon->Monitor().AddTaken(TakeFromRing(500, 506, 506, ring), 1024, Now());
                 pMon->Monitor().ConnectChanged(TConnectionStatus::csConnected, false, true, Now());
                 pMon->Monitor().ConnectChanged(TConnectionStatus::csDisconnected, true, true, Now());
                 pMon->Monitor().AddTaken(TakeFromRing(pMon->Monitor().EvMonReadIdx(), 512, 512, ring), 1024, Now());

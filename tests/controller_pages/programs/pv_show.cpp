@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
             TfmPhotoVerificationDlg* pWnd = nullptr;
             if (pMon != nullptr) {
                 const std::vector<TCtrEvent> ring = Ring();
-                pMon->Monitor().AddTaken(TakeFromRing(4, 4, 16, ring), 1024, Now());
+                pMon->Monitor().AddTaken(TakeFromRing(4, 16, 16, ring), 1024, Now());
                 pMon->UpdateView();
                 pMon->ShowPhotoVerification();
                 pWnd = pMon->PVWindow();

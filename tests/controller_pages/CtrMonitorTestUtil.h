@@ -109,12 +109,14 @@ protected:
         m_pTab->DoCtrConnect();
         return qobject_cast<TfmCtrMonitorPg*>(m_pTab->Pages().Page(int(TCtrPageN::cpMonitor)).m_pPage);
     }
-    // Connected, and both the converter thread's fetch pointer and the monitor know where new events
-    // begin: an event recorded from now on is one the monitor takes.
+    // Connected after the converter's first scan (which may connect the controller once more), and
+    // both the converter thread's fetch pointer and the monitor know where new events begin: an event
+    // recorded from now on is one the monitor takes.
     bool Following(TfmCtrMonitorPg* APage) const
     {
         TDispCtr* pCtr = m_pTab->GetCtr();
-        if (!m_pTab->IsCtrConnected() || pCtr == nullptr || APage->Monitor().EvMonReadIdx() == -1)
+        if (!m_pTab->IsCtrConnected() || pCtr == nullptr || !m_pTab->Work().CtrH()->m_pCvt->ScanCtrsInit() ||
+            APage->Monitor().EvMonReadIdx() == -1)
             return false;
         TCSLock oLock(m_pTab->Work().CtrH()->m_pCvt->m_oCS);
         return pCtr->m_nEvReadIdx != -1;

@@ -122,7 +122,7 @@ TEST(CvtThread, QueuedCommandsArePendingThenEndWithTheirResults)
     EXPECT_TRUE(pUnknown->Pending());
     EXPECT_EQ(oRig.Cvt().ExtractDoneCmd(), nullptr);
     EXPECT_EQ(pConnect->GetCmdPendingStr(),
-              QStringLiteral("Executing \"Connection to the converter \"%1\"\"...").arg(oRig.Cvt().PortName()));
+              QStringLiteral("Executing Connection to the converter \"%1\"...").arg(oRig.Cvt().PortName()));
     oRig.Run();
     auto oConnect = oRig.Take(pConnect);
     auto oUnknown = oRig.Take(pUnknown);

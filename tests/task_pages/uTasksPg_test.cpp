@@ -209,8 +209,9 @@ TEST_F(TasksPgTest, TheSortSubmenuShowsAndSetsTheDocumentsSort)
         Q_EMIT sort.pMenu->aboutToShow();
         c.pItem->trigger();
         EXPECT_EQ(g_pDbDoc->GetTaskSort(), c.nSort) << c.pItem->text().toStdString();
-        if (c.nSort == 3 || c.nSort == -3)
+        if (c.nSort == 3 || c.nSort == -3) {
             EXPECT_EQ(Column(*pPage, 2), c.aNames) << c.nSort;
+        }
         Q_EMIT sort.pMenu->aboutToShow();
         EXPECT_EQ(sort.pNoSort->isChecked(), c.nSort == 0);
         EXPECT_EQ(sort.pAsc->isEnabled(), c.nSort != 0) << "the directions only while sorted";

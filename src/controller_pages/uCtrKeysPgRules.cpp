@@ -101,9 +101,11 @@ std::optional<TCtrKeysMainAnswer> CtrKeysMainActionState(TMyActionKind AType, co
         return TCtrKeysMainAnswer{KeysActionEnabled(AState.nRows > 0)};
     case K::maKeyCells:
         return TCtrKeysMainAnswer{KeysCellViewState(AState.fCellView)};
+    // Enabled by this page's own rules, whatever the page shown before left them at.
     case K::maViewRefresh:
+        return TCtrKeysMainAnswer{KeysActionEnabled(true)};
     case K::maEditAdd:
-        return TCtrKeysMainAnswer{};
+        return TCtrKeysMainAnswer{KeysActionEnabled(AState.fCanAddKey)};
     case K::maEditCut:
     case K::maEditCopy:
     case K::maEditChange:

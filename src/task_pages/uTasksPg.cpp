@@ -597,6 +597,7 @@ bool TfmTasksPg::MyActionUpdate(TMyActionKind AType, QAction* AAction)
         AAction->setEnabled(Host().ClpbrdDataType() == TClpbrdDataType::cdtTasks);
         return true;
     case K::maEditAdd:
+        AAction->setEnabled(true);
         return true;
     case K::maEditClear:
         AAction->setEnabled(m_oViewData->GetCount() > 0);

@@ -175,7 +175,10 @@ TEST_F(CtrKeysPgRules, ActionStates)
 
     // The window's actions.
     EXPECT_FALSE(CtrKeysMainActionState(K::maOpenToEnter, on).has_value()) << "the tab's, not the page's";
-    EXPECT_FALSE(CtrKeysMainActionState(K::maViewRefresh, on)->oState.has_value()) << "left as it is";
+    // Add and Refresh are the page's to enable, not left as the page shown before set them.
+    EXPECT_TRUE(CtrKeysMainActionState(K::maViewRefresh, off)->oState->fEnabled);
+    EXPECT_TRUE(CtrKeysMainActionState(K::maEditAdd, on)->oState->fEnabled);
+    EXPECT_FALSE(CtrKeysMainActionState(K::maEditAdd, off)->oState->fEnabled) << "the key list is full";
     for (K k : {K::maCtrRead, K::maCtrReadChanges, K::maCtrWrite, K::maCtrWriteChanges}) {
         EXPECT_TRUE(CtrKeysMainActionState(k, on)->oState->fEnabled);
         EXPECT_FALSE(CtrKeysMainActionState(k, off)->oState->fEnabled);
@@ -186,7 +189,6 @@ TEST_F(CtrKeysPgRules, ActionStates)
     EXPECT_TRUE(CtrKeysMainActionState(K::maFileImport, off)->oState->fEnabled) << "import is always there";
     EXPECT_TRUE(CtrKeysMainActionState(K::maFileExport, on)->oState->fEnabled);
     EXPECT_FALSE(CtrKeysMainActionState(K::maFileExport, off)->oState->fEnabled) << "no rows";
-    EXPECT_FALSE(CtrKeysMainActionState(K::maEditAdd, on)->oState.has_value()) << "left as it is";
     for (K k : {K::maEditCut, K::maEditCopy, K::maEditPaste, K::maEditChange, K::maEditDelete, K::maEditClear,
                 K::maEditTableMode}) {
         EXPECT_TRUE(CtrKeysMainActionState(k, on)->oState->fEnabled) << int(k);

@@ -326,6 +326,30 @@ TEST_F(TasksPgTest, ExportClearImportGiveEqualTasksAndABrokenFileKeepsThem)
     EXPECT_EQ(pPage->List()->GetItemCount(), 2);
 }
 
+TEST_F(TasksPgTest, AddChangeAndDeleteAreEnabledByThePagesOwnRules)
+{
+    g_pDbDoc->InsertTask(NewTask("A", true, TTaskActionType::tatCreateBackup), -1);
+    TfmTasksPg* pPage = OpenPage();
+    ASSERT_NE(pPage, nullptr);
+    // The window's actions come here as the page shown before left them.
+    const auto state = [&](TMyActionKind AKind, bool AWas) {
+        QAction action;
+        action.setEnabled(AWas);
+        EXPECT_TRUE(pPage->MyActionUpdate(AKind, &action)) << int(AKind);
+        return action.isEnabled();
+    };
+    pPage->List()->SelectRows({}, -1);
+    for (bool fWas : {false, true}) {
+        SCOPED_TRACE(fWas);
+        EXPECT_TRUE(state(TMyActionKind::maEditAdd, fWas));
+        EXPECT_FALSE(state(TMyActionKind::maEditChange, fWas)) << "nothing selected";
+        EXPECT_FALSE(state(TMyActionKind::maEditDelete, fWas)) << "nothing selected";
+    }
+    pPage->List()->SelectRows({0}, 0);
+    EXPECT_TRUE(state(TMyActionKind::maEditChange, false));
+    EXPECT_TRUE(state(TMyActionKind::maEditDelete, false));
+}
+
 TEST_F(TasksPgTest, NamesAndDescriptionsAreEditedInTheirCellsWithinTheirLimits)
 {
     g_pDbDoc->InsertTask(NewTask("A", true, TTaskActionType::tatCreateBackup), -1);

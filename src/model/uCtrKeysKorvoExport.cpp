@@ -9,6 +9,7 @@
 #include "model/uFbClient.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <array>
 #include <memory>
@@ -188,6 +189,12 @@ private:
     TForAll m_nForAll = TForAll::faAsk;
 };
 
+// A file opened through the embedded engine, not "host:path" or "host/port:path" on a server.
+bool IsLocalDatabaseName(const QString& AName)
+{
+    return AName.startsWith(QLatin1Char('/')) || !AName.contains(QLatin1Char(':'));
+}
+
 } // namespace
 
 int32_t KorvoCardNum(const TKeyNum& ANum)
@@ -214,6 +221,12 @@ bool KorvoNamesEqual(const QString& A, const QString& B)
 bool ExportKeysToKorvoDb(TCtrInfo& ACtrI, const QString& ADatabase, const QString& APassword,
                          const TKeyProgressProc& ACallback, const TKorvoRewriteQuestion& AAsk)
 {
+    // The engine would create nothing here, only report an I/O error in its own words.
+    if (IsLocalDatabaseName(ADatabase) && !QFileInfo::exists(ADatabase))
+        throw Exception(Format(QCoreApplication::translate(
+                                   "TfmCtrKeysPg", "The Korvo key database \"%s\" does not exist. Keys are exported "
+                                                   "into an existing key database: choose its file."),
+                               {ADatabase}));
     TCardsDumpHold hold(ACtrI, false);
     TKorvoExport exp(ACtrI, ADatabase, APassword);
     return exp.Run(ACallback, AAsk);

@@ -41,6 +41,6 @@ inline constexpr const char* KorvoDbUser = "SYSDBA";
 // it is; any other row is rewritten after AAsk answers Yes or Yes to All (No and No to All skip it,
 // Cancel ends the export); the rewrite deletes that row and inserts the key's row in one write
 // transaction. Names or descriptions that Windows-1251 cannot hold end the export with a message
-// naming the key. Raises on any error; rows committed before stay. False when stopped or cancelled.
+// naming the key; so does a local database file that does not exist, naming the file. Raises on any error; rows committed before stay. False when stopped or cancelled.
 bool ExportKeysToKorvoDb(TCtrInfo& ACtrI, const QString& ADatabase, const QString& APassword,
                          const TKeyProgressProc& ACallback, const TKorvoRewriteQuestion& AAsk);

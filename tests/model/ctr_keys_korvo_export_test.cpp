@@ -2,7 +2,8 @@
 // the test starts (its own folder, a loopback port, a SYSDBA password that is not the default), with
 // isql-fb making the PEOPLE database and reading the rows back: new keys become rows, rows with the
 // same names stay, others are rewritten only when the operator agrees, a wrong password or a name
-// Windows-1251 cannot hold ends the export, and a plain file name opens through the embedded engine.
+// Windows-1251 cannot hold ends the export, a plain file name opens through the embedded engine, and
+// a file that does not exist is named as such.
 
 #include "CtrEvLogTestUtil.h"
 #include "model/uCtrKeysKorvoExport.h"
@@ -232,6 +233,24 @@ TEST_F(CtrKeysKorvoExport, APlainFileNameOpensThroughTheEmbeddedEngine)
     Key(c, 21, QStringLiteral("Local"), QStringLiteral("Key"), QString(), QStringLiteral("desk"));
     EXPECT_TRUE(Export(c, sFile));
     EXPECT_EQ(Rows(sFile), QStringList{QStringLiteral("21:Local|Key||desk")});
+}
+
+TEST_F(CtrKeysKorvoExport, AFileThatDoesNotExistIsNamedAndNothingIsMade)
+{
+    const QString sFile = s_pServer->LocalName(QStringLiteral("missing.gdb"));
+    ASSERT_FALSE(QFileInfo::exists(sFile));
+    TCtrInfo& c = NewCtr({}, 16);
+    c.OpenCardsDump();
+    Key(c, 31, QStringLiteral("Lee"), QStringLiteral("Ann"), QString());
+    try {
+        Export(c, sFile);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(sFile))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("existing key database"))) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("I/O error"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(sFile));
 }
 
 } // namespace

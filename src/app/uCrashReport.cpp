@@ -157,6 +157,17 @@ QString BuildCrashReportText(const QString& AMessage, const QString& AReason, co
     return WithoutHome(s);
 }
 
+QString BuildFreezeReportText(const QDateTime& ASeen, const QDateTime& ASilentSince, const QString& APlace)
+{
+    QString sDetails = QStringLiteral("Seen frozen: %1\nNo answer since: %2")
+                           .arg(ASeen.toString(Qt::ISODate), ASilentSince.toString(Qt::ISODate));
+    if (!APlace.isEmpty())
+        sDetails += QStringLiteral("\nMain thread waits in: %1").arg(APlace);
+    QString s = WithoutHome(ReportHead(CrashText(TCrashText::ctFrozen), false));
+    s += QStringLiteral("Date: %1\nReason: frozen\n\n%2\n").arg(ASeen.toString(Qt::ISODate), WithoutHome(sDetails));
+    return s;
+}
+
 void InstallCrashHandlers()
 {
     CrashHandler::Install(PendingCrashReportPath(), HandlerHeader());

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class QDateTime;
+
 // The crash box's texts in their fixed order: the messages for an exception, a frozen application
 // and a corrupt module, the buttons (send, show, continue, restart, close, OK), then the sending
 // box's title, progress messages and failure message.
@@ -89,6 +91,9 @@ void UpdateCrashReportFolder();
 
 // The text of a report: the message, program and system, the reason and the stack trace.
 QString BuildCrashReportText(const QString& AMessage, const QString& AReason, const QString& ADetails);
+// The report of a main thread that stopped answering, dated ASeen (when the watchdog saw it): since
+// when it has not answered, and where it waits (APlace, empty when unknown). Any thread.
+QString BuildFreezeReportText(const QDateTime& ASeen, const QDateTime& ASilentSince, const QString& APlace);
 
 // An exception that escaped: builds the report, takes the screenshot and shows the crash box
 // (without a crash UI the report is kept for the next start and written to the standard error).
@@ -132,7 +137,7 @@ private:
 };
 
 // Watches the main thread: when it has not run its event loop for AThresholdMs, writes a "frozen"
-// report where a fatal one would go (so that killing the frozen program leaves it for the next
+// report (made then: when it was seen, and where the main thread waits) where a fatal one would go (so that killing the frozen program leaves it for the next
 // start) and removes it again once the main thread answers.
 class TFreezeWatchdog
 {

@@ -3,9 +3,11 @@
 #include "app/uCrashReport.h"
 
 #include "foundation/Zyb.Application.h"
+#include "platform/uThreadWait.h"
 #include "platform/uTick.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +26,7 @@ struct TFreezeWatchdog::TImpl
     uint32_t m_nThreshold;
     std::shared_ptr<TState> m_pState = std::make_shared<TState>();
     QString m_sReportPath = PendingCrashReportPath();
-    QString m_sReportText = BuildCrashReportText(CrashText(TCrashText::ctFrozen), QStringLiteral("frozen"), QString());
+    pid_t m_nMainThread = CurrentThreadId(); // made on the main thread
     bool m_fReported = false;
     std::mutex m_oMutex;
     std::condition_variable m_oWake;
@@ -33,19 +35,26 @@ struct TFreezeWatchdog::TImpl
 
     // The report is written whole under a temporary name and then renamed, so that nobody finds half
     // a report; the rename never replaces a report that a fatal crash wrote meanwhile.
-    bool WriteReport() const
+    bool WriteReport(const QString& AText) const
     {
         const QString sTemp = m_sReportPath + QStringLiteral(".tmp");
         QFile file(sTemp);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        const QByteArray aText = m_sReportText.toUtf8();
+        const QByteArray aText = AText.toUtf8();
         const bool fWritten = file.write(aText) == aText.size() && file.flush();
         file.close();
         if (fWritten && QFile::rename(sTemp, m_sReportPath))
             return true;
         QFile::remove(sTemp);
         return false;
+    }
+
+    // Made when the freeze is seen: its time, and where the main thread waits.
+    QString FreezeReport(uint32_t ASilentMs) const
+    {
+        const QDateTime tSeen = QDateTime::currentDateTime();
+        return BuildFreezeReportText(tSeen, tSeen.addMSecs(-qint64(ASilentMs)), DescribeThreadWait(m_nMainThread));
     }
 
     void Run()
@@ -67,10 +76,11 @@ struct TFreezeWatchdog::TImpl
                     },
                     Qt::QueuedConnection);
             }
-            const bool fFrozen = TickDiff(m_pState->m_nLastBeat, GetTickCount()) >= m_nThreshold;
+            const uint32_t nSilentMs = TickDiff(m_pState->m_nLastBeat, GetTickCount());
+            const bool fFrozen = nSilentMs >= m_nThreshold;
             if (fFrozen && !m_fReported) {
                 // A report left by a fatal crash is not replaced.
-                m_fReported = !QFile::exists(m_sReportPath) && WriteReport();
+                m_fReported = !QFile::exists(m_sReportPath) && WriteReport(FreezeReport(nSilentMs));
             } else if (!fFrozen && m_fReported) {
                 QFile::remove(m_sReportPath);
                 m_fReported = false;

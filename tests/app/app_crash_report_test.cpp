@@ -9,14 +9,20 @@
 #include "support/WaitBudget.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +198,50 @@ TEST_F(CrashReportFixture, WatchdogReportsAFrozenMainThreadUntilItAnswers)
     while (QFileInfo::exists(sReport) && std::chrono::steady_clock::now() < tEnd2)
         ProcessEventsOrWait(5);
     EXPECT_FALSE(QFileInfo::exists(sReport));
+}
+
+TEST_F(CrashReportFixture, AFreezeReportSaysWhenTheFreezeWasSeenAndWhereTheMainThreadWaits)
+{
+    StartApp(false);
+    const QString sReport = PendingCrashReportPath();
+    QFile::remove(sReport);
+    const QString sFifo = m_oDir.path() + QStringLiteral("/stuck");
+    ASSERT_EQ(mkfifo(QFile::encodeName(sFifo).constData(), 0600), 0);
+    // Open at both ends, so that a read waits for the byte written once the report is there.
+    const int fd = open(QFile::encodeName(sFifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QDateTime tStart = QDateTime::currentDateTime().addSecs(-1);
+    QByteArray aText;
+    {
+        TFreezeWatchdog watchdog(100);
+        std::thread release([&] {
+            const auto tEnd = std::chrono::steady_clock::now() + kWait;
+            while (!QFileInfo::exists(sReport) && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QFile f(sReport);
+            if (f.open(QIODevice::ReadOnly))
+                aText = f.readAll();
+            const char c = 'x';
+            EXPECT_EQ(write(fd, &c, 1), 1);
+        });
+        char c = 0;
+        EXPECT_EQ(read(fd, &c, 1), 1); // the main thread is stuck here until the report is read
+        release.join();
+    }
+    close(fd);
+    const QString sText = QString::fromUtf8(aText);
+    ASSERT_TRUE(sText.startsWith(QStringLiteral("The application seems to be frozen."))) << sText.toStdString();
+    EXPECT_TRUE(sText.contains(QStringLiteral("Main thread waits in: read (fd %1: %2)").arg(fd).arg(sFifo)))
+        << sText.toStdString();
+    const QRegularExpressionMatch seen =
+        QRegularExpression(QStringLiteral("Seen frozen: (\\S+)\nNo answer since: (\\S+)")).match(sText);
+    ASSERT_TRUE(seen.hasMatch()) << sText.toStdString();
+    const QDateTime tSeen = QDateTime::fromString(seen.captured(1), Qt::ISODate);
+    const QDateTime tSince = QDateTime::fromString(seen.captured(2), Qt::ISODate);
+    EXPECT_LE(tStart, tSince);
+    EXPECT_LE(tSince, tSeen);
+    EXPECT_LE(tSeen, QDateTime::currentDateTime());
+    EXPECT_TRUE(sText.contains(QStringLiteral("Date: ") + seen.captured(1))) << "dated when it was seen";
 }
 
 } // namespace

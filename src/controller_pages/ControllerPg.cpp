@@ -32,7 +32,8 @@ TfmControllerPg::~TfmControllerPg()
 
 void TfmControllerPg::Init(TDocTabParam AParam)
 {
-    InstallHelpKey(this, HelpContext::hcControllerPage);
+    // F1 is the window's: it finds this topic, or that of the sub-page holding the focus.
+    SetHelpContext(this, HelpContext::hcControllerPage);
     m_pCtrI = std::get<TCtrInfo*>(AParam);
     CreateWork();
     UpdateFonts();

@@ -380,6 +380,8 @@ protected:
     void timerEvent(QTimerEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    // The window's help action or its tool-bar copy.
+    bool IsHelpAction(const QObject* AObject) const;
 
 private:
     void WndProc(TMessage& AMessage);

@@ -5,6 +5,7 @@
 #include "main_window/uMainActions.h"
 
 #include "app/uAppCmdLineInfo.h"
+#include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettingsFile.h"
 #include "foundation/uDesktopOpen.h"
@@ -13,7 +14,9 @@
 #include "main_window/uAppMsgsPanel.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainMenuBar.h"
+#include "main_window/uMainToolBars.h"
 #include "ui_kit/uAppImages.h"
+#include "ui_kit/uKitForms.h"
 #include "main_window/uMainWndRules.h"
 #include "settings_dialogs/uNotificationsWnd.h"
 #include "ui_kit/uTrayBalloonTaker.h"
@@ -246,6 +249,14 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
             !FocusInAppMsgsPanel())
             AddIdleFlags(ifAmpAutoHide);
         break;
+    case QEvent::Shortcut:
+        // The help key opens the help of the page in front; the menu item stays the table of contents.
+        if (IsHelpAction(AWatched)) {
+            TDocTabData* pTab = m_pDocTabs ? m_pDocTabs->CurrTabData() : nullptr;
+            ShowHelp(HelpContextInFront(pTab != nullptr ? pTab->GetView() : nullptr, QApplication::focusWidget()));
+            return true;
+        }
+        break;
     case QEvent::StatusTip: {
         // Hints: the long part of an action's or control's hint shows in the status text.
         if (AWatched != this)
@@ -264,6 +275,14 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         break;
     }
     return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+bool TfmMain::IsHelpAction(const QObject* AObject) const
+{
+    if (AObject == nullptr || !m_pActions)
+        return false;
+    return AObject == m_pActions->Action(TMyActionKind::maHelpContents) ||
+           (m_pToolBars && AObject == m_pToolBars->ToolAction(TMyToolType::mtHelp));
 }
 
 void TfmMain::ShowSettingsNotices()

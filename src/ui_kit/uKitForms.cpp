@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -46,6 +49,43 @@ void SnapDialog(QWidget* ADialog)
         ADialog->move(pos);
 }
 
+// The frame a window manager adds around a window: known once a window is on the screen, taken from
+// the window's parent window (or the main form) before that.
+QMargins FrameMargins(const QWidget* AWindow)
+{
+    const QWidget* pKnown = AWindow;
+    if (!AWindow->testAttribute(Qt::WA_WState_Created) || AWindow->frameGeometry() == AWindow->geometry()) {
+        const QWidget* pParent = AWindow->parentWidget() != nullptr ? AWindow->parentWidget()->window() : nullptr;
+        pKnown = pParent != nullptr ? pParent : g_pAppMainForm.data();
+    }
+    if (pKnown == nullptr || !pKnown->isVisible())
+        return {};
+    const QRect inner = pKnown->geometry();
+    const QRect outer = pKnown->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Moves (and, when it is larger, shrinks) a dialog about to show so that its whole frame lies in the
+// work area of the screen it opens on.
+void KeepDialogOnScreen(QDialog* ADialog)
+{
+    if (ADialog->isMaximized() || ADialog->isFullScreen())
+        return;
+    const QMargins margins = FrameMargins(ADialog);
+    const QRect frame = ADialog->geometry().marginsAdded(margins);
+    QScreen* pScreen = QGuiApplication::screenAt(frame.center());
+    if (pScreen == nullptr)
+        pScreen = ADialog->screen();
+    if (pScreen == nullptr)
+        return;
+    const QRect fitted = FitFrameInArea(frame, pScreen->availableGeometry());
+    if (fitted.size() != frame.size())
+        ADialog->resize(fitted.marginsRemoved(margins).size());
+    if (fitted.topLeft() != frame.topLeft())
+        ADialog->move(fitted.topLeft());
+}
+
 class TDialogSnapping : public QObject
 {
 public:
@@ -54,9 +94,26 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Move)
-            if (auto* dialog = qobject_cast<QDialog*>(AWatched); dialog != nullptr && dialog->isWindow())
-                Restart(dialog);
+        if (AEvent->type() == QEvent::Move || AEvent->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(AWatched); dialog != nullptr && dialog->isWindow()) {
+                if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) {
+                    KeepDialogOnScreen(dialog);
+                    // Again once the dialog's own show handling has run: it may show or hide parts,
+                    // and the layout then grows the window after this event.
+                    QPointer<QDialog> pDialog = dialog;
+                    QMetaObject::invokeMethod(
+                        dialog,
+                        [pDialog] {
+                            if (pDialog == nullptr || !pDialog->isVisible())
+                                return;
+                            if (pDialog->layout() != nullptr)
+                                pDialog->layout()->activate();
+                            KeepDialogOnScreen(pDialog);
+                        },
+                        Qt::QueuedConnection);
+                } else if (AEvent->type() == QEvent::Move)
+                    Restart(dialog);
+            }
         return false;
     }
 
@@ -178,7 +235,8 @@ void InstallHelpKey(QWidget* AForm, int AContext)
 
 namespace {
 
-constexpr const char* c_sHelpContextProperty = "brelvHelpContext";
+// The property every page and frame keeps its help topic in.
+constexpr const char* c_sHelpContextProperty = "helpContext";
 
 } // namespace
 
@@ -197,11 +255,33 @@ int HelpContextAt(const QWidget* AWidget, const QWidget* AForm, int AContext)
     return AContext;
 }
 
+int HelpContextInFront(const QWidget* APage, const QWidget* AFocus)
+{
+    if (APage == nullptr)
+        return 0;
+    const QWidget* pStart = AFocus != nullptr && APage->isAncestorOf(AFocus) ? AFocus : APage;
+    return HelpContextAt(pStart, APage->parentWidget(), 0);
+}
+
 QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance)
 {
     // QRect's right and bottom are the last pixel inside; the edges are one further.
     return {SnapAxis(AFrame.left(), AFrame.right() + 1, AArea.left(), AArea.right() + 1, ADistance),
             SnapAxis(AFrame.top(), AFrame.bottom() + 1, AArea.top(), AArea.bottom() + 1, ADistance)};
+}
+
+QRect FitFrameInArea(const QRect& AFrame, const QRect& AArea)
+{
+    QRect r(AFrame.topLeft(), AFrame.size().boundedTo(AArea.size()));
+    if (r.right() > AArea.right())
+        r.moveRight(AArea.right());
+    if (r.bottom() > AArea.bottom())
+        r.moveBottom(AArea.bottom());
+    if (r.left() < AArea.left())
+        r.moveLeft(AArea.left());
+    if (r.top() < AArea.top())
+        r.moveTop(AArea.top());
+    return r;
 }
 
 void InstallDialogSnapping()

@@ -47,14 +47,22 @@ void InstallHelpKey(QWidget* AForm, int AContext);
 void SetHelpContext(QWidget* APart, int AContext);
 // The help topic of the part that holds AWidget, nearest first, up to AForm; AContext when none has one.
 int HelpContextAt(const QWidget* AWidget, const QWidget* AForm, int AContext);
+// The help topic of the page in front of a window (APage, none when null): that of the part holding
+// the focus when the focus is on the page, else the page's own; 0 (the table of contents) when none
+// has one.
+int HelpContextInFront(const QWidget* APage, const QWidget* AFocus);
 
 // Snapping to screen edges: where a window whose frame is AFrame goes when it is snapped to the work
 // area AArea: an edge that lies within ADistance pixels of the area's edge (inside or out) is put onto
 // it, the left and top edges first.
 QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance = 10);
-// From now on every dialog whose move ends near an edge of its screen's work area is put onto that
-// edge while the live settings ask for it (snapToEdges). Only where a window may place itself (X11;
-// and Qt's offscreen platform, for tests). Installing twice does nothing more.
+// Where a window whose frame is AFrame goes to lie wholly in the work area AArea: moved in as little
+// as it takes, and no larger than the area.
+QRect FitFrameInArea(const QRect& AFrame, const QRect& AArea);
+// From now on every dialog opens wholly in the work area of its screen (FitFrameInArea, the window
+// manager's frame included), and every dialog whose move ends near an edge of that area is put onto
+// the edge while the live settings ask for it (snapToEdges). Only where a window may place itself
+// (X11; and Qt's offscreen platform, for tests). Installing twice does nothing more.
 void InstallDialogSnapping();
 // The width a window needs for the window manager to show its whole title AText in its title bar: the
 // title in the bold application font and, beside it, the title bar's icon and three buttons.

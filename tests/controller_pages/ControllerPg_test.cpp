@@ -9,6 +9,7 @@
 #include "main_window/MainWndTestUtil.h"
 #include "support/gui/SubPageDoubles.h"
 
+#include "app/uAppHelp.h"
 #include "controller_pages/ControllerPg.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
@@ -22,6 +23,7 @@
 #include "storage/uDbDocDevices.h"
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
+#include "ui_kit/uKitForms.h"
 #include "ui_kit/uSmartTabs.h"
 
 #include <QAction>
@@ -333,6 +335,75 @@ TEST_F(ControllerPgTest, AConnectOffersANewerSuppliedFirmwareOnlyWhenAsked)
     for (TZAppCmd* p : std::vector<TZAppCmd*>(g_pApp->m_oCmds))
         if (p->m_sCmdName == QStringLiteral("Update controller firmware"))
             p->BreakCmd();
+}
+
+// F1 on a controller tab opens the help of what is in front, through the window's one F1: the topic of
+// the sub-page holding the focus, else the tab's. The menu's "Contents" stays the table of contents.
+TEST_F(ControllerPgTest, F1OpensTheHelpOfThePageInFront)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({});
+    // A help viewer that notes the topic it is asked for, one line per start.
+    const QString sAsked = Path("help-asked.txt");
+    {
+        QFile viewer(Path("bin/xchm"));
+        ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+        viewer.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(sAsked).toUtf8());
+    }
+    QFile::setPermissions(Path("bin/xchm"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray sOldPath = qgetenv("PATH");
+    qputenv("PATH", Path("bin").toUtf8() + ":" + sOldPath);
+    const QString sOldHelp = AppHelpFile();
+    SetAppHelpFile(Path("help.chm"));
+    static QStringList s_aWarnings;
+    s_aWarnings.clear();
+    const QtMessageHandler pOld = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& AMsg) {
+        s_aWarnings << AMsg;
+    });
+    const auto asked = [&](int ALines) {
+        QStringList a;
+        WaitIdle([&] {
+            QFile f(sAsked);
+            a = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                            : QStringList();
+            return a.size() >= ALines;
+        });
+        return a;
+    };
+
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    ASSERT_NE(page, nullptr);
+    m_pForm->show();
+    QApplication::setActiveWindow(m_pForm.get());
+    page->SelectPage(int(TCtrPageN::cpKeys));
+    QWidget* pKeys = page->Pages().Page(int(TCtrPageN::cpKeys)).m_pPage;
+    ASSERT_NE(pKeys, nullptr);
+    SetHelpContext(pKeys, HelpContext::hcCtrKeys);
+    pKeys->setFocusPolicy(Qt::StrongFocus);
+
+    // The focus on the keys page: its topic.
+    pKeys->setFocus();
+    QTest::keyClick(pKeys, Qt::Key_F1);
+    QStringList a = asked(1);
+    ASSERT_EQ(a.size(), 1) << s_aWarnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a[0], QStringLiteral("--contextid=245 %1").arg(Path("help.chm")));
+    // The focus on the tab's page list: the tab's topic.
+    page->lbPages->setFocus();
+    QTest::keyClick(page->lbPages, Qt::Key_F1);
+    a = asked(2);
+    ASSERT_EQ(a.size(), 2);
+    EXPECT_EQ(a[1], QStringLiteral("--contextid=203 %1").arg(Path("help.chm")));
+    // The menu item: the table of contents.
+    Action(TMyActionKind::maHelpContents)->trigger();
+    a = asked(3);
+    ASSERT_EQ(a.size(), 3);
+    EXPECT_EQ(a[2], Path("help.chm"));
+
+    qInstallMessageHandler(pOld);
+    for (const QString& s : s_aWarnings)
+        EXPECT_FALSE(s.contains(QStringLiteral("Ambiguous shortcut"))) << s.toStdString();
+    SetAppHelpFile(sOldHelp);
+    qputenv("PATH", sOldPath);
 }
 
 } // namespace

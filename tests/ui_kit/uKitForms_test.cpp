@@ -9,6 +9,8 @@
 #include "support/gui/GuiWait.h"
 
 #include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -127,6 +129,85 @@ TEST(KitFormsSnap, EdgesNearTheWorkAreaGoOntoIt)
         EXPECT_EQ(SnapToEdgesPos(c.m_rFrame, area), c.m_rExpected) << c.m_rFrame.x() << "," << c.m_rFrame.y();
     EXPECT_EQ(SnapToEdgesPos(QRect(110, 60, 300, 200), QRect(100, 50, 800, 600)), QPoint(100, 50));
     EXPECT_EQ(SnapToEdgesPos(QRect(20, 150, 300, 200), area, 25), QPoint(0, 150));
+}
+
+TEST_F(KitForms, AFrameIsFittedIntoTheWorkArea)
+{
+    const QRect area(100, 50, 1400, 900);
+    struct Case
+    {
+        QRect m_rFrame;
+        QRect m_rExpected;
+    };
+    const Case cases[] = {
+        {QRect(200, 100, 500, 400), QRect(200, 100, 500, 400)},  // inside: stays
+        {QRect(600, 300, 500, 700), QRect(600, 250, 500, 700)},  // below the bottom: up as far as needed
+        {QRect(1200, 60, 500, 300), QRect(1000, 60, 500, 300)},  // beyond the right edge
+        {QRect(20, 10, 500, 300), QRect(100, 50, 500, 300)},     // above and left of the area
+        {QRect(300, 200, 1600, 1000), QRect(100, 50, 1400, 900)}, // larger: the whole area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitFrameInArea(c.m_rFrame, area), c.m_rExpected) << c.m_rFrame.x() << "," << c.m_rFrame.y();
+}
+
+// Shows a part as tall as two thirds of the screen only once it is shown.
+class TGrowingDialog : public QDialog
+{
+public:
+    TGrowingDialog()
+    {
+        auto* pLayout = new QVBoxLayout(this);
+        pTall = new QWidget(this);
+        pTall->setMinimumHeight(screen()->availableGeometry().height() * 2 / 3);
+        pTall->hide();
+        pLayout->addWidget(pTall);
+        pLayout->addWidget(new QPushButton(QStringLiteral("OK"), this));
+    }
+    QWidget* pTall;
+
+protected:
+    void showEvent(QShowEvent* AEvent) override
+    {
+        QDialog::showEvent(AEvent);
+        pTall->show();
+    }
+};
+
+TEST_F(KitForms, ADialogOpensWhollyOnItsScreen)
+{
+    InstallDialogSnapping();
+    QDialog probe;
+    ASSERT_NE(probe.screen(), nullptr);
+    const QRect area = probe.screen()->availableGeometry();
+    // Placed so that its bottom part, with the buttons, would be below the screen.
+    QDialog dlg;
+    auto* pLayout = new QVBoxLayout(&dlg);
+    auto* pOk = new QPushButton(QStringLiteral("OK"), &dlg);
+    pLayout->addStretch();
+    pLayout->addWidget(pOk);
+    dlg.setMinimumSize(200, area.height() / 2);
+    dlg.move(area.left() + 40, area.bottom() - area.height() / 4);
+    dlg.show();
+    ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
+    EXPECT_TRUE(area.contains(dlg.frameGeometry())) << dlg.frameGeometry().y() << " " << dlg.frameGeometry().height();
+    EXPECT_TRUE(area.contains(QRect(pOk->mapToGlobal(QPoint(0, 0)), pOk->size())));
+    EXPECT_EQ(dlg.frameGeometry().left(), area.left() + 40) << "moved only as far as it takes";
+    dlg.hide();
+
+    // A dialog that shows more of itself while it is being shown (as the time-zone dialog does) ends
+    // wholly on the screen too.
+    TGrowingDialog grows;
+    grows.move(area.left() + 40, area.top() + area.height() / 3);
+    grows.show();
+    EXPECT_TRUE(WaitFor([&] { return grows.pTall->isVisible() && area.contains(grows.frameGeometry()); }))
+        << grows.frameGeometry().y() << " " << grows.frameGeometry().height();
+    grows.hide();
+
+    // Larger than the screen: as large as its work area.
+    QDialog big;
+    big.resize(area.width() + 300, area.height() + 200);
+    big.show();
+    EXPECT_TRUE(area.contains(big.frameGeometry()));
 }
 
 TEST_F(KitForms, ADialogMovedNearAnEdgeSnapsOntoItOnlyWhenAskedTo)

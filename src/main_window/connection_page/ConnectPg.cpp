@@ -1,6 +1,7 @@
 #include "main_window/connection_page/ConnectPg.h"
 
 #include "app/uApp.h"
+#include "app/uAppHelp.h"
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgActions.h"
@@ -11,6 +12,7 @@
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
 #include "foundation/uAppSettingsDefaults.h"
+#include "ui_kit/uKitForms.h"
 #include "ui_kit/uKitLook.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uMyToolBar.h"
@@ -106,6 +108,7 @@ void TfmConnectPg::Init(TDocTabParam)
     if (m_fInitDone)
         return;
     m_fInitDone = true;
+    SetHelpContext(this, HelpContext::hcConnectionPage);
     FillConnPgImages(m_oTypeImages);
     CreateControls();
     m_oDevVD.OnUpdateAllView = [this](TVirtualListViewData*) { DevVDUpdateAllView(); };

@@ -5,6 +5,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitSetters.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QStringListModel>
@@ -50,6 +52,39 @@ public:
 
 private:
     QString m_sCurrentDir;
+};
+
+// Icons and type names from the entry's kind and name only. Qt's own provider tells a file's type by
+// reading its first bytes, which blocks the model (and, through it, the window) on a file whose read
+// never ends: a device, a kernel file such as /proc/kmsg, a share that stopped answering.
+class TNameOnlyIconProvider : public QAbstractFileIconProvider
+{
+public:
+    using QAbstractFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& AInfo) const override { return icon(AInfo.isDir() ? Folder : File); }
+
+    QString type(const QFileInfo& AInfo) const override
+    {
+        if (AInfo.isDir())
+            return QAbstractFileIconProvider::type(AInfo);
+        return m_oMimeDb.mimeTypeForFile(AInfo.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+
+private:
+    QMimeDatabase m_oMimeDb;
+};
+
+// A file-system model that never reads the contents of what it lists. The provider is shared and
+// never freed: the model's gatherer thread may still ask it while the model is being destroyed.
+class TPathModel : public QFileSystemModel
+{
+public:
+    TPathModel()
+    {
+        static auto* s_pIcons = new TNameOnlyIconProvider;
+        setIconProvider(s_pIcons);
+    }
 };
 
 } // namespace
@@ -199,7 +234,7 @@ QAbstractItemModel* TFileDirEdit::GetACSource()
     const bool fileSystem =
         FACFileOptions.Contains(TACFileOption::acfFileSystem) || FACFileOptions.Contains(TACFileOption::acfFileSysDirs);
     if (fileSystem) {
-        auto* model = new QFileSystemModel;
+        auto* model = new TPathModel;
         QDir::Filters filter = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
         if (!FACFileOptions.Contains(TACFileOption::acfFileSysDirs))
             filter |= QDir::Files;

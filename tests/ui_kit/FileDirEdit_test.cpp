@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
@@ -13,7 +16,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +147,103 @@ TEST_F(PathEditTest, AClickBesideTheSuggestionsClosesThemAndStillPressesTheButto
     EXPECT_FALSE(c->popup()->isVisible());
     EXPECT_EQ(nOther, 0);
     EXPECT_EQ(nClicked, 1);
+}
+
+// The entries of a folder that anyone opened or read, as the kernel reports them (folders left out).
+class TFolderReads
+{
+public:
+    explicit TFolderReads(const QString& AFolder) : m_nFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_nFd >= 0)
+            inotify_add_watch(m_nFd, QFile::encodeName(AFolder).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~TFolderReads()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    TFolderReads(const TFolderReads&) = delete;
+    TFolderReads& operator=(const TFolderReads&) = delete;
+
+    bool Valid() const { return m_nFd >= 0; }
+    QStringList Take() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buf[4096];
+        ssize_t n = 0;
+        while ((n = read(m_nFd, buf, sizeof(buf))) > 0)
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if (e->len > 0 && (e->mask & IN_ISDIR) == 0)
+                    names << QString::fromLocal8Bit(e->name);
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return names;
+    }
+
+private:
+    int m_nFd;
+};
+
+TEST_F(PathEditTest, CompletingANameNeverReadsAFileAndTheWindowKeepsAnswering)
+{
+    // A pipe nobody writes to blocks whoever opens it (it is not offered: not a file); a file without
+    // an extension is what a guess of its type would read.
+    const QString folder = Path(QStringLiteral("odd"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/nfolder")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/npipe")).constData(), 0600), 0);
+    {
+        QFile f(folder + QStringLiteral("/notes"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain words, no extension\n");
+    }
+    TFolderReads reads(folder);
+    ASSERT_TRUE(reads.Valid());
+
+    int nTicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++nTicks; });
+    ticker.start(10);
+
+    const auto in = [&](const char* AName) { return folder + QLatin1Char('/') + QLatin1String(AName); };
+    struct Case
+    {
+        const char* sKind;
+        std::function<TFileDirEdit*()> fnMake;
+        QString sTyped;
+        QStringList aExpected;
+    };
+    const std::vector<Case> cases = {
+        {"file name", [] { return new TFilenameEdit; }, in("n"), {in("nfolder"), in("notes")}},
+        {"file name relative to the current folder",
+         [&] {
+             auto* p = new TFilenameEdit;
+             p->SetACFileOptions({TACFileOption::acfFileSystem, TACFileOption::acfCurrentDir});
+             p->SetCurrentDir(folder);
+             return p;
+         },
+         QStringLiteral("n"),
+         {QStringLiteral("nfolder"), QStringLiteral("notes")}},
+        {"folder", [] { return new TDirectoryEdit; }, in("n"), {in("nfolder")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sKind);
+        std::unique_ptr<TFileDirEdit> edit(c.fnMake());
+        edit->show();
+        QStringList found = Completions(*edit, c.sTyped, int(c.aExpected.size()));
+        found.sort();
+        EXPECT_EQ(found.join(QLatin1Char(' ')).toStdString(), c.aExpected.join(QLatin1Char(' ')).toStdString());
+        // What the drop-down would paint: the icons and types of every entry offered.
+        QAbstractItemModel* model = edit->completer()->completionModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            model->data(model->index(r, 0), Qt::DecorationRole);
+            model->data(model->index(r, 0), Qt::ToolTipRole);
+        }
+        const int nBefore = nTicks;
+        EXPECT_TRUE(WaitFor([&] { return nTicks > nBefore + 2; })) << "the event loop stopped";
+        EXPECT_EQ(reads.Take().join(QLatin1Char(' ')).toStdString(), "") << "completing opened files";
+    }
 }
 
 TEST_F(PathEditTest, RecentlyUsedFilesComeFromTheDesktopList)

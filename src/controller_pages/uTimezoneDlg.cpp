@@ -11,6 +11,7 @@
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uTimePicker.h"
 #include "ui_kit/uNextAnswer.h"
 
 #include <QCheckBox>
@@ -143,7 +144,7 @@ QWidget* TfmTimezoneDlg::CreateTimeGroup()
     auto* pPickers = new QGridLayout;
     const auto picker = [&](int ARow, const QString& ACaption, QCheckBox*& VCheck, QTimeEdit*& VEdit) {
         VCheck = new QCheckBox(grTime);
-        VEdit = new QTimeEdit(grTime);
+        VEdit = new TTimePicker(grTime);
         VEdit->setDisplayFormat(QStringLiteral("HH:mm"));
         pPickers->addWidget(new QLabel(ACaption, grTime), ARow, 0);
         pPickers->addWidget(VCheck, ARow, 1);

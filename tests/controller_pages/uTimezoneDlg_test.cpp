@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QtMath>
 #include <gtest/gtest.h>
@@ -340,6 +341,40 @@ TEST_F(TimezoneDlgWidget, TheClockDrawnWithTheMouseSetsThePickersAndADoubleClick
     EXPECT_EQ(Zone(4, 1).m_sDescription, QStringLiteral("Second door\r\nnight"));
     m_pDlg.reset();
     EXPECT_TRUE(m_oSettings.m_fClockTwoCircles);
+}
+
+TEST_F(TimezoneDlgWidget, DigitsTypedIntoFromAndToBecomeTheTimes)
+{
+    Open(TTzListId::TzListIdOut, 0x10);
+    m_pDlg->chkEnabled->click();
+    m_pDlg->activateWindow();
+    struct Case
+    {
+        QTimeEdit* pEdit;
+        const char* sHour;
+        const char* sMinute;
+        QTime tExpected;
+    };
+    const Case cases[] = {
+        {m_pDlg->dtpTimeFrom, "09", "15", QTime(9, 15)},
+        {m_pDlg->dtpTimeTo, "18", "45", QTime(18, 45)},
+        {m_pDlg->dtpTimeFrom, "7", "05", QTime(7, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sHour);
+        ASSERT_TRUE(c.pEdit->isEnabled());
+        c.pEdit->setFocus();
+        c.pEdit->setCurrentSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(c.pEdit, QLatin1String(c.sHour));
+        c.pEdit->setCurrentSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(c.pEdit, QLatin1String(c.sMinute));
+        EXPECT_EQ(c.pEdit->time(), c.tExpected) << c.pEdit->text().toStdString();
+    }
+    m_pDlg->menuDow->actions().at(3)->trigger(); // "Check all except weekends"
+    m_pDlg->btnOk->click();
+    EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
+    EXPECT_EQ(Hm(Zone(4, 1), false), QStringLiteral("07:05"));
+    EXPECT_EQ(Hm(Zone(4, 1), true), QStringLiteral("18:45"));
 }
 
 TEST_F(TimezoneDlgWidget, MissingDaysAndARefusedWriteAreToldAndTheDialogStays)

@@ -16,6 +16,11 @@ Start:  device_emulator.py --family portan|korvo|advanced|deskreader [--tcp PORT
 It prints one line "READY <path or port>" on standard output when it listens, serves until
 standard input closes or it receives SIGTERM, and logs what it receives to standard error.
 
+Behind the program's TCP converter (a "Server" port) give --telnet: the program speaks Telnet
+framing on a TCP port and doubles every 0xFF it sends, so without --telnet every frame arrives
+malformed and no controller is found. A converter with two controllers for trying the program:
+    device_emulator.py --family portan --tcp 4001 --telnet --ctr 5:9029
+
 Faults: --no-answer (never reply to controller requests), --bad-checksum (spoil every reply's
 check byte), --nack (refuse every controller command), --split (send each reply in pieces with a
 pause between them), --stale (send a reply to an earlier request before each reply), --late-once MS

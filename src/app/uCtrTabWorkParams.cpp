@@ -306,7 +306,12 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
             TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
             oRead = TakeReadKeyCells(*m_oCtrH->m_pCtr);
         }
+        const bool fOperatorChanges = m_pCtrI->m_oCardsDump->m_fModified;
         MergeReadKeys(*m_pCtrI, oRead);
+        // What the controller reported is stored at once, as its lock times and time zones are: the
+        // tab shows a change only for what the operator changed and has not saved yet.
+        if (!fOperatorChanges && m_pCtrI->m_oCardsDump->m_fModified)
+            m_pCtrI->SaveCardsDump();
     }
     if (HasGroup(AGroups, TCtrParamKind::ctrpEC) && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro)) {
         TElectroConfig rEc;

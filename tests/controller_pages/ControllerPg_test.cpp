@@ -406,4 +406,36 @@ TEST_F(ControllerPgTest, F1OpensTheHelpOfThePageInFront)
     qputenv("PATH", sOldPath);
 }
 
+// What a controller reports when its tab connects is stored at once: the tab shows no change ("*")
+// before the operator made one, and a change of the operator's made before the read stays to be saved.
+TEST_F(ControllerPgTest, ATabThatConnectsShowsAChangeOnlyForTheOperatorsOwn)
+{
+    TCtrInfo* pCtrI = StartWithEmulator({QStringLiteral("--keys"), QStringLiteral("3")});
+    m_pForm->ConnectPage()->DevWork().OpenCtr(pCtrI, false, true, false);
+    TfmControllerPg* page = CurrentPage();
+    ASSERT_NE(page, nullptr);
+    TSmartTab* pTab = m_pForm->DocTabs()->CurrTabData()->m_pTab;
+    ASSERT_NE(pCtrI->m_oCardsDump, nullptr);
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] {
+        return page->IsCtrConnected() && page->Work().CmdCount() == 0 && pCtrI->m_oCardsDump->m_oKeys.Count() == 3;
+    })) << m_oEmu.Log().toStdString();
+    EXPECT_FALSE(page->GetModifiedFlag());
+    EXPECT_FALSE(pTab->Modified()) << pTab->DisplayCaption().toStdString();
+    // The keys read are in the database.
+    pCtrI->ReloadCardsDump();
+    EXPECT_EQ(pCtrI->m_oCardsDump->m_oKeys.Count(), 3);
+
+    // A key added while disconnected, then a new read: the tab still has the operator's change to save.
+    page->DoCtrDisconnect();
+    ASSERT_TRUE(WaitIdle([&] { return !page->IsCtrConnected() && page->Work().CmdCount() == 0; }));
+    pCtrI->AddKey(TKeyNum(0x777777), TKeyType::ktSimple, 0, 0);
+    ASSERT_TRUE(page->GetModifiedFlag());
+    page->DoCtrConnect();
+    ASSERT_TRUE(WaitIdle([&] { return page->IsCtrConnected() && page->Work().CmdCount() == 0; }))
+        << m_oEmu.Log().toStdString();
+    EXPECT_TRUE(page->GetModifiedFlag());
+    EXPECT_TRUE(pTab->Modified());
+}
+
 } // namespace

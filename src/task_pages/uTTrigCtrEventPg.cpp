@@ -39,6 +39,23 @@ QString Tr(const char* AText)
 
 using TCond = TCtrEventTaskTrigger;
 
+// Asks for the width of its rows at full length, yet on a page too narrow for it and the conditions
+// beside it gives way and scrolls sideways. The column keeps the width of its contents for that.
+class TEventsTree final : public QTreeWidget
+{
+public:
+    explicit TEventsTree(QWidget* AParent) : QTreeWidget(AParent)
+    {
+        header()->setStretchLastSection(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override
+    {
+        const int nScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return {columnWidth(0) + 2 + nScrollBar + 2 * frameWidth(), QTreeWidget::sizeHint().height()};
+    }
+};
+
 } // namespace
 
 TfmTTrigCtrEventPg::TfmTTrigCtrEventPg(QWidget* AParent) : TTaskPageFrame(AParent, HelpContext::hcTrigCtrEvent)
@@ -61,7 +78,7 @@ void TfmTTrigCtrEventPg::CreateControls()
 
     auto* pBody = new QHBoxLayout;
     auto* pEvents = new QVBoxLayout;
-    tvEvents = new QTreeWidget(this);
+    tvEvents = new TEventsTree(this);
     tvEvents->setObjectName(QStringLiteral("tvEvents"));
     tvEvents->setHeaderHidden(true);
     tvEvents->setIndentation(19);
@@ -184,8 +201,7 @@ void TfmTTrigCtrEventPg::BuildEventTree()
 void TfmTTrigCtrEventPg::FitEventsWidth()
 {
     tvEvents->resizeColumnToContents(0);
-    const int nScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tvEvents);
-    tvEvents->setFixedWidth(tvEvents->columnWidth(0) + 2 + nScrollBar + 2 * tvEvents->frameWidth());
+    tvEvents->updateGeometry();
 }
 
 void TfmTTrigCtrEventPg::Init(ITaskPropertySheet* ASheet, TTaskPropertyObj AObj)

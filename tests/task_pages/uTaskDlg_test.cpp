@@ -13,16 +13,23 @@
 #include "support/gui/GuiWait.h"
 #include "task_pages/uTaskItemListView.h"
 #include "task_pages/uTaskPageList.h"
+#include "task_pages/uTaskPages.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uNextAnswer.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +59,42 @@ protected:
             p->SetSelected(true);
     }
 };
+
+// What a user clicks or types into; a combo box's editor or a list's scroll bars count as their owner.
+bool IsInputWidget(const QWidget* AWidget)
+{
+    return qobject_cast<const QAbstractButton*>(AWidget) != nullptr || qobject_cast<const QComboBox*>(AWidget) != nullptr ||
+           qobject_cast<const QLineEdit*>(AWidget) != nullptr || qobject_cast<const QAbstractSpinBox*>(AWidget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(AWidget) != nullptr || qobject_cast<const QAbstractItemView*>(AWidget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(AWidget) != nullptr || qobject_cast<const QTextEdit*>(AWidget) != nullptr;
+}
+
+bool InsideInputWidget(const QWidget* AWidget, const QWidget* ASheet)
+{
+    for (const QWidget* p = AWidget->parentWidget(); p != nullptr && p != ASheet; p = p->parentWidget())
+        if (IsInputWidget(p))
+            return true;
+    return false;
+}
+
+// Every visible input widget of the sheet lies wholly inside it and overlaps no other one.
+void ExpectInputsApartInside(QWidget* ASheet)
+{
+    std::vector<std::pair<QString, QRect>> aBoxes;
+    for (QWidget* p : ASheet->findChildren<QWidget*>())
+        if (IsInputWidget(p) && p->isVisibleTo(ASheet) && !InsideInputWidget(p, ASheet)) {
+            const QString sName = p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName();
+            aBoxes.emplace_back(sName, QRect(p->mapTo(ASheet, QPoint(0, 0)), p->size()));
+        }
+    ASSERT_FALSE(aBoxes.empty());
+    for (size_t i = 0; i < aBoxes.size(); ++i) {
+        const auto& [sName, rBox] = aBoxes[i];
+        EXPECT_TRUE(ASheet->rect().contains(rBox)) << sName.toStdString() << " leaves the page";
+        for (size_t j = i + 1; j < aBoxes.size(); ++j)
+            EXPECT_FALSE(rBox.intersects(aBoxes[j].second))
+                << sName.toStdString() << " overlaps " << aBoxes[j].first.toStdString();
+    }
+}
 
 TEST_F(TaskDlgTest, ThreeTasksKeepTheirFlagsWhileGreyAndAreEnabledWhenTicked)
 {
@@ -242,6 +285,32 @@ TEST_F(TaskDlgTest, TestOfAnEMailReportsHowItEnded)
     EXPECT_FALSE(d.Tester().MessagePending());
     m_pDlg.reset();
     m_pApp->m_oEMailSender.reset();
+}
+
+TEST_F(TaskDlgTest, EveryItemPageShowsItsControlsApartAtTheDefaultSize)
+{
+    RegisterTaskPropertyPages();
+    const TTaskTriggerType aTriggers[] = {TTaskTriggerType::tttCtrEvent, TTaskTriggerType::tttDateTime,
+                                          TTaskTriggerType::tttCtrConnectLost, TTaskTriggerType::tttCtrConnectRestore};
+    const TTaskActionType aActions[] = {TTaskActionType::tatRunProg,       TTaskActionType::tatPlaySound,
+                                        TTaskActionType::tatSendEMail,     TTaskActionType::tatShowNotification,
+                                        TTaskActionType::tatSendTelegram,  TTaskActionType::tatDelay};
+    TfmTaskDlg& d = Show(true);
+    const auto ExpectShownPageApart = [&d](K AKind) {
+        ProcessQueued();
+        ASSERT_EQ(d.CurrPageKind(), AKind);
+        ExpectInputsApartInside(d.CurrentSheet());
+    };
+    for (TTaskTriggerType nType : aTriggers) {
+        SCOPED_TRACE(TaskTriggerTypeName(nType).toStdString());
+        d.AddTriggerOfType(nType);
+        ExpectShownPageApart(K::pgTrigger);
+    }
+    for (TTaskActionType nType : aActions) {
+        SCOPED_TRACE(TaskActionTypeToStr(nType).toStdString());
+        d.AddActionOfType(nType);
+        ExpectShownPageApart(K::pgAction);
+    }
 }
 
 } // namespace

@@ -21,7 +21,9 @@ void LogCardsDump(TLogMsgType AType, const QString& AText)
 
 bool SameBits(const TBits& A, const TBits& B)
 {
-    return A.Size() == B.Size() && std::memcmp(A.Data(), B.Data(), std::size_t(A.ByteSize())) == 0;
+    // An empty set has no storage, and memcmp must not be handed its null pointer even for no bytes.
+    return A.Size() == B.Size()
+        && (A.ByteSize() == 0 || std::memcmp(A.Data(), B.Data(), std::size_t(A.ByteSize())) == 0);
 }
 
 // Every cell of the banks in use is in step.

@@ -54,10 +54,11 @@ TEST_F(CtrLockPgTest, AnOpenTimeSteppedUpFromZeroIsWrittenAsRoundedTenths)
     m_pCtrI->SetLockTimes(0, false, 0, 0, 0, 7, false);
     TSpinEditDouble* open = page->FTimeEdits[0][kOpen];
     EXPECT_EQ(open->Value(), 0.1) << "shown at least at its lower bound";
-    // The user types 0 and steps up eight times: 0.1 added eight times is just below 0.8.
+    // The user types 0, which is held to the lower bound, and steps up seven times: 0.1 added to 0.1 seven
+    // times is just below 0.8.
     Type(open, QStringLiteral("0"));
-    ASSERT_EQ(open->Value(), 0.0);
-    for (int i = 0; i < 8; ++i)
+    ASSERT_EQ(open->Value(), 0.1);
+    for (int i = 0; i < 7; ++i)
         open->stepBy(1);
     EXPECT_TRUE(page->IsEditModified(0, kOpen));
     EXPECT_EQ(IO(0).m_nLTimeSync & 1, 0) << "cleared at once";

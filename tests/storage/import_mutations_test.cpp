@@ -270,12 +270,18 @@ protected:
         }
         c.SaveCardsDump();
         c.CloseCardsDump(false);
-        auto t = std::make_unique<TTask>();
-        t->m_sName = QStringLiteral("morning");
-        m_pDoc->InsertTask(std::move(t), -1);
-        auto u = std::make_unique<TTask>();
-        u->m_sName = QStringLiteral("evening");
-        m_pDoc->InsertTask(std::move(u), -1);
+        // Tasks as the task dialog makes them: each with a trigger and an action.
+        for (const char* sName : {"morning", "evening"}) {
+            auto t = std::make_unique<TTask>();
+            t->m_sName = QString::fromLatin1(sName);
+            auto when = std::make_unique<TDateTimeTaskTrigger>();
+            when->m_nType = TTaskTriggerType::tttDateTime;
+            t->m_oTriggers.Insert(-1, std::move(when));
+            auto prog = std::make_unique<TProgTaskAction>();
+            prog->m_sProg = QStringLiteral("/usr/bin/env");
+            t->m_oActions.Insert(-1, std::move(prog));
+            m_pDoc->InsertTask(std::move(t), -1);
+        }
     }
 
     // Everything the document holds in memory that the database keeps, one line per item.

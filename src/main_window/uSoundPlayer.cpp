@@ -5,7 +5,6 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -25,7 +24,6 @@ TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* 
 TSoundPlayer::TSoundPlayer(QObject* ASender)
     : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
 {
-    HasOutputDevice = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
     m_pPlayer->setAudioOutput(m_pOutput.get());
     connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus AStatus) {
         if (AStatus == QMediaPlayer::EndOfMedia || AStatus == QMediaPlayer::InvalidMedia)

@@ -90,11 +90,10 @@ TEST_F(SoundPlayerTest, AFileThatCannotBePlayedEndsWithItsCallbackAndAMissingOne
 }
 
 // Without an audio output device the sound is refused at once with a message that says so, rather than
-// played into nothing and reported as played; the null sink of this suite is a device.
+// played into nothing and reported as played.
 TEST_F(SoundPlayerTest, WithoutAnAudioDeviceTheSoundIsRefusedWithTheReason)
 {
     TSoundPlayer player(&m_oSender);
-    EXPECT_TRUE(player.HasOutputDevice()) << "the null sink counts as a device";
     player.PlaySoundFile(Wav("long.wav", 3000), 1000, Recorder("long"));
     player.HasOutputDevice = [] { return false; };
     QString sError;

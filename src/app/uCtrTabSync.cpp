@@ -432,11 +432,7 @@ bool TCtrTabWork::DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag)
 
 std::array<std::vector<TCtrKey>, 2> TCtrTabWork::KeyCells() const
 {
-    std::array<std::vector<TCtrKey>, 2> aCells;
-    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-    for (size_t b = 0; b < aCells.size(); ++b)
-        aCells[b] = m_oCtrH->m_pCtr->m_aBanks[b].m_aKeys;
-    return aCells;
+    return m_oCtrH->BankKeyCells();
 }
 
 void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)

@@ -139,6 +139,8 @@ public:
     TDDCvtCmd* OpenDoor(bool AExit, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetOldEmergOpen(bool AOn, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* GetEcState(TDDCmdDoneEvent AOnCmdDone);
+    // A copy of both banks' key cells as the converter thread holds them; any thread.
+    std::array<std::vector<TCtrKey>, 2> BankKeyCells() const;
     TDDCvtCmd* SetEcPower(bool AOn, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* GetCtrConfig(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetCtrConfig(const uint8_t* AData, uint32_t ASize, TDDCmdDoneEvent AOnCmdDone);

@@ -187,6 +187,15 @@ TDDCvtCmd* TCtrHandle::SetOldEmergOpen(bool AOn, TDDCmdDoneEvent AOnCmdDone)
     return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetOldEmergOpen, AOn);
 }
 
+std::array<std::vector<TCtrKey>, 2> TCtrHandle::BankKeyCells() const
+{
+    std::array<std::vector<TCtrKey>, 2> aCells;
+    TCSLock oLock(m_pCvt->m_oCS);
+    for (size_t b = 0; b < aCells.size(); ++b)
+        aCells[b] = m_pCtr->m_aBanks[b].m_aKeys;
+    return aCells;
+}
+
 TDDCvtCmd* TCtrHandle::GetEcState(TDDCmdDoneEvent AOnCmdDone)
 {
     return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cGetEcState);

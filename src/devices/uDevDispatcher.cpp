@@ -257,8 +257,10 @@ void TDevDispatcher::ApplyCvtSettings(TDispCvt* ACvt)
         if (g_pDbDoc->Devs().m_oPortMap.TryGetPort(ACvt->PortType(), ACvt->PortName(), pPort) && pPort != nullptr &&
             pPort->m_pCvtInfo != nullptr) {
             TCvtInfo* pInfo = pPort->m_pCvtInfo;
-            if (pInfo->m_pCurrentPort != nullptr)
-                nSpeed = uint32_t(pInfo->m_pCurrentPort->m_nSpeed);
+            // The speed stored for this thread's own port: the converter's current port is settled only
+            // once it is connected, and a speed taken from it then would change and reconnect at once.
+            if (pPort->m_nSpeed > 0)
+                nSpeed = uint32_t(pPort->m_nSpeed);
             if (pInfo->m_nAuthKey != -1)
                 nKey = uint32_t(pInfo->m_nAuthKey);
             fNormal = pInfo->GetUseNormalMode();

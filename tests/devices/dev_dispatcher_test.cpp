@@ -4,7 +4,9 @@
 
 #include "DispatcherTestUtil.h"
 #include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
 
 #include <QElapsedTimer>
 
@@ -342,6 +344,42 @@ TEST(DevDispatcherSettings, ControllerOptionsComeFromTheDocumentRecord)
         d.DestroyCvtHandle(hCvt);
     }
     oDoc.m_oCtrMap.clear();
+    g_pDbDoc = pOldDoc;
+}
+
+// A converter thread starts with the speed stored for its own port, though the converter has no
+// current port until it connects: the first connect is made at the port's speed, and the document
+// settling the current port afterwards changes nothing (a changed speed would reconnect every
+// controller behind it and drop what they were doing).
+TEST(DevDispatcherSettings, AConverterStartsAtItsOwnPortsStoredSpeed)
+{
+    TestApp();
+    TDbDoc oDoc;
+    TDbDoc* pOldDoc = g_pDbDoc;
+    g_pDbDoc = &oDoc;
+    const QString sPort = QStringLiteral("/dev/ttyEMUspeed");
+    TCvtInfo* pCvtI = oDoc.Devs().NewCvtInfo(TCvtModel::CvtModelQ814, 4321, QStringLiteral("Pty"), QString(), false,
+                                             false, false, TCvtFwType::cvtfwUnknown, -1, -1, 0, 0,
+                                             TCvtMode::CvtModeUndef, TCvtScanDevices{}, TCtrScanMethod::ctrsmAuto);
+    oDoc.Devs().NewPortInfo(TPortType::ptComPort, sPort, 38400, false, false, false, -1, pCvtI);
+    ASSERT_EQ(pCvtI->m_pCurrentPort, nullptr) << "the case at hand: no current port before a connect";
+    {
+        TDevDispatcher d;
+        d.m_fnPrepareCvt = [](TDispCvt* c) { c->SetEnabled(false); };
+        TCvtHandle* h = d.CreateCvtHandle(TPortType::ptComPort, sPort, nullptr);
+        const auto speed = [&] {
+            uint32_t nSpeed = 0, nKey = 0, nTO = 0, nCheck = 0;
+            bool fNormal = false;
+            TCtrScanMethod nMethod{};
+            TCvtScanDevices nDevs;
+            h->m_pCvt->GetParams(nSpeed, nKey, fNormal, nMethod, nDevs, nTO, nCheck);
+            return nSpeed;
+        };
+        EXPECT_EQ(speed(), 38400u);
+        d.UpdateCvtsSettings();
+        EXPECT_EQ(speed(), 38400u);
+        d.DestroyCvtHandle(h);
+    }
     g_pDbDoc = pOldDoc;
 }
 

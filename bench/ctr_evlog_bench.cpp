@@ -9,6 +9,7 @@
 // And a whole event ring fed to the log as a controller tab feeds it, against AddEvLogs of the same
 // events.
 
+#include "BenchClock.h"
 #include "app/uApp.h"
 #include "app/uCtrEvLogFeed.h"
 #include "devices/uCtrTypes.h"
@@ -24,10 +25,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -41,39 +40,6 @@ constexpr int EventCount = 100000;
 constexpr int EventsPerDay = 1000;
 // The events one read of a controller delivers in the batch case.
 constexpr int EventsPerRead = 1000;
-
-// A point in time and in the CPU time of the calling thread.
-struct TStamp
-{
-    std::chrono::steady_clock::time_point tWall = std::chrono::steady_clock::now();
-    double rCpu = ThreadCpuSeconds();
-
-    static double ThreadCpuSeconds()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    }
-};
-
-// Time and CPU time since a stamp, in seconds.
-struct TSpan
-{
-    double rWall = 0, rCpu = 0;
-
-    TSpan& operator+=(const TSpan& o)
-    {
-        rWall += o.rWall;
-        rCpu += o.rCpu;
-        return *this;
-    }
-};
-
-TSpan Since(const TStamp& t0)
-{
-    const TStamp t1;
-    return {std::chrono::duration<double>(t1.tWall - t0.tWall).count(), t1.rCpu - t0.rCpu};
-}
 
 // The ratios of a run to the references as counters.
 void SetRatios(benchmark::State& state, const TSpan& AOurs, const TSpan& ABuffered, const TSpan& APlain)

@@ -1,5 +1,9 @@
 // User-defined key formats (the built-in list's, which are data as a user's are) writing and reading
-// 100,000 numbers, and the program's own text forms of the same numbers for comparison.
+// 100,000 numbers, and the program's own text forms of the same numbers for comparison. The "Phone"
+// format, which writes twelve values where the others write up to six, is also timed against every
+// other built-in format in the same run: "x_slowest_other" is its time per number over that of the
+// slowest of the others ("_cpu" of the running thread's CPU time).
+#include "BenchClock.h"
 #include "foundation/uKeyFormat.h"
 #include "foundation/uKeyNum.h"
 
@@ -7,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -102,10 +108,51 @@ void BM_ParseOwnForm(benchmark::State& state, TKeyNumFormat nForm)
     state.SetItemsProcessed(state.iterations() * c_nKeys);
 }
 
+// Writes every number with the format, returning the time taken.
+TSpan FormatTime(const TKeyFormat* pFmt, const std::vector<TKeyNum>& aKeys)
+{
+    return TimeOf([&] {
+        for (const TKeyNum& k : aKeys)
+            benchmark::DoNotOptimize(k.FormatNum(pFmt));
+    });
+}
+
+// "Phone" against the slowest of the other built-in formats, each over its own numbers as above.
+void BM_FormatPhoneAgainstOthers(benchmark::State& state)
+{
+    const char* const aOthers[] = {"Dallas", "Em-Marine", "Em-Marine + Facility", "Decimal", "Decimal (R)"};
+    const std::vector<TKeyNum> aKeys = MakeKeys();
+    const std::vector<TKeyNum> aPhones = MakeKeys(true);
+    const TKeyFormat* pPhone = Builtin(QStringLiteral("Phone"));
+    std::vector<const TKeyFormat*> aOtherFmts;
+    for (const char* sTitle : aOthers)
+        aOtherFmts.push_back(Builtin(QString::fromUtf8(sTitle)));
+    if (!pPhone || std::count(aOtherFmts.begin(), aOtherFmts.end(), nullptr) > 0) {
+        state.SkipWithError("a built-in format is missing");
+        return;
+    }
+    TSpan rPhone;
+    std::vector<TSpan> aOtherTimes(std::size(aOthers));
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(aOthers); ++i)
+            aOtherTimes[i] += FormatTime(aOtherFmts[i], aKeys);
+        rPhone += FormatTime(pPhone, aPhones);
+    }
+    TSpan rSlowest;
+    for (const TSpan& r : aOtherTimes) {
+        rSlowest.rWall = std::max(rSlowest.rWall, r.rWall);
+        rSlowest.rCpu = std::max(rSlowest.rCpu, r.rCpu);
+    }
+    state.SetItemsProcessed(state.iterations() * c_nKeys);
+    state.counters["x_slowest_other"] = rPhone.rWall / rSlowest.rWall;
+    state.counters["x_slowest_other_cpu"] = rPhone.rCpu / rSlowest.rCpu;
+}
+
 BENCHMARK_CAPTURE(BM_FormatKeys, Dallas, "Dallas")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormatKeys, EmMarineFacility, "Em-Marine + Facility")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormatKeys, DecimalR, "Decimal (R)")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormatKeys, Phone, "Phone")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatPhoneAgainstOthers)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseKeys, Dallas, "Dallas")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseKeys, EmMarineFacility, "Em-Marine + Facility")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseKeys, DecimalR, "Decimal (R)")->Unit(benchmark::kMillisecond);

@@ -99,6 +99,7 @@ bool TIntFormat::Prepare(const QString& APattern, int AValueCount)
             return false;
         p.cType = cType;
         p.nArg = nArg++;
+        p.fBare = p.nWidth < 0 && p.nPrecision <= 1;
         m_aPieces.push_back(p);
         m_nMaxLength += std::max(p.nWidth, std::max(p.nPrecision, 20) + 1);
     }
@@ -106,6 +107,8 @@ bool TIntFormat::Prepare(const QString& APattern, int AValueCount)
 }
 
 namespace {
+
+constexpr char16_t c_aDigits[] = u"0123456789ABCDEF";
 
 // The number of digits of n in base 10 or 16.
 int DigitCount(uint64_t n, bool AHex)
@@ -142,7 +145,7 @@ int DigitCount(uint64_t n, bool AHex)
     char16_t* p = VOut;
     if (fHex) {
         for (int i = 0; i < nDigits; ++i, n >>= 4)
-            *--p = u"0123456789ABCDEF"[n & 0x0F];
+            *--p = c_aDigits[n & 0x0F];
     } else {
         for (int i = 0; i < nDigits; ++i, n /= 10)
             *--p = char16_t(u'0' + n % 10);
@@ -162,7 +165,13 @@ qsizetype TIntFormat::Write(const int64_t* AValues, char16_t* VOut) const
                         p);
             p += oPiece.nTextLen;
         } else {
-            p = WriteValue(oPiece, AValues[oPiece.nArg], p);
+            // A single digit, as a phone number's nibbles and many bytes are, without the general
+            // steps (which give the same digit).
+            const uint64_t n = uint64_t(AValues[oPiece.nArg]);
+            if (oPiece.fBare && n < (oPiece.cType == u'x' ? 16u : 10u))
+                *p++ = c_aDigits[n];
+            else
+                p = WriteValue(oPiece, AValues[oPiece.nArg], p);
         }
     }
     return p - VOut;

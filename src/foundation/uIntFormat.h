@@ -31,6 +31,8 @@ private:
         bool fLeft = false;
         int nWidth = -1;
         int nPrecision = -1;
+        // No width and a precision of at most 1: a value below the base is its one digit.
+        bool fBare = false;
     };
 
     void AddText(qsizetype AFrom, qsizetype ALen);

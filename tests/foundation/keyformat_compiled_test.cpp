@@ -163,6 +163,9 @@ const TFormatTexts c_aFormats[] = {
     {"%1:d %0:d %d %0:X", "b0 b1", "%U %X %D", "b0 b1 b2", "([0-9A-Fa-f]+)", "x[0]", "([01]+)\\s([0-7]+)",
      "(b[0] << 8) | o[1]", ""},
     {"%%%d%% %-0d %0d %.0x", "b5 b4 b3 b2", "", "", "(\\S+)", "d[0]", "", "", ""},
+    // values on both sides of one digit, and below zero, with no width and precisions up to 1
+    {"%d %u %x %.1d %.0u %.1X %-d %-x", "b0 % 12 - 1, b1 % 12 - 1, b2 % 20 - 1, b3 % 12 - 1, b4 % 12, b5 % 20, b0 % 11, "
+     "b1 % 17", "%2d|%.2x|%-2u|%.1x", "b0 % 12, b1 % 20, b2 % 12, b0 % 18 - 1", "(\\d+)", "d[0]", "", "", ""},
     // text around the values, valid characters of both kinds
     {"\u00E9 %X \u00FC", "m012345", "", "", "\u00E9(\\d+)", "d[0]", "", "", "0123456789ABCDEF \u00E9"},
     {"plain text", "", "%d", "b0", "(x)?(\\d+)", "d[1] + x[5] + d[-1]", "", "", "abc"},

@@ -9,6 +9,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uImageList.h"
 
@@ -370,12 +371,6 @@ void TfmCtrControllerPg::Save()
         UpdateBlockCtrlData(TCtrParamBlock::pbApbTime, true);
 }
 
-void TfmCtrControllerPg::OnPageClose(bool ASave, bool)
-{
-    if (ASave && FTabInit)
-        Save();
-}
-
 void TfmCtrControllerPg::OnCtrInfoChange(TCtrIUFlags AUpdates)
 {
     using F = TCtrIUFlag;
@@ -628,15 +623,6 @@ void TfmCtrControllerPg::UpdateFireSecurityState()
         imgFire->setPixmap(m_oFireSecurityIL->Image(kFireImage));
     else
         imgFire->clear();
-}
-
-void TfmCtrControllerPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 void InstallCtrControllerPg()

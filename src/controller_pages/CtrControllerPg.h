@@ -34,7 +34,7 @@ class TDispCtr;
 class TImageList;
 class TfmControllerPg;
 
-class TfmCtrControllerPg : public QWidget, public ICtrDocTab
+class TfmCtrControllerPg : public QWidget, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -44,18 +44,9 @@ public:
     // ICtrDocTab
     void Init() override;
     void Save() override;
-    void OnPageClose(bool ASave, bool AAuto) override;
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg) override { UpdateActions(); }
-    bool MyActionExecute(TMyActionKind) override { return false; }
-    bool MyActionUpdate(TMyActionKind, QAction*) override { return false; }
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     // The configuration block: from and to the controller, and the files (each answers whether it went
     // on past its questions).
@@ -173,8 +164,6 @@ private:
     void ReadCtrMemoryDone(TCvtAppCmd* ACmd);
     // Takes the finished command off the tab; false (with the error shown) when it failed.
     bool TakeCmdResult(TCvtAppCmd* ACmd);
-    // Runs AWork, showing an error it raises.
-    void Guarded(const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     TCtrCfgBlock m_oCfg;

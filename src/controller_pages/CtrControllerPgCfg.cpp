@@ -10,6 +10,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesPortNames.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uPathDialog.h"
 
 #include <QButtonGroup>

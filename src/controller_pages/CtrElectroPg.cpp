@@ -10,6 +10,7 @@
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "platform/uCriticalSection.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 
 #include <QAction>
@@ -77,15 +78,6 @@ TCtrInfo& TfmCtrElectroPg::CtrI() const
 bool TfmCtrElectroPg::IsCtrOpen() const
 {
     return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
-}
-
-void TfmCtrElectroPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -227,12 +219,6 @@ void TfmCtrElectroPg::Save()
 {
     if (FTabInit)
         Guarded([&] { UpdateCtrlData(true); });
-}
-
-void TfmCtrElectroPg::OnPageClose(bool ASave, bool)
-{
-    if (ASave)
-        Save();
 }
 
 void TfmCtrElectroPg::OnCtrInfoChange(TCtrIUFlags AUpdates)

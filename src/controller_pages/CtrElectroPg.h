@@ -25,7 +25,7 @@ class QSpinBox;
 class TCtrInfo;
 class TfmControllerPg;
 
-class TfmCtrElectroPg : public QWidget, public ICtrDocTab
+class TfmCtrElectroPg : public QWidget, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -35,18 +35,11 @@ public:
     // ICtrDocTab
     void Init() override;
     void Save() override;
-    void OnPageClose(bool ASave, bool AAuto) override;
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg) override { UpdateActions(); }
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     uint32_t ChangeMask() const { return m_nChgMask; }
     // Reads (false) or writes (true) the configuration and time zone 7; false when nothing started.
@@ -105,7 +98,6 @@ private:
     void UpdateElConfigCtrs();
     void UpdateElectroCtrlsState();
     void SyncElParamsDone(const TElSyncItems& AItems);
-    void Guarded(const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     bool FTabInit = false;

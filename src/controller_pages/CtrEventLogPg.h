@@ -22,7 +22,7 @@ class QPushButton;
 class TImageList;
 class TfmControllerPg;
 
-class TfmCtrEventLogPg : public TCachedTableSubPage<TTableSubPage, TCtrEvLogViewData>, public ICtrDocTab
+class TfmCtrEventLogPg : public TCachedTableSubPage<TTableSubPage, TCtrEvLogViewData>, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -34,10 +34,8 @@ public:
     void Save() override;
     void OnPageClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
-    void OnPgNotify(TCtrPgNotifMsg) override {}
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;

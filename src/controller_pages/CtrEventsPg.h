@@ -18,7 +18,7 @@ class TCvtAppCmd;
 class TImageList;
 class TfmControllerPg;
 
-class TfmCtrEventsPg : public TCachedTableSubPage<TTableSubPage, TCtrEventViewData>, public ICtrDocTab
+class TfmCtrEventsPg : public TCachedTableSubPage<TTableSubPage, TCtrEventViewData>, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -30,10 +30,8 @@ public:
     void Save() override;
     void OnPageClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
-    void OnPgNotify(TCtrPgNotifMsg) override {}
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;

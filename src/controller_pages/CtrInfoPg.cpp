@@ -19,6 +19,7 @@
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDescriptionEdit.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
@@ -139,15 +140,6 @@ bool TfmCtrInfoPg::CvtAdvancedMode() const
 {
     TCtrHandle* h = m_rOwner.Work().CtrH();
     return h != nullptr && h->m_pCvt->AdvancedMode();
-}
-
-void TfmCtrInfoPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -420,12 +412,6 @@ void TfmCtrInfoPg::Init()
 void TfmCtrInfoPg::Save()
 {
     Guarded([&] { UpdateNameAndDesc(true); });
-}
-
-void TfmCtrInfoPg::OnPageClose(bool ASave, bool)
-{
-    if (ASave)
-        Save();
 }
 
 void TfmCtrInfoPg::OnAppSettingsChange()

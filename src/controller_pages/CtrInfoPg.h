@@ -33,7 +33,7 @@ class TCvtAppCmd;
 class TValidateMaskEdit;
 class TfmControllerPg;
 
-class TfmCtrInfoPg : public QWidget, public ICtrDocTab
+class TfmCtrInfoPg : public QWidget, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -43,7 +43,6 @@ public:
     // ICtrDocTab
     void Init() override;
     void Save() override;
-    void OnPageClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
     void OnDbChange() override;
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
@@ -52,9 +51,6 @@ public:
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     QString InfoValue(TCtrInfoRow ARow) const;
     QString StatusValue(int ARow) const;
@@ -151,7 +147,6 @@ private:
     void ShowControllerDlg();
     void CtrNotifyConnectChanged();
     bool RereadLinesWanted() const;
-    void Guarded(const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     bool m_fPageInit = false;

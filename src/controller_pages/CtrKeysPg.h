@@ -35,7 +35,7 @@ class TfmControllerPg;
 struct TKeyDropResult;
 
 class TfmCtrKeysPg : public TCachedTableSubPage<TTableSubPage, TCtrKeyViewData>,
-                     public ICtrDocTab,
+                     public TCtrDocPage,
                      public ICardTaker,
                      private ICtrKeyImportHost
 {
@@ -52,7 +52,6 @@ public:
     void OnDbChange() override;
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
-    void OnPgNotify(TCtrPgNotifMsg) override {}
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
     bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;

@@ -10,6 +10,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "platform/uCriticalSection.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uSpinEditDouble.h"
 
@@ -65,15 +66,6 @@ TCtrInfo& TfmCtrLockPg::CtrI() const
 bool TfmCtrLockPg::IsCtrOpen() const
 {
     return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
-}
-
-void TfmCtrLockPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -225,12 +217,6 @@ void TfmCtrLockPg::Save()
 {
     if (FTabInit)
         Guarded([&] { UpdateEdits(true); });
-}
-
-void TfmCtrLockPg::OnPageClose(bool ASave, bool)
-{
-    if (ASave)
-        Save();
 }
 
 void TfmCtrLockPg::OnCtrInfoChange(TCtrIUFlags AUpdates)

@@ -24,7 +24,7 @@ class TCtrInfo;
 class TSpinEditDouble;
 class TfmControllerPg;
 
-class TfmCtrLockPg : public QWidget, public ICtrDocTab
+class TfmCtrLockPg : public QWidget, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -36,18 +36,11 @@ public:
     // ICtrDocTab
     void Init() override;
     void Save() override;
-    void OnPageClose(bool ASave, bool AAuto) override;
-    void OnAppSettingsChange() override {}
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg) override { UpdateActions(); }
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
-    void UpdateMainStatusBar() override {}
-    bool TryGetMainVarValue(TAppVarKind, TAppVarValue&) override { return false; }
 
     // Loads the edits from the record (ASave false, leaving those the user modified) or stores the
     // modified ones.
@@ -100,7 +93,6 @@ private:
     void UpdateBlockStatus();
     void EditChanged(int ATag);
     void BigTimeClicked(int ADoor, bool AChecked);
-    void Guarded(const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     bool FTabInit = false;

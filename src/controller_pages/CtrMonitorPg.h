@@ -27,7 +27,7 @@ class TMyToolBarHlpr;
 class TQuickSearchPanel;
 class TfmControllerPg;
 
-class TfmCtrMonitorPg : public QWidget, public ICtrDocTab, public ICtrMonitorPage, public IPVMonitorPage
+class TfmCtrMonitorPg : public QWidget, public TCtrDocPage, public ICtrMonitorPage, public IPVMonitorPage
 {
     Q_OBJECT
 public:
@@ -39,7 +39,6 @@ public:
     void Save() override;
     void OnPageClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg AMsg) override;

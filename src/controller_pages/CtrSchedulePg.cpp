@@ -20,6 +20,7 @@
 #include "platform/uCriticalSection.h"
 #include "platform/uDesktopShell.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uListViewEditor.h"
@@ -125,15 +126,6 @@ std::vector<int> TfmCtrSchedulePg::SelectedRows(TTzListId AId) const
         for (int i = -1; ListViewNextSelected(p, i);)
             a.push_back(i);
     return a;
-}
-
-void TfmCtrSchedulePg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 // ---- controls ----------------------------------------------------------------------------------------

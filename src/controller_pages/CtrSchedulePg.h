@@ -39,7 +39,7 @@ class TMyListViewEditor;
 class TfmControllerPg;
 class IPageHost;
 
-class TfmCtrSchedulePg : public QWidget, public ICtrDocTab
+class TfmCtrSchedulePg : public QWidget, public TCtrDocPage
 {
     Q_OBJECT
 public:
@@ -51,14 +51,11 @@ public:
     void Save() override;
     void OnPageClose(bool ASave, bool AAuto) override;
     void OnAppSettingsChange() override;
-    void OnDbChange() override {}
     void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
     void OnCtrNotify(TCtrNotifs AMsgs) override;
     void OnPgNotify(TCtrPgNotifMsg) override { UpdateActions(); }
     bool MyActionExecute(TMyActionKind AType) override;
     bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
-    bool UpdateMyToolMenu(TMyToolType, QMenu*) override { return false; }
-    void UpdateMainToolBar() override {}
     void UpdateMainStatusBar() override;
     bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
 
@@ -173,8 +170,6 @@ private:
     int TzLvEditorEditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType) const;
     void TzLvEditorEditUpdate(bool ASave);
     void CellHintShow(TTzListId AId, int ARow, int AColumn, bool& VCanShow, THintInfo& VInfo);
-    // Runs AWork, showing an error it raises.
-    void Guarded(const std::function<void()>& AWork);
 
     TfmControllerPg& m_rOwner;
     std::unique_ptr<TImageList> m_oImages;

@@ -13,6 +13,7 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uPathDialog.h"

@@ -8,6 +8,7 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "ui_kit/uNextAnswer.h"
@@ -38,16 +39,6 @@ constexpr int kDescriptionMaxLength = 16384;
 Qt::CheckState TriState(bool ACurrent, bool AValue)
 {
     return !ACurrent ? Qt::PartiallyChecked : AValue ? Qt::Checked : Qt::Unchecked;
-}
-
-// Runs a handler's work; an error reaches the operator in the application's error box.
-template <class F> void Guarded(F AWork)
-{
-    try {
-        AWork();
-    } catch (...) {
-        ShowAppException(std::current_exception());
-    }
 }
 
 void FillAreaCombo(QComboBox* ACombo, const std::vector<TControllerDlgData::TAreaItem>& AItems, const TArea* AArea)

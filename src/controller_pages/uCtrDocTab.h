@@ -76,6 +76,30 @@ protected:
     ~ICtrDocTab() = default;
 };
 
+// The base of every controller sub-page: each operation does nothing and answers "not handled" until
+// the page overrides the ones it needs, except that closing with ASave saves.
+class TCtrDocPage : public ICtrDocTab
+{
+public:
+    void Init() override;
+    void Save() override;
+    void OnPageClose(bool ASave, bool AAuto) override;
+    void OnAppSettingsChange() override;
+    void OnDbChange() override;
+    void OnCtrInfoChange(TCtrIUFlags AUpdates) override;
+    void OnCtrNotify(TCtrNotifs AMsgs) override;
+    void OnPgNotify(TCtrPgNotifMsg AMsg) override;
+    bool MyActionExecute(TMyActionKind AType) override;
+    bool MyActionUpdate(TMyActionKind AType, QAction* AAction) override;
+    bool UpdateMyToolMenu(TMyToolType AType, QMenu* AMenu) override;
+    void UpdateMainToolBar() override;
+    void UpdateMainStatusBar() override;
+    bool TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue) override;
+
+protected:
+    ~TCtrDocPage() = default;
+};
+
 // One sub-page as the tab keeps it: the frame (owned by the tab) and the interfaces it offers (null
 // when it does not: a page not built yet offers none).
 struct TCtrDocTabData

@@ -285,17 +285,6 @@ TCtrKeyImporter::TCtrKeyImporter(TCtrInfo& ACtrI, ICtrKeyImportHost& AHost, TCtr
 {
 }
 
-bool TCtrKeyImporter::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-        return true;
-    } catch (...) {
-        m_rHost.ShowImportError(std::current_exception());
-        return false;
-    }
-}
-
 bool TCtrKeyImporter::DoImport(TCtrKeyImportKind AKind, bool AClear)
 {
     QString sFile;
@@ -310,7 +299,7 @@ bool TCtrKeyImporter::DoImport(TCtrKeyImportKind AKind, bool AClear)
         sFile.clear();
         break;
     case ImpKind::ckiFacility:
-        if (!Guarded([this] { m_rCtrI.ImportKeysFromFacility(); }))
+        if (!Guarded([this] { m_rCtrI.ImportKeysFromFacility(); }, HostErrorShow()))
             return false;
         sFile.clear();
         break;
@@ -353,7 +342,7 @@ bool TCtrKeyImporter::ImportFromFile(TCtrKeyImportKind& VKind, QString& VFile, b
         return false;
     if (VKind == ImpKind::ckiJsonFile || VKind == ImpKind::ckiBV28) {
         const QString sFile = VFile;
-        Guarded([&] { m_rCtrI.ImportKeysFromJsonFile14(sFile, AClear); });
+        Guarded([&] { m_rCtrI.ImportKeysFromJsonFile14(sFile, AClear); }, HostErrorShow());
         return true;
     }
     const TCtrKeyStarter nStarter = CtrKeyStarterOf(VKind, VFile, m_oOffice);
@@ -420,6 +409,6 @@ bool TCtrKeyImporter::DoImportFromOtherCtr()
         return false;
     TCtrInfo* pOther = g_pDbDoc != nullptr ? g_pDbDoc->GetCtrInfo(*oId) : nullptr;
     if (pOther != nullptr)
-        Guarded([&] { m_rCtrI.ImportKeysFromCtrInfo(pOther, true); });
+        Guarded([&] { m_rCtrI.ImportKeysFromCtrInfo(pOther, true); }, HostErrorShow());
     return true;
 }

@@ -9,6 +9,7 @@
 // are plain and tested without a screen. Main thread only.
 
 #include "foundation/uGuiTypes.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uPathDialog.h"
 
 #include <QString>
@@ -128,8 +129,11 @@ public:
 private:
     // The file sources: the dialog, the kind, the importer. False when nothing was read.
     bool ImportFromFile(TCtrKeyImportKind& VKind, QString& VFile, bool AClear);
-    // Runs AWork, showing an error it raises; false then.
-    bool Guarded(const std::function<void()>& AWork);
+    // The import's errors go to the host.
+    TErrorShow HostErrorShow() const
+    {
+        return [this](std::exception_ptr AError) { m_rHost.ShowImportError(AError); };
+    }
 
     TCtrInfo& m_rCtrI;
     ICtrKeyImportHost& m_rHost;

@@ -155,7 +155,7 @@ public:
         this->StopCellEdit(true);
         const TNode* pFocused = FocusedNode();
         TNode* pNew = nullptr;
-        this->Guarded([&] {
+        Guarded([&] {
             pNew = ExecDialog(true, pFocused != nullptr ? pFocused->m_pParent : nullptr, pFocused != nullptr);
         });
         if (pNew == nullptr)
@@ -175,7 +175,7 @@ public:
         if (!fAny)
             return false;
         this->StopCellEdit(true);
-        this->Guarded([&] { ExecDialog(false, nullptr, false); });
+        Guarded([&] { ExecDialog(false, nullptr, false); });
         return true;
     }
     bool DoDeleteItem(bool AForce) override
@@ -186,18 +186,18 @@ public:
         if (!this->ConfirmDelete(FacTreeDeleteQuestion(TopList()), AForce))
             return false;
         this->StopCellEdit(false);
-        return this->Guarded([this] { RemoveSelected(); });
+        return Guarded([this] { RemoveSelected(); });
     }
     bool DoClear(bool AForce) override
     {
         if (!this->ConfirmDelete(TFacTreePage::tr("Really?"), AForce))
             return false;
         this->StopCellEdit(false);
-        return this->Guarded([this] { (Facility().*m_rOps.m_pClear)(); });
+        return Guarded([this] { (Facility().*m_rOps.m_pClear)(); });
     }
     void EditCopy() override
     {
-        this->Guarded([this] {
+        Guarded([this] {
             this->Host().SaveClpbrdData(m_rOps.m_nClipboard,
                                         TJSONValue((Facility().*m_rOps.m_pExportJson)(true, m_rOps.m_nSelectedBit)));
         });
@@ -206,7 +206,7 @@ public:
     {
         EditCopy();
         this->StopCellEdit(false);
-        this->Guarded([this] { (Facility().*m_rOps.m_pRemoveCut)(m_rOps.m_nSelectedBit); });
+        Guarded([this] { (Facility().*m_rOps.m_pRemoveCut)(m_rOps.m_nSelectedBit); });
     }
     // Inserted beside the focused node (its parent, at its place), else at the end of the top level.
     void EditPaste() override
@@ -217,7 +217,7 @@ public:
         const std::optional<TJSONValue> oJson = this->Host().LoadClpbrdData(m_rOps.m_nClipboard);
         if (!oJson)
             return;
-        this->Guarded([&] { (Facility().*m_rOps.m_pImportJson)(*oJson, place.m_pParent, place.m_nIndex); });
+        Guarded([&] { (Facility().*m_rOps.m_pImportJson)(*oJson, place.m_pParent, place.m_nIndex); });
     }
 
 protected:
@@ -265,11 +265,11 @@ protected:
     int SortValue() const override { return Facility().*m_rOps.m_pSort; }
     void SetSortValue(int AValue) override
     {
-        this->Guarded([&] { (Facility().*m_rOps.m_pSetSort)(AValue); });
+        Guarded([&] { (Facility().*m_rOps.m_pSetSort)(AValue); });
     }
     void SetSortColumn(int AColId) override
     {
-        this->Guarded([&] { (Facility().*m_rOps.m_pSetSortCol)(uint8_t(AColId)); });
+        Guarded([&] { (Facility().*m_rOps.m_pSetSortCol)(uint8_t(AColId)); });
     }
     bool HasTopLevelItem() const override { return !TopList().IsEmpty(); }
     void SetAllCollapsed(bool ACollapsed) override { (Facility().*m_rOps.m_pSetAllCollapse)(ACollapsed); }

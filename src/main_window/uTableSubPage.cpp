@@ -90,17 +90,6 @@ bool TTableSubPage::ShiftHeld()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
-bool TTableSubPage::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-        return true;
-    } catch (...) {
-        ShowAppException(std::current_exception());
-        return false;
-    }
-}
-
 void TTableSubPage::FollowSelection(uint32_t AFocusFlag)
 {
     connect(lvItems->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, AFocusFlag] {

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "foundation/uGuiTypes.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uTableViewData.h"
 
@@ -132,8 +133,6 @@ protected:
     void BindMainSearchPanel();
     // The window's status-bar count: selected rows and all rows.
     void ShowStatusBarCount();
-    // Runs AWork; an error it raises is shown in an error box. False after an error.
-    static bool Guarded(const std::function<void()>& AWork);
     // A selection change (not by code) raises AFocusFlag and updates the status bar of the focused page.
     void FollowSelection(uint32_t AFocusFlag);
     // Presses and double clicks on the rows: CellClicked, else a double click edits the row.

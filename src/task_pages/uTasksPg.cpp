@@ -11,6 +11,7 @@
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskDlg.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uErrorGuard.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uListViewEditor.h"
 #include "ui_kit/uMyToolBar.h"
@@ -411,17 +412,6 @@ bool TfmTasksPg::EditTableMode()
         return true;
     }
     return lvTasks->ItemIndex() >= 0 && m_oLvEditor->TryStartCellEdit(lvTasks->ItemIndex(), -1);
-}
-
-bool TfmTasksPg::Guarded(const std::function<void()>& AWork)
-{
-    try {
-        AWork();
-        return true;
-    } catch (...) {
-        ShowAppException(std::current_exception());
-        return false;
-    }
 }
 
 bool TfmTasksPg::DoAddItem()

@@ -103,8 +103,6 @@ private:
     void SearchPanSelectColumn(QObject* ASender);
     int EditFind(bool AFindRow, bool APrev, int ARow, int ACol, TMLVEditType& VEditType);
     void EditUpdate(bool ASave);
-    // Runs a document operation; a failure is shown to the user (the tasks stay as the database has them).
-    bool Guarded(const std::function<void()>& AWork);
 
     std::unique_ptr<TTaskViewData> m_oViewData;
     TListView* lvTasks = nullptr;

@@ -66,24 +66,40 @@ QMargins FrameMargins(const QWidget* AWindow)
             outer.bottom() - inner.bottom()};
 }
 
-// Moves (and, when it is larger, shrinks) a dialog about to show so that its whole frame lies in the
-// work area of the screen it opens on.
-void KeepDialogOnScreen(QDialog* ADialog)
+// The window a dialog opens over: its parent's window, else the main form while it is shown; null
+// for none.
+const QWidget* OwnerWindow(const QDialog* ADialog)
+{
+    if (const QWidget* pParent = ADialog->parentWidget(); pParent != nullptr && pParent->window()->isVisible())
+        return pParent->window();
+    const QWidget* pMain = g_pAppMainForm.data();
+    return pMain != nullptr && pMain != ADialog && pMain->isVisible() && !pMain->isMinimized() ? pMain : nullptr;
+}
+
+// Places a dialog about to show (or just shown) so that its whole frame lies in the work area of its
+// screen: ACentre centres it over the window it opens over (the work area without one) first, else it
+// is moved in as little as it takes. One larger than the area shrinks to it.
+void PlaceDialog(QDialog* ADialog, bool ACentre)
 {
     if (ADialog->isMaximized() || ADialog->isFullScreen())
         return;
     const QMargins margins = FrameMargins(ADialog);
     const QRect frame = ADialog->geometry().marginsAdded(margins);
-    QScreen* pScreen = QGuiApplication::screenAt(frame.center());
+    const QWidget* pOwner = ACentre ? OwnerWindow(ADialog) : nullptr;
+    const QRect ownerFrame = pOwner != nullptr ? pOwner->frameGeometry() : QRect();
+    QScreen* pScreen = QGuiApplication::screenAt(pOwner != nullptr ? ownerFrame.center() : frame.center());
     if (pScreen == nullptr)
-        pScreen = ADialog->screen();
+        pScreen = pOwner != nullptr ? pOwner->screen() : ADialog->screen();
     if (pScreen == nullptr)
         return;
-    const QRect fitted = FitFrameInArea(frame, pScreen->availableGeometry());
-    if (fitted.size() != frame.size())
-        ADialog->resize(fitted.marginsRemoved(margins).size());
-    if (fitted.topLeft() != frame.topLeft())
-        ADialog->move(fitted.topLeft());
+    const QRect area = pScreen->availableGeometry();
+    const QRect placed = ACentre ? CentreFrameOver(frame.size(), pOwner != nullptr ? ownerFrame : area, area)
+                                 : FitFrameInArea(frame, area);
+    if (placed.size() != frame.size())
+        ADialog->resize(placed.marginsRemoved(margins).size());
+    // Moved even where it already is: the dialog's own show handling places a dialog that was not.
+    if (ACentre || placed.topLeft() != frame.topLeft())
+        ADialog->move(placed.topLeft());
 }
 
 class TDialogSnapping : public QObject
@@ -97,18 +113,26 @@ protected:
         if (AEvent->type() == QEvent::Move || AEvent->type() == QEvent::Show)
             if (auto* dialog = qobject_cast<QDialog*>(AWatched); dialog != nullptr && dialog->isWindow()) {
                 if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) {
-                    KeepDialogOnScreen(dialog);
+                    // A dialog the program did not place opens centred over its window; one it placed
+                    // (a remembered place) stays there as far as the screen allows.
+                    const bool fCentre = !dialog->testAttribute(Qt::WA_Moved);
+                    PlaceDialog(dialog, fCentre);
                     // Again once the dialog's own show handling has run: it may show or hide parts,
                     // and the layout then grows the window after this event.
                     QPointer<QDialog> pDialog = dialog;
                     QMetaObject::invokeMethod(
                         dialog,
-                        [pDialog] {
-                            if (pDialog == nullptr || !pDialog->isVisible())
+                        [pDialog, fCentre] {
+                            if (pDialog == nullptr)
                                 return;
-                            if (pDialog->layout() != nullptr)
-                                pDialog->layout()->activate();
-                            KeepDialogOnScreen(pDialog);
+                            if (pDialog->isVisible()) {
+                                if (pDialog->layout() != nullptr)
+                                    pDialog->layout()->activate();
+                                PlaceDialog(pDialog, fCentre);
+                            }
+                            // Not a place of the program's: centred again the next time it shows.
+                            if (fCentre)
+                                pDialog->setAttribute(Qt::WA_Moved, false);
                         },
                         Qt::QueuedConnection);
                 } else if (AEvent->type() == QEvent::Move)
@@ -282,6 +306,13 @@ QRect FitFrameInArea(const QRect& AFrame, const QRect& AArea)
     if (r.top() < AArea.top())
         r.moveTop(AArea.top());
     return r;
+}
+
+QRect CentreFrameOver(const QSize& AFrame, const QRect& AOwner, const QRect& AArea)
+{
+    QRect r(QPoint(0, 0), AFrame);
+    r.moveCenter(AOwner.center());
+    return FitFrameInArea(r, AArea);
 }
 
 void InstallDialogSnapping()

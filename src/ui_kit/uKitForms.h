@@ -10,6 +10,7 @@
 #include <QPoint>
 
 class QRect;
+class QSize;
 class QWidget;
 
 // IDialogFontForm over a widget: its font, and a scale that resizes the window (layouts place the
@@ -59,8 +60,13 @@ QPoint SnapToEdgesPos(const QRect& AFrame, const QRect& AArea, int ADistance = 1
 // Where a window whose frame is AFrame goes to lie wholly in the work area AArea: moved in as little
 // as it takes, and no larger than the area.
 QRect FitFrameInArea(const QRect& AFrame, const QRect& AArea);
-// From now on every dialog opens wholly in the work area of its screen (FitFrameInArea, the window
-// manager's frame included), and every dialog whose move ends near an edge of that area is put onto
+// Where a window frame of the size AFrame goes to be centred over the frame AOwner and lie wholly in
+// the work area AArea.
+QRect CentreFrameOver(const QSize& AFrame, const QRect& AOwner, const QRect& AArea);
+// From now on every dialog opens wholly in the work area of its screen (the window manager's frame
+// included): one the program did not place centred over the window it opens over (its parent's, else
+// the shown main form; the work area's centre without one), one it placed moved in as little as it
+// takes (FitFrameInArea). Every dialog whose move ends near an edge of that area is put onto
 // the edge while the live settings ask for it (snapToEdges). Only where a window may place itself
 // (X11; and Qt's offscreen platform, for tests). Installing twice does nothing more.
 void InstallDialogSnapping();

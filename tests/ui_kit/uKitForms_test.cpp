@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class KitForms : public ::testing::Test
@@ -150,6 +152,27 @@ TEST_F(KitForms, AFrameIsFittedIntoTheWorkArea)
         EXPECT_EQ(FitFrameInArea(c.m_rFrame, area), c.m_rExpected) << c.m_rFrame.x() << "," << c.m_rFrame.y();
 }
 
+TEST_F(KitForms, AFrameIsCentredOverItsOwnerWithinTheWorkArea)
+{
+    const QRect area(100, 50, 1400, 900);
+    struct Case
+    {
+        QSize m_szFrame;
+        QRect m_rOwner;
+        QRect m_rExpected;
+    };
+    const Case cases[] = {
+        {QSize(400, 300), QRect(300, 200, 800, 600), QRect(500, 350, 400, 300)},  // over the owner's middle
+        {QSize(400, 300), QRect(1200, 700, 400, 300), QRect(1100, 650, 400, 300)}, // owner past the corner
+        {QSize(600, 400), QRect(0, 0, 200, 100), QRect(100, 50, 600, 400)},       // owner above and left
+        {QSize(400, 300), area, QRect(600, 350, 400, 300)},                       // no owner: the area's middle
+        {QSize(1600, 1000), QRect(300, 200, 800, 600), area},                     // larger: the whole area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CentreFrameOver(c.m_szFrame, c.m_rOwner, area), c.m_rExpected)
+            << c.m_rOwner.x() << "," << c.m_rOwner.y();
+}
+
 // Shows a part as tall as two thirds of the screen only once it is shown.
 class TGrowingDialog : public QDialog
 {
@@ -208,6 +231,68 @@ TEST_F(KitForms, ADialogOpensWhollyOnItsScreen)
     big.resize(area.width() + 300, area.height() + 200);
     big.show();
     EXPECT_TRUE(area.contains(big.frameGeometry()));
+}
+
+// The middle of a window's frame, to the pixel the halves round to.
+QPoint FrameMiddle(const QWidget& AWindow)
+{
+    return AWindow.frameGeometry().center();
+}
+
+bool CentredOver(const QWidget& ADialog, const QWidget& AOwner)
+{
+    const QPoint d = FrameMiddle(ADialog) - FrameMiddle(AOwner);
+    return std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
+}
+
+TEST_F(KitForms, ADialogTheProgramDidNotPlaceOpensCentredOverItsWindow)
+{
+    InstallDialogSnapping();
+    QDialog probe;
+    ASSERT_NE(probe.screen(), nullptr);
+    const QRect area = probe.screen()->availableGeometry();
+    QWidget owner(nullptr, Qt::Window);
+    owner.setGeometry(area.left() + 60, area.top() + 50, area.width() / 2, area.height() / 2);
+    owner.show();
+    ASSERT_TRUE(WaitFor([&] { return owner.isVisible(); }));
+
+    QDialog dlg(&owner);
+    auto* pLayout = new QVBoxLayout(&dlg);
+    pLayout->addWidget(new QPushButton(QStringLiteral("OK"), &dlg));
+    dlg.resize(300, 160);
+    dlg.show();
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && CentredOver(dlg, owner); }))
+        << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+    ProcessQueued();
+    EXPECT_TRUE(CentredOver(dlg, owner)) << "not moved away once shown";
+    dlg.hide();
+
+    // Shown again after its window moved: over the window's new place.
+    owner.move(area.left() + 20, area.top() + 30);
+    ASSERT_TRUE(WaitFor([&] { return owner.frameGeometry().topLeft() == area.topLeft() + QPoint(20, 30); }));
+    dlg.show();
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && CentredOver(dlg, owner); }))
+        << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+    dlg.hide();
+
+    // A dialog that grows while it is being shown ends centred with its final size.
+    TGrowingDialog grows;
+    grows.setParent(&owner, grows.windowFlags());
+    owner.move(area.left() + 100, area.top() + area.height() / 4);
+    grows.show();
+    EXPECT_TRUE(WaitFor([&] { return grows.pTall->isVisible() && CentredOver(grows, owner); }))
+        << grows.frameGeometry().y() << " " << grows.frameGeometry().height();
+    EXPECT_TRUE(area.contains(grows.frameGeometry()));
+    grows.hide();
+
+    // Over a window near the screen's corner: as near its middle as the screen allows.
+    owner.move(area.right() - 250, area.bottom() - 150);
+    ASSERT_TRUE(WaitFor([&] { return owner.frameGeometry().left() == area.right() - 250; }));
+    dlg.show();
+    EXPECT_TRUE(WaitFor([&] {
+        return dlg.isVisible() && dlg.frameGeometry().right() == area.right() &&
+               dlg.frameGeometry().bottom() == area.bottom();
+    })) << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
 }
 
 TEST_F(KitForms, ADialogMovedNearAnEdgeSnapsOntoItOnlyWhenAskedTo)

@@ -2,8 +2,10 @@
 // references measured in the same run on the same bytes: "x_plain" is the ratio to one write() per
 // line, "x_fwrite" to a buffered fwrite() through a 64 KiB buffer (synced to the disk where ours
 // syncs: the CSV writer's commit), and "x_read" (for reading) to read() in 64 KiB blocks finding
-// every line end with memchr(). The CSV cells' texts are made before the writer is timed; the CSV
-// reader's bytes per second are those of the file read.
+// every line end with memchr(), "x_read_cpu" the same of the running thread's CPU time (the file is in
+// the page cache: it was just written). The CSV cells' texts are made before the writer is timed; the
+// CSV reader's bytes per second are those of the file read.
+#include "BenchClock.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uTableExport.h"
 
@@ -62,10 +64,10 @@ double BufferedWriteSeconds(const QString& sPath, const QList<QByteArray>& lines
 
 // Reads the file with read() in 64 KiB blocks and finds every line end with memchr(), as the
 // reference of a reader.
-double BlockReadSeconds(const QString& sPath)
+TSpan BlockReadTime(const QString& sPath)
 {
     static char aBuf[65536];
-    auto t0 = std::chrono::steady_clock::now();
+    const TStamp t0;
     const int fd = ::open(QFile::encodeName(sPath).constData(), O_RDONLY | O_CLOEXEC);
     int64_t nLines = 0;
     for (;;) {
@@ -78,7 +80,7 @@ double BlockReadSeconds(const QString& sPath)
     }
     ::close(fd);
     benchmark::DoNotOptimize(nLines);
-    return Seconds(t0);
+    return Since(t0);
 }
 
 QList<QByteArray> FileLines(const QString& sPath)
@@ -157,10 +159,10 @@ void BM_CsvRead100k(benchmark::State& state)
     QTemporaryDir dir;
     const QString sPath = dir.filePath("t.csv");
     WriteCsv(sPath);
-    double rOurs = 0, rRead = 0;
+    TSpan rOurs, rRead;
     int64_t nCells = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const TStamp t0;
         TCsvTableImport imp;
         imp.Load(sPath);
         QString s;
@@ -170,14 +172,15 @@ void BM_CsvRead100k(benchmark::State& state)
                 ++nCells;
             } while (imp.NextColumn(1));
         } while (imp.NextRow());
-        rOurs += Seconds(t0);
+        rOurs += Since(t0);
         state.PauseTiming();
-        rRead += BlockReadSeconds(sPath);
+        rRead += BlockReadTime(sPath);
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(nCells);
     state.SetBytesProcessed(state.iterations() * QFileInfo(sPath).size());
-    state.counters["x_read"] = rOurs / rRead;
+    state.counters["x_read"] = rOurs.rWall / rRead.rWall;
+    state.counters["x_read_cpu"] = rOurs.rCpu / rRead.rCpu;
 }
 BENCHMARK(BM_CsvRead100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -283,9 +286,10 @@ void BM_EvLogIndexAndRead100k(benchmark::State& state)
         }
     }
     const QList<QByteArray> lines = FileLines(sPath);
-    double rOurs = 0, rPlain = 0, rRead = 0;
+    double rOurs = 0, rPlain = 0;
+    TSpan rOursSpan, rRead;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const TStamp t0;
         TEvLogFile f;
         f.SetFileName(sPath);
         f.OpenToRead();
@@ -293,14 +297,17 @@ void BM_EvLogIndexAndRead100k(benchmark::State& state)
         for (int i = 0; i < f.EventCount(); ++i)
             f.GetEvent(i, r);
         benchmark::DoNotOptimize(r.m_nEvPos);
-        rOurs += Seconds(t0);
+        const TSpan rRun = Since(t0);
+        rOurs += rRun.rWall;
+        rOursSpan += rRun;
         state.PauseTiming();
         rPlain += PlainWriteSeconds(dir.filePath("plain.csv"), lines);
-        rRead += BlockReadSeconds(sPath);
+        rRead += BlockReadTime(sPath);
         state.ResumeTiming();
     }
     state.counters["x_plain"] = rOurs / rPlain;
-    state.counters["x_read"] = rOurs / rRead;
+    state.counters["x_read"] = rOursSpan.rWall / rRead.rWall;
+    state.counters["x_read_cpu"] = rOursSpan.rCpu / rRead.rCpu;
 }
 BENCHMARK(BM_EvLogIndexAndRead100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -193,9 +193,27 @@ QByteArray Encode(QStringView s, const TCodePageTable& t)
 QString Decode(const char* pData, qsizetype nLen, const TCodePageTable& t)
 {
     QString s(nLen, Qt::Uninitialized);
-    QChar* pOut = s.data();
-    for (qsizetype i = 0; i < nLen; ++i)
-        pOut[i] = QChar(t.aToChar[static_cast<uint8_t>(pData[i])]);
+    char16_t* const pOut = reinterpret_cast<char16_t*>(s.data());
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    if (t.fKeepsAscii) {
+        // Runs of ASCII, sixteen bytes at a time, are their own characters; a block with any other
+        // byte goes through the table.
+        const __m128i nZero = _mm_setzero_si128();
+        for (; i + 16 <= nLen; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
+            if (_mm_movemask_epi8(v) != 0) {
+                for (qsizetype k = i; k < i + 16; ++k)
+                    pOut[k] = t.aToChar[static_cast<uint8_t>(pData[k])];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + i), _mm_unpacklo_epi8(v, nZero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + i + 8), _mm_unpackhi_epi8(v, nZero));
+        }
+    }
+#endif
+    for (; i < nLen; ++i)
+        pOut[i] = t.aToChar[static_cast<uint8_t>(pData[i])];
     return s;
 }
 

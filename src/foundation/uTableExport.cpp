@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -163,16 +167,60 @@ void CsvReadField(QString& AField, QStringView AText, qsizetype& APos, bool& AEn
     AEndOfRow = f.fEndOfRow;
 }
 
-TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
+namespace {
+
+#if defined(__SSE2__)
+// The first of eight characters at p that is one of those marked by AMatch; 8 when there is none.
+template <typename TMatch> Q_ALWAYS_INLINE int FirstOfEight(const char16_t* p, TMatch AMatch)
 {
-    TCsvFieldSpan f;
-    const qsizetype nLen = AText.size();
+    const int nMask = _mm_movemask_epi8(AMatch(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    return nMask == 0 ? 8 : std::countr_zero(unsigned(nMask)) / 2;
+}
+#endif
+
+// The place of the first separator, CR or LF from i on; nLen when there is none.
+qsizetype FindFieldEnd(const char16_t* p, qsizetype i, qsizetype nLen, char16_t chDelim)
+{
+#if defined(__SSE2__)
+    const __m128i vSep = _mm_set1_epi16(static_cast<short>(chDelim));
+    const __m128i vCR = _mm_set1_epi16('\r'), vLF = _mm_set1_epi16('\n');
+    for (; i + 8 <= nLen; i += 8) {
+        const int n = FirstOfEight(p + i, [&](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi16(v, vSep), _mm_or_si128(_mm_cmpeq_epi16(v, vCR), _mm_cmpeq_epi16(v, vLF)));
+        });
+        if (n < 8)
+            return i + n;
+    }
+#endif
+    while (i < nLen && p[i] != chDelim && p[i] != u'\r' && p[i] != u'\n')
+        ++i;
+    return i;
+}
+
+// The place of the first double quote from i on; nLen when there is none.
+qsizetype FindQuote(const char16_t* p, qsizetype i, qsizetype nLen)
+{
+#if defined(__SSE2__)
+    const __m128i vQuote = _mm_set1_epi16('"');
+    for (; i + 8 <= nLen; i += 8) {
+        const int n = FirstOfEight(p + i, [&](__m128i v) { return _mm_cmpeq_epi16(v, vQuote); });
+        if (n < 8)
+            return i + n;
+    }
+#endif
+    while (i < nLen && p[i] != u'"')
+        ++i;
+    return i;
+}
+
+// CsvScanField over the nLen characters at p, into f, which holds a default span; inline in the
+// reader's loop, which then keeps the span and the position in registers.
+Q_ALWAYS_INLINE void ScanField(const char16_t* p, qsizetype nLen, qsizetype& APos, char16_t chDelim, TCsvFieldSpan& f)
+{
     if (APos < 0 || APos >= nLen) {
         APos = -1;
-        return f;
+        return;
     }
-    const char16_t* const p = AText.utf16();
-    const char16_t chDelim = ADelim.unicode();
     const qsizetype nStart = APos;
     // A row ends in CR LF, CR or LF (the line end of the system that wrote the file).
     auto IsLineEnd = [](char16_t c) { return c == u'\r' || c == u'\n'; };
@@ -181,9 +229,7 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
     };
     if (p[nStart] != u'"') {
         // An unquoted field runs to the separator, the line end or the end of the text.
-        qsizetype i = nStart;
-        while (i < nLen && p[i] != chDelim && !IsLineEnd(p[i]))
-            ++i;
+        const qsizetype i = FindFieldEnd(p, nStart, nLen, chDelim);
         f.nFrom = nStart;
         f.nLen = i - nStart;
         if (i >= nLen) {
@@ -200,6 +246,9 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
         bool fInside = true;
         qsizetype nEnd = -1;
         for (qsizetype i = nStart + 1; i < nLen; ++i) {
+            // Inside the quotes only the next quote counts.
+            if (fInside && (i = FindQuote(p, i, nLen)) == nLen)
+                break;
             const char16_t c = p[i];
             if (c == u'"') {
                 fInside = !fInside;
@@ -226,6 +275,14 @@ TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
         APos = -1;
         f.fEndOfRow = true;
     }
+}
+
+} // namespace
+
+TCsvFieldSpan CsvScanField(QStringView AText, qsizetype& APos, QChar ADelim)
+{
+    TCsvFieldSpan f;
+    ScanField(AText.utf16(), AText.size(), APos, ADelim.unicode(), f);
     return f;
 }
 
@@ -360,9 +417,17 @@ void TCsvTableImport::ReadRow()
     m_aCells.clear();
     if (m_pCsvDataPos < 0)
         return;
-    do
-        m_aCells.push_back(CsvScanField(m_sCsvData, m_pCsvDataPos, m_chAutoDelim));
-    while (!m_aCells.back().fEndOfRow);
+    const auto* const p = reinterpret_cast<const char16_t*>(m_sCsvData.constData());
+    const qsizetype nLen = m_sCsvData.size();
+    const char16_t chDelim = m_chAutoDelim.unicode();
+    qsizetype nPos = m_pCsvDataPos;
+    bool fEndOfRow = false;
+    do {
+        TCsvFieldSpan& f = m_aCells.emplace_back();
+        ScanField(p, nLen, nPos, chDelim, f);
+        fEndOfRow = f.fEndOfRow;
+    } while (!fEndOfRow);
+    m_pCsvDataPos = nPos;
 }
 
 bool TCsvTableImport::NextColumn(int32_t AOffs)

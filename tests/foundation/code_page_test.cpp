@@ -81,6 +81,25 @@ TEST(CodePage, EveryByteOfTheWindowsPagesRoundTrips)
     }
 }
 
+// Long texts, ASCII with other bytes at places before, inside and after runs of sixteen, decode to the
+// characters their bytes give one at a time.
+TEST(CodePage, ALongTextDecodesAsItsBytesOneByOne)
+{
+    for (const int nCp : {1252, 1251, 500}) {
+        for (int nLen = 0; nLen <= 70; ++nLen) {
+            for (const int nOther : {-1, 0, 7, 15, 16, 17, 31, 32, 47, 48, 64, nLen - 1}) {
+                QByteArray a;
+                for (int i = 0; i < nLen; ++i)
+                    a.append(static_cast<char>(i == nOther ? 0xC6 : i == nOther + 1 ? 0x80 : 0x20 + (i * 7) % 0x5F));
+                QString sOneByOne;
+                for (const char b : a)
+                    sOneByOne += CodePageToStr(&b, 1, nCp);
+                ASSERT_EQ(CodePageToStr(a, nCp), sOneByOne) << nCp << " " << nLen << " " << nOther;
+            }
+        }
+    }
+}
+
 TEST(CodePage, LocaleChoosesThePages)
 {
     struct

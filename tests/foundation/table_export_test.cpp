@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -83,6 +84,73 @@ TEST(CsvReadField, SplitsRowsAndFields)
     };
     for (const auto& c : aCases)
         EXPECT_EQ(ReadAllRows(c.sText, u';'), c.expected) << c.sText.toStdString();
+}
+
+// The field rule spelled out a character at a time: the rows of fields of a text.
+QList<QStringList> ReferenceRows(const QString& sText, QChar chDelim)
+{
+    QList<QStringList> rows;
+    const qsizetype nLen = sText.size();
+    auto IsLineEnd = [&](qsizetype i) { return sText[i] == u'\r' || sText[i] == u'\n'; };
+    auto AfterLineEnd = [&](qsizetype i) {
+        return sText[i] == u'\r' && i + 1 < nLen && sText[i + 1] == u'\n' ? i + 2 : i + 1;
+    };
+    QStringList row;
+    for (qsizetype nPos = 0; nPos < nLen;) {
+        QString sField;
+        bool fEndOfRow = true;
+        qsizetype nNext = nLen;
+        if (sText[nPos] != u'"') {
+            qsizetype i = nPos;
+            while (i < nLen && sText[i] != chDelim && !IsLineEnd(i))
+                ++i;
+            sField = sText.mid(nPos, i - nPos);
+            if (i < nLen) {
+                fEndOfRow = sText[i] != chDelim;
+                nNext = fEndOfRow ? AfterLineEnd(i) : i + 1;
+            }
+        } else {
+            bool fInside = true;
+            qsizetype nEnd = -1;
+            for (qsizetype i = nPos + 1; i < nLen && nEnd < 0; ++i) {
+                if (sText[i] == u'"') {
+                    fInside = !fInside;
+                } else if (!fInside && (sText[i] == chDelim || IsLineEnd(i))) {
+                    nEnd = i - 1;
+                    fEndOfRow = sText[i] != chDelim;
+                    nNext = fEndOfRow ? AfterLineEnd(i) : i + 1;
+                }
+            }
+            if (nEnd < 0)
+                nEnd = fInside ? nLen : nLen - 1;
+            sField = sText.mid(nPos + 1, std::max<qsizetype>(0, nEnd - nPos - 1));
+            sField.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        }
+        row << sField;
+        if (fEndOfRow || nNext >= nLen) {
+            rows << row;
+            row.clear();
+        }
+        nPos = nNext;
+    }
+    return rows;
+}
+
+// Long fields, whose ends are found several characters at a time, end where the rule ends them.
+TEST(CsvReadField, LongFieldsEndWhereTheRuleEndsThem)
+{
+    const unsigned nSeed = std::random_device()();
+    SCOPED_TRACE(::testing::Message() << "seed " << nSeed);
+    std::mt19937 rnd(nSeed);
+    // Mostly plain characters, so that fields run over many characters.
+    const QString sAlphabet = QStringLiteral("aaaaaaaaaabbbbbbbb\u00E9\u00E9  ;;\"\"\r\n,");
+    for (int nCase = 0; nCase < 5000; ++nCase) {
+        QString sText;
+        const int nLen = std::uniform_int_distribution<int>(0, 70)(rnd);
+        for (int i = 0; i < nLen; ++i)
+            sText += sAlphabet[std::uniform_int_distribution<int>(0, int(sAlphabet.size()) - 1)(rnd)];
+        ASSERT_EQ(ReadAllRows(sText, u';'), ReferenceRows(sText, u';')) << sText.toStdString();
+    }
 }
 
 TEST(CsvReadField, ExhaustedPositionGivesEmptyFieldAndRowEnd)
@@ -481,6 +549,46 @@ TEST_F(CsvFiles, EncodingsByPreamble)
         imp.GetAsString(s);
         EXPECT_EQ(s, c.sFirst);
     }
+}
+
+// Files of several read blocks, in each encoding, read as their whole text: the title row is padded so
+// that every place of a row, the quoted field with the separator and a line break and the character
+// outside ASCII among them, falls on a block's end in one of the files.
+TEST_F(CsvFiles, LongFilesReadAsTheirText)
+{
+    QString sRows;
+    for (int i = 0; sRows.size() < 3 * 65536; ++i)
+        sRows += QStringLiteral("n%1 \u00E9;\"a;b\r\nc \"\"q\"\"\";\r\n").arg(i % 10);
+    const qsizetype nRowLen = sRows.indexOf(u'\n', sRows.indexOf(u'\n') + 1) + 1;
+    for (qsizetype nPad = 0; nPad < nRowLen; ++nPad) {
+        const QString sText = QStringLiteral("Name") + QString(nPad, u'x') + QStringLiteral(";Note;\r\n") + sRows;
+        QStringEncoder toUtf16(QStringEncoder::Utf16LE);
+        const struct
+        {
+            QByteArray aBytes;
+            bool fUtf8;
+        } aFiles[] = {
+            {StrToAnsi(sText), false},
+            {QByteArray("\xEF\xBB\xBF") + sText.toUtf8(), true},
+            {QByteArray("\xFF\xFE") + QByteArray(toUtf16(sText)), false},
+        };
+        for (const auto& c : aFiles) {
+            WriteBytes(Path("long.csv"), c.aBytes);
+            TCsvTableImport imp;
+            imp.Load(Path("long.csv"));
+            ASSERT_TRUE(imp.m_sCsvData == sText) << nPad << " " << c.fUtf8;
+            EXPECT_EQ(imp.m_fUtf8, c.fUtf8);
+            EXPECT_EQ(imp.m_nColCount, 2);
+        }
+    }
+    // The rows of such a text: two fields each, the second with its separator and line break.
+    TCsvTableImport imp;
+    imp.LoadFromText(QStringLiteral("Name;Note;\r\n") + sRows);
+    ASSERT_TRUE(imp.NextRow());
+    QString s;
+    imp.NextColumn(1);
+    imp.GetAsString(s);
+    EXPECT_EQ(s, QStringLiteral("a;b\r\nc \"q\""));
 }
 
 TEST_F(CsvFiles, EmptyFileOrPreambleOnlyHasNoColumns)

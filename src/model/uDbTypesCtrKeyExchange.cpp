@@ -8,12 +8,14 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
+#include "foundation/uJsonCheck.h"
 #include "foundation/uStrUtils.h"
 #include "model/uDbTypesCtrDoc.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uKeyJsonCheck.h"
 #include "storage/uDb.h"
 
 #include <QDir>
@@ -102,6 +104,14 @@ bool ReadPastedKey(const TJSONValue& AEntry, TPastedKey& VKey, int32_t AMaxBankK
     return true;
 }
 
+// Raises unless AFault is empty: none of the keys is taken.
+void RefuseKeysJson(const QString& AFault)
+{
+    if (!AFault.isEmpty())
+        throw EConvertError(
+            QCoreApplication::translate("TCtrInfo", "No key is imported; the data does not read: %1.").arg(AFault));
+}
+
 // A member of any kind as text: a string as it is, anything else as its JSON text.
 QString MemberText(const TJSONValue& AValue)
 {
@@ -178,6 +188,7 @@ void TCtrInfo::ImportKeysFromJson(const TJSONValue& AJson, int32_t AInsertIdx)
     const TJSONValue* pArr = nullptr;
     if (!AJson.is_object() || !JsonTryGetObject(AJson, "keys", pKeys) || !JsonTryGetArray(*pKeys, "keys", pArr))
         return;
+    RefuseKeysJson(KeysJsonFault(*pArr, &CtrKeyJsonFault));
     TCardsDumpHold hold(*this, true);
     TCtrUpdateGuard upd(*this);
     m_oCardsDump->m_oKeys.ModifyAllKeyFlags(KeyPasteMark, 0);
@@ -211,6 +222,7 @@ void TCtrInfo::ImportFacKeysFromJson(const TJSONValue& AJson, int32_t AInsertIdx
     const TJSONValue* pArr = nullptr;
     if (!AJson.is_object() || !JsonTryGetArray(AJson, "keys", pArr))
         return;
+    RefuseKeysJson(KeysJsonFault(*pArr, &FacKeyJsonFault));
     TCardsDumpHold hold(*this, true);
     TCtrUpdateGuard upd(*this);
     m_oCardsDump->m_oKeys.ModifyAllKeyFlags(KeyPasteMark, 0);
@@ -284,6 +296,8 @@ void TCtrInfo::ImportKeysFromJsonFile14(const QString& AFilename, bool AClear)
             return JsonToCtrKey(e, work, m_nMaxBankKeys);
         }))
         throw Exception(LoadResString("Bad file format."));
+    RefuseKeysJson(KeysJsonFault(*pArr, &CtrKeyJsonFault));
+    RefuseKeysJson(JsonMembersFault(*pKeys, {JsonNumberMember("keysSort", kJsonInt32Min, kJsonInt32Max)}));
 
     TCardsDumpHold hold(*this, true);
     TCtrUpdateGuard upd(*this);

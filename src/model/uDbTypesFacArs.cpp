@@ -313,6 +313,7 @@ void TFacility::ImportAccessRightsFromJson(const TJSONValue& AJson, TAccessRight
 {
     if (!AJson.is_object() || !AJson.contains("accessRights") || !AJson["accessRights"].is_array())
         return;
+    RefuseFacJson(FacListJsonFault("accessRights", AJson["accessRights"]));
     TFacDocUpdateGuard docUpd;
     TUpdateGuard<TFacility> upd(*this);
     TFacMemento memo(*this);

@@ -321,6 +321,7 @@ void TFacility::ImportEmployeesFromJson(const TJSONValue& AJson, int AInsertIdx)
 {
     if (!AJson.is_object() || !AJson.contains("employees") || !AJson["employees"].is_array())
         return;
+    RefuseFacJson(FacListJsonFault("employees", AJson["employees"]));
     PasteUndoable(*this, [&] {
         SetAllEmpSelectFlag(false);
         _ImportEmployeesFromJson(AJson["employees"], AInsertIdx);

@@ -9,6 +9,7 @@
 #include "foundation/uFileUtils.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacListExchange.h"
+#include "model/uFacJsonCheck.h"
 #include "storage/uDbDoc.h"
 
 #include <QDir>
@@ -150,6 +151,7 @@ bool TFacility::ImportFromJsonFile(const QString& AFilename, bool AClear)
     const bool fOldIds = nVersion == FileVersion10;
     if (AClear)
         CheckClearingFile(root);
+    RefuseFacJson(FacilityJsonFault(root));
 
     TUpdateGuard<TFacility> upd(*this);
     TFacMemento memo(*this);

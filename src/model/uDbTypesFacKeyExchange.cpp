@@ -9,6 +9,7 @@
 #include "model/uDbTypesFacCells.h"
 #include "model/uDbTypesFacListExchange.h"
 #include "model/uDbTypesTableFiles.h"
+#include "model/uKeyJsonCheck.h"
 #include "storage/uDbDoc.h"
 
 using namespace FacListExchange;
@@ -315,6 +316,7 @@ void TFacility::ImportKeysFromJson(const TJSONValue& AJson, int AInsertIdx)
 {
     if (!AJson.is_object() || !AJson.contains("keys") || !AJson["keys"].is_array())
         return;
+    RefuseFacJson(FacListJsonFault("keys", AJson["keys"]));
     PasteUndoable(*this, [&] {
         SetAllKeySelectFlag(false);
         _ImportKeysFromJson(AJson["keys"], AInsertIdx);
@@ -363,6 +365,7 @@ void TFacility::ImportCtrKeysFromJson(const TJSONValue& AJson, int AInsertIdx)
     const TJSONValue* pKeys = JsonGetValue(AJson, "keys");
     if (!pKeys || !pKeys->is_object() || !pKeys->contains("keys") || !(*pKeys)["keys"].is_array())
         return;
+    RefuseFacJson(KeysJsonFault((*pKeys)["keys"], &CtrKeyJsonFault));
     PasteUndoable(*this, [&] {
         TUpdateGuard<TFacility> upd(*this);
         for (const TJSONValue& e : (*pKeys)["keys"]) {

@@ -14,6 +14,7 @@
 #include "model/uDbTypesFacTreeNode.h"
 #include "model/uDbTypesFacTreePath.h"
 #include "model/uDbTypesFacility.h"
+#include "model/uFacJsonCheck.h"
 #include "storage/uDbFacRows.h"
 
 #include <QHash>
@@ -510,6 +511,7 @@ void ImportFragment(TFacility& AFac, const TJSONValue& AJson, const char* AKey, 
 {
     if (!AJson.is_object() || !AJson.contains(AKey) || !AJson[AKey].is_array())
         return;
+    RefuseFacJson(FacListJsonFault(AKey, AJson[AKey]));
     TFacDocUpdateGuard docUpd;
     TUpdateGuard<TFacility> upd(AFac);
     TTreeEditLog<TNode> log(AFac, AMap);

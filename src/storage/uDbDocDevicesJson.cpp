@@ -19,6 +19,7 @@
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
+#include "storage/uDevicesJsonCheck.h"
 
 #include <algorithm>
 
@@ -131,7 +132,6 @@ TJSONObject CvtToJson(const TCvtInfo& ACvt, bool AMarked)
 
 // ---- reading ----
 
-// The reason the root is not a devices document this program reads; empty when it is one.
 // Why the controllers of the converter list cannot be imported: an id that the database would not give
 // back as it is (the record would be lost or change its id on the next load); empty when they can.
 QString CheckCtrIds(const TJSONValue& ACvts)
@@ -159,6 +159,7 @@ QString CheckCtrIds(const TJSONValue& ACvts)
     return QString();
 }
 
+// The reason the root is not a devices document this program reads; empty when it is one.
 QString CheckDevicesDoc(const TJSONValue& ARoot, const TJSONValue*& VCvts)
 {
     const TJSONValue* pInfo = nullptr;
@@ -178,7 +179,10 @@ QString CheckDevicesDoc(const TJSONValue& ARoot, const TJSONValue*& VCvts)
     // A document without its converter list would otherwise delete every device.
     if (!JsonTryGetObject(ARoot, "converters", pCvts) || !JsonTryGetArray(*pCvts, "converters", VCvts))
         return QStringLiteral("it holds no converter list");
-    return CheckCtrIds(*VCvts);
+    if (QString sIds = CheckCtrIds(*VCvts); !sIds.isEmpty())
+        return sIds;
+    // An entry that does not read would be passed over, and the devices it names deleted.
+    return DevicesJsonFault(*VCvts);
 }
 
 // The area a controller's "innerArea" or "outerArea" names; AKeep when the text names none that exists.

@@ -77,8 +77,22 @@ TEST_F(CtrKeyExchange, PastingTheSameListTwiceAddsNothingTheSecondTime)
     const QStringList aSorted = Numbers(c);
     c.ImportKeysFromJson(j, 0);
     EXPECT_EQ(Numbers(c), aSorted);
-    // Elements that are no key entries are passed over; the whole list must sit in "keys"/"keys".
-    c.ImportKeysFromJson(JsonParse(R"({"keys":{"keys":[1,{"key":"zz"},{"key":"0000000000B1"}]}})").value(), -1);
+    // A list with an element that is no key entry is refused whole, naming the element; the whole list
+    // must sit in "keys"/"keys".
+    for (const char* sBad : {R"({"keys":{"keys":[1,{"key":"0000000000B1"}]}})",
+                             R"({"keys":{"keys":[{"key":"0000000000B1"},{"key":"zz"}]}})"}) {
+        SCOPED_TRACE(sBad);
+        try {
+            c.ImportKeysFromJson(JsonParse(sBad).value(), -1);
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("key 1: is not an object")) ||
+                        e.Message().contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(c.m_oCardsDump->m_oKeys.Count(), 5);
+    }
+    c.ImportKeysFromJson(JsonParse(R"({"keys":{"keys":[{"key":"0000000000B1"}]}})").value(), -1);
     EXPECT_EQ(c.m_oCardsDump->m_oKeys.Count(), 6);
     EXPECT_EQ(c.GetKeyByNum(TKeyNum(0xB1), true, 0)->m_nKeyType, TKeyType::ktUndef); // no "type"
     c.ImportKeysFromJson(JsonParse(R"({"keys":[{"key":"C1"}]})").value(), -1);
@@ -286,10 +300,16 @@ TEST_F(CtrKeyExchange, AKeyFileWithoutAKeyToReadChangesNothing)
             EXPECT_FALSE(c.m_oCardsDump->m_fModified);
         }
     }
-    // One key read: with clearing it is the only key left.
+    // A file with an entry that does not read is refused whole, even with a key to read.
     QFile f(sFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(R"({"keys":{"keys":[5,{"key":"000000000789"}]}})");
+    f.close();
+    EXPECT_THROW(c.ImportKeysFromJsonFile14(sFile, true), EConvertError);
+    EXPECT_EQ(Numbers(c), (QStringList{"123", "456"}));
+    // One key read: with clearing it is the only key left.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({"keys":{"keys":[{"key":"000000000789"}]}})");
     f.close();
     c.ImportKeysFromJsonFile14(sFile, true);
     EXPECT_EQ(Numbers(c), QStringList{"789"});

@@ -257,8 +257,23 @@ TEST_F(FacilityListsTest, PastedFragmentsMergeByNameAtTheIndex)
     TFacility& f = NewFacility();
     for (const char* p : {"A", "B", "C", "D"})
         f.NewArea(QString::fromUtf8(p), QString(), false, nullptr, -1);
+    // A fragment with an entry that does not read is refused whole, naming the entry and the member.
+    for (const char* sBad : {R"({"areas":[{"name":"N1"},{"name":"N3","collapsed":1}]})",
+                             R"({"areas":[{"name":"N1"},7]})", R"({"areas":[{"name":"N2","areas":[{"comment":"K"}]}]})"}) {
+        SCOPED_TRACE(sBad);
+        try {
+            f.ImportAreasFromJson(JsonParse(sBad).value(), nullptr, 2);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("area 2 (\"N3\"): \"collapsed\" must be true or false")) ||
+                        e.Message().contains(QStringLiteral("area 2: is not an object")) ||
+                        e.Message().contains(QStringLiteral("area 1 (\"N2\"): area 1: has no \"name\"")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(f.m_oAreas.Count(), 4);
+    }
     const TJSONValue frag = JsonParse(R"({"areas":[{"name":"N1"},{"name":"N2","areas":[{"name":"K"}]},)"
-                                      R"({"name":"N3","collapsed":1},{"name":""},7]})")
+                                      R"({"name":"N3","collapsed":false},{"name":""}]})")
                                 .value();
     f.ImportAreasFromJson(frag, nullptr, 2);
     QStringList names;

@@ -304,8 +304,21 @@ TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
         f.NewEmployee(QStringLiteral("E%1").arg(i), QString(), QString(), 0, nullptr, nullptr, nullptr, false,
                       QStringLiteral("phone"), QString(), QString(), QString());
     TEmployee* b = f.m_oEmps[5];
+    // A fragment with an element that does not read is refused whole, naming it.
+    for (const char* sBad : {R"({"employees":[{"firstName":"A"},7]})", R"({"employees":[{"firstName":"A","birthDate":"x"}]})"}) {
+        SCOPED_TRACE(sBad);
+        try {
+            f.ImportEmployeesFromJson(JsonParse(sBad).value(), 2);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("employee 2: is not an object")) ||
+                        e.Message().contains(QStringLiteral("employee 1: \"birthDate\" must be a whole number")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(f.m_oEmps.Count(), 8);
+    }
     f.ImportEmployeesFromJson(
-        JsonParse(R"({"employees":[{"firstName":"A"},{"firstName":"e5"},{"lastName":""},7]})").value(), 2);
+        JsonParse(R"({"employees":[{"firstName":"A"},{"firstName":"e5"},{"lastName":""}]})").value(), 2);
     QStringList names;
     for (TEmployee* p : f.m_oEmps)
         names << p->FirstName() + (p->Selected() ? "*" : "");
@@ -317,8 +330,19 @@ TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
     f.NewKey(Num6(0x0000A1B2C3D4ull), false, TKeyType::ktSimple, b, nullptr, false, QString(), 0, -1);
     for (uint32_t n : {1u, 2u, 3u, 4u, 5u})
         f.NewKey(Num6(n << 24), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
-    f.ImportKeysFromJson(
-        JsonParse(R"({"keys":[{"key":"B2C3D4","employee":"Nobody"},{"key":"zz"},{"key":""}]})").value(), -1);
+    for (const char* sBad : {R"({"keys":[{"key":"B2C3D4"},{"key":"zz"}]})", R"({"keys":[{"key":"B2C3D4"},{"type":1}]})"}) {
+        SCOPED_TRACE(sBad);
+        try {
+            f.ImportKeysFromJson(JsonParse(sBad).value(), -1);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")) ||
+                        e.Message().contains(QStringLiteral("key 2: has no \"key\"")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(f.m_oKeys[0]->m_rKeyNum, Num6(0x0000A1B2C3D4ull));
+    }
+    f.ImportKeysFromJson(JsonParse(R"({"keys":[{"key":"B2C3D4","employee":"Nobody"}]})").value(), -1);
     EXPECT_EQ(f.m_oKeys[0]->m_rKeyNum, Num3(0xB2C3D4));
     EXPECT_EQ(f.m_oKeys[0]->m_pEmployee, nullptr);
     EXPECT_TRUE(f.m_oKeys[0]->Selected());

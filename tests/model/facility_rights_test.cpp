@@ -133,14 +133,28 @@ TEST_F(FacilityRightsTest, FragmentPermissionsNameKnownControllersByTheirIds)
 {
     TFacility& f = MakeFac(QStringLiteral("Site"));
     TCtrInfo* pOld = AddStoredCtr(UpgradeOldCtrId(0x1203), 3);
+    // A permission whose word is out of range, or whose controller id is no number, refuses the fragment.
+    for (const char* sBad : {R"({"accessRights":[{"name":"A","ctrPerms":[{"ctrId":2424833,"in":70000}]}]})",
+                             R"({"accessRights":[{"name":"A","ctrPerms":[{"ctrId":2424833},{"ctrId":"x"}]}]})"}) {
+        SCOPED_TRACE(sBad);
+        try {
+            f.ImportAccessRightsFromJson(JsonParse(sBad).value(), nullptr, -1);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("access right 1 (\"A\"): controller 1: \"in\" must be")) ||
+                        e.Message().contains(QStringLiteral("controller 2: \"ctrId\" must be")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(f.m_oARs.Count(), 0);
+    }
     const TJSONValue frag = JsonParse(R"({"accessRights":[)"
-                                      R"({"name":"A","ctrPerms":[{"ctrId":2424833,"in":70000,"out":5},)"
-                                      R"({"ctrId":999,"in":1},{"ctrId":"x"},{"ctrId":4611}]},)"
+                                      R"({"name":"A","ctrPerms":[{"ctrId":2424833,"out":5},)"
+                                      R"({"ctrId":999,"in":1},{"ctrId":4611}]},)"
                                       R"({"name":"B"}]})")
                                 .value();
     f.ImportAccessRightsFromJson(frag, nullptr, -1);
     ASSERT_EQ(f.m_oARs.Count(), 2);
-    // The unknown controller is dropped, the word out of range reads as 0; a paste never converts ids.
+    // The unknown controller is dropped, a missing word reads as 0; a paste never converts ids.
     ASSERT_EQ(f.m_oARs[0]->m_oCtrPerms.Count(), 1);
     EXPECT_EQ(f.m_oARs[0]->m_oCtrPerms[0].m_pCtrInfo, m_pC1);
     EXPECT_EQ(f.m_oARs[0]->m_oCtrPerms[0].m_aTZs[0], 0);

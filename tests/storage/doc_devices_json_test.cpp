@@ -195,9 +195,7 @@ TEST_F(DocDevicesJsonTest, ReadingRulesOfTheDocument)
                 {"id":%2,"name":"kept","outerArea":"Elsewhere\rHall"},
                 {"id":%3,"name":"lost","innerArea":"","outerArea":"no return"},
                 {"id":0,"name":"skipped"}]},
-            {"portType":1,"portName":"COM7","computerName":"another computer"},
-            {"portType":6,"portName":"bad"}]},
-        {"model":16,"sn":1},
+            {"portType":1,"portName":"COM7","computerName":"another computer"}]},
         {"model":%1,"sn":10,"info":{"mode":-1},"ports":[]}]}})")
             .arg(int(Net))
             .arg(MakeCtrId(0x25, 1, 0))

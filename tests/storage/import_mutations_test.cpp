@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,8 +320,9 @@ protected:
         Reopen();
     }
 
-    // One input of a kind: written, imported, checked, and the document put back as it was.
-    TOutcome One(const TKind& AKind, const QByteArray& AInput, QString& VWhy)
+    // One input of a kind: written, imported, checked, and the document put back as it was. A refusal's
+    // message goes to VRefusal when given.
+    TOutcome One(const TKind& AKind, const QByteArray& AInput, QString& VWhy, QString* VRefusal = nullptr)
     {
         WriteFile(AKind.sFile, AInput);
         const QString sMem = DumpMemory();
@@ -330,6 +332,8 @@ protected:
             AKind.fnImport(AKind.sFile);
         } catch (const Exception& e) {
             fRefused = true;
+            if (VRefusal)
+                *VRefusal = e.Message();
             if (qEnvironmentVariableIsSet("BRELV_MUTATION_VERBOSE"))
                 std::fprintf(stderr, "refused: %s\n", qPrintable(e.Message()));
         } catch (const std::exception& e) {
@@ -546,6 +550,145 @@ TEST_F(ImportMutations, DevicesDocument)
                                   false,
                                   [this](const QString& s) { m_pDoc->ImportDevicesFromJson(s); },
                                   {}});
+}
+
+// The JSON readers refuse an entry whose member has the wrong kind, an unknown type, or that lacks
+// what it needs, naming the member, before anything changes; the files the program writes read back.
+TEST_F(ImportMutations, WrongMembersAreRefusedByName)
+{
+    TFacility& f = Fac();
+    TCtrInfo& c = KeyCtr();
+    m_pDoc->ExportDevicesToJsonFile(Path(QStringLiteral("devices.json")));
+    m_pDoc->ExportTasksToJsonFile(Path(QStringLiteral("tasks.json")));
+    f.ExportToJsonFile(Path(QStringLiteral("site.json")));
+    c.OpenCardsDump();
+    c.ExportKeysToJsonFile14(Path(QStringLiteral("ctrkeys.json")));
+    WriteFile(Path(QStringLiteral("ctrkeysclip.json")), JsonToText(c.ExportKeysToJson(0)));
+    c.CloseCardsDump(false);
+    WriteFile(Path(QStringLiteral("areas.json")), JsonToText(f.ExportAreasToJson(false, 0)));
+    WriteFile(Path(QStringLiteral("deps.json")), JsonToText(f.ExportDepartmentsToJson(false, 0)));
+    WriteFile(Path(QStringLiteral("ars.json")), JsonToText(f.ExportAccessRightsToJson(false, 0)));
+    WriteFile(Path(QStringLiteral("emps.json")), JsonToText(f.ExportEmployeesToJson(false, 0)));
+    WriteFile(Path(QStringLiteral("keys.json")), JsonToText(f.ExportKeysToJson(false, 0)));
+
+    const auto FromFile = [this](auto AImport) {
+        return [this, AImport](const QString& s) { AImport(s); };
+    };
+    const auto Pasted = [this](auto AImport) {
+        return [this, AImport](const QString& s) {
+            const std::optional<TJSONValue> o = JsonParse(ReadFile(s));
+            ASSERT_TRUE(o.has_value());
+            AImport(*o);
+        };
+    };
+    const auto WithKeys = [this](auto AImport) {
+        return [this, AImport](auto&&... AArgs) {
+            TCtrInfo& k = KeyCtr();
+            k.OpenCardsDump();
+            try {
+                AImport(k, AArgs...);
+            } catch (...) {
+                k.CloseCardsDump(false);
+                throw;
+            }
+            k.CloseCardsDump(false);
+        };
+    };
+    const std::map<QString, std::function<void(const QString&)>> aReaders = {
+        {"devices.json", FromFile([this](const QString& s) { m_pDoc->ImportDevicesFromJson(s); })},
+        {"tasks.json", FromFile([this](const QString& s) { m_pDoc->ImportTasksFromJsonFile(s, true); })},
+        {"site.json", FromFile([this](const QString& s) { Fac().ImportFromJsonFile(s, true); })},
+        {"ctrkeys.json",
+         FromFile(WithKeys([](TCtrInfo& k, const QString& s) { k.ImportKeysFromJsonFile14(s, true); }))},
+        {"ctrkeysclip.json",
+         Pasted(WithKeys([](TCtrInfo& k, const TJSONValue& j) { k.ImportKeysFromJson(j, -1); }))},
+        {"ctrkeys-to-facility", Pasted([this](const TJSONValue& j) { Fac().ImportCtrKeysFromJson(j, -1); })},
+        {"keys-to-controller",
+         Pasted(WithKeys([](TCtrInfo& k, const TJSONValue& j) { k.ImportFacKeysFromJson(j, -1); }))},
+        {"areas.json", Pasted([this](const TJSONValue& j) { Fac().ImportAreasFromJson(j, nullptr, -1); })},
+        {"deps.json", Pasted([this](const TJSONValue& j) { Fac().ImportDepartmentsFromJson(j, nullptr, -1); })},
+        {"ars.json", Pasted([this](const TJSONValue& j) { Fac().ImportAccessRightsFromJson(j, nullptr, -1); })},
+        {"emps.json", Pasted([this](const TJSONValue& j) { Fac().ImportEmployeesFromJson(j, -1); })},
+        {"keys.json", Pasted([this](const TJSONValue& j) { Fac().ImportKeysFromJson(j, -1); })},
+    };
+    // The file each reader takes its input from.
+    const auto SourceOf = [](const QString& AReader) {
+        if (AReader == QLatin1String("ctrkeys-to-facility"))
+            return QStringLiteral("ctrkeysclip.json");
+        if (AReader == QLatin1String("keys-to-controller"))
+            return QStringLiteral("keys.json");
+        return AReader;
+    };
+    // What the program writes reads back: each reader takes its own file.
+    for (const auto& [sReader, fnImport] : aReaders) {
+        SCOPED_TRACE(sReader.toStdString());
+        const TKind k{Path(SourceOf(sReader)), false, false, fnImport, {}};
+        QString sWhy, sRefusal;
+        EXPECT_EQ(char(One(k, ReadFile(k.sFile), sWhy, &sRefusal)), char(TOutcome::Accepted))
+            << sWhy.toStdString() << sRefusal.toStdString();
+    }
+
+    struct TCase
+    {
+        const char* sReader;
+        const char* sPointer; // the member changed, as a JSON pointer into the reader's file
+        const char* sValue;   // its new JSON value; empty removes it
+        const char* sNamed;   // what the refusal names
+    };
+    const TCase aCases[] = {
+        {"devices.json", "/converters/converters/0/name", "5", R"(converter 1: "name" must be a text)"},
+        {"devices.json", "/converters/converters/0/model", "99", R"("model" must be a whole number from 0 to 15)"},
+        {"devices.json", "/converters/converters/0/model", "", R"(converter 1 ("net"): has no "model")"},
+        {"devices.json", "/converters/converters/0/scanMethod", "7", R"("scanMethod" must be)"},
+        {"devices.json", "/converters/converters/0/connect", "\"yes\"", R"("connect" must be true or false)"},
+        {"devices.json", "/converters/converters/0/info/fwVersion", "\"3\"", R"("info": "fwVersion" must be)"},
+        {"devices.json", "/converters/converters/0/ports/0/speed", "\"fast\"", R"(port 1 ("10.0.0.5:1000"): "speed")"},
+        {"devices.json", "/converters/converters/0/ports/0/portType", "9", R"("portType" must be)"},
+        {"devices.json", "/converters/converters/0/ports/0/controllers", "{}", R"("controllers" must be a list)"},
+        {"devices.json", "/converters/converters/0/ports/0/controllers/1/id", "", R"(controller 2 ("c2"): has no "id")"},
+        {"devices.json", "/converters/converters/0/ports/0/controllers/0/innerArea", "1", R"("innerArea" must be a text)"},
+        {"devices.json", "/converters/converters/0/ports/0/controllers/0/info/passPoint", "12", R"("passPoint")"},
+        {"tasks.json", "/tasks/tasks/1/name", "12", R"(Task 2: "name" must be a text)"},
+        {"tasks.json", "/tasks/tasks/0/actions/0/type", "99", R"(action 1 "type" 99 is not a known type)"},
+        {"tasks.json", "/tasks/tasks/0/triggers", "", R"(Task 1 ("morning"): has no "triggers")"},
+        {"site.json", "/main/name", "7", R"("main": "name" must be a text)"},
+        {"site.json", "/keys/sort", "\"1\"", R"("keys": "sort" must be)"},
+        {"site.json", "/keys/keys/2/type", "9", R"("keys": key 3 ("0000A1B2C302"): "type" must be)"},
+        {"site.json", "/employees/employees/0/birthDate", "\"2001-02-03\"", R"("birthDate" must be a whole number)"},
+        {"site.json", "/departments/departments/0/departments/0/name", "", R"(department 1 ("Sales"): department 1: has no "name")"},
+        {"site.json", "/accessRights/accessRights/0/ctrPerms/0/in", "70000", R"("in" must be a whole number from 0 to 65535)"},
+        {"site.json", "/ctrs/0/ctrId", "\"1\"", R"("ctrId" must be)"},
+        {"areas.json", "/areas/0/collapsed", "0", R"(area 1 ("Hall"): "collapsed" must be true or false)"},
+        {"deps.json", "/departments/0/accessRight", "[]", R"("accessRight" must be a text)"},
+        {"ars.json", "/accessRights/0/ctrPerms", "3", R"("ctrPerms" must be a list)"},
+        {"emps.json", "/employees/1/email", "false", R"(employee 2 ("Petrov"): "email" must be a text)"},
+        {"keys.json", "/keys/0/key", "\"xyz\"", R"(key 1 ("xyz"): "key" must be a key number in hexadecimal)"},
+        {"keys.json", "/keys/1/functional", "1", R"("functional" must be true or false)"},
+        {"keys-to-controller", "/keys/0/key", "", R"(key 1: has no "key")"},
+        {"ctrkeys.json", "/keys/keys/0/access", "300", R"("access" must be a whole number from 0 to 255)"},
+        {"ctrkeys.json", "/keys/keysSort", "\"a\"", R"("keysSort" must be)"},
+        {"ctrkeysclip.json", "/keys/keys/1/type", "4", R"(key 2 ("000000000501"): "type" must be)"},
+        {"ctrkeysclip.json", "/keys/keys/1/blocked", "\"no\"", R"("blocked" must be true or false)"},
+        {"ctrkeys-to-facility", "/keys/keys/0/keyFlags", "-1", R"("keyFlags" must be)"},
+    };
+    for (const TCase& r : aCases) {
+        SCOPED_TRACE(std::string(r.sReader) + " " + r.sPointer);
+        const QString sReader = QString::fromLatin1(r.sReader);
+        std::optional<TJSONValue> oDoc = JsonParse(ReadFile(Path(SourceOf(sReader))));
+        ASSERT_TRUE(oDoc.has_value());
+        const TJSONValue::json_pointer ptr(r.sPointer);
+        ASSERT_TRUE(oDoc->contains(ptr.parent_pointer()));
+        if (*r.sValue == '\0') {
+            ASSERT_TRUE(oDoc->contains(ptr));
+            (*oDoc)[ptr.parent_pointer()].erase(ptr.back());
+        } else {
+            (*oDoc)[ptr] = TJSONValue::parse(r.sValue);
+        }
+        const TKind k{Path(QStringLiteral("malformed.json")), false, false, aReaders.at(sReader), {}};
+        QString sWhy, sRefusal;
+        EXPECT_EQ(char(One(k, JsonToText(*oDoc), sWhy, &sRefusal)), char(TOutcome::Refused)) << sWhy.toStdString();
+        EXPECT_TRUE(sRefusal.contains(QString::fromUtf8(r.sNamed))) << sRefusal.toStdString();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // holders, the keys of the facilities and of another controller.
 
 #include "CtrEvLogTestUtil.h"
+#include "support/RefusalText.h"
 #include "FacTestUtil.h"
 #include "model/uDbTypesCtrKeyExchange.h"
 #include "model/uDbTypesFacPeople.h"
@@ -82,14 +83,10 @@ TEST_F(CtrKeyExchange, PastingTheSameListTwiceAddsNothingTheSecondTime)
     for (const char* sBad : {R"({"keys":{"keys":[1,{"key":"0000000000B1"}]}})",
                              R"({"keys":{"keys":[{"key":"0000000000B1"},{"key":"zz"}]}})"}) {
         SCOPED_TRACE(sBad);
-        try {
-            c.ImportKeysFromJson(JsonParse(sBad).value(), -1);
-            ADD_FAILURE() << "imported";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("key 1: is not an object")) ||
-                        e.Message().contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")))
-                << e.Message().toStdString();
-        }
+        const QString sRefusal = RefusalText([&] { c.ImportKeysFromJson(JsonParse(sBad).value(), -1); });
+        EXPECT_TRUE(sRefusal.contains(QStringLiteral("key 1: is not an object")) ||
+                    sRefusal.contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")))
+            << sRefusal.toStdString();
         EXPECT_EQ(c.m_oCardsDump->m_oKeys.Count(), 5);
     }
     c.ImportKeysFromJson(JsonParse(R"({"keys":{"keys":[{"key":"0000000000B1"}]}})").value(), -1);
@@ -290,12 +287,8 @@ TEST_F(CtrKeyExchange, AKeyFileWithoutAKeyToReadChangesNothing)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(sText);
             f.close();
-            try {
-                c.ImportKeysFromJsonFile14(sFile, fClear);
-                ADD_FAILURE() << "imported";
-            } catch (const Exception& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
-            }
+            const QString sRefusal = RefusalText([&] { c.ImportKeysFromJsonFile14(sFile, fClear); });
+            EXPECT_EQ(sRefusal, QStringLiteral("Bad file format."));
             EXPECT_EQ(Numbers(c), (QStringList{"123", "456"}));
             EXPECT_FALSE(c.m_oCardsDump->m_fModified);
         }

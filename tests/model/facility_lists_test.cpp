@@ -2,6 +2,7 @@
 // trips, the merge rule with and without clearing, title rows, and imports that fail or stop.
 
 #include "FacTestUtil.h"
+#include "support/RefusalText.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uTableExport.h"
@@ -261,15 +262,11 @@ TEST_F(FacilityListsTest, PastedFragmentsMergeByNameAtTheIndex)
     for (const char* sBad : {R"({"areas":[{"name":"N1"},{"name":"N3","collapsed":1}]})",
                              R"({"areas":[{"name":"N1"},7]})", R"({"areas":[{"name":"N2","areas":[{"comment":"K"}]}]})"}) {
         SCOPED_TRACE(sBad);
-        try {
-            f.ImportAreasFromJson(JsonParse(sBad).value(), nullptr, 2);
-            ADD_FAILURE() << "imported";
-        } catch (const EConvertError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("area 2 (\"N3\"): \"collapsed\" must be true or false")) ||
-                        e.Message().contains(QStringLiteral("area 2: is not an object")) ||
-                        e.Message().contains(QStringLiteral("area 1 (\"N2\"): area 1: has no \"name\"")))
-                << e.Message().toStdString();
-        }
+        const QString sRefusal = RefusalText([&] { f.ImportAreasFromJson(JsonParse(sBad).value(), nullptr, 2); });
+        EXPECT_TRUE(sRefusal.contains(QStringLiteral("area 2 (\"N3\"): \"collapsed\" must be true or false")) ||
+                    sRefusal.contains(QStringLiteral("area 2: is not an object")) ||
+                    sRefusal.contains(QStringLiteral("area 1 (\"N2\"): area 1: has no \"name\"")))
+            << sRefusal.toStdString();
         EXPECT_EQ(f.m_oAreas.Count(), 4);
     }
     const TJSONValue frag = JsonParse(R"({"areas":[{"name":"N1"},{"name":"N2","areas":[{"name":"K"}]},)"
@@ -404,12 +401,8 @@ TEST_F(FacilityListsTest, AFileWithoutARowToApplyChangesNothingEvenWithClearing)
                 const QString sBefore = DumpFacility(f);
                 const QString sStored = StoredTrees(f);
                 WriteText(QStringLiteral("bad.csv"), sText);
-                try {
-                    k.fnImport(f, File("bad.csv"), fClear);
-                    ADD_FAILURE() << "imported";
-                } catch (const Exception& e) {
-                    EXPECT_EQ(e.Message(), QStringLiteral("Bad file format."));
-                }
+                const QString sRefusal = RefusalText([&] { k.fnImport(f, File("bad.csv"), fClear); });
+                EXPECT_EQ(sRefusal, QStringLiteral("Bad file format."));
                 EXPECT_EQ(DumpFacility(f), sBefore);
                 EXPECT_EQ(StoredTrees(f), sStored);
             }
@@ -455,13 +448,9 @@ TEST_F(FacilityListsTest, AFileWhoseColumnsAreNotRecognisedReplacesNothing)
                 const QString sBefore = DumpFacility(f);
                 const QString sStored = StoredTrees(f);
                 WriteText(QStringLiteral("unknown.csv"), aText);
-                try {
-                    fnImport(f, File("unknown.csv"), fClear);
-                    ADD_FAILURE() << "imported";
-                } catch (const Exception& e) {
-                    EXPECT_TRUE(e.Message().contains(QStringLiteral("first row (\"Foo\", \"Bar\") names no column")))
-                        << e.Message().toStdString();
-                }
+                const QString sRefusal = RefusalText([&] { fnImport(f, File("unknown.csv"), fClear); });
+                EXPECT_TRUE(sRefusal.contains(QStringLiteral("first row (\"Foo\", \"Bar\") names no column")))
+                    << sRefusal.toStdString();
                 EXPECT_EQ(DumpFacility(f), sBefore);
                 EXPECT_EQ(StoredTrees(f), sStored);
             }

@@ -3,6 +3,7 @@
 // removals with their links, and imports that fail or stop.
 
 #include "FacListTestUtil.h"
+#include "support/RefusalText.h"
 #include "foundation/uTableExport.h"
 #include "foundation/uTextUtils.h"
 #include "foundation/uZipFile.h"
@@ -307,14 +308,10 @@ TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
     // A fragment with an element that does not read is refused whole, naming it.
     for (const char* sBad : {R"({"employees":[{"firstName":"A"},7]})", R"({"employees":[{"firstName":"A","birthDate":"x"}]})"}) {
         SCOPED_TRACE(sBad);
-        try {
-            f.ImportEmployeesFromJson(JsonParse(sBad).value(), 2);
-            ADD_FAILURE() << "imported";
-        } catch (const EConvertError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("employee 2: is not an object")) ||
-                        e.Message().contains(QStringLiteral("employee 1: \"birthDate\" must be a whole number")))
-                << e.Message().toStdString();
-        }
+        const QString sRefusal = RefusalText([&] { f.ImportEmployeesFromJson(JsonParse(sBad).value(), 2); });
+        EXPECT_TRUE(sRefusal.contains(QStringLiteral("employee 2: is not an object")) ||
+                    sRefusal.contains(QStringLiteral("employee 1: \"birthDate\" must be a whole number")))
+            << sRefusal.toStdString();
         EXPECT_EQ(f.m_oEmps.Count(), 8);
     }
     f.ImportEmployeesFromJson(
@@ -332,14 +329,10 @@ TEST_F(FacilityPeopleListsTest, PastesMergeAtTheIndex)
         f.NewKey(Num6(n << 24), false, TKeyType::ktSimple, nullptr, nullptr, false, QString(), 0, -1);
     for (const char* sBad : {R"({"keys":[{"key":"B2C3D4"},{"key":"zz"}]})", R"({"keys":[{"key":"B2C3D4"},{"type":1}]})"}) {
         SCOPED_TRACE(sBad);
-        try {
-            f.ImportKeysFromJson(JsonParse(sBad).value(), -1);
-            ADD_FAILURE() << "imported";
-        } catch (const EConvertError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")) ||
-                        e.Message().contains(QStringLiteral("key 2: has no \"key\"")))
-                << e.Message().toStdString();
-        }
+        const QString sRefusal = RefusalText([&] { f.ImportKeysFromJson(JsonParse(sBad).value(), -1); });
+        EXPECT_TRUE(sRefusal.contains(QStringLiteral("key 2 (\"zz\"): \"key\" must be a key number")) ||
+                    sRefusal.contains(QStringLiteral("key 2: has no \"key\"")))
+            << sRefusal.toStdString();
         EXPECT_EQ(f.m_oKeys[0]->m_rKeyNum, Num6(0x0000A1B2C3D4ull));
     }
     f.ImportKeysFromJson(JsonParse(R"({"keys":[{"key":"B2C3D4","employee":"Nobody"}]})").value(), -1);

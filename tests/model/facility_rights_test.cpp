@@ -2,6 +2,7 @@
 // permissions, the merge rule, old controller ids, removal with its referrers, and failed imports.
 
 #include "FacListTestUtil.h"
+#include "support/RefusalText.h"
 #include "foundation/uTableExport.h"
 
 namespace {
@@ -137,14 +138,10 @@ TEST_F(FacilityRightsTest, FragmentPermissionsNameKnownControllersByTheirIds)
     for (const char* sBad : {R"({"accessRights":[{"name":"A","ctrPerms":[{"ctrId":2424833,"in":70000}]}]})",
                              R"({"accessRights":[{"name":"A","ctrPerms":[{"ctrId":2424833},{"ctrId":"x"}]}]})"}) {
         SCOPED_TRACE(sBad);
-        try {
-            f.ImportAccessRightsFromJson(JsonParse(sBad).value(), nullptr, -1);
-            ADD_FAILURE() << "imported";
-        } catch (const EConvertError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("access right 1 (\"A\"): controller 1: \"in\" must be")) ||
-                        e.Message().contains(QStringLiteral("controller 2: \"ctrId\" must be")))
-                << e.Message().toStdString();
-        }
+        const QString sRefusal = RefusalText([&] { f.ImportAccessRightsFromJson(JsonParse(sBad).value(), nullptr, -1); });
+        EXPECT_TRUE(sRefusal.contains(QStringLiteral("access right 1 (\"A\"): controller 1: \"in\" must be")) ||
+                    sRefusal.contains(QStringLiteral("controller 2: \"ctrId\" must be")))
+            << sRefusal.toStdString();
         EXPECT_EQ(f.m_oARs.Count(), 0);
     }
     const TJSONValue frag = JsonParse(R"({"accessRights":[)"

@@ -86,6 +86,16 @@ TEST(CsvReadField, SplitsRowsAndFields)
         EXPECT_EQ(ReadAllRows(c.sText, u';'), c.expected) << c.sText.toStdString();
 }
 
+// A text of up to AMaxLen characters drawn from AAlphabet.
+QString RandomText(std::mt19937& ARandom, const QString& AAlphabet, int AMaxLen)
+{
+    QString s;
+    const int nLen = std::uniform_int_distribution<int>(0, AMaxLen)(ARandom);
+    for (int i = 0; i < nLen; ++i)
+        s += AAlphabet[std::uniform_int_distribution<int>(0, int(AAlphabet.size()) - 1)(ARandom)];
+    return s;
+}
+
 // The field rule spelled out a character at a time: the rows of fields of a text.
 QList<QStringList> ReferenceRows(const QString& sText, QChar chDelim)
 {
@@ -145,10 +155,7 @@ TEST(CsvReadField, LongFieldsEndWhereTheRuleEndsThem)
     // Mostly plain characters, so that fields run over many characters.
     const QString sAlphabet = QStringLiteral("aaaaaaaaaabbbbbbbb\u00E9\u00E9  ;;\"\"\r\n,");
     for (int nCase = 0; nCase < 5000; ++nCase) {
-        QString sText;
-        const int nLen = std::uniform_int_distribution<int>(0, 70)(rnd);
-        for (int i = 0; i < nLen; ++i)
-            sText += sAlphabet[std::uniform_int_distribution<int>(0, int(sAlphabet.size()) - 1)(rnd)];
+        const QString sText = RandomText(rnd, sAlphabet, 70);
         ASSERT_EQ(ReadAllRows(sText, u';'), ReferenceRows(sText, u';')) << sText.toStdString();
     }
 }
@@ -187,10 +194,7 @@ TEST(CsvImport, CellsAreThoseCsvReadFieldReads)
     std::mt19937 rnd(nSeed);
     const QString sAlphabet = QStringLiteral("ab;\"\r\n,\u00E9 ");
     for (int nCase = 0; nCase < 2000; ++nCase) {
-        QString sText;
-        const int nLen = std::uniform_int_distribution<int>(0, 24)(rnd);
-        for (int i = 0; i < nLen; ++i)
-            sText += sAlphabet[std::uniform_int_distribution<int>(0, int(sAlphabet.size()) - 1)(rnd)];
+        const QString sText = RandomText(rnd, sAlphabet, 24);
         TCsvTableImport imp;
         imp.m_chDelim = u';';
         imp.LoadFromText(sText);

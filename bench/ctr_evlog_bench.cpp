@@ -50,12 +50,14 @@ void SetRatios(benchmark::State& state, const TSpan& AOurs, const TSpan& ABuffer
     state.counters["x_plain_cpu"] = AOurs.rCpu / APlain.rCpu;
 }
 
-// The files of ADir, each with the path of its copy under AOut.
+// The event-log files of ADir (the current file and the archives, not the handbooks written beside
+// them before the events), each with the path of its copy under AOut.
 std::vector<std::pair<QByteArray, QByteArray>> FilesToCopy(const QString& ADir, const QString& AOut)
 {
     QDir().mkpath(AOut);
     std::vector<std::pair<QByteArray, QByteArray>> aFiles;
-    for (const QFileInfo& fi : QDir(ADir).entryInfoList({QStringLiteral("*.csv")}, QDir::Files)) {
+    const QStringList aLogFiles = {QStringLiteral("VN*.csv"), QString::fromLatin1(CurrEvLogFileName)};
+    for (const QFileInfo& fi : QDir(ADir).entryInfoList(aLogFiles, QDir::Files)) {
         QFile f(fi.filePath());
         f.open(QIODevice::ReadOnly);
         aFiles.emplace_back(QFile::encodeName(AOut + QLatin1Char('/') + fi.fileName()), f.readAll());

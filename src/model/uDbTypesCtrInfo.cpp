@@ -349,17 +349,33 @@ bool TCtrInfo::SetDeviceInfo(int32_t AAddress, TCtrFlags ACtrFlags, uint32_t AFw
         ABankSize == m_nBankSize && APassPoint == m_nPassPoint && ACtrMode == m_nCtrMode &&
         (!AInfoLines || *AInfoLines == m_sInfoLines))
         return false;
+    const bool fFwChanged = AFwVersion != m_nFwVersion;
+    TCtrFwType nFwType = m_nFwType;
+    const uint32_t nNewFwVersion =
+        !fFwChanged ? m_nNewFwVersion : g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, AFwVersion, nFwType) : 0;
+    const bool fDropDoor = NeedIOCount(ACtrFlags) < IOCount();
     TCtrUpdateGuard upd(*this);
+    // The rows first (the record's and, when the flags leave one door, the second door's), so a refused
+    // write leaves the record as it was.
+    if (TDb* pDb = OpenedDb()) {
+        TDbTransactionPtr pTrans = pDb->BeginTransaction();
+        pDb->SetCtrDeviceInfo(m_nDbRecId, AAddress, ACtrFlags, AFwVersion, AFwBuild, nFwType, ABankSize, APassPoint,
+                              ACtrMode, AInfoLines);
+        if (fDropDoor && m_aIOs[1]->m_nDbRecId != 0)
+            pDb->RemoveCtrIO(m_aIOs[1]->m_nDbRecId);
+        pDb->EndTransaction(pTrans, true);
+        if (fDropDoor)
+            m_aIOs[1]->m_nDbRecId = 0; // its row is gone: dropping the door below deletes nothing more
+    }
     if (AAddress != m_nAddress) {
         m_nAddress = AAddress;
         AddUpdateFlag(TCtrIUFlag::ciufAddress);
     }
-    if (AFwVersion != m_nFwVersion) {
+    if (fFwChanged) {
         m_nFwVersion = AFwVersion;
         AddUpdateFlag(TCtrIUFlag::ciufFwInfo);
-        TCtrFwType nType = m_nFwType;
-        m_nNewFwVersion = g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nType) : 0;
-        m_nFwType = nType;
+        m_nNewFwVersion = nNewFwVersion;
+        m_nFwType = nFwType;
         SetState(TCtrIStateFlag::ctrisNewFwVersion, false);
     }
     if (AFwBuild != m_dtFwBuild) {
@@ -387,28 +403,28 @@ bool TCtrInfo::SetDeviceInfo(int32_t AAddress, TCtrFlags ACtrFlags, uint32_t AFw
         m_sInfoLines = *AInfoLines;
         AddUpdateFlag(TCtrIUFlag::ciufInfoLines);
     }
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrDeviceInfo(m_nDbRecId, m_nAddress, m_nCtrFlags, m_nFwVersion, m_dtFwBuild, m_nFwType, m_nBankSize,
-                              m_nPassPoint, m_nCtrMode, AInfoLines);
     return true;
 }
 
 void TCtrInfo::UpdateNewFwVersion()
 {
-    SetState(TCtrIStateFlag::ctrisNewFwVersion, false);
     TCtrFwType nType = m_nFwType;
     const uint32_t nVersion = g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nType) : 0;
     const bool fTypeChanged = nType != TCtrFwType::ctrfwUnknown && nType != m_nFwType;
-    if (nVersion == m_nNewFwVersion && !fTypeChanged)
+    if (nVersion == m_nNewFwVersion && !fTypeChanged) {
+        SetState(TCtrIStateFlag::ctrisNewFwVersion, false);
         return;
+    }
     TCtrUpdateGuard upd(*this);
+    if (fTypeChanged)
+        if (TDb* pDb = OpenedDb())
+            pDb->SetCtrFwType(m_nDbRecId, nType);
+    // Looked up and stored: the pending lookup is done (a refused write leaves it pending).
+    SetState(TCtrIStateFlag::ctrisNewFwVersion, false);
     m_nNewFwVersion = nVersion;
     if (fTypeChanged)
         m_nFwType = nType;
     AddUpdateFlag(TCtrIUFlag::ciufFwInfo);
-    if (fTypeChanged)
-        if (TDb* pDb = OpenedDb())
-            pDb->SetCtrFwType(m_nDbRecId, m_nFwType);
 }
 
 void TCtrInfo::UpdateAutoParams()

@@ -199,7 +199,12 @@ public:
     bool ModesSupport() const { return HasFlag(TCtrFlag::ctrfModes); }
     bool DualZones() const { return HasFlag(TCtrFlag::ctrfDualZone); }
     int ScheduleIOCount() const { return NeedIOCount(); }
-    int NeedIOCount() const { return HasFlag(TCtrFlag::ctrfTwoBanks) || HasFlag(TCtrFlag::ctrfDualZone) ? 2 : 1; }
+    int NeedIOCount() const { return NeedIOCount(m_nCtrFlags); }
+    // The doors that controllers with the flags AFlags have.
+    static int NeedIOCount(TCtrFlags AFlags)
+    {
+        return AFlags.Contains(TCtrFlag::ctrfTwoBanks) || AFlags.Contains(TCtrFlag::ctrfDualZone) ? 2 : 1;
+    }
     bool ExtAskSupport() const { return HasFlag(TCtrFlag::ctrfExtAsk); }
     bool ApbSupport() const { return HasFlag(TCtrFlag::ctrfAPB); }
     bool BigTimeSupport() const { return HasFlag(TCtrFlag::ctrfBigTime); }

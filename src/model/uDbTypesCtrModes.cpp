@@ -11,14 +11,9 @@
 
 bool TCtrInfo::SetCtrMode(TCtrMode AMode)
 {
-    if (AMode == m_nCtrMode)
-        return false;
-    TCtrUpdateGuard upd(*this);
-    m_nCtrMode = AMode;
-    AddUpdateFlag(TCtrIUFlag::ciufCtrMode);
-    if (TDb* pDb = OpenedDb())
-        pDb->SetCtrMode(m_nDbRecId, AMode);
-    return true;
+    return WriteThroughField(
+        *this, m_nCtrMode, AMode, OpenedDb(), [&](TDb& db) { db.SetCtrMode(m_nDbRecId, AMode); },
+        [&] { AddUpdateFlag(TCtrIUFlag::ciufCtrMode); });
 }
 
 bool TCtrInfo::SetStatePair(TCtrIStateFlag AValidBit, TCtrIStateFlag AOnBit, bool AValid, bool AOn, TCtrIUFlag AFlag)

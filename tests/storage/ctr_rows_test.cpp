@@ -262,6 +262,12 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
              c.SetMaxCvds(1, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
          }},
         {"SetMaxCvd", [&] { c.SetMaxCvd(2, true, 9, true); }},
+        {"SetCtrMode", [&] { c.SetCtrMode(TCtrMode::cmFree); }},
+        {"SetDeviceInfo",
+         [&] {
+             const QString sLines = QStringLiteral("lines");
+             c.SetDeviceInfo(7, {}, 0x0305, 1.5, 4096, TPassPointType::pptUndef, TCtrMode::cmBlock, &sLines);
+         }},
     };
     const QString sBefore = StoredState(c);
     for (const auto& [sName, fnWrite] : aWrites) {
@@ -272,9 +278,37 @@ TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)
         EXPECT_EQ(m_oDoc->UpdateCount(), 0) << sName;
     }
     EXPECT_TRUE(obs.m_aCtrCalls.empty());
-    // The mode is one of the values stored after the change: it stays in memory.
-    EXPECT_THROW(c.SetCtrMode(TCtrMode::cmFree), EDbError);
-    EXPECT_EQ(c.m_nCtrMode, TCtrMode::cmFree);
+    c.RemoveNotifyHandler(&obs);
+}
+
+TEST_F(CtrRows, ARefusedDoorDeletionLeavesTheDeviceInfoAsItWas)
+{
+    TCtrInfo& c = NewStoredCtr({F::ctrfTwoBanks});
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    c.SetLockTime(1, 0, 70, false);
+    ASSERT_NE(c.m_aIOs[1]->m_nDbRecId, 0);
+    obs.m_aCtrCalls.clear();
+    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_io BEFORE DELETE ON io "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    const QString sBefore = StoredState(c);
+    const QString sIoRows = Scalar(QStringLiteral("SELECT count(*) FROM io"));
+    // One door only: the second door's row goes with the record's, or neither does.
+    EXPECT_THROW(c.SetDeviceInfo(7, {}, 0x0305, 1.5, 4096, TPassPointType::pptUndef, TCtrMode::cmBlock, nullptr),
+                 EDbError);
+    EXPECT_EQ(StoredState(c), sBefore);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT addr || ',' || bank_size FROM ctr")),
+              QStringLiteral("%1,8192").arg(c.m_nAddress));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM io")), sIoRows);
+    EXPECT_TRUE(obs.m_aCtrCalls.empty());
+
+    // Allowed, both rows change and the door goes once.
+    P::Exec(m_oDoc->Db(), QStringLiteral("DROP TRIGGER refuse_io"));
+    EXPECT_TRUE(c.SetDeviceInfo(7, {}, 0x0305, 1.5, 4096, TPassPointType::pptUndef, TCtrMode::cmBlock, nullptr));
+    EXPECT_EQ(c.IOCount(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM io")), QString::number(sIoRows.toInt() - 1));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT addr || ',' || bank_size || ',' || ctr_mode FROM ctr")),
+              QStringLiteral("7,4096,%1").arg(int(TCtrMode::cmBlock)));
     c.RemoveNotifyHandler(&obs);
 }
 
@@ -664,6 +698,26 @@ TEST_F(CtrRowsWithApp, TheSuppliedFirmwareTeachesTheTypeWhichIsStored)
     // Reloading frees the record, so the observer leaves it first.
     c.RemoveNotifyHandler(&obs);
     EXPECT_EQ(Reload().m_nFwType, TCtrFwType::ctrfwStandard);
+}
+
+TEST_F(CtrRowsWithApp, ARefusedFirmwareTypeLeavesTheLookupPending)
+{
+    TCtrInfo& c = NewStoredCtr({});
+    SupplyFirmware(c.m_nModel, 0x0201, 0x0305);
+    c.m_nFwVersion = 0x0305;
+    c.SetState(TCtrIStateFlag::ctrisNewFwVersion, true);
+    const uint32_t nNewBefore = c.m_nNewFwVersion;
+    const TCtrFwType nTypeBefore = c.m_nFwType;
+    TCtrObserver obs;
+    c.AddNotifyHandler<&TCtrObserver::OnCtr>(&obs);
+    P::Exec(m_oDoc->Db(), QStringLiteral("CREATE TRIGGER refuse_ctr BEFORE UPDATE ON ctr "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    EXPECT_THROW(c.UpdateNewFwVersion(), EDbError);
+    EXPECT_EQ(c.m_nNewFwVersion, nNewBefore);
+    EXPECT_EQ(c.m_nFwType, nTypeBefore);
+    EXPECT_TRUE(c.HasState(TCtrIStateFlag::ctrisNewFwVersion));
+    EXPECT_TRUE(obs.m_aCtrCalls.empty());
+    c.RemoveNotifyHandler(&obs);
 }
 
 TEST_F(CtrRows, MovingToAnotherPortMovesTheRecordAndItsRow)

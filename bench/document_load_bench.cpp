@@ -7,6 +7,9 @@
 // a traced load (--trace-child) records them first. Both are started the same way and timed from the start
 // to the end of the process; the CPU time of a process is its user plus system time.
 //
+// BM_FreshProcessLoadTiny does the same with a tiny document of the same shape (two controllers, five
+// employees, eight keys), which measures what the process's start and end cost.
+//
 // Counters (medians over the iterations, each iteration one load and one sqlite3 run):
 //   load_cpu_ratio     CPU time of the load inside the child / CPU time of the sqlite3 process
 //   load_ratio         time of the load inside the child / time of the sqlite3 process
@@ -197,20 +200,23 @@ TDocFile& File()
     return f;
 }
 
-// The SELECT statements of one traced load, written to a file beside the database for sqlite3 to read.
-const std::string& ReferenceSqlFile()
+TDocFile& TinyFile()
 {
-    static const std::string sFile = [] {
-        const TProcessRun r = RunProcess({SelfPath(), TraceChildArg, File().sFile.toStdString()}, true);
-        if (!r.fOk || r.sOut.empty())
-            return std::string();
-        const QString sPath = File().oDir.filePath(QStringLiteral("load.sql"));
-        QFile f(sPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(r.sOut.data(), static_cast<qint64>(r.sOut.size())) < 0)
-            return std::string();
-        return sPath.toStdString();
-    }();
-    return sFile;
+    static TDocFile f(TinyDoc);
+    return f;
+}
+
+// The SELECT statements of one traced load of the file, written beside it for sqlite3 to read.
+std::string WriteReferenceSql(const TDocFile& AFile)
+{
+    const TProcessRun r = RunProcess({SelfPath(), TraceChildArg, AFile.sFile.toStdString()}, true);
+    if (!r.fOk || r.sOut.empty())
+        return std::string();
+    const QString sPath = AFile.oDir.filePath(QStringLiteral("load.sql"));
+    QFile f(sPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(r.sOut.data(), static_cast<qint64>(r.sOut.size())) < 0)
+        return std::string();
+    return sPath.toStdString();
 }
 
 double Median(std::vector<double> a)
@@ -219,11 +225,10 @@ double Median(std::vector<double> a)
     return a.empty() ? 0 : a[a.size() / 2];
 }
 
-void BM_FreshProcessLoad(benchmark::State& state)
+void FreshProcessLoads(benchmark::State& state, const TDocFile& AFile, const std::string& ASql)
 {
-    const std::string sDb = File().sFile.toStdString();
-    const std::string& sSql = ReferenceSqlFile();
-    if (sSql.empty()) {
+    const std::string sDb = AFile.sFile.toStdString();
+    if (ASql.empty()) {
         state.SkipWithError("the traced load failed");
         return;
     }
@@ -236,11 +241,11 @@ void BM_FreshProcessLoad(benchmark::State& state)
             state.SkipWithError("the loading process failed");
             return;
         }
-        if (r.nCtrs != CtrCount || r.nEmps != EmpCount || r.nKeys != FacKeyCount) {
+        if (r.nCtrs != AFile.oShape.nCtrs || r.nEmps != AFile.oShape.nEmps || r.nKeys != AFile.oShape.nKeys) {
             state.SkipWithError("the document did not load everything");
             return;
         }
-        const TProcessRun s = RunProcess({"sqlite3", "-batch", sDb, ".read " + sSql}, false);
+        const TProcessRun s = RunProcess({"sqlite3", "-batch", sDb, ".read " + ASql}, false);
         if (!s.fOk) {
             state.SkipWithError("the sqlite3 program failed");
             return;
@@ -266,7 +271,21 @@ void BM_FreshProcessLoad(benchmark::State& state)
     state.counters["process_ratio"] = Median(aProc) / fSql;
     state.counters["process_cpu_ratio"] = Median(aProcCpu) / fSqlCpu;
 }
+
+void BM_FreshProcessLoad(benchmark::State& state)
+{
+    static const std::string sSql = WriteReferenceSql(File());
+    FreshProcessLoads(state, File(), sSql);
+}
 BENCHMARK(BM_FreshProcessLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The same with a tiny document, where the start and the end of the process are nearly all of its time.
+void BM_FreshProcessLoadTiny(benchmark::State& state)
+{
+    static const std::string sSql = WriteReferenceSql(TinyFile());
+    FreshProcessLoads(state, TinyFile(), sSql);
+}
+BENCHMARK(BM_FreshProcessLoadTiny)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 size_t HeapInUse()
 {

@@ -12,7 +12,6 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <curl/curl.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -138,23 +137,24 @@ struct TUpdateTransfer::TImpl
         if (fnBreak && fnBreak())
             throw Exception(kUpdateAbortedText);
         CURL* pCurl = oCurl.Get();
+        const TCurlApi& curl = oCurl.Api();
         oCurl.Reset();
         const QByteArray sUrl = AUrl.toUtf8();
         nReceived = 0;
         fTooLarge = false;
-        curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
+        curl.easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
         // HTTPS only, also wherever a redirect leads.
-        curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(pCurl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &TImpl::Write);
-        curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, &TImpl::Progress);
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, this);
-        const CURLcode nRes = curl_easy_perform(pCurl);
+        curl.easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "https");
+        curl.easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl.easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(pCurl, CURLOPT_MAXREDIRS, 10L);
+        curl.easy_setopt(pCurl, CURLOPT_FAILONERROR, 1L);
+        curl.easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &TImpl::Write);
+        curl.easy_setopt(pCurl, CURLOPT_WRITEDATA, this);
+        curl.easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, &TImpl::Progress);
+        curl.easy_setopt(pCurl, CURLOPT_XFERINFODATA, this);
+        const CURLcode nRes = curl.easy_perform(pCurl);
         if (nRes == CURLE_OK)
             return;
         if (nRes == CURLE_ABORTED_BY_CALLBACK)

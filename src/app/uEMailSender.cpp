@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <curl/curl.h>
 #include <cstring>
 
 namespace {
@@ -144,36 +143,37 @@ void TEMailSession::Send(TEMailMsg& AMsg)
         return;
     }
     CURL* pCurl = m_pImpl->oCurl.Get();
+    const TCurlApi& curl = m_pImpl->oCurl.Api();
     m_pImpl->oCurl.Reset();
     const char* sScheme = AMsg.m_nSslMode == TEMailSSLMode::emsTLS ? "smtps" : "smtp";
     const QByteArray sUrl = QStringLiteral("%1://%2:%3")
                                 .arg(QLatin1String(sScheme), WithoutLineBreaks(AMsg.m_sSmtpServer.trimmed()))
                                 .arg(AMsg.m_nSmtpPort)
                                 .toUtf8();
-    curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
-    curl_easy_setopt(pCurl, CURLOPT_USE_SSL,
+    curl.easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
+    curl.easy_setopt(pCurl, CURLOPT_USE_SSL,
                      AMsg.m_nSslMode == TEMailSSLMode::emsNone ? static_cast<long>(CURLUSESSL_NONE)
                                                                : static_cast<long>(CURLUSESSL_ALL));
     const QByteArray sLogin = AMsg.m_sLogin.toUtf8();
     const QByteArray sPassword = AMsg.m_sPassword.toUtf8();
     if (AMsg.m_fAuth) {
-        curl_easy_setopt(pCurl, CURLOPT_USERNAME, sLogin.constData());
-        curl_easy_setopt(pCurl, CURLOPT_PASSWORD, sPassword.constData());
+        curl.easy_setopt(pCurl, CURLOPT_USERNAME, sLogin.constData());
+        curl.easy_setopt(pCurl, CURLOPT_PASSWORD, sPassword.constData());
     }
     const QByteArray sFrom = "<" + ParseEMailAddresses(AMsg.m_sFrom).value(0).toUtf8() + ">";
-    curl_easy_setopt(pCurl, CURLOPT_MAIL_FROM, sFrom.constData());
+    curl.easy_setopt(pCurl, CURLOPT_MAIL_FROM, sFrom.constData());
     curl_slist* pRcpt = nullptr;
     for (const QString& s : aTo)
-        pRcpt = curl_slist_append(pRcpt, ("<" + s.toUtf8() + ">").constData());
-    curl_easy_setopt(pCurl, CURLOPT_MAIL_RCPT, pRcpt);
+        pRcpt = curl.slist_append(pRcpt, ("<" + s.toUtf8() + ">").constData());
+    curl.easy_setopt(pCurl, CURLOPT_MAIL_RCPT, pRcpt);
     TEMailUpload upload{BuildEMailText(AMsg.m_sFrom, aTo, AMsg.m_sSubject, AMsg.m_sBody)};
-    curl_easy_setopt(pCurl, CURLOPT_READFUNCTION, &ReadEMailUpload);
-    curl_easy_setopt(pCurl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(pCurl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.sData.size()));
+    curl.easy_setopt(pCurl, CURLOPT_READFUNCTION, &ReadEMailUpload);
+    curl.easy_setopt(pCurl, CURLOPT_READDATA, &upload);
+    curl.easy_setopt(pCurl, CURLOPT_UPLOAD, 1L);
+    curl.easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.sData.size()));
 
-    const CURLcode nRes = curl_easy_perform(pCurl);
-    curl_slist_free_all(pRcpt);
+    const CURLcode nRes = curl.easy_perform(pCurl);
+    curl.slist_free_all(pRcpt);
     if (nRes == CURLE_OK) {
         FinishPendingMsg(AMsg, S_OK);
         return;

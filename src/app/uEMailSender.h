@@ -21,6 +21,7 @@ public:
     QString m_sLogin, m_sPassword;
     QString m_sTo; // comma-separated addresses
     QString m_sSubject, m_sBody;
+    QString m_sErrorText; // written by the worker before the message counts as finished
     std::atomic<HRESULT> m_nStatus{E_PENDING};
     std::function<void(TEMailMsg* AMsg)> m_pOnFinish;
 };

@@ -5,11 +5,12 @@
 // one); finished messages are reported on the main thread by ProcessEvents after the worker's
 // notification. The lock is held only around the queue and the current-message fields.
 //
-// TMsg has an atomic HRESULT m_nStatus (E_PENDING while queued or being sent) and a callback
-// m_pOnFinish. TSession is the worker's connection: created when the worker starts, Send(TMsg&)
+// TMsg has an atomic HRESULT m_nStatus (E_PENDING while queued or being sent), a text m_sErrorText
+// (why it failed, when the code alone does not say) and a callback m_pOnFinish. TSession is the worker's connection: created when the worker starts, Send(TMsg&)
 // per message, destroyed (closing the connection) when it ends.
 
 #include "app/uCrashReport.h"
+#include "foundation/uLateLib.h"
 #include "foundation/uReturnCodes.h"
 #include "platform/uCriticalSection.h"
 
@@ -153,6 +154,11 @@ private:
                     if (!oSession)
                         oSession = std::make_unique<TSession>();
                     oSession->Send(*pMsg);
+                } catch (const ELibraryMissing& e) {
+                    // A machine without the library the session needs: the message fails and says why.
+                    if (pMsg->m_nStatus.load() == E_PENDING)
+                        pMsg->m_sErrorText = e.Message();
+                    FinishPendingMsg(*pMsg, E_FAIL);
                 } catch (const std::exception& e) {
                     FinishPendingMsg(*pMsg, E_FAIL);
                     ReportThreadException(e);

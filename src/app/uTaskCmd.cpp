@@ -369,9 +369,10 @@ void TTaskCmd::EMailFinish(TEMailMsg* AMsg)
 {
     TZAppCmdRef ref(this);
     const HRESULT nStatus = AMsg->m_nStatus;
+    const QString sError = AMsg->m_sErrorText;
     m_pEMailMsg = nullptr;
     if (nStatus != S_OK) {
-        _StopTask(nStatus, QString());
+        _StopTask(nStatus, sError);
         return;
     }
     NextAction();

@@ -4,7 +4,6 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uJson.h"
 
-#include <curl/curl.h>
 
 #include <mutex>
 
@@ -110,21 +109,22 @@ void TTgSession::Send(TTgMsg& AMsg)
     QString sError = MissingTgSetting(AMsg.m_sToken, aIds);
     for (const QString& sId : sError.isEmpty() ? aIds : QStringList()) {
         CURL* pCurl = m_pImpl->oCurl.Get();
+        const TCurlApi& curl = m_pImpl->oCurl.Api();
         m_pImpl->oCurl.Reset();
         const QByteArray sBody = BuildTgRequestBody(sId, AMsg);
         QByteArray sReply;
-        curl_slist* pHeaders = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
-        curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
-        curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, sBody.constData());
-        curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sBody.size()));
-        curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendTgReply);
-        curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sReply);
-        const CURLcode nRes = curl_easy_perform(pCurl);
-        curl_slist_free_all(pHeaders);
+        curl_slist* pHeaders = curl.slist_append(nullptr, "Content-Type: application/json");
+        curl.easy_setopt(pCurl, CURLOPT_URL, sUrl.constData());
+        curl.easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "https");
+        curl.easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+        curl.easy_setopt(pCurl, CURLOPT_POSTFIELDS, sBody.constData());
+        curl.easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sBody.size()));
+        curl.easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendTgReply);
+        curl.easy_setopt(pCurl, CURLOPT_WRITEDATA, &sReply);
+        const CURLcode nRes = curl.easy_perform(pCurl);
+        curl.slist_free_all(pHeaders);
         long nHttp = 0;
-        curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nHttp);
+        curl.easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nHttp);
         bool fRefusal = false;
         bool fReadable = false;
         const QString sDescription = TgRefusal(sReply, fRefusal, fReadable);

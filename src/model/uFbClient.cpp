@@ -1,5 +1,7 @@
 #include "model/uFbClient.h"
 
+#include "foundation/uLateLib.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -15,13 +17,53 @@ static_assert(std::is_same_v<isc_db_handle, uint32_t> && std::is_same_v<isc_tr_h
 
 namespace {
 
+// The client library's functions that the layer calls. The library is opened at the first attachment:
+// only the key export into the external key database needs it.
+struct TFbApi
+{
+    decltype(&::fb_interpret) fb_interpret = nullptr;
+    decltype(&::isc_attach_database) isc_attach_database = nullptr;
+    decltype(&::isc_commit_transaction) isc_commit_transaction = nullptr;
+    decltype(&::isc_detach_database) isc_detach_database = nullptr;
+    decltype(&::isc_dsql_allocate_statement) isc_dsql_allocate_statement = nullptr;
+    decltype(&::isc_dsql_describe) isc_dsql_describe = nullptr;
+    decltype(&::isc_dsql_describe_bind) isc_dsql_describe_bind = nullptr;
+    decltype(&::isc_dsql_execute) isc_dsql_execute = nullptr;
+    decltype(&::isc_dsql_fetch) isc_dsql_fetch = nullptr;
+    decltype(&::isc_dsql_free_statement) isc_dsql_free_statement = nullptr;
+    decltype(&::isc_dsql_prepare) isc_dsql_prepare = nullptr;
+    decltype(&::isc_rollback_transaction) isc_rollback_transaction = nullptr;
+    decltype(&::isc_start_transaction) isc_start_transaction = nullptr;
+};
+
+const TFbApi& FbClient()
+{
+    static TLateApi<TFbApi> s_oApi("libfbclient.so.2", QStringLiteral("The export into a Firebird key database"),
+                                   [](TLateLib& ALib, TFbApi& VApi) {
+                                       ALib.Get("fb_interpret", VApi.fb_interpret);
+                                       ALib.Get("isc_attach_database", VApi.isc_attach_database);
+                                       ALib.Get("isc_commit_transaction", VApi.isc_commit_transaction);
+                                       ALib.Get("isc_detach_database", VApi.isc_detach_database);
+                                       ALib.Get("isc_dsql_allocate_statement", VApi.isc_dsql_allocate_statement);
+                                       ALib.Get("isc_dsql_describe", VApi.isc_dsql_describe);
+                                       ALib.Get("isc_dsql_describe_bind", VApi.isc_dsql_describe_bind);
+                                       ALib.Get("isc_dsql_execute", VApi.isc_dsql_execute);
+                                       ALib.Get("isc_dsql_fetch", VApi.isc_dsql_fetch);
+                                       ALib.Get("isc_dsql_free_statement", VApi.isc_dsql_free_statement);
+                                       ALib.Get("isc_dsql_prepare", VApi.isc_dsql_prepare);
+                                       ALib.Get("isc_rollback_transaction", VApi.isc_rollback_transaction);
+                                       ALib.Get("isc_start_transaction", VApi.isc_start_transaction);
+                                   });
+    return s_oApi.Get();
+}
+
 // The client's messages of a failed call, joined.
 [[noreturn]] void RaiseFbError(const ISC_STATUS* AStatus)
 {
     QStringList aLines;
     const ISC_STATUS* p = AStatus;
     char sBuf[512];
-    while (fb_interpret(sBuf, sizeof(sBuf), &p) > 0)
+    while (FbClient().fb_interpret(sBuf, sizeof(sBuf), &p) > 0)
         aLines << QString::fromLocal8Bit(sBuf);
     throw EFbError(aLines.isEmpty() ? QStringLiteral("Database error.") : aLines.join(QLatin1Char('\n')));
 }
@@ -75,8 +117,8 @@ TFbDatabase::TFbDatabase(const QString& ADatabase, const QString& AUser, const Q
     if (sName.size() > 32767)
         throw EFbError(QStringLiteral("The database name is too long."));
     ISC_STATUS_ARRAY status{};
-    isc_attach_database(status, static_cast<short>(sName.size()), sName.constData(), &m_nHandle,
-                        static_cast<short>(dpb.size()), dpb.data());
+    FbClient().isc_attach_database(status, static_cast<short>(sName.size()), sName.constData(), &m_nHandle,
+                                   static_cast<short>(dpb.size()), dpb.data());
     Check(status);
 }
 
@@ -84,7 +126,7 @@ TFbDatabase::~TFbDatabase()
 {
     if (m_nHandle != 0) {
         ISC_STATUS_ARRAY status{};
-        isc_detach_database(status, &m_nHandle);
+        FbClient().isc_detach_database(status, &m_nHandle);
     }
 }
 
@@ -92,13 +134,11 @@ TFbDatabase::~TFbDatabase()
 
 TFbTransaction::TFbTransaction(TFbDatabase& ADb, bool AReadOnly)
 {
-    const char aTpb[] = {isc_tpb_version3,
-                         static_cast<char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
-                         isc_tpb_read_committed,
-                         isc_tpb_rec_version,
-                         isc_tpb_wait};
+    const char aTpb[] = {isc_tpb_version3, static_cast<char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
+                         isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
     ISC_STATUS_ARRAY status{};
-    isc_start_transaction(status, &m_nHandle, 1, ADb.Handle(), static_cast<unsigned short>(sizeof(aTpb)), aTpb);
+    FbClient().isc_start_transaction(status, &m_nHandle, 1, ADb.Handle(), static_cast<unsigned short>(sizeof(aTpb)),
+                                     aTpb);
     Check(status);
 }
 
@@ -106,21 +146,21 @@ TFbTransaction::~TFbTransaction()
 {
     if (m_nHandle != 0) {
         ISC_STATUS_ARRAY status{};
-        isc_rollback_transaction(status, &m_nHandle);
+        FbClient().isc_rollback_transaction(status, &m_nHandle);
     }
 }
 
 void TFbTransaction::Commit()
 {
     ISC_STATUS_ARRAY status{};
-    isc_commit_transaction(status, &m_nHandle);
+    FbClient().isc_commit_transaction(status, &m_nHandle);
     Check(status);
 }
 
 void TFbTransaction::Rollback()
 {
     ISC_STATUS_ARRAY status{};
-    isc_rollback_transaction(status, &m_nHandle);
+    FbClient().isc_rollback_transaction(status, &m_nHandle);
     Check(status);
 }
 
@@ -157,19 +197,20 @@ struct TFbStatement::TData
     }
 };
 
-TFbStatement::TFbStatement(TFbDatabase& ADb, TFbTransaction& ATrans, const char* ASql) : m_pData(std::make_unique<TData>())
+TFbStatement::TFbStatement(TFbDatabase& ADb, TFbTransaction& ATrans, const char* ASql)
+    : m_pData(std::make_unique<TData>())
 {
     TData& d = *m_pData;
     d.pTrans = ATrans.Handle();
     ISC_STATUS_ARRAY status{};
-    isc_dsql_allocate_statement(status, ADb.Handle(), &d.hStmt);
+    FbClient().isc_dsql_allocate_statement(status, ADb.Handle(), &d.hStmt);
     Check(status);
     d.pOut = NewSqlDa(1);
-    isc_dsql_prepare(status, d.pTrans, &d.hStmt, 0, ASql, SQL_DIALECT_V6, d.pOut.get());
+    FbClient().isc_dsql_prepare(status, d.pTrans, &d.hStmt, 0, ASql, SQL_DIALECT_V6, d.pOut.get());
     Check(status);
     if (d.pOut->sqld > d.pOut->sqln) {
         d.pOut = NewSqlDa(d.pOut->sqld);
-        isc_dsql_describe(status, &d.hStmt, SQL_DIALECT_V6, d.pOut.get());
+        FbClient().isc_dsql_describe(status, &d.hStmt, SQL_DIALECT_V6, d.pOut.get());
         Check(status);
     }
     d.fSelect = d.pOut->sqld > 0;
@@ -188,11 +229,11 @@ TFbStatement::TFbStatement(TFbDatabase& ADb, TFbTransaction& ATrans, const char*
         v.sqlind = &d.aOutNull[size_t(i)];
     }
     d.pIn = NewSqlDa(1);
-    isc_dsql_describe_bind(status, &d.hStmt, SQL_DIALECT_V6, d.pIn.get());
+    FbClient().isc_dsql_describe_bind(status, &d.hStmt, SQL_DIALECT_V6, d.pIn.get());
     Check(status);
     if (d.pIn->sqld > d.pIn->sqln) {
         d.pIn = NewSqlDa(d.pIn->sqld);
-        isc_dsql_describe_bind(status, &d.hStmt, SQL_DIALECT_V6, d.pIn.get());
+        FbClient().isc_dsql_describe_bind(status, &d.hStmt, SQL_DIALECT_V6, d.pIn.get());
         Check(status);
     }
     d.aInBuf.resize(size_t(d.pIn->sqld));
@@ -206,7 +247,7 @@ TFbStatement::~TFbStatement()
 {
     ISC_STATUS_ARRAY status{};
     if (m_pData->hStmt != 0)
-        isc_dsql_free_statement(status, &m_pData->hStmt, DSQL_drop);
+        FbClient().isc_dsql_free_statement(status, &m_pData->hStmt, DSQL_drop);
 }
 
 void TFbStatement::SetTransaction(TFbTransaction& ATrans)
@@ -248,10 +289,10 @@ void TFbStatement::Execute()
             throw EFbError(QStringLiteral("Statement parameter %1 has no value.").arg(i));
     ISC_STATUS_ARRAY status{};
     if (d.fCursor) {
-        isc_dsql_free_statement(status, &d.hStmt, DSQL_close);
+        FbClient().isc_dsql_free_statement(status, &d.hStmt, DSQL_close);
         d.fCursor = false;
     }
-    isc_dsql_execute(status, d.pTrans, &d.hStmt, SQL_DIALECT_V6, d.pIn->sqld > 0 ? d.pIn.get() : nullptr);
+    FbClient().isc_dsql_execute(status, d.pTrans, &d.hStmt, SQL_DIALECT_V6, d.pIn->sqld > 0 ? d.pIn.get() : nullptr);
     Check(status);
     d.fCursor = d.fSelect;
 }
@@ -262,9 +303,9 @@ bool TFbStatement::Fetch()
     if (!d.fCursor)
         return false;
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS r = isc_dsql_fetch(status, &d.hStmt, SQL_DIALECT_V6, d.pOut.get());
+    const ISC_STATUS r = FbClient().isc_dsql_fetch(status, &d.hStmt, SQL_DIALECT_V6, d.pOut.get());
     if (r == 100) {
-        isc_dsql_free_statement(status, &d.hStmt, DSQL_close);
+        FbClient().isc_dsql_free_statement(status, &d.hStmt, DSQL_close);
         d.fCursor = false;
         return false;
     }
@@ -297,12 +338,12 @@ QByteArray TFbStatement::GetText(int AColumn) const
     }
     case SQL_TEXT:
         // A CHAR column is padded with blanks.
-    {
-        qsizetype n = v.sqllen;
-        while (n > 0 && v.sqldata[n - 1] == ' ')
-            --n;
-        return QByteArray(v.sqldata, n);
-    }
+        {
+            qsizetype n = v.sqllen;
+            while (n > 0 && v.sqldata[n - 1] == ' ')
+                --n;
+            return QByteArray(v.sqldata, n);
+        }
     default:
         throw EFbError(QStringLiteral("Result column %1 is not a text.").arg(AColumn));
     }

@@ -3,7 +3,8 @@
 // A thin layer over the Firebird client library (fbclient): a database attachment, transactions and
 // prepared statements with "?" parameters, enough for the key export into the external Korvo key
 // database. A database name of the form "host/port:path" reaches a server; a plain file name opens
-// the database through the embedded engine. Every failure raises EFbError with the client's message.
+// the database through the embedded engine. Every failure raises EFbError with the client's message;
+// the client library is opened at the first attachment, and a machine without it gets ELibraryMissing.
 // Texts pass as bytes in the attachment's character set: the caller converts them. Main thread only.
 
 #include "foundation/uException.h"

@@ -1,4 +1,6 @@
+#include "app/uCurlSession.h"
 #include "app/uEMailSender.h"
+#include "foundation/uLateLib.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,29 @@ TEST_F(EMailSender, CancelledMessagesAreNeverReported)
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(data[0].value("subject").toString(), QStringLiteral("hold"));
     EXPECT_EQ(data[1].value("subject").toString(), QStringLiteral("after"));
+}
+
+TEST_F(EMailSender, WithoutTheTransferLibraryAMessageFailsNamingItAndTheNextOneGoesOnceItIsThere)
+{
+    auto pPlain = StartServer(QStringLiteral("plain.log"), QStringLiteral("plain"));
+    QString sError;
+    SetLateLibFileName(CurlLibFileName, QStringLiteral("libbrelv-no-such-curl.so.4"));
+    m_oSender.SendMsg("from@example.org", "a@example.org", "127.0.0.1", pPlain->Port(), TEMailSSLMode::emsNone, false,
+                      "", "", "missing", "body", [&](TEMailMsg* AMsg) {
+                          m_oResults["missing"] = AMsg->m_nStatus.load();
+                          sError = AMsg->m_sErrorText;
+                      });
+    const bool fDelivered = DeliverUntil([&] { return m_oResults.count("missing") == 1; });
+    SetLateLibFileName(CurlLibFileName, QString());
+    ASSERT_TRUE(fDelivered);
+    EXPECT_EQ(m_oResults["missing"], E_FAIL);
+    EXPECT_TRUE(sError.contains(QStringLiteral("\"libcurl.so.4\", which cannot be loaded"))) << sError.toStdString();
+    EXPECT_TRUE(sError.contains(QStringLiteral("libbrelv-no-such-curl.so.4"))) << sError.toStdString();
+    EXPECT_TRUE(Events(QStringLiteral("plain.log"), QStringLiteral("mail")).empty());
+
+    Send(*pPlain, TEMailSSLMode::emsNone, QStringLiteral("found"));
+    ASSERT_TRUE(DeliverUntil([&] { return m_oResults.count("found") == 1; }));
+    EXPECT_EQ(m_oResults["found"], S_OK);
 }
 
 TEST(EMailText, SubjectIsEncodedInWordsThatKeepCharactersWhole)

@@ -6,6 +6,7 @@
 // a file that does not exist is named as such.
 
 #include "CtrEvLogTestUtil.h"
+#include "foundation/uLateLib.h"
 #include "model/uCtrKeysKorvoExport.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesFacPeople.h"
@@ -198,6 +199,27 @@ TEST_F(CtrKeysKorvoExport, AWrongPasswordWritesNothing)
     Key(c, 7, QStringLiteral("Lee"), QStringLiteral("Ann"), QString());
     EXPECT_THROW(Export(c, sDb, {}, QStringLiteral("masterkey")), EFbError);
     EXPECT_TRUE(Rows(sDb).isEmpty());
+}
+
+TEST_F(CtrKeysKorvoExport, WithoutTheClientLibraryTheExportNamesItAndWritesNothing)
+{
+    const QString sDb = NewPeopleDb(QStringLiteral("people_nolib.gdb"));
+    TCtrInfo& c = NewCtr({}, 16);
+    c.OpenCardsDump();
+    Key(c, 9, QStringLiteral("Lee"), QStringLiteral("Ann"), QString());
+    SetLateLibFileName("libfbclient.so.2", QStringLiteral("libbrelv-no-such-fbclient.so.2"));
+    QString sError;
+    try {
+        Export(c, sDb);
+    } catch (const ELibraryMissing& e) {
+        sError = e.Message();
+    }
+    SetLateLibFileName("libfbclient.so.2", QString());
+    EXPECT_TRUE(sError.contains(QStringLiteral("\"libfbclient.so.2\", which cannot be loaded"))) << sError.toStdString();
+    EXPECT_TRUE(Rows(sDb).isEmpty());
+    // With the library back the same export goes through.
+    EXPECT_TRUE(Export(c, sDb));
+    EXPECT_EQ(Rows(sDb), QStringList{QStringLiteral("9:Lee|Ann||")});
 }
 
 TEST_F(CtrKeysKorvoExport, ANameWindows1251CannotHoldEndsTheExportNamingTheKeyAndEarlierRowsStay)

@@ -1,4 +1,5 @@
 #include "app/uAppUpdateFiles.h"
+#include "foundation/uZipLib.h"
 
 #include "app/uCurlSession.h"
 #include "foundation/uDebugLog.h"
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
-
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,24 +41,24 @@ bool HasUpdateSuffix(const QString& AName, QLatin1String ASuffix)
 bool ExtractUpdateInstaller(const QString& AArchive, const QString& AInstaller)
 {
     int nError = 0;
-    zip_t* pZip = zip_open(QFile::encodeName(AArchive).constData(), ZIP_RDONLY, &nError);
+    zip_t* pZip = ZipLib().zip_open(QFile::encodeName(AArchive).constData(), ZIP_RDONLY, &nError);
     if (pZip == nullptr)
         return false;
-    const std::unique_ptr<zip_t, void (*)(zip_t*)> oZip(pZip, zip_discard);
-    const zip_int64_t nCount = zip_get_num_entries(pZip, 0);
+    const std::unique_ptr<zip_t, void (*)(zip_t*)> oZip(pZip, ZipLib().zip_discard);
+    const zip_int64_t nCount = ZipLib().zip_get_num_entries(pZip, 0);
     for (zip_int64_t i = 0; i < nCount; ++i) {
-        const char* pName = zip_get_name(pZip, static_cast<zip_uint64_t>(i), 0);
+        const char* pName = ZipLib().zip_get_name(pZip, static_cast<zip_uint64_t>(i), 0);
         const QString sName = pName ? QString::fromUtf8(pName) : QString();
         if (sName.isEmpty() || sName.endsWith(QLatin1Char('/')) || !HasUpdateSuffix(sName, QLatin1String("run")))
             continue;
         zip_stat_t oStat;
-        if (zip_stat_index(pZip, static_cast<zip_uint64_t>(i), 0, &oStat) != 0 || (oStat.valid & ZIP_STAT_SIZE) == 0 ||
-            oStat.size > static_cast<zip_uint64_t>(kMaxUpdatePackageSize))
+        if (ZipLib().zip_stat_index(pZip, static_cast<zip_uint64_t>(i), 0, &oStat) != 0 ||
+            (oStat.valid & ZIP_STAT_SIZE) == 0 || oStat.size > static_cast<zip_uint64_t>(kMaxUpdatePackageSize))
             return false;
-        zip_file_t* pEntry = zip_fopen_index(pZip, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* pEntry = ZipLib().zip_fopen_index(pZip, static_cast<zip_uint64_t>(i), 0);
         if (pEntry == nullptr)
             return false;
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> oEntry(pEntry, zip_fclose);
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> oEntry(pEntry, ZipLib().zip_fclose);
         // The entry's own path is never used: it goes to the installer's fixed name.
         const QString sTemp = AInstaller + QStringLiteral(".tmp");
         QFile oOut(sTemp);
@@ -67,7 +66,7 @@ bool ExtractUpdateInstaller(const QString& AArchive, const QString& AInstaller)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(sTemp, oOut.errorString()));
         char aBuf[65536];
         zip_int64_t nRead = 0, nTotal = 0;
-        while ((nRead = zip_fread(pEntry, aBuf, sizeof(aBuf))) > 0) {
+        while ((nRead = ZipLib().zip_fread(pEntry, aBuf, sizeof(aBuf))) > 0) {
             nTotal += nRead;
             if (nTotal > kMaxUpdatePackageSize || oOut.write(aBuf, nRead) != nRead)
                 break;

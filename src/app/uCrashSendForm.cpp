@@ -1,4 +1,5 @@
 // The crash report's send form: attachments in "AppFiles.zip", the remembered contact data and the
+#include "foundation/uZipLib.h"
 // hand-over to the desktop's mail program.
 
 #include "app/uApp.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <list>
 #include <optional>
-#include <zip.h>
 
 namespace {
 
@@ -41,7 +41,8 @@ QString DatabaseFile()
 }
 
 // The settings file without its secrets: the e-mail password, the bot token, the Korvo database
-// password and the key that scrambles them. Nothing when the file is not readable JSON (it could hold them in any form).
+// password and the key that scrambles them. Nothing when the file is not readable JSON (it could hold them in any
+// form).
 std::optional<QByteArray> SettingsWithoutSecrets(const QString& AFileName)
 {
     std::optional<TJSONValue> root;
@@ -70,41 +71,44 @@ public:
     explicit TZipWriter(const QString& AFileName)
     {
         int nErr = 0;
-        m_pZip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &nErr);
+        m_pZip = ZipLib().zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &nErr);
     }
     ~TZipWriter()
     {
         if (m_pZip != nullptr)
-            zip_discard(m_pZip);
+            ZipLib().zip_discard(m_pZip);
     }
     bool IsOpen() const { return m_pZip != nullptr; }
     bool AddFile(const QString& AName, const QString& APath)
     {
-        zip_source_t* pSrc = zip_source_file(m_pZip, QFile::encodeName(APath).constData(), 0, -1);
+        zip_source_t* pSrc = ZipLib().zip_source_file(m_pZip, QFile::encodeName(APath).constData(), 0, -1);
         return Add(AName, pSrc);
     }
     bool AddData(const QString& AName, const QByteArray& AData)
     {
         m_aBuffers.push_back(AData);
         const QByteArray& a = m_aBuffers.back();
-        return Add(AName, zip_source_buffer(m_pZip, a.constData(), static_cast<zip_uint64_t>(a.size()), 0));
+        return Add(AName, ZipLib().zip_source_buffer(m_pZip, a.constData(), static_cast<zip_uint64_t>(a.size()), 0));
     }
     bool Close()
     {
-        const bool fOk = zip_close(m_pZip) == 0;
+        const bool fOk = ZipLib().zip_close(m_pZip) == 0;
         if (fOk)
             m_pZip = nullptr;
         return fOk;
     }
-    QString Error() const { return m_pZip != nullptr ? QString::fromLocal8Bit(zip_strerror(m_pZip)) : QString(); }
+    QString Error() const
+    {
+        return m_pZip != nullptr ? QString::fromLocal8Bit(ZipLib().zip_strerror(m_pZip)) : QString();
+    }
 
 private:
     bool Add(const QString& AName, zip_source_t* ASrc)
     {
         if (ASrc == nullptr)
             return false;
-        if (zip_file_add(m_pZip, AName.toUtf8().constData(), ASrc, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(ASrc);
+        if (ZipLib().zip_file_add(m_pZip, AName.toUtf8().constData(), ASrc, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            ZipLib().zip_source_free(ASrc);
             return false;
         }
         return true;

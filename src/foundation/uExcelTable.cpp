@@ -1,6 +1,7 @@
 #include "uExcelTable.h"
 
 #include "uException.h"
+#include "uLateLib.h"
 #include "uStrUtils.h"
 #include "uZipFile.h"
 
@@ -14,6 +15,44 @@
 #include <xlsxwriter.h>
 
 namespace {
+
+// The functions of libxlsxwriter that the .xlsx writer calls; the library is opened when the first
+// workbook is written.
+struct TXlsxWriterApi
+{
+    decltype(&::format_set_align) format_set_align = nullptr;
+    decltype(&::format_set_bg_color) format_set_bg_color = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_blank) worksheet_write_blank = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+};
+
+const TXlsxWriterApi& XlsxWriter()
+{
+    static TLateApi<TXlsxWriterApi> s_oApi("libxlsxwriter.so.4", QStringLiteral("Writing .xlsx workbooks"),
+                                           [](TLateLib& ALib, TXlsxWriterApi& VApi) {
+                                               ALib.Get("format_set_align", VApi.format_set_align);
+                                               ALib.Get("format_set_bg_color", VApi.format_set_bg_color);
+                                               ALib.Get("format_set_num_format", VApi.format_set_num_format);
+                                               ALib.Get("lxw_strerror", VApi.lxw_strerror);
+                                               ALib.Get("workbook_add_format", VApi.workbook_add_format);
+                                               ALib.Get("workbook_add_worksheet", VApi.workbook_add_worksheet);
+                                               ALib.Get("workbook_close", VApi.workbook_close);
+                                               ALib.Get("workbook_new_opt", VApi.workbook_new_opt);
+                                               ALib.Get("worksheet_set_column", VApi.worksheet_set_column);
+                                               ALib.Get("worksheet_write_blank", VApi.worksheet_write_blank);
+                                               ALib.Get("worksheet_write_number", VApi.worksheet_write_number);
+                                               ALib.Get("worksheet_write_string", VApi.worksheet_write_string);
+                                           });
+    return s_oApi.Get();
+}
 
 [[noreturn]] void ThrowBadFile(const QString& sFileName, const QString& sReason)
 {
@@ -123,7 +162,8 @@ void CheckParsed(const QXmlStreamReader& x, const TZipEntryDevice& ADev, const Q
 
 // The shared strings that the sheet refers to (AWanted, ascending indexes), in that order: only these are
 // built and kept; the reading stops after the last one.
-std::vector<QString> ReadSharedStrings(const TZipReader& AZip, const QString& AEntry, const std::vector<int32_t>& AWanted)
+std::vector<QString> ReadSharedStrings(const TZipReader& AZip, const QString& AEntry,
+                                       const std::vector<int32_t>& AWanted)
 {
     std::vector<QString> a;
     a.reserve(AWanted.size());
@@ -341,10 +381,10 @@ void TExcelTableExport::WriteWorkbook(const QString& AFileName)
 void TExcelTableExport::WriteXlsx(const QString& AFileName)
 {
     lxw_workbook_options opt = {};
-    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(AFileName).constData(), &opt);
+    lxw_workbook* wb = XlsxWriter().workbook_new_opt(QFile::encodeName(AFileName).constData(), &opt);
     if (!wb)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(AFileName));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_worksheet* ws = XlsxWriter().workbook_add_worksheet(wb, nullptr);
 
     // One format object per combination of number format, alignment and background in use.
     std::map<std::tuple<QString, int, QRgb>, lxw_format*> formats;
@@ -359,15 +399,15 @@ void TExcelTableExport::WriteXlsx(const QString& AFileName)
             return nullptr;
         lxw_format*& f = formats[{sFmt, int(al), rgb}];
         if (!f) {
-            f = workbook_add_format(wb);
+            f = XlsxWriter().workbook_add_format(wb);
             if (!sFmt.isEmpty())
-                format_set_num_format(f, sFmt.toUtf8().constData());
+                XlsxWriter().format_set_num_format(f, sFmt.toUtf8().constData());
             if (al == TAlignment::taRightJustify)
-                format_set_align(f, LXW_ALIGN_RIGHT);
+                XlsxWriter().format_set_align(f, LXW_ALIGN_RIGHT);
             else if (al == TAlignment::taCenter)
-                format_set_align(f, LXW_ALIGN_CENTER);
+                XlsxWriter().format_set_align(f, LXW_ALIGN_CENTER);
             if (back.isValid())
-                format_set_bg_color(f, lxw_color_t(rgb & 0xFFFFFF));
+                XlsxWriter().format_set_bg_color(f, lxw_color_t(rgb & 0xFFFFFF));
         }
         return f;
     };
@@ -378,19 +418,20 @@ void TExcelTableExport::WriteXlsx(const QString& AFileName)
             const TSheetCell& cell = Cell(r, c);
             lxw_format* f = formatOf(r, c);
             if (cell.m_nKind == TSheetCell::TKind::Text)
-                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), EscapeExcelText(cell.m_sText).constData(), f);
+                err = XlsxWriter().worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c),
+                                                          EscapeExcelText(cell.m_sText).constData(), f);
             else if (cell.m_nKind == TSheetCell::TKind::Number)
-                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), cell.m_dValue, f);
+                err = XlsxWriter().worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), cell.m_dValue, f);
             else if (f)
-                err = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), f);
+                err = XlsxWriter().worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), f);
         }
     }
     for (int32_t c = 0; c < m_nColCount && err == LXW_NO_ERROR; ++c)
-        err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), FittedWidth(c), nullptr);
-    const lxw_error errClose = workbook_close(wb);
+        err = XlsxWriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), FittedWidth(c), nullptr);
+    const lxw_error errClose = XlsxWriter().workbook_close(wb);
     if (err == LXW_NO_ERROR)
         err = errClose;
     if (err != LXW_NO_ERROR)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(AFileName, QString::fromUtf8(lxw_strerror(err))));
+                                .arg(AFileName, QString::fromUtf8(XlsxWriter().lxw_strerror(err))));
 }

@@ -1,5 +1,6 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uException.h"
+#include "foundation/uLateLib.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uSheetTable.h"
 #include "foundation/uZipFile.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -110,6 +112,54 @@ TEST(SheetTable, OwnWorkbooksReadBackCellForCell)
     cr.Load(dir.filePath("t.ods"));
     EXPECT_EQ(cr.m_nColCount, 3);
     EXPECT_EQ(ReadAll(cr), Texts(rows));
+}
+
+TEST(SheetTable, WithoutItsLibraryAWorkbookIsNeitherWrittenNorReadAndTheMessageNamesTheLibrary)
+{
+    QTemporaryDir dir;
+    TExcelTableExport xl;
+    WriteTable(xl, dir.filePath("present.xlsx"), kTable);
+    struct Case
+    {
+        const char* sLib;
+        std::function<void()> fnUse;
+        QString sMadeFile; // the file the use would have made, empty: none
+    };
+    const Case cases[] = {
+        {"libxlsxwriter.so.4",
+         [&] {
+             TExcelTableExport w;
+             WriteTable(w, dir.filePath("w.xlsx"), kTable);
+         },
+         dir.filePath("w.xlsx")},
+        {"libzip.so.4",
+         [&] {
+             TOOCalcTableExport w;
+             WriteTable(w, dir.filePath("w.ods"), kTable);
+         },
+         dir.filePath("w.ods")},
+        {"libzip.so.4",
+         [&] {
+             TExcelTableImport r;
+             r.Load(dir.filePath("present.xlsx"));
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SetLateLibFileName(c.sLib, QStringLiteral("libbrelv-no-such-library.so.1"));
+        QString sError;
+        try {
+            c.fnUse();
+        } catch (const ELibraryMissing& e) {
+            sError = e.Message();
+        }
+        SetLateLibFileName(c.sLib, QString());
+        EXPECT_TRUE(sError.contains(QStringLiteral("\"%1\", which cannot be loaded").arg(QLatin1String(c.sLib))))
+            << c.sLib << ": " << sError.toStdString();
+        if (!c.sMadeFile.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.sMadeFile)) << c.sLib;
+        }
+    }
 }
 
 TEST(SheetTable, NumbersReadAsNumbersAndTextsAsTheBaseRules)

@@ -441,7 +441,9 @@ TEST_F(FacilityListsTest, AFileWhoseColumnsAreNotRecognisedReplacesNothing)
         {"facility keys",
          [](TFacility& AF, const QString& AFile, bool AClear) { return AF.ImportKeysFromCsv(AFile, nullptr, AClear); }},
     };
-    for (const auto& [sKind, fnImport] : aKinds) {
+    for (const auto& oKind : aKinds) {
+        const char* const sKind = oKind.first;
+        const auto& fnImport = oKind.second;
         for (const QByteArray& aText : {QByteArray("Foo;Bar\r\n1;2\r\n"), QByteArray("Foo;Bar\r\n")}) {
             for (const bool fClear : {true, false}) {
                 SCOPED_TRACE(std::string(sKind) + " [" + aText.toStdString() + "]" + (fClear ? " with clearing" : ""));

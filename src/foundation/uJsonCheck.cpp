@@ -67,6 +67,17 @@ QString JsonMembersFault(const TJSONValue& AObj, std::initializer_list<TJsonMemb
     return {};
 }
 
+QString JsonObjectFault(const TJSONValue& AObj, const char* AName, const std::function<QString(const TJSONValue&)>& AFault)
+{
+    const TJSONValue* p = AObj.is_object() ? JsonGetValue(AObj, AName) : nullptr;
+    if (p == nullptr)
+        return {};
+    if (!p->is_object())
+        return JsonQuotedName(AName) + QLatin1Char(' ') + TrJsonCheck("must be an object");
+    const QString s = AFault(*p);
+    return s.isEmpty() ? s : JsonQuotedName(AName) + QStringLiteral(": ") + s;
+}
+
 QString JsonItemsFault(const TJSONValue& AItems, const TJsonItemLabel& ALabel, const TJsonItemFaultFn& AItemFault)
 {
     int i = 0;

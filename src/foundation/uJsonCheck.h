@@ -85,6 +85,10 @@ QString JsonValueFault(const TJSONValue& AValue, const TJsonMemberRule& ARule);
 // every member reads. An entry that is no object is a fault of its own ('is not an object').
 QString JsonMembersFault(const TJSONValue& AObj, std::initializer_list<TJsonMemberRule> ARules);
 
+// The fault of the member AName of AObj by AFault, as '"name": ...'; '"name" must be an object' when it
+// is no object; empty when the member is missing or reads.
+QString JsonObjectFault(const TJSONValue& AObj, const char* AName, const std::function<QString(const TJSONValue&)>& AFault);
+
 // How JsonItemsFault names an element: AWord with %1 for its place from 1 ("port %1"), the text of its
 // member ANameMember in brackets when it has one ('port 2 ("10.0.0.5:1000")'), then ASeparator and the
 // element's own fault.

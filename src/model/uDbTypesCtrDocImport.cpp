@@ -7,6 +7,7 @@
 #include "foundation/uFileUtils.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uKeyFormat.h"
+#include "model/uCtrDocJsonCheck.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
@@ -349,7 +350,8 @@ QString CheckCtrDoc(const TJSONValue& ARoot)
     TryStrToVersion(QLatin1String(CtrDocVersion), nOurs);
     if (GetVersionMajor(nVersion) != GetVersionMajor(nOurs))
         return QStringLiteral("its version %1 is not one this program reads").arg(sVersion);
-    return QString();
+    // A member that does not read would be passed over while the rest is applied.
+    return CtrDocJsonFault(ARoot);
 }
 
 bool TCtrInfo::ImportFromJsonFile(const QString& AFilename, bool AClear, const TKeyFormatList* AKeyFormats,

@@ -4,14 +4,17 @@
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
+#include "foundation/uException.h"
 #include "foundation/uFormat.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uTableExport.h"
+#include "model/uCtrDocJsonCheck.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTableFiles.h"
 #include "storage/uDb.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace {
@@ -250,6 +253,9 @@ void TCtrInfo::ImportTZsFromJson(const TJSONValue& AJson, TTzListId ASetKind, in
     const TJSONValue* pArr;
     if (!JsonTryGetObject(AJson, "schedule", pSched) || !JsonTryGetArray(*pSched, "timeZones", pArr))
         return;
+    if (const QString sFault = TzListJsonFault(*pArr); !sFault.isEmpty())
+        throw EConvertError(QCoreApplication::translate("TCtrInfo", "No time zone is pasted; the data does not read: %1.")
+                                .arg(sFault));
     InTransaction(*this, [&] {
         int nIdx = AIdx;
         for (const TJSONValue& e : *pArr) {

@@ -22,16 +22,6 @@ TJsonMemberRule Int32Member(const char* AName)
     return JsonNumberMember(AName, kJsonInt32Min, kJsonInt32Max);
 }
 
-// The fault of the entry's "info" object by AInfoFault, as '"info": ...'.
-QString InfoFault(const TJSONValue& AObj, QString (*AInfoFault)(const TJSONValue&))
-{
-    const TJSONValue* pInfo = JsonGetValue(AObj, "info");
-    if (pInfo == nullptr)
-        return {};
-    const QString s = AInfoFault(*pInfo);
-    return s.isEmpty() ? s : JsonQuotedName("info") + QStringLiteral(": ") + s;
-}
-
 QString CtrInfoFault(const TJSONValue& AInfo)
 {
     return JsonMembersFault(AInfo, {Int32Member("sn"), Int32Member("address"), Bits32Member("fwVersion"),
@@ -47,7 +37,7 @@ QString CtrFault(const TJSONValue& ACtr)
                                             JsonTextMember("outerArea"), JsonObjectMember("info")});
         !s.isEmpty())
         return s;
-    return InfoFault(ACtr, &CtrInfoFault);
+    return JsonObjectFault(ACtr, "info", &CtrInfoFault);
 }
 
 QString PortFault(const TJSONValue& APort)
@@ -78,7 +68,7 @@ QString CvtFault(const TJSONValue& ACvt)
                    Bits32Member("authKey"), JsonDateMember("connectDate"), JsonObjectMember("info")});
         !s.isEmpty())
         return s;
-    if (QString s = InfoFault(ACvt, &CvtInfoFault); !s.isEmpty())
+    if (QString s = JsonObjectFault(ACvt, "info", &CvtInfoFault); !s.isEmpty())
         return s;
     return JsonListFault(ACvt, "ports", false, {TrDevCheck("port %1"), "portName"}, &PortFault);
 }

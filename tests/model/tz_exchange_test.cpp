@@ -1,6 +1,7 @@
 // Time-zone exchange: the cell texts, the clipboard JSON list, and CSV tables written and read back.
 
 #include "CtrEvLogTestUtil.h"
+#include "support/RefusalText.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesTzExchange.h"
 
@@ -104,10 +105,24 @@ TEST_F(TzExchange, CopiedZonesPasteOntoConsecutiveZones)
 TEST_F(TzExchange, ModeZonesPasteTheirMode)
 {
     TCtrInfo& c = NewCtr(Flags({TCtrFlag::ctrfModes}), 4);
-    c.ImportTZsFromJson(
-        JsonParse(R"({"schedule":{"timeZones":[1,{"mode":3,"from":"7:5","to":"bad"},{"mode":4}]}})").value(),
-        TTzListId::TzListIdMode, 0);
-    EXPECT_EQ(c.m_aModeTzs[0].m_nCtrMode, TCtrMode::cmNormal); // the non-object still takes a zone
+    // A list with an entry that does not read is refused whole, naming the entry and the member.
+    const std::pair<const char*, const char*> aBad[] = {
+        {R"([1,{"mode":3}])", "time zone 1: is not an object"},
+        {R"([{"mode":3,"from":"7:5","to":"bad"}])", R"(time zone 1: "to" must be a time)"},
+        {R"([{"mode":3},{"mode":7}])", R"(time zone 2: "mode" must be a whole number from 0 to 4)"},
+        {R"([{"mode":3,"comment":5}])", R"(time zone 1: "comment" must be a text)"}};
+    for (const auto& [sList, sNamed] : aBad) {
+        SCOPED_TRACE(sList);
+        const QString sRefusal = RefusalText([&] {
+            c.ImportTZsFromJson(JsonParse(QByteArray(R"({"schedule":{"timeZones":)") + sList + "}}").value(),
+                                TTzListId::TzListIdMode, 0);
+        });
+        EXPECT_TRUE(sRefusal.contains(QString::fromUtf8(sNamed))) << sRefusal.toStdString();
+        EXPECT_EQ(c.m_aModeTzs[0].m_nCtrMode, TCtrMode::cmNormal);
+    }
+    c.ImportTZsFromJson(JsonParse(R"({"schedule":{"timeZones":[{"mode":2},{"mode":3,"from":"7:5"},{"mode":4}]}})").value(),
+                        TTzListId::TzListIdMode, 0);
+    EXPECT_EQ(c.m_aModeTzs[0].m_nCtrMode, TCtrMode(2));
     EXPECT_EQ(c.m_aModeTzs[1].m_nCtrMode, TCtrMode::cmFree);
     EXPECT_EQ(c.m_aModeTzs[1].m_nBeginMinute, 5);
     EXPECT_EQ(c.m_aModeTzs[1].m_nEndHour, 23);

@@ -565,6 +565,8 @@ TEST_F(ImportMutations, WrongMembersAreRefusedByName)
     c.ExportKeysToJsonFile14(Path(QStringLiteral("ctrkeys.json")));
     WriteFile(Path(QStringLiteral("ctrkeysclip.json")), JsonToText(c.ExportKeysToJson(0)));
     c.CloseCardsDump(false);
+    c.ExportToJsonFile(Path(QStringLiteral("ctrdoc.json")));
+    WriteFile(Path(QStringLiteral("tzs.json")), JsonToText(c.ExportTZsToJson(TTzListId::TzListIdInOut, ~0u)));
     WriteFile(Path(QStringLiteral("areas.json")), JsonToText(f.ExportAreasToJson(false, 0)));
     WriteFile(Path(QStringLiteral("deps.json")), JsonToText(f.ExportDepartmentsToJson(false, 0)));
     WriteFile(Path(QStringLiteral("ars.json")), JsonToText(f.ExportAccessRightsToJson(false, 0)));
@@ -605,6 +607,12 @@ TEST_F(ImportMutations, WrongMembersAreRefusedByName)
         {"ctrkeys-to-facility", Pasted([this](const TJSONValue& j) { Fac().ImportCtrKeysFromJson(j, -1); })},
         {"keys-to-controller",
          Pasted(WithKeys([](TCtrInfo& k, const TJSONValue& j) { k.ImportFacKeysFromJson(j, -1); }))},
+        {"ctrdoc.json", FromFile([this](const QString& s) {
+             QString sWhy;
+             if (!KeyCtr().ImportFromJsonFile(s, true, nullptr, &sWhy))
+                 throw Exception(sWhy);
+         })},
+        {"tzs.json", Pasted([this](const TJSONValue& j) { KeyCtr().ImportTZsFromJson(j, TTzListId::TzListIdInOut, 0); })},
         {"areas.json", Pasted([this](const TJSONValue& j) { Fac().ImportAreasFromJson(j, nullptr, -1); })},
         {"deps.json", Pasted([this](const TJSONValue& j) { Fac().ImportDepartmentsFromJson(j, nullptr, -1); })},
         {"ars.json", Pasted([this](const TJSONValue& j) { Fac().ImportAccessRightsFromJson(j, nullptr, -1); })},
@@ -670,6 +678,13 @@ TEST_F(ImportMutations, WrongMembersAreRefusedByName)
         {"ctrkeysclip.json", "/keys/keys/1/type", "4", R"(key 2 ("000000000501"): "type" must be)"},
         {"ctrkeysclip.json", "/keys/keys/1/blocked", "\"no\"", R"("blocked" must be true or false)"},
         {"ctrkeys-to-facility", "/keys/keys/0/keyFlags", "-1", R"("keyFlags" must be)"},
+        {"ctrdoc.json", "/schedule/timeZones/2/from", "\"7 h\"", R"("schedule": "timeZones": time zone 3: "from" must be a time)"},
+        {"ctrdoc.json", "/lock/times/open", "\"1\"", R"("lock": "times": "open" must be)"},
+        {"ctrdoc.json", "/eventLog/splitMode", "5", R"("eventLog": "splitMode" must be a whole number from 0 to 2)"},
+        {"ctrdoc.json", "/keys/keys/0/key", "", R"("keys": key 1: has no "key")"},
+        {"ctrdoc.json", "/main/oneReader", "1", R"("main": "oneReader" must be true or false)"},
+        {"ctrdoc.json", "/schedule/modeTimeZones", "{}", R"("modeTimeZones" must be a list)"},
+        {"tzs.json", "/schedule/timeZones/0/dows", "300", R"(time zone 1: "dows" must be a whole number from 0 to 255)"},
     };
     for (const TCase& r : aCases) {
         SCOPED_TRACE(std::string(r.sReader) + " " + r.sPointer);

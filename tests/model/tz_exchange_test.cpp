@@ -111,13 +111,12 @@ TEST_F(TzExchange, ModeZonesPasteTheirMode)
         {R"([{"mode":3,"from":"7:5","to":"bad"}])", R"(time zone 1: "to" must be a time)"},
         {R"([{"mode":3},{"mode":7}])", R"(time zone 2: "mode" must be a whole number from 0 to 4)"},
         {R"([{"mode":3,"comment":5}])", R"(time zone 1: "comment" must be a text)"}};
-    for (const auto& [sList, sNamed] : aBad) {
-        SCOPED_TRACE(sList);
-        const QString sRefusal = RefusalText([&] {
-            c.ImportTZsFromJson(JsonParse(QByteArray(R"({"schedule":{"timeZones":)") + sList + "}}").value(),
-                                TTzListId::TzListIdMode, 0);
-        });
-        EXPECT_TRUE(sRefusal.contains(QString::fromUtf8(sNamed))) << sRefusal.toStdString();
+    for (const auto& rBad : aBad) {
+        SCOPED_TRACE(rBad.first);
+        const QByteArray aDoc = QByteArray(R"({"schedule":{"timeZones":)") + rBad.first + "}}";
+        const QString sRefusal =
+            RefusalText([&] { c.ImportTZsFromJson(JsonParse(aDoc).value(), TTzListId::TzListIdMode, 0); });
+        EXPECT_TRUE(sRefusal.contains(QString::fromUtf8(rBad.second))) << sRefusal.toStdString();
         EXPECT_EQ(c.m_aModeTzs[0].m_nCtrMode, TCtrMode::cmNormal);
     }
     c.ImportTZsFromJson(JsonParse(R"({"schedule":{"timeZones":[{"mode":2},{"mode":3,"from":"7:5"},{"mode":4}]}})").value(),

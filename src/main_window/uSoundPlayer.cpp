@@ -1,10 +1,12 @@
 #include "main_window/uSoundPlayer.h"
 
 #include "foundation/uException.h"
+#include "platform/uAudioOutputs.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -24,6 +26,9 @@ TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* 
 TSoundPlayer::TSoundPlayer(QObject* ASender)
     : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
 {
+    // The back end's list may be empty only because it was made before the sound server came up: the
+    // system is asked afresh before a sound is refused.
+    HasOutputDevice = [] { return HasAudioOutput() || !QMediaDevices::audioOutputs().isEmpty(); };
     m_pPlayer->setAudioOutput(m_pOutput.get());
     connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus AStatus) {
         if (AStatus == QMediaPlayer::EndOfMedia || AStatus == QMediaPlayer::InvalidMedia)

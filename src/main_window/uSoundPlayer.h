@@ -46,9 +46,9 @@ public:
     // audio output device raises Exception, at once (after the previous sound's callback has run); a
     // file that cannot be played ends with its callback.
     void PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish = {});
-    // Whether the system has an audio output device to play on; unset, the sound is played without asking.
-    // The multimedia back end lists its devices some time after the first player is made, so an early
-    // empty list does not mean that there is no device.
+    // Whether the system has an audio output device to play on: a sound server that answers or an ALSA
+    // playback device (HasAudioOutput), or a device the multimedia back end lists. Tests may set their
+    // own answer; unset, the sound is played without asking.
     std::function<bool()> HasOutputDevice;
     void StopSound();
     // Forgets the pending callback without calling it, if it is that one.

@@ -89,6 +89,17 @@ TEST_F(SoundPlayerTest, AFileThatCannotBePlayedEndsWithItsCallbackAndAMissingOne
     EXPECT_FALSE(player.HasPendingFinish()) << "the missing file's callback is not kept";
 }
 
+// The suite's sound server answers, so a player finds a device whatever the multimedia back end listed
+// when its first player was made (in a program of many test files, before the server ran).
+TEST_F(SoundPlayerTest, TheRunningSoundServerCountsAsADevice)
+{
+    TSoundPlayer player(&m_oSender);
+    ASSERT_TRUE(bool(player.HasOutputDevice));
+    EXPECT_TRUE(player.HasOutputDevice());
+    player.PlaySoundFile(Wav("short.wav", 200), 1000, Recorder("short"));
+    ASSERT_TRUE(WaitFor([&] { return m_aCalls.size() == 1; }));
+}
+
 // Without an audio output device the sound is refused at once with a message that says so, rather than
 // played into nothing and reported as played.
 TEST_F(SoundPlayerTest, WithoutAnAudioDeviceTheSoundIsRefusedWithTheReason)

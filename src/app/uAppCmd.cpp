@@ -56,7 +56,12 @@ QString TZAppCmd::GetStatusText(bool AForMsgBox) const
     }
     if (m_hrStatus == E_PENDING)
         return FormatQuotedName(TrAppCmd("Executing \"%s\"..."), m_sCmdName);
-    QString s = FormatQuotedName(TrAppCmd("Failed to execute \"%s\"."), m_sCmdName);
+    return FailureText(m_sCmdName, GetErrorText(), AForMsgBox);
+}
+
+QString TZAppCmd::FailureText(const QString& AName, const QString& AError, bool AForMsgBox)
+{
+    QString s = FormatQuotedName(TrAppCmd("Failed to execute \"%s\"."), AName);
     if (AForMsgBox) {
         s += QStringLiteral("\r\n");
     } else {
@@ -64,7 +69,7 @@ QString TZAppCmd::GetStatusText(bool AForMsgBox) const
             s.chop(1);
         s += QStringLiteral(": ");
     }
-    return s + GetErrorText();
+    return s + AError;
 }
 
 QString TZAppCmd::GetErrorText() const

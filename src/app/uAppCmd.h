@@ -41,6 +41,9 @@ public:
     virtual void BreakCmd() = 0;
     virtual QString GetStatusText(bool AForMsgBox) const;
     virtual QString GetErrorText() const;
+    // What a failed command of the title AName says, with the error text AError: one line for the
+    // program messages, the error on a line of its own for a message box.
+    static QString FailureText(const QString& AName, const QString& AError, bool AForMsgBox);
 
     int32_t AddRef() { return ++m_nRefCount; }
     // At 0 the host removes and frees the command (or, without a host, it frees itself): do not touch

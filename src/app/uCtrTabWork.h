@@ -122,7 +122,10 @@ public:
     // own read pointer past them. A page that reads on request breaks a running read first
     // (BreakCmdByKind with cReadEvents).
     void ReadEvents(int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx, TCmdDone AOnCmdDone);
-    // Reads the parameter groups the settings ask for after a connect, and stores them in the record.
+    // Reads the parameter groups the settings ask for after a connect, and stores them in the record. A
+    // group the controller has but the device layer cannot read through its converter (the fire and
+    // security settings outside the converter's advanced mode) is left out of the read and reported
+    // failed with the reason, in the program messages.
     void RereadCtrParams();
 
     // ---- direct requests to the controller object (nothing without a handle) ----
@@ -209,7 +212,15 @@ private:
     void CtrOpenDone(TCvtAppCmd* ACmd);
     void UploadEventsDone(TCvtAppCmd* ACmd);
     void RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups);
-    uint32_t PrepareRereadParams();
+    // A group asked for that the parameter commands pass over, with the reason.
+    struct TGroupNotRead
+    {
+        TCtrParamKind nKind;
+        HRESULT nReason;
+    };
+    // Marks the items of the groups to read; the groups to read, and in VNotRead those left out.
+    uint32_t PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead);
+    void ReportNotRead(const std::vector<TGroupNotRead>& ANotRead);
     // Removes the finished command from the list; true when it ended well and the handle is still there.
     bool TakeCmdResult(TCvtAppCmd* ACmd);
     // The lock times and time zones of AItems the controller confirmed (read, or written and still the

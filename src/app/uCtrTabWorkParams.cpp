@@ -3,6 +3,7 @@
 #include "app/uApp.h"
 #include "app/uCtrKeyMerge.h"
 #include "app/uCtrTabWork.h"
+#include "devices/uCtrData.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
@@ -224,7 +225,7 @@ void TCtrTabWork::CtrH_ExtAskChanged()
 
 // ---- reading the parameters after a connect -------------------------------------------------------------------
 
-uint32_t TCtrTabWork::PrepareRereadParams()
+uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
 {
     const uint32_t nAsk = uint32_t(g_pAppSettings->m_nCtrRACParams.ToBits());
     TController& c = *m_oCtrH->m_pCtr;
@@ -258,36 +259,60 @@ uint32_t TCtrTabWork::PrepareRereadParams()
                 MarkRead(z);
         nGroups |= GroupBit(TCtrParamKind::ctrpTimeZones);
     }
-    auto markIf = [&](TCtrParamKind AKind, bool AHas, auto& AItem) {
-        if (HasGroup(nAsk, AKind) && AHas) {
-            MarkRead(AItem);
-            nGroups |= GroupBit(AKind);
+    // The groups of a single item or block: only where the controller has them, and only where the
+    // device layer can read them; a group it would pass over is not asked for.
+    auto readable = [&](TCtrParamKind AKind, bool AHas) {
+        if (!HasGroup(nAsk, AKind) || !AHas)
+            return false;
+        if (const HRESULT nReason = TCtrData(c).GroupRefusal(AKind); nReason < 0) {
+            VNotRead.push_back({AKind, nReason});
+            return false;
         }
+        nGroups |= GroupBit(AKind);
+        return true;
     };
-    markIf(TCtrParamKind::ctrpEC, f.Contains(TCtrFlag::ctrfElectro), c.m_rElConfig);
-    markIf(TCtrParamKind::ctrpSecurity, f.Contains(TCtrFlag::ctrfExtAsk), c.m_rSecurity);
-    markIf(TCtrParamKind::ctrpFire, f.Contains(TCtrFlag::ctrfExtAsk), c.m_rFire);
-    markIf(TCtrParamKind::ctrpApbTime, f.Contains(TCtrFlag::ctrfAPB), c.m_rApbTime);
-    if (HasGroup(nAsk, TCtrParamKind::ctrpCvd19Maxs) && f.Contains(TCtrFlag::ctrfAntiCovid)) {
+    if (readable(TCtrParamKind::ctrpEC, f.Contains(TCtrFlag::ctrfElectro)))
+        MarkRead(c.m_rElConfig);
+    if (readable(TCtrParamKind::ctrpSecurity, f.Contains(TCtrFlag::ctrfExtAsk)))
+        MarkRead(c.m_rSecurity);
+    if (readable(TCtrParamKind::ctrpFire, f.Contains(TCtrFlag::ctrfExtAsk)))
+        MarkRead(c.m_rFire);
+    if (readable(TCtrParamKind::ctrpApbTime, f.Contains(TCtrFlag::ctrfAPB)))
+        MarkRead(c.m_rApbTime);
+    if (readable(TCtrParamKind::ctrpCvd19Maxs, f.Contains(TCtrFlag::ctrfAntiCovid)))
         for (auto& m : c.m_aCvd19Maxs)
             MarkRead(m);
-        nGroups |= GroupBit(TCtrParamKind::ctrpCvd19Maxs);
-    }
     return nGroups;
+}
+
+void TCtrTabWork::ReportNotRead(const std::vector<TGroupNotRead>& ANotRead)
+{
+    uint32_t nCtrId, nBankSize;
+    {
+        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
+        nCtrId = m_oCtrH->m_pCtr->m_nCtrId;
+        nBankSize = m_oCtrH->m_pCtr->m_nBankSize;
+    }
+    for (const TGroupNotRead& r : ANotRead) {
+        const QString sTitle = TController::CmdTitle(TController::TCmdKind::cReadCtrParams,
+                                                     {int64_t(GroupBit(r.nKind)), 0, 0, 0}, nCtrId, nBankSize);
+        g_pApp->AddAppMsg(TLogMsgType::lmError, m_fnTabName(),
+                          TZAppCmd::FailureText(sTitle, ReturnCodeToText(r.nReason), false), Now());
+    }
 }
 
 void TCtrTabWork::RereadCtrParams()
 {
     if (m_oCtrH == nullptr)
         return;
-    // The groups are known once the controller object is prepared, after the handler is attached.
-    auto oGroups = std::make_shared<uint32_t>(0);
-    StartCmd(
-        [&](TCvtAppCmd* C) {
-            *oGroups = PrepareRereadParams();
-            C->StartReadCtrParams(m_oCtrH, *oGroups);
-        },
-        [this, oGroups](TCvtAppCmd* C) { RereadCtrParamsDone(C, *oGroups); }, true);
+    std::vector<TGroupNotRead> aNotRead;
+    const uint32_t nGroups = PrepareRereadParams(aNotRead);
+    ReportNotRead(aNotRead);
+    // Nothing readable asked for: no command, which would report a read that read nothing.
+    if (nGroups == 0)
+        return;
+    StartParamsCmd(
+        false, nGroups, [this, nGroups](TCvtAppCmd* C) { RereadCtrParamsDone(C, nGroups); }, true);
 }
 
 void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)

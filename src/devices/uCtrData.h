@@ -101,6 +101,9 @@ public:
     // mode, ZR_E_CTRUNSUPPORTED for a group the controller lacks; S_OK when every pending item of the
     // mask is served. Any thread (it reads under the converter's lock).
     HRESULT PassedOverResult(uint32_t AMask, TCtrSyncMode AMode);
+    // Why the parameter commands pass over the group AKind of this controller whatever is pending:
+    // ZR_E_CVTMODE or ZR_E_CTRUNSUPPORTED as above; S_OK for a group they serve. Any thread.
+    HRESULT GroupRefusal(TCtrParamKind AKind);
     void DoCmdReadCtrParams();
     void DoCmdWriteCtrParams();
     void DoCmdReadEvents();

@@ -163,6 +163,17 @@ bool TCtrData::SingleItemPending(int ABit, TCtrSyncMode AMode)
     }
 }
 
+HRESULT TCtrData::GroupRefusal(TCtrParamKind AKind)
+{
+    TCSLock oLock(m_pCvt->m_oCS);
+    if (GroupServed(int(AKind)))
+        return S_OK;
+    // The controller has these settings, but a converter in its normal mode cannot carry them.
+    const bool fCvtMode = (AKind == TCtrParamKind::ctrpSecurity || AKind == TCtrParamKind::ctrpFire) &&
+                          HasFlag(TCtrFlag::ctrfExtAsk);
+    return fCvtMode ? ZR_E_CVTMODE : ZR_E_CTRUNSUPPORTED;
+}
+
 HRESULT TCtrData::PassedOverResult(uint32_t AMask, TCtrSyncMode AMode)
 {
     TCSLock oLock(m_pCvt->m_oCS);
@@ -174,13 +185,8 @@ HRESULT TCtrData::PassedOverResult(uint32_t AMask, TCtrSyncMode AMode)
                 ? std::any_of(m_oCtr.m_aCvd19Maxs.begin(), m_oCtr.m_aCvd19Maxs.end(),
                               [AMode](const TCvd19Max& m) { return Pending(m, AMode); })
                 : SingleItemPending(nBit, AMode);
-        if (!fPending)
-            continue;
-        // The controller has these settings, but a converter in its normal mode cannot carry them.
-        const bool fCvtMode = (TCtrParamKind(nBit) == TCtrParamKind::ctrpSecurity ||
-                               TCtrParamKind(nBit) == TCtrParamKind::ctrpFire) &&
-                              HasFlag(TCtrFlag::ctrfExtAsk);
-        return fCvtMode ? ZR_E_CVTMODE : ZR_E_CTRUNSUPPORTED;
+        if (fPending)
+            return GroupRefusal(TCtrParamKind(nBit));
     }
     return S_OK;
 }

@@ -4,13 +4,17 @@
 // connect reports its status once, the command list keeps exactly the commands whose handler is
 // attached (a command a handler starts while the device objects go ends too), a read of an event range
 // fills the ring, and the upload after a connect in automatic-exit mode logs exactly the events the log
-// lacks, reporting its status (also without a log position, and when the controller is gone).
+// lacks, reporting its status (also without a log position, and when the controller is gone); the
+// groups read after a connect that a converter in its normal mode cannot carry (fire, security) are
+// reported not read, and only what was read is reported done.
 
 #include "CtrTabWorkFixture.h"
 #include "support/EvLogPositions.h"
 
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrFlags.h"
+
+#include <QRegularExpression>
 
 #include <map>
 #include <vector>
@@ -63,6 +67,12 @@ protected:
     void ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool AJoin);
     // The controller object's event read pointer once a connect with these options has ended.
     int16_t ReadIdxAfterConnect(bool AEventLog, bool AMonitor);
+    // Connects with the groups AAsk read after connecting, through a converter of AFamily, to a
+    // controller with the fire and security settings; the program messages of the reads must be
+    // ASaidFailed (each 'Failed to execute "<title>": <reason>') and, when not empty, ASaidDone as
+    // the one read reported done.
+    void ExpectRereadReports(const QString& AFamily, TCtrParamKinds AAsk, const QStringList& ASaidFailed,
+                             const QString& ASaidDone);
 };
 
 TEST_F(CtrTabWork, ConnectingStoresWhatTheControllerReported)
@@ -238,6 +248,59 @@ void CtrTabWork::ExpectKeysEqualBanks(const QStringList& AArgs, int ABanks, bool
     EXPECT_EQ(pCtrI->m_aIOs[0]->m_aLTimes[0], 30);
     EXPECT_EQ(pCtrI->m_aIOs[0]->m_nLTimeSync, 7);
     pCtrI->CloseCardsDump(false);
+}
+
+void CtrTabWork::ExpectRereadReports(const QString& AFamily, TCtrParamKinds AAsk, const QStringList& ASaidFailed,
+                                     const QString& ASaidDone)
+{
+    m_oSettings.m_nCtrRACParams = AAsk;
+    // Feature bits: extended status and questions (fire and security settings).
+    TCtrInfo* pCtrI = StartEmulator({QStringLiteral("--features"), QStringLiteral("0x64")}, 0x24, AFamily);
+    ConnectAndSettle();
+    ASSERT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfExtAsk));
+    QStringList aFailed, aDone;
+    for (const TAppCmdMsg& m : m_pApp->m_oAppMsgs) {
+        if (!m.m_sText.contains(QStringLiteral("Reading")))
+            continue;
+        if (m.m_nType == TLogMsgType::lmError)
+            aFailed << m.m_sText;
+        else if (m.m_sText.contains(QStringLiteral("completed successfully")))
+            aDone << m.m_sText.left(m.m_sText.indexOf(QStringLiteral(" completed")));
+    }
+    QStringList aWanted;
+    for (const QString& sTitle : ASaidFailed)
+        aWanted << QStringLiteral("Failed to execute \"%1\": The command is not supported in the current converter mode")
+                       .arg(sTitle);
+    EXPECT_EQ(aFailed, aWanted);
+    EXPECT_EQ(aDone, ASaidDone.isEmpty() ? QStringList() : QStringList{ASaidDone});
+    // What was reported not read never went to the controller; what was read did.
+    const QRegularExpression reFireOrSecurity(QStringLiteral("ctr-cmd (19|21) "));
+    EXPECT_EQ(m_oEmu.Log().contains(reFireOrSecurity), ASaidFailed.isEmpty()) << m_oEmu.Log().toStdString();
+    if (AAsk.Contains(TCtrParamKind::ctrpLockTimes)) {
+        EXPECT_EQ(pCtrI->m_aIOs[0]->m_aLTimes[0], 30);
+        EXPECT_EQ(pCtrI->m_aIOs[0]->m_nLTimeSync, 7);
+    }
+}
+
+TEST_F(CtrTabWork, AfterAConnectFireAndSecurityAreReportedNotReadThroughAConverterInItsNormalMode)
+{
+    ExpectRereadReports(QStringLiteral("portan"), {TCtrParamKind::ctrpFire},
+                        {QStringLiteral("Reading fire mode parameters")}, QString());
+}
+
+TEST_F(CtrTabWork, AfterAConnectTheOtherGroupsAreReadAndReportedAloneThroughAConverterInItsNormalMode)
+{
+    ExpectRereadReports(QStringLiteral("portan"),
+                        {TCtrParamKind::ctrpLockTimes, TCtrParamKind::ctrpSecurity, TCtrParamKind::ctrpFire},
+                        {QStringLiteral("Reading security mode parameters"), QStringLiteral("Reading fire mode parameters")},
+                        QStringLiteral("Reading lock times"));
+}
+
+TEST_F(CtrTabWork, AfterAConnectFireAndSecurityAreReadThroughAConverterInItsAdvancedMode)
+{
+    ExpectRereadReports(QStringLiteral("advanced"),
+                        {TCtrParamKind::ctrpLockTimes, TCtrParamKind::ctrpSecurity, TCtrParamKind::ctrpFire}, {},
+                        QStringLiteral("Reading controller parameters"));
 }
 
 TEST_F(CtrTabWork, KeysReadAfterAConnectMakeTheKeyMemoryEqualToOneBank)

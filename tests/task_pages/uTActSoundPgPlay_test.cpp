@@ -115,4 +115,16 @@ TEST_F(TActSoundPlayTest, AMissingFileIsToldAndNothingPlays)
     EXPECT_FALSE(pg.Data().Playing());
 }
 
+// On a machine without an audio output the page says so, rather than playing into nothing.
+TEST_F(TActSoundPlayTest, WithoutAnAudioOutputThePageSaysSoAndNothingPlays)
+{
+    TfmTActSoundPg& pg = Page(300);
+    Player().HasOutputDevice = [] { return false; };
+    pg.PlaySound();
+    ASSERT_EQ(AskedTexts().size(), 1);
+    EXPECT_TRUE(AskedTexts()[0].contains(QStringLiteral("no audio output device"))) << AskedTexts()[0].toStdString();
+    EXPECT_FALSE(pg.Data().Playing());
+    EXPECT_FALSE(Player().IsPlaying());
+}
+
 } // namespace

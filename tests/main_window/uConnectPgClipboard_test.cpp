@@ -5,6 +5,7 @@
 #include "main_window/connection_page/uConnectPgClipboard.h"
 
 #include "ConnDocTestUtil.h"
+#include "support/RefusalText.h"
 
 #include <gtest/gtest.h>
 
@@ -136,13 +137,27 @@ TEST_F(ConnPgClipboard, CopyAndPasteIntoAnotherDocument)
 TEST_F(ConnPgClipboard, PasteMergesByNameAndSkipsWhatIsThere)
 {
     const std::string sIds = std::to_string(m_pA->m_nId) + "," + std::to_string(m_pC->m_nId);
+    // A payload with an entry that does not read is pasted in none of its parts, and the entry is named.
+    const std::pair<std::string, const char*> aBad[] = {
+        {R"({"ctrs":[)" + sIds + R"(,"x"]})", "controller 3: must be a whole number"},
+        {R"({"ctrGroups":[{"name":"Extra"},7]})", "group 2: is not an object"},
+        {R"({"ctrGroups":[{"name":"Inner","ctrGroups":[{"comment":"c"}]}]})", R"(group 1 ("Inner"): group 1: has no "name")"},
+        {R"({"ctrGroups":[{"name":"Extra","collapsed":"yes"}]})", R"("collapsed" must be true or false)"}};
+    for (const auto& rBad : aBad) {
+        SCOPED_TRACE(rBad.first);
+        const std::optional<TJSONValue> oBad = JsonParse(QByteArray::fromStdString(rBad.first));
+        ASSERT_TRUE(oBad);
+        const QString sRefusal = RefusalText([&] { PasteCtrsClipboardPayload(*oBad, {m_pInner, 0, -1}); });
+        EXPECT_TRUE(sRefusal.contains(QString::fromUtf8(rBad.second))) << sRefusal.toStdString();
+        EXPECT_EQ(Tree(), (QStringList{"Doors: A", "Doors\\Inner: B", "Doors\\Inner\\Deep: C,A"}));
+    }
     const std::optional<TJSONValue> oPayload =
-        JsonParse(QByteArray::fromStdString(R"({"ctrs":[)" + sIds + R"(,99,"x"],"ctrGroups":[{"name":"Inner",)"
+        JsonParse(QByteArray::fromStdString(R"({"ctrs":[)" + sIds + R"(,99],"ctrGroups":[{"name":"Inner",)"
                                             R"("comment":"new","ctrs":[)" +
-                                            sIds + R"(]},{"name":"Extra","collapsed":true},7]})"));
+                                            sIds + R"(]},{"name":"Extra","collapsed":true}]})"));
     ASSERT_TRUE(oPayload);
     // Onto the group row Deep, inside Inner: groups go into Inner at Deep's place; the controllers
-    // are members of Inner (A) or unknown (99, "x").
+    // are members of Inner (A) or unknown (99).
     m_pB->SetState(S::ctrisCtrSelected, true);
     PasteCtrsClipboardPayload(*oPayload, {m_pInner, 0, -1});
     EXPECT_EQ(Tree(), (QStringList{"Doors: A", "Doors\\Inner: B,A*,C*", "Doors\\Inner\\Inner*: A*,C*",

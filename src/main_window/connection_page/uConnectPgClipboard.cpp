@@ -1,11 +1,15 @@
 #include "main_window/connection_page/uConnectPgClipboard.h"
 
+#include "foundation/uException.h"
+#include "foundation/uJsonCheck.h"
 #include "main_window/connection_page/uConnectPgGroups.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
+
+#include <QCoreApplication>
 
 #include <set>
 
@@ -79,6 +83,30 @@ TCtrInfo* PayloadCtr(const TJSONValue& AItem)
 void SelectMember(TCtrGroup& AGroup, int AIdx)
 {
     AGroup.m_oCtrs[size_t(AIdx)].m_nState.Include(TCGCtrState::cgcsCtrSelected);
+}
+
+QString TrCtrsPaste(const char* AText)
+{
+    return QCoreApplication::translate("TfmConnectPg", AText);
+}
+
+// A controller of the payload is named by its 32-bit id.
+QString CtrIdsFault(const TJSONValue& AObj)
+{
+    return JsonListFault(AObj, "ctrs", false, {TrCtrsPaste("controller %1")}, [](const TJSONValue& AId) {
+        return JsonValueFault(AId, JsonNumberMember("ctrs", 0, kJsonUInt32Max));
+    });
+}
+
+QString GroupFault(const TJSONValue& AGroup)
+{
+    if (QString s = JsonMembersFault(AGroup, {JsonTextMember("name", true), JsonTextMember("comment"),
+                                              JsonBoolMember("collapsed")});
+        !s.isEmpty())
+        return s;
+    if (QString s = CtrIdsFault(AGroup); !s.isEmpty())
+        return s;
+    return JsonListFault(AGroup, "ctrGroups", false, {TrCtrsPaste("group %1"), "name"}, &GroupFault);
 }
 
 void PasteGroups(const TJSONValue& AArr, TCtrGroup* AParent, int AInsertIdx)
@@ -158,6 +186,12 @@ void PasteCtrsClipboardPayload(const TJSONValue& APayload, const TCtrPasteTarget
 {
     if (!APayload.is_object() || !g_pDbDoc || !g_pDocDevices)
         return;
+    // A payload that does not read is pasted in none of its parts.
+    QString sFault = CtrIdsFault(APayload);
+    if (sFault.isEmpty())
+        sFault = JsonListFault(APayload, "ctrGroups", false, {TrCtrsPaste("group %1"), "name"}, &GroupFault);
+    if (!sFault.isEmpty())
+        throw Exception(TrCtrsPaste("Nothing is pasted; the data does not read: %1.").arg(sFault));
     TCtrGroupsChange oChange;
     g_pDbDoc->SetAllCtrGroupAndCtrSelectFlag(false);
     g_pDbDoc->ExcludeAllCtrStateFlag(TCtrIStateFlag::ctrisCtrSelected);

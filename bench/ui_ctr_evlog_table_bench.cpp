@@ -1,12 +1,15 @@
 // The event-log page's table over a current log file of 300,000 event lines: the rows built without a
 // filter (no line read), the rows built with a search text that matches one key in 64 (every line
 // read once), and one screen of rows (50) filled from the middle of the file; each against reading
-// every line of the same file with QFile::readLine in the same run, the search's reference also
-// searching each line's text for the same text, case ignored. Reports the table's time per round and
-// its ratio to the reference ("ratio" < 1: faster); the search aims at a ratio of 5 at most.
+// every line of the same file with QFile::readLine in the same run, the search's reference also doing
+// the search's work the plain way: each line decoded and cut into its fields, the visible columns'
+// texts made (the date in the locale's form, the direction's and the event's texts) and searched for
+// the same text. Reports the table's time per round and its ratio to the reference ("ratio" < 1:
+// faster; "found", the reference's, equals "rows", the table's); the search aims at a ratio of 5 at most.
 
 #include "app/uApp.h"
 #include "controller_pages/uCtrEvLogViewData.h"
+#include "controller_pages/uCtrEventTexts.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "model/uDbTypesCtrEvLog.h"
@@ -15,11 +18,13 @@
 #include "QtBenchRig.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -65,19 +70,146 @@ qint64 ReadAllLines(const QString& AFile)
     return n;
 }
 
-// What a search does at the least: every line read and its text searched for ASearch, case ignored.
-// The number of lines that hold it.
-qint64 SearchAllLines(const QString& AFile, const QString& ASearch)
+// Where each field of a line of the log stands: the position first, then the settings' fields in order.
+struct TLogFieldAt
+{
+    int m_nType = -1;
+    int m_nDate = -1;
+    int m_nDirect = -1;
+    int m_nKey = -1;
+    int m_nName = -1;
+};
+
+TLogFieldAt LogFieldsAt(const TAppSettings& ASettings)
+{
+    TLogFieldAt r;
+    int n = 1;
+    for (TEvLogParam p : ASettings.m_aEvLogOrder) {
+        if (p == TEvLogParam::EvLogParamUndef || !ASettings.m_nEvLogSValues.Contains(p))
+            continue;
+        switch (p) {
+        case TEvLogParam::elpEventType:
+            r.m_nType = n;
+            break;
+        case TEvLogParam::elpEventDate:
+            r.m_nDate = n;
+            break;
+        case TEvLogParam::elpDirection:
+            r.m_nDirect = n;
+            break;
+        case TEvLogParam::elpKeyNumber:
+            r.m_nKey = n;
+            break;
+        case TEvLogParam::elpEmployeeName:
+            r.m_nName = n;
+            break;
+        default:
+            break;
+        }
+        ++n;
+    }
+    return r;
+}
+
+// The fields of a line separated by ASep, a field in double quotes taken without them (a doubled quote
+// inside is one).
+QStringList SplitLogLine(QStringView ALine, QChar ASep)
+{
+    while (!ALine.isEmpty() && (ALine.back() == u'\n' || ALine.back() == u'\r'))
+        ALine.chop(1);
+    QStringList a;
+    qsizetype i = 0;
+    while (i <= ALine.size()) {
+        if (i < ALine.size() && ALine[i] == u'"') {
+            QString sField;
+            for (++i; i < ALine.size(); ++i) {
+                if (ALine[i] == u'"' && (i + 1 >= ALine.size() || ALine[i + 1] != u'"'))
+                    break;
+                if (ALine[i] == u'"')
+                    ++i;
+                sField += ALine[i];
+            }
+            a << sField;
+            i += 2; // the closing quote and the separator
+            continue;
+        }
+        qsizetype j = ALine.indexOf(ASep, i);
+        if (j < 0)
+            j = ALine.size();
+        a << ALine.mid(i, j - i).toString();
+        i = j + 1;
+    }
+    return a;
+}
+
+// The shown form of the logged dates ("dd.mm.yyyy hh:nn:ss"): the locale's short date, made once for a
+// run of lines of the same day, and the logged time.
+class TShownLogDate
+{
+public:
+    QString Of(QStringView AField)
+    {
+        if (AField.size() < 19)
+            return {};
+        if (AField.left(10) != m_sDay) {
+            m_sDay = AField.left(10).toString();
+            m_sDayText =
+                m_oLocale.toString(QDate(AField.mid(6, 4).toInt(), AField.mid(3, 2).toInt(), AField.left(2).toInt()),
+                                   QLocale::ShortFormat);
+        }
+        QString s = m_sDayText;
+        s += QLatin1Char(' ');
+        s += AField.mid(11, 8);
+        return s;
+    }
+
+private:
+    QLocale m_oLocale;
+    QString m_sDay;
+    QString m_sDayText;
+};
+
+// What the table's search does, the plain way: every line read, decoded and cut into its fields, the
+// texts of the visible columns (AVisible, bit id - 1) made as the table shows them (the position, the
+// date, the direction's and the event's texts, the key, the name) and searched in column order until
+// one matches. The number of lines found.
+qint64 SearchAllLines(const QString& AFile, QChar ASep, const TQuickSearch& ASearch, uint64_t AVisible)
 {
     QFile f(AFile);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const TLogFieldAt at = LogFieldsAt(*g_pAppSettings);
+    TShownLogDate date;
+    const auto shown = [AVisible](TEventsColumnId ACol) { return ((AVisible >> (int(ACol) - 1)) & 1) != 0; };
+    const auto field = [](const QStringList& AFields, int AAt) {
+        return AAt >= 0 && AAt < AFields.size() ? AFields[AAt] : QString();
+    };
     qint64 n = 0;
     char buf[1024];
     qint64 nLen = 0;
-    while ((nLen = f.readLine(buf, sizeof(buf))) > 0)
-        if (QString::fromLatin1(buf, nLen).contains(ASearch, Qt::CaseInsensitive))
+    bool fHeader = true;
+    while ((nLen = f.readLine(buf, sizeof(buf))) > 0) {
+        if (std::exchange(fHeader, false))
+            continue;
+        const QStringList a = SplitLogLine(QString::fromLocal8Bit(buf, nLen), ASep);
+        bool fOk = false;
+        const int nPos = a.front().toInt(&fOk);
+        if (!fOk)
+            continue;
+        const QString sDate = field(a, at.m_nDate);
+        const TPassageDirection nDirect = field(a, at.m_nDirect).isEmpty() ? TPassageDirection::pdUndef
+                                          : field(a, at.m_nDirect) == u"1" ? TPassageDirection::pdIn
+                                                                           : TPassageDirection::pdOut;
+        const auto nType = CtrEventCodeToType(uint8_t(field(a, at.m_nType).toInt() & 0xFF));
+        using C = TEventsColumnId;
+        if ((shown(C::EventsColIdx) && ASearch.CheckStr(QString::number(nPos))) ||
+            (shown(C::EventsColDate) && !sDate.isEmpty() && ASearch.CheckStr(date.Of(sDate))) ||
+            (shown(C::EventsColDirect) && ASearch.CheckStr(DirectionText(nDirect))) ||
+            (shown(C::EventsColEvent) && ASearch.CheckStr(CtrEventTypeText(nType))) ||
+            (shown(C::EventsColKeyNumber) && ASearch.CheckStr(field(a, at.m_nKey))) ||
+            (shown(C::EventsColEmployee) && ASearch.CheckStr(field(a, at.m_nName))))
             ++n;
+    }
     return n;
 }
 
@@ -109,6 +241,7 @@ void RunEvLogTable(benchmark::State& AState, TRound ARound)
         vd.UpdateColumnState(&lv, false);
         lv.show();
         const QString sSearch = QStringLiteral("97,1007");
+        const TQuickSearch search(sSearch);
         if (ARound == TRound::Screen)
             vd.UpdateAllView();
         int nRows = 0;
@@ -135,7 +268,7 @@ void RunEvLogTable(benchmark::State& AState, TRound ARound)
             },
             [&] {
                 if (ARound == TRound::Search)
-                    nFound = SearchAllLines(sFile, sSearch);
+                    nFound = SearchAllLines(sFile, file.CsvSep(), search, vd.VisibleColumns());
                 else
                     nLines = ReadAllLines(sFile);
             },

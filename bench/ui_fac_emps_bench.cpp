@@ -1,10 +1,14 @@
 // The facility employees table on a facility of 50,000 employees (departments, posts and descriptions
-// on many of them): rebuilding its rows with a search text that matches about a tenth of them and
-// preparing one screen of cells (50 rows), against a plain loop testing each employee's full name with
-// the same search, in the same run. Reports the table's time and its ratio to the loop ("ratio" < 1:
-// faster).
+// on many of them), in the same run as a reference:
+// - rebuilding its rows with a search text that matches about a tenth of them and preparing one screen
+//   of cells (50 rows), against a plain loop testing each employee's full name with the same search;
+// - the "Employees" page opened on a facility tab (made, its table filled, painted once), against a
+//   plain QTableView with a sort proxy over the same texts, made, filled and painted once.
+// Reports the table's time and its ratios to the reference ("ratio" of wall-clock, "cpu_ratio" of CPU
+// time; < 1: faster).
 
 #include "FacBenchRig.h"
+#include "FacPageOpenRig.h"
 #include "QtBenchRig.h"
 
 #include "facility_pages/uFacEmpViewData.h"
@@ -82,6 +86,13 @@ void BM_EmployeeRowsWithSearch50000(benchmark::State& AState)
     AState.counters["rows"] = nRows;
 }
 
+void BM_EmployeesPageOpened50000(benchmark::State& AState)
+{
+    TBenchEmps emps;
+    CompareFacPageOpen<TFacEmpViewData>(AState, emps.fac, TFacPageN::fpEmployees);
+}
+
 } // namespace
 
 BENCHMARK(BM_EmployeeRowsWithSearch50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmployeesPageOpened50000)->UseManualTime()->Unit(benchmark::kMillisecond);

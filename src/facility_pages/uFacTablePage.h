@@ -64,9 +64,10 @@ public:
     TRec* FocusRec() const { return m_pFocusRec; }
     void RefreshRows() override { this->m_oViewData->UpdateAllView(); }
 
-    // IFacilityTab: the view data bound to the table, the table made.
+    // IFacilityTab: the view data bound to the table, the table made; the table is reloaded once.
     void Init() override
     {
+        TListView::TReloadBatch batch(*this->lvItems);
         this->m_oViewData->OnUpdateAllView = [this](TVirtualListViewData*) { ViewUpdateAllView(); };
         this->lvItems->SetViewData(this->m_oViewData.get());
         this->InitDescriptionTable(
@@ -114,7 +115,6 @@ protected:
     void ViewUpdateAllView()
     {
         this->lvItems->UpdateView();
-        this->m_oViewData->RestoreSelect(this->lvItems);
         if (m_pFocusRec != nullptr) {
             if (RecList().IndexOf(m_pFocusRec) >= 0 && m_pFocusRec->Selected())
                 this->RaiseIdle(kIdleShowFocusRec);

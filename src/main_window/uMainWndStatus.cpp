@@ -16,6 +16,7 @@
 #include "main_window/uMainWndRules.h"
 #include "platform/uTick.h"
 #include "storage/uDbDoc.h"
+#include "ui_kit/uGuiUtils.h"
 
 #include <QApplication>
 #include <QToolTip>
@@ -248,14 +249,7 @@ void TfmMain::OnAppSettingsChange(TSimpleNotifier*)
 
 void TfmMain::_UpdateCtrlFont(TAppFontElementId AId, QWidget* ACtrl)
 {
-    TAppThemeFont font;
-    g_pAppSettings->GetElementFont(AId, font, true);
-    QFont f = ACtrl->font();
-    if (!font.m_sFontName.isEmpty())
-        f.setFamily(font.m_sFontName);
-    if (font.m_nFontSize > 0)
-        f.setPointSize(font.m_nFontSize);
-    ACtrl->setFont(f);
+    SetControlElementFont(AId, ACtrl);
 }
 
 void TfmMain::_UpdateFonts()

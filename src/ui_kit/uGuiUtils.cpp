@@ -1,5 +1,7 @@
 #include "ui_kit/uGuiUtils.h"
 
+#include "app/uApp.h"
+#include "foundation/uAppSettings.h"
 #include "foundation/uGuiTypes.h"
 
 #include <QAbstractItemView>
@@ -28,6 +30,18 @@ void SetControlFontBold(QWidget* AControl, bool ABold)
     if (f.bold() == ABold)
         return;
     f.setBold(ABold);
+    AControl->setFont(f);
+}
+
+void SetControlElementFont(TAppFontElementId AId, QWidget* AControl)
+{
+    TAppThemeFont font;
+    g_pAppSettings->GetElementFont(AId, font, true);
+    QFont f = AControl->font();
+    if (!font.m_sFontName.isEmpty())
+        f.setFamily(font.m_sFontName);
+    if (font.m_nFontSize > 0)
+        f.setPointSize(font.m_nFontSize);
     AControl->setFont(f);
 }
 

@@ -20,6 +20,7 @@ class QPainter;
 class QPlainTextEdit;
 class QRect;
 class QWidget;
+enum class TAppFontElementId : uint8_t;
 
 // The program's name as the operator knows it, the title of its message boxes. The window system
 // is not given it as the application's display name: it would append it to every window title,
@@ -27,6 +28,8 @@ class QWidget;
 QString ProgramDisplayName();
 
 void SetControlFontBold(QWidget* AControl, bool ABold);
+// The control's font with the family and size that the settings' theme (or the default) gives the element.
+void SetControlElementFont(TAppFontElementId AId, QWidget* AControl);
 // Emphasised: black text on pale yellow (0xC0FFFF); otherwise the parent's colours and font again.
 void SetStaticTextState(QLabel* AText, const QString& ACaption, bool AEmphasis);
 void SetStaticTextOnOff(QLabel* AText, bool AOn);

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 // The rows of the list as Qt's views ask for them: the count the last reload set, and the texts of
 // the view data for accessibility and tests. The list paints its rows itself.
@@ -228,8 +230,25 @@ void TListView::UpdateItems(int AFirst, int ALast)
     viewport()->update();
 }
 
+TListView::TReloadBatch::TReloadBatch(TListView& AList) : m_rList(AList), m_nUncaught(std::uncaught_exceptions())
+{
+    ++m_rList.m_nReloadBatches;
+}
+
+TListView::TReloadBatch::~TReloadBatch() noexcept(false)
+{
+    if (--m_rList.m_nReloadBatches > 0 || !std::exchange(m_rList.m_fReloadPending, false))
+        return;
+    if (std::uncaught_exceptions() == m_nUncaught)
+        m_rList.UpdateView();
+}
+
 void TListView::UpdateView()
 {
+    if (m_nReloadBatches > 0) {
+        m_fReloadPending = true;
+        return;
+    }
     if (!FViewData) {
         SetItemCount(0);
         return;

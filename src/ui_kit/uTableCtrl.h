@@ -64,6 +64,21 @@ public:
 
     // The reload: the row count, the sort arrow, the scroll position and the selection.
     void UpdateView();
+    // While a batch lives, the reloads asked for wait, and the last batch to end runs one (unless an
+    // exception is ending it). A page whose opening builds the columns, the rows and the font one
+    // after another so reloads its table once.
+    class TReloadBatch
+    {
+    public:
+        explicit TReloadBatch(TListView& AList);
+        ~TReloadBatch() noexcept(false);
+        TReloadBatch(const TReloadBatch&) = delete;
+        TReloadBatch& operator=(const TReloadBatch&) = delete;
+
+    private:
+        TListView& m_rList;
+        int m_nUncaught;
+    };
     // Repaints rows (all when ALast < 0) after their data changed without a reload.
     void UpdateItems(int AFirst = 0, int ALast = -1);
 
@@ -204,6 +219,8 @@ private:
     QRect m_rcCellHintCursor; // screen co-ordinates
     bool m_fColMapPosted = false;
     bool m_fRelayoutPosted = false;
+    int m_nReloadBatches = 0;
+    bool m_fReloadPending = false;
     QPoint m_ptLastMouse;
     Qt::KeyboardModifiers m_nDropModifiers;
     TTypeAhead m_oTypeAhead;

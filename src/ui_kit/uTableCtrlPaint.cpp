@@ -1,6 +1,7 @@
 // Painting of the table list view: whole rows, in the styled or the classic look.
 #include "ui_kit/uTableCtrl.h"
 
+#include "ui_kit/uCellText.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uKitLook.h"
 #include "ui_kit/uTableCellLayout.h"
@@ -210,14 +211,8 @@ void TListView::DrawItem(QPainter& APainter, int ARow, const QRect& ARect, TOwne
             continue;
         APainter.setFont(cell.Font);
         APainter.setPen(cell.TextColor);
-        const QFontMetrics fm(cell.Font);
-        const QString sShown = fm.elidedText(sText, ElideMode(data.FTextEllipsis), lay.rcLabel.width());
-        APainter.save();
-        APainter.setClipRect(lay.rcLabel);
-        APainter.drawText(lay.rcLabel,
-                          HorzAlignment(in.fTreeColumn ? TAlignment::taLeftJustify : in.nAlign) | Qt::AlignVCenter | Qt::TextSingleLine,
-                          sShown);
-        APainter.restore();
+        DrawCellText(APainter, lay.rcLabel, HorzAlignment(in.fTreeColumn ? TAlignment::taLeftJustify : in.nAlign),
+                     sText, ElideMode(data.FTextEllipsis));
     }
     APainter.restore();
 }

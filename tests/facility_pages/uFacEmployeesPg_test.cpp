@@ -38,12 +38,21 @@ protected:
     }
     TfmFacEmployeesPg* StartOnEmployees()
     {
+        StartWithFacility();
+        return OpenEmployees();
+    }
+    // The window with one facility "Site", no tab open yet.
+    void StartWithFacility()
+    {
         InstallAppMsgBoxUi();
         SetShowUnanswered(false);
         StartAndOpen();
         InstallFacilityPages();
         m_pForm->resize(1200, 600);
         MakeFacilities({QStringLiteral("Site")});
+    }
+    TfmFacEmployeesPg* OpenEmployees()
+    {
         m_pForm->OpenFacility(0);
         CurrentPage()->SelectPage(int(TFacPageN::fpEmployees));
         return qobject_cast<TfmFacEmployeesPg*>(CurrentPage()->Pages().Page(int(TFacPageN::fpEmployees)).m_pPage);
@@ -128,6 +137,34 @@ TEST_F(FacEmployeesPgTest, TheTableShowsTheEmployeesAndTheNumberSearchTestsTheRo
     clickHeader(EmpCol::feciFirstName);
     EXPECT_EQ(Names(), (QStringList{"Cole Cy", "Burr Bob", "Ames Ann"}));
     KeepScreenshot(m_pForm.get(), QStringLiteral("facility_employees_page"));
+}
+
+TEST_F(FacEmployeesPgTest, OpeningThePageShowsTheMarkedSelectionAndTheStoredColumnWidths)
+{
+    StartWithFacility();
+    for (int i = 0; i < 6; ++i)
+        AddEmp(QStringLiteral("E%1").arg(i), QStringLiteral("Staff"));
+    Fac(0)->m_oEmps[1]->SetSelected(true);
+    Fac(0)->m_oEmps[4]->SetSelected(true);
+    TLvColState& rLast = g_pAppSettings->m_aTables[TMyTableId::mtiFacEmps].m_aColumns[size_t(EmpCol::feciLastName) - 1];
+    ASSERT_TRUE(rLast.GetVisible());
+    rLast.m_nWidth = 151;
+    TfmFacEmployeesPg* page = OpenEmployees();
+    ASSERT_NE(page, nullptr);
+    TListView* list = page->List();
+    EXPECT_EQ(list->GetItemCount(), 6);
+    std::vector<int> aSelected;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        if (list->IsRowSelected(i))
+            aSelected.push_back(i);
+    EXPECT_EQ(aSelected, (std::vector<int>{1, 4}));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    for (int n = 0; n < list->ColumnCount(); ++n) {
+        if (list->Column(n).m_nTag == int(EmpCol::feciLastName)) {
+            EXPECT_EQ(list->ColumnWidth(n), 151);
+        }
+    }
+    EXPECT_EQ(g_nLockCtrlEvents, 0);
 }
 
 TEST_F(FacEmployeesPgTest, TheDeleteQuestionCountsEverySelectedEmployeeAndShiftSkipsIt)

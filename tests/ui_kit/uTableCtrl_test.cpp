@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace {
 
 class ListViewTest : public ::testing::Test
@@ -165,6 +167,56 @@ TEST_F(ListViewTest, RestoringManyRowsTakesOneSelection)
     EXPECT_TRUE(lv.IsRowSelected(3998));
     EXPECT_FALSE(lv.IsRowSelected(3999));
     EXPECT_EQ(lv.ItemIndex(), 0);
+}
+
+TEST_F(ListViewTest, ReloadsAskedForInABatchRunOnceWhenItEnds)
+{
+    lv.SetColumnWidth(1, 123);
+    int nResets = 0;
+    QObject::connect(lv.model(), &QAbstractItemModel::modelReset, [&] { ++nResets; });
+    {
+        TListView::TReloadBatch batch(lv);
+        d.m_aItems = MakeHarnessRows(30);
+        d.m_aItems[7].fSelected = true;
+        d.m_aItems[21].fSelected = true;
+        d.m_nSort = THarnessViewData::hcName;
+        d.UpdateAllView();
+        {
+            TListView::TReloadBatch inner(lv);
+            d.UpdateAllView();
+        }
+        lv.UpdateView();
+        EXPECT_EQ(lv.GetItemCount(), 20) << "nothing reloaded while the batch lives";
+        EXPECT_EQ(nResets, 0);
+    }
+    EXPECT_EQ(nResets, 1);
+    EXPECT_EQ(lv.GetItemCount(), 30);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{7, 21}));
+    EXPECT_EQ(lv.ItemIndex(), 7);
+    EXPECT_TRUE(lv.header()->isSortIndicatorShown());
+    EXPECT_EQ(lv.ColumnWidth(1), 123) << "the columns stay as they were";
+    EXPECT_EQ(g_nLockCtrlEvents, 0);
+}
+
+TEST_F(ListViewTest, ABatchWithoutReloadsOrEndedByAnErrorReloadsNothing)
+{
+    int nResets = 0;
+    QObject::connect(lv.model(), &QAbstractItemModel::modelReset, [&] { ++nResets; });
+    {
+        TListView::TReloadBatch batch(lv);
+    }
+    EXPECT_EQ(nResets, 0);
+    try {
+        TListView::TReloadBatch batch(lv);
+        d.m_aItems = MakeHarnessRows(5);
+        d.UpdateAllView();
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(nResets, 0);
+    EXPECT_EQ(lv.GetItemCount(), 20);
+    lv.UpdateView();
+    EXPECT_EQ(lv.GetItemCount(), 5) << "the next reload runs at once";
 }
 
 TEST_F(ListViewTest, DraggedColumnKeepsItsNativeIndex)

@@ -11,6 +11,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "foundation/uTextUtils.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -293,5 +294,5 @@ void TfmFacilitiesDlg::UpdateCtrlState()
 void ShowFacilitiesDlg(QWidget* AParent, IPageHost& AHost)
 {
     TfmFacilitiesDlg dlg(AHost, AParent);
-    dlg.exec();
+    ExecModalForm(dlg);
 }

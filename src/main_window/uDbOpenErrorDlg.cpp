@@ -5,6 +5,7 @@
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uWinStateForm.h"
 
@@ -112,5 +113,5 @@ QString TfmDbOpenErrorDlg::AskRestoreFile()
 bool TfmDbOpenErrorDlg::Run(TDbOpenErrorDlgLogic& ALogic)
 {
     TfmDbOpenErrorDlg dlg(ALogic, qobject_cast<QWidget*>(ALogic.Parent()));
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModalForm(dlg) == QDialog::Accepted;
 }

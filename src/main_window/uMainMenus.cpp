@@ -9,6 +9,7 @@
 #include "foundation/uKeyFormat.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/ColumnsDlg.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -333,7 +334,7 @@ void TMainMenus::ShowColumnsDlg(TMyTableId ATableId, const TListColumns* AColumn
     dialog.SetDefault(defaults);
     dialog.SetColumns(g_pAppSettings->m_aTables[ATableId].m_aColumns);
     dialog.OnApply = [ATableId](TfmColumnsDlg* ASender) { ApplyColumns(ATableId, ASender->Settings()); };
-    dialog.exec();
+    ExecModalForm(dialog);
 }
 
 // ---- Settings ----

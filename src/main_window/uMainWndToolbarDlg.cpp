@@ -9,6 +9,7 @@
 #include "main_window/uMainToolBars.h"
 #include "settings_dialogs/uToolbarDlg.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QTimer>
@@ -83,5 +84,5 @@ void TfmMain::_ShowToolbarDlg(TMyToolbarId AKind)
     };
     if (OnToolbarDlgShown)
         QTimer::singleShot(0, &dialog, [this, &dialog] { OnToolbarDlgShown(dialog); });
-    dialog.exec();
+    ExecModalForm(dialog);
 }

@@ -11,6 +11,7 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/uAppImages.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -169,5 +170,5 @@ void TfmAboutDlg::OpenLink(const QString& AFixed, const QString& AClicked)
 void ShowAboutDlg(QWidget* AParent)
 {
     TfmAboutDlg dlg(AParent);
-    dlg.exec();
+    ExecModalForm(dlg);
 }

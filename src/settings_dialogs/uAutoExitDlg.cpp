@@ -4,6 +4,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,5 +92,5 @@ bool ExecAutoExitDlg(QWidget* AOwner)
 {
     const uint32_t nSeconds = AppSettingsOrDefaults().m_nAutoExitSec;
     TfmAutoExitDlg dlg(nSeconds, AOwner);
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModalForm(dlg) == QDialog::Accepted;
 }

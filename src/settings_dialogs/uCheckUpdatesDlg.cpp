@@ -6,6 +6,7 @@
 #include "foundation/uFileUtils.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uWinStateForm.h"
 
 #include <QCheckBox>
@@ -229,5 +230,5 @@ void TfmCheckUpdatesDlg::done(int AResult)
 void ShowCheckUpdatesDlg(QWidget* AParent, std::function<bool()> ACloseMainWindow)
 {
     TfmCheckUpdatesDlg oDlg(AParent, std::move(ACloseMainWindow));
-    oDlg.exec();
+    ExecModalForm(oDlg);
 }

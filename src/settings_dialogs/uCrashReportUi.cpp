@@ -4,6 +4,7 @@
 #include "ui_kit/uGuiUtils.h"
 
 #include "app/uAppMsgBox.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,7 +179,7 @@ TCrashBoxAnswer TCrashReportUi::ShowCrashBox(const TCrashReport& AReport)
 {
     TfmCrashBox box(AReport, QApplication::activeWindow());
     // Closing the box by its frame or Esc continues (or, for a fatal report, just closes it).
-    if (box.exec() != QDialog::Accepted)
+    if (ExecModalForm(box) != QDialog::Accepted)
         return TCrashBoxAnswer::cbaContinue;
     return box.Answer();
 }
@@ -186,7 +187,7 @@ TCrashBoxAnswer TCrashReportUi::ShowCrashBox(const TCrashReport& AReport)
 bool TCrashReportUi::ShowSendForm(TCrashSendForm& AForm)
 {
     TfmCrashSendForm form(AForm, QApplication::activeWindow());
-    return form.exec() == QDialog::Accepted;
+    return ExecModalForm(form) == QDialog::Accepted;
 }
 
 void TCrashReportUi::ShowSendFailed(const QString& AText)

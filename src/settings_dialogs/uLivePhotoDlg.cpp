@@ -5,6 +5,7 @@
 #include "foundation/uAppSettings.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -367,7 +368,7 @@ void InstallLivePhotoDlg()
         data.FFileFilter = VFileFilter;
         data.FFileName = VFileName;
         dlg.Prepare();
-        const bool fSaved = dlg.exec() == QDialog::Accepted;
+        const bool fSaved = ExecModalForm(dlg) == QDialog::Accepted;
         VScaling = data.FScaling;
         VFileFilter = data.FFileFilter;
         if (fSaved)

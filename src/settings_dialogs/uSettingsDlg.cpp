@@ -22,6 +22,7 @@
 #include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uKitForms.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -357,7 +358,7 @@ bool ExecSettingsDlg(int APage, int AProperty, QWidget* AParent)
     if (AProperty != 0)
         dlg.Data().SetAdvPropId(static_cast<uint8_t>(AProperty));
     g_pRunningDlg = &dlg;
-    const int nResult = dlg.exec();
+    const int nResult = ExecModalForm(dlg);
     g_pRunningDlg = nullptr;
     return nResult == QDialog::Accepted;
 }

@@ -15,6 +15,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "foundation/uTextUtils.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -407,7 +408,7 @@ TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>
     oDlg.Data().m_fCreateMode = true;
     if (APrepare)
         APrepare(oDlg.Data());
-    return oDlg.exec() == QDialog::Accepted ? oDlg.Data().m_pNewTask : nullptr;
+    return ExecModalForm(oDlg) == QDialog::Accepted ? oDlg.Data().m_pNewTask : nullptr;
 }
 
 bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost)
@@ -418,5 +419,5 @@ bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost)
     if (!fAny)
         return false;
     TfmTaskDlg oDlg(AParent, AHost);
-    return oDlg.exec() == QDialog::Accepted;
+    return ExecModalForm(oDlg) == QDialog::Accepted;
 }

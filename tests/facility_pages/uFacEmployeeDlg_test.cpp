@@ -269,13 +269,12 @@ TEST_F(FacEmployeeDlgTest, AWebCamPhotoIsProposedUnderTheFullNameAndKeptRelative
     TfmFacEmployeeDlg& dlg = Open(false);
     ASSERT_TRUE(dlg.edtPhoto->Buttons()[0]->Enabled());
     QString proposed;
-    WhenModalShown([&](QWidget* AWidget) {
-        auto* live = qobject_cast<TfmLivePhotoDlg*>(AWidget);
-        // A failure closes the modal window, so that the test goes on to report it.
-        const auto fail = [AWidget](const char* AWhat) {
+    SetNextFormAnswer([&](QDialog& AForm) {
+        auto* live = qobject_cast<TfmLivePhotoDlg*>(&AForm);
+        // A failure cancels the dialog, so that the test goes on to report it.
+        const auto fail = [](const char* AWhat) {
             ADD_FAILURE() << AWhat;
-            if (auto* pDlg = qobject_cast<QDialog*>(AWidget))
-                pDlg->reject();
+            return int(QDialog::Rejected);
         };
         if (live == nullptr || log.pSink == nullptr)
             return fail("no live-photo dialog with a started camera");
@@ -285,6 +284,7 @@ TEST_F(FacEmployeeDlgTest, AWebCamPhotoIsProposedUnderTheFullNameAndKeptRelative
         if (!WaitFor([&] { return live->Data().FrameArrived(); }))
             return fail("no frame arrived");
         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+        return AForm.result();
     });
     dlg.TakeWebCamPhoto();
     EXPECT_EQ(proposed, QStringLiteral("Smith John Lee_Jr")) << "the full name made safe for a file name";

@@ -233,18 +233,13 @@ TEST_F(FacInfoPgTest, FacilitiesAddedInTheDialogReachTheMenuAndADeletedOnesTabCl
     // With every facility deleted, "Facility" opens the dialog.
     g_pDbDoc->ClearFacilities();
     bool shown = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<TfmFacilitiesDlg*>(w); dlg != nullptr && dlg->isVisible()) {
-                shown = true;
-                dlg->reject();
-            }
+    SetNextFormAnswer([&](QDialog& AForm) {
+        shown = qobject_cast<TfmFacilitiesDlg*>(&AForm) != nullptr && AForm.isVisible();
+        return int(QDialog::Rejected);
     });
-    closer.start(20);
     m_pForm->OpenFacilityTab();
-    closer.stop();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(PendingAnswers(), 0);
 }
 
 TEST_F(FacInfoPgTest, AnApplyOnADatabaseThatTakesNoWritesShowsTheErrorAndARetryCreatesEachFacilityOnce)

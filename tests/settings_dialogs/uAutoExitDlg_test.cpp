@@ -6,6 +6,7 @@
 #include "foundation/uAppSettings.h"
 #include "support/LiveSettings.h"
 #include "support/gui/GuiWait.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -117,6 +118,28 @@ TEST_F(AutoExitDlg, ZeroAndOneSecondCloseWithOkAfterOneTick)
         EXPECT_TRUE(ExecAutoExitDlg(nullptr)); // modal: runs until the timer ends it
         EXPECT_GE(clock.elapsed(), 900);
     }
+}
+
+TEST_F(AutoExitDlg, TheAnswerKitAnswersTheDialog)
+{
+    m_oSettings.m_nAutoExitSec = 60;
+    ResetNextAnswers();
+    for (const bool fCancel : {true, false}) {
+        SCOPED_TRACE(fCancel);
+        QString sShown;
+        SetNextFormAnswer([&](QDialog& AForm) {
+            sShown = AForm.findChild<QLabel*>(QStringLiteral("labMessage"))->text();
+            AForm.findChild<QPushButton*>(fCancel ? QStringLiteral("btnCancel") : QStringLiteral("btnClose"))->click();
+            return AForm.result();
+        });
+        EXPECT_EQ(ExecAutoExitDlg(nullptr), !fCancel);
+        EXPECT_EQ(sShown, QStringLiteral("The application will close by\n60 sec."));
+        EXPECT_EQ(PendingAnswers(), 0);
+    }
+    // With showing turned off and nothing queued, the program stays without a dialog shown.
+    SetShowUnanswered(false);
+    EXPECT_FALSE(ExecAutoExitDlg(nullptr));
+    ResetNextAnswers();
 }
 
 } // namespace

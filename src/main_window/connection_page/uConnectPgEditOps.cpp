@@ -12,6 +12,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/uListViewEditor.h"
+#include "ui_kit/uNextAnswer.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QItemSelectionModel>
@@ -139,7 +140,7 @@ TConnCvtH* TfmConnectPg::CtrCvtH(const TCtrInfo& ACtrI)
 bool TfmConnectPg::ShowCtrGroupDlg()
 {
     TfmCtrGroupDlg dlg(ConnPgDialogParent(this), &Host());
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModalForm(dlg) == QDialog::Accepted;
 }
 
 bool TfmConnectPg::DoAddGroup()
@@ -156,7 +157,7 @@ bool TfmConnectPg::DoAddGroup()
             dlg.m_oData.m_nParams = TCtrGroupDlgData::TParamIds{TCtrGroupDlgData::TParamId::piParent};
         }
     }
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModalForm(dlg) == QDialog::Accepted;
 }
 
 // ---- the clipboard ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
+#include "ui_kit/uNextAnswer.h"
 
 bool TfmConnectPg::ShowNewCvtDlg()
 {
@@ -14,7 +15,7 @@ bool TfmConnectPg::ShowNewCvtDlg()
     oDlg.FOnConnect = [this](TfmNewCvtDlg* ADialog) { NewCvtDlgConnect(ADialog); };
     if (OnNewCvtDlgShown)
         QMetaObject::invokeMethod(&oDlg, [this, &oDlg] { OnNewCvtDlgShown(oDlg); }, Qt::QueuedConnection);
-    if (oDlg.exec() != QDialog::Accepted)
+    if (ExecModalForm(oDlg) != QDialog::Accepted)
         return false;
     TCvtPortInfo* pPort = nullptr;
     if (!g_pDocDevices->m_oPortMap.TryGetPort(oDlg.PortType(), oDlg.PortName(), pPort) || pPort->m_pCvtInfo == nullptr)

@@ -9,6 +9,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
 #include "foundation/uTextUtils.h"
+#include "ui_kit/uNextAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -384,5 +385,5 @@ void TfmConverterDlg::done(int AResult)
 bool ShowConverterDlg(QWidget* AParent)
 {
     TfmConverterDlg oDlg(AParent);
-    return oDlg.exec() == QDialog::Accepted;
+    return ExecModalForm(oDlg) == QDialog::Accepted;
 }

@@ -209,12 +209,11 @@ void CheckSettingsDialog()
 void CheckDialogs(TDbDoc& ADoc, TCtrInfo* ACtr)
 {
     TfmMain& w = *g_pMain;
-    w.OnToolbarDlgShown = [](TfmToolbarDlg& ADlg) {
+    SetNextFormAnswer([](QDialog& ADlg) {
         CheckShown(QStringLiteral("toolbar_dialog"), ADlg);
-        ADlg.reject();
-    };
+        return int(QDialog::Rejected);
+    });
     Host().ShowToolbarDlg(TMyToolbarId::mtbiMain);
-    w.OnToolbarDlgShown = nullptr;
     {
         // A card whose title is longer than its row, beside its time.
         TfmNotifications wnd(&w);

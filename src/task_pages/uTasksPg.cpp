@@ -164,12 +164,12 @@ void TfmTasksPg::CreateActions()
     connect(actAdd, &QAction::triggered, this, [this] { DoAddItem(); });
     connect(actChange, &QAction::triggered, this, [this] { DoChangeItem(); });
     connect(actDelete, &QAction::triggered, this, [this] { DoDeleteItem(ShiftHeld()); });
-    connect(actPlay, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::RunSelected(*g_pDbDoc); }); });
-    connect(actStop, &QAction::triggered, this, [this] { Guarded([] { TasksPgOps::StopSelected(*g_pDbDoc); }); });
+    connect(actPlay, &QAction::triggered, this, [] { Guarded([] { TasksPgOps::RunSelected(*g_pDbDoc); }); });
+    connect(actStop, &QAction::triggered, this, [] { Guarded([] { TasksPgOps::StopSelected(*g_pDbDoc); }); });
     connect(actShowDisabled, &QAction::triggered, this,
             [](bool AOn) { g_pAppSettings->SetTaskFilterFlag(TTaskFilterFlag::tffShowDisabled, AOn); });
-    connect(actCheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(true); }); });
-    connect(actUncheckAll, &QAction::triggered, this, [this] { Guarded([] { g_pDbDoc->EnableAllTasks(false); }); });
+    connect(actCheckAll, &QAction::triggered, this, [] { Guarded([] { g_pDbDoc->EnableAllTasks(true); }); });
+    connect(actUncheckAll, &QAction::triggered, this, [] { Guarded([] { g_pDbDoc->EnableAllTasks(false); }); });
     connect(actExportToJSon, &QAction::triggered, this, [this] { DoExportToJson(); });
     connect(actImportFromJson, &QAction::triggered, this, [this] { DoImportFromJson(ShiftHeld()); });
     menuTasks = new QMenu(this);

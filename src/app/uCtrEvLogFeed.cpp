@@ -43,42 +43,34 @@ std::optional<int32_t> EvLogUploadCount(int32_t APos, int32_t AWrite, int32_t AR
     return TCtrEventRange::Distance(int16_t(APos), int16_t(AWrite), int16_t(ARingLen));
 }
 
-std::vector<TCtrEvent> CopyRingEvents(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount)
-{
-    std::vector<TCtrEvent> a;
-    if (ARing.empty() || AFrom < 0 || ACount <= 0)
-        return a;
-    a.reserve(size_t(ACount));
-    const size_t nFrom = size_t(AFrom) % ARing.size();
-    const size_t nFirst = std::min(size_t(ACount), ARing.size() - nFrom);
-    a.insert(a.end(), ARing.begin() + std::ptrdiff_t(nFrom), ARing.begin() + std::ptrdiff_t(nFrom + nFirst));
-    for (size_t nLeft = size_t(ACount) - nFirst; nLeft > 0;) {
-        const size_t n = std::min(nLeft, ARing.size());
-        a.insert(a.end(), ARing.begin(), ARing.begin() + std::ptrdiff_t(n));
-        nLeft -= n;
-    }
-    return a;
-}
-
-void AppendNewEvents(TCriticalSection& ACS, const TController& ACtr, TCtrInfo& ACtrI)
+void AppendNewEvents(const TCtrLink& ALink, TCtrInfo& ACtrI)
 {
     if (!ACtrI.EventLog() || !CurrEvLogOpen(ACtrI))
         return;
-    TEvLogAppendRange r;
-    int32_t nRingLen;
-    std::vector<TCtrEvent> aEvents;
+    struct TTake
     {
-        TCSLock oLock(ACS);
-        if (ACtr.m_nEvReadIdx < 0)
-            return;
-        nRingLen = int32_t(ACtr.m_aEvents.size());
-        r = EvLogAppendRange(ACtrI.m_nEvLogIdx, ACtr.m_nEvReadIdx, nRingLen);
-        aEvents = CopyRingEvents(ACtr.m_aEvents, r.nFrom, r.nCount);
-    }
+        TEvLogAppendRange r;
+        int32_t nRingLen = 0;
+        std::vector<TCtrEvent> aEvents;
+        bool fFetching = false;
+    };
+    const int32_t nPos = ACtrI.m_nEvLogIdx;
+    TTake t = ALink.TakeNewEvents([nPos](const TCtrRingView& V) {
+        TTake r;
+        if (V.nEvFetchIdx < 0)
+            return r;
+        r.fFetching = true;
+        r.nRingLen = int32_t(V.aRing.size());
+        r.r = EvLogAppendRange(nPos, V.nEvFetchIdx, r.nRingLen);
+        r.aEvents = CopyRingEvents(V.aRing, r.r.nFrom, r.r.nCount);
+        return r;
+    });
+    if (!t.fFetching)
+        return;
     TDocUpdateGuard oUpdate;
-    if (!aEvents.empty())
-        ACtrI.AddEvLogRun(aEvents, r.nFrom, nRingLen);
-    ACtrI.SetEvLogIdx(r.nNewPos);
+    if (!t.aEvents.empty())
+        ACtrI.AddEvLogRun(t.aEvents, t.r.nFrom, t.nRingLen);
+    ACtrI.SetEvLogIdx(t.r.nNewPos);
 }
 
 bool CheckEventLogNew(TCtrHandle* ACtrH, TCtrInfo& ACtrI)
@@ -86,7 +78,7 @@ bool CheckEventLogNew(TCtrHandle* ACtrH, TCtrInfo& ACtrI)
     if (ACtrH == nullptr)
         return true;
     try {
-        AppendNewEvents(ACtrH->m_pCvt->m_oCS, *ACtrH->m_pCtr, ACtrI);
+        AppendNewEvents(TCtrLink(ACtrH), ACtrI);
     } catch (...) {
         if (g_pApp != nullptr)
             g_pApp->AddAppMsg(TLogMsgType::lmError, ACtrI.GetDisplayName(),

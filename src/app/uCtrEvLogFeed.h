@@ -6,15 +6,13 @@
 // under the converter's lock, and written after the lock is released, so that a slow disk never holds
 // up the converter thread. Main thread only.
 
-#include "devices/uCtrTypes.h"
+#include "devices/uCtrLink.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
-class TController;
-class TCriticalSection;
 class TCtrHandle;
 class TCtrInfo;
 
@@ -35,14 +33,11 @@ TEvLogAppendRange EvLogAppendRange(int32_t APos, int32_t ARead, int32_t ARingLen
 // a log position, without a ring, or with a pointer outside it.
 std::optional<int32_t> EvLogUploadCount(int32_t APos, int32_t AWrite, int32_t ARingLen);
 
-// ACount events of ARing from position AFrom on, across the ring's end, in ring order.
-std::vector<TCtrEvent> CopyRingEvents(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount);
-
 // Appends the events the record's log lacks, from its position up to the controller object's fetch
 // pointer, and moves the position on. Nothing unless the log option is on, the fetch pointer is set and
 // the current log file is open (a missing log folder): the position stays, and the events are logged
-// later from there. ACS is the lock of ACtr's converter. A write failure raises, the position unmoved.
-void AppendNewEvents(TCriticalSection& ACS, const TController& ACtr, TCtrInfo& ACtrI);
+// later from there. A write failure raises, the position unmoved.
+void AppendNewEvents(const TCtrLink& ALink, TCtrInfo& ACtrI);
 
 // AppendNewEvents for a handle (nothing without one); a failure is a program message about the
 // controller. False when the events could not be logged: the failure, or the log on without an open

@@ -1,7 +1,7 @@
 // The merge of read key cells into a controller's key memory.
 #include "app/uCtrKeyMerge.h"
 
-#include "devices/uController.h"
+#include "devices/uCtrLink.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
@@ -153,12 +153,12 @@ private:
 
 } // namespace
 
-TCtrReadKeys TakeReadKeyCells(const TController& ACtr)
+TCtrReadKeys TakeReadKeyCells(const TCtrParamItems& AItems, TCtrFlags AFlags)
 {
     TCtrReadKeys r;
-    r.fShortNumbers = ACtr.m_nCtrFlags.Contains(TCtrFlag::ctrfWiegand) || ACtr.m_nCtrFlags.Contains(TCtrFlag::ctrfX2);
+    r.fShortNumbers = AFlags.Contains(TCtrFlag::ctrfWiegand) || AFlags.Contains(TCtrFlag::ctrfX2);
     for (size_t b = 0; b < r.aBanks.size(); ++b) {
-        const std::vector<TCtrKey>& aKeys = ACtr.m_aBanks[b].m_aKeys;
+        const std::vector<TCtrKey>& aKeys = AItems.aBanks[b].m_aKeys;
         for (size_t i = 0; i < aKeys.size(); ++i)
             if (aKeys[i].m_nSyncMode == TCtrSyncMode::smRead && aKeys[i].m_nSyncStatus == TCtrSyncStatus::ssSucc)
                 r.aBanks[b].push_back({int32_t(i), aKeys[i]});

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class TController;
+struct TCtrParamItems;
 class TCtrInfo;
 
 // One cell read from a controller: its index in the bank and what it holds.
@@ -30,9 +30,9 @@ struct TCtrReadKeys
     bool fShortNumbers = false;
 };
 
-// The read cells (read mode, ended in step) of the controller object. The caller holds the
-// converter's lock.
-TCtrReadKeys TakeReadKeyCells(const TController& ACtr);
+// The read cells (read mode, ended in step) of the key items a key read confirmed; AFlags are the
+// controller's flags.
+TCtrReadKeys TakeReadKeyCells(const TCtrParamItems& AItems, TCtrFlags AFlags);
 
 struct TKeyMergeOptions
 {

@@ -11,7 +11,6 @@
 #include "app/uCtrKeyMerge.h"
 #include "app/uCtrKeySync.h"
 #include "app/uCtrTabWork.h"
-#include "devices/uCtrData.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocDevices.h"
 
@@ -41,10 +40,13 @@ uint32_t ZoneBit(TTzListId AList, int AIdx)
     }
 }
 
-uint32_t SyncGroupBit(TCtrParamKind AKind)
+constexpr uint32_t SyncGroupBit(TCtrParamKind AKind)
 {
-    return 1u << int(AKind);
+    return ParamGroupBit(AKind);
 }
+constexpr uint32_t kLockTimesGroup = SyncGroupBit(TCtrParamKind::ctrpLockTimes);
+constexpr uint32_t kTimeZonesGroup = SyncGroupBit(TCtrParamKind::ctrpTimeZones);
+constexpr uint32_t kKeysGroup = SyncGroupBit(TCtrParamKind::ctrpKeys);
 
 template <class T> void MarkItemPending(T& AItem, TCtrSyncMode AMode)
 {
@@ -63,16 +65,21 @@ template <class T> bool Confirmed(const T& AItem)
 }
 
 // The zones of one list in the controller object: a door's schedule or the two mode zones.
-std::span<TCtrTimeZone> ListZones(TController& ACtr, TTzListId AList)
+std::span<TCtrTimeZone> ListZones(TCtrParamItems& AItems, TTzListId AList)
 {
     switch (AList) {
     case TTzListId::TzListIdOut:
-        return ACtr.m_aBanks[1].m_aTimeZones;
+        return AItems.aBanks[1].m_aTimeZones;
     case TTzListId::TzListIdMode:
-        return ACtr.m_aModeTZs;
+        return AItems.aModeTZs;
     default:
-        return ACtr.m_aBanks[0].m_aTimeZones;
+        return AItems.aBanks[0].m_aTimeZones;
     }
+}
+
+std::array<std::vector<TCtrKey>, 2> KeyCellsOf(const TCtrParamItems& AItems)
+{
+    return {AItems.aBanks[0].m_aKeys, AItems.aBanks[1].m_aKeys};
 }
 
 const TDbTimeZone* RecordZone(const TCtrInfo& ACtrI, TTzListId AList, int AIdx)
@@ -138,15 +145,15 @@ void FinishKeyStep(TCtrInfo& ACtrI)
 
 // ---- starters ------------------------------------------------------------------------------------------
 
-TCvtAppCmd* TCtrTabWork::StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg)
+TCvtAppCmd* TCtrTabWork::StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
+                                        const TCtrParamItems* AItems)
 {
     return StartCmd(
         [&](TCvtAppCmd* C) {
+            if (AItems != nullptr)
+                Link().PutParamItems(AGroups, *AItems);
             // A group the device layer passes over (and leaves pending) was not sent: no success.
-            C->FCheckDone = [this, AWrite, AGroups] {
-                return m_oCtrH != nullptr ? TCtrData(*m_oCtrH->m_pCtr).PassedOverResult(AGroups, ItemSyncMode(AWrite))
-                                          : S_OK;
-            };
+            C->FCheckDone = [this, AWrite, AGroups] { return Link().PassedOverResult(AGroups, AWrite); };
             if (AWrite)
                 C->StartWriteCtrParams(m_oCtrH, AGroups);
             else
@@ -160,11 +167,11 @@ void TCtrTabWork::SyncLockTimes(bool AWrite)
     StartSyncLockTimes(AWrite, kAllItems);
 }
 
-void TCtrTabWork::StartSyncLockTimes(bool AWrite, uint32_t AItems)
+void TCtrTabWork::StartSyncLockTimes(bool AWrite, uint32_t AItems, const TCtrParamItems* AValues)
 {
     StartParamsCmd(
         AWrite, SyncGroupBit(TCtrParamKind::ctrpLockTimes),
-        [this, AItems](TCvtAppCmd* C) { SyncLockTimesDone(C, AItems); }, true);
+        [this, AItems](TCvtAppCmd* C) { SyncLockTimesDone(C, AItems); }, true, AValues);
 }
 
 void TCtrTabWork::SyncTimeZones(bool AWrite)
@@ -172,46 +179,47 @@ void TCtrTabWork::SyncTimeZones(bool AWrite)
     StartSyncTimeZones(AWrite, kAllItems);
 }
 
-void TCtrTabWork::StartSyncTimeZones(bool AWrite, uint32_t AItems)
+void TCtrTabWork::StartSyncTimeZones(bool AWrite, uint32_t AItems, const TCtrParamItems* AValues)
 {
     StartParamsCmd(
         AWrite, SyncGroupBit(TCtrParamKind::ctrpTimeZones),
-        [this, AItems](TCvtAppCmd* C) { SyncTimeZonesDone(C, AItems); }, true);
+        [this, AItems](TCvtAppCmd* C) { SyncTimeZonesDone(C, AItems); }, true, AValues);
 }
 
-void TCtrTabWork::SyncKeys(bool AWrite)
+void TCtrTabWork::SyncKeys(bool AWrite, const TCtrParamItems* AItems)
 {
     if (AWrite && m_oCtrH != nullptr)
-        StoreKeyCellsToWrite(*m_pCtrI, KeyCells());
+        StoreKeyCellsToWrite(*m_pCtrI, AItems != nullptr ? KeyCellsOf(*AItems) : KeyCells());
     StartParamsCmd(
         AWrite, SyncGroupBit(TCtrParamKind::ctrpKeys), [this, AWrite](TCvtAppCmd* C) { SyncKeysDone(C, AWrite); },
-        true);
+        true, AItems);
 }
 
-TCvtAppCmd* TCtrTabWork::SyncMaxCvd19(bool AWrite)
+TCvtAppCmd* TCtrTabWork::SyncMaxCvd19(bool AWrite, const TCtrParamItems* AItems)
 {
     return StartParamsCmd(
-        AWrite, SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs), [this](TCvtAppCmd* C) { SyncMaxCvd19Done(C); }, false);
+        AWrite, SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs), [this](TCvtAppCmd* C) { SyncMaxCvd19Done(C); }, false,
+        AItems);
 }
 
-void TCtrTabWork::SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone)
+void TCtrTabWork::SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems)
 {
-    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpSecurity), std::move(AOnCmdDone), false);
+    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpSecurity), std::move(AOnCmdDone), false, AItems);
 }
 
-void TCtrTabWork::SyncFireParams(bool AWrite, TCmdDone AOnCmdDone)
+void TCtrTabWork::SyncFireParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems)
 {
-    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpFire), std::move(AOnCmdDone), false);
+    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpFire), std::move(AOnCmdDone), false, AItems);
 }
 
-void TCtrTabWork::SyncApbTime(bool AWrite, TCmdDone AOnCmdDone)
+void TCtrTabWork::SyncApbTime(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems)
 {
-    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpApbTime), std::move(AOnCmdDone), false);
+    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpApbTime), std::move(AOnCmdDone), false, AItems);
 }
 
-void TCtrTabWork::SyncElParams(bool AWrite, TCmdDone AOnCmdDone)
+void TCtrTabWork::SyncElParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems)
 {
-    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpEC), std::move(AOnCmdDone), false);
+    StartParamsCmd(AWrite, SyncGroupBit(TCtrParamKind::ctrpEC), std::move(AOnCmdDone), false, AItems);
 }
 
 void TCtrTabWork::SyncClock()
@@ -226,56 +234,47 @@ void TCtrTabWork::SetLockDoorMode(bool AValue)
     if (!CtrEnabled())
         return;
     uint32_t nItems = 0;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        TController& c = *m_oCtrH->m_pCtr;
-        for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
-            const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
-            std::array<TCtrLockTime, 3>& aTimes = c.m_aBanks[size_t(d)].m_aLockTimes;
-            const uint32_t nOpen = pIO != nullptr ? pIO->m_aLTimes[0] * kLockTimeUnitMs : 0;
-            aTimes[0].m_nValue = AValue ? 0 : std::max(nOpen, kLockTimeUnitMs);
-            MarkItemPending(aTimes[0], TCtrSyncMode::smWrite);
-            nItems |= LockTimeBit(d, 0);
-        }
+    TCtrParamItems rItems = Link().ParamItems(kLockTimesGroup);
+    for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
+        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
+        std::array<TCtrLockTime, 3>& aTimes = rItems.aBanks[size_t(d)].m_aLockTimes;
+        const uint32_t nOpen = pIO != nullptr ? pIO->m_aLTimes[0] * kLockTimeUnitMs : 0;
+        aTimes[0].m_nValue = AValue ? 0 : std::max(nOpen, kLockTimeUnitMs);
+        MarkItemPending(aTimes[0], TCtrSyncMode::smWrite);
+        nItems |= LockTimeBit(d, 0);
     }
-    StartSyncLockTimes(true, nItems);
+    StartSyncLockTimes(true, nItems, &rItems);
 }
 
 void TCtrTabWork::ToggleLockDoorMode()
 {
     if (!CtrEnabled())
         return;
-    bool fLocked;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        fLocked = m_oCtrH->m_pCtr->m_fLockDoor;
-    }
-    SetLockDoorMode(!fLocked);
+    SetLockDoorMode(!Link().Status().fLockDoor);
 }
 
 void TCtrTabWork::DoSyncLockTimes(bool ASave)
 {
     if (!CtrEnabled())
         return;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        TController& c = *m_oCtrH->m_pCtr;
-        for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
-            TCtrBank& rBank = c.m_aBanks[size_t(d)];
-            const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
-            if (ASave && pIO != nullptr) {
-                for (size_t j = 0; j < 3; ++j)
-                    rBank.m_aLockTimes[j].m_nValue = pIO->m_aLTimes[j] * kLockTimeUnitMs;
-                // A locked door stays locked.
-                if (c.m_fLockDoor)
-                    rBank.m_aLockTimes[0].m_nValue = 0;
-                rBank.m_fBigTime = pIO->m_fBigTime;
-            }
-            for (TCtrLockTime& t : rBank.m_aLockTimes)
-                MarkItemPending(t, ItemSyncMode(ASave));
+    const TCtrLink oLink = Link();
+    const bool fLockDoor = oLink.Status().fLockDoor;
+    TCtrParamItems rItems = oLink.ParamItems(kLockTimesGroup);
+    for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
+        TCtrBank& rBank = rItems.aBanks[size_t(d)];
+        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
+        if (ASave && pIO != nullptr) {
+            for (size_t j = 0; j < 3; ++j)
+                rBank.m_aLockTimes[j].m_nValue = pIO->m_aLTimes[j] * kLockTimeUnitMs;
+            // A locked door stays locked.
+            if (fLockDoor)
+                rBank.m_aLockTimes[0].m_nValue = 0;
+            rBank.m_fBigTime = pIO->m_fBigTime;
         }
+        for (TCtrLockTime& t : rBank.m_aLockTimes)
+            MarkItemPending(t, ItemSyncMode(ASave));
     }
-    SyncLockTimes(ASave);
+    StartSyncLockTimes(ASave, kAllItems, &rItems);
 }
 
 void TCtrTabWork::SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems)
@@ -289,14 +288,7 @@ void TCtrTabWork::SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 
 void TCtrTabWork::ApplyLockTimes(uint32_t AItems)
 {
-    std::array<TCtrBank, 2> aBanks;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        for (size_t d = 0; d < aBanks.size(); ++d) {
-            aBanks[d].m_aLockTimes = m_oCtrH->m_pCtr->m_aBanks[d].m_aLockTimes;
-            aBanks[d].m_fBigTime = m_oCtrH->m_pCtr->m_aBanks[d].m_fBigTime;
-        }
-    }
+    const std::array<TCtrBank, 2> aBanks = Link().ParamItems(kLockTimesGroup).aBanks;
     for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
         const std::array<TCtrLockTime, 3>& aItems = aBanks[size_t(d)].m_aLockTimes;
@@ -331,20 +323,17 @@ void TCtrTabWork::DoSyncTimeZones(bool ASave)
 {
     if (!CtrEnabled())
         return;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        TController& c = *m_oCtrH->m_pCtr;
-        for (int s = 0; s < m_pCtrI->ScheduleIOCount(); ++s) {
-            const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(s)].get();
-            for (int z = 0; z < TCtrIO::TzCount; ++z)
-                PrepareZone(c.m_aBanks[size_t(s)].m_aTimeZones[size_t(z)],
-                            pIO != nullptr ? &pIO->m_aTimeZones[size_t(z)] : nullptr, ASave);
-        }
-        if (m_pCtrI->ModesSupport())
-            for (int z = 0; z < 2; ++z)
-                PrepareZone(c.m_aModeTZs[size_t(z)], &m_pCtrI->m_aModeTzs[size_t(z)], ASave);
+    TCtrParamItems rItems = Link().ParamItems(kTimeZonesGroup);
+    for (int s = 0; s < m_pCtrI->ScheduleIOCount(); ++s) {
+        const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(s)].get();
+        for (int z = 0; z < TCtrIO::TzCount; ++z)
+            PrepareZone(rItems.aBanks[size_t(s)].m_aTimeZones[size_t(z)],
+                        pIO != nullptr ? &pIO->m_aTimeZones[size_t(z)] : nullptr, ASave);
     }
-    SyncTimeZones(ASave);
+    if (m_pCtrI->ModesSupport())
+        for (int z = 0; z < 2; ++z)
+            PrepareZone(rItems.aModeTZs[size_t(z)], &m_pCtrI->m_aModeTzs[size_t(z)], ASave);
+    StartSyncTimeZones(ASave, kAllItems, &rItems);
 }
 
 bool TCtrTabWork::DoSyncTimeZones(bool ASave, TTzListId AList, uint32_t ATzMask, bool AForce)
@@ -352,19 +341,17 @@ bool TCtrTabWork::DoSyncTimeZones(bool ASave, TTzListId AList, uint32_t ATzMask,
     if (!CtrEnabled())
         return false;
     uint32_t nItems = 0;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        const std::span<TCtrTimeZone> aZones = ListZones(*m_oCtrH->m_pCtr, AList);
-        for (int z = 0; z < int(aZones.size()); ++z) {
-            if ((ATzMask >> z & 1) == 0 || (!AForce && RecordZoneSync(*m_pCtrI, AList, z)))
-                continue;
-            PrepareZone(aZones[size_t(z)], RecordZone(*m_pCtrI, AList, z), ASave);
-            nItems |= ZoneBit(AList, z);
-        }
+    TCtrParamItems rItems = Link().ParamItems(kTimeZonesGroup);
+    const std::span<TCtrTimeZone> aZones = ListZones(rItems, AList);
+    for (int z = 0; z < int(aZones.size()); ++z) {
+        if ((ATzMask >> z & 1) == 0 || (!AForce && RecordZoneSync(*m_pCtrI, AList, z)))
+            continue;
+        PrepareZone(aZones[size_t(z)], RecordZone(*m_pCtrI, AList, z), ASave);
+        nItems |= ZoneBit(AList, z);
     }
     if (nItems == 0)
         return false;
-    StartSyncTimeZones(ASave, nItems);
+    StartSyncTimeZones(ASave, nItems, &rItems);
     return true;
 }
 
@@ -379,17 +366,13 @@ void TCtrTabWork::SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 
 void TCtrTabWork::ApplyTimeZones(uint32_t AItems)
 {
+    const TCtrLink oLink = Link();
+    const bool fModes = oLink.Has(TCtrFlag::ctrfModes);
+    const TCtrParamItems rItems = oLink.ParamItems(kTimeZonesGroup);
     std::array<std::array<TCtrTimeZone, 7>, 2> aZones;
-    std::array<TCtrTimeZone, 2> aModeZones;
-    bool fModes;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        const TController& c = *m_oCtrH->m_pCtr;
-        for (size_t d = 0; d < aZones.size(); ++d)
-            aZones[d] = c.m_aBanks[d].m_aTimeZones;
-        aModeZones = c.m_aModeTZs;
-        fModes = c.m_nCtrFlags.Contains(TCtrFlag::ctrfModes);
-    }
+    for (size_t d = 0; d < aZones.size(); ++d)
+        aZones[d] = rItems.aBanks[d].m_aTimeZones;
+    const std::array<TCtrTimeZone, 2>& aModeZones = rItems.aModeTZs;
     for (int s = 0; s < m_pCtrI->ScheduleIOCount(); ++s) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(s)].get();
         if (pIO == nullptr)
@@ -417,22 +400,18 @@ bool TCtrTabWork::DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag)
     // Keys waiting for a cell get one first; the record changes outside the converter's lock.
     if (ASave && m_pCtrI->m_oCardsDump->m_fNeedAutoCell)
         m_pCtrI->DoAutoSetKeyCell();
-    int nPrepared;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        TController& c = *m_oCtrH->m_pCtr;
-        nPrepared = PrepareKeyCells(*m_pCtrI, c.m_aBanks, c.m_aKeyTopIdxs, c.m_nBankMaxKeys,
-                                    TKeySyncChoice{ASave, AForce, AWithFlag});
-    }
+    TCtrParamItems rItems = Link().ParamItems(kKeysGroup);
+    const int nPrepared = PrepareKeyCells(*m_pCtrI, rItems.aBanks, rItems.aKeyTopIdxs, rItems.nBankMaxKeys,
+                                          TKeySyncChoice{ASave, AForce, AWithFlag});
     if (nPrepared == 0)
         return false;
-    SyncKeys(ASave);
+    SyncKeys(ASave, &rItems);
     return true;
 }
 
 std::array<std::vector<TCtrKey>, 2> TCtrTabWork::KeyCells() const
 {
-    return m_oCtrH->BankKeyCells();
+    return KeyCellsOf(Link().ParamItems(kKeysGroup));
 }
 
 void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
@@ -453,11 +432,8 @@ void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
         FinishKeyStep(*m_pCtrI);
         return;
     }
-    TCtrReadKeys oRead;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        oRead = TakeReadKeyCells(*m_oCtrH->m_pCtr);
-    }
+    const TCtrLink oLink = Link();
+    const TCtrReadKeys oRead = TakeReadKeyCells(oLink.ParamItems(kKeysGroup), oLink.Flags());
     // The merge ends its step itself.
     TKeyMergeOptions o;
     o.fKeepNumFlags = true;
@@ -474,8 +450,7 @@ void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
-    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-    std::array<TCvd19MaxEntry, 8>& aMaxs = m_oCtrH->m_pCtr->m_aCvd19Maxs;
+    std::array<TCvd19MaxEntry, 8> aMaxs = Link().ParamItems(SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs)).aCvd19Maxs;
     for (int z = 0; z < int(aMaxs.size()); ++z) {
         TCvd19MaxEntry& e = aMaxs[size_t(z)];
         if (e.m_nSyncStatus != TCtrSyncStatus::ssSucc)

@@ -12,38 +12,24 @@ void UpdateCtrOptions(TCtrHandle* ACtrH, const TCtrInfo& ACtrI)
 {
     if (ACtrH == nullptr)
         return;
-    TDispCtr* pCtr = ACtrH->m_pCtr;
-    TCSLock oLock(ACtrH->m_pCvt->m_oCS);
-    pCtr->m_fAutoSyncClock = ACtrI.AutoSyncClock();
-    pCtr->m_fOneReader = ACtrI.Model() == TCtrModel::ctrmOstrel2Net && ACtrI.OneReader();
-    pCtr->m_fInvertReaders = ACtrI.InvertReaders();
-    pCtr->m_fQuickEventPolling = ACtrI.QuickEvent();
+    TCtrLiveOptions o;
+    o.fAutoSyncClock = ACtrI.AutoSyncClock();
+    o.fOneReader = ACtrI.Model() == TCtrModel::ctrmOstrel2Net && ACtrI.OneReader();
+    o.fInvertReaders = ACtrI.InvertReaders();
+    o.fQuickEventPolling = ACtrI.QuickEvent();
+    TCtrLink(ACtrH).SetOptions(o);
 }
 
 void UpdateCtrEvReadIdx(TCtrHandle* ACtrH, TCtrInfo& ACtrI)
 {
     if (ACtrH == nullptr)
         return;
-    TDispCtr* pCtr = ACtrH->m_pCtr;
-    TCvtThread* pCvt = ACtrH->m_pCvt;
-    int16_t nRdIdx;
-    {
-        TCSLock oLock(pCvt->m_oCS);
-        nRdIdx = pCtr->m_nEvRdIdx;
-    }
+    TCtrLink oLink(ACtrH);
+    const int16_t nRdIdx = oLink.Status().nEvRdIdx;
     // The record changes outside the converter's lock.
     if (ACtrI.EventLog() && ACtrI.m_nEvLogIdx == -1 && nRdIdx != -1)
         ACtrI.SetEvLogIdx(nRdIdx);
-    {
-        TCSLock oLock(pCvt->m_oCS);
-        if (!ACtrI.EventMonitor() && !ACtrI.EventLog())
-            pCtr->m_nEvReadIdx = -1;
-        else if (ACtrI.EventLog())
-            pCtr->m_nEvReadIdx = int16_t(ACtrI.m_nEvLogIdx);
-        else if (pCtr->m_nEvReadIdx == -1 && pCtr->m_nEvWrIdx != -1)
-            pCtr->m_nEvReadIdx = pCtr->m_nEvWrIdx;
-    }
-    pCvt->UpdateThread();
+    oLink.SetFetchFor(ACtrI.EventLog(), ACtrI.EventMonitor(), ACtrI.m_nEvLogIdx);
 }
 
 TCtrTabWork::TCtrTabWork(TCtrInfo* ACtrI, std::function<TDevDispatcher*()> ADispatcher,
@@ -67,15 +53,12 @@ TCtrTabWork::~TCtrTabWork()
 
 bool TCtrTabWork::CtrEnabled() const
 {
-    if (m_oCtrH == nullptr)
-        return false;
-    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-    return m_oCtrH->m_pCtr->m_fEnabled;
+    return Link().Enabled();
 }
 
 bool TCtrTabWork::IsCtrConnected() const
 {
-    return CtrEnabled() && m_oCtrH->m_pCtr->GetConnected();
+    return Link().Connected();
 }
 
 void TCtrTabWork::SetAutoProcessStatus(HRESULT AStatus)
@@ -124,12 +107,10 @@ bool TCtrTabWork::DoCtrConnect()
             ~TRelease() { pDisp->DestroyCvtHandle(pH); }
         } oRelease{pDisp, pCvtH};
         m_oCtrH = MakeCtrHandle(pCvtH->m_pCvt);
-        if (!CtrEnabled()) {
-            m_oCtrH->m_pCvt->SetEnabled(true);
-            m_oCtrH->m_pCtr->SetEnabled(true);
-        }
+        if (!CtrEnabled())
+            Link().SwitchOn();
         if (m_pCtrI->m_sInfoLines.isEmpty() || g_pAppSettings->m_nCtrRACParams.Contains(TCtrParamKind::ctrpInfoLines))
-            m_oCtrH->m_pCtr->StartReadCtrInfoLines();
+            Link().RequestInfoLines();
     }
     StartCmd([this](TCvtAppCmd* ACmd) { ACmd->CtrOpen(m_oCtrH); }, [this](TCvtAppCmd* ACmd) { CtrOpenDone(ACmd); },
              false, true);
@@ -142,7 +123,7 @@ void TCtrTabWork::DoCtrDisconnect()
     if (!CtrEnabled())
         return;
     m_fCanCtrCmd = false;
-    m_oCtrH->m_pCtr->SetEnabled(false);
+    Link().SwitchOff();
     if (Hooks.StatusChanged)
         Hooks.StatusChanged();
     if (Hooks.CtrSwitchedOff)
@@ -307,45 +288,39 @@ void TCtrTabWork::ReadElStatus()
 
 // ---- direct requests -------------------------------------------------------------------------------------
 
-template <class F> void TCtrTabWork::WithCtr(F&& AAction)
-{
-    if (m_oCtrH != nullptr)
-        AAction(*m_oCtrH->m_pCtr);
-}
-
 void TCtrTabWork::DoOpenDoor(bool AExit)
 {
-    WithCtr([&](TDispCtr& C) { C.StartOpenDoor(AExit); });
+    Link().RequestOpenDoor(AExit);
 }
 
 void TCtrTabWork::SetSecurityMode(bool AOn)
 {
-    WithCtr([&](TDispCtr& C) { C.StartSetSecurityMode(AOn); });
+    Link().RequestSecurityMode(AOn);
 }
 
 void TCtrTabWork::SetAlarmMode(bool AOn)
 {
-    WithCtr([&](TDispCtr& C) { C.StartSetAlarmMode(AOn); });
+    Link().RequestAlarmMode(AOn);
 }
 
 void TCtrTabWork::SetFireMode(bool AOn)
 {
-    WithCtr([&](TDispCtr& C) { C.StartSetFireMode(AOn); });
+    Link().RequestFireMode(AOn);
 }
 
 void TCtrTabWork::PowerOff()
 {
-    WithCtr([](TDispCtr& C) { C.StartSetEcPower(false); });
+    Link().RequestEcPower(false);
 }
 
 void TCtrTabWork::PowerOn()
 {
-    WithCtr([](TDispCtr& C) { C.StartSetEcPower(true); });
+    Link().RequestEcPower(true);
 }
 
 void TCtrTabWork::RefreshACvdStatus()
 {
-    WithCtr([](TDispCtr& C) { C.StartReadCntCvd19(); });
+    Link().RequestCvd19Counts();
 }
 
 void TCtrTabWork::SetEvacuationMode(bool AOn)

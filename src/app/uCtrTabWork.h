@@ -10,6 +10,7 @@
 // Main thread only; fields of the live controller object are read and written only under its
 // converter's lock, which is released before the record is changed or anybody is told.
 
+#include "devices/uCtrLink.h"
 #include "devices/uCvtAppCmd.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uReturnCodes.h"
@@ -81,6 +82,8 @@ public:
     // ---- the handle ----
     TCtrInfo* CtrInfo() const { return m_pCtrI; }
     TCtrHandle* CtrH() const { return m_oCtrH; }
+    // The link to the live controller (over no handle without one).
+    TCtrLink Link() const { return TCtrLink(m_oCtrH); }
     // The live controller object, or null without a handle.
     TDispCtr* GetCtr() const { return m_oCtrH ? m_oCtrH->m_pCtr : nullptr; }
     bool CtrEnabled() const;
@@ -160,18 +163,19 @@ public:
     // The key cells (see TKeySyncChoice): AForce every cell, else those out of step; a write with a
     // non-zero AWithFlag only the keys carrying one of those marks.
     bool DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag);
-    // The starters, for items the caller prepared (nothing without a handle).
+    // The starters (nothing without a handle). AItems, when given, are the group's items the command
+    // carries (TCtrLink::PutParamItems); without them the command takes the items handed over before.
     void SyncLockTimes(bool AWrite);
     void SyncTimeZones(bool AWrite);
     // A key write first stores the cells it will write as out of step in the database (uCtrKeySync.h);
     // when that fails, the error passes on and nothing is written.
-    void SyncKeys(bool AWrite);
+    void SyncKeys(bool AWrite, const TCtrParamItems* AItems = nullptr);
     // The started command (null without a handle); its handler stores the limits in the record.
-    TCvtAppCmd* SyncMaxCvd19(bool AWrite);
-    void SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone);
-    void SyncFireParams(bool AWrite, TCmdDone AOnCmdDone);
-    void SyncApbTime(bool AWrite, TCmdDone AOnCmdDone);
-    void SyncElParams(bool AWrite, TCmdDone AOnCmdDone);
+    TCvtAppCmd* SyncMaxCvd19(bool AWrite, const TCtrParamItems* AItems = nullptr);
+    void SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
+    void SyncFireParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
+    void SyncApbTime(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
+    void SyncElParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
     void SyncClock();
 
     // ---- the event log ----
@@ -197,12 +201,13 @@ private:
     // Returns the command handed over, null without a handle.
     TCvtAppCmd* StartCmd(const std::function<void(TCvtAppCmd*)>& AStart, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
                          bool ABgMode = false);
-    // A parameter command of the groups AGroups (bits of TCtrParamKind).
-    TCvtAppCmd* StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg);
+    // A parameter command of the groups AGroups (bits of TCtrParamKind), carrying AItems when given.
+    TCvtAppCmd* StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
+                               const TCtrParamItems* AItems = nullptr);
     // AItems: the item bits of the items prepared for the command (see uCtrTabSync.cpp), all for a
     // command whose items a caller prepared.
-    void StartSyncLockTimes(bool AWrite, uint32_t AItems);
-    void StartSyncTimeZones(bool AWrite, uint32_t AItems);
+    void StartSyncLockTimes(bool AWrite, uint32_t AItems, const TCtrParamItems* AValues = nullptr);
+    void StartSyncTimeZones(bool AWrite, uint32_t AItems, const TCtrParamItems* AValues = nullptr);
     void SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
@@ -235,7 +240,6 @@ private:
     void CtrH_ExtAskChanged();
     void SetEventReadIdx();
     TCtrHandle* MakeCtrHandle(TDispCvt* ACvt);
-    template <class F> void WithCtr(F&& AAction);
 
     TCtrInfo* m_pCtrI;
     std::function<TDevDispatcher*()> m_fnDispatcher;

@@ -20,12 +20,8 @@ void TCtrTabWork::StartUploadLogEvents()
 {
     if (m_oCtrH == nullptr)
         return;
-    int32_t nWrite, nRingLen;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        nWrite = m_oCtrH->m_pCtr->m_nEvWrIdx;
-        nRingLen = int32_t(m_oCtrH->m_pCtr->m_aEvents.size());
-    }
+    const TCtrStatus st = Link().Status();
+    const int32_t nWrite = st.nEvWrIdx, nRingLen = st.nRingLen;
     const int32_t nFrom = m_pCtrI->m_nEvLogIdx;
     const std::optional<int32_t> nCount = EvLogUploadCount(nFrom, nWrite, nRingLen);
     if (!nCount) {

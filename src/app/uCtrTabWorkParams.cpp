@@ -3,7 +3,6 @@
 #include "app/uApp.h"
 #include "app/uCtrKeyMerge.h"
 #include "app/uCtrTabWork.h"
-#include "devices/uCtrData.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
@@ -32,13 +31,13 @@ template <class T> void MarkRead(T& AItem)
 }
 
 // The key cells a read is to serve; cells above the bank's top are empty and in step at once.
-void MarkKeyCells(TController& ACtr, int ABank)
+void MarkKeyCells(TCtrParamItems& AItems, int ABank)
 {
-    std::vector<TCtrKey>& aKeys = ACtr.m_aBanks[size_t(ABank)].m_aKeys;
-    const int n = int(std::min<size_t>(aKeys.size(), ACtr.m_nBankMaxKeys));
+    std::vector<TCtrKey>& aKeys = AItems.aBanks[size_t(ABank)].m_aKeys;
+    const int n = int(std::min<size_t>(aKeys.size(), AItems.nBankMaxKeys));
     for (int i = 0; i < n; ++i)
         MarkRead(aKeys[size_t(i)]);
-    const int nTop = ACtr.m_aKeyTopIdxs[size_t(ABank)];
+    const int nTop = AItems.aKeyTopIdxs[size_t(ABank)];
     if (nTop < 0 || n == 0 || n - 1 < nTop)
         return;
     for (int i = n - 1; i >= nTop; --i) {
@@ -61,27 +60,17 @@ void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
     }
     if (m_oCtrH == nullptr)
         return;
-    TDispCtr* pCtr = m_oCtrH->m_pCtr;
-    int32_t nAddress;
-    TCtrFlags nFlags;
-    uint16_t nFwVersion;
-    TDateTime dtBuild;
-    uint32_t nBankSize;
-    TPassPointType nPassPoint;
-    TCtrMode nMode;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        nAddress = pCtr->m_nAddress & 0xFF;
-        nFlags = pCtr->m_nCtrFlags;
-        nFwVersion = pCtr->m_nFwVersion;
-        dtBuild = pCtr->m_dtFwBuild;
-        nBankSize = pCtr->m_nBankSize;
-        nPassPoint = pCtr->m_nPassPoint;
-        nMode = pCtr->m_nCtrMode;
-        // The build date comes with the information lines.
-        if (!pCtr->GetInfoLinesInit() && nFwVersion == m_pCtrI->m_nFwVersion)
-            dtBuild = m_pCtrI->m_dtFwBuild;
-    }
+    const TCtrStatus st = Link().Status();
+    const int32_t nAddress = st.nAddress & 0xFF;
+    const TCtrFlags nFlags = st.nCtrFlags;
+    const uint16_t nFwVersion = st.nFwVersion;
+    TDateTime dtBuild = st.dtFwBuild;
+    const uint32_t nBankSize = st.nBankSize;
+    const TPassPointType nPassPoint = st.nPassPoint;
+    const TCtrMode nMode = st.nCtrMode;
+    // The build date comes with the information lines.
+    if (!st.fInfoLinesInit && nFwVersion == m_pCtrI->m_nFwVersion)
+        dtBuild = m_pCtrI->m_dtFwBuild;
     if (dtBuild == 0 && nFwVersion == m_pCtrI->m_nFwVersion)
         dtBuild = m_pCtrI->m_dtFwBuild;
     if (DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef))
@@ -107,16 +96,10 @@ void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
 // log stopped (the controller's own read pointer at first), with only the monitor at the write pointer.
 void TCtrTabWork::SetEventReadIdx()
 {
-    TDispCtr* pCtr = m_oCtrH->m_pCtr;
-    TCvtThread* pCvt = m_oCtrH->m_pCvt;
-    int16_t nReadIdx, nRdIdx, nWrIdx;
-    {
-        TCSLock oLock(pCvt->m_oCS);
-        nReadIdx = pCtr->m_nEvReadIdx;
-        nRdIdx = pCtr->m_nEvRdIdx;
-        nWrIdx = pCtr->m_nEvWrIdx;
-    }
-    if (nReadIdx != -1)
+    TCtrLink oLink = Link();
+    const TCtrStatus st = oLink.Status();
+    const int16_t nRdIdx = st.nEvRdIdx, nWrIdx = st.nEvWrIdx;
+    if (st.nEvFetchIdx != -1)
         return;
     int32_t nNew = -1;
     if (m_pCtrI->EventLog()) {
@@ -128,12 +111,7 @@ void TCtrTabWork::SetEventReadIdx()
     }
     if (nNew == -1)
         return;
-    {
-        TCSLock oLock(pCvt->m_oCS);
-        if (pCtr->m_nEvReadIdx == -1)
-            pCtr->m_nEvReadIdx = int16_t(nNew);
-    }
-    pCvt->UpdateThread();
+    oLink.SetFetchIdxIfUnset(int16_t(nNew));
 }
 
 // ---- the handle's callbacks -----------------------------------------------------------------------------------
@@ -170,11 +148,7 @@ void TCtrTabWork::CtrH_OnMessage(TCtrHandle*, TCtrNotifs AMsgs)
 
 void TCtrTabWork::CtrH_AddressChanged()
 {
-    int32_t nAddress;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        nAddress = m_oCtrH->m_pCtr->m_nAddress & 0xFF;
-    }
+    const int32_t nAddress = Link().Status().nAddress & 0xFF;
     TCtrInfo& r = *m_pCtrI;
     r.SetDeviceInfo(nAddress, r.m_nCtrFlags, r.m_nFwVersion, r.m_dtFwBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
                     &r.m_sInfoLines);
@@ -182,45 +156,25 @@ void TCtrTabWork::CtrH_AddressChanged()
 
 void TCtrTabWork::CtrH_InfoLines()
 {
-    QString sLines;
-    uint16_t nFwVersion;
-    TDateTime dtBuild;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        if (!m_oCtrH->m_pCtr->GetInfoLinesInit())
-            return;
-        sLines = m_oCtrH->m_pCtr->m_sInfoLines;
-        nFwVersion = m_oCtrH->m_pCtr->m_nFwVersion;
-        dtBuild = m_oCtrH->m_pCtr->m_dtFwBuild;
-    }
+    const TCtrStatus st = Link().Status();
+    if (!st.fInfoLinesInit)
+        return;
     TCtrInfo& r = *m_pCtrI;
-    r.SetDeviceInfo(r.m_nAddress, r.m_nCtrFlags, nFwVersion, dtBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
-                    &sLines);
+    r.SetDeviceInfo(r.m_nAddress, r.m_nCtrFlags, st.nFwVersion, st.dtFwBuild, r.m_nBankSize, r.m_nPassPoint,
+                    r.m_nCtrMode, &st.sInfoLines);
 }
 
 void TCtrTabWork::CtrH_EventIdxsChanged()
 {
-    bool fUnknown;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        fUnknown = m_oCtrH->m_pCtr->m_nEvWrIdx == -1 || m_oCtrH->m_pCtr->m_nEvRdIdx == -1;
-    }
-    if (fUnknown)
+    const TCtrStatus st = Link().Status();
+    if (st.nEvWrIdx == -1 || st.nEvRdIdx == -1)
         g_pApp->AddAppMsg(TLogMsgType::lmWarning, m_fnTabName(), tr("Incorrect event pointers"), Now());
 }
 
 void TCtrTabWork::CtrH_ExtAskChanged()
 {
-    uint8_t nState, n12V, nCR2032, nTemperature;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        const TDispCtr& c = *m_oCtrH->m_pCtr;
-        nState = c.m_nCtrState;
-        n12V = c.m_n12V;
-        nCR2032 = c.m_nCR2032;
-        nTemperature = c.m_nTemperature;
-    }
-    m_pCtrI->SetExtAskInfo(nState, n12V, nCR2032, nTemperature);
+    const TCtrStatus st = Link().Status();
+    m_pCtrI->SetExtAskInfo(st.nCtrState, st.n12V, st.nCR2032, st.nTemperature);
 }
 
 // ---- reading the parameters after a connect -------------------------------------------------------------------
@@ -228,13 +182,13 @@ void TCtrTabWork::CtrH_ExtAskChanged()
 uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
 {
     const uint32_t nAsk = uint32_t(g_pAppSettings->m_nCtrRACParams.ToBits());
-    TController& c = *m_oCtrH->m_pCtr;
-    TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-    const TCtrFlags f = c.m_nCtrFlags;
+    TCtrLink oLink = Link();
+    const TCtrFlags f = oLink.Flags();
+    const int nDoors = oLink.IOCount();
+    TCtrParamItems c = oLink.ParamItems(nAsk);
     uint32_t nGroups = 0;
-    const int nDoors = c.GetIOCount();
     for (int d = 0; d < nDoors; ++d) {
-        TCtrBank& rBank = c.m_aBanks[size_t(d)];
+        TCtrBank& rBank = c.aBanks[size_t(d)];
         if (HasGroup(nAsk, TCtrParamKind::ctrpLockTimes)) {
             nGroups |= GroupBit(TCtrParamKind::ctrpLockTimes);
             for (TCtrLockTime& t : rBank.m_aLockTimes)
@@ -252,10 +206,10 @@ uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
     }
     if (HasGroup(nAsk, TCtrParamKind::ctrpTimeZones)) {
         if (f.Contains(TCtrFlag::ctrfDualZone))
-            for (TCtrTimeZone& z : c.m_aBanks[1].m_aTimeZones)
+            for (TCtrTimeZone& z : c.aBanks[1].m_aTimeZones)
                 MarkRead(z);
         if (f.Contains(TCtrFlag::ctrfModes))
-            for (TCtrTimeZone& z : c.m_aModeTZs)
+            for (TCtrTimeZone& z : c.aModeTZs)
                 MarkRead(z);
         nGroups |= GroupBit(TCtrParamKind::ctrpTimeZones);
     }
@@ -264,7 +218,7 @@ uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
     auto readable = [&](TCtrParamKind AKind, bool AHas) {
         if (!HasGroup(nAsk, AKind) || !AHas)
             return false;
-        if (const HRESULT nReason = TCtrData(c).GroupRefusal(AKind); nReason < 0) {
+        if (const HRESULT nReason = oLink.GroupRefusal(AKind); nReason < 0) {
             VNotRead.push_back({AKind, nReason});
             return false;
         }
@@ -272,27 +226,24 @@ uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
         return true;
     };
     if (readable(TCtrParamKind::ctrpEC, f.Contains(TCtrFlag::ctrfElectro)))
-        MarkRead(c.m_rElConfig);
+        MarkRead(c.rElConfig);
     if (readable(TCtrParamKind::ctrpSecurity, f.Contains(TCtrFlag::ctrfExtAsk)))
-        MarkRead(c.m_rSecurity);
+        MarkRead(c.rSecurity);
     if (readable(TCtrParamKind::ctrpFire, f.Contains(TCtrFlag::ctrfExtAsk)))
-        MarkRead(c.m_rFire);
+        MarkRead(c.rFire);
     if (readable(TCtrParamKind::ctrpApbTime, f.Contains(TCtrFlag::ctrfAPB)))
-        MarkRead(c.m_rApbTime);
+        MarkRead(c.rApbTime);
     if (readable(TCtrParamKind::ctrpCvd19Maxs, f.Contains(TCtrFlag::ctrfAntiCovid)))
-        for (auto& m : c.m_aCvd19Maxs)
+        for (auto& m : c.aCvd19Maxs)
             MarkRead(m);
+    oLink.PutParamItems(nGroups, c);
     return nGroups;
 }
 
 void TCtrTabWork::ReportNotRead(const std::vector<TGroupNotRead>& ANotRead)
 {
-    uint32_t nCtrId, nBankSize;
-    {
-        TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-        nCtrId = m_oCtrH->m_pCtr->m_nCtrId;
-        nBankSize = m_oCtrH->m_pCtr->m_nBankSize;
-    }
+    const TCtrStatus st = Link().Status();
+    const uint32_t nCtrId = st.nCtrId, nBankSize = st.nBankSize;
     for (const TGroupNotRead& r : ANotRead) {
         const QString sTitle = TController::CmdTitle(TController::TCmdKind::cReadCtrParams,
                                                      {int64_t(GroupBit(r.nKind)), 0, 0, 0}, nCtrId, nBankSize);
@@ -326,11 +277,9 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
     if (HasGroup(AGroups, TCtrParamKind::ctrpTimeZones))
         ApplyTimeZones();
     if (HasGroup(AGroups, TCtrParamKind::ctrpKeys) && m_pCtrI->m_oCardsDump) {
-        TCtrReadKeys oRead;
-        {
-            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-            oRead = TakeReadKeyCells(*m_oCtrH->m_pCtr);
-        }
+        const TCtrLink oLink = Link();
+        const TCtrReadKeys oRead =
+            TakeReadKeyCells(oLink.ParamItems(GroupBit(TCtrParamKind::ctrpKeys)), oLink.Flags());
         const bool fOperatorChanges = m_pCtrI->m_oCardsDump->m_fModified;
         MergeReadKeys(*m_pCtrI, oRead);
         // What the controller reported is stored at once, as its lock times and time zones are: the
@@ -339,11 +288,7 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
             m_pCtrI->SaveCardsDump();
     }
     if (HasGroup(AGroups, TCtrParamKind::ctrpEC) && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro)) {
-        TElectroConfig rEc;
-        {
-            TCSLock oLock(m_oCtrH->m_pCvt->m_oCS);
-            rEc = m_oCtrH->m_pCtr->m_rElConfig;
-        }
+        const TElectroConfig rEc = Link().ParamItems(GroupBit(TCtrParamKind::ctrpEC)).rElConfig;
         if (rEc.m_nSyncStatus == TCtrSyncStatus::ssSucc)
             m_pCtrI->SetEcParams(rEc.m_nPowerConfig, rEc.m_nPowerDelay, true);
     }

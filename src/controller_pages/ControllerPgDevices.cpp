@@ -172,16 +172,11 @@ void TfmControllerPg::UpdateLastKeyEdit(TToolEdit* AEdit) const
 {
     if (AEdit == nullptr)
         return;
-    TDispCtr* pCtr = GetCtr();
-    if (pCtr == nullptr) {
+    if (GetCtr() == nullptr) {
         AEdit->setText(QString());
         return;
     }
-    TKeyNum rNum;
-    {
-        TCSLock oLock(m_oWork->CtrH()->m_pCvt->m_oCS);
-        rNum = pCtr->m_rLastKeyNum;
-    }
+    const TKeyNum rNum = m_oWork->Link().Status().rLastKeyNum;
     AEdit->setText(rNum.FormatNumDef(m_pCtrI->m_pKeyViewFmt, QString()));
 }
 

@@ -114,11 +114,7 @@ TDispCtr* TfmCtrControllerPg::Live() const
 
 bool TfmCtrControllerPg::LiveHas(TCtrFlag AFlag) const
 {
-    TDispCtr* pCtr = Live();
-    if (pCtr == nullptr)
-        return false;
-    TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-    return pCtr->m_nCtrFlags.Contains(AFlag);
+    return Live() != nullptr && m_rOwner.Work().Link().Has(AFlag);
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -596,12 +592,8 @@ void TfmCtrControllerPg::UpdateFireSecurityState()
         }
         return;
     }
-    uint32_t nFire, nSecurity;
-    {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        nFire = pCtr->m_nFireState;
-        nSecurity = pCtr->m_nSecurityState;
-    }
+    const TCtrStatus st = m_rOwner.Work().Link().Status();
+    const uint32_t nFire = st.nFireState, nSecurity = st.nSecurityState;
     if (m_fFireSecurityInit && nFire == m_nOldFireFlags && nSecurity == m_nOldSecurityFlags)
         return;
     m_fFireSecurityInit = true;

@@ -333,10 +333,8 @@ void TfmCtrControllerPg::ReadCtrMemoryDone(TCvtAppCmd* ACmd)
     if (!TakeCmdResult(ACmd))
         return;
     uint32_t nCtrId = CtrI().Id();
-    if (TDispCtr* pCtr = m_rOwner.GetCtr()) {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        nCtrId = pCtr->m_nCtrId;
-    }
+    if (m_rOwner.GetCtr() != nullptr)
+        nCtrId = m_rOwner.Work().Link().Status().nCtrId;
     TPathDialogRequest r;
     r.nKind = TFileDialogKind::dkSave;
     r.sFilter = QStringLiteral("*.bin|*.bin");

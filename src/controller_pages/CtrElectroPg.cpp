@@ -430,13 +430,13 @@ void TfmCtrElectroPg::UpdateElectroStatus()
 {
     uint8_t nState = 0;
     TDateTime dtTime = 0;
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (pCtr != nullptr) {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        nState = pCtr->m_nEcState;
-        dtTime = pCtr->m_dtEcStateTime;
+    const bool fCtr = m_rOwner.GetCtr() != nullptr;
+    if (fCtr) {
+        const TCtrStatus st = m_rOwner.Work().Link().Status();
+        nState = st.nEcState;
+        dtTime = st.dtEcStateTime;
     }
-    const TEcStatusView v = EcStatusView(pCtr != nullptr, nState, dtTime);
+    const TEcStatusView v = EcStatusView(fCtr, nState, dtTime);
     panElStatus->setText(v.sState);
     for (int i = 0; i < 3; ++i)
         lbElStatus2->item(i)->setText(v.aCauses[i]);

@@ -104,14 +104,14 @@ void TfmCtrEventsPg::CreateActions()
 TEvRingState TfmCtrEventsPg::RingState() const
 {
     TEvRingState r;
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (pCtr == nullptr)
+    if (m_rOwner.GetCtr() == nullptr)
         return r;
-    r.nUnread = pCtr->GetEventCount();
-    TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-    r.nWrIdx = pCtr->m_nEvWrIdx;
-    r.nRdIdx = pCtr->m_nEvRdIdx;
-    r.nRingSize = int32_t(pCtr->m_aEvents.size());
+    const TCtrLink oLink = m_rOwner.Work().Link();
+    r.nUnread = oLink.UnreadEventCount();
+    const TCtrStatus st = oLink.Status();
+    r.nWrIdx = st.nEvWrIdx;
+    r.nRdIdx = st.nEvRdIdx;
+    r.nRingSize = st.nRingLen;
     return r;
 }
 
@@ -338,19 +338,10 @@ void TfmCtrEventsPg::ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t AC
 {
     const HRESULT nStatus = ACmd->m_hrStatus;
     m_rOwner.Work().RemoveCmdHandler(ACmd);
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (nStatus < 0 || pCtr == nullptr)
+    if (nStatus < 0 || m_rOwner.GetCtr() == nullptr)
         return;
-    std::vector<TCtrEvent> aEvents;
-    int32_t nStart = 0, nWrIdx = -1, nRdIdx = -1;
-    {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        nStart = pCtr->m_aEvents.empty() ? 0 : AStart % int32_t(pCtr->m_aEvents.size());
-        aEvents = CopyRingEvents(pCtr->m_aEvents, AStart, ACount);
-        nWrIdx = pCtr->m_nEvWrIdx;
-        nRdIdx = pCtr->m_nEvRdIdx;
-    }
-    ShowRingCopy(std::move(aEvents), nStart, nWrIdx, nRdIdx);
+    TCtrRingCopy c = m_rOwner.Work().Link().CopyEvents(AStart, ACount);
+    ShowRingCopy(std::move(c.aEvents), c.nStart, c.nEvWrIdx, c.nEvRdIdx);
     UpdateNewEvCount();
 }
 

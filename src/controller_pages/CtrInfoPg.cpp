@@ -138,8 +138,7 @@ bool TfmCtrInfoPg::IsCtrOpen() const
 
 bool TfmCtrInfoPg::CvtAdvancedMode() const
 {
-    TCtrHandle* h = m_rOwner.Work().CtrH();
-    return h != nullptr && h->m_pCvt->AdvancedMode();
+    return m_rOwner.Work().Link().CvtAdvancedMode();
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -590,12 +589,7 @@ void TfmCtrInfoPg::UpdateCtrStatus()
     std::array<uint16_t, 8> aCounts{};
     const bool fCtr = m_rOwner.GetCtr() != nullptr;
     if (fCtr) {
-        std::array<uint8_t, 16> aRaw{};
-        {
-            TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-            aRaw = m_rOwner.GetCtr()->m_aCvd19Cnts;
-        }
-        aCounts = Cvd19Counts(aRaw);
+        aCounts = Cvd19Counts(m_rOwner.Work().Link().Status().aCvd19Cnts);
     }
     m_fCtrStatusInit = true;
     UpdateCtrStatusView(CtrI(), fCtr ? &aCounts : nullptr, m_oStatus);
@@ -666,20 +660,14 @@ void TfmCtrInfoPg::ReadLinesDone(TCvtAppCmd* ACmd)
     m_fReadingLines = false;
     const HRESULT nStatus = ACmd->m_hrStatus;
     m_rOwner.Work().RemoveCmdHandler(ACmd);
-    TCtrHandle* h = m_rOwner.Work().CtrH();
-    if (nStatus < 0 || h == nullptr) {
+    if (nStatus < 0 || m_rOwner.Work().CtrH() == nullptr) {
         mmCtrLines->clear();
         return;
     }
-    uint32_t nFw = 0;
-    TDateTime dtBuild = 0;
-    QString sLines;
-    {
-        TCSLock oLock(h->m_pCvt->m_oCS);
-        nFw = h->m_pCtr->m_nFwVersion;
-        dtBuild = h->m_pCtr->m_dtFwBuild;
-        sLines = h->m_pCtr->m_sInfoLines;
-    }
+    const TCtrStatus st = m_rOwner.Work().Link().Status();
+    const uint32_t nFw = st.nFwVersion;
+    const TDateTime dtBuild = st.dtFwBuild;
+    QString sLines = st.sInfoLines;
     Guarded([&] {
         const TCtrInfo& r = CtrI();
         if (!CtrI().SetDeviceInfo(r.m_nAddress, r.m_nCtrFlags, nFw, dtBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
@@ -802,7 +790,7 @@ void TfmCtrInfoPg::RunInfoRowAction(TCtrInfoRow ARow)
 {
     switch (ARow) {
     case TCtrInfoRow::rowAddress:
-        if (IsCtrOpen() && m_rOwner.Work().CtrH()->m_pCvt->Enabled() && !CvtAdvancedMode())
+        if (IsCtrOpen() && m_rOwner.Work().Link().CvtEnabled() && !CvtAdvancedMode())
             ShowControllerDlg();
         break;
     case TCtrInfoRow::rowFwVersion: DoUpdateFirmware(); break;
@@ -956,13 +944,8 @@ void TfmCtrInfoPg::DoUpdateFirmware()
 
 void TfmCtrInfoPg::UpdateActions()
 {
-    TCtrHandle* h = m_rOwner.Work().CtrH();
-    bool fOpen = false;
-    if (h != nullptr) {
-        TCSLock oLock(h->m_pCvt->m_oCS);
-        fOpen = h->m_pCtr->m_fEnabled;
-    }
-    actConnect->setEnabled(!(fOpen && h->m_pCvt->Enabled()));
+    const TCtrLink oLink = m_rOwner.Work().Link();
+    actConnect->setEnabled(!(oLink.Enabled() && oLink.CvtEnabled()));
     actDisconnect->setEnabled(m_rOwner.GetCtr() != nullptr);
     actLinesRead->setEnabled(IsCtrOpen());
     actReReadLines->setChecked(RereadLinesWanted());

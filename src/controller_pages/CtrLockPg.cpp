@@ -375,12 +375,11 @@ void TfmCtrLockPg::DoWriteLockTimes()
 
 void TfmCtrLockPg::UpdateOldEmergOpenStatus()
 {
-    TDispCtr* pCtr = m_rOwner.GetCtr();
     bool fSupported = false, fOn = false;
-    if (pCtr != nullptr) {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        fSupported = pCtr->m_nCtrFlags.Contains(TCtrFlag::ctrfOldEmergOpen);
-        fOn = pCtr->m_fOldEmergOpen;
+    if (m_rOwner.GetCtr() != nullptr) {
+        const TCtrStatus st = m_rOwner.Work().Link().Status();
+        fSupported = st.nCtrFlags.Contains(TCtrFlag::ctrfOldEmergOpen);
+        fOn = st.fOldEmergOpen;
     }
     if (fSupported)
         SetStaticTextOnOff(stEmergency, fOn);
@@ -391,12 +390,7 @@ void TfmCtrLockPg::UpdateOldEmergOpenStatus()
 void TfmCtrLockPg::UpdateBlockStatus()
 {
     if (IsCtrOpen()) {
-        bool fOn = false;
-        {
-            TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-            fOn = m_rOwner.GetCtr()->m_fLockDoor;
-        }
-        SetStaticTextOnOff(stLockDoor, fOn);
+        SetStaticTextOnOff(stLockDoor, m_rOwner.Work().Link().Status().fLockDoor);
     } else {
         SetStaticTextNone(stLockDoor);
     }

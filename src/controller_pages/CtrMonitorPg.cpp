@@ -325,29 +325,25 @@ bool TfmCtrMonitorPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
 void TfmCtrMonitorPg::NewEvents()
 {
     TCtrInfo* pCtrI = m_rOwner.CtrInfo();
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (!pCtrI->EventMonitor() || pCtr == nullptr)
+    if (!pCtrI->EventMonitor() || m_rOwner.GetCtr() == nullptr)
         return;
-    const int n =
-        m_oMonitor.NewEvents(m_rOwner.Work().CtrH()->m_pCvt->m_oCS, *pCtr, g_pAppSettings->m_nMaxEvMonRows, Now());
+    const int n = m_oMonitor.NewEvents(m_rOwner.Work().Link(), g_pAppSettings->m_nMaxEvMonRows, Now());
     if (n > 0)
         ProcessNewEvent(n);
 }
 
 void TfmCtrMonitorPg::CtrNotify_ConnectChanged()
 {
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (pCtr == nullptr)
+    if (m_rOwner.GetCtr() == nullptr)
         return;
+    const TCtrLink oLink = m_rOwner.Work().Link();
     bool fAfterError = false;
-    const TConnectionStatus nStatus = pCtr->GetConnectionStatus(&fAfterError);
+    const TConnectionStatus nStatus = oLink.ConnectionStatus(&fAfterError);
     const int n = m_oMonitor.ConnectChanged(nStatus, fAfterError, m_rOwner.CtrInfo()->EventMonitor(), Now());
     if (n > 0)
         ProcessNewEvent(n);
-    if (nStatus == TConnectionStatus::csConnected && m_oMonitor.EvMonReadIdx() == -1) {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        m_oMonitor.SetEvMonReadIdx(pCtr->m_nEvWrIdx);
-    }
+    if (nStatus == TConnectionStatus::csConnected && m_oMonitor.EvMonReadIdx() == -1)
+        m_oMonitor.SetEvMonReadIdx(oLink.Status().nEvWrIdx);
 }
 
 void TfmCtrMonitorPg::ProcessNewEvent(int ACount)
@@ -368,13 +364,9 @@ void TfmCtrMonitorPg::ProcessNewEvent(int ACount)
 
 void TfmCtrMonitorPg::UpdateEvMonEnabled()
 {
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (pCtr == nullptr || !m_rOwner.CtrInfo()->EventMonitor())
+    if (m_rOwner.GetCtr() == nullptr || !m_rOwner.CtrInfo()->EventMonitor())
         return;
-    TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-    if (pCtr->m_nEvReadIdx == -1)
-        pCtr->m_nEvReadIdx = pCtr->m_nEvWrIdx;
-    m_oMonitor.SetEvMonReadIdx(pCtr->m_nEvWrIdx);
+    m_oMonitor.SetEvMonReadIdx(m_rOwner.Work().Link().StartFetchAtWriteIdx());
 }
 
 void TfmCtrMonitorPg::TogglePrimaryCheckbox()
@@ -462,14 +454,9 @@ TCtrInfo* TfmCtrMonitorPg::PVCtrInfo() const
     return m_rOwner.CtrInfo();
 }
 
-TController* TfmCtrMonitorPg::PVCtr() const
+TCtrLink TfmCtrMonitorPg::PVLink() const
 {
-    return m_rOwner.GetCtr();
-}
-
-TCriticalSection* TfmCtrMonitorPg::PVCtrLock() const
-{
-    return m_rOwner.Work().CtrH() != nullptr ? &m_rOwner.Work().CtrH()->m_pCvt->m_oCS : nullptr;
+    return m_rOwner.Work().Link();
 }
 
 bool TfmCtrMonitorPg::PVCtrOn() const

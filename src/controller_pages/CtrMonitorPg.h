@@ -59,8 +59,7 @@ public:
     // IPVMonitorPage
     const TMonEventList& PVMonEvents() const override { return m_oMonitor.Events(); }
     TCtrInfo* PVCtrInfo() const override;
-    TController* PVCtr() const override;
-    TCriticalSection* PVCtrLock() const override;
+    TCtrLink PVLink() const override;
     bool PVCtrOn() const override;
     void PVOpenDoor(bool AExit) override;
     void StartWriteKeys() override;

@@ -595,9 +595,9 @@ void TfmCtrSchedulePg::UpdateTime()
 {
     const TDateTime dtNow = Now();
     std::optional<TCtrClockState> oState;
-    if (TDispCtr* pCtr = IsCtrOpen() ? m_rOwner.GetCtr() : nullptr) {
-        TCSLock oLock(m_rOwner.Work().CtrH()->m_pCvt->m_oCS);
-        oState = TCtrClockState{pCtr->m_rClock, pCtr->m_fClockStopped, pCtr->m_nClockDiff};
+    if (IsCtrOpen() && m_rOwner.GetCtr() != nullptr) {
+        const TCtrStatus st = m_rOwner.Work().Link().Status();
+        oState = TCtrClockState{st.rClock, st.fClockStopped, st.nClockDiff};
     }
     const TCtrClockView v = CtrClockView(oState, dtNow, g_pAppSettings->m_nSyncClockSec);
     labCtrTimeVal->setText(v.sText);

@@ -381,7 +381,7 @@ bool TfmPhotoVerificationDlg::PhotoAnimated() const
 
 void TfmPhotoVerificationDlg::DoLet()
 {
-    if (m_pMonitorPage != nullptr && m_pMonitorPage->PVCtr() != nullptr)
+    if (m_pMonitorPage != nullptr && m_pMonitorPage->PVLink().Exists())
         m_pMonitorPage->PVOpenDoor(m_oPanel.Event().GetDirect() == TPassageDirection::pdOut);
 }
 
@@ -393,8 +393,8 @@ void TfmPhotoVerificationDlg::DoBlock(bool ABlocked)
     if (e.m_rKey.m_rKeyNum.GetLength() == 0)
         return;
     const uint8_t nBank = e.m_nKeyBankN == 1 ? 1 : 0;
-    if (PVBlockKey(*m_pCtrI, m_pMonitorPage->PVCtr(), m_pMonitorPage->PVCtrLock(), nBank, e.m_nKeyIdx,
-                   e.m_rKey.m_rKeyNum, ABlocked)) {
+    TCtrLink oLink = m_pMonitorPage->PVLink();
+    if (PVBlockKey(*m_pCtrI, oLink.Exists() ? &oLink : nullptr, nBank, e.m_nKeyIdx, e.m_rKey.m_rKeyNum, ABlocked)) {
         m_pMonitorPage->StartWriteKeys();
         UpdatePanelButtons();
     }

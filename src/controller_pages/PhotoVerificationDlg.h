@@ -9,6 +9,7 @@
 
 #include "controller_pages/uPVPanel.h"
 #include "controller_pages/uPVPanelData.h"
+#include "devices/uCtrLink.h"
 
 #include <QDialog>
 
@@ -23,8 +24,6 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class QToolButton;
-class TController;
-class TCriticalSection;
 class TCtrInfo;
 class TImageList;
 class TSimpleNotifier;
@@ -37,8 +36,8 @@ public:
     virtual const TMonEventList& PVMonEvents() const = 0;
     virtual TCtrInfo* PVCtrInfo() const = 0;
     // The live controller object and its converter's lock; null without a handle.
-    virtual TController* PVCtr() const = 0;
-    virtual TCriticalSection* PVCtrLock() const = 0;
+    // The link to the live controller (over no handle without one).
+    virtual TCtrLink PVLink() const = 0;
     // The controller object exists and is switched on.
     virtual bool PVCtrOn() const = 0;
     // Opens the door for exit or entry.

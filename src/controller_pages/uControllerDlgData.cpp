@@ -121,7 +121,7 @@ void TControllerDlgData::Load(const std::vector<TCtrInfo*>& ACtrs, TCvtHandle* A
     if (m_pCtrI == nullptr)
         m_nNewAddress = -1;
     m_fAddressShown = m_pCtrI != nullptr && m_pCvtH != nullptr && m_pCvtH->m_pCvt != nullptr &&
-                      !m_pCvtH->m_pCvt->AdvancedMode();
+                      !m_pCvtH->AdvancedMode();
     m_fModified = false;
     m_fOkMode = false;
 }

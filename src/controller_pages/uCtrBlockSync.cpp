@@ -1,7 +1,7 @@
 #include "controller_pages/uCtrBlockSync.h"
 
 #include "app/uCtrTabWork.h"
-#include "devices/uController.h"
+#include "devices/uCtrLink.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocDevices.h"
 
@@ -19,49 +19,62 @@ template <class T> void TakeStatus(const T& AItem, TCtrBlockItem& VItem)
     VItem.m_nSyncStatus = AItem.m_nSyncStatus;
 }
 
+uint32_t BlockGroupBit(TCtrParamBlock ABlock)
+{
+    switch (ABlock) {
+    case TCtrParamBlock::pbFire:
+        return ParamGroupBit(TCtrParamKind::ctrpFire);
+    case TCtrParamBlock::pbSecurity:
+        return ParamGroupBit(TCtrParamKind::ctrpSecurity);
+    case TCtrParamBlock::pbApbTime:
+        return ParamGroupBit(TCtrParamKind::ctrpApbTime);
+    }
+    return 0;
+}
+
 } // namespace
 
-void PrepareBlockItem(TController& ACtr, const TCtrInfo& ACtrI, TCtrParamBlock ABlock, bool ASave)
+void PrepareBlockItem(TCtrParamItems& AItems, const TCtrInfo& ACtrI, TCtrParamBlock ABlock, bool ASave)
 {
     switch (ABlock) {
     case TCtrParamBlock::pbFire:
         if (ASave)
-            ACtr.m_rFire.Assign(ACtrI.m_nFireSrcFlags, ACtrI.m_nFireTemp);
-        MarkPending(ACtr.m_rFire, ASave);
+            AItems.rFire.Assign(ACtrI.m_nFireSrcFlags, ACtrI.m_nFireTemp);
+        MarkPending(AItems.rFire, ASave);
         break;
     case TCtrParamBlock::pbSecurity:
         if (ASave)
-            ACtr.m_rSecurity.Assign(ACtrI.m_nSecSrcFlags, ACtrI.m_nSecAlarmTime);
-        MarkPending(ACtr.m_rSecurity, ASave);
+            AItems.rSecurity.Assign(ACtrI.m_nSecSrcFlags, ACtrI.m_nSecAlarmTime);
+        MarkPending(AItems.rSecurity, ASave);
         break;
     case TCtrParamBlock::pbApbTime:
         if (ASave) {
-            ACtr.m_rApbTime.m_fEnabled = ACtrI.m_fApbEnable;
-            ACtr.m_rApbTime.m_nMinutes = ACtrI.m_nApbTime;
+            AItems.rApbTime.m_fEnabled = ACtrI.m_fApbEnable;
+            AItems.rApbTime.m_nMinutes = ACtrI.m_nApbTime;
         }
-        MarkPending(ACtr.m_rApbTime, ASave);
+        MarkPending(AItems.rApbTime, ASave);
         break;
     }
 }
 
-TCtrBlockItem TakeBlockItem(const TController& ACtr, TCtrParamBlock ABlock)
+TCtrBlockItem TakeBlockItem(const TCtrParamItems& AItems, TCtrParamBlock ABlock)
 {
     TCtrBlockItem r;
     switch (ABlock) {
     case TCtrParamBlock::pbFire:
-        r.m_nSrcFlags = ACtr.m_rFire.m_nSrcFlags;
-        r.m_nValue = ACtr.m_rFire.m_nLimitTemp;
-        TakeStatus(ACtr.m_rFire, r);
+        r.m_nSrcFlags = AItems.rFire.m_nSrcFlags;
+        r.m_nValue = AItems.rFire.m_nLimitTemp;
+        TakeStatus(AItems.rFire, r);
         break;
     case TCtrParamBlock::pbSecurity:
-        r.m_nSrcFlags = ACtr.m_rSecurity.m_nSrcFlags;
-        r.m_nValue = ACtr.m_rSecurity.m_nAlarmTime;
-        TakeStatus(ACtr.m_rSecurity, r);
+        r.m_nSrcFlags = AItems.rSecurity.m_nSrcFlags;
+        r.m_nValue = AItems.rSecurity.m_nAlarmTime;
+        TakeStatus(AItems.rSecurity, r);
         break;
     case TCtrParamBlock::pbApbTime:
-        r.m_fEnabled = ACtr.m_rApbTime.m_fEnabled;
-        r.m_nValue = ACtr.m_rApbTime.m_nMinutes;
-        TakeStatus(ACtr.m_rApbTime, r);
+        r.m_fEnabled = AItems.rApbTime.m_fEnabled;
+        r.m_nValue = AItems.rApbTime.m_nMinutes;
+        TakeStatus(AItems.rApbTime, r);
         break;
     }
     return r;
@@ -98,20 +111,15 @@ bool StartBlockSync(TCtrTabWork& AWork, TCtrParamBlock ABlock, bool ASave, std::
 {
     if (!AWork.CtrEnabled())
         return false;
-    {
-        TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
-        PrepareBlockItem(*AWork.GetCtr(), *AWork.CtrInfo(), ABlock, ASave);
-    }
-    auto fnDone = [&AWork, ABlock, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
+    const uint32_t nGroup = BlockGroupBit(ABlock);
+    TCtrParamItems rItems = AWork.Link().ParamItems(nGroup);
+    PrepareBlockItem(rItems, *AWork.CtrInfo(), ABlock, ASave);
+    auto fnDone = [&AWork, ABlock, nGroup, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
         if (nStatus < 0 || AWork.CtrH() == nullptr)
             return;
-        TCtrBlockItem rItem;
-        {
-            TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
-            rItem = TakeBlockItem(*AWork.GetCtr(), ABlock);
-        }
+        const TCtrBlockItem rItem = TakeBlockItem(AWork.Link().ParamItems(nGroup), ABlock);
         {
             TDocUpdateGuard oUpdate;
             ApplyBlockItem(*AWork.CtrInfo(), ABlock, rItem);
@@ -121,13 +129,13 @@ bool StartBlockSync(TCtrTabWork& AWork, TCtrParamBlock ABlock, bool ASave, std::
     };
     switch (ABlock) {
     case TCtrParamBlock::pbFire:
-        AWork.SyncFireParams(ASave, std::move(fnDone));
+        AWork.SyncFireParams(ASave, std::move(fnDone), &rItems);
         break;
     case TCtrParamBlock::pbSecurity:
-        AWork.SyncSecurityParams(ASave, std::move(fnDone));
+        AWork.SyncSecurityParams(ASave, std::move(fnDone), &rItems);
         break;
     case TCtrParamBlock::pbApbTime:
-        AWork.SyncApbTime(ASave, std::move(fnDone));
+        AWork.SyncApbTime(ASave, std::move(fnDone), &rItems);
         break;
     }
     return true;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <functional>
 
-class TController;
+struct TCtrParamItems;
 class TCtrInfo;
 class TCtrTabWork;
 
@@ -39,9 +39,9 @@ struct TCtrBlockItem
 
 // Marks the block's item for a read, or for a write with the record's values; the caller holds the
 // converter's lock.
-void PrepareBlockItem(TController& ACtr, const TCtrInfo& ACtrI, TCtrParamBlock ABlock, bool ASave);
+void PrepareBlockItem(TCtrParamItems& AItems, const TCtrInfo& ACtrI, TCtrParamBlock ABlock, bool ASave);
 // A copy of the block's item; the caller holds the converter's lock.
-TCtrBlockItem TakeBlockItem(const TController& ACtr, TCtrParamBlock ABlock);
+TCtrBlockItem TakeBlockItem(const TCtrParamItems& AItems, TCtrParamBlock ABlock);
 // Takes a finished item into the record by the rules above (nothing unless the item ended ssSucc).
 void ApplyBlockItem(TCtrInfo& ACtrI, TCtrParamBlock ABlock, const TCtrBlockItem& AItem);
 

@@ -130,25 +130,25 @@ QString EcCommandDeviceName(const TCtrInfo& ACtrI)
 
 // ---- synchronisation ----
 
-void PrepareElSync(TController& ACtr, const TCtrInfo& ACtrI, bool ASave)
+void PrepareElSync(TCtrParamItems& AItems, const TCtrInfo& ACtrI, bool ASave)
 {
     const TCtrSyncMode nMode = ASave ? TCtrSyncMode::smWrite : TCtrSyncMode::smRead;
-    TCtrTimeZone& z = ACtr.m_aBanks[0].m_aTimeZones[kEcTzIdx];
+    TCtrTimeZone& z = AItems.aBanks[0].m_aTimeZones[kEcTzIdx];
     if (ASave) {
-        ACtr.m_rElConfig.m_nPowerConfig = ACtrI.m_nEcFlags;
-        ACtr.m_rElConfig.m_nPowerDelay = ACtrI.m_nEcDelay;
+        AItems.rElConfig.m_nPowerConfig = ACtrI.m_nEcFlags;
+        AItems.rElConfig.m_nPowerDelay = ACtrI.m_nEcDelay;
         if (const TDbTimeZone* p = EcZoneOf(ACtrI))
             p->CopyTo(z);
     }
-    ACtr.m_rElConfig.m_nSyncMode = nMode;
-    ACtr.m_rElConfig.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    AItems.rElConfig.m_nSyncMode = nMode;
+    AItems.rElConfig.m_nSyncStatus = TCtrSyncStatus::ssPending;
     z.m_nSyncMode = nMode;
     z.m_nSyncStatus = TCtrSyncStatus::ssPending;
 }
 
-TElSyncItems TakeElSync(const TController& ACtr)
+TElSyncItems TakeElSync(const TCtrParamItems& AItems)
 {
-    return TElSyncItems{ACtr.m_rElConfig, ACtr.m_aBanks[0].m_aTimeZones[kEcTzIdx]};
+    return TElSyncItems{AItems.rElConfig, AItems.aBanks[0].m_aTimeZones[kEcTzIdx]};
 }
 
 uint32_t ApplyElSync(TCtrInfo& ACtrI, const TElSyncItems& AItems, uint32_t AChgMask)
@@ -185,23 +185,19 @@ bool StartElSync(TCtrTabWork& AWork, bool ASave, std::function<void(const TElSyn
 {
     if (!AWork.CtrEnabled())
         return false;
-    {
-        TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
-        PrepareElSync(*AWork.GetCtr(), *AWork.CtrInfo(), ASave);
-    }
-    AWork.SyncElParams(ASave, [&AWork, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
+    constexpr uint32_t kGroup = ParamGroupBit(TCtrParamKind::ctrpEC);
+    TCtrParamItems rItems = AWork.Link().ParamItems(kGroup);
+    PrepareElSync(rItems, *AWork.CtrInfo(), ASave);
+    auto fnDone = [&AWork, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
         if (nStatus < 0 || AWork.CtrH() == nullptr)
             return;
-        TElSyncItems rItems;
-        {
-            TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
-            rItems = TakeElSync(*AWork.GetCtr());
-        }
+        const TElSyncItems rDone = TakeElSync(AWork.Link().ParamItems(kGroup));
         TDocUpdateGuard oUpdate;
         if (ADone)
-            ADone(rItems);
-    });
+            ADone(rDone);
+    };
+    AWork.SyncElParams(ASave, std::move(fnDone), &rItems);
     return true;
 }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 
-class TController;
+struct TCtrParamItems;
 class TCtrInfo;
 class TCtrTabWork;
 struct TDbTimeZone;
@@ -80,10 +80,9 @@ struct TElSyncItems
     TElectroConfig rConfig;
     TCtrTimeZone rZone;
 };
-// Marks the configuration and the zone for a read, or for a write with the record's values; the caller
-// holds the converter's lock.
-void PrepareElSync(TController& ACtr, const TCtrInfo& ACtrI, bool ASave);
-TElSyncItems TakeElSync(const TController& ACtr);
+// Marks the configuration and the zone for a read, or for a write with the record's values; in the items the command carries.
+void PrepareElSync(TCtrParamItems& AItems, const TCtrInfo& ACtrI, bool ASave);
+TElSyncItems TakeElSync(const TCtrParamItems& AItems);
 // Takes finished items into the record; the change mask without the bits of what is now in step.
 uint32_t ApplyElSync(TCtrInfo& ACtrI, const TElSyncItems& AItems, uint32_t AChgMask);
 // Prepares and starts the command; ADone gets the finished command's change-mask work (called only

@@ -47,23 +47,6 @@ std::optional<TEvRingRead> PlanReadAll(const TEvRingState& AState)
     return TEvRingRead{nWrIdx, AState.nRingSize, false};
 }
 
-std::vector<TCtrEvent> CopyRingEvents(const std::vector<TCtrEvent>& ARing, int32_t AStart, int32_t ACount)
-{
-    std::vector<TCtrEvent> a;
-    const int64_t nSize = int64_t(ARing.size());
-    if (nSize == 0 || ACount <= 0)
-        return a;
-    int64_t nStart = AStart % nSize;
-    if (nStart < 0)
-        nStart += nSize;
-    const int64_t nCount = std::min<int64_t>(ACount, nSize);
-    a.reserve(size_t(nCount));
-    const int64_t nFirst = std::min(nCount, nSize - nStart);
-    a.insert(a.end(), ARing.begin() + nStart, ARing.begin() + nStart + nFirst);
-    a.insert(a.end(), ARing.begin(), ARing.begin() + (nCount - nFirst));
-    return a;
-}
-
 TEvRowMark EventRowMark(int ARow, int ARdRow, int AWrRow)
 {
     if (ARow < 0)

@@ -6,6 +6,7 @@
 // and the export of the table's shown columns with those two rows coloured in workbooks. Plain
 // functions, tested without a screen. Main thread only.
 
+#include "devices/uCtrLink.h"
 #include "devices/uCtrTypes.h"
 
 #include <QColor>
@@ -46,10 +47,6 @@ std::optional<TEvRingRead> PlanReadNew(const TEvRingState& AState);
 // "Read all": the whole ring, oldest slot first (from the write index, 0 when unknown), without moving
 // the read index; none for a ring of no slots.
 std::optional<TEvRingRead> PlanReadAll(const TEvRingState& AState);
-
-// ACount slots of the ring from AStart on, wrapping to slot 0 at the ring's end; a start outside the
-// ring is taken modulo its size and the count cut to the ring's size. Empty for an empty ring.
-std::vector<TCtrEvent> CopyRingEvents(const std::vector<TCtrEvent>& ARing, int32_t AStart, int32_t ACount);
 
 // The rows at the controller's write index (red) and read index (green); the write index wins when
 // both fall on one row.

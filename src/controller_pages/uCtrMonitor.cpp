@@ -5,7 +5,7 @@
 #include "app/uCtrEvLogFeed.h"
 #include "app/uTaskScheduler.h"
 #include "controller_pages/uCtrEventTexts.h"
-#include "devices/uController.h"
+#include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
@@ -15,7 +15,6 @@
 #include "model/uTaskActions.h"
 #include "model/uTaskTriggers.h"
 #include "model/uTaskTypes.h"
-#include "platform/uCriticalSection.h"
 
 #include <algorithm>
 
@@ -83,13 +82,11 @@ TMonRingTake TakeFromRing(int16_t AMonIdx, int16_t AWrIdx, int16_t AReadIdx, std
     return r;
 }
 
-int TCtrMonitor::NewEvents(TCriticalSection& ACS, const TController& ACtr, int32_t AMaxRows, TDateTime ANow)
+int TCtrMonitor::NewEvents(const TCtrLink& ALink, int32_t AMaxRows, TDateTime ANow)
 {
-    TMonRingTake take;
-    {
-        TCSLock oLock(ACS);
-        take = TakeFromRing(m_nEvMonReadIdx, ACtr.m_nEvWrIdx, ACtr.m_nEvReadIdx, ACtr.m_aEvents);
-    }
+    const int16_t nIdx = m_nEvMonReadIdx;
+    const TMonRingTake take = ALink.TakeNewEvents(
+        [nIdx](const TCtrRingView& V) { return TakeFromRing(nIdx, V.nEvWrIdx, V.nEvFetchIdx, V.aRing); });
     return AddTaken(take, AMaxRows, ANow);
 }
 

@@ -16,8 +16,7 @@
 #include <vector>
 
 class TAppSettings;
-class TController;
-class TCriticalSection;
+class TCtrLink;
 class TCtrInfo;
 class TTaskActionList;
 class TTaskScheduler;
@@ -54,10 +53,10 @@ public:
     TConnectionStatus ConnectStatus() const { return m_nConnectStatus; }
     void SetConnectStatus(TConnectionStatus AStatus) { m_nConnectStatus = AStatus; }
 
-    // Takes the events the converter thread read since the last call (the ring read under ACS): the
+    // Takes the events the converter thread read since the last call (from the link's ring): the
     // oldest entries are dropped first so that, with them, at most AMaxRows remain (a batch larger than
     // that stays whole). A bad index is written to the debug log. The number of entries appended.
-    int NewEvents(TCriticalSection& ACS, const TController& ACtr, int32_t AMaxRows, TDateTime ANow);
+    int NewEvents(const TCtrLink& ALink, int32_t AMaxRows, TDateTime ANow);
     // The same for a ring read already (a bad index is logged here).
     int AddTaken(const TMonRingTake& ATake, int32_t AMaxRows, TDateTime ANow);
     // A connection status the controller reported (AAfterError: the change followed an error). A

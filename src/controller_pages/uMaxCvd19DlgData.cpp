@@ -2,10 +2,9 @@
 
 #include "app/uApp.h"
 #include "app/uCtrTabWork.h"
-#include "devices/uController.h"
+#include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "platform/uCriticalSection.h"
 
 #include <algorithm>
 
@@ -16,12 +15,12 @@ QString Cvd19SlotName(int ASlot)
     return TMaxCvd19DlgData::tr("Time zone %1").arg(ASlot + 1);
 }
 
-void PrepareMaxCvd19Sync(TController& ACtr, const TCtrInfo& ACtrI, bool ASave, uint8_t ASlots)
+void PrepareMaxCvd19Sync(TCtrParamItems& AItems, const TCtrInfo& ACtrI, bool ASave, uint8_t ASlots)
 {
     for (int i = 0; i < kCvd19SlotCount; ++i) {
         if ((ASlots >> i & 1) == 0)
             continue;
-        TCvd19Max& e = ACtr.m_aCvd19Maxs[size_t(i)];
+        TCvd19Max& e = AItems.aCvd19Maxs[size_t(i)];
         if (ASave) {
             e.m_fEnabled = (ACtrI.m_nMaxCvdEnables >> i & 1) != 0;
             e.m_nLimit = ACtrI.m_aMaxCvds[size_t(i)];
@@ -37,11 +36,9 @@ bool StartMaxCvd19Sync(TCtrTabWork& AWork, bool ASave, uint8_t ASlots)
 {
     if (!AWork.CtrEnabled() || AWork.CtrInfo() == nullptr)
         return false;
-    {
-        TCSLock oLock(AWork.CtrH()->m_pCvt->m_oCS);
-        PrepareMaxCvd19Sync(*AWork.GetCtr(), *AWork.CtrInfo(), ASave, ASlots);
-    }
-    return AWork.SyncMaxCvd19(ASave) != nullptr;
+    TCtrParamItems rItems = AWork.Link().ParamItems(ParamGroupBit(TCtrParamKind::ctrpCvd19Maxs));
+    PrepareMaxCvd19Sync(rItems, *AWork.CtrInfo(), ASave, ASlots);
+    return AWork.SyncMaxCvd19(ASave, &rItems) != nullptr;
 }
 
 TMaxCvd19DlgData::TMaxCvd19DlgData(TCtrInfo* ACtrI, TCtrTabWork* AWork, int ASlot)

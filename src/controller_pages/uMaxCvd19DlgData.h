@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class TController;
+struct TCtrParamItems;
 class TCtrInfo;
 class TCtrTabWork;
 
@@ -25,7 +25,7 @@ QString Cvd19SlotName(int ASlot);
 
 // Marks the limits of the slots in ASlots: for a write with the record's enable bit and maximum, for a
 // read leaving them; both pending. The caller holds the converter's lock.
-void PrepareMaxCvd19Sync(TController& ACtr, const TCtrInfo& ACtrI, bool ASave, uint8_t ASlots);
+void PrepareMaxCvd19Sync(TCtrParamItems& AItems, const TCtrInfo& ACtrI, bool ASave, uint8_t ASlots);
 // Prepares the slots under the lock and starts the tab's occupancy-limit command after releasing it;
 // false (nothing started) without an enabled controller object.
 bool StartMaxCvd19Sync(TCtrTabWork& AWork, bool ASave, uint8_t ASlots = kAllCvd19Slots);

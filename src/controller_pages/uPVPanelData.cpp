@@ -2,14 +2,13 @@
 
 #include "app/uApp.h"
 #include "controller_pages/uCtrEventTexts.h"
-#include "devices/uController.h"
+#include "devices/uCtrLink.h"
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/uFormat.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacPeople.h"
-#include "platform/uCriticalSection.h"
 #include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
@@ -168,8 +167,7 @@ TPVButtons PVButtonState(const TCtrInfo& ACtrI, bool ACtrOn, bool AHasEvent, con
     return r;
 }
 
-bool PVBlockKey(TCtrInfo& ACtrI, TController* ACtr, TCriticalSection* ACS, uint8_t ABank, int32_t ACell,
-                const TKeyNum& ANum, bool ABlocked)
+bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, const TKeyNum& ANum, bool ABlocked)
 {
     TDKey* pKey = ACell < 0 ? ACtrI.GetKeyByNum(ANum, true, 0) : ACtrI.GetKeyByCell(ABank, ACell);
     if (pKey == nullptr)
@@ -181,13 +179,9 @@ bool PVBlockKey(TCtrInfo& ACtrI, TController* ACtr, TCriticalSection* ACS, uint8
         if (nCell < 0)
             continue;
         ACtrI.SetKeyBlocked(pKey, b, ABlocked);
-        if (ACtrI.GetKeyCellSyncFlag(b, nCell) || ACtr == nullptr || ACS == nullptr)
+        if (ACtrI.GetKeyCellSyncFlag(b, nCell) || ALink == nullptr)
             continue;
-        TCSLock oLock(*ACS);
-        std::vector<TCtrKey>& rCells = ACtr->m_aBanks[b].m_aKeys;
-        if (size_t(nCell) >= rCells.size())
-            continue;
-        TCtrKey& c = rCells[size_t(nCell)];
+        TCtrKey c;
         c.m_fEnabled = true;
         c.m_rKeyNum = pKey->m_rKeyNum;
         c.m_nKeyType = pKey->m_nKeyType;
@@ -195,7 +189,8 @@ bool PVBlockKey(TCtrInfo& ACtrI, TController* ACtr, TCriticalSection* ACS, uint8
         c.m_nAccess = EntryAccess(*pKey, b);
         c.m_nSyncMode = TCtrSyncMode::smWrite;
         c.m_nSyncStatus = TCtrSyncStatus::ssPending;
-        fWrite = true;
+        if (ALink->PutKeyCell(b, nCell, c))
+            fWrite = true;
     }
     return fWrite;
 }

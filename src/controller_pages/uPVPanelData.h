@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class TController;
-class TCriticalSection;
+class TCtrLink;
 class TCtrInfo;
 class TDKey;
 class TEmployee;
@@ -63,10 +62,9 @@ TPVButtons PVButtonState(const TCtrInfo& ACtrI, bool ACtrOn, bool AHasEvent, con
 
 // Blocks or unblocks the key of (ABank, ACell) (a negative cell: the key of exactly ANum) in every bank
 // it has a cell in, within one update of the document; each cell that falls out of step is copied
-// into the controller object's cell for writing (under ACS) when there is a controller object. True
+// into the controller object's cell for writing through ALink when there is one. True
 // when a write of the keys is due.
-bool PVBlockKey(TCtrInfo& ACtrI, TController* ACtr, TCriticalSection* ACS, uint8_t ABank, int32_t ACell,
-                const TKeyNum& ANum, bool ABlocked);
+bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, const TKeyNum& ANum, bool ABlocked);
 
 // The photo area's content: the picture, or the text shown in its place.
 struct TPVPhoto

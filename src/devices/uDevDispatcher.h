@@ -118,6 +118,16 @@ public:
     TDDCvtCmd* SetCtrMode(uint8_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SyncCtrClock(uint8_t ACtrAddress, uint32_t ACtrId, TDDCmdDoneEvent AOnCmdDone);
 
+    // The converter thread's state and switches, for the holder of the handle (main thread).
+    TConnectionStatus ConnectionStatus() const;
+    bool Connected() const;
+    bool CtrSearch() const;
+    bool AdvancedMode() const;
+    void SwitchOn();
+    void StartRescanCtrs();
+    void SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAuthKey, bool AUseNormalMode, uint32_t ARequestTO,
+                   uint32_t ACheckPortPeriod);
+
     TDispCvt* m_pCvt;
     TCvtHandleMessageEvent OnCvtMessage;
 };

@@ -78,6 +78,42 @@ bool TDispCtr::ValidHandleExist() const
 
 // TCvtHandle ---------------------------------------------------------------------------------------
 
+TConnectionStatus TCvtHandle::ConnectionStatus() const
+{
+    return m_pCvt->GetConnectionStatus();
+}
+
+bool TCvtHandle::Connected() const
+{
+    return m_pCvt->Connected();
+}
+
+bool TCvtHandle::CtrSearch() const
+{
+    return m_pCvt->CtrSearch();
+}
+
+bool TCvtHandle::AdvancedMode() const
+{
+    return m_pCvt->AdvancedMode();
+}
+
+void TCvtHandle::SwitchOn()
+{
+    m_pCvt->SetEnabled(true);
+}
+
+void TCvtHandle::StartRescanCtrs()
+{
+    m_pCvt->StartRescanCtrs();
+}
+
+void TCvtHandle::SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAuthKey, bool AUseNormalMode,
+                           uint32_t ARequestTO, uint32_t ACheckPortPeriod)
+{
+    m_pCvt->SetParams(ASpeed, AStopBits, AProxyAuthKey, AUseNormalMode, ARequestTO, ACheckPortPeriod);
+}
+
 TDDCvtCmd* TCvtHandle::Connect(TDDCmdDoneEvent AOnCmdDone)
 {
     return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::Connect);

@@ -94,11 +94,12 @@ protected:
     void Feed(TCtrInfo& ACtrI, int16_t AFetch)
     {
         m_oCtr.m_nEvReadIdx = AFetch;
-        AppendNewEvents(m_oCvt.m_oCS, m_oCtr, ACtrI);
+        AppendNewEvents(TCtrLink(&m_oH), ACtrI);
     }
 
     TDispCvt m_oCvt;
     TDispCtr m_oCtr{&m_oCvt};
+    TCtrHandle m_oH{&m_oCvt, &m_oCtr, {}, {}};
 };
 
 TEST_F(CtrEvLogFeed, TheFirstFillLogsTheWholeRingFromTheFetchPointerThenOnlyWhatIsNew)

@@ -188,12 +188,12 @@ TEST_F(PVPanelData, ButtonsByBlockedStateAndStep)
 TEST_F(PVPanelData, BlockingWithoutAControllerObjectChangesTheKeyMemoryOnly)
 {
     InStep(1);
-    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, nullptr, 0, 1, TKeyNum(0x5A0001), true)) << "no write without one";
+    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, 0, 1, TKeyNum(0x5A0001), true)) << "no write without one";
     EXPECT_TRUE(m_aKeys[1]->m_aBanks[0].m_fBlocked);
     EXPECT_FALSE(m_pCtr->GetKeyCellSyncFlag(0, 1)) << "the cell fell out of step";
-    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, nullptr, 0, -1, TKeyNum(0x5A0002), false));
+    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, 0, -1, TKeyNum(0x5A0002), false));
     EXPECT_FALSE(m_aKeys[2]->m_aBanks[0].m_fBlocked);
-    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, nullptr, 0, -1, TKeyNum(0x777777), true)) << "no such key";
+    EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, 0, -1, TKeyNum(0x777777), true)) << "no such key";
 }
 
 TEST(PVPanelDlgData, DirectionsMasksAndTheCheck)

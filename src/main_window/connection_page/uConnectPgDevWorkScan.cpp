@@ -42,7 +42,7 @@ bool TConnDevWork::GetScanStatus(TDocStatusInfo& VInfo) const
 
 void TConnDevWork::EnableCtrsScan(TCvtHandle* ACvtH, bool AEnable)
 {
-    const bool fOn = ACvtH != nullptr && ACvtH->m_pCvt->CtrSearch();
+    const bool fOn = ACvtH != nullptr && ACvtH->CtrSearch();
     if (fOn == AEnable || ACvtH == nullptr)
         return;
     TDispCvt* pCvt = ACvtH->m_pCvt;

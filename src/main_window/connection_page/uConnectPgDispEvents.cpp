@@ -3,6 +3,7 @@
 #include "main_window/connection_page/uConnectPgDispEvents.h"
 
 #include "app/uApp.h"
+#include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppTypes.h"
 #include "storage/uDbDoc.h"
@@ -147,14 +148,8 @@ void TConnDispListener::DevDispCtrNotify(TDispCtr* ACtr, TCtrNotifs AMsgs)
         AMsgs.Contains(N::ctrnAlarmModeChanged) || AMsgs.Contains(N::ctrnEcStateChanged))
         DevDisp_CtrStatusChanged(ACtr, AMsgs);
     if (AMsgs.Contains(N::ctrnCtrModeChanged))
-        if (TCtrInfo* pCtrI = DispCtrOf(ACtr)) {
-            TCtrMode nMode;
-            {
-                TCSLock oLock(ACtr->Cvt()->m_oCS);
-                nMode = ACtr->m_nCtrMode;
-            }
-            pCtrI->SetCtrMode(nMode);
-        }
+        if (TCtrInfo* pCtrI = DispCtrOf(ACtr))
+            pCtrI->SetCtrMode(TCtrLink(ACtr).Status().nCtrMode);
     if (AMsgs.Contains(N::ctrnEvIdxsCorrected))
         DevDisp_CtrNotice(ACtr, QCoreApplication::translate("TfmConnectPg", "Event pointers corrected"));
     if (AMsgs.Contains(N::ctrnClockSynchronized))
@@ -182,22 +177,19 @@ void TConnDispListener::DevDisp_CtrConnectChange(TDispCtr* ACtr)
     TCtrInfo* pCtrI = DispCtrOf(ACtr);
     if (pCtrI == nullptr)
         return;
-    const TConnectionStatus nStatus = ACtr->GetConnectionStatus();
+    const TCtrLink oLink(ACtr);
+    const TConnectionStatus nStatus = oLink.ConnectionStatus();
     pCtrI->SetConnectionStatus(nStatus);
     if (nStatus != TConnectionStatus::csConnected || !pCtrI->EventLog() || pCtrI->m_nEvLogIdx != -1)
         return;
-    int16_t nRdIdx;
-    {
-        TCSLock oLock(ACtr->Cvt()->m_oCS);
-        nRdIdx = ACtr->m_nEvRdIdx;
-    }
+    const int16_t nRdIdx = oLink.Status().nEvRdIdx;
     if (nRdIdx == -1)
         return;
     pCtrI->SetEvLogIdx(nRdIdx);
     // The page's own controller object reads from that position on.
     if (TConnCvtH* pCvtH = m_rHandles.CvtByPort(ACtr->Cvt()->PortType(), ACtr->Cvt()->PortName(), false)) {
         int nIdx;
-        if (pCvtH->SearchCtr(ACtr->CtrId(), nIdx) && pCvtH->m_oCtrs[size_t(nIdx)]->m_oCtrH->m_pCtr == ACtr)
+        if (pCvtH->SearchCtr(ACtr->CtrId(), nIdx) && oLink.Serves(pCvtH->m_oCtrs[size_t(nIdx)]->m_oCtrH))
             pCvtH->m_oCtrs[size_t(nIdx)]->UpdateCtrEvReadIdx();
     }
 }
@@ -208,18 +200,10 @@ void TConnDispListener::DevDisp_CtrStatusChanged(TDispCtr* ACtr, TCtrNotifs AMsg
     TCtrInfo* pCtrI = DispCtrOf(ACtr);
     if (pCtrI == nullptr)
         return;
-    // The thread writes these under its lock; they are copied out under it.
-    bool fLockDoor, fOldEmergOpen, fFire, fSecurity, fAlarm;
-    uint8_t nEcState;
-    {
-        TCSLock oLock(ACtr->Cvt()->m_oCS);
-        fLockDoor = ACtr->m_fLockDoor;
-        fOldEmergOpen = ACtr->m_fOldEmergOpen;
-        fFire = ACtr->m_fFireMode;
-        fSecurity = ACtr->m_fSecurityMode;
-        fAlarm = ACtr->m_fAlarmMode;
-        nEcState = ACtr->m_nEcState;
-    }
+    const TCtrStatus st = TCtrLink(ACtr).Status();
+    const bool fLockDoor = st.fLockDoor, fOldEmergOpen = st.fOldEmergOpen, fFire = st.fFireMode;
+    const bool fSecurity = st.fSecurityMode, fAlarm = st.fAlarmMode;
+    const uint8_t nEcState = st.nEcState;
     TDocUpdateGuard oUpdate;
     if (AMsgs.Contains(N::ctrnLockDoorChanged))
         pCtrI->SetLockDoorMode(true, fLockDoor);

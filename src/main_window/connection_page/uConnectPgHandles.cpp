@@ -42,7 +42,7 @@ TConnCtrH::~TConnCtrH()
 
 uint32_t TConnCtrH::CtrId() const
 {
-    return m_oCtrH->m_pCtr->m_nCtrId;
+    return TCtrLink(m_oCtrH).Status().nCtrId;
 }
 
 void TConnCtrH::CtrInfoChange(TSimpleNotifier*)

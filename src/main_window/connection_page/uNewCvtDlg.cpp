@@ -305,7 +305,7 @@ void TfmNewCvtDlg::btnOkClick()
     ReleaseCvtHandle();
     TDevDispatcher& rDisp = *m_rHost.Dispatcher();
     m_oCvtH = rDisp.CreateCvtHandle(m_oData.FPortType, m_oData.FPortName, nullptr, m_oData.FModel);
-    if (m_oCvtH->m_pCvt->Connected()) {
+    if (m_oCvtH->Connected()) {
         ReleaseCvtHandle();
         accept();
         return;
@@ -316,9 +316,9 @@ void TfmNewCvtDlg::btnOkClick()
     pCmd->m_fSkipSuccMsg = true;
     pCmd->FOnCmdDone = [this](TCvtAppCmd* ACmd) { ConnectDone(ACmd); };
     const TAppSettings& s = *g_pAppSettings;
-    m_oCvtH->m_pCvt->SetParams(uint32_t(m_oData.FSpeed), s.m_nCvtStopBits, m_oData.m_nProxyPassword,
-                               m_oData.FUseNormalMode, uint32_t(s.m_nCvtRequestTO), s.m_nCvtCheckPeriod);
-    m_oCvtH->m_pCvt->SetEnabled(true);
+    m_oCvtH->SetParams(uint32_t(m_oData.FSpeed), s.m_nCvtStopBits, m_oData.m_nProxyPassword, m_oData.FUseNormalMode,
+                       uint32_t(s.m_nCvtRequestTO), s.m_nCvtCheckPeriod);
+    m_oCvtH->SwitchOn();
     pCmd->StartCvtOpen(m_oCvtH);
     m_pConnectCmd = pCmd;
     pCmd->AddRef(); // the dialog's, until the connect ends or the dialog lets go of the converter

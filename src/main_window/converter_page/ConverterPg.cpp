@@ -254,13 +254,13 @@ void TfmConverterPg::UpdateInfoLines()
 
 bool TfmConverterPg::HandleConnected() const
 {
-    return m_oCvtH != nullptr && m_oCvtH->m_pCvt->GetConnectionStatus() == TConnectionStatus::csConnected;
+    return m_oCvtH != nullptr && m_oCvtH->ConnectionStatus() == TConnectionStatus::csConnected;
 }
 
 void TfmConverterPg::UpdateConnectStatusLabel()
 {
     m_aRows[std::size_t(TCvtPgRow::rowConnectStatus)]->setText(
-        1, ConnectionStatusText(m_oCvtH != nullptr ? m_oCvtH->m_pCvt->GetConnectionStatus()
+        1, ConnectionStatusText(m_oCvtH != nullptr ? m_oCvtH->ConnectionStatus()
                                                    : TConnectionStatus::csDisconnected));
     lvCvtInfo->viewport()->update();
 }
@@ -274,7 +274,7 @@ void TfmConverterPg::DoCvtConnect()
     m_oCvtH = pDisp->CreateCvtHandle(
         pPort->m_nPortType, pPort->m_sPortName,
         [this](TCvtHandle* ASender, TCvtNotifs AMsgs) { CvtH_OnMessage(ASender, uint32_t(AMsgs.ToBits())); });
-    m_oCvtH->m_pCvt->SetEnabled(true);
+    m_oCvtH->SwitchOn();
     CvtOpen();
     UpdateConnectStatusLabel();
 }
@@ -414,7 +414,7 @@ void TfmConverterPg::RunRowAction(TCvtPgRow ARow)
         break;
     case TCvtPgRow::rowPresent:
         if (m_oCvtH != nullptr)
-            m_oCvtH->m_pCvt->StartRescanCtrs();
+            m_oCvtH->StartRescanCtrs();
         break;
     default: break;
     }

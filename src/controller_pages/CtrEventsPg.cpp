@@ -357,8 +357,7 @@ void TfmCtrEventsPg::ShowRingCopy(std::vector<TCtrEvent> AEvents, int32_t AStart
 
 void TfmCtrEventsPg::UpdateNewEvCount()
 {
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    const int32_t n = pCtr != nullptr ? pCtr->GetEventCount() : -1;
+    const int32_t n = m_rOwner.Work().Link().UnreadEventCount();
     actEventsReadNew->setText(ReadNewCaption(actEventsReadNew->text(), n));
     const int nTool = TMyToolBarHlpr::FindToolByType(tbItems, TMyToolType::mtCtrReadNewEvents);
     if (auto* pButton = qobject_cast<QToolButton*>(TMyToolBarHlpr::ToolWidget(tbItems, nTool)))

@@ -136,6 +136,12 @@ bool TfmCtrInfoPg::IsCtrOpen() const
     return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
 }
 
+bool TfmCtrInfoPg::InfoLinesRead() const
+{
+    const TCtrLink oLink = m_rOwner.Work().Link();
+    return !oLink.Exists() || oLink.Status().fInfoLinesInit;
+}
+
 bool TfmCtrInfoPg::CvtAdvancedMode() const
 {
     return m_rOwner.Work().Link().CvtAdvancedMode();
@@ -578,9 +584,8 @@ bool TfmCtrInfoPg::StatusRowHidden(int ARow) const
 
 void TfmCtrInfoPg::UpdateConnectStatus()
 {
-    TCtrHandle* h = m_rOwner.Work().CtrH();
     m_aInfoRows[size_t(TCtrInfoRow::rowConnectStatus)]->setText(
-        1, ConnectionStatusText(h != nullptr ? h->m_pCtr->GetConnectionStatus() : TConnectionStatus::csDisconnected));
+        1, ConnectionStatusText(m_rOwner.Work().Link().ConnectionStatus()));
     lvCtrInfo->viewport()->update();
 }
 
@@ -688,8 +693,7 @@ void TfmCtrInfoPg::CtrNotifyConnectChanged()
         return;
     FillCtrInfo();
     UpdateCtrStatus();
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (RereadLinesWanted() && isVisible() && pCtr != nullptr && !pCtr->GetInfoLinesInit() && !m_fReadingLines)
+    if (RereadLinesWanted() && isVisible() && !InfoLinesRead() && !m_fReadingLines)
         StartReadLines();
 }
 
@@ -961,9 +965,7 @@ void TfmCtrInfoPg::showEvent(QShowEvent* AEvent)
     }
     if (!m_fCtrStatusInit)
         UpdateCtrStatus();
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (m_rOwner.IsCtrConnected() && RereadLinesWanted() && pCtr != nullptr && !pCtr->GetInfoLinesInit() &&
-        !m_fReadingLines)
+    if (m_rOwner.IsCtrConnected() && RereadLinesWanted() && !InfoLinesRead() && !m_fReadingLines)
         StartReadLines();
     FitLists();
     UpdateActions();

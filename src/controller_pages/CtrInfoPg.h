@@ -121,6 +121,8 @@ private:
     bool HasHandle() const;
     bool IsCtrOpen() const;
     bool CvtAdvancedMode() const;
+    // The controller object has its information lines (or there is none to read them from).
+    bool InfoLinesRead() const;
     void CreateActions();
     void CreateControls();
     QWidget* CreateNameGroup(QWidget* AParent);

@@ -313,10 +313,10 @@ void TfmCtrKeysPg::LastKeyNumChanged()
         m_rOwner.UpdateLastKeyEdit(pPanel->Edit());
     const IDeskRdHost* pReader = Host().DeskRdHost();
     const bool fReaderOpen = pReader != nullptr && pReader->UsbReaderOpened();
-    TDispCtr* pCtr = m_rOwner.GetCtr();
-    if (pCtr == nullptr || g_pAppSettings == nullptr || !CtrKeyCardTaken(*g_pAppSettings, false, fReaderOpen))
+    const TCtrLink oLink = m_rOwner.Work().Link();
+    if (!oLink.Exists() || g_pAppSettings == nullptr || !CtrKeyCardTaken(*g_pAppSettings, false, fReaderOpen))
         return;
-    InsertCardCB(pCtr->GetLastKeyNum());
+    InsertCardCB(oLink.Status().rLastKeyNum);
 }
 
 void TfmCtrKeysPg::InsertCardCB(const TKeyNum& ANum)

@@ -768,11 +768,10 @@ bool TfmCtrKeyDlg::PmInsertCard(const TCardNum& ACard)
 
 void TfmCtrKeyDlg::ReadLastKey()
 {
-    TCtrHandle* pCtrH = m_rOwnPage.Work().CtrH();
-    TDispCtr* pCtr = m_rOwnPage.GetCtr();
-    if (pCtrH == nullptr || pCtr == nullptr)
+    const TCtrLink oLink = m_rOwnPage.Work().Link();
+    if (!oLink.Exists())
         return;
-    PutReaderNum(pCtr->GetLastKeyNum());
+    PutReaderNum(oLink.Status().rLastKeyNum);
 }
 
 // ---- photo ----

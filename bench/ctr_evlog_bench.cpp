@@ -317,7 +317,7 @@ void BM_FeedWholeRing(benchmark::State& state)
             oCtr.m_nEvReadIdx = FetchIdx;
             state.ResumeTiming();
             const TStamp t0;
-            AppendNewEvents(oCvt.m_oCS, oCtr, oBench->Ctr());
+            AppendNewEvents(TCtrLink(&oCtr), oBench->Ctr());
             rFeed += Since(t0);
             state.PauseTiming();
             if (oBench->Ctr().m_nEvLogIdx != FetchIdx)

@@ -257,6 +257,8 @@ public:
     void SaveWinState(const IWinStateForm& AForm, TSavePosWin AWin, const IWinStateForm* AMainForm);
     void RestoreWinState(IWinStateForm& AForm, TSavePosWin AWin, const IWinStateForm* AMainForm,
                          const IScreenAreas* AScreens = nullptr) const;
+    // Whether RestoreWinState puts the window AWin at a place the settings remember (loaded, and known).
+    bool HasWinPos(TSavePosWin AWin) const;
     // A window whose stored place lies on no monitor any more (one that was unplugged) is moved into
     // the work area of the nearest one.
     // Switches dialog positions between absolute and relative to the main form, converting the stored

@@ -115,6 +115,16 @@ void TAppSettings::SaveWinState(const IWinStateForm& AForm, TSavePosWin AWin, co
     }
 }
 
+bool TAppSettings::HasWinPos(TSavePosWin AWin) const
+{
+    const size_t idx = Ord(AWin);
+    if (idx >= m_aWinPos.size())
+        return false;
+    using enum THistoryFlag;
+    return m_nLoadParams.Contains(AWin == TSavePosWin::spwMain ? hfMainFormPos : hfDialogPos) &&
+           !Unknown(m_aWinPos[idx].x()) && !Unknown(m_aWinPos[idx].y());
+}
+
 void TAppSettings::RestoreWinState(IWinStateForm& AForm, TSavePosWin AWin, const IWinStateForm* AMainForm,
                                    const IScreenAreas* AScreens) const
 {

@@ -226,6 +226,10 @@ void RestoreFormState(QWidget* AForm, TSavePosWin AWin)
     } else {
         g_pAppSettings->RestoreWinState(form, AWin, pMain == AForm ? &form : nullptr);
     }
+    // Without a remembered place the form was put where its size before its layout ran suggested (or
+    // left where it was): a dialog then opens centred over its window (InstallDialogSnapping).
+    if (qobject_cast<QDialog*>(AForm) != nullptr && !g_pAppSettings->HasWinPos(AWin))
+        AForm->setAttribute(Qt::WA_Moved, false);
 }
 
 void SaveFormState(QWidget* AForm, TSavePosWin AWin)

@@ -295,6 +295,52 @@ TEST_F(KitForms, ADialogTheProgramDidNotPlaceOpensCentredOverItsWindow)
     })) << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
 }
 
+TEST_F(KitForms, ADialogOpensAtItsRememberedPlaceElseCentredOverItsWindow)
+{
+    InstallDialogSnapping();
+    QDialog probe;
+    ASSERT_NE(probe.screen(), nullptr);
+    const QRect area = probe.screen()->availableGeometry();
+    QWidget owner(nullptr, Qt::Window);
+    owner.setGeometry(area.left() + 80, area.top() + 60, area.width() / 2, area.height() / 2);
+    owner.show();
+    ASSERT_TRUE(WaitFor([&] { return owner.isVisible(); }));
+    const QPoint remembered = area.topLeft() + QPoint(15, 25);
+    struct Case
+    {
+        const char* m_sName;
+        bool m_fKnown;   // the settings hold a place for the dialog
+        bool m_fLoadPos; // and are to put dialogs there
+        bool m_fAtPlace;
+    };
+    const Case cases[] = {
+        {"remembered", true, true, true},
+        {"never placed", false, true, false},
+        {"places not loaded", true, false, false},
+    };
+    const size_t idx = size_t(TSavePosWin::spwColumnsDlg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        m_oSettings.m_aWinPos[idx] = c.m_fKnown ? remembered : QPoint(WinPosUnknown, WinPosUnknown);
+        if (c.m_fLoadPos)
+            m_oSettings.m_nLoadParams.Include(THistoryFlag::hfDialogPos);
+        else
+            m_oSettings.m_nLoadParams.Exclude(THistoryFlag::hfDialogPos);
+        QDialog dlg(&owner);
+        auto* pLayout = new QVBoxLayout(&dlg);
+        pLayout->addWidget(new QPushButton(QStringLiteral("OK"), &dlg));
+        dlg.resize(260, 140);
+        RestoreFormState(&dlg, TSavePosWin::spwColumnsDlg);
+        dlg.show();
+        if (c.m_fAtPlace)
+            EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && dlg.frameGeometry().topLeft() == remembered; }))
+                << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+        else
+            EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && CentredOver(dlg, owner); }))
+                << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
+    }
+}
+
 TEST_F(KitForms, ADialogMovedNearAnEdgeSnapsOntoItOnlyWhenAskedTo)
 {
     InstallDialogSnapping();

@@ -8,6 +8,7 @@
 #include "storage/uDbDoc.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDropDownComboBox.h"
+#include "ui_kit/uElidedCheckBox.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -65,7 +66,9 @@ void TfmSGeneralPg::CreateControls()
     updBox->addWidget(chkUpdAutoCheck);
     updBox->addWidget(chkUpdBeta);
 
-    chkDebugLog = NewCheckBox(this, "chkDebugLog", tr("Write debug log"));
+    // The caption ends in the log's path, which may be longer than the page is wide.
+    chkDebugLog = new TElidedCheckBox(tr("Write debug log"), this);
+    chkDebugLog->setObjectName(QStringLiteral("chkDebugLog"));
     menuDebugLog = new QMenu(chkDebugLog);
     menuDebugLog->setObjectName(QStringLiteral("menuDebugLog"));
     miDLogOpenFile = NewMenuAction(menuDebugLog, "miDLogOpenFile", tr("Open log file"));
@@ -87,7 +90,8 @@ void TfmSGeneralPg::CreateControls()
 
 void TfmSGeneralPg::Init()
 {
-    chkDebugLog->setText(TSGeneralPgData::DebugLogCaption(chkDebugLog->text(), DebugLogPath()));
+    const QString sLogPath = DebugLogPath();
+    chkDebugLog->SetElidedText(TSGeneralPgData::DebugLogCaption(chkDebugLog->text(), sLogPath), sLogPath);
     for (QCheckBox* c : {chkRdFindUsb, chkRdFindCcid, chkZI100Mod, chkUpdAutoCheck, chkUpdBeta})
         connect(c, &QCheckBox::clicked, this, [this] { Dlg().ParamChange(); });
     connect(chkAutorunWithOS, &QCheckBox::clicked, this, [this](bool AOn) {

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TDropDownComboBox;
+class TElidedCheckBox;
 
 class TfmSGeneralPg : public TSettingsPage
 {
@@ -39,7 +40,7 @@ public:
     QGroupBox* grCheckForUpdates = nullptr;
     QCheckBox* chkUpdAutoCheck = nullptr;
     QCheckBox* chkUpdBeta = nullptr;
-    QCheckBox* chkDebugLog = nullptr;
+    TElidedCheckBox* chkDebugLog = nullptr;
     QMenu* menuDebugLog = nullptr;
     QAction* miDLogOpenFile = nullptr;
     QAction* miDLogExploreFile = nullptr;

@@ -39,6 +39,7 @@
 #include "ui_kit/FileDirEdit.h"
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/uDropDownComboBox.h"
+#include "ui_kit/uElidedCheckBox.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uSpinEditDouble.h"
 #include "ui_kit/uTableCtrl.h"
@@ -141,9 +142,9 @@ TEST_F(SettingsPagesWnd, AutorunWithOSWritesTheEntryOnApplyAndUntickingRemovesIt
     auto* page = Page<TfmSGeneralPg>(P::spGeneral);
     ASSERT_NE(page, nullptr);
     // The log's real path, not a reference to an environment variable.
-    EXPECT_EQ(page->chkDebugLog->text(),
+    EXPECT_EQ(page->chkDebugLog->FullText(),
               QStringLiteral("Write debug log (%1)").arg(g_pApp->GetFullDebugLogPath(false)));
-    EXPECT_FALSE(page->chkDebugLog->text().contains(QLatin1Char('$')));
+    EXPECT_FALSE(page->chkDebugLog->FullText().contains(QLatin1Char('$')));
     KeepScreenshot(m_pDlg.get(), QStringLiteral("settings_page_general"));
 
     page->chkAutorunWithOS->click();

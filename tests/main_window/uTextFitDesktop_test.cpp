@@ -18,7 +18,6 @@ TEST(TextFitDesktop, EveryTextOfEveryPageAndDialogFitsItsRoom)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    // A home as short as a user's: the general settings page shows the debug log's path in a caption.
     QTemporaryDir dir(QStringLiteral("/tmp/tf-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     TXvfbDisplay x;
@@ -33,7 +32,11 @@ TEST(TextFitDesktop, EveryTextOfEveryPageAndDialogFitsItsRoom)
         << emu.Error().toStdString();
 
     QProcessEnvironment env = XvfbProgramEnv(x.Display(), dir.path() + QStringLiteral("/run"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+    // A long settings folder: the general settings page shows the debug log's path in a caption, which
+    // must fit however long the path is.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               dir.path() + QStringLiteral("/home/an-operator-whose-home-folder-has-a-rather-long-name/"
+                                           "settings-kept-in-a-folder-deep-down-a-tree-of-folders/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
     QProcess show;
     show.setProcessEnvironment(env);

@@ -10,6 +10,7 @@
 #include "foundation/uFileUtils.h"
 #include "foundation/uKeyFormat.h"
 #include "foundation/uStrUtils.h"
+#include "main_window/uHostConfirm.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesCtrFlags.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -843,7 +844,7 @@ void TfmCtrKeyDlg::TakeControls()
 
 TKeyNumEntry::TConfirm TfmCtrKeyDlg::ConfirmFn()
 {
-    return TKeyNumEntry::HostConfirm(m_rOwnPage.PageHost(), this);
+    return HostKeyNumConfirm(m_rOwnPage.PageHost(), this);
 }
 
 bool TfmCtrKeyDlg::Apply()

@@ -8,6 +8,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyFormat.h"
 #include "foundation/uStrUtils.h"
+#include "main_window/uHostConfirm.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
@@ -406,7 +407,7 @@ void TfmFacKeyDlg::TakeControls()
 
 TKeyNumEntry::TConfirm TfmFacKeyDlg::ConfirmFn()
 {
-    return TKeyNumEntry::HostConfirm(m_rHost, this);
+    return HostKeyNumConfirm(m_rHost, this);
 }
 
 bool TfmFacKeyDlg::Apply()

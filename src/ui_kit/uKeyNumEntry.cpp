@@ -2,7 +2,6 @@
 
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/uPageHost.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uValidateMaskEdit.h"
 
@@ -16,13 +15,6 @@ QString TrNumEntry(const char* AText)
 }
 
 } // namespace
-
-TKeyNumEntry::TConfirm TKeyNumEntry::HostConfirm(IPageHost& AHost, QWidget* AParent)
-{
-    return [&AHost, AParent](const QString& AText, TConfirmFlag AFlag) {
-        return !AHost.CanConfirm(AFlag) || AHost.Confirm(AText, AFlag, AParent);
-    };
-}
 
 TKeyNumEntry::TRewrite TKeyNumEntry::AskRewrite(const QString& AText)
 {

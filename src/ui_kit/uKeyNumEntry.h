@@ -15,7 +15,6 @@
 
 #include <functional>
 
-class IPageHost;
 class QWidget;
 class TAppSettings;
 class TDbDoc;
@@ -27,8 +26,6 @@ class TKeyNumEntry
 public:
     // Asks a confirmation under AFlag; true to go on (also when the confirmation is switched off).
     using TConfirm = std::function<bool(const QString& AText, TConfirmFlag AFlag)>;
-    // The confirmations of a page's window, over the dialog AParent.
-    static TConfirm HostConfirm(IPageHost& AHost, QWidget* AParent);
 
     // The answer to "The key "%s" already exists. Rewrite?": Yes, No or Cancel.
     enum class TRewrite : uint8_t

@@ -6,8 +6,8 @@
                                                       tree and checks that every crossing is caught
 
 The walls: platform includes nothing of ours above it; foundation includes only platform and
-itself; no folder of the core includes a GUI folder or a QtWidgets header. The GUI folders and the
-program may include anything below them.
+itself; no folder of the core includes a GUI folder or a QtWidgets header; the kit (ui_kit) includes
+no other GUI folder. The other GUI folders and the program may include anything below them.
 """
 
 import os
@@ -25,6 +25,7 @@ ALLOWED = {
     "platform": {"platform"},
     "foundation": {"platform", "foundation"},
     **{folder: {"platform", "foundation"} | CORE_UPPER for folder in CORE_UPPER},
+    "ui_kit": CORE | {"ui_kit"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -65,7 +66,7 @@ def crossings(src, widgets):
                 continue
             path = os.path.join(root, name)
             folder = folder_of(src, path)
-            if folder not in CORE:
+            if folder not in ALLOWED:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
@@ -74,7 +75,7 @@ def crossings(src, widgets):
                         continue
                     kind, target = m.groups()
                     where = f"{os.path.relpath(path, src)}:{number}"
-                    if target.startswith("QtWidgets/") or (kind == "<" and target in widgets):
+                    if folder in CORE and (target.startswith("QtWidgets/") or (kind == "<" and target in widgets)):
                         found.append(f"{where}: {folder} includes the widget header <{target}>")
                         continue
                     if kind != '"':
@@ -104,6 +105,8 @@ SELF_TEST_CASES = [
     ("storage/uLayerProbe.cpp", "#include <QtWidgets/QDialog>", "widget header"),
     ("app/uLayerProbe.cpp", '#include "ui_kit/uTableCtrl.h"', "app includes"),
     ("devices/uLayerProbe.cpp", '#include "main_window/uMain.h"', "devices includes"),
+    ("ui_kit/uLayerProbe.cpp", '#include "main_window/uPageHost.h"', "ui_kit includes"),
+    ("ui_kit/uLayerProbe.h", '#include "controller_pages/uCtrDocTab.h"', "ui_kit includes"),
 ]
 
 

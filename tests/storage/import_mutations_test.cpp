@@ -573,11 +573,11 @@ TEST_F(ImportMutations, WrongMembersAreRefusedByName)
     WriteFile(Path(QStringLiteral("emps.json")), JsonToText(f.ExportEmployeesToJson(false, 0)));
     WriteFile(Path(QStringLiteral("keys.json")), JsonToText(f.ExportKeysToJson(false, 0)));
 
-    const auto FromFile = [this](auto AImport) {
-        return [this, AImport](const QString& s) { AImport(s); };
+    const auto FromFile = [](auto AImport) {
+        return [AImport](const QString& s) { AImport(s); };
     };
-    const auto Pasted = [this](auto AImport) {
-        return [this, AImport](const QString& s) {
+    const auto Pasted = [](auto AImport) {
+        return [AImport](const QString& s) {
             const std::optional<TJSONValue> o = JsonParse(ReadFile(s));
             ASSERT_TRUE(o.has_value());
             AImport(*o);

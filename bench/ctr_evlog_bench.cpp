@@ -11,7 +11,7 @@
 
 #include "BenchClock.h"
 #include "app/uApp.h"
-#include "app/uCtrEvLogFeed.h"
+#include "controller_work/uCtrEvLogFeed.h"
 #include "devices/uCtrTypes.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uAppSettings.h"

@@ -7,7 +7,7 @@
 
 #include "CtrBenchRig.h"
 
-#include "app/uCtrKeyMerge.h"
+#include "controller_work/uCtrKeyMerge.h"
 
 #include <QHash>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 
 #include "CtrBenchRig.h"
 
-#include "app/uCtrKeySync.h"
+#include "controller_work/uCtrKeySync.h"
 
 #include <benchmark/benchmark.h>
 

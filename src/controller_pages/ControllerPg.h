@@ -7,7 +7,7 @@
 // by the maker registered for their page number, and a page number without one gets a frame that
 // says so. The logic lives in TCtrPages and TCtrTabWork; this widget keeps the view. Main thread only.
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/uCtrPages.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageListFrame.h"

@@ -5,7 +5,7 @@
 
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "ui_kit/Zyb.WinApp.h"

@@ -4,7 +4,7 @@
 
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrCfgFile.h"
 #include "model/uDbTypesCtrInfo.h"

@@ -2,7 +2,7 @@
 
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uTimezoneDlg.h"
 #include "devices/uDevDispatcher.h"

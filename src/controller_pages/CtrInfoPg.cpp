@@ -3,7 +3,7 @@
 #include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uMaxCvd19Dlg.h"
 #include "devices/uDevDispatcher.h"

@@ -1,6 +1,6 @@
 #include "controller_pages/uCtrBlockSync.h"
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "devices/uCtrLink.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocDevices.h"

@@ -1,6 +1,6 @@
 #include "controller_pages/uCtrElectroRules.h"
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "devices/uController.h"
 #include "foundation/uAppTypes.h"
 #include "model/uDbTypesCtrIO.h"

@@ -2,7 +2,7 @@
 
 #include "controller_pages/uCtrMonitor.h"
 
-#include "app/uCtrEvLogFeed.h"
+#include "controller_work/uCtrEvLogFeed.h"
 #include "app/uTaskScheduler.h"
 #include "controller_pages/uCtrEventTexts.h"
 #include "devices/uCtrLink.h"

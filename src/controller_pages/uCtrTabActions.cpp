@@ -1,6 +1,6 @@
 #include "controller_pages/uCtrTabActions.h"
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "model/uDbTypesCtrInfo.h"
 
 namespace {

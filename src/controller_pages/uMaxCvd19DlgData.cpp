@@ -1,7 +1,7 @@
 #include "controller_pages/uMaxCvd19DlgData.h"
 
 #include "app/uApp.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"

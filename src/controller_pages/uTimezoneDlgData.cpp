@@ -1,7 +1,7 @@
 #include "controller_pages/uTimezoneDlgData.h"
 
 #include "app/uApp.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "model/uDbTypesCtrFlags.h"

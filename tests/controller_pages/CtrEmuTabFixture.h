@@ -6,7 +6,7 @@
 
 #include "main_window/MainWndTestUtil.h"
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "devices/uCtrRecords.h"
 #include "main_window/connection_page/ConnectPg.h"

@@ -4,7 +4,7 @@
 // out of step), an anti-passback time read while the function is off keeps the record's minutes, and
 // a command the controller refuses changes nothing.
 
-#include "app/CtrTabWorkFixture.h"
+#include "controller_work/CtrTabWorkFixture.h"
 
 #include "controller_pages/uCtrBlockSync.h"
 

@@ -6,8 +6,10 @@
                                                       tree and checks that every crossing is caught
 
 The walls: platform includes nothing of ours above it; foundation includes only platform and
-itself; no folder of the core includes a GUI folder or a QtWidgets header; the kit (ui_kit) includes
-no other GUI folder. The other GUI folders and the program may include anything below them.
+itself; the controller tab's device work (controller_work) sits above the model, storage, devices and
+the application core, none of which includes it; no folder of the core includes a GUI folder or a
+QtWidgets header; the kit (ui_kit) includes no other GUI folder. The other GUI folders and the
+program may include anything below them.
 """
 
 import os
@@ -18,13 +20,14 @@ import tempfile
 
 CORE_UPPER = {"model", "storage", "devices", "app"}
 GUI = {"ui_kit", "main_window", "controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
-CORE = {"platform", "foundation"} | CORE_UPPER
+CORE = {"platform", "foundation", "controller_work"} | CORE_UPPER
 
 # What each folder of the core may include of ours.
 ALLOWED = {
     "platform": {"platform"},
     "foundation": {"platform", "foundation"},
     **{folder: {"platform", "foundation"} | CORE_UPPER for folder in CORE_UPPER},
+    "controller_work": {"platform", "foundation", "controller_work"} | CORE_UPPER,
     "ui_kit": CORE | {"ui_kit"},
 }
 
@@ -107,6 +110,10 @@ SELF_TEST_CASES = [
     ("devices/uLayerProbe.cpp", '#include "main_window/uMain.h"', "devices includes"),
     ("ui_kit/uLayerProbe.cpp", '#include "main_window/uPageHost.h"', "ui_kit includes"),
     ("ui_kit/uLayerProbe.h", '#include "controller_pages/uCtrDocTab.h"', "ui_kit includes"),
+    ("app/uLayerProbe.cpp", '#include "controller_work/uCtrTabWork.h"', "app includes"),
+    ("devices/uLayerProbe.h", '#include "controller_work/uCtrEvLogFeed.h"', "devices includes"),
+    ("controller_work/uLayerProbe.cpp", '#include "controller_pages/uCtrDocTab.h"', "controller_work includes"),
+    ("controller_work/uLayerProbe.h", "#include <QWidget>", "widget header"),
 ]
 
 
@@ -135,6 +142,8 @@ def self_test(src, widgets):
             ("model/uLayerProbe.cpp", "#include <QImage>"),
             ("ui_kit/uLayerProbe.cpp", "#include <QWidget>"),
             ("ui_kit/uLayerProbe.cpp", '#include "app/uApp.h"'),
+            ("controller_work/uLayerProbe.cpp", '#include "devices/uCtrLink.h"'),
+            ("controller_work/uLayerProbe.cpp", '#include "app/uApp.h"'),
         ]:
             target = os.path.join(copy, rel)
             os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -4,7 +4,7 @@
 // their event logs.
 #include "main_window/connection_page/uConnectPgDevWork.h"
 
-#include "app/uCtrEvLogFeed.h"
+#include "controller_work/uCtrEvLogFeed.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageHost.h"
 #include "storage/uDbDoc.h"

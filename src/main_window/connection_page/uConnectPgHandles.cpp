@@ -2,7 +2,7 @@
 // controller handles, and copying a controller record's settings into its live controller object.
 #include "main_window/connection_page/uConnectPgHandles.h"
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"

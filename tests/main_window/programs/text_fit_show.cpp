@@ -12,7 +12,7 @@
 
 #include "app/uApp.h"
 #include "app/uAppStartup.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrControllerPg.h"
 #include "controller_pages/CtrEventsPg.h"

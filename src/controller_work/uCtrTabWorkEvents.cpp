@@ -1,7 +1,7 @@
 // The controller tab's device work on events: reading ranges of the ring, appending new events to the
 // event log, the upload after a connect in automatic-exit mode, and the handbooks.
-#include "app/uCtrEvLogFeed.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrEvLogFeed.h"
+#include "controller_work/uCtrTabWork.h"
 
 #include "model/uDbTypesCtrInfo.h"
 

@@ -8,9 +8,9 @@
 // the record since. A done handler holds the record's bracket with the document's: the record's
 // observers are called once, and never under the converter's lock.
 #include "app/uApp.h"
-#include "app/uCtrKeyMerge.h"
-#include "app/uCtrKeySync.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrKeyMerge.h"
+#include "controller_work/uCtrKeySync.h"
+#include "controller_work/uCtrTabWork.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocDevices.h"
 

@@ -1,6 +1,6 @@
 // The controller tab's device work: the handle, connecting, the command list, the starters and the
 // direct requests.
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"

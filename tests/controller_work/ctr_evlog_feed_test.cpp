@@ -2,7 +2,7 @@
 // ranges it appends and uploads, the first fill of the whole ring from the fetch pointer, the ring's
 // end, a closed log file that keeps the position, and a ring or pointers it cannot use.
 
-#include "app/uCtrEvLogFeed.h"
+#include "controller_work/uCtrEvLogFeed.h"
 
 #include "model/CtrEvLogTestUtil.h"
 #include "support/EvLogPositions.h"

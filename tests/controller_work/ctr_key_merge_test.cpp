@@ -2,7 +2,7 @@
 // unknown keys added, keys the controller no longer holds removed, short read-backs, blocked cells,
 // entry/exit cells, and the two options the synchronisation uses.
 
-#include "app/uCtrKeyMerge.h"
+#include "controller_work/uCtrKeyMerge.h"
 
 #include "support/CtrTestUtil.h"
 

@@ -1,5 +1,5 @@
 // The merge of read key cells into a controller's key memory.
-#include "app/uCtrKeyMerge.h"
+#include "controller_work/uCtrKeyMerge.h"
 
 #include "devices/uCtrLink.h"
 #include "foundation/uDateTime.h"

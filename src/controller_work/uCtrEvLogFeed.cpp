@@ -1,5 +1,5 @@
 // The feed of a live controller's new events into its record's event log.
-#include "app/uCtrEvLogFeed.h"
+#include "controller_work/uCtrEvLogFeed.h"
 
 #include "app/uApp.h"
 #include "devices/uDevDispatcher.h"

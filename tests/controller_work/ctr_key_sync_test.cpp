@@ -4,7 +4,7 @@
 // above the key top are settled without traffic, and after a write a cell is in step only when it
 // holds what the key memory holds there.
 
-#include "app/uCtrKeySync.h"
+#include "controller_work/uCtrKeySync.h"
 
 #include "support/CtrTestUtil.h"
 

@@ -1,5 +1,5 @@
 // Key writes into the device emulator's controller on a pseudo-terminal by a program killed at any
-// moment (tests/app/programs/key_write_peer.cpp: keys changed, the key memory saved or not, all cells
+// moment (tests/controller_work/programs/key_write_peer.cpp: keys changed, the key memory saved or not, all cells
 // or the changed ones written): after each kill the document, opened again as the next start opens
 // it, calls no cell in step that the controller does not hold.
 

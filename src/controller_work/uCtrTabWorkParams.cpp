@@ -1,8 +1,8 @@
 // The controller tab's device work: the end of the connect, the handle's callbacks, and the reading of
 // parameters after a connect with their transfer into the controller record.
 #include "app/uApp.h"
-#include "app/uCtrKeyMerge.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrKeyMerge.h"
+#include "controller_work/uCtrTabWork.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"

@@ -4,7 +4,7 @@
 // pseudo-terminal: the emulator's controller as a record on the emulator's port, and the tab's work on
 // it with its own device dispatcher.
 
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 
 #include "devices/DispatcherTestUtil.h"
 #include "storage/DocTestUtil.h"

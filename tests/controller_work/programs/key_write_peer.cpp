@@ -6,7 +6,7 @@
 // "write changed", "written".
 
 #include "app/uApp.h"
-#include "app/uCtrTabWork.h"
+#include "controller_work/uCtrTabWork.h"
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
 #include "foundation/uAppSettings.h"

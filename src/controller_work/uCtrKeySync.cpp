@@ -1,5 +1,5 @@
 // The key cells a key synchronisation serves, and the test of the cells a write confirmed.
-#include "app/uCtrKeySync.h"
+#include "controller_work/uCtrKeySync.h"
 
 #include "model/uDbTypesCtrInfo.h"
 

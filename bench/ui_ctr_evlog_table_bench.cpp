@@ -6,16 +6,25 @@
 // texts made (the date in the locale's form, the direction's and the event's texts) and searched for
 // the same text. Reports the table's time per round and its ratio to the reference ("ratio" < 1:
 // faster; "found", the reference's, equals "rows", the table's); the search aims at a ratio of 5 at most.
+// And the "Events log" page opened on a controller tab whose current log is that file (the page made,
+// the log read, its rows built and painted once), against a plain QTableView with a sort proxy over the
+// texts the table shows, made, filled and painted once (TablePageOpenRig.h).
 
 #include "app/uApp.h"
+#include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrEvLogViewData.h"
 #include "controller_pages/uCtrEventTexts.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
+#include "main_window/uTableSubPage.h"
 #include "model/uDbTypesCtrEvLog.h"
+#include "model/uDbTypesCtrInfo.h"
+#include "model/uDbTypesCvt.h"
+#include "storage/uDbDoc.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include "QtBenchRig.h"
+#include "TablePageOpenRig.h"
 
 #include <QFile>
 #include <QLocale>
@@ -31,10 +40,11 @@ namespace {
 constexpr int kLines = 300000;
 constexpr int kScreenRows = 50;
 
-// The log: key openings and passages, 64 key texts, a day's worth of seconds.
-QString WriteLog(const QTemporaryDir& ADir)
+// The log, the current file in folder ADir: key openings and passages, 64 key texts, a day's worth of
+// seconds.
+QString WriteLog(const QString& ADir)
 {
-    const QString sFile = ADir.filePath(QStringLiteral("ZOZI.csv"));
+    const QString sFile = ADir + QStringLiteral("/ZOZI.csv");
     TEvLogFile w;
     w.SetFileName(sFile);
     w.SetEvLogSValues(g_pAppSettings->m_nEvLogSValues);
@@ -220,73 +230,100 @@ enum class TRound : uint8_t
     Screen
 };
 
+// The settings and the application core installed as the program's while the rig lives.
+struct TBenchApp
+{
+    TBenchApp()
+    {
+        g_pAppSettings = &oSettings;
+        pApp = std::make_unique<TApp>(true);
+        g_pApp = pApp.get();
+    }
+    ~TBenchApp()
+    {
+        pApp.reset();
+        g_pApp = nullptr;
+        g_pAppSettings = nullptr;
+    }
+    TBenchApp(const TBenchApp&) = delete;
+    TBenchApp& operator=(const TBenchApp&) = delete;
+
+    TAppSettings oSettings{true};
+    std::unique_ptr<TApp> pApp;
+};
+
+// A log file read by the event-log table, bound as the page binds them.
+struct TLogTable
+{
+    explicit TLogTable(const QString& AFile)
+    {
+        oFile.SetFileName(AFile);
+        oFile.OpenToRead();
+        oVD.SetFile(&oFile);
+        oVD.OnUpdateAllView = [this](TVirtualListViewData*) { oList.UpdateView(); };
+        oList.SetViewData(&oVD);
+    }
+    ~TLogTable() { oList.SetViewData(nullptr); }
+    TLogTable(const TLogTable&) = delete;
+    TLogTable& operator=(const TLogTable&) = delete;
+
+    TEvLogFile oFile;
+    TCtrEvLogViewData oVD;
+    TListView oList;
+};
+
 void RunEvLogTable(benchmark::State& AState, TRound ARound)
 {
-    TAppSettings settings(true);
-    g_pAppSettings = &settings;
-    auto app = std::make_unique<TApp>(true);
-    g_pApp = app.get();
-    {
-        QTemporaryDir dir;
-        const QString sFile = WriteLog(dir);
-        TEvLogFile file;
-        file.SetFileName(sFile);
-        file.OpenToRead();
-        TCtrEvLogViewData vd;
-        vd.SetFile(&file);
-        TListView lv;
-        vd.OnUpdateAllView = [&](TVirtualListViewData*) { lv.UpdateView(); };
-        lv.resize(1000, 600);
-        lv.SetViewData(&vd);
-        vd.UpdateColumnState(&lv, false);
-        lv.show();
-        const QString sSearch = QStringLiteral("97,1007");
-        const TQuickSearch search(sSearch);
-        if (ARound == TRound::Screen)
-            vd.UpdateAllView();
-        int nRows = 0;
-        qint64 nLines = 0;
-        qint64 nFound = 0;
-        int nScreen = 0;
-        CompareWithReference(
-            AState,
-            [&] {
-                switch (ARound) {
-                case TRound::Unfiltered:
-                    vd.UpdateAllView();
-                    break;
-                case TRound::Search:
-                    vd.SetSearchText(sSearch);
-                    break;
-                case TRound::Screen:
-                    nScreen = (nScreen + 9973) % (kLines - kScreenRows);
-                    vd.DataHint(nScreen, nScreen + kScreenRows - 1);
-                    break;
-                }
-                QCoreApplication::processEvents();
-                nRows = vd.GetCount();
-            },
-            [&] {
-                if (ARound == TRound::Search)
-                    nFound = SearchAllLines(sFile, file.CsvSep(), search, vd.VisibleColumns());
-                else
-                    nLines = ReadAllLines(sFile);
-            },
-            TPostedEvents::Timed,
-            [&] {
-                if (ARound == TRound::Search)
-                    vd.SetSearchText(QString());
-            });
-        AState.counters["rows"] = nRows;
-        if (ARound == TRound::Search)
-            AState.counters["found"] = double(nFound);
-        else
-            AState.counters["lines"] = double(nLines);
-        lv.SetViewData(nullptr);
-    }
-    app.reset();
-    g_pApp = nullptr;
-    g_pAppSettings = nullptr;
+    TBenchApp app;
+    QTemporaryDir dir;
+    const QString sFile = WriteLog(dir.path());
+    TLogTable table(sFile);
+    TCtrEvLogViewData& vd = table.oVD;
+    table.oList.resize(1000, 600);
+    vd.UpdateColumnState(&table.oList, false);
+    table.oList.show();
+    const QString sSearch = QStringLiteral("97,1007");
+    const TQuickSearch search(sSearch);
+    if (ARound == TRound::Screen)
+        vd.UpdateAllView();
+    int nRows = 0;
+    qint64 nLines = 0;
+    qint64 nFound = 0;
+    int nScreen = 0;
+    CompareWithReference(
+        AState,
+        [&] {
+            switch (ARound) {
+            case TRound::Unfiltered:
+                vd.UpdateAllView();
+                break;
+            case TRound::Search:
+                vd.SetSearchText(sSearch);
+                break;
+            case TRound::Screen:
+                nScreen = (nScreen + 9973) % (kLines - kScreenRows);
+                vd.DataHint(nScreen, nScreen + kScreenRows - 1);
+                break;
+            }
+            QCoreApplication::processEvents();
+            nRows = vd.GetCount();
+        },
+        [&] {
+            if (ARound == TRound::Search)
+                nFound = SearchAllLines(sFile, table.oFile.CsvSep(), search, vd.VisibleColumns());
+            else
+                nLines = ReadAllLines(sFile);
+        },
+        TPostedEvents::Timed,
+        [&] {
+            if (ARound == TRound::Search)
+                vd.SetSearchText(QString());
+        });
+    AState.counters["rows"] = nRows;
+    if (ARound == TRound::Search)
+        AState.counters["found"] = double(nFound);
+    else
+        AState.counters["lines"] = double(nLines);
 }
 
 void BM_EvLogTableUnfiltered(benchmark::State& AState)
@@ -304,8 +341,68 @@ void BM_EvLogTableScreen(benchmark::State& AState)
     RunEvLogTable(AState, TRound::Screen);
 }
 
+// A controller of the document (no database) that logs into a folder of its own, the current log
+// remembered as the one its tab shows.
+struct TBenchLogCtr
+{
+    TBenchLogCtr()
+    {
+        g_pDbDoc = &oDoc;
+        auto p = std::make_unique<TCtrInfo>(&oPort);
+        pCtrI = p.get();
+        oPort.m_oCtrs.push_back(std::move(p));
+        pCtrI->SetId(MakeCtrId(0x25, 77, 0), 192 + 8 * 2000);
+        pCtrI->SetBankSizeAndFlags(192 + 8 * 2000, {});
+        pCtrI->SetEvLogParams(true, true, QStringLiteral("log"), 0, TEvLogSplitMode::elsNone, nullptr, -1);
+        pCtrI->SetEvLogShow(true, 0);
+    }
+    ~TBenchLogCtr()
+    {
+        oPort.m_oCtrs.clear();
+        g_pDbDoc = nullptr;
+    }
+    TBenchLogCtr(const TBenchLogCtr&) = delete;
+    TBenchLogCtr& operator=(const TBenchLogCtr&) = delete;
+
+    TDbDoc oDoc;
+    TCvtPortInfo oPort;
+    TCtrInfo* pCtrI = nullptr;
+};
+
+void BM_EvLogPageOpened(benchmark::State& AState)
+{
+    TBenchApp app;
+    QTemporaryDir dir;
+    app.oSettings.m_sDocDir = dir.path();
+    TBenchLogCtr ctr;
+    const QString sFile = WriteLog(ctr.pCtrI->GetRealLogDirPath(true));
+    const std::unique_ptr<TBenchTextModel> texts = ListTexts(TLogTable(sFile).oList);
+    InstallControllerPages();
+    TBenchPageHost host;
+    std::unique_ptr<TfmControllerPg> tab;
+    const int nPage = int(TCtrPageN::cpEventLog);
+    ComparePageOpenWith(AState,
+                        {[&] {
+                             tab = std::make_unique<TfmControllerPg>(host);
+                             tab->Init(TDocTabParam(ctr.pCtrI));
+                             return static_cast<QWidget*>(tab.get());
+                         },
+                         [&] { tab->SelectPage(nPage); },
+                         [&] {
+                             auto* pPage = qobject_cast<TTableSubPage*>(tab->Pages().Page(nPage).m_pPage);
+                             return pPage != nullptr ? pPage->List()->GetItemCount() : 0;
+                         },
+                         [&] {
+                             tab->OnTabClose(false, false);
+                             tab.reset();
+                         }},
+                        *texts);
+    AState.counters["lines"] = kLines;
+}
+
 } // namespace
 
 BENCHMARK(BM_EvLogTableUnfiltered)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvLogTableSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvLogTableScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvLogPageOpened)->UseManualTime()->Unit(benchmark::kMillisecond);

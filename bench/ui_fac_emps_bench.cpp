@@ -1,11 +1,12 @@
 // The facility employees table on a facility of 50,000 employees (departments, posts and descriptions
 // on many of them), in the same run as a reference:
 // - rebuilding its rows with a search text that matches about a tenth of them and preparing one screen
-//   of cells (50 rows), against a plain loop testing each employee's full name with the same search;
+//   of cells (50 rows), against a plain loop making and searching each employee's cells in the visible
+//   columns as the table does;
 // - the "Employees" page opened on a facility tab (made, its table filled, painted once), against a
 //   plain QTableView with a sort proxy over the same texts, made, filled and painted once.
 // Reports the table's time and its ratios to the reference ("ratio" of wall-clock, "cpu_ratio" of CPU
-// time; < 1: faster).
+// time; < 1: faster); "found" (the reference's) equals "rows" (the table's).
 
 #include "FacBenchRig.h"
 #include "FacPageOpenRig.h"
@@ -13,6 +14,7 @@
 
 #include "facility_pages/uFacEmpViewData.h"
 #include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacTrees.h"
 #include "ui_kit/uTableCtrl.h"
 #include "ui_kit/uTableViewData.h"
 
@@ -51,12 +53,34 @@ struct TBenchEmps : TFacBenchRig
     TFacility& fac;
 };
 
-// Every full name tested once with the search: the least a row costs.
-int SearchPlain(const TFacility& AFac, const TQuickSearch& ASearch)
+// The search the table runs, as a plain loop: each employee's cells in the visible columns (AVisible,
+// bit id - 1), made in column order and tested until one matches. The number of employees found.
+int SearchPlain(const TFacility& AFac, uint64_t AVisible, const TQuickSearch& ASearch)
 {
+    using C = TFacEmpColumnId;
+    const auto shown = [AVisible](C ACol) { return ((AVisible >> (int(ACol) - 1)) & 1) != 0; };
     int nFound = 0;
-    for (const TEmployee* p : AFac.m_oEmps)
-        nFound += ASearch.CheckStr(p->GetFullName()) ? 1 : 0;
+    for (const TEmployee* p : AFac.m_oEmps) {
+        const bool fMatch =
+            (shown(C::feciIdx) && ASearch.CheckStr(QString::number(nFound + 1))) ||
+            (shown(C::feciLastName) && ASearch.CheckStr(p->LastName())) ||
+            (shown(C::feciFirstName) && ASearch.CheckStr(p->FirstName())) ||
+            (shown(C::feciSecondName) && ASearch.CheckStr(p->SecondName())) ||
+            (shown(C::feciFullName) && ASearch.CheckStr(p->GetFullName())) ||
+            (shown(C::feciBirthDate) && ASearch.CheckDate(p->m_dtBirthDate)) ||
+            (shown(C::feciPost) && p->m_pPost != nullptr && ASearch.CheckStr(p->m_pPost->m_sTitle)) ||
+            (shown(C::feciDepartment) && p->m_pDepartment != nullptr &&
+             ASearch.CheckStr(p->m_pDepartment->GetPath())) ||
+            (shown(C::feciPhone) && ASearch.CheckStr(p->PhoneNumber())) ||
+            (shown(C::feciEMail) && ASearch.CheckStr(p->EMail())) ||
+            (shown(C::feciPhoto) && ASearch.CheckStr(p->Photo())) ||
+            (shown(C::feciKeys) && ASearch.CheckStr(QString::number(p->m_aKeys.size()))) ||
+            (shown(C::feciAccessRight) && p->m_pAccessRight != nullptr &&
+             ASearch.CheckStr(p->m_pAccessRight->GetPath())) ||
+            (shown(C::feciArIndividual) && ASearch.CheckFlag(p->m_fArIndividual)) ||
+            (shown(C::feciDescription) && ASearch.CheckStr(p->Description()));
+        nFound += fMatch ? 1 : 0;
+    }
     return nFound;
 }
 
@@ -71,19 +95,20 @@ void BM_EmployeeRowsWithSearch50000(benchmark::State& AState)
     vd.UpdateColumnState(&lv, false);
     lv.show();
     const TQuickSearch search(kSearch);
-    int nRows = 0;
+    int nRows = 0, nFound = 0;
     CompareWithReference(
         AState,
         [&] {
             vd.SetSearchText(kSearch);
             vd.DataHint(0, kScreenRows - 1);
         },
-        [&] { benchmark::DoNotOptimize(SearchPlain(emps.fac, search)); }, TPostedEvents::Timed,
+        [&] { nFound = SearchPlain(emps.fac, vd.VisibleColumns(), search); }, TPostedEvents::Timed,
         [&] {
             nRows = vd.GetCount();
             vd.SetSearchText(QString());
         });
     AState.counters["rows"] = nRows;
+    AState.counters["found"] = nFound;
 }
 
 void BM_EmployeesPageOpened50000(benchmark::State& AState)

@@ -91,42 +91,74 @@ TSpan PlainWriteTime(const QString& ADir, const QString& AOut, bool ALocked = fa
     return Since(t0);
 }
 
-// Writes every file of ADir again under AOut as the log writes them, with the lines ready made: a new
-// file gets its header under the file's lock, then every ALinesPerWrite lines go with one write under
-// the lock, and the file is renamed to its own name under the lock (as each day's file is archived).
-// The least a writer pays that locks each run of lines and archives by renaming.
-TSpan LockedRunsWriteTime(const QString& ADir, const QString& AOut, int ALinesPerWrite)
+// The least a writer pays that locks each run of lines and archives a day's file by renaming it, taken
+// run by run beside the log: after each of the log's runs, the lines it appended to the current file
+// are written again with one write under the file's lock, the lines ready made; when the log began a
+// new current file (it archived the last one), the floor's own file is first renamed under its lock
+// and a new one gets the header under the lock. The lines are read out of the log before the clock
+// runs. Each run is to hold the events of one day, as the log archives between runs then.
+class TLockedRunsFloor
 {
-    const auto aFiles = FilesToCopy(ADir, AOut);
-    const QByteArray sNew = QFile::encodeName(AOut + QStringLiteral("/new.csv"));
-    const TStamp t0;
-    for (const auto& [sPath, aBytes] : aFiles) {
-        const int fd = ::open(sNew.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        struct stat st;
-        const char* p = aBytes.constData();
-        const char* const e = p + aBytes.size();
-        for (int nLines = 1, nLine = 0; p < e; nLines = ALinesPerWrite) {
-            const char* pEnd = p;
-            for (nLine = 0; nLine < nLines && pEnd < e; ++nLine) {
-                pEnd = static_cast<const char*>(std::memchr(pEnd, '\n', size_t(e - pEnd)));
-                pEnd = pEnd ? pEnd + 1 : e;
-            }
-            ::flock(fd, LOCK_EX);
-            if (p == aBytes.constData())
-                ::fstat(fd, &st);
-            const bool fWritten = ::write(fd, p, size_t(pEnd - p)) == pEnd - p;
-            ::flock(fd, LOCK_UN);
-            if (!fWritten)
-                break;
-            p = pEnd;
-        }
-        ::flock(fd, LOCK_EX);
-        ::rename(sNew.constData(), sPath.constData());
-        ::flock(fd, LOCK_UN);
-        ::close(fd);
+public:
+    TLockedRunsFloor(const QString& ALog, const QString& AOutDir)
+        : m_sLog(ALog), m_sOut(QFile::encodeName(AOutDir)), m_sNew(m_sOut + "/new.csv")
+    {
+        QDir().mkpath(AOutDir);
     }
-    return Since(t0);
-}
+    ~TLockedRunsFloor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TLockedRunsFloor(const TLockedRunsFloor&) = delete;
+    TLockedRunsFloor& operator=(const TLockedRunsFloor&) = delete;
+
+    // Writes what the log's last run appended; the time that took (nothing when the log is unreadable).
+    TSpan WriteLastRun()
+    {
+        QFile f(m_sLog);
+        struct stat st;
+        if (!f.open(QIODevice::ReadOnly) || ::fstat(f.handle(), &st) != 0)
+            return {};
+        const QByteArray aBytes = f.readAll();
+        const bool fNewFile = m_fd < 0 || st.st_ino != m_nLogIno;
+        const qsizetype nHeader = fNewFile ? aBytes.indexOf('\n') + 1 : 0;
+        const qsizetype nFrom = fNewFile ? nHeader : m_nSeen;
+        m_nLogIno = st.st_ino;
+        m_nSeen = aBytes.size();
+        const QByteArray sArchive = m_sOut + '/' + QByteArray::number(m_nArchives + 1) + ".csv";
+        const TStamp t0;
+        if (fNewFile) {
+            if (m_fd >= 0) {
+                ::flock(m_fd, LOCK_EX);
+                ::rename(m_sNew.constData(), sArchive.constData());
+                ::flock(m_fd, LOCK_UN);
+                ::close(m_fd);
+                ++m_nArchives;
+            }
+            m_fd = ::open(m_sNew.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            ::flock(m_fd, LOCK_EX);
+            ::fstat(m_fd, &st);
+            const bool fWritten = ::write(m_fd, aBytes.constData(), size_t(nHeader)) == nHeader;
+            ::flock(m_fd, LOCK_UN);
+            if (!fWritten)
+                return Since(t0);
+        }
+        ::flock(m_fd, LOCK_EX);
+        benchmark::DoNotOptimize(::write(m_fd, aBytes.constData() + nFrom, size_t(aBytes.size() - nFrom)));
+        ::flock(m_fd, LOCK_UN);
+        return Since(t0);
+    }
+
+private:
+    QString m_sLog;
+    QByteArray m_sOut;
+    QByteArray m_sNew;
+    int m_fd = -1;
+    ino_t m_nLogIno = 0;
+    qsizetype m_nSeen = 0;
+    int m_nArchives = 0;
+};
 
 // Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
 // buffered writer of the same bytes.
@@ -194,11 +226,11 @@ public:
                 PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/locked"), true)};
     }
 
-    // Times LockedRunsWriteTime on the closed log's files.
-    TSpan TimeLockedRuns(int ALinesPerWrite)
+    // The floor of writing the current log's runs again (TLockedRunsFloor), in a folder of its own.
+    TLockedRunsFloor LockedRunsFloor() const
     {
-        return LockedRunsWriteTime(m_oDir.path() + QStringLiteral("/log"), m_oDir.path() + QStringLiteral("/runs"),
-                                   ALinesPerWrite);
+        return TLockedRunsFloor(m_oDir.path() + QStringLiteral("/log/") + QString::fromLatin1(CurrEvLogFileName),
+                                m_oDir.path() + QStringLiteral("/runs"));
     }
 
     // Event i of the workload: about 1,000 a day, keys in turn.
@@ -256,10 +288,11 @@ void BM_AppendEvents(benchmark::State& state)
 }
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same events in stretches of the controller's event ring, as one event read delivers them.
-// "x_locked_runs" is the ratio to writing the resulting files again as the log writes them, the lines
-// ready made (LockedRunsWriteTime), and "locked_runs_x_fwrite" that writer's own ratio to the
-// buffered one: what the file's lock, its header and the archive's rename cost without the lines.
+// The same events in stretches of the controller's event ring, as one event read delivers them, a day's
+// events in each. "x_locked_runs" is the ratio to writing each run's lines again as the log writes
+// them, the lines ready made, right after the run (TLockedRunsFloor), and "locked_runs_x_fwrite" that
+// writer's own ratio to the buffered one: what the file's lock, its header and the archive's rename
+// cost without the lines.
 void BM_AppendEventReads(benchmark::State& state)
 {
     TSpan rOurs, rBuffered, rPlain, rLockedRuns;
@@ -268,6 +301,8 @@ void BM_AppendEventReads(benchmark::State& state)
         auto oBench = std::make_unique<TLogBench>();
         TCtrInfo& c = oBench->Ctr();
         std::vector<TCtrEvent> aRing(size_t(c.MaxEvents()));
+        static_assert(EventsPerRead == EventsPerDay, "the floor follows runs of one day each");
+        TLockedRunsFloor floor = oBench->LockedRunsFloor();
         TSpan rRun;
         for (int i = 0; i < EventCount; i += EventsPerRead) {
             for (int k = i; k < i + EventsPerRead; ++k)
@@ -277,12 +312,12 @@ void BM_AppendEventReads(benchmark::State& state)
             c.AddEvLogs(aRing, i % c.MaxEvents(), EventsPerRead);
             rRun += Since(t0);
             state.PauseTiming();
+            rLockedRuns += floor.WriteLastRun();
         }
         rOurs += rRun;
         const auto refs = oBench->CloseAndTimeReferences();
         rBuffered += refs.rBuffered;
         rPlain += refs.rPlain;
-        rLockedRuns += oBench->TimeLockedRuns(EventsPerRead);
         oBench.reset();
         state.ResumeTiming();
     }

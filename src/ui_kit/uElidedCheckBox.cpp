@@ -82,10 +82,18 @@ void TElidedCheckBox::ShowFitted()
     const qsizetype nAt = m_sText.indexOf(m_sPart);
     const QString sBefore = m_sText.left(nAt);
     const QString sAfter = m_sText.mid(nAt + m_sPart.size());
-    const int nPartRoom = nRoom - fm.horizontalAdvance(sBefore + sAfter);
-    QString sPart = fm.elidedText(m_sPart, Qt::ElideMiddle, nPartRoom);
-    if (sPart.size() < kShortestPart + 1)
-        sPart = m_sPart.left(1) + QChar(0x2026) + m_sPart.right(1);
+    // The pieces measured apart can come to a pixel less than the caption measured whole: the part's
+    // room shrinks until the whole caption fits.
+    QString sPart;
+    for (int nPartRoom = nRoom - fm.horizontalAdvance(sBefore + sAfter);; --nPartRoom) {
+        sPart = fm.elidedText(m_sPart, Qt::ElideMiddle, nPartRoom);
+        if (sPart.size() < kShortestPart + 1) {
+            sPart = m_sPart.left(1) + QChar(0x2026) + m_sPart.right(1);
+            break;
+        }
+        if (fm.horizontalAdvance(sBefore + sPart + sAfter) <= nRoom)
+            break;
+    }
     const QString sShown = sBefore + Literal(sPart) + sAfter;
     if (sShown != text())
         setText(sShown);

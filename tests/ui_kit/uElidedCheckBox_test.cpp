@@ -61,6 +61,27 @@ TEST(ElidedCheckBox, OnANarrowPageThePathLosesItsMiddleAndTheCaptionFits)
     EXPECT_TRUE(Misfits(page).empty());
 }
 
+// Each width shortens the path by its own amount; the shortened caption, measured whole, fits at every
+// one of them (a pixel lost to rounding between the caption's pieces would cut its last letter).
+TEST(ElidedCheckBox, TheShortenedCaptionFitsAtEveryWidth)
+{
+    QWidget page;
+    auto* pBox = new TElidedCheckBox();
+    // A path whose shortened form, measured whole, came to 3 px more than its pieces measured apart.
+    const QString sPath = QStringLiteral("/tmp/tf-lLZSxJ/home/an-operator-whose-home-folder-has-a-rather-long-name/"
+                                         "settings-kept-in-a-folder-deep-down-a-tree-of-folders/.config/Tamberlyn/"
+                                         "Brelvapp/Brelvapp.log");
+    pBox->SetElidedText(QStringLiteral("Write debug log (%1)").arg(sPath), sPath);
+    ShowOnPage(page, pBox, 320);
+    for (int nWidth = 240; nWidth <= 640; ++nWidth) {
+        page.setFixedWidth(nWidth);
+        ASSERT_TRUE(WaitFor([&] { return pBox->width() < nWidth && pBox->width() > nWidth - 40; }));
+        ProcessQueued();
+        const std::vector<TTextMisfit> misfits = Misfits(page);
+        ASSERT_TRUE(misfits.empty()) << "page width " << nWidth << ": " << misfits.front().Line().toStdString();
+    }
+}
+
 TEST(ElidedCheckBox, AnAmpersandInThePathIsShownAndACaptionWithoutThePartStaysWhole)
 {
     QWidget page;

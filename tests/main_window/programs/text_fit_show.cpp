@@ -89,6 +89,17 @@ bool g_fAllShown = true;
 // Checks a shown window's texts, keeps its picture and prints what does not fit.
 void CheckShown(const QString& AName, QWidget& AWindow)
 {
+    // A page that needs more room than the last one grows its window through the X server: the texts
+    // are measured once the window has the size its layout asks for.
+    if (!WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QSize min = AWindow.minimumSize();
+            return AWindow.width() >= min.width() && AWindow.height() >= min.height();
+        })) {
+        std::printf("misfit %s: the window is %dx%d, its layout asks for %dx%d\n", qPrintable(AName),
+                    AWindow.width(), AWindow.height(), AWindow.minimumWidth(), AWindow.minimumHeight());
+        ++g_nMisfits;
+    }
     Settle(60);
     for (const TTextMisfit& m : TTextFitCheck().Check(AWindow)) {
         std::printf("misfit %s: %s\n", qPrintable(AName), qPrintable(m.Line()));

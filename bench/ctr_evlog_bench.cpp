@@ -91,17 +91,51 @@ TSpan PlainWriteTime(const QString& ADir, const QString& AOut, bool ALocked = fa
     return Since(t0);
 }
 
-// The least a writer pays that locks each run of lines and archives a day's file by renaming it, taken
-// run by run beside the log: after each of the log's runs, the lines it appended to the current file
-// are written again with one write under the file's lock, the lines ready made; when the log began a
-// new current file (it archived the last one), the floor's own file is first renamed under its lock
-// and a new one gets the header under the lock. The lines are read out of the log before the clock
-// runs. Each run is to hold the events of one day, as the log archives between runs then.
+// What the log's last run wrote into its current file: whether the file is new (the run archived the
+// one before), the new file's header and the run's lines.
+struct TLogRun
+{
+    bool fNewFile = false;
+    QByteArray aHeader;
+    QByteArray aLines;
+};
+
+// Follows the log's current file run by run: each call reads out what the last run wrote.
+class TLogRunReader
+{
+public:
+    explicit TLogRunReader(const QString& ALog) : m_sLog(ALog) {}
+    TLogRun LastRun()
+    {
+        QFile f(m_sLog);
+        struct stat st;
+        if (!f.open(QIODevice::ReadOnly) || ::fstat(f.handle(), &st) != 0)
+            return {};
+        const QByteArray aBytes = f.readAll();
+        TLogRun r;
+        r.fNewFile = m_nSeen < 0 || st.st_ino != m_nIno;
+        const qsizetype nHeader = r.fNewFile ? aBytes.indexOf('\n') + 1 : 0;
+        r.aHeader = aBytes.left(nHeader);
+        r.aLines = aBytes.mid(r.fNewFile ? nHeader : m_nSeen);
+        m_nIno = st.st_ino;
+        m_nSeen = aBytes.size();
+        return r;
+    }
+
+private:
+    QString m_sLog;
+    ino_t m_nIno = 0;
+    qsizetype m_nSeen = -1;
+};
+
+// The least a writer pays that locks each run of lines and archives a day's file by renaming it: a
+// run's lines go with one write under the file's lock; a run that begins a new file first renames the
+// last one under its lock and writes the new one's header under the lock.
 class TLockedRunsFloor
 {
 public:
-    TLockedRunsFloor(const QString& ALog, const QString& AOutDir)
-        : m_sLog(ALog), m_sOut(QFile::encodeName(AOutDir)), m_sNew(m_sOut + "/new.csv")
+    explicit TLockedRunsFloor(const QString& AOutDir)
+        : m_sOut(QFile::encodeName(AOutDir)), m_sNew(m_sOut + "/new.csv")
     {
         QDir().mkpath(AOutDir);
     }
@@ -113,51 +147,69 @@ public:
     TLockedRunsFloor(const TLockedRunsFloor&) = delete;
     TLockedRunsFloor& operator=(const TLockedRunsFloor&) = delete;
 
-    // Writes what the log's last run appended; the time that took (nothing when the log is unreadable).
-    TSpan WriteLastRun()
+    // The name the next archive gets: made before the clock runs.
+    QByteArray NextArchive() const { return m_sOut + '/' + QByteArray::number(m_nArchives + 1) + ".csv"; }
+    // Writes ALen bytes of lines at ALines as a run, in a new file with AHeader when ANewFile.
+    void Write(bool ANewFile, const QByteArray& AHeader, const char* ALines, qsizetype ALen, const QByteArray& AArchive)
     {
-        QFile f(m_sLog);
-        struct stat st;
-        if (!f.open(QIODevice::ReadOnly) || ::fstat(f.handle(), &st) != 0)
-            return {};
-        const QByteArray aBytes = f.readAll();
-        const bool fNewFile = m_fd < 0 || st.st_ino != m_nLogIno;
-        const qsizetype nHeader = fNewFile ? aBytes.indexOf('\n') + 1 : 0;
-        const qsizetype nFrom = fNewFile ? nHeader : m_nSeen;
-        m_nLogIno = st.st_ino;
-        m_nSeen = aBytes.size();
-        const QByteArray sArchive = m_sOut + '/' + QByteArray::number(m_nArchives + 1) + ".csv";
-        const TStamp t0;
-        if (fNewFile) {
+        if (ANewFile) {
             if (m_fd >= 0) {
                 ::flock(m_fd, LOCK_EX);
-                ::rename(m_sNew.constData(), sArchive.constData());
+                ::rename(m_sNew.constData(), AArchive.constData());
                 ::flock(m_fd, LOCK_UN);
                 ::close(m_fd);
                 ++m_nArchives;
             }
             m_fd = ::open(m_sNew.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            struct stat st;
             ::flock(m_fd, LOCK_EX);
             ::fstat(m_fd, &st);
-            const bool fWritten = ::write(m_fd, aBytes.constData(), size_t(nHeader)) == nHeader;
+            const bool fWritten = ::write(m_fd, AHeader.constData(), size_t(AHeader.size())) == AHeader.size();
             ::flock(m_fd, LOCK_UN);
             if (!fWritten)
-                return Since(t0);
+                return;
         }
         ::flock(m_fd, LOCK_EX);
-        benchmark::DoNotOptimize(::write(m_fd, aBytes.constData() + nFrom, size_t(aBytes.size() - nFrom)));
+        benchmark::DoNotOptimize(::write(m_fd, ALines, size_t(ALen)));
         ::flock(m_fd, LOCK_UN);
-        return Since(t0);
     }
 
 private:
-    QString m_sLog;
     QByteArray m_sOut;
     QByteArray m_sNew;
     int m_fd = -1;
-    ino_t m_nLogIno = 0;
-    qsizetype m_nSeen = 0;
     int m_nArchives = 0;
+};
+
+// The lines of events the plain way, as the log's columns stand in this benchmark (position, event,
+// date, direction, key number, holder): one snprintf per line into a buffer kept from run to run.
+// The events' dates are taken apart by DecodeDateTime, their key numbers written as decimals.
+class TPlainLines
+{
+public:
+    const char* Make(const std::vector<TCtrEvent>& ARing, int32_t AFrom, int ACount)
+    {
+        m_aBuf.resize(size_t(ACount) * 96);
+        char* p = m_aBuf.data();
+        for (int i = 0; i < ACount; ++i) {
+            const int32_t nIdx = (AFrom + i) % int32_t(ARing.size());
+            const TCtrEvent& ev = ARing[size_t(nIdx)];
+            int y, mo, d, h, mi, sec, ms;
+            DecodeDateTime(ev.m_dtDateTime, y, mo, d, h, mi, sec, ms);
+            const TPassageDirection nDirect = ev.GetDirect();
+            const char* sDirect = nDirect == TPassageDirection::pdIn ? "1" : nDirect == TPassageDirection::pdOut ? "0" : "";
+            p += std::snprintf(p, 96, "%d;%d;%02d.%02d.%04d %02d:%02d:%02d;%s;%llu;;\r\n", int(nIdx),
+                               int(CtrEventTypeToCode(ev.m_nEvType)), d, mo, y, h, mi, sec, sDirect,
+                               static_cast<unsigned long long>(ev.m_rKey.m_rKeyNum.GetAsUInt64()));
+        }
+        m_nLen = p - m_aBuf.data();
+        return m_aBuf.data();
+    }
+    qsizetype Length() const { return m_nLen; }
+
+private:
+    std::vector<char> m_aBuf;
+    qsizetype m_nLen = 0;
 };
 
 // Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
@@ -226,12 +278,12 @@ public:
                 PlainWriteTime(sLog, m_oDir.path() + QStringLiteral("/locked"), true)};
     }
 
-    // The floor of writing the current log's runs again (TLockedRunsFloor), in a folder of its own.
-    TLockedRunsFloor LockedRunsFloor() const
+    // The current log file and a folder of the bench's own for AName.
+    QString CurrentLog() const
     {
-        return TLockedRunsFloor(m_oDir.path() + QStringLiteral("/log/") + QString::fromLatin1(CurrEvLogFileName),
-                                m_oDir.path() + QStringLiteral("/runs"));
+        return m_oDir.path() + QStringLiteral("/log/") + QString::fromLatin1(CurrEvLogFileName);
     }
+    QString Folder(const QString& AName) const { return m_oDir.path() + QLatin1Char('/') + AName; }
 
     // Event i of the workload: about 1,000 a day, keys in turn.
     static TCtrEvent Event(int i)
@@ -289,20 +341,25 @@ void BM_AppendEvents(benchmark::State& state)
 BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same events in stretches of the controller's event ring, as one event read delivers them, a day's
-// events in each. "x_locked_runs" is the ratio to writing each run's lines again as the log writes
-// them, the lines ready made, right after the run (TLockedRunsFloor), and "locked_runs_x_fwrite" that
-// writer's own ratio to the buffered one: what the file's lock, its header and the archive's rename
-// cost without the lines.
+// events in each. Right after each run, two references write the run again (TLockedRunsFloor): with
+// the lines ready made, read out of the log ("x_locked_runs", the floor), and with the lines made the
+// plain way first (TPlainLines, "x_plain_lines"); "same_plain_lines" is 1 when every plain run equals
+// the log's bytes. "locked_runs_x_fwrite" is the floor's own ratio to the buffered writer: what the
+// file's lock, its header and the archive's rename cost without the lines.
 void BM_AppendEventReads(benchmark::State& state)
 {
-    TSpan rOurs, rBuffered, rPlain, rLockedRuns;
+    TSpan rOurs, rBuffered, rPlain, rLockedRuns, rPlainLines;
+    bool fSamePlainLines = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
         TCtrInfo& c = oBench->Ctr();
         std::vector<TCtrEvent> aRing(size_t(c.MaxEvents()));
-        static_assert(EventsPerRead == EventsPerDay, "the floor follows runs of one day each");
-        TLockedRunsFloor floor = oBench->LockedRunsFloor();
+        static_assert(EventsPerRead == EventsPerDay, "the references follow runs of one day each");
+        TLogRunReader runs(oBench->CurrentLog());
+        TLockedRunsFloor floor(oBench->Folder(QStringLiteral("runs")));
+        TLockedRunsFloor plainFloor(oBench->Folder(QStringLiteral("plain_runs")));
+        TPlainLines plain;
         TSpan rRun;
         for (int i = 0; i < EventCount; i += EventsPerRead) {
             for (int k = i; k < i + EventsPerRead; ++k)
@@ -312,7 +369,17 @@ void BM_AppendEventReads(benchmark::State& state)
             c.AddEvLogs(aRing, i % c.MaxEvents(), EventsPerRead);
             rRun += Since(t0);
             state.PauseTiming();
-            rLockedRuns += floor.WriteLastRun();
+            const TLogRun run = runs.LastRun();
+            const QByteArray sArchive = floor.NextArchive();
+            const TStamp t1;
+            floor.Write(run.fNewFile, run.aHeader, run.aLines.constData(), run.aLines.size(), sArchive);
+            rLockedRuns += Since(t1);
+            const QByteArray sPlainArchive = plainFloor.NextArchive();
+            const TStamp t2;
+            const char* pLines = plain.Make(aRing, i % c.MaxEvents(), EventsPerRead);
+            plainFloor.Write(run.fNewFile, run.aHeader, pLines, plain.Length(), sPlainArchive);
+            rPlainLines += Since(t2);
+            fSamePlainLines = fSamePlainLines && QByteArrayView(pLines, plain.Length()) == run.aLines;
         }
         rOurs += rRun;
         const auto refs = oBench->CloseAndTimeReferences();
@@ -325,6 +392,9 @@ void BM_AppendEventReads(benchmark::State& state)
     SetRatios(state, rOurs, rBuffered, rPlain);
     state.counters["x_locked_runs"] = rOurs.rWall / rLockedRuns.rWall;
     state.counters["x_locked_runs_cpu"] = rOurs.rCpu / rLockedRuns.rCpu;
+    state.counters["x_plain_lines"] = rOurs.rWall / rPlainLines.rWall;
+    state.counters["x_plain_lines_cpu"] = rOurs.rCpu / rPlainLines.rCpu;
+    state.counters["same_plain_lines"] = fSamePlainLines ? 1 : 0;
     state.counters["locked_runs_x_fwrite"] = rLockedRuns.rWall / rBuffered.rWall;
     state.counters["locked_runs_x_fwrite_cpu"] = rLockedRuns.rCpu / rBuffered.rCpu;
 }

@@ -63,6 +63,8 @@ public:
     // The tab's device work: handle, command list, starters and requests.
     TCtrTabWork& Work() const { return *m_oWork; }
     TDispCtr* GetCtr() const { return m_oWork ? m_oWork->GetCtr() : nullptr; }
+    // A live controller stands behind the tab (TCtrTabWork::Live).
+    bool HasCtr() const { return m_oWork && m_oWork->HasCtr(); }
     bool IsCtrConnected() const { return m_oWork && m_oWork->IsCtrConnected(); }
     // The source of program messages about this controller.
     QString GetMsgSource() const;

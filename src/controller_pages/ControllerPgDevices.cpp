@@ -172,11 +172,11 @@ void TfmControllerPg::UpdateLastKeyEdit(TToolEdit* AEdit) const
 {
     if (AEdit == nullptr)
         return;
-    if (GetCtr() == nullptr) {
+    if (!HasCtr()) {
         AEdit->setText(QString());
         return;
     }
-    const TKeyNum rNum = m_oWork->Link().Status().rLastKeyNum;
+    const TKeyNum rNum = m_oWork->Live().Status().rLastKeyNum;
     AEdit->setText(rNum.FormatNumDef(m_pCtrI->m_pKeyViewFmt, QString()));
 }
 

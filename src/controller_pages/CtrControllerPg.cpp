@@ -109,7 +109,7 @@ TCtrInfo& TfmCtrControllerPg::CtrI() const
 
 TDispCtr* TfmCtrControllerPg::Live() const
 {
-    return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled() ? m_rOwner.GetCtr() : nullptr;
+    return m_rOwner.HasCtr() && m_rOwner.Work().CtrEnabled() ? m_rOwner.GetCtr() : nullptr;
 }
 
 bool TfmCtrControllerPg::LiveHas(TCtrFlag AFlag) const
@@ -592,7 +592,7 @@ void TfmCtrControllerPg::UpdateFireSecurityState()
         }
         return;
     }
-    const TCtrStatus st = m_rOwner.Work().Link().Status();
+    const TCtrStatus st = m_rOwner.Work().Live().Status();
     const uint32_t nFire = st.nFireState, nSecurity = st.nSecurityState;
     if (m_fFireSecurityInit && nFire == m_nOldFireFlags && nSecurity == m_nOldSecurityFlags)
         return;

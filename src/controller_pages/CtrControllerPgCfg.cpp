@@ -333,8 +333,8 @@ void TfmCtrControllerPg::ReadCtrMemoryDone(TCvtAppCmd* ACmd)
     if (!TakeCmdResult(ACmd))
         return;
     uint32_t nCtrId = CtrI().Id();
-    if (m_rOwner.GetCtr() != nullptr)
-        nCtrId = m_rOwner.Work().Link().Status().nCtrId;
+    if (m_rOwner.HasCtr())
+        nCtrId = m_rOwner.Work().Live().Status().nCtrId;
     TPathDialogRequest r;
     r.nKind = TFileDialogKind::dkSave;
     r.sFilter = QStringLiteral("*.bin|*.bin");

@@ -77,7 +77,7 @@ TCtrInfo& TfmCtrElectroPg::CtrI() const
 
 bool TfmCtrElectroPg::IsCtrOpen() const
 {
-    return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
+    return m_rOwner.HasCtr() && m_rOwner.Work().CtrEnabled();
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -430,9 +430,9 @@ void TfmCtrElectroPg::UpdateElectroStatus()
 {
     uint8_t nState = 0;
     TDateTime dtTime = 0;
-    const bool fCtr = m_rOwner.GetCtr() != nullptr;
+    const bool fCtr = m_rOwner.HasCtr();
     if (fCtr) {
-        const TCtrStatus st = m_rOwner.Work().Link().Status();
+        const TCtrStatus st = m_rOwner.Work().Live().Status();
         nState = st.nEcState;
         dtTime = st.dtEcStateTime;
     }

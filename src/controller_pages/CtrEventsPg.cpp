@@ -104,7 +104,7 @@ void TfmCtrEventsPg::CreateActions()
 TEvRingState TfmCtrEventsPg::RingState() const
 {
     TEvRingState r;
-    if (m_rOwner.GetCtr() == nullptr)
+    if (!m_rOwner.HasCtr())
         return r;
     const TCtrLink oLink = m_rOwner.Work().Link();
     r.nUnread = oLink.UnreadEventCount();
@@ -294,7 +294,7 @@ bool TfmCtrEventsPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
 bool TfmCtrEventsPg::DoReadNewEvents()
 {
     const TEvRingState s = RingState();
-    if (m_rOwner.GetCtr() == nullptr)
+    if (!m_rOwner.HasCtr())
         return false;
     if (!EvIndexesKnown(s)) {
         AppMsgBox(tr("Incorrect event pointers"), TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
@@ -309,7 +309,7 @@ bool TfmCtrEventsPg::DoReadNewEvents()
 
 bool TfmCtrEventsPg::DoReadAllEvents()
 {
-    if (m_rOwner.GetCtr() == nullptr)
+    if (!m_rOwner.HasCtr())
         return false;
     const std::optional<TEvRingRead> oRead = PlanReadAll(RingState());
     if (!oRead)
@@ -338,7 +338,7 @@ void TfmCtrEventsPg::ReadEventsDone(TCvtAppCmd* ACmd, int32_t AStart, int32_t AC
 {
     const HRESULT nStatus = ACmd->m_hrStatus;
     m_rOwner.Work().RemoveCmdHandler(ACmd);
-    if (nStatus < 0 || m_rOwner.GetCtr() == nullptr)
+    if (nStatus < 0 || !m_rOwner.HasCtr())
         return;
     TCtrRingCopy c = m_rOwner.Work().Link().CopyEvents(AStart, ACount);
     ShowRingCopy(std::move(c.aEvents), c.nStart, c.nEvWrIdx, c.nEvRdIdx);

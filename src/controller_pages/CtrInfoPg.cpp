@@ -133,7 +133,7 @@ bool TfmCtrInfoPg::HasHandle() const
 
 bool TfmCtrInfoPg::IsCtrOpen() const
 {
-    return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
+    return m_rOwner.HasCtr() && m_rOwner.Work().CtrEnabled();
 }
 
 bool TfmCtrInfoPg::InfoLinesRead() const
@@ -592,9 +592,9 @@ void TfmCtrInfoPg::UpdateConnectStatus()
 void TfmCtrInfoPg::UpdateCtrStatus()
 {
     std::array<uint16_t, 8> aCounts{};
-    const bool fCtr = m_rOwner.GetCtr() != nullptr;
+    const bool fCtr = m_rOwner.HasCtr();
     if (fCtr) {
-        aCounts = Cvd19Counts(m_rOwner.Work().Link().Status().aCvd19Cnts);
+        aCounts = Cvd19Counts(m_rOwner.Work().Live().Status().aCvd19Cnts);
     }
     m_fCtrStatusInit = true;
     UpdateCtrStatusView(CtrI(), fCtr ? &aCounts : nullptr, m_oStatus);
@@ -669,7 +669,7 @@ void TfmCtrInfoPg::ReadLinesDone(TCvtAppCmd* ACmd)
         mmCtrLines->clear();
         return;
     }
-    const TCtrStatus st = m_rOwner.Work().Link().Status();
+    const TCtrStatus st = m_rOwner.Work().Live().Status();
     const uint32_t nFw = st.nFwVersion;
     const TDateTime dtBuild = st.dtFwBuild;
     QString sLines = st.sInfoLines;
@@ -950,7 +950,7 @@ void TfmCtrInfoPg::UpdateActions()
 {
     const TCtrLink oLink = m_rOwner.Work().Link();
     actConnect->setEnabled(!(oLink.Enabled() && oLink.CvtEnabled()));
-    actDisconnect->setEnabled(m_rOwner.GetCtr() != nullptr);
+    actDisconnect->setEnabled(m_rOwner.HasCtr());
     actLinesRead->setEnabled(IsCtrOpen());
     actReReadLines->setChecked(RereadLinesWanted());
     actChangeCtrAddr->setEnabled(m_rOwner.IsCtrConnected() && !CvtAdvancedMode());

@@ -65,7 +65,7 @@ TCtrInfo& TfmCtrLockPg::CtrI() const
 
 bool TfmCtrLockPg::IsCtrOpen() const
 {
-    return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
+    return m_rOwner.HasCtr() && m_rOwner.Work().CtrEnabled();
 }
 
 // ---- controls ----------------------------------------------------------------------------------------
@@ -376,8 +376,8 @@ void TfmCtrLockPg::DoWriteLockTimes()
 void TfmCtrLockPg::UpdateOldEmergOpenStatus()
 {
     bool fSupported = false, fOn = false;
-    if (m_rOwner.GetCtr() != nullptr) {
-        const TCtrStatus st = m_rOwner.Work().Link().Status();
+    if (m_rOwner.HasCtr()) {
+        const TCtrStatus st = m_rOwner.Work().Live().Status();
         fSupported = st.nCtrFlags.Contains(TCtrFlag::ctrfOldEmergOpen);
         fOn = st.fOldEmergOpen;
     }
@@ -390,7 +390,7 @@ void TfmCtrLockPg::UpdateOldEmergOpenStatus()
 void TfmCtrLockPg::UpdateBlockStatus()
 {
     if (IsCtrOpen()) {
-        SetStaticTextOnOff(stLockDoor, m_rOwner.Work().Link().Status().fLockDoor);
+        SetStaticTextOnOff(stLockDoor, m_rOwner.Work().Live().Status().fLockDoor);
     } else {
         SetStaticTextNone(stLockDoor);
     }

@@ -325,7 +325,7 @@ bool TfmCtrMonitorPg::TryGetMainVarValue(TAppVarKind AVar, TAppVarValue& VValue)
 void TfmCtrMonitorPg::NewEvents()
 {
     TCtrInfo* pCtrI = m_rOwner.CtrInfo();
-    if (!pCtrI->EventMonitor() || m_rOwner.GetCtr() == nullptr)
+    if (!pCtrI->EventMonitor() || !m_rOwner.HasCtr())
         return;
     const int n = m_oMonitor.NewEvents(m_rOwner.Work().Link(), g_pAppSettings->m_nMaxEvMonRows, Now());
     if (n > 0)
@@ -334,7 +334,7 @@ void TfmCtrMonitorPg::NewEvents()
 
 void TfmCtrMonitorPg::CtrNotify_ConnectChanged()
 {
-    if (m_rOwner.GetCtr() == nullptr)
+    if (!m_rOwner.HasCtr())
         return;
     const TCtrLink oLink = m_rOwner.Work().Link();
     bool fAfterError = false;
@@ -364,7 +364,7 @@ void TfmCtrMonitorPg::ProcessNewEvent(int ACount)
 
 void TfmCtrMonitorPg::UpdateEvMonEnabled()
 {
-    if (m_rOwner.GetCtr() == nullptr || !m_rOwner.CtrInfo()->EventMonitor())
+    if (!m_rOwner.HasCtr() || !m_rOwner.CtrInfo()->EventMonitor())
         return;
     m_oMonitor.SetEvMonReadIdx(m_rOwner.Work().Link().StartFetchAtWriteIdx());
 }

@@ -106,7 +106,7 @@ TCtrInfo& TfmCtrSchedulePg::CtrI() const
 
 bool TfmCtrSchedulePg::IsCtrOpen() const
 {
-    return m_rOwner.GetCtr() != nullptr && m_rOwner.Work().CtrEnabled();
+    return m_rOwner.HasCtr() && m_rOwner.Work().CtrEnabled();
 }
 
 bool TfmCtrSchedulePg::IsPageFocused() const
@@ -595,8 +595,8 @@ void TfmCtrSchedulePg::UpdateTime()
 {
     const TDateTime dtNow = Now();
     std::optional<TCtrClockState> oState;
-    if (IsCtrOpen() && m_rOwner.GetCtr() != nullptr) {
-        const TCtrStatus st = m_rOwner.Work().Link().Status();
+    if (IsCtrOpen() && m_rOwner.HasCtr()) {
+        const TCtrStatus st = m_rOwner.Work().Live().Status();
         oState = TCtrClockState{st.rClock, st.fClockStopped, st.nClockDiff};
     }
     const TCtrClockView v = CtrClockView(oState, dtNow, g_pAppSettings->m_nSyncClockSec);

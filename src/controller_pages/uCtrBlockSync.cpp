@@ -112,14 +112,14 @@ bool StartBlockSync(TCtrTabWork& AWork, TCtrParamBlock ABlock, bool ASave, std::
     if (!AWork.CtrEnabled())
         return false;
     const uint32_t nGroup = BlockGroupBit(ABlock);
-    TCtrParamItems rItems = AWork.Link().ParamItems(nGroup);
+    TCtrParamItems rItems = AWork.Live().ParamItems(nGroup);
     PrepareBlockItem(rItems, *AWork.CtrInfo(), ABlock, ASave);
     auto fnDone = [&AWork, ABlock, nGroup, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
         if (nStatus < 0 || AWork.CtrH() == nullptr)
             return;
-        const TCtrBlockItem rItem = TakeBlockItem(AWork.Link().ParamItems(nGroup), ABlock);
+        const TCtrBlockItem rItem = TakeBlockItem(AWork.Live().ParamItems(nGroup), ABlock);
         {
             TDocUpdateGuard oUpdate;
             ApplyBlockItem(*AWork.CtrInfo(), ABlock, rItem);

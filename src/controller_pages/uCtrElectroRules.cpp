@@ -186,14 +186,14 @@ bool StartElSync(TCtrTabWork& AWork, bool ASave, std::function<void(const TElSyn
     if (!AWork.CtrEnabled())
         return false;
     constexpr uint32_t kGroup = ParamGroupBit(TCtrParamKind::ctrpEC);
-    TCtrParamItems rItems = AWork.Link().ParamItems(kGroup);
+    TCtrParamItems rItems = AWork.Live().ParamItems(kGroup);
     PrepareElSync(rItems, *AWork.CtrInfo(), ASave);
     auto fnDone = [&AWork, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
         if (nStatus < 0 || AWork.CtrH() == nullptr)
             return;
-        const TElSyncItems rDone = TakeElSync(AWork.Link().ParamItems(kGroup));
+        const TElSyncItems rDone = TakeElSync(AWork.Live().ParamItems(kGroup));
         TDocUpdateGuard oUpdate;
         if (ADone)
             ADone(rDone);

@@ -36,7 +36,7 @@ bool StartMaxCvd19Sync(TCtrTabWork& AWork, bool ASave, uint8_t ASlots)
 {
     if (!AWork.CtrEnabled() || AWork.CtrInfo() == nullptr)
         return false;
-    TCtrParamItems rItems = AWork.Link().ParamItems(ParamGroupBit(TCtrParamKind::ctrpCvd19Maxs));
+    TCtrParamItems rItems = AWork.Live().ParamItems(ParamGroupBit(TCtrParamKind::ctrpCvd19Maxs));
     PrepareMaxCvd19Sync(rItems, *AWork.CtrInfo(), ASave, ASlots);
     return AWork.SyncMaxCvd19(ASave, &rItems) != nullptr;
 }

@@ -148,6 +148,12 @@ void FinishKeyStep(TCtrInfo& ACtrI)
 TCvtAppCmd* TCtrTabWork::StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
                                         const TCtrParamItems* AItems)
 {
+    return Live().StartParams(AWrite, AGroups, AItems, std::move(AOnCmdDone), ASkipSuccMsg);
+}
+
+TCvtAppCmd* TCtrTabWork::StartHandleParamsCmd(bool AWrite, uint32_t AGroups, const TCtrParamItems* AItems,
+                                              TCmdDone AOnCmdDone, bool ASkipSuccMsg)
+{
     return StartCmd(
         [&](TCvtAppCmd* C) {
             if (AItems != nullptr)
@@ -234,7 +240,7 @@ void TCtrTabWork::SetLockDoorMode(bool AValue)
     if (!CtrEnabled())
         return;
     uint32_t nItems = 0;
-    TCtrParamItems rItems = Link().ParamItems(kLockTimesGroup);
+    TCtrParamItems rItems = Live().ParamItems(kLockTimesGroup);
     for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
         std::array<TCtrLockTime, 3>& aTimes = rItems.aBanks[size_t(d)].m_aLockTimes;
@@ -250,16 +256,16 @@ void TCtrTabWork::ToggleLockDoorMode()
 {
     if (!CtrEnabled())
         return;
-    SetLockDoorMode(!Link().Status().fLockDoor);
+    SetLockDoorMode(!Live().Status().fLockDoor);
 }
 
 void TCtrTabWork::DoSyncLockTimes(bool ASave)
 {
     if (!CtrEnabled())
         return;
-    const TCtrLink oLink = Link();
-    const bool fLockDoor = oLink.Status().fLockDoor;
-    TCtrParamItems rItems = oLink.ParamItems(kLockTimesGroup);
+    const ICtrLive& rLive = Live();
+    const bool fLockDoor = rLive.Status().fLockDoor;
+    TCtrParamItems rItems = rLive.ParamItems(kLockTimesGroup);
     for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
         TCtrBank& rBank = rItems.aBanks[size_t(d)];
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
@@ -288,7 +294,7 @@ void TCtrTabWork::SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 
 void TCtrTabWork::ApplyLockTimes(uint32_t AItems)
 {
-    const std::array<TCtrBank, 2> aBanks = Link().ParamItems(kLockTimesGroup).aBanks;
+    const std::array<TCtrBank, 2> aBanks = Live().ParamItems(kLockTimesGroup).aBanks;
     for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
         const std::array<TCtrLockTime, 3>& aItems = aBanks[size_t(d)].m_aLockTimes;
@@ -323,7 +329,7 @@ void TCtrTabWork::DoSyncTimeZones(bool ASave)
 {
     if (!CtrEnabled())
         return;
-    TCtrParamItems rItems = Link().ParamItems(kTimeZonesGroup);
+    TCtrParamItems rItems = Live().ParamItems(kTimeZonesGroup);
     for (int s = 0; s < m_pCtrI->ScheduleIOCount(); ++s) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(s)].get();
         for (int z = 0; z < TCtrIO::TzCount; ++z)
@@ -341,7 +347,7 @@ bool TCtrTabWork::DoSyncTimeZones(bool ASave, TTzListId AList, uint32_t ATzMask,
     if (!CtrEnabled())
         return false;
     uint32_t nItems = 0;
-    TCtrParamItems rItems = Link().ParamItems(kTimeZonesGroup);
+    TCtrParamItems rItems = Live().ParamItems(kTimeZonesGroup);
     const std::span<TCtrTimeZone> aZones = ListZones(rItems, AList);
     for (int z = 0; z < int(aZones.size()); ++z) {
         if ((ATzMask >> z & 1) == 0 || (!AForce && RecordZoneSync(*m_pCtrI, AList, z)))
@@ -366,9 +372,8 @@ void TCtrTabWork::SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 
 void TCtrTabWork::ApplyTimeZones(uint32_t AItems)
 {
-    const TCtrLink oLink = Link();
-    const bool fModes = oLink.Has(TCtrFlag::ctrfModes);
-    const TCtrParamItems rItems = oLink.ParamItems(kTimeZonesGroup);
+    const bool fModes = Link().Has(TCtrFlag::ctrfModes);
+    const TCtrParamItems rItems = Live().ParamItems(kTimeZonesGroup);
     std::array<std::array<TCtrTimeZone, 7>, 2> aZones;
     for (size_t d = 0; d < aZones.size(); ++d)
         aZones[d] = rItems.aBanks[d].m_aTimeZones;
@@ -450,7 +455,7 @@ void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
-    std::array<TCvd19MaxEntry, 8> aMaxs = Link().ParamItems(SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs)).aCvd19Maxs;
+    std::array<TCvd19MaxEntry, 8> aMaxs = Live().ParamItems(SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs)).aCvd19Maxs;
     for (int z = 0; z < int(aMaxs.size()); ++z) {
         TCvd19MaxEntry& e = aMaxs[size_t(z)];
         if (e.m_nSyncStatus != TCtrSyncStatus::ssSucc)

@@ -32,9 +32,43 @@ void UpdateCtrEvReadIdx(TCtrHandle* ACtrH, TCtrInfo& ACtrI)
     oLink.SetFetchFor(ACtrI.EventLog(), ACtrI.EventMonitor(), ACtrI.m_nEvLogIdx);
 }
 
+// The live controller behind the tab's handle: the device layer's link and the converter thread.
+class TCtrTabWork::THandleLive : public ICtrLive
+{
+public:
+    explicit THandleLive(TCtrTabWork& AWork) : m_rWork(AWork) {}
+
+    bool Exists() const override { return m_rWork.CtrH() != nullptr; }
+    bool Enabled() const override { return m_rWork.Link().Enabled(); }
+    bool Connected() const override { return m_rWork.Link().Connected(); }
+    TCtrStatus Status() const override { return m_rWork.Link().Status(); }
+    TCtrParamItems ParamItems(uint32_t AGroups) const override { return m_rWork.Link().ParamItems(AGroups); }
+    TCvtAppCmd* StartParams(bool AWrite, uint32_t AGroups, const TCtrParamItems* AItems, TCmdDone AOnCmdDone,
+                            bool ASkipSuccMsg) override
+    {
+        return m_rWork.StartHandleParamsCmd(AWrite, AGroups, AItems, std::move(AOnCmdDone), ASkipSuccMsg);
+    }
+    void Request(const TCtrRequest& ARequest) override
+    {
+        TCtrLink oLink = m_rWork.Link();
+        switch (ARequest.nKind) {
+        case TCtrRequestKind::OpenDoor: oLink.RequestOpenDoor(ARequest.fOn); break;
+        case TCtrRequestKind::SecurityMode: oLink.RequestSecurityMode(ARequest.fOn); break;
+        case TCtrRequestKind::AlarmMode: oLink.RequestAlarmMode(ARequest.fOn); break;
+        case TCtrRequestKind::FireMode: oLink.RequestFireMode(ARequest.fOn); break;
+        case TCtrRequestKind::EcPower: oLink.RequestEcPower(ARequest.fOn); break;
+        case TCtrRequestKind::Cvd19Counts: oLink.RequestCvd19Counts(); break;
+        }
+    }
+
+private:
+    TCtrTabWork& m_rWork;
+};
+
 TCtrTabWork::TCtrTabWork(TCtrInfo* ACtrI, std::function<TDevDispatcher*()> ADispatcher,
                          std::function<QString()> ATabName)
-    : m_pCtrI(ACtrI), m_fnDispatcher(std::move(ADispatcher)), m_fnTabName(std::move(ATabName))
+    : m_pCtrI(ACtrI), m_fnDispatcher(std::move(ADispatcher)), m_fnTabName(std::move(ATabName)),
+      m_oHandleLive(std::make_unique<THandleLive>(*this))
 {
 }
 
@@ -51,14 +85,21 @@ TCtrTabWork::~TCtrTabWork()
     ReleaseHandle();
 }
 
+ICtrLive& TCtrTabWork::Live() const
+{
+    if (m_pLive != nullptr)
+        return *m_pLive;
+    return *m_oHandleLive;
+}
+
 bool TCtrTabWork::CtrEnabled() const
 {
-    return Link().Enabled();
+    return Live().Enabled();
 }
 
 bool TCtrTabWork::IsCtrConnected() const
 {
-    return Link().Connected();
+    return Live().Connected();
 }
 
 void TCtrTabWork::SetAutoProcessStatus(HRESULT AStatus)
@@ -107,7 +148,7 @@ bool TCtrTabWork::DoCtrConnect()
             ~TRelease() { pDisp->DestroyCvtHandle(pH); }
         } oRelease{pDisp, pCvtH};
         m_oCtrH = MakeCtrHandle(pCvtH->m_pCvt);
-        if (!CtrEnabled())
+        if (!Link().Enabled())
             Link().SwitchOn();
         if (m_pCtrI->m_sInfoLines.isEmpty() || g_pAppSettings->m_nCtrRACParams.Contains(TCtrParamKind::ctrpInfoLines))
             Link().RequestInfoLines();
@@ -290,37 +331,37 @@ void TCtrTabWork::ReadElStatus()
 
 void TCtrTabWork::DoOpenDoor(bool AExit)
 {
-    Link().RequestOpenDoor(AExit);
+    Live().Request({TCtrRequestKind::OpenDoor, AExit});
 }
 
 void TCtrTabWork::SetSecurityMode(bool AOn)
 {
-    Link().RequestSecurityMode(AOn);
+    Live().Request({TCtrRequestKind::SecurityMode, AOn});
 }
 
 void TCtrTabWork::SetAlarmMode(bool AOn)
 {
-    Link().RequestAlarmMode(AOn);
+    Live().Request({TCtrRequestKind::AlarmMode, AOn});
 }
 
 void TCtrTabWork::SetFireMode(bool AOn)
 {
-    Link().RequestFireMode(AOn);
+    Live().Request({TCtrRequestKind::FireMode, AOn});
 }
 
 void TCtrTabWork::PowerOff()
 {
-    Link().RequestEcPower(false);
+    Live().Request({TCtrRequestKind::EcPower, false});
 }
 
 void TCtrTabWork::PowerOn()
 {
-    Link().RequestEcPower(true);
+    Live().Request({TCtrRequestKind::EcPower, true});
 }
 
 void TCtrTabWork::RefreshACvdStatus()
 {
-    Link().RequestCvd19Counts();
+    Live().Request({TCtrRequestKind::Cvd19Counts, false});
 }
 
 void TCtrTabWork::SetEvacuationMode(bool AOn)

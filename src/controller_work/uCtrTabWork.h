@@ -10,6 +10,7 @@
 // Main thread only; fields of the live controller object are read and written only under its
 // converter's lock, which is released before the record is changed or anybody is told.
 
+#include "controller_work/uCtrLive.h"
 #include "devices/uCtrLink.h"
 #include "devices/uCvtAppCmd.h"
 #include "devices/uDevDispatcher.h"
@@ -84,6 +85,13 @@ public:
     TCtrHandle* CtrH() const { return m_oCtrH; }
     // The link to the live controller (over no handle without one).
     TCtrLink Link() const { return TCtrLink(m_oCtrH); }
+    // The live controller as the tab's rules reach it: its state, the parameter items, the parameter
+    // commands and direct requests sent (uCtrLive.h). The handle's, unless another was put in.
+    ICtrLive& Live() const;
+    // Puts ALive in place of the handle's (null: the handle's again); it must outlive its use here.
+    void SetLive(ICtrLive* ALive) { m_pLive = ALive; }
+    // A live controller object stands behind the tab.
+    bool HasCtr() const { return Live().Exists(); }
     // The live controller object, or null without a handle.
     TDispCtr* GetCtr() const { return m_oCtrH ? m_oCtrH->m_pCtr : nullptr; }
     bool CtrEnabled() const;
@@ -190,6 +198,8 @@ public:
     void RefreshHandbook();
 
 private:
+    class THandleLive;
+
     struct TCmdEntry
     {
         TCvtAppCmd* pCmd;
@@ -204,6 +214,9 @@ private:
     // A parameter command of the groups AGroups (bits of TCtrParamKind), carrying AItems when given.
     TCvtAppCmd* StartParamsCmd(bool AWrite, uint32_t AGroups, TCmdDone AOnCmdDone, bool ASkipSuccMsg,
                                const TCtrParamItems* AItems = nullptr);
+    // The same on the handle, for the handle's live controller.
+    TCvtAppCmd* StartHandleParamsCmd(bool AWrite, uint32_t AGroups, const TCtrParamItems* AItems, TCmdDone AOnCmdDone,
+                                     bool ASkipSuccMsg);
     // AItems: the item bits of the items prepared for the command (see uCtrTabSync.cpp), all for a
     // command whose items a caller prepared.
     void StartSyncLockTimes(bool AWrite, uint32_t AItems, const TCtrParamItems* AValues = nullptr);
@@ -245,6 +258,8 @@ private:
     std::function<TDevDispatcher*()> m_fnDispatcher;
     std::function<QString()> m_fnTabName;
     TCtrHandle* m_oCtrH = nullptr;
+    std::unique_ptr<THandleLive> m_oHandleLive;
+    ICtrLive* m_pLive = nullptr;
     std::vector<std::unique_ptr<TCmdEntry>> m_oCmds;
     HRESULT m_nAutoProcessRes = kAutoProcessPending;
     bool m_fCanCtrCmd = false;

@@ -20,7 +20,7 @@ void TCtrTabWork::StartUploadLogEvents()
 {
     if (m_oCtrH == nullptr)
         return;
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     const int32_t nWrite = st.nEvWrIdx, nRingLen = st.nRingLen;
     const int32_t nFrom = m_pCtrI->m_nEvLogIdx;
     const std::optional<int32_t> nCount = EvLogUploadCount(nFrom, nWrite, nRingLen);

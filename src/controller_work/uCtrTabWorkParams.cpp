@@ -60,7 +60,7 @@ void TCtrTabWork::CtrOpenDone(TCvtAppCmd* ACmd)
     }
     if (m_oCtrH == nullptr)
         return;
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     const int32_t nAddress = st.nAddress & 0xFF;
     const TCtrFlags nFlags = st.nCtrFlags;
     const uint16_t nFwVersion = st.nFwVersion;
@@ -148,7 +148,7 @@ void TCtrTabWork::CtrH_OnMessage(TCtrHandle*, TCtrNotifs AMsgs)
 
 void TCtrTabWork::CtrH_AddressChanged()
 {
-    const int32_t nAddress = Link().Status().nAddress & 0xFF;
+    const int32_t nAddress = Live().Status().nAddress & 0xFF;
     TCtrInfo& r = *m_pCtrI;
     r.SetDeviceInfo(nAddress, r.m_nCtrFlags, r.m_nFwVersion, r.m_dtFwBuild, r.m_nBankSize, r.m_nPassPoint, r.m_nCtrMode,
                     &r.m_sInfoLines);
@@ -156,7 +156,7 @@ void TCtrTabWork::CtrH_AddressChanged()
 
 void TCtrTabWork::CtrH_InfoLines()
 {
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     if (!st.fInfoLinesInit)
         return;
     TCtrInfo& r = *m_pCtrI;
@@ -166,14 +166,14 @@ void TCtrTabWork::CtrH_InfoLines()
 
 void TCtrTabWork::CtrH_EventIdxsChanged()
 {
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     if (st.nEvWrIdx == -1 || st.nEvRdIdx == -1)
         g_pApp->AddAppMsg(TLogMsgType::lmWarning, m_fnTabName(), tr("Incorrect event pointers"), Now());
 }
 
 void TCtrTabWork::CtrH_ExtAskChanged()
 {
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     m_pCtrI->SetExtAskInfo(st.nCtrState, st.n12V, st.nCR2032, st.nTemperature);
 }
 
@@ -242,7 +242,7 @@ uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
 
 void TCtrTabWork::ReportNotRead(const std::vector<TGroupNotRead>& ANotRead)
 {
-    const TCtrStatus st = Link().Status();
+    const TCtrStatus st = Live().Status();
     const uint32_t nCtrId = st.nCtrId, nBankSize = st.nBankSize;
     for (const TGroupNotRead& r : ANotRead) {
         const QString sTitle = TController::CmdTitle(TController::TCmdKind::cReadCtrParams,
@@ -288,7 +288,7 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
             m_pCtrI->SaveCardsDump();
     }
     if (HasGroup(AGroups, TCtrParamKind::ctrpEC) && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro)) {
-        const TElectroConfig rEc = Link().ParamItems(GroupBit(TCtrParamKind::ctrpEC)).rElConfig;
+        const TElectroConfig rEc = Live().ParamItems(GroupBit(TCtrParamKind::ctrpEC)).rElConfig;
         if (rEc.m_nSyncStatus == TCtrSyncStatus::ssSucc)
             m_pCtrI->SetEcParams(rEc.m_nPowerConfig, rEc.m_nPowerDelay, true);
     }

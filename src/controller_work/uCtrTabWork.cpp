@@ -38,7 +38,7 @@ class TCtrTabWork::THandleLive : public ICtrLive
 public:
     explicit THandleLive(TCtrTabWork& AWork) : m_rWork(AWork) {}
 
-    bool Exists() const override { return m_rWork.CtrH() != nullptr; }
+    bool Exists() const override { return m_rWork.Link().Exists(); }
     bool Enabled() const override { return m_rWork.Link().Enabled(); }
     bool Connected() const override { return m_rWork.Link().Connected(); }
     TCtrStatus Status() const override { return m_rWork.Link().Status(); }

@@ -82,7 +82,7 @@ protected:
     TAppSettings* m_pOldSettings = nullptr;
 };
 
-struct TFakeMainWnd : IAppMainWnd
+struct TLanguageMainWnd : IAppMainWnd
 {
     bool fClose = true;
     int nCloses = 0;
@@ -194,7 +194,7 @@ TEST_F(LanguagesFixture, ChangingTheLanguageAsksForARestart)
     MakeTranslation(QStringLiteral("Brelvapp.rus"), {{"In", QStringLiteral("Вход")}});
     TApp app;
     app.UpdateLanguages();
-    TFakeMainWnd wnd;
+    TLanguageMainWnd wnd;
     g_pAppMainWnd = &wnd;
     QStringList aAsked;
     TMsgBoxResult nAnswer = TMsgBoxResult::Ok;

@@ -1,6 +1,7 @@
 // Facility keys: setters, holder links, the key index and access; adding keys.
 
 #include "foundation/uGuiTypes.h"
+#include "foundation/uSlabPool.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
@@ -25,6 +26,16 @@ void Announce(TFacility& AFac, TFacKeyUFlag AFlag, std::initializer_list<TFacKey
     ResortKeys(AFac, ASortCols);
 }
 } // namespace
+
+void* TFacKey::operator new(std::size_t ASize)
+{
+    return SlabNew<TFacKey>(ASize);
+}
+
+void TFacKey::operator delete(void* AP, std::size_t ASize) noexcept
+{
+    SlabDelete<TFacKey>(AP, ASize);
+}
 
 bool TFacKey::SetDescription(const QString& AValue)
 {

@@ -3,6 +3,7 @@
 #include "model/uDbTypesFacPeople.h"
 
 #include "foundation/uGuiTypes.h"
+#include "foundation/uSlabPool.h"
 #include "foundation/uStrUtils.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
@@ -55,6 +56,16 @@ bool SameDay(TDateTime a, TDateTime b)
 } // namespace
 
 // ---- TEmployee ----
+
+void* TEmployee::operator new(std::size_t ASize)
+{
+    return SlabNew<TEmployee>(ASize);
+}
+
+void TEmployee::operator delete(void* AP, std::size_t ASize) noexcept
+{
+    SlabDelete<TEmployee>(AP, ASize);
+}
 
 bool TEmployee::SetDescription(const QString& AValue)
 {

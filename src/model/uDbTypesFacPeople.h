@@ -11,6 +11,7 @@
 #include "model/uPackedNames.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,10 @@ class TPost;
 class TEmployee
 {
 public:
+    // Loaded by the ten thousand: kept side by side in blocks (foundation/uSlabPool.h).
+    static void* operator new(std::size_t ASize);
+    static void operator delete(void* AP, std::size_t ASize) noexcept;
+
     enum class TEmpState : uint8_t
     {
         esSelected,
@@ -133,6 +138,10 @@ private:
 class TFacKey : public TBKey
 {
 public:
+    // Loaded by the ten thousand: kept side by side in blocks (foundation/uSlabPool.h).
+    static void* operator new(std::size_t ASize);
+    static void operator delete(void* AP, std::size_t ASize) noexcept;
+
     enum class TKeyState : uint8_t
     {
         fksSelected,

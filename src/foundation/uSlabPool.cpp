@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRELV_SLAB_ASAN 1
@@ -89,6 +90,11 @@ void* TSlabPool::Allocate()
         void* pMem = std::aligned_alloc(kBlockSize, kBlockSize);
         if (pMem == nullptr)
             throw std::bad_alloc();
+        // Its pages are made at once: one call instead of a page fault for each page, which is most of what
+        // a load of many records would otherwise cost the system.
+#ifdef MADV_POPULATE_WRITE
+        madvise(pMem, kBlockSize, MADV_POPULATE_WRITE); // an older kernel refuses it and faults them in one by one
+#endif
         pBlock = new (pMem) TBlock;
         SLAB_POISON(reinterpret_cast<char*>(pMem) + m_nFirstSlot, kBlockSize - m_nFirstSlot);
         LinkFirst(pBlock);

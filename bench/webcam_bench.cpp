@@ -1,6 +1,7 @@
-// 1920x1080 camera frames through the web cam's grabber (SampleCB copies the frame, GetBitmap makes
-// the 32-bit image), beside QVideoFrame::toImage on the same frames; "x_toImage" is the ratio of the
+// 1920x1080 camera frames through the media module's frame image and the web cam's grabber (the module
+// copies the frame, SampleCB keeps it, GetBitmap makes the 32-bit image), beside QVideoFrame::toImage on the same frames; "x_toImage" is the ratio of the
 // grabber's time to toImage's.
+#include "app/uMediaModule.h"
 #include "app/uWebCam.h"
 
 #include <QGuiApplication>
@@ -41,6 +42,7 @@ void RunGrabber(benchmark::State& AState, QVideoFrameFormat::PixelFormat AFormat
 {
     EnsureGuiApp();
     TSampleGrabberCb oGrabber(1920, 1080);
+    IMediaModule& rModule = MediaModule(QStringLiteral("The benchmark"));
     QImage oImage;
     double nOurs = 0, nQt = 0;
     for (auto _ : AState) {
@@ -50,7 +52,7 @@ void RunGrabber(benchmark::State& AState, QVideoFrameFormat::PixelFormat AFormat
         QVideoFrame oRefFrame = MakeFrame(AFormat);
         AState.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
-        oGrabber.SampleCB(oFrame);
+        oGrabber.SampleCB(rModule.FrameImage(oFrame, QSize(1920, 1080)));
         oGrabber.GetBitmap(oImage, nullptr);
         auto t1 = std::chrono::steady_clock::now();
         QImage oRef = oRefFrame.toImage();

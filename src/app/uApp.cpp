@@ -11,6 +11,7 @@
 #include "foundation/uTableExport.h"
 #include "storage/uDbDoc.h"
 
+#include <QObject>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -125,7 +125,9 @@ public:
     void SetSoundVolume(uint32_t AVolume);
 
     // ---- Web cams (uAppWebCam.cpp) ----
-    // The capture devices, sorted, into m_aWebCams; a change raises aufWebcamList once.
+    // The capture devices, sorted, into m_aWebCams; a change raises aufWebcamList once. The first call opens
+    // the media module and from then on follows devices that come and go. Without the module the list stays
+    // empty, and the first call adds a program message that says why.
     void UpdateWebCamList(bool AUpdateCurrPresent);
     // Whether the configured camera ("<auto>": the first) is in m_aWebCams; a change raises aufWebcamPresent.
     void UpdateCurrWebCamPresent();
@@ -237,6 +239,8 @@ public:
     void* m_pLParam3 = nullptr;
     QStringList m_aWebCams;
     bool m_fWebCamPresent = false;
+    std::unique_ptr<QObject> m_pWebCamWatch; // follows the video inputs once they were first listed
+    bool m_fWebCamModuleReported = false;    // the missing media module was reported
     QStringList m_aCcidReaders;
 
     std::vector<TCvtFwTypeToInfoMap> m_oCvtFws;

@@ -2,9 +2,15 @@
 // camera is present, and the live-photo dialog's front door.
 
 #include "app/uApp.h"
+#include "app/uMediaModule.h"
 #include "app/uWebCam.h"
+#include "foundation/uLateLib.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+
+#include <QObject>
+
+#include <utility>
 
 namespace {
 
@@ -16,7 +22,16 @@ const QString kAutoWebCam = QStringLiteral("<auto>");
 void TApp::UpdateWebCamList(bool AUpdateCurrPresent)
 {
     TUpdateGuard<TApp> bracket(*this);
-    QStringList aNames = GetVideoCaptureDevices();
+    QStringList aNames;
+    try {
+        IMediaModule& rModule = MediaModule(WebCamFeatureText());
+        if (!m_pWebCamWatch)
+            m_pWebCamWatch = rModule.WatchVideoInputs([this] { UpdateWebCamList(true); });
+        aNames = rModule.VideoInputs();
+    } catch (const ELibraryMissing& e) {
+        if (!std::exchange(m_fWebCamModuleReported, true))
+            AddAppMsg(TLogMsgType::lmError, WebCamFeatureText(), e.Message());
+    }
     aNames.sort();
     if (aNames != m_aWebCams) {
         m_aWebCams = aNames;

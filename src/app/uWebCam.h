@@ -1,21 +1,20 @@
 #pragma once
 
-// Frames from a video capture device through Qt Multimedia: the camera's source feeds a QVideoSink,
-// whose frames a grabber copies under its lock; the interface copies the latest frame into an image
-// when it wants to show or save it. The camera's capture modes can be listed and chosen. Main thread,
-// except TSampleGrabberCb::SampleCB, which runs on the thread that delivers frames.
+// Frames from a video capture device: the camera's source (the media module's, app/uMediaModule.h)
+// hands each frame as an image to a grabber, which keeps it under its lock; the interface copies the
+// latest frame into an image when it wants to show or save it. The camera's capture modes can be listed
+// and chosen. Main thread, except TSampleGrabberCb::SampleCB, which runs on the thread that delivers
+// frames.
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class QVideoFrame;
-class QVideoSink;
 
 struct TWebCamMode
 {
@@ -38,13 +37,13 @@ public:
 
 using TCapturedBitmap = QImage;
 
-// Keeps the latest frame. SampleCB copies a frame in; a frame whose size is not the expected one or
-// whose bytes do not cover its size is dropped.
+// Keeps the latest frame. SampleCB takes a frame in; a null frame (one the source could not read) or one
+// whose size is not the expected one is dropped.
 class TSampleGrabberCb
 {
 public:
     TSampleGrabberCb(int32_t AWidth, int32_t AHeight) : m_nWidth(AWidth), m_nHeight(AHeight) {}
-    void SampleCB(const QVideoFrame& AFrame);
+    void SampleCB(const QImage& AFrame);
     // Under the lock: the counter into VCounter, and the latest frame into VImage (32-bit); false
     // (VImage unchanged) before the first frame.
     bool GetBitmap(TCapturedBitmap& VImage, uint32_t* VCounter);
@@ -60,6 +59,10 @@ private:
     std::atomic<uint32_t> m_nDropped{0};
 };
 
+// Receives a started source's frames, on the thread that delivers them: the image of a frame of the size
+// asked for, or a null image for a frame that was dropped.
+using TWebCamFrameFn = std::function<void(const QImage& AFrame)>;
+
 // What TWebCam needs of a camera; tests give their own.
 class IWebCamSource
 {
@@ -71,21 +74,24 @@ public:
     virtual TWebCamModeList Modes() const = 0;
     // The camera's current format (m_nModeN -1).
     virtual TWebCamMode CurrentFormat() const = 0;
-    // Starts delivering frames of AMode (null: the current format) into ASink.
-    virtual void Start(const TWebCamMode* AMode, QVideoSink* ASink) = 0;
+    // Starts delivering frames of AMode (null: the current format), expected to be AFrameSize, to AOnFrame.
+    virtual void Start(const TWebCamMode* AMode, QSize AFrameSize, TWebCamFrameFn AOnFrame) = 0;
+    // No frame reaches the receiver after this.
     virtual void Stop() = 0;
 };
 
-// The source of the system's cameras (QCamera in a QMediaCaptureSession).
-std::unique_ptr<IWebCamSource> CreateQtWebCamSource();
-
-// The descriptions of the video inputs, in the system's order.
+// The descriptions of the video inputs, in the system's order; raises ELibraryMissing without the media
+// module.
 QStringList GetVideoCaptureDevices();
+
+// What the camera features are called in the message when the media module is missing.
+QString WebCamFeatureText();
 
 class TWebCam
 {
 public:
-    // ASource: the camera's source (null: the system's cameras).
+    // ASource: the camera's source (null: the system's cameras, through the media module when the camera
+    // is first opened).
     explicit TWebCam(std::unique_ptr<IWebCamSource> ASource = {});
     ~TWebCam();
     TWebCam(const TWebCam&) = delete;
@@ -94,7 +100,8 @@ public:
     const QString& Camera() const { return m_sCamera; }
     void SetCamera(const QString& AName) { m_sCamera = AName; }
     bool Active() const { return m_fActive; }
-    // True opens the camera (a name not found leaves it inactive), false closes it.
+    // True opens the camera (a name not found leaves it inactive), false closes it. Opening raises
+    // ELibraryMissing when the system's cameras are asked for and the media module is missing.
     void SetActive(bool AValue);
     int32_t CurrentMode() const { return m_nCamMode; }
     // While grabbing, grabbing restarts with the new mode.
@@ -123,7 +130,6 @@ private:
     void StopGrab();
 
     std::unique_ptr<IWebCamSource> m_pSource;
-    std::unique_ptr<QVideoSink> m_pSink;
     std::unique_ptr<TSampleGrabberCb> m_pGrabber;
     QString m_sCamera;
     int32_t m_nCamMode = -1;

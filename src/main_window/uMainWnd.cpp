@@ -51,7 +51,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMediaDevices>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QVBoxLayout>
@@ -187,10 +186,11 @@ TfmMain::TfmMain()
     InstallDialogSnapping();
     InstallDialogTitleFit();
     AddIdleFlags(ifCaption | ifStatusText);
-    // 14. Video devices coming and going refresh the web-cam list.
-    m_pMediaDevices = new QMediaDevices(this);
-    connect(m_pMediaDevices, &QMediaDevices::videoInputsChanged, this, [this] { AddIdleFlags(ifWebCamList); });
-    AddIdleFlags(ifWebCamList);
+    // 14. The web-cam list, which then follows devices that come and go (TApp::UpdateWebCamList). Only a
+    // configured camera needs it now: without one no camera is present whatever the list holds, and the
+    // settings list the cameras themselves when they are opened.
+    if (!g_pAppSettings->m_sWebCam.isEmpty())
+        AddIdleFlags(ifWebCamList);
     // 23. Post-initialisation once the loop runs.
     PostMessage(Handle(), UM_POST_INIT);
 }

@@ -41,7 +41,6 @@ class TfmAppMsgsPanel;
 class TfmPopupMsg;
 class TMainMenuBar;
 class QMenu;
-class QMediaDevices;
 class TDocTabHost;
 class TDocTabData;
 class TImageList;
@@ -451,7 +450,6 @@ private:
     std::unique_ptr<TDevSearchEvents> m_oDevSEvents;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
     QMenu* m_pTrayMenu = nullptr;
-    QMediaDevices* m_pMediaDevices = nullptr;
     TMainStatusBar* m_pStatusBar = nullptr;
     TfmAppMsgsPanel* m_oAppMsgsPan = nullptr;
     TMainMenuBar* m_oMenuBar = nullptr;

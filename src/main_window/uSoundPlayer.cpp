@@ -1,18 +1,23 @@
 #include "main_window/uSoundPlayer.h"
 
+#include "app/uMediaModule.h"
 #include "foundation/uException.h"
 #include "platform/uAudioOutputs.h"
 
-#include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+
+namespace {
+
+QString SoundFeatureText()
+{
+    return QCoreApplication::translate("TSoundPlayer", "Playing sounds");
+}
+
+} // namespace
 
 TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* AOwner)
 {
@@ -23,50 +28,53 @@ TSoundFinishEvent OwnedSoundFinish(std::function<void()> AOnFinish, const void* 
     return finish;
 }
 
-TSoundPlayer::TSoundPlayer(QObject* ASender)
-    : m_pSender(ASender), m_pPlayer(std::make_unique<QMediaPlayer>()), m_pOutput(std::make_unique<QAudioOutput>())
+TSoundPlayer::TSoundPlayer(QObject* ASender) : m_pSender(ASender)
 {
     // The back end's list may be empty only because it was made before the sound server came up: the
     // system is asked afresh before a sound is refused.
-    HasOutputDevice = [] { return HasAudioOutput() || !QMediaDevices::audioOutputs().isEmpty(); };
-    m_pPlayer->setAudioOutput(m_pOutput.get());
-    connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus AStatus) {
-        if (AStatus == QMediaPlayer::EndOfMedia || AStatus == QMediaPlayer::InvalidMedia)
-            Finish();
-    });
-    // The backend finds out only now that the file cannot be played: the sound has ended.
-    connect(m_pPlayer.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error AError, const QString&) {
-        if (AError != QMediaPlayer::NoError)
-            Finish();
-    });
+    HasOutputDevice = [] {
+        return HasAudioOutput() || MediaModule(SoundFeatureText()).HasListedAudioOutput();
+    };
 }
 
 TSoundPlayer::~TSoundPlayer()
 {
-    m_pPlayer->disconnect(this);
-    m_pPlayer->stop();
+    if (m_pPlayer) {
+        m_pPlayer->SetOnEnd({});
+        m_pPlayer->Stop();
+    }
+}
+
+IMediaPlayer& TSoundPlayer::Player()
+{
+    if (!m_pPlayer) {
+        std::unique_ptr<IMediaPlayer> p = MediaModule(SoundFeatureText()).CreatePlayer();
+        p->SetOnEnd([this] { Finish(); });
+        m_pPlayer = std::move(p);
+    }
+    return *m_pPlayer;
 }
 
 void TSoundPlayer::PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish)
 {
     if (IsPlaying())
-        m_pPlayer->stop();
+        m_pPlayer->Stop();
     Finish();
     if (!QFileInfo(APath).isFile())
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(APath));
+    IMediaPlayer& rPlayer = Player();
     // Without a device the player would play into nothing and end as if the sound had been heard.
     if (HasOutputDevice && !HasOutputDevice())
         throw Exception(tr("The sound \"%1\" cannot be played: the system has no audio output device.").arg(APath));
-    m_pPlayer->setSource(QUrl::fromLocalFile(QFileInfo(APath).absoluteFilePath()));
     SetSoundVolume(AVolume);
     m_pMPOnFinish = std::move(AOnFinish);
-    m_pPlayer->play();
+    rPlayer.Play(QFileInfo(APath).absoluteFilePath());
 }
 
 void TSoundPlayer::StopSound()
 {
     if (IsPlaying())
-        m_pPlayer->stop();
+        m_pPlayer->Stop();
     Finish();
 }
 
@@ -78,17 +86,19 @@ void TSoundPlayer::RemoveSoundFinishEvent(const TSoundFinishEvent& AOnFinish)
 
 void TSoundPlayer::SetSoundVolume(uint32_t AVolume)
 {
-    m_pOutput->setVolume(float(std::min<uint32_t>(AVolume, 1000)) / 1000.0f);
+    m_nVolume = std::min<uint32_t>(AVolume, 1000);
+    if (m_pPlayer)
+        m_pPlayer->SetVolume(float(m_nVolume) / 1000.0f);
 }
 
 uint32_t TSoundPlayer::Volume() const
 {
-    return uint32_t(std::lround(m_pOutput->volume() * 1000.0f));
+    return m_nVolume;
 }
 
 bool TSoundPlayer::IsPlaying() const
 {
-    return m_pPlayer->playbackState() == QMediaPlayer::PlayingState;
+    return m_pPlayer && m_pPlayer->IsPlaying();
 }
 
 void TSoundPlayer::Finish()

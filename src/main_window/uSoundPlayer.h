@@ -2,7 +2,8 @@
 
 // The program's sound player (tasks and notifications play through it): one sound at a time; a new
 // sound ends the previous one and completes its finish callback first. Every finish callback runs
-// exactly once: when the sound ends, is stopped or replaced, or turns out not to be playable.
+// exactly once: when the sound ends, is stopped or replaced, or turns out not to be playable. The
+// sounds play through the media module (app/uMediaModule.h), opened when the first sound is played.
 // Main thread only.
 
 #include <QObject>
@@ -12,8 +13,7 @@
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+class IMediaPlayer;
 
 // A finish callback that can be named again to remove it: the same object and code mean the same
 // callback. A callback without an object cannot be removed.
@@ -42,12 +42,12 @@ public:
     explicit TSoundPlayer(QObject* ASender = nullptr);
     ~TSoundPlayer() override;
 
-    // Plays the file at AVolume (0 to 1000). A missing file raises EFOpenError, and a system without an
-    // audio output device raises Exception, at once (after the previous sound's callback has run); a
-    // file that cannot be played ends with its callback.
+    // Plays the file at AVolume (0 to 1000). A missing file raises EFOpenError, a missing media module
+    // ELibraryMissing, and a system without an audio output device Exception, at once (after the previous
+    // sound's callback has run); a file that cannot be played ends with its callback.
     void PlaySoundFile(const QString& APath, uint32_t AVolume, TSoundFinishEvent AOnFinish = {});
     // Whether the system has an audio output device to play on: a sound server that answers or an ALSA
-    // playback device (HasAudioOutput), or a device the multimedia back end lists. Tests may set their
+    // playback device (HasAudioOutput), or a device the media module's back end lists. Tests may set their
     // own answer; unset, the sound is played without asking.
     std::function<bool()> HasOutputDevice;
     void StopSound();
@@ -61,9 +61,11 @@ public:
 
 private:
     void Finish();
+    // The module's player, made with the first sound.
+    IMediaPlayer& Player();
 
     QObject* m_pSender;
-    std::unique_ptr<QMediaPlayer> m_pPlayer;
-    std::unique_ptr<QAudioOutput> m_pOutput;
+    std::unique_ptr<IMediaPlayer> m_pPlayer;
+    uint32_t m_nVolume = 1000;
     TSoundFinishEvent m_pMPOnFinish;
 };

@@ -94,6 +94,8 @@ TAdvEnvironment TfmSAdvancedPg::MachineEnvironment()
     env.m_nPrimaryScreen = std::max<int>(0, int(screens.indexOf(QGuiApplication::primaryScreen())));
     env.m_chListSep = LocaleListSeparator();
     if (g_pApp != nullptr) {
+        // The program lists the cameras at start only when one is configured.
+        g_pApp->UpdateWebCamList(true);
         env.m_aWebCams = g_pApp->m_aWebCams;
         env.m_sAutoWebCam = g_pApp->GetAutoWebCam();
     }

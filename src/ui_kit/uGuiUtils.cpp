@@ -1,13 +1,13 @@
 #include "ui_kit/uGuiUtils.h"
 
 #include "app/uApp.h"
+#include "app/uMediaModule.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uGuiTypes.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -336,9 +336,9 @@ int MemoLinesHeight(const QPlainTextEdit* AMemo, int ACount)
     return ACount * (AMemo->fontMetrics().height() + 1);
 }
 
-void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume)
+void MediaPlayerSetVolume(IMediaPlayer* AOutput, int AVolume)
 {
-    AOutput->setVolume(float(std::clamp(AVolume, 0, 1000)) / 1000.0f);
+    AOutput->SetVolume(float(std::clamp(AVolume, 0, 1000)) / 1000.0f);
 }
 
 namespace {

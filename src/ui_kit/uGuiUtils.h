@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-class QAudioOutput;
+class IMediaPlayer;
 class QKeyEvent;
 class QLabel;
 class QPainter;
@@ -68,8 +68,8 @@ void SelectAllInActiveControl();
 
 // Pixel height of ACount lines of the memo's font (-1: all its lines).
 int MemoLinesHeight(const QPlainTextEdit* AMemo, int ACount);
-// AVolume 0..1000 onto the output's 0..1.
-void MediaPlayerSetVolume(QAudioOutput* AOutput, int AVolume);
+// AVolume 0..1000 onto the player's 0..1.
+void MediaPlayerSetVolume(IMediaPlayer* AOutput, int AVolume);
 
 // The default beep of a control that refuses a key or a click; tests count beeps through the hook.
 void KitBeep();

@@ -1,9 +1,11 @@
-// The web cam over a source of our own that pushes frames into the real QVideoSink, the application
-// object's web-cam doors, and the system's cameras as far as a machine without one can show them
-// (opening, formats and frames of a real device are not tried here).
+// The web cam over a source of our own that pushes frames to the grabber, the application object's
+// web-cam doors, and the system's cameras as far as a machine without one can show them (opening, formats
+// and frames of a real device are not tried here); without the media module the cameras say why.
 
 #include "app/uApp.h"
+#include "app/uMediaModule.h"
 #include "app/uWebCam.h"
+#include "foundation/uLateLib.h"
 #include "foundation/uAppSettings.h"
 #include "support/FakeWebCamSource.h"
 #include "support/LiveSettings.h"
@@ -11,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <optional>
 
@@ -21,10 +21,10 @@ namespace {
 class WebCam : public ::testing::Test
 {
 protected:
-    void Push(const QVideoFrame& AFrame)
+    void Push(const QImage& AFrame)
     {
-        ASSERT_NE(m_oLog.pSink, nullptr);
-        m_oLog.pSink->setVideoFrame(AFrame);
+        ASSERT_TRUE(bool(m_oLog.fnOnFrame));
+        m_oLog.fnOnFrame(AFrame);
     }
 
     int m_argc = 1;
@@ -74,8 +74,10 @@ TEST_F(WebCam, OpensByExactNameAndGrabsAtTheCurrentFormat)
     EXPECT_EQ(oImage.size(), QSize(1, 1)); // unchanged
     EXPECT_FALSE(m_oCam.IsImageAvailable());
 
+    EXPECT_EQ(m_oLog.oFrameSize, QSize(800, 600));
     Push(SolidFrame(800, 600, qRgb(10, 20, 30)));
     Push(SolidFrame(640, 480, qRgb(200, 0, 0))); // not the size being captured: dropped
+    Push(QImage());                              // a frame the source could not read: dropped
     EXPECT_EQ(m_oCam.GetImageCounter(), 1u);
     ASSERT_TRUE(m_oCam.GetBitmap(oImage, &nCounter));
     EXPECT_EQ(nCounter, 1u);
@@ -115,7 +117,7 @@ TEST_F(WebCam, ModeChangesAndTheGrabberSwitchRestartCapturing)
     m_oCam.SetGrabberEnabled(false);
     EXPECT_FALSE(m_oCam.Grabbing());
     EXPECT_FALSE(m_oCam.IsImageAvailable());
-    EXPECT_EQ(m_oLog.pSink, nullptr);
+    EXPECT_FALSE(bool(m_oLog.fnOnFrame));
     m_oCam.SetGrabberEnabled(true);
     EXPECT_TRUE(m_oCam.Grabbing());
     EXPECT_EQ(m_oCam.GetImageCounter(), 0u);
@@ -175,6 +177,37 @@ TEST(AppWebCams, ListPresenceAndTheLivePhotoDoor)
     oCam.SetCamera(QStringLiteral("No such camera \x01"));
     EXPECT_NO_THROW(oCam.SetActive(true));
     EXPECT_FALSE(oCam.Active());
+}
+
+TEST(AppWebCams, WithoutTheMediaModuleTheListIsEmptyAndAProgramMessageSaysWhy)
+{
+    int argc = 1;
+    char szName[8] = "test";
+    char* argv[1] = {szName};
+    QCoreApplication app(argc, argv);
+    TLiveSettings settings;
+    settings.m_oSettings.m_sWebCam = QStringLiteral("<auto>");
+    TApp oApp;
+    SetMediaModuleFileName(QStringLiteral("libbrelv_media_missing.so"));
+    oApp.m_aWebCams = {QStringLiteral("A cam")};
+    oApp.UpdateWebCamList(true);
+    oApp.UpdateWebCamList(true); // said once
+    EXPECT_TRUE(oApp.m_aWebCams.isEmpty());
+    EXPECT_FALSE(oApp.m_fWebCamPresent);
+    ASSERT_EQ(oApp.m_oAppMsgs.size(), 1u);
+    EXPECT_EQ(oApp.m_oAppMsgs.front().m_nType, TLogMsgType::lmError);
+    EXPECT_TRUE(oApp.m_oAppMsgs.front().m_sText.contains(QLatin1String("\"libbrelv_media.so\"")))
+        << oApp.m_oAppMsgs.front().m_sText.toStdString();
+    // The system's cameras cannot be opened either, and say why.
+    TWebCam oCam;
+    oCam.SetCamera(QStringLiteral("Any"));
+    EXPECT_THROW(oCam.SetActive(true), ELibraryMissing);
+    EXPECT_FALSE(oCam.Active());
+    SetMediaModuleFileName({});
+
+    // With the module back the list is read again.
+    EXPECT_NO_THROW(oApp.UpdateWebCamList(true));
+    EXPECT_EQ(oApp.m_oAppMsgs.size(), 1u);
 }
 
 } // namespace

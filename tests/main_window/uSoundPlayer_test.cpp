@@ -3,7 +3,9 @@
 
 #include "main_window/uSoundPlayer.h"
 
+#include "app/uMediaModule.h"
 #include "foundation/uException.h"
+#include "foundation/uLateLib.h"
 #include "support/gui/GuiWait.h"
 #include "support/gui/PulseNullSink.h"
 
@@ -118,6 +120,27 @@ TEST_F(SoundPlayerTest, WithoutAnAudioDeviceTheSoundIsRefusedWithTheReason)
     EXPECT_EQ(m_aCalls, (std::vector<std::string>{"long"})) << "the playing sound completed first";
     EXPECT_FALSE(player.HasPendingFinish());
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// Without the media module the sound is refused at once with a message that names the module.
+TEST_F(SoundPlayerTest, WithoutTheMediaModuleTheSoundIsRefusedNamingIt)
+{
+    TSoundPlayer player(&m_oSender);
+    player.PlaySoundFile(Wav("long.wav", 3000), 1000, Recorder("long"));
+    SetMediaModuleFileName(QStringLiteral("libbrelv_media_missing.so"));
+    QString sError;
+    try {
+        TSoundPlayer fresh(&m_oSender);
+        fresh.PlaySoundFile(Wav("chime.wav", 300), 1000, Recorder("chime"));
+    } catch (const ELibraryMissing& e) {
+        sError = e.Message();
+    }
+    SetMediaModuleFileName({});
+    EXPECT_TRUE(sError.startsWith(QStringLiteral("Playing sounds needs the library \"libbrelv_media.so\"")))
+        << sError.toStdString();
+    EXPECT_TRUE(m_aCalls.empty()) << "the other player's sound goes on";
+    player.StopSound();
+    EXPECT_EQ(m_aCalls, (std::vector<std::string>{"long"}));
 }
 
 TEST_F(SoundPlayerTest, RemovingACallbackForgetsOnlyThatOne)

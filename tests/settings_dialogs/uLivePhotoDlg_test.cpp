@@ -1,5 +1,5 @@
-// The web-cam photo dialog offscreen over a camera source of our own that pushes frames into the
-// real QVideoSink: the format from the proposed name, the listing of photos, saving (read back by
+// The web-cam photo dialog offscreen over a camera source of our own that pushes frames to the web
+// cam's grabber: the format from the proposed name, the listing of photos, saving (read back by
 // QImageReader), what closing stores, freezing with the blue frame, and the way in through
 // TApp::DoWebCamDlg. A real camera is not tried here.
 
@@ -53,8 +53,8 @@ protected:
     }
     void Push(int AWidth = 800, int AHeight = 600, QRgb AColor = qRgb(10, 200, 30))
     {
-        ASSERT_NE(m_oLog.pSink, nullptr);
-        m_oLog.pSink->setVideoFrame(SolidFrame(AWidth, AHeight, AColor));
+        ASSERT_TRUE(bool(m_oLog.fnOnFrame));
+        m_oLog.fnOnFrame(SolidFrame(AWidth, AHeight, AColor));
     }
     void Touch(const QString& AName)
     {

@@ -1,28 +1,20 @@
 #pragma once
 
 // A camera source of our own for the web-cam tests: it opens only "Fake Cam", lists two modes and a
-// current format that is not among them, and records starts and stops; the test pushes frames into
-// the real QVideoSink it was given.
+// current format that is not among them, and records starts and stops; the test pushes frames to the
+// receiver it was given, as the media module's source hands them on.
 
 #include "app/uWebCam.h"
 
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QImage>
 
-#include <algorithm>
 #include <optional>
 
-// A frame of AColor in a 32-bit format an image reads directly.
-inline QVideoFrame SolidFrame(int AWidth, int AHeight, QRgb AColor)
+// A frame of AColor as the source hands it on.
+inline QImage SolidFrame(int AWidth, int AHeight, QRgb AColor)
 {
-    QVideoFrame f(QVideoFrameFormat(QSize(AWidth, AHeight), QVideoFrameFormat::Format_BGRX8888));
-    if (!f.map(QVideoFrame::WriteOnly))
-        return {};
-    for (int y = 0; y < AHeight; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(f.bits(0) + y * f.bytesPerLine(0));
-        std::fill(p, p + AWidth, AColor | 0xFF000000u);
-    }
-    f.unmap();
+    QImage f(AWidth, AHeight, QImage::Format_RGB32);
+    f.fill(AColor | 0xFF000000u);
     return f;
 }
 
@@ -30,7 +22,8 @@ struct TFakeCamLog
 {
     int nStarts = 0, nStops = 0, nCloses = 0;
     std::optional<TWebCamMode> oMode; // of the last start
-    QVideoSink* pSink = nullptr;      // while started
+    QSize oFrameSize;                 // of the last start
+    TWebCamFrameFn fnOnFrame;         // while started
 };
 
 class TFakeWebCamSource : public IWebCamSource
@@ -48,16 +41,17 @@ public:
     }
     // Not among the modes.
     TWebCamMode CurrentFormat() const override { return {-1, 800, 600, 32, 25}; }
-    void Start(const TWebCamMode* AMode, QVideoSink* ASink) override
+    void Start(const TWebCamMode* AMode, QSize AFrameSize, TWebCamFrameFn AOnFrame) override
     {
         ++m_rLog.nStarts;
         m_rLog.oMode = AMode ? std::optional<TWebCamMode>(*AMode) : std::nullopt;
-        m_rLog.pSink = ASink;
+        m_rLog.oFrameSize = AFrameSize;
+        m_rLog.fnOnFrame = std::move(AOnFrame);
     }
     void Stop() override
     {
         ++m_rLog.nStops;
-        m_rLog.pSink = nullptr;
+        m_rLog.fnOnFrame = nullptr;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uNextAnswer.h"
 
+#include "app/uMediaModule.h"
 #include "foundation/uGuiTypes.h"
 #include "support/gui/GuiWait.h"
 #include "ui_kit/uImageList.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
@@ -273,11 +273,13 @@ TEST(GuiUtils, ImageListCutsMaskedStrips)
 
 TEST(GuiUtils, MediaVolumeScale)
 {
-    QAudioOutput out;
-    MediaPlayerSetVolume(&out, 500);
-    EXPECT_FLOAT_EQ(out.volume(), 0.5f);
-    MediaPlayerSetVolume(&out, 1000);
-    EXPECT_FLOAT_EQ(out.volume(), 1.0f);
-    MediaPlayerSetVolume(&out, 0);
-    EXPECT_FLOAT_EQ(out.volume(), 0.0f);
+    const std::unique_ptr<IMediaPlayer> out = MediaModule(QStringLiteral("The test")).CreatePlayer();
+    MediaPlayerSetVolume(out.get(), 500);
+    EXPECT_FLOAT_EQ(out->Volume(), 0.5f);
+    MediaPlayerSetVolume(out.get(), 1000);
+    EXPECT_FLOAT_EQ(out->Volume(), 1.0f);
+    MediaPlayerSetVolume(out.get(), 0);
+    EXPECT_FLOAT_EQ(out->Volume(), 0.0f);
+    MediaPlayerSetVolume(out.get(), 1500);
+    EXPECT_FLOAT_EQ(out->Volume(), 1.0f);
 }

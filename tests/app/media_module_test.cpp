@@ -1,0 +1,110 @@
+// The media module as the program opens it: found from the program's folder, camera frames made into
+// images (a frame of another size or of too few bytes dropped), and a module that cannot be loaded named
+// in the message of the feature that needs it, also after the module was opened once.
+
+#include "app/uMediaModule.h"
+#include "app/uWebCam.h"
+#include "foundation/uLateLib.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <algorithm>
+
+namespace {
+
+// A frame of one colour in AFormat: 32-bit formats get the colour, YUYV its grey level.
+QVideoFrame Frame(QVideoFrameFormat::PixelFormat AFormat, QSize ASize, QRgb AColor)
+{
+    QVideoFrame f(QVideoFrameFormat(ASize, AFormat));
+    if (!f.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int y = 0; y < ASize.height(); ++y) {
+        uchar* p = f.bits(0) + y * f.bytesPerLine(0);
+        if (AFormat == QVideoFrameFormat::Format_YUYV) {
+            for (int x = 0; x < ASize.width() * 2; x += 2) {
+                p[x] = uchar(qGray(AColor));
+                p[x + 1] = 128;
+            }
+        } else {
+            std::fill(reinterpret_cast<QRgb*>(p), reinterpret_cast<QRgb*>(p) + ASize.width(), AColor | 0xFF000000u);
+        }
+    }
+    f.unmap();
+    return f;
+}
+
+class MediaModuleTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetMediaModuleFileName({}); }
+
+    // Qt's conversion of the planar and packed formats needs a GUI application.
+    static int Offscreen()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return 1;
+    }
+    int m_argc = Offscreen();
+    char m_szName[8] = "test";
+    char* m_argv[1] = {m_szName};
+    QGuiApplication m_oApp{m_argc, m_argv};
+};
+
+struct TFrameCase
+{
+    const char* sName;
+    QVideoFrameFormat::PixelFormat nFormat;
+    QSize oFrameSize;
+    QSize oAskedSize;
+    bool fImage;
+};
+
+TEST_F(MediaModuleTest, CameraFramesBecomeImagesOfTheSizeAskedFor)
+{
+    IMediaModule& rModule = MediaModule(QStringLiteral("The test"));
+    const QRgb nColor = qRgb(200, 200, 200);
+    const TFrameCase aCases[] = {
+        {"32-bit, read directly", QVideoFrameFormat::Format_BGRX8888, {64, 48}, {64, 48}, true},
+        {"32-bit of another size", QVideoFrameFormat::Format_BGRX8888, {64, 48}, {32, 48}, false},
+        {"YUYV, through Qt's conversion", QVideoFrameFormat::Format_YUYV, {64, 48}, {64, 48}, true},
+        {"YUYV of another size", QVideoFrameFormat::Format_YUYV, {64, 48}, {64, 24}, false},
+    };
+    for (const TFrameCase& c : aCases) {
+        const QVideoFrame oFrame = Frame(c.nFormat, c.oFrameSize, nColor);
+        ASSERT_TRUE(oFrame.isValid()) << c.sName;
+        const QImage oImage = rModule.FrameImage(oFrame, c.oAskedSize);
+        EXPECT_EQ(!oImage.isNull(), c.fImage) << c.sName;
+        if (!c.fImage || oImage.isNull())
+            continue;
+        EXPECT_EQ(oImage.size(), c.oAskedSize) << c.sName;
+        // YUYV's luma is in video range, which the conversion stretches: the grey comes out a little lighter.
+        const QColor oPixel = oImage.pixelColor(c.oAskedSize.width() - 1, c.oAskedSize.height() - 1);
+        EXPECT_NEAR(oPixel.red(), 200, 20) << c.sName;
+        EXPECT_NEAR(oPixel.green(), oPixel.red(), 3) << c.sName;
+        EXPECT_NEAR(oPixel.blue(), oPixel.red(), 3) << c.sName;
+    }
+    EXPECT_TRUE(rModule.FrameImage(QVideoFrame(), QSize(64, 48)).isNull());
+}
+
+TEST_F(MediaModuleTest, AModuleThatCannotBeLoadedIsNamedInTheFeaturesMessage)
+{
+    IMediaModule& rModule = MediaModule(QStringLiteral("The test"));
+    EXPECT_NO_THROW(rModule.VideoInputs());
+    SetMediaModuleFileName(QStringLiteral("libbrelv_media_missing.so"));
+    try {
+        MediaModule(QStringLiteral("Playing sounds"));
+        FAIL() << "the module was reported present";
+    } catch (const ELibraryMissing& e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Playing sounds needs the library \"libbrelv_media.so\"")))
+            << e.Message().toStdString();
+    }
+    EXPECT_THROW(GetVideoCaptureDevices(), ELibraryMissing);
+    SetMediaModuleFileName({});
+    EXPECT_EQ(&MediaModule(QStringLiteral("The test")), &rModule);
+}
+
+} // namespace

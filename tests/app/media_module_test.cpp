@@ -1,6 +1,7 @@
 // The media module as the program opens it: found from the program's folder, camera frames made into
-// images (a frame of another size or of too few bytes dropped), and a module that cannot be loaded named
-// in the message of the feature that needs it, also after the module was opened once.
+// images (a frame of another size or of too few bytes dropped), a module that cannot be loaded named in
+// the message of the feature that needs it, also after the module was opened once, and a program whose
+// start loads no Qt Multimedia.
 
 #include "app/uMediaModule.h"
 #include "app/uWebCam.h"
@@ -8,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
 #include <algorithm>
+#include <dlfcn.h>
 
 namespace {
 
@@ -105,6 +110,27 @@ TEST_F(MediaModuleTest, AModuleThatCannotBeLoadedIsNamedInTheFeaturesMessage)
     EXPECT_THROW(GetVideoCaptureDevices(), ELibraryMissing);
     SetMediaModuleFileName({});
     EXPECT_EQ(&MediaModule(QStringLiteral("The test")), &rModule);
+}
+
+// The libraries the system's loader maps when the program beside the module starts: Qt Multimedia and
+// the sound server's client are not among them, while the program's own (Qt's core) are.
+TEST_F(MediaModuleTest, TheProgramsStartLoadsNoQtMultimedia)
+{
+    IMediaModule& rModule = MediaModule(QStringLiteral("The test"));
+    Dl_info info{};
+    ASSERT_NE(dladdr(static_cast<void*>(&rModule), &info), 0);
+    const QDir oModuleDir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir();
+    const QString sProgram = oModuleDir.filePath(QStringLiteral("Brelvapp"));
+    if (!QFileInfo::exists(sProgram))
+        GTEST_SKIP() << "the program was not built beside the module";
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {sProgram});
+    ASSERT_TRUE(ldd.waitForFinished(-1));
+    ASSERT_EQ(ldd.exitCode(), 0);
+    const QString sLibs = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(sLibs.contains(QLatin1String("libQt6Core"))) << sLibs.toStdString();
+    EXPECT_FALSE(sLibs.contains(QLatin1String("libQt6Multimedia"))) << sLibs.toStdString();
+    EXPECT_FALSE(sLibs.contains(QLatin1String("libpulse"))) << sLibs.toStdString();
 }
 
 } // namespace

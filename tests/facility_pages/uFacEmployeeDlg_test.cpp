@@ -276,11 +276,11 @@ TEST_F(FacEmployeeDlgTest, AWebCamPhotoIsProposedUnderTheFullNameAndKeptRelative
             ADD_FAILURE() << AWhat;
             return int(QDialog::Rejected);
         };
-        if (live == nullptr || log.pSink == nullptr)
+        if (live == nullptr || !log.fnOnFrame)
             return fail("no live-photo dialog with a started camera");
         proposed = live->findChild<QComboBox*>(QStringLiteral("cbFileName"))->currentText();
         // The camera runs in its current format (no mode chosen): frames of another size are dropped.
-        log.pSink->setVideoFrame(SolidFrame(800, 600, qRgb(200, 30, 30)));
+        log.fnOnFrame(SolidFrame(800, 600, qRgb(200, 30, 30)));
         if (!WaitFor([&] { return live->Data().FrameArrived(); }))
             return fail("no frame arrived");
         QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);

@@ -44,9 +44,16 @@ TCtrNotifs TController::GetNotifications()
 
 void TController::SetEnabled(bool AValue)
 {
-    if (!StoreLocked(m_fEnabled, AValue))
-        return;
-    PostThreadMsg(TThreadMsg::tmReconnect);
+    {
+        // The switch and its reconnect request change together: a connect the thread starts on seeing
+        // the controller enabled clears the request, so the controller does not connect a second time.
+        TCSLock oLock(m_pCvt->m_oCS);
+        if (m_fEnabled == AValue)
+            return;
+        m_fEnabled = AValue;
+        m_nTMsgs.Include(TThreadMsg::tmReconnect);
+    }
+    UpdateThread();
 }
 
 bool TController::Enabled()

@@ -454,7 +454,7 @@ public:
 
     // The bytes go through a pointer of the function's own: one written through m_p might be m_p
     // itself, which would then be read again after every byte.
-    void Decimal(int64_t n)
+    Q_ALWAYS_INLINE void Decimal(int64_t n)
     {
         char* p = m_p;
         // Most numbers of an event are small or -1 (not given).
@@ -531,9 +531,18 @@ public:
     }
     // The text field in the code page with its line breaks made blanks, as OneLine makes them, and
     // its end.
-    void TextField(const QString& s)
+    Q_ALWAYS_INLINE void TextField(const QString& s)
     {
-        if (s.isEmpty() || PlainAsciiInto(s)) {
+        // Most events have no holder or comment.
+        if (s.isEmpty()) {
+            *m_p++ = m_chSep;
+            return;
+        }
+        FilledTextField(s);
+    }
+    void FilledTextField(const QString& s)
+    {
+        if (PlainAsciiInto(s)) {
             *m_p++ = m_chSep;
             return;
         }
@@ -621,12 +630,14 @@ private:
         char* p = m_p;
         std::memcpy(p, m_oDay.a, sizeof m_oDay.a);
         p += sizeof m_oDay.a;
-        const int nSecs = static_cast<int>(nMSecs / 1000);
-        PutTwoDigits(p, nSecs / 3600);
+        // Below a day: unsigned 32-bit divisions by constants are the shortest.
+        const auto nSecs = static_cast<uint32_t>(nMSecs) / 1000;
+        const uint32_t nMins = nSecs / 60;
+        PutTwoDigits(p, int(nMins / 60));
         p[2] = ':';
-        PutTwoDigits(p + 3, nSecs / 60 % 60);
+        PutTwoDigits(p + 3, int(nMins % 60));
         p[5] = ':';
-        PutTwoDigits(p + 6, nSecs % 60);
+        PutTwoDigits(p + 6, int(nSecs - 60 * nMins));
         m_p = p + 8;
     }
     // Writes the day's text of dt (day nDays) into the kept one; false for a year of other than four

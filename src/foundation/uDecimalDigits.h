@@ -36,6 +36,41 @@ inline int DecimalDigitCount(uint64_t n)
 // Writes the digits of n at p (room for 20) and returns their end.
 inline char* WriteDecimalDigits(uint64_t n, char* p)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Up to eight digits (most key numbers and counts): the four pairs of the number's eight
+        // places are made side by side rather than one after the other, and the leading zeros
+        // shifted off before they are stored.
+        if (n < 100000000) {
+            const auto m = static_cast<uint32_t>(n);
+            const uint32_t nHigh = m / 10000, nLow = m % 10000;
+            // The pairs are joined in a register: stored apart and read back as one word, they would
+            // wait for the stores to reach memory.
+            auto Pair = [](uint32_t k) {
+                uint16_t w;
+                std::memcpy(&w, DecimalDigitPairs + 2 * k, sizeof w);
+                return uint64_t(w);
+            };
+            uint64_t v = Pair(nHigh / 100) | Pair(nHigh % 100) << 16 | Pair(nLow / 100) << 32 | Pair(nLow % 100) << 48;
+            // Compared rather than looked up: numbers written one after another mostly have as
+            // many digits as the one before, so the branches are foreseen.
+            const int nDigits = m < 10000 ? (m < 100 ? (m < 10 ? 1 : 2) : (m < 1000 ? 3 : 4))
+                                          : (m < 1000000 ? (m < 100000 ? 5 : 6) : (m < 10000000 ? 7 : 8));
+            v >>= 8 * (8 - nDigits);
+            // Two stores that overlap in the middle, so that nothing after the digits is touched.
+            if (nDigits >= 4) {
+                const auto nFirst = static_cast<uint32_t>(v), nLast = static_cast<uint32_t>(v >> 8 * (nDigits - 4));
+                std::memcpy(p, &nFirst, 4);
+                std::memcpy(p + nDigits - 4, &nLast, 4);
+            } else if (nDigits >= 2) {
+                const auto nFirst = static_cast<uint16_t>(v), nLast = static_cast<uint16_t>(v >> 8 * (nDigits - 2));
+                std::memcpy(p, &nFirst, 2);
+                std::memcpy(p + nDigits - 2, &nLast, 2);
+            } else {
+                *p = static_cast<char>(v);
+            }
+            return p + nDigits;
+        }
+    }
     char* const pEnd = p + DecimalDigitCount(n);
     char* q = pEnd;
     while (n > UINT32_MAX) {

@@ -130,22 +130,33 @@ uint64_t RawBits(const TCtrEvent& AEvent)
     return n;
 }
 
+using TEventCodes = std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1>;
+
+Q_NEVER_INLINE TEventCodes MakeEventCodes()
+{
+    // The code table lives with the event names (CtrEventCodeToType); it is inverted here.
+    TEventCodes a{};
+    for (int nCode = 0; nCode < 64; ++nCode) {
+        const TCtrEventType t = CtrEventCodeToType(uint8_t(nCode));
+        if (t != TCtrEventType::ceUndef && a[size_t(t)] == 0)
+            a[size_t(t)] = uint8_t(nCode);
+    }
+    return a;
+}
+
+// CtrEventTypeToCode, made inline where every event of a log asks it.
+Q_ALWAYS_INLINE uint8_t EventCode(TCtrEventType AType)
+{
+    static const TEventCodes s_aCodes = MakeEventCodes();
+    const size_t i = size_t(AType);
+    return i < s_aCodes.size() ? s_aCodes[i] : 0;
+}
+
 } // namespace
 
 uint8_t CtrEventTypeToCode(TCtrEventType AType)
 {
-    // The code table lives with the event names (CtrEventCodeToType); it is inverted once here.
-    static const std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1> s_aCodes = [] {
-        std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1> a{};
-        for (int nCode = 0; nCode < 64; ++nCode) {
-            const TCtrEventType t = CtrEventCodeToType(uint8_t(nCode));
-            if (t != TCtrEventType::ceUndef && a[size_t(t)] == 0)
-                a[size_t(t)] = uint8_t(nCode);
-        }
-        return a;
-    }();
-    const size_t i = size_t(AType);
-    return i < s_aCodes.size() ? s_aCodes[i] : 0;
+    return EventCode(AType);
 }
 
 uint64_t CtrEventTypeToBit(TCtrEventType AType)
@@ -407,7 +418,7 @@ public:
 
     void Add(int32_t AEvIdx, const TCtrEvent& AEvent)
     {
-        const uint8_t nCode = CtrEventTypeToCode(AEvent.m_nEvType);
+        const uint8_t nCode = EventCode(AEvent.m_nEvType);
         if (m_oSettings.m_fCtrEventFilter && (m_oSettings.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
@@ -489,7 +500,8 @@ private:
         }
     }
 
-    // The record of an event, every member set (the record is used again for the next event).
+    // The record of an event, every member the file may show set (the record is used again for the
+    // next event).
     void Fill(TEvLogRec& rec, TEvLogKeyText& VKey, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
     {
         // The facility is looked up before the record is touched: whoever a new default facility is
@@ -519,10 +531,28 @@ private:
             if (pFacKey->m_pEmployee)
                 rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
         }
+        // The columns of the event's bytes and of its key are left out of most logs: they are taken
+        // only for a file that may show them (its configuration stays while lines are pushed).
+        const TEvLogParams shown = m_oCur.EvLogSValues();
+        if (!(shown * RawColumns).IsEmpty())
+            FillRaw(rec, AEvent);
+        if (!(shown * KeyColumns).IsEmpty())
+            FillKey(rec, AEvent);
+    }
+    static inline const TEvLogParams RawColumns{TEvLogParam::elpEventRaw, TEvLogParam::elpEventSubType,
+                                                TEvLogParam::elpEventFlags, TEvLogParam::elpMode};
+    static inline const TEvLogParams KeyColumns{TEvLogParam::elpKeyBankN, TEvLogParam::elpKeyIdx,
+                                                TEvLogParam::elpKeyType, TEvLogParam::elpKeyFlags,
+                                                TEvLogParam::elpKeyAccess};
+    static void FillRaw(TEvLogRec& rec, const TCtrEvent& AEvent)
+    {
         rec.m_nRaw = RawBits(AEvent);
         rec.m_nSubTypeId = AEvent.SubType();
         rec.m_nEvFlags = AEvent.EvFlags();
         rec.m_nMode = AEvent.GetMode();
+    }
+    static void FillKey(TEvLogRec& rec, const TCtrEvent& AEvent)
+    {
         rec.m_nKeyBankN = AEvent.m_nKeyBankN;
         rec.m_nKeyPos = AEvent.m_nKeyIdx;
         rec.m_nKeyType = 0;

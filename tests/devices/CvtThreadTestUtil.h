@@ -133,6 +133,13 @@ public:
 
     void Run() { m_oCvt->Start(); }
 
+    // The time-out of the requests from now on. A test that wants a request to time out shortens it
+    // once connected: a converter's answer to the connect may take longer on a loaded machine.
+    void SetRequestTO(uint32_t AMs)
+    {
+        m_oCvt->SetParams(m_rOptions.nSpeed, 0, 0, m_rOptions.fUseNormalMode, AMs, 0);
+    }
+
     bool WaitConnected(int AMs = kWaitBudgetMs)
     {
         return WaitFor([this] { return m_oCvt->GetConnectionStatus() == TConnectionStatus::csConnected; }, AMs);

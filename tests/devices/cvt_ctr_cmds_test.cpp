@@ -247,10 +247,9 @@ TEST(CvtRequests, ALateReplyIsClearedAndNotTakenForTheNextAnswer)
 {
     TCvtRig oRig;
     TCvtRig::TOptions o;
-    // The reply comes ten time-outs late: well after the first request gave up, and well after the
-    // second one, sent at once, was answered, with room for a busy machine.
-    o.aArgs << QStringLiteral("--late-once") << QStringLiteral("1000");
-    o.nRequestTO = 100;
+    // The reply comes fifty short time-outs late: well after the first request gave up, and well
+    // after the second one, sent at once with the usual time-out, was answered on a busy machine.
+    o.aArgs << QStringLiteral("--late-once") << QStringLiteral("5000");
     o.nTries = 1;
     ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
@@ -265,7 +264,9 @@ TEST(CvtRequests, ALateReplyIsClearedAndNotTakenForTheNextAnswer)
         };
     };
     QByteArray aBank0, aBank1;
+    oRig.SetRequestTO(100);
     EXPECT_EQ(oRig.RunFn(fnRead(0, aBank0)), ZR_E_NOANSWER);
+    oRig.SetRequestTO(o.nRequestTO);
     EXPECT_EQ(oRig.RunFn(fnRead(1, aBank1)), S_OK);
     EXPECT_EQ(aBank1, QByteArray("\x28\x07\x05", 3));
 }
@@ -275,11 +276,11 @@ TEST(CvtRequests, TrySendReturnsFalseWhereSendRaises)
     TCvtRig oRig;
     TCvtRig::TOptions o;
     o.aArgs << QStringLiteral("--no-answer");
-    o.nRequestTO = 100;
     o.nTries = 1;
     ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
     oRig.Run();
     ASSERT_TRUE(oRig.WaitConnected());
+    oRig.SetRequestTO(100);
     bool fTry = true;
     HRESULT nAfterTry = S_OK;
     EXPECT_EQ(oRig.RunFn([&](TCvtThread& t) {

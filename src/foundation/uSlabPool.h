@@ -57,5 +57,5 @@ template <class T> void SlabDelete(void* AP, std::size_t ASize) noexcept
     if (ASize == sizeof(T))
         SlabPoolOf<T>().Free(AP);
     else
-        ::operator delete(AP, ASize);
+        ::operator delete(AP); // the sized form is not declared where sized deallocation is off (clang)
 }

@@ -76,7 +76,7 @@ HRESULT RunKind(TCvtThread& ACvt, TBenchCtr& ACtr, TController::TCmdKind AKind, 
     auto o = std::make_unique<TCvtCmd>();
     o->m_pCtr = &ACtr;
     o->m_nCmdKind = uint8_t(AKind);
-    o->m_aArgs = {AMask, 0, 0, 0};
+    o->m_oArgs = TCtrParamsArgs{AMask, std::nullopt, S_OK};
     return Run(ACvt, std::move(o));
 }
 

@@ -469,9 +469,9 @@ void TfmCtrMonitorPg::PVOpenDoor(bool AExit)
     m_rOwner.Work().DoOpenDoor(AExit);
 }
 
-void TfmCtrMonitorPg::StartWriteKeys()
+void TfmCtrMonitorPg::StartWriteKeys(const TCtrParamItems& AKeyCells)
 {
-    m_rOwner.Work().SyncKeys(true);
+    m_rOwner.Work().SyncKeys(true, &AKeyCells);
 }
 
 // ---- exports ----

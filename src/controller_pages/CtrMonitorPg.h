@@ -62,7 +62,7 @@ public:
     TCtrLink PVLink() const override;
     bool PVCtrOn() const override;
     void PVOpenDoor(bool AExit) override;
-    void StartWriteKeys() override;
+    void StartWriteKeys(const TCtrParamItems& AKeyCells) override;
     IPageHost& PVHost() const override { return Host(); }
 
     TCtrMonitor& Monitor() { return m_oMonitor; }

@@ -393,9 +393,10 @@ void TfmPhotoVerificationDlg::DoBlock(bool ABlocked)
     if (e.m_rKey.m_rKeyNum.GetLength() == 0)
         return;
     const uint8_t nBank = e.m_nKeyBankN == 1 ? 1 : 0;
-    TCtrLink oLink = m_pMonitorPage->PVLink();
-    if (PVBlockKey(*m_pCtrI, oLink.Exists() ? &oLink : nullptr, nBank, e.m_nKeyIdx, e.m_rKey.m_rKeyNum, ABlocked)) {
-        m_pMonitorPage->StartWriteKeys();
+    const TCtrLink oLink = m_pMonitorPage->PVLink();
+    TCtrParamItems rKeyCells = oLink.ParamItems(ParamGroupBit(TCtrParamKind::ctrpKeys));
+    if (PVBlockKey(*m_pCtrI, oLink.Exists() ? &rKeyCells : nullptr, nBank, e.m_nKeyIdx, e.m_rKey.m_rKeyNum, ABlocked)) {
+        m_pMonitorPage->StartWriteKeys(rKeyCells);
         UpdatePanelButtons();
     }
 }

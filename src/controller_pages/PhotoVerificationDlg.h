@@ -42,8 +42,8 @@ public:
     virtual bool PVCtrOn() const = 0;
     // Opens the door for exit or entry.
     virtual void PVOpenDoor(bool AExit) = 0;
-    // The tab writes the key cells marked for writing.
-    virtual void StartWriteKeys() = 0;
+    // The tab writes the key cells AKeyCells marks for writing.
+    virtual void StartWriteKeys(const TCtrParamItems& AKeyCells) = 0;
     virtual IPageHost& PVHost() const = 0;
 
 protected:

@@ -2,7 +2,7 @@
 
 #include "app/uApp.h"
 #include "controller_pages/uCtrEventTexts.h"
-#include "devices/uCtrLink.h"
+#include "devices/uCvtCmdArgs.h"
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/uFormat.h"
 #include "model/uDbTypesCardsDump.h"
@@ -167,7 +167,8 @@ TPVButtons PVButtonState(const TCtrInfo& ACtrI, bool ACtrOn, bool AHasEvent, con
     return r;
 }
 
-bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, const TKeyNum& ANum, bool ABlocked)
+bool PVBlockKey(TCtrInfo& ACtrI, TCtrParamItems* VKeyCells, uint8_t ABank, int32_t ACell, const TKeyNum& ANum,
+                bool ABlocked)
 {
     TDKey* pKey = ACell < 0 ? ACtrI.GetKeyByNum(ANum, true, 0) : ACtrI.GetKeyByCell(ABank, ACell);
     if (pKey == nullptr)
@@ -179,7 +180,10 @@ bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, 
         if (nCell < 0)
             continue;
         ACtrI.SetKeyBlocked(pKey, b, ABlocked);
-        if (ACtrI.GetKeyCellSyncFlag(b, nCell) || ALink == nullptr)
+        if (ACtrI.GetKeyCellSyncFlag(b, nCell) || VKeyCells == nullptr)
+            continue;
+        std::vector<TCtrKey>& rCells = VKeyCells->aBanks[b].m_aKeys;
+        if (size_t(nCell) >= rCells.size())
             continue;
         TCtrKey c;
         c.m_fEnabled = true;
@@ -189,8 +193,8 @@ bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, 
         c.m_nAccess = EntryAccess(*pKey, b);
         c.m_nSyncMode = TCtrSyncMode::smWrite;
         c.m_nSyncStatus = TCtrSyncStatus::ssPending;
-        if (ALink->PutKeyCell(b, nCell, c))
-            fWrite = true;
+        rCells[size_t(nCell)] = c;
+        fWrite = true;
     }
     return fWrite;
 }

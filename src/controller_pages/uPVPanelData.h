@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class TCtrLink;
+struct TCtrParamItems;
 class TCtrInfo;
 class TDKey;
 class TEmployee;
@@ -61,10 +61,11 @@ struct TPVButtons
 TPVButtons PVButtonState(const TCtrInfo& ACtrI, bool ACtrOn, bool AHasEvent, const TCtrEvent& AEvent);
 
 // Blocks or unblocks the key of (ABank, ACell) (a negative cell: the key of exactly ANum) in every bank
-// it has a cell in, within one update of the document; each cell that falls out of step is copied
-// into the controller object's cell for writing through ALink when there is one. True
-// when a write of the keys is due.
-bool PVBlockKey(TCtrInfo& ACtrI, TCtrLink* ALink, uint8_t ABank, int32_t ACell, const TKeyNum& ANum, bool ABlocked);
+// it has a cell in, within one update of the document; each cell that falls out of step is copied,
+// marked for writing, into the key cells VKeyCells (the key group's items of a write command) when
+// they are given. True when a write of the keys is due.
+bool PVBlockKey(TCtrInfo& ACtrI, TCtrParamItems* VKeyCells, uint8_t ABank, int32_t ACell, const TKeyNum& ANum,
+                bool ABlocked);
 
 // The photo area's content: the picture, or the text shown in its place.
 struct TPVPhoto

@@ -47,8 +47,9 @@ public:
     // The items of the groups in AGroups (bits of TCtrParamKind) as the controller object holds them now.
     virtual TCtrParamItems ParamItems(uint32_t AGroups) const = 0;
     // Starts a parameter command of AGroups, a write or a read, carrying AItems when given (else the items
-    // handed over before); AOnCmdDone, when given, runs when it ends. The command handed over, or null
-    // when none was.
+    // as the controller object holds them now); AOnCmdDone, when given, runs when it ends, and the
+    // command's completion carries what was read or confirmed (TCvtAppCmd::ParamsDone). The command
+    // handed over, or null when none was.
     virtual TCvtAppCmd* StartParams(bool AWrite, uint32_t AGroups, const TCtrParamItems* AItems, TCmdDone AOnCmdDone,
                                     bool ASkipSuccMsg) = 0;
     virtual void Request(const TCtrRequest& ARequest) = 0;

@@ -1,6 +1,7 @@
 // The controller tab's synchronisation of the record with the controller: lock times, time zones, key
-// cells and occupancy limits prepared in the live controller object, one parameter command per group,
-// and the record brought up to date from the items the controller confirmed.
+// cells and occupancy limits prepared from the live controller object's items, one parameter command
+// per group carrying them, and the record brought up to date from the items its completion carries
+// back as the controller confirmed them.
 //
 // An item the controller confirmed keeps its mode and status until it is prepared again, so the done
 // handler of a command that served only some items of a group applies only those (the item bits it
@@ -156,14 +157,11 @@ TCvtAppCmd* TCtrTabWork::StartHandleParamsCmd(bool AWrite, uint32_t AGroups, con
 {
     return StartCmd(
         [&](TCvtAppCmd* C) {
-            if (AItems != nullptr)
-                Link().PutParamItems(AGroups, *AItems);
-            // A group the device layer passes over (and leaves pending) was not sent: no success.
-            C->FCheckDone = [this, AWrite, AGroups] { return Link().PassedOverResult(AGroups, AWrite); };
+            TCtrParamItems rItems = AItems != nullptr ? *AItems : Link().ParamItems(AGroups);
             if (AWrite)
-                C->StartWriteCtrParams(m_oCtrH, AGroups);
+                C->StartWriteCtrParams(m_oCtrH, AGroups, std::move(rItems));
             else
-                C->StartReadCtrParams(m_oCtrH, AGroups);
+                C->StartReadCtrParams(m_oCtrH, AGroups, std::move(rItems));
         },
         std::move(AOnCmdDone), ASkipSuccMsg);
 }
@@ -194,11 +192,14 @@ void TCtrTabWork::StartSyncTimeZones(bool AWrite, uint32_t AItems, const TCtrPar
 
 void TCtrTabWork::SyncKeys(bool AWrite, const TCtrParamItems* AItems)
 {
-    if (AWrite && m_oCtrH != nullptr)
-        StoreKeyCellsToWrite(*m_pCtrI, AItems != nullptr ? KeyCellsOf(*AItems) : KeyCells());
+    if (m_oCtrH == nullptr)
+        return;
+    // The cells travel with the command; what is stored as out of step first is what it carries.
+    const TCtrParamItems rItems = AItems != nullptr ? *AItems : Link().ParamItems(kKeysGroup);
+    if (AWrite)
+        StoreKeyCellsToWrite(*m_pCtrI, KeyCellsOf(rItems));
     StartParamsCmd(
-        AWrite, SyncGroupBit(TCtrParamKind::ctrpKeys), [this, AWrite](TCvtAppCmd* C) { SyncKeysDone(C, AWrite); },
-        true, AItems);
+        AWrite, kKeysGroup, [this, AWrite](TCvtAppCmd* C) { SyncKeysDone(C, AWrite); }, true, &rItems);
 }
 
 TCvtAppCmd* TCtrTabWork::SyncMaxCvd19(bool AWrite, const TCtrParamItems* AItems)
@@ -285,16 +286,17 @@ void TCtrTabWork::DoSyncLockTimes(bool ASave)
 
 void TCtrTabWork::SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 {
-    if (!TakeCmdResult(ACmd))
+    const TCtrParamItems* pDone = TakeParamsDone(ACmd);
+    if (pDone == nullptr)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
-    ApplyLockTimes(AItems);
+    ApplyLockTimes(*pDone, AItems);
 }
 
-void TCtrTabWork::ApplyLockTimes(uint32_t AItems)
+void TCtrTabWork::ApplyLockTimes(const TCtrParamItems& ADone, uint32_t AItems)
 {
-    const std::array<TCtrBank, 2> aBanks = Live().ParamItems(kLockTimesGroup).aBanks;
+    const std::array<TCtrBank, 2>& aBanks = ADone.aBanks;
     for (int d = 0; d < m_pCtrI->LockIOCount(); ++d) {
         const TCtrIO* pIO = m_pCtrI->m_aIOs[size_t(d)].get();
         const std::array<TCtrLockTime, 3>& aItems = aBanks[size_t(d)].m_aLockTimes;
@@ -363,17 +365,18 @@ bool TCtrTabWork::DoSyncTimeZones(bool ASave, TTzListId AList, uint32_t ATzMask,
 
 void TCtrTabWork::SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems)
 {
-    if (!TakeCmdResult(ACmd))
+    const TCtrParamItems* pDone = TakeParamsDone(ACmd);
+    if (pDone == nullptr)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
-    ApplyTimeZones(AItems);
+    ApplyTimeZones(*pDone, AItems);
 }
 
-void TCtrTabWork::ApplyTimeZones(uint32_t AItems)
+void TCtrTabWork::ApplyTimeZones(const TCtrParamItems& ADone, uint32_t AItems)
 {
     const bool fModes = Link().Has(TCtrFlag::ctrfModes);
-    const TCtrParamItems rItems = Live().ParamItems(kTimeZonesGroup);
+    const TCtrParamItems& rItems = ADone;
     std::array<std::array<TCtrTimeZone, 7>, 2> aZones;
     for (size_t d = 0; d < aZones.size(); ++d)
         aZones[d] = rItems.aBanks[d].m_aTimeZones;
@@ -414,19 +417,15 @@ bool TCtrTabWork::DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag)
     return true;
 }
 
-std::array<std::vector<TCtrKey>, 2> TCtrTabWork::KeyCells() const
-{
-    return KeyCellsOf(Link().ParamItems(kKeysGroup));
-}
-
 void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
 {
-    if (!TakeCmdResult(ACmd) || !m_pCtrI->m_oCardsDump)
+    const TCtrParamItems* pDone = TakeParamsDone(ACmd);
+    if (pDone == nullptr || !m_pCtrI->m_oCardsDump)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
     if (AWrite) {
-        const std::array<std::vector<TCtrKey>, 2> aCells = KeyCells();
+        const std::array<std::vector<TCtrKey>, 2> aCells = KeyCellsOf(*pDone);
         try {
             MarkWrittenKeyCells(*m_pCtrI, aCells);
             StoreWrittenKeyCells(*m_pCtrI, aCells);
@@ -437,8 +436,7 @@ void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
         FinishKeyStep(*m_pCtrI);
         return;
     }
-    const TCtrLink oLink = Link();
-    const TCtrReadKeys oRead = TakeReadKeyCells(oLink.ParamItems(kKeysGroup), oLink.Flags());
+    const TCtrReadKeys oRead = TakeReadKeyCells(*pDone, Link().Flags());
     // The merge ends its step itself.
     TKeyMergeOptions o;
     o.fKeepNumFlags = true;
@@ -451,11 +449,12 @@ void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
 
 void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd)
 {
-    if (!TakeCmdResult(ACmd))
+    const TCtrParamItems* pDone = TakeParamsDone(ACmd);
+    if (pDone == nullptr)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
-    std::array<TCvd19MaxEntry, 8> aMaxs = Live().ParamItems(SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs)).aCvd19Maxs;
+    std::array<TCvd19MaxEntry, 8> aMaxs = pDone->aCvd19Maxs;
     for (int z = 0; z < int(aMaxs.size()); ++z) {
         TCvd19MaxEntry& e = aMaxs[size_t(z)];
         if (e.m_nSyncStatus != TCtrSyncStatus::ssSucc)

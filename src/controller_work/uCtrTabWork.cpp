@@ -212,6 +212,11 @@ bool TCtrTabWork::TakeCmdResult(TCvtAppCmd* ACmd)
     return nStatus >= 0 && m_oCtrH != nullptr;
 }
 
+const TCtrParamItems* TCtrTabWork::TakeParamsDone(TCvtAppCmd* ACmd)
+{
+    return TakeCmdResult(ACmd) ? ACmd->ParamsDone() : nullptr;
+}
+
 int TCtrTabWork::FindCmdByKind(TCmdKind AKind) const
 {
     for (int i = int(m_oCmds.size()) - 1; i >= 0; --i) {

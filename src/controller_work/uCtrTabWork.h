@@ -172,7 +172,8 @@ public:
     // non-zero AWithFlag only the keys carrying one of those marks.
     bool DoSyncKeys(bool ASave, bool AForce, uint32_t AWithFlag);
     // The starters (nothing without a handle). AItems, when given, are the group's items the command
-    // carries (TCtrLink::PutParamItems); without them the command takes the items handed over before.
+    // carries; without them it carries the items as the controller object holds them now. The command's
+    // completion carries what was read or confirmed, and its handler applies only that.
     void SyncLockTimes(bool AWrite);
     void SyncTimeZones(bool AWrite);
     // A key write first stores the cells it will write as out of step in the database (uCtrKeySync.h);
@@ -224,8 +225,6 @@ private:
     void SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
-    // A copy of the controller object's key cells of both banks, taken under the converter's lock.
-    std::array<std::vector<TCtrKey>, 2> KeyCells() const;
     void SyncMaxCvd19Done(TCvtAppCmd* ACmd);
     void CtrOpenDone(TCvtAppCmd* ACmd);
     void UploadEventsDone(TCvtAppCmd* ACmd);
@@ -236,15 +235,17 @@ private:
         TCtrParamKind nKind;
         HRESULT nReason;
     };
-    // Marks the items of the groups to read; the groups to read, and in VNotRead those left out.
-    uint32_t PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead);
+    // Marks the items of the groups to read in VItems; the groups to read, and in VNotRead those left out.
+    uint32_t PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead, TCtrParamItems& VItems);
     void ReportNotRead(const std::vector<TGroupNotRead>& ANotRead);
     // Removes the finished command from the list; true when it ended well and the handle is still there.
     bool TakeCmdResult(TCvtAppCmd* ACmd);
+    // TakeCmdResult of a parameter command: what it read or confirmed, null when it did not end well.
+    const TCtrParamItems* TakeParamsDone(TCvtAppCmd* ACmd);
     // The lock times and time zones of AItems the controller confirmed (read, or written and still the
     // record's), into the record; the caller brackets the update.
-    void ApplyLockTimes(uint32_t AItems = ~0u);
-    void ApplyTimeZones(uint32_t AItems = ~0u);
+    void ApplyLockTimes(const TCtrParamItems& ADone, uint32_t AItems = ~0u);
+    void ApplyTimeZones(const TCtrParamItems& ADone, uint32_t AItems = ~0u);
     void CvtH_OnMessage(TCvtHandle* ASender, TCvtNotifs AMsgs);
     void CtrH_OnMessage(TCtrHandle* ASender, TCtrNotifs AMsgs);
     void CtrH_AddressChanged();

@@ -179,13 +179,14 @@ void TCtrTabWork::CtrH_ExtAskChanged()
 
 // ---- reading the parameters after a connect -------------------------------------------------------------------
 
-uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
+uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead, TCtrParamItems& VItems)
 {
     const uint32_t nAsk = uint32_t(g_pAppSettings->m_nCtrRACParams.ToBits());
     TCtrLink oLink = Link();
     const TCtrFlags f = oLink.Flags();
     const int nDoors = oLink.IOCount();
-    TCtrParamItems c = oLink.ParamItems(nAsk);
+    TCtrParamItems& c = VItems;
+    c = oLink.ParamItems(nAsk);
     uint32_t nGroups = 0;
     for (int d = 0; d < nDoors; ++d) {
         TCtrBank& rBank = c.aBanks[size_t(d)];
@@ -236,17 +237,13 @@ uint32_t TCtrTabWork::PrepareRereadParams(std::vector<TGroupNotRead>& VNotRead)
     if (readable(TCtrParamKind::ctrpCvd19Maxs, f.Contains(TCtrFlag::ctrfAntiCovid)))
         for (auto& m : c.aCvd19Maxs)
             MarkRead(m);
-    oLink.PutParamItems(nGroups, c);
     return nGroups;
 }
 
 void TCtrTabWork::ReportNotRead(const std::vector<TGroupNotRead>& ANotRead)
 {
-    const TCtrStatus st = Live().Status();
-    const uint32_t nCtrId = st.nCtrId, nBankSize = st.nBankSize;
     for (const TGroupNotRead& r : ANotRead) {
-        const QString sTitle = TController::CmdTitle(TController::TCmdKind::cReadCtrParams,
-                                                     {int64_t(GroupBit(r.nKind)), 0, 0, 0}, nCtrId, nBankSize);
+        const QString sTitle = TController::ParamsTitle(false, GroupBit(r.nKind));
         g_pApp->AddAppMsg(TLogMsgType::lmError, m_fnTabName(),
                           TZAppCmd::FailureText(sTitle, ReturnCodeToText(r.nReason), false), Now());
     }
@@ -257,29 +254,29 @@ void TCtrTabWork::RereadCtrParams()
     if (m_oCtrH == nullptr)
         return;
     std::vector<TGroupNotRead> aNotRead;
-    const uint32_t nGroups = PrepareRereadParams(aNotRead);
+    TCtrParamItems rItems;
+    const uint32_t nGroups = PrepareRereadParams(aNotRead, rItems);
     ReportNotRead(aNotRead);
     // Nothing readable asked for: no command, which would report a read that read nothing.
     if (nGroups == 0)
         return;
     StartParamsCmd(
-        false, nGroups, [this, nGroups](TCvtAppCmd* C) { RereadCtrParamsDone(C, nGroups); }, true);
+        false, nGroups, [this, nGroups](TCvtAppCmd* C) { RereadCtrParamsDone(C, nGroups); }, true, &rItems);
 }
 
 void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
 {
-    if (!TakeCmdResult(ACmd))
+    const TCtrParamItems* pDone = TakeParamsDone(ACmd);
+    if (pDone == nullptr)
         return;
     TDocUpdateGuard oDocUpdate;
     TCtrUpdateGuard oCtrUpdate(*m_pCtrI);
     if (HasGroup(AGroups, TCtrParamKind::ctrpLockTimes))
-        ApplyLockTimes();
+        ApplyLockTimes(*pDone);
     if (HasGroup(AGroups, TCtrParamKind::ctrpTimeZones))
-        ApplyTimeZones();
+        ApplyTimeZones(*pDone);
     if (HasGroup(AGroups, TCtrParamKind::ctrpKeys) && m_pCtrI->m_oCardsDump) {
-        const TCtrLink oLink = Link();
-        const TCtrReadKeys oRead =
-            TakeReadKeyCells(oLink.ParamItems(GroupBit(TCtrParamKind::ctrpKeys)), oLink.Flags());
+        const TCtrReadKeys oRead = TakeReadKeyCells(*pDone, Link().Flags());
         const bool fOperatorChanges = m_pCtrI->m_oCardsDump->m_fModified;
         MergeReadKeys(*m_pCtrI, oRead);
         // What the controller reported is stored at once, as its lock times and time zones are: the
@@ -288,7 +285,7 @@ void TCtrTabWork::RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups)
             m_pCtrI->SaveCardsDump();
     }
     if (HasGroup(AGroups, TCtrParamKind::ctrpEC) && m_pCtrI->HasFlag(TCtrFlag::ctrfElectro)) {
-        const TElectroConfig rEc = Live().ParamItems(GroupBit(TCtrParamKind::ctrpEC)).rElConfig;
+        const TElectroConfig& rEc = pDone->rElConfig;
         if (rEc.m_nSyncStatus == TCtrSyncStatus::ssSucc)
             m_pCtrI->SetEcParams(rEc.m_nPowerConfig, rEc.m_nPowerDelay, true);
     }

@@ -138,7 +138,9 @@ public:
     void Notify(TCtrNotification ANotification);
 
     // The title of a controller command of kind AKind with the arguments.
-    static QString CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArgs, uint32_t ACtrId, uint32_t ABankSize);
+    static QString CmdTitle(TCmdKind AKind, const TCvtCmdArgs& AArgs, uint32_t ACtrId, uint32_t ABankSize);
+    // The title of a parameter command that reads (writes with AWrite) the groups AGroups.
+    static QString ParamsTitle(bool AWrite, uint32_t AGroups);
 
     // Fields (see the class comment for the locking rules).
     TThreadMsgs m_nTMsgs;

@@ -52,7 +52,6 @@ void TController::ExecuteCmd()
         return;
     }
     const uint8_t nAddr = uint8_t(m_nAddress);
-    const auto& a = pCmd->m_aArgs;
     switch (nKind) {
     case TCmdKind::cSetAddress:
         DoCmdSetAddress(pCmd);
@@ -63,11 +62,12 @@ void TController::ExecuteCmd()
             m_pCvt->StopCurrCmd(ZR_E_CTRNOTSUPPORTED);
             return;
         }
-        TCtrMode nMode = TCtrMode(uint8_t(a[0]));
+        TCtrModeArgs& rArgs = pCmd->Args<TCtrModeArgs>();
+        TCtrMode nMode = rArgs.nMode;
         if (nKind == TCmdKind::cGetCtrMode) {
             uint8_t nAct = 0;
             m_pCvt->SendGetCtrMode(nAddr, nMode, nAct);
-            pCmd->m_aArgs[0] = int64_t(nMode);
+            rArgs.nMode = nMode;
         } else {
             m_pCvt->SendSetCtrMode(nAddr, nMode);
         }
@@ -76,14 +76,16 @@ void TController::ExecuteCmd()
         break;
     }
     case TCmdKind::cOpenDoor:
-        m_pCvt->SendOpenDoor(nAddr, a[0] != 0);
+        m_pCvt->SendOpenDoor(nAddr, pCmd->Args<TOpenDoorArgs>().fExit);
         m_pCvt->StopCurrCmd(S_OK);
         break;
-    case TCmdKind::cSetOldEmergOpen:
-        m_pCvt->SendSetOldEmergOpen(nAddr, m_nWriteCmd, a[0] != 0);
-        UpdateOldEmergOpen(a[0] != 0, true);
+    case TCmdKind::cSetOldEmergOpen: {
+        const bool fOn = pCmd->Args<TOnOffArgs>().fOn;
+        m_pCvt->SendSetOldEmergOpen(nAddr, m_nWriteCmd, fOn);
+        UpdateOldEmergOpen(fOn, true);
         m_pCvt->StopCurrCmd(S_OK);
         break;
+    }
     case TCmdKind::cGetEcState: {
         if (!m_nCtrFlags.Contains(TCtrFlag::ctrfElectro)) {
             m_pCvt->StopCurrCmd(ZR_E_CTRNOTSUPPORTED);
@@ -96,7 +98,7 @@ void TController::ExecuteCmd()
         break;
     }
     case TCmdKind::cSetEcPower: {
-        m_pCvt->SendSetEcPower(nAddr, a[0] != 0);
+        m_pCvt->SendSetEcPower(nAddr, pCmd->Args<TOnOffArgs>().fOn);
         m_pCvt->StopCurrCmd(S_OK);
         // The state read afterwards no longer changes the command's result.
         try {
@@ -136,7 +138,7 @@ void TController::ExecuteCmd()
 
 void TController::DoCmdSetAddress(TCvtCmd* ACmd)
 {
-    const uint8_t nNew = uint8_t(ACmd->m_aArgs[0] & 0xFF);
+    const uint8_t nNew = ACmd->Args<TNewAddressArgs>().nNewAddress;
     if (nNew != m_nAddress) {
         bool fBusy;
         {
@@ -159,7 +161,7 @@ void TController::DoCmdSetAddress(TCvtCmd* ACmd)
 
 void TController::DoCmdReadCtrMemory(TCvtCmd* ACmd)
 {
-    uint32_t nMask = uint32_t(ACmd->m_aArgs[0]);
+    uint32_t nMask = ACmd->Args<TReadMemoryArgs>().nBanks;
     if (!m_nCtrFlags.Contains(TCtrFlag::ctrfTwoBanks))
         nMask &= ~2u;
     QByteArray aData;
@@ -194,31 +196,37 @@ QString TController::GetCmdTitle(const TCvtCmd* ACmd) const
         nId = m_nCtrId;
         nBankSize = m_nBankSize;
     }
-    return CmdTitle(TCmdKind(ACmd->m_nCmdKind), ACmd->m_aArgs, nId, nBankSize);
+    return CmdTitle(TCmdKind(ACmd->m_nCmdKind), ACmd->m_oArgs, nId, nBankSize);
 }
 
-QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArgs, uint32_t ACtrId, uint32_t ABankSize)
+QString TController::CmdTitle(TCmdKind AKind, const TCvtCmdArgs& AArgs, uint32_t ACtrId, uint32_t ABankSize)
 {
-    const int64_t a0 = AArgs[0];
+    const auto* pOnOff = std::get_if<TOnOffArgs>(&AArgs);
+    const bool fOn = pOnOff != nullptr && pOnOff->fOn;
     switch (AKind) {
     case TCmdKind::cConnect:
         return TrCtrCmd("Connection to the controller");
-    case TCmdKind::cSetAddress:
+    case TCmdKind::cSetAddress: {
+        const auto* p = std::get_if<TNewAddressArgs>(&AArgs);
         return Format(TrCtrCmd("Setting the network address %d (%s)"),
-                      {int32_t(a0 & 0xFF), CtrIdToDisplayName(ACtrId, ABankSize)});
+                      {int32_t(p != nullptr ? p->nNewAddress : 0), CtrIdToDisplayName(ACtrId, ABankSize)});
+    }
     case TCmdKind::cGetCtrMode:
         return TrCtrCmd("Reading controller mode");
     case TCmdKind::cSetCtrMode:
         return TrCtrCmd("Writing controller mode");
-    case TCmdKind::cOpenDoor:
-        return (a0 & 0xFF) != 0 ? TrCtrCmd("Opening the door for exit") : TrCtrCmd("Opening the door for entry");
+    case TCmdKind::cOpenDoor: {
+        const auto* p = std::get_if<TOpenDoorArgs>(&AArgs);
+        return p != nullptr && p->fExit ? TrCtrCmd("Opening the door for exit")
+                                        : TrCtrCmd("Opening the door for entry");
+    }
     case TCmdKind::cSetOldEmergOpen:
-        return a0 != 0 ? TrCtrCmd("Activating the \"Emergency door release\" mode (old command)")
-                       : TrCtrCmd("Deactivating the \"Emergency door release\" mode (old command)");
+        return fOn ? TrCtrCmd("Activating the \"Emergency door release\" mode (old command)")
+                   : TrCtrCmd("Deactivating the \"Emergency door release\" mode (old command)");
     case TCmdKind::cGetEcState:
         return TrCtrCmd("Reading power status");
     case TCmdKind::cSetEcPower:
-        return a0 != 0 ? TrCtrCmd("Turning on the power") : TrCtrCmd("Turning off the power");
+        return fOn ? TrCtrCmd("Turning on the power") : TrCtrCmd("Turning off the power");
     case TCmdKind::cGetCtrConfig:
         return TrCtrCmd("Reading controller configuration");
     case TCmdKind::cSetCtrConfig:
@@ -232,51 +240,46 @@ QString TController::CmdTitle(TCmdKind AKind, const std::array<int64_t, 4>& AArg
     case TCmdKind::cReadCtrMemory:
         return TrCtrCmd("Reading controller memory");
     case TCmdKind::cReadCtrParams:
-        switch (uint32_t(a0)) {
-        case 2:
-            return TrCtrCmd("Reading information lines");
-        case 4:
-            return TrCtrCmd("Reading lock times");
-        case 8:
-            return TrCtrCmd("Reading time zones");
-        case 16:
-            return TrCtrCmd("Reading keys");
-        case 32:
-            return TrCtrCmd("Reading ElectroControl mode parameters");
-        case 64:
-            return TrCtrCmd("Reading security mode parameters");
-        case 128:
-            return TrCtrCmd("Reading fire mode parameters");
-        case 256:
-            return TrCtrCmd("Reading antipassback time");
-        case 512:
-            return TrCtrCmd("Reading AntiCovid parameters");
-        default:
-            return TrCtrCmd("Reading controller parameters");
-        }
-    case TCmdKind::cWriteCtrParams:
-        switch (uint32_t(a0)) {
-        case 4:
-            return TrCtrCmd("Writing lock times");
-        case 8:
-            return TrCtrCmd("Writing time zones");
-        case 16:
-            return TrCtrCmd("Writing keys");
-        case 32:
-            return TrCtrCmd("Writing ElectroControl mode parameters");
-        case 64:
-            return TrCtrCmd("Writing security mode parameters");
-        case 128:
-            return TrCtrCmd("Writing fire mode parameters");
-        case 256:
-            return TrCtrCmd("Writing antipassback time");
-        case 512:
-            return TrCtrCmd("Writing AntiCovid parameters");
-        default:
-            return TrCtrCmd("Writing controller parameters");
-        }
+    case TCmdKind::cWriteCtrParams: {
+        const auto* p = std::get_if<TCtrParamsArgs>(&AArgs);
+        return ParamsTitle(AKind == TCmdKind::cWriteCtrParams, p != nullptr ? p->nGroups : 0);
+    }
     case TCmdKind::cReadEvents:
         return TrCtrCmd("Reading events");
     }
     return QString();
+}
+
+QString TController::ParamsTitle(bool AWrite, uint32_t AGroups)
+{
+    // The title of a command of one group; a null text: the general title.
+    static const struct
+    {
+        uint32_t nGroups;
+        const char* sRead;
+        const char* sWrite;
+    } aTitles[] = {
+        {2, QT_TRANSLATE_NOOP("TController", "Reading information lines"), nullptr},
+        {4, QT_TRANSLATE_NOOP("TController", "Reading lock times"),
+         QT_TRANSLATE_NOOP("TController", "Writing lock times")},
+        {8, QT_TRANSLATE_NOOP("TController", "Reading time zones"),
+         QT_TRANSLATE_NOOP("TController", "Writing time zones")},
+        {16, QT_TRANSLATE_NOOP("TController", "Reading keys"), QT_TRANSLATE_NOOP("TController", "Writing keys")},
+        {32, QT_TRANSLATE_NOOP("TController", "Reading ElectroControl mode parameters"),
+         QT_TRANSLATE_NOOP("TController", "Writing ElectroControl mode parameters")},
+        {64, QT_TRANSLATE_NOOP("TController", "Reading security mode parameters"),
+         QT_TRANSLATE_NOOP("TController", "Writing security mode parameters")},
+        {128, QT_TRANSLATE_NOOP("TController", "Reading fire mode parameters"),
+         QT_TRANSLATE_NOOP("TController", "Writing fire mode parameters")},
+        {256, QT_TRANSLATE_NOOP("TController", "Reading antipassback time"),
+         QT_TRANSLATE_NOOP("TController", "Writing antipassback time")},
+        {512, QT_TRANSLATE_NOOP("TController", "Reading AntiCovid parameters"),
+         QT_TRANSLATE_NOOP("TController", "Writing AntiCovid parameters")},
+    };
+    for (const auto& t : aTitles) {
+        const char* s = AWrite ? t.sWrite : t.sRead;
+        if (t.nGroups == AGroups && s != nullptr)
+            return TrCtrCmd(s);
+    }
+    return AWrite ? TrCtrCmd("Writing controller parameters") : TrCtrCmd("Reading controller parameters");
 }

@@ -40,9 +40,13 @@ void TCvtCmd::BreakCmd()
         m_pCvt->BreakCmd(this);
 }
 
-QString TCvtCmd::CvtCmdTitle(uint8_t AKind, const std::array<int64_t, 4>& A, const QString& APortName)
+QString TCvtCmd::CvtCmdTitle(uint8_t AKind, const TCvtCmdArgs& AArgs, const QString& APortName)
 {
     using namespace CvtCmdKind;
+    const auto* pSwitch = std::get_if<TCtrSwitchArgs>(&AArgs);
+    auto fnSwitch = [pSwitch](const char* AOnText, const char* AOffText) {
+        return pSwitch != nullptr ? OnOffTitle(pSwitch->fOn, AOnText, AOffText, pSwitch->rCtr.nAddress) : QString();
+    };
     switch (AKind) {
     case Connect:
         return Format(TrCvtCmd("Connection to the converter \"%s\""), {APortName});
@@ -51,30 +55,41 @@ QString TCvtCmd::CvtCmdTitle(uint8_t AKind, const std::array<int64_t, 4>& A, con
     case UpdateCtrFw:
         return TrCvtCmd("Update controller firmware");
     case SetCtrAddr:
-        return Format(TrCvtCmd("Setting the network address %d (%s)"),
-                      {A[1] & 0xFF, CtrIdModelToDisplayName(uint32_t(A[0]), TCtrModel(uint8_t(A[2])))});
+        if (const auto* p = std::get_if<TSetCtrAddressArgs>(&AArgs))
+            return Format(TrCvtCmd("Setting the network address %d (%s)"),
+                          {int32_t(p->nNewAddress), CtrIdModelToDisplayName(p->nCtrId, p->nModel)});
+        return QString();
     case OpenDoor:
-        return OnOffTitle(A[0] != 0, "Opening the door for exit", "Opening the door for entry", A[1]);
+        if (const auto* p = std::get_if<TCvtOpenDoorArgs>(&AArgs))
+            return OnOffTitle(p->fExit, "Opening the door for exit", "Opening the door for entry", p->rCtr.nAddress);
+        return QString();
     case LockDoor:
-        return OnOffTitle(A[2] == 0, "Activating the \"Door lock\" mode", "Deactivating \"Door lock\" mode", A[0]);
+        if (const auto* p = std::get_if<TLockDoorArgs>(&AArgs))
+            return OnOffTitle(p->aOpenTimes[0] == 0, "Activating the \"Door lock\" mode",
+                              "Deactivating \"Door lock\" mode", p->rCtr.nAddress);
+        return QString();
     case OldEmergOpen:
-        return OnOffTitle(A[2] != 0, "Activating the \"Emergency door release\" mode (old command)",
-                          "Deactivating the \"Emergency door release\" mode (old command)", A[0]);
+        return fnSwitch("Activating the \"Emergency door release\" mode (old command)",
+                        "Deactivating the \"Emergency door release\" mode (old command)");
     case FireMode:
-        return OnOffTitle(A[2] != 0, "Activating the \"Fire\" mode", "Deactivating the \"Fire\" mode", A[0]);
+        return fnSwitch("Activating the \"Fire\" mode", "Deactivating the \"Fire\" mode");
     case Evacuation:
-        return OnOffTitle(A[2] != 0, "Activating evacuation mode", "Deactivating the evacuation mode", A[0]);
+        return fnSwitch("Activating evacuation mode", "Deactivating the evacuation mode");
     case SecurityMode:
-        return OnOffTitle(A[2] != 0, "Activating the \"Security\" mode", "Deactivating the \"Security\" mode", A[0]);
+        return fnSwitch("Activating the \"Security\" mode", "Deactivating the \"Security\" mode");
     case AlarmMode:
-        return OnOffTitle(A[2] != 0, "Activating the \"Alarm\" mode", "Deactivating the \"Alarm\" mode", A[0]);
+        return fnSwitch("Activating the \"Alarm\" mode", "Deactivating the \"Alarm\" mode");
     case EcPower:
-        return OnOffTitle(A[2] != 0, "Turning on the power", "Turning off the power", A[0]);
+        return fnSwitch("Turning on the power", "Turning off the power");
     case CtrMode:
-        return Format(TrCvtCmd("Setting the controller's \"%s\" mode"), {CtrModeTitleName(A[2])}) +
-               Format(QStringLiteral(" (#%d)"), {A[0]});
+        if (const auto* p = std::get_if<TCvtCtrModeArgs>(&AArgs))
+            return Format(TrCvtCmd("Setting the controller's \"%s\" mode"), {CtrModeTitleName(int64_t(p->nMode))}) +
+                   Format(QStringLiteral(" (#%d)"), {int32_t(p->rCtr.nAddress)});
+        return QString();
     case SyncClock:
-        return TrCvtCmd("Clock synchronization") + Format(QStringLiteral(" (#%d)"), {A[0]});
+        if (const auto* p = std::get_if<TCvtSyncClockArgs>(&AArgs))
+            return TrCvtCmd("Clock synchronization") + Format(QStringLiteral(" (#%d)"), {int32_t(p->rCtr.nAddress)});
+        return QString();
     default:
         return QString();
     }
@@ -84,7 +99,7 @@ QString TCvtCmd::GetCmdTitle() const
 {
     if (m_pCtr != nullptr)
         return m_pCtr->GetCmdTitle(this);
-    return CvtCmdTitle(m_nCmdKind, m_aArgs, m_pCvt != nullptr ? m_pCvt->PortName() : QString());
+    return CvtCmdTitle(m_nCmdKind, m_oArgs, m_pCvt != nullptr ? m_pCvt->PortName() : QString());
 }
 
 QString TCvtCmd::GetCmdPendingStr() const

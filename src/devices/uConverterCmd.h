@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/uCvtCmdArgs.h"
 #include "foundation/uException.h"
 #include "foundation/uReturnCodes.h"
 
@@ -51,8 +52,10 @@ constexpr uint8_t SyncClock = 18;
 // One queued device command. The queue of its converter thread owns it until the owner takes it
 // out with TCvtThread::ExtractDoneCmd.
 //
-// Threads: the creator fills kind, arguments, data and text before AddCmd and does not change them
-// afterwards. m_nStatus, m_nCurrent and m_nTotal may be read by any thread at any time.
+// Threads: the creator fills kind, arguments and data before AddCmd and does not change them
+// afterwards; the converter thread writes what the command brings back into its arguments and data
+// before the command ends, and the owner reads them after it has taken the ended command.
+// m_nStatus, m_nCurrent and m_nTotal may be read by any thread at any time.
 class TCvtCmd
 {
 public:
@@ -75,15 +78,24 @@ public:
     // The thread's status text while this command runs, else empty.
     QString GetCmdStatusText() const;
 
-    // The title of a converter-level command (empty for a kind without one).
-    static QString CvtCmdTitle(uint8_t AKind, const std::array<int64_t, 4>& AArgs, const QString& APortName);
+    // The arguments of type T; raises ECvtError(E_INVALIDARG) when the command holds others.
+    template <class T> T& Args()
+    {
+        if (T* p = std::get_if<T>(&m_oArgs))
+            return *p;
+        throw ECvtError(E_INVALIDARG);
+    }
+    template <class T> const T* ArgsIf() const { return std::get_if<T>(&m_oArgs); }
+
+    // The title of a converter-level command (empty for a kind without one or with other arguments).
+    static QString CvtCmdTitle(uint8_t AKind, const TCvtCmdArgs& AArgs, const QString& APortName);
 
     TCvtThread* m_pCvt = nullptr;
     TBController* m_pCtr = nullptr;
     uint8_t m_nCmdKind = 0;
-    std::array<int64_t, 4> m_aArgs{};
+    TCvtCmdArgs m_oArgs;
+    // A payload (a firmware image, a configuration block), or the bytes a read brought back.
     QByteArray m_aData;
-    QByteArray m_sText;
     std::atomic<HRESULT> m_nStatus{E_PENDING};
     std::atomic<int32_t> m_nCurrent{0};
     std::atomic<int32_t> m_nTotal{0};

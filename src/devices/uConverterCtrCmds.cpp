@@ -6,6 +6,22 @@
 
 #include <QDateTime>
 
+namespace {
+
+// The controller a state command (lock door, the switched modes, controller mode, clock) acts on.
+TCtrTarget CtrStateTarget(TCvtCmd* ACmd)
+{
+    if (const auto* p = ACmd->ArgsIf<TLockDoorArgs>())
+        return p->rCtr;
+    if (const auto* p = ACmd->ArgsIf<TCvtCtrModeArgs>())
+        return p->rCtr;
+    if (const auto* p = ACmd->ArgsIf<TCvtSyncClockArgs>())
+        return p->rCtr;
+    return ACmd->Args<TCtrSwitchArgs>().rCtr;
+}
+
+} // namespace
+
 bool TCvtThread::IsNetCvtModel(TCvtModel AModel)
 {
     return uint8_t(AModel) >= uint8_t(TCvtModel::CvtModelQ814IP) &&
@@ -23,8 +39,9 @@ void TCvtThread::DoCmdSetCtrAddr(TCvtCmd* ACmd)
         StopCurrCmd(m_nLastError);
         return;
     }
-    const uint32_t nCtrId = uint32_t(ACmd->m_aArgs[0]);
-    const uint8_t nNewAddress = uint8_t(ACmd->m_aArgs[1]);
+    const TSetCtrAddressArgs& rArgs = ACmd->Args<TSetCtrAddressArgs>();
+    const uint32_t nCtrId = rArgs.nCtrId;
+    const uint8_t nNewAddress = rArgs.nNewAddress;
     bool fBusy = GetControllerByAddr(nNewAddress) != nullptr;
     {
         TCSLock oLock(m_oCS);
@@ -52,7 +69,8 @@ void TCvtThread::DoCmdOpenDoor(TCvtCmd* ACmd)
         StopCurrCmd(m_nLastError);
         return;
     }
-    SendOpenDoor(uint8_t(ACmd->m_aArgs[1]), ACmd->m_aArgs[0] != 0);
+    const TCvtOpenDoorArgs& rArgs = ACmd->Args<TCvtOpenDoorArgs>();
+    SendOpenDoor(rArgs.rCtr.nAddress, rArgs.fExit);
     StopCurrCmd(S_OK);
 }
 
@@ -62,8 +80,9 @@ void TCvtThread::DoCmdCtrState(TCvtCmd* ACmd)
         StopCurrCmd(m_nLastError);
         return;
     }
-    const uint8_t nAddress = uint8_t(ACmd->m_aArgs[0]);
-    const uint32_t nCtrId = uint32_t(ACmd->m_aArgs[1]);
+    const TCtrTarget rCtr = CtrStateTarget(ACmd);
+    const uint8_t nAddress = rCtr.nAddress;
+    const uint32_t nCtrId = rCtr.nCtrId;
     if (ACmd->m_nCmdKind == CvtCmdKind::SyncClock) {
         SendWriteClock(nAddress, TCvtProto::WriteCmdFromModelCode(CtrIdToModelCode(nCtrId)),
                        QDateTime::currentDateTime(), false);
@@ -114,12 +133,13 @@ void TCvtThread::DoCmdCtrState(TCvtCmd* ACmd)
 
 void TCvtThread::RunCtrStateCmd(TCvtCmd* ACmd, TScanCtrInfo* AInfo)
 {
-    const auto& A = ACmd->m_aArgs;
-    const uint8_t nAddress = uint8_t(A[0]);
-    const uint8_t nModelCode = CtrIdToModelCode(uint32_t(A[1]));
+    const TCtrTarget rCtr = CtrStateTarget(ACmd);
+    const uint8_t nAddress = rCtr.nAddress;
+    const uint8_t nModelCode = CtrIdToModelCode(rCtr.nCtrId);
     const uint8_t nReadCmd = TCvtProto::ReadCmdFromModelCode(nModelCode);
     const uint8_t nWriteCmd = TCvtProto::WriteCmdFromModelCode(nModelCode);
-    const bool fOn = A[2] != 0;
+    const TCtrSwitchArgs* pSwitch = ACmd->ArgsIf<TCtrSwitchArgs>();
+    const bool fOn = pSwitch != nullptr && pSwitch->fOn;
     TCtrFlags nFlags;
     {
         TCSLock oLock(m_oCS);
@@ -128,15 +148,16 @@ void TCvtThread::RunCtrStateCmd(TCvtCmd* ACmd, TScanCtrInfo* AInfo)
     bool fChanged = false;
     switch (ACmd->m_nCmdKind) {
     case CvtCmdKind::LockDoor: {
+        const std::array<uint16_t, 2> aOpenTimes = ACmd->Args<TLockDoorArgs>().aOpenTimes;
         const int nBanks = nFlags.Contains(TCtrFlag::ctrfTwoBanks) ? 2 : 1;
         for (int nBank = 0; nBank < nBanks; ++nBank) {
             uint16_t nOpen = 0, nControlClose = 0, nControlOpen = 0;
             bool fBigTime = false;
             SendReadLockTimes(nAddress, nReadCmd, uint8_t(nBank), nFlags, nOpen, nControlClose, nControlOpen, fBigTime);
-            SendWriteLockTimes(nAddress, nWriteCmd, uint8_t(nBank), uint16_t(nBank == 0 ? A[2] : A[3]), nControlClose,
+            SendWriteLockTimes(nAddress, nWriteCmd, uint8_t(nBank), aOpenTimes[size_t(nBank)], nControlClose,
                                nControlOpen, fBigTime);
         }
-        fChanged = SetScanCtrLockDoorInfo(AInfo, A[2] == 0, true);
+        fChanged = SetScanCtrLockDoorInfo(AInfo, aOpenTimes[0] == 0, true);
         break;
     }
     case CvtCmdKind::OldEmergOpen:
@@ -169,10 +190,12 @@ void TCvtThread::RunCtrStateCmd(TCvtCmd* ACmd, TScanCtrInfo* AInfo)
         SendSetEcPower(nAddress, fOn);
         fChanged = SetScanCtrEcPowerInfo(AInfo, fOn, true);
         break;
-    case CvtCmdKind::CtrMode:
-        SendSetCtrMode(nAddress, TCtrMode(uint8_t(A[2])));
-        fChanged = SetScanCtrModeInfo(AInfo, TCtrMode(uint8_t(A[2])), true);
+    case CvtCmdKind::CtrMode: {
+        const TCtrMode nMode = ACmd->Args<TCvtCtrModeArgs>().nMode;
+        SendSetCtrMode(nAddress, nMode);
+        fChanged = SetScanCtrModeInfo(AInfo, nMode, true);
         break;
+    }
     default:
         break;
     }

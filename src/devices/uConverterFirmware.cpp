@@ -279,8 +279,9 @@ void TCvtThread::_DoSetFirmwareAdvUsbCvt(const QByteArray& AImage)
 
 void TCvtThread::DoCmdSetFirmwareCtr(TCvtCmd* ACmd)
 {
+    const TCtrFirmwareArgs& rArgs = ACmd->Args<TCtrFirmwareArgs>();
     if (CheckConnect())
-        _DoSetFirmwareCtr(uint32_t(ACmd->m_aArgs[0]), ACmd->m_aData, ACmd->m_sText);
+        _DoSetFirmwareCtr(rArgs.nCtrId, ACmd->m_aData, rArgs.sInfoText);
     StopCurrCmd(m_nLastError);
 }
 

@@ -104,8 +104,16 @@ public:
     // Why the parameter commands pass over the group AKind of this controller whatever is pending:
     // ZR_E_CVTMODE or ZR_E_CTRUNSUPPORTED as above; S_OK for a group they serve. Any thread.
     HRESULT GroupRefusal(TCtrParamKind AKind);
-    void DoCmdReadCtrParams();
-    void DoCmdWriteCtrParams();
+    // The parameter items of the groups AGroups as the controller object holds them (any thread).
+    TCtrParamItems ParamItems(uint32_t AGroups) const;
+    // Hands the items of the groups AGroups to the controller object (any thread).
+    void PutParamItems(uint32_t AGroups, const TCtrParamItems& AItems);
+    // The current parameter command (TCtrParamsArgs): takes its items, serves its groups, hands the
+    // items back into the command and ends it.
+    void RunParamsCmd(bool AWrite);
+    // The block walks of one parameter command over the controller object's items; they end no command.
+    void DoCmdReadCtrParams(uint32_t AMask);
+    void DoCmdWriteCtrParams(uint32_t AMask);
     void DoCmdReadEvents();
 
 private:

@@ -368,16 +368,17 @@ void TCtrData::DoCmdReadEvents()
             return;
         }
     }
+    const TReadEventsArgs& rArgs = pCmd->Args<TReadEventsArgs>();
     // A range outside the ring is refused before anything is sent.
-    if (pCmd->m_aArgs[0] < 0 || pCmd->m_aArgs[0] >= RingLen() || pCmd->m_aArgs[1] < 0 || pCmd->m_aArgs[1] > RingLen()) {
+    if (rArgs.nFirst < 0 || rArgs.nFirst >= RingLen() || rArgs.nCount < 0 || rArgs.nCount > RingLen()) {
         m_pCvt->StopCurrCmd(E_INVALIDARG);
         return;
     }
-    const auto nFirst = int16_t(pCmd->m_aArgs[0]);
-    const auto nCount = int16_t(pCmd->m_aArgs[1]);
+    const auto nFirst = int16_t(rArgs.nFirst);
+    const auto nCount = int16_t(rArgs.nCount);
     pCmd->m_nTotal = nCount;
     StartReadEvents(nFirst, nCount, false);
-    if (pCmd->m_aArgs[2] != 0 && RingLen() > 0) {
+    if (rArgs.fUpdateRdIdx && RingLen() > 0) {
         const int16_t R = int16_t((nFirst + nCount) % RingLen());
         SetEventReadIdx(R);
         int16_t nRd, nWr;

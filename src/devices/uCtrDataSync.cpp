@@ -47,7 +47,86 @@ template <typename TItem> int WriteBlockLen(const TItem* AItems, int AFirst, int
     return n;
 }
 
+// Copies the items of the groups AGroups between a controller object's fields and a parameter
+// command's items (the same layout on both sides).
+template <class TBanks, class TModeZones, class TEc, class TSec, class TFire, class TApb, class TMaxs>
+void CopyGroups(uint32_t AGroups, const TBanks& ASrcBanks, TBanks& ADstBanks, const TModeZones& ASrcModes,
+                TModeZones& ADstModes, const TEc& ASrcEc, TEc& ADstEc, const TSec& ASrcSec, TSec& ADstSec,
+                const TFire& ASrcFire, TFire& ADstFire, const TApb& ASrcApb, TApb& ADstApb, const TMaxs& ASrcMaxs,
+                TMaxs& ADstMaxs)
+{
+    for (size_t b = 0; b < ASrcBanks.size(); ++b) {
+        if (HasBit(AGroups, TCtrParamKind::ctrpLockTimes)) {
+            ADstBanks[b].m_aLockTimes = ASrcBanks[b].m_aLockTimes;
+            ADstBanks[b].m_fBigTime = ASrcBanks[b].m_fBigTime;
+        }
+        if (HasBit(AGroups, TCtrParamKind::ctrpTimeZones))
+            ADstBanks[b].m_aTimeZones = ASrcBanks[b].m_aTimeZones;
+        if (HasBit(AGroups, TCtrParamKind::ctrpKeys))
+            ADstBanks[b].m_aKeys = ASrcBanks[b].m_aKeys;
+    }
+    if (HasBit(AGroups, TCtrParamKind::ctrpTimeZones))
+        ADstModes = ASrcModes;
+    if (HasBit(AGroups, TCtrParamKind::ctrpEC)) {
+        ADstEc = ASrcEc;
+        ADstBanks[0].m_aTimeZones[TCtrParamItems::kEcZoneIdx] = ASrcBanks[0].m_aTimeZones[TCtrParamItems::kEcZoneIdx];
+    }
+    if (HasBit(AGroups, TCtrParamKind::ctrpSecurity))
+        ADstSec = ASrcSec;
+    if (HasBit(AGroups, TCtrParamKind::ctrpFire))
+        ADstFire = ASrcFire;
+    if (HasBit(AGroups, TCtrParamKind::ctrpApbTime))
+        ADstApb = ASrcApb;
+    if (HasBit(AGroups, TCtrParamKind::ctrpCvd19Maxs))
+        ADstMaxs = ASrcMaxs;
+}
+
 } // namespace
+
+TCtrParamItems TCtrData::ParamItems(uint32_t AGroups) const
+{
+    TCtrParamItems r;
+    const TController& c = m_oCtr;
+    TCSLock oLock(m_pCvt->m_oCS);
+    CopyGroups(AGroups, c.m_aBanks, r.aBanks, c.m_aModeTZs, r.aModeTZs, c.m_rElConfig, r.rElConfig, c.m_rSecurity,
+               r.rSecurity, c.m_rFire, r.rFire, c.m_rApbTime, r.rApbTime, c.m_aCvd19Maxs, r.aCvd19Maxs);
+    r.aKeyTopIdxs = c.m_aKeyTopIdxs;
+    r.nBankMaxKeys = c.m_nBankMaxKeys;
+    return r;
+}
+
+void TCtrData::PutParamItems(uint32_t AGroups, const TCtrParamItems& AItems)
+{
+    TController& c = m_oCtr;
+    TCSLock oLock(m_pCvt->m_oCS);
+    CopyGroups(AGroups, AItems.aBanks, c.m_aBanks, AItems.aModeTZs, c.m_aModeTZs, AItems.rElConfig, c.m_rElConfig,
+               AItems.rSecurity, c.m_rSecurity, AItems.rFire, c.m_rFire, AItems.rApbTime, c.m_rApbTime,
+               AItems.aCvd19Maxs, c.m_aCvd19Maxs);
+}
+
+void TCtrData::RunParamsCmd(bool AWrite)
+{
+    TCtrParamsArgs& rArgs = m_pCvt->CurrCmd()->Args<TCtrParamsArgs>();
+    const TCtrSyncMode nMode = AWrite ? TCtrSyncMode::smWrite : TCtrSyncMode::smRead;
+    if (rArgs.oItems)
+        PutParamItems(rArgs.nGroups, *rArgs.oItems);
+    // What was read or confirmed goes back with the command before it ends, also when it fails midway.
+    auto fnHandBack = [&] {
+        rArgs.oItems = ParamItems(rArgs.nGroups);
+        rArgs.nPassedOver = PassedOverResult(rArgs.nGroups, nMode);
+    };
+    try {
+        if (AWrite)
+            DoCmdWriteCtrParams(rArgs.nGroups);
+        else
+            DoCmdReadCtrParams(rArgs.nGroups);
+    } catch (...) {
+        fnHandBack();
+        throw;
+    }
+    fnHandBack();
+    m_pCvt->StopCurrCmd(S_OK);
+}
 
 bool TCtrData::ExecuteCmd()
 {
@@ -65,10 +144,8 @@ bool TCtrData::ExecuteCmd()
     }
     switch (nKind) {
     case K::cReadCtrParams:
-        DoCmdReadCtrParams();
-        break;
     case K::cWriteCtrParams:
-        DoCmdWriteCtrParams();
+        RunParamsCmd(nKind == K::cWriteCtrParams);
         break;
     case K::cReadEvents:
         DoCmdReadEvents();
@@ -193,11 +270,7 @@ HRESULT TCtrData::PassedOverResult(uint32_t AMask, TCtrSyncMode AMode)
 
 QString TCtrData::GroupStatusText(int ABit, bool AWrite) const
 {
-    std::array<int64_t, 4> aArgs{int64_t(1) << ABit, 0, 0, 0};
-    using K = TController::TCmdKind;
-    return TController::CmdTitle(AWrite ? K::cWriteCtrParams : K::cReadCtrParams, aArgs, m_oCtr.m_nCtrId,
-                                 m_oCtr.m_nBankSize) +
-           QStringLiteral("...");
+    return TController::ParamsTitle(AWrite, 1u << ABit) + QStringLiteral("...");
 }
 
 void TCtrData::ReadKeyGroup(int ABank)
@@ -280,22 +353,19 @@ void TCtrData::WriteZoneGroup(bool AModeZones, int ADoor)
     }
 }
 
-void TCtrData::DoCmdReadCtrParams()
+void TCtrData::DoCmdReadCtrParams(uint32_t AMask)
 {
     TCvtCmd* pCmd = m_pCvt->CurrCmd();
-    const auto nMask = uint32_t(pCmd->m_aArgs[0]);
     pCmd->m_nCurrent = 0;
-    pCmd->m_nTotal = int32_t(CountSyncItems(nMask, TCtrSyncMode::smRead));
-    if (pCmd->m_nTotal == 0) {
-        m_pCvt->StopCurrCmd(S_OK);
+    pCmd->m_nTotal = int32_t(CountSyncItems(AMask, TCtrSyncMode::smRead));
+    if (pCmd->m_nTotal == 0)
         return;
-    }
     for (int nBit = kFirstGroup; nBit <= kLastGroup; ++nBit) {
-        if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
+        if ((AMask >> nBit & 1) == 0 || !GroupServed(nBit))
             continue;
         if (!SingleItemPending(nBit, TCtrSyncMode::smRead))
             continue;
-        if (nMask != (1u << nBit))
+        if (AMask != (1u << nBit))
             m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, false));
         switch (TCtrParamKind(nBit)) {
         case TCtrParamKind::ctrpInfoLines:
@@ -349,27 +419,23 @@ void TCtrData::DoCmdReadCtrParams()
             break;
         }
     }
-    m_pCvt->StopCurrCmd(S_OK);
 }
 
-void TCtrData::DoCmdWriteCtrParams()
+void TCtrData::DoCmdWriteCtrParams(uint32_t AMask)
 {
     TCvtCmd* pCmd = m_pCvt->CurrCmd();
     if (m_oCtr.m_rReadEvents.nCount != 0)
         ContinueReadEvents(false);
-    const auto nMask = uint32_t(pCmd->m_aArgs[0]);
     pCmd->m_nCurrent = 0;
-    pCmd->m_nTotal = int32_t(CountSyncItems(nMask, TCtrSyncMode::smWrite));
-    if (pCmd->m_nTotal == 0) {
-        m_pCvt->StopCurrCmd(S_OK);
+    pCmd->m_nTotal = int32_t(CountSyncItems(AMask, TCtrSyncMode::smWrite));
+    if (pCmd->m_nTotal == 0)
         return;
-    }
     for (int nBit = int(TCtrParamKind::ctrpLockTimes); nBit <= kLastGroup; ++nBit) {
-        if ((nMask >> nBit & 1) == 0 || !GroupServed(nBit))
+        if ((AMask >> nBit & 1) == 0 || !GroupServed(nBit))
             continue;
         if (!SingleItemPending(nBit, TCtrSyncMode::smWrite))
             continue;
-        if (nMask != (1u << nBit))
+        if (AMask != (1u << nBit))
             m_pCvt->SetCurrCmdStatusText(GroupStatusText(nBit, true));
         switch (TCtrParamKind(nBit)) {
         case TCtrParamKind::ctrpLockTimes:
@@ -421,5 +487,4 @@ void TCtrData::DoCmdWriteCtrParams()
             break;
         }
     }
-    m_pCvt->StopCurrCmd(S_OK);
 }

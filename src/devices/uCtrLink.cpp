@@ -7,48 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool Has(uint32_t AGroups, TCtrParamKind AKind)
-{
-    return (AGroups & ParamGroupBit(AKind)) != 0;
-}
-
-// Copies the items of the groups AGroups from ASrc to ADst (both laid out as the controller object).
-template <class TBanks, class TModeZones, class TEc, class TSec, class TFire, class TApb, class TMaxs>
-void CopyGroups(uint32_t AGroups, const TBanks& ASrcBanks, TBanks& ADstBanks, const TModeZones& ASrcModes,
-                TModeZones& ADstModes, const TEc& ASrcEc, TEc& ADstEc, const TSec& ASrcSec, TSec& ADstSec,
-                const TFire& ASrcFire, TFire& ADstFire, const TApb& ASrcApb, TApb& ADstApb, const TMaxs& ASrcMaxs,
-                TMaxs& ADstMaxs)
-{
-    for (size_t b = 0; b < ASrcBanks.size(); ++b) {
-        if (Has(AGroups, TCtrParamKind::ctrpLockTimes)) {
-            ADstBanks[b].m_aLockTimes = ASrcBanks[b].m_aLockTimes;
-            ADstBanks[b].m_fBigTime = ASrcBanks[b].m_fBigTime;
-        }
-        if (Has(AGroups, TCtrParamKind::ctrpTimeZones))
-            ADstBanks[b].m_aTimeZones = ASrcBanks[b].m_aTimeZones;
-        if (Has(AGroups, TCtrParamKind::ctrpKeys))
-            ADstBanks[b].m_aKeys = ASrcBanks[b].m_aKeys;
-    }
-    if (Has(AGroups, TCtrParamKind::ctrpTimeZones))
-        ADstModes = ASrcModes;
-    if (Has(AGroups, TCtrParamKind::ctrpEC)) {
-        ADstEc = ASrcEc;
-        ADstBanks[0].m_aTimeZones[TCtrLink::kEcZoneIdx] = ASrcBanks[0].m_aTimeZones[TCtrLink::kEcZoneIdx];
-    }
-    if (Has(AGroups, TCtrParamKind::ctrpSecurity))
-        ADstSec = ASrcSec;
-    if (Has(AGroups, TCtrParamKind::ctrpFire))
-        ADstFire = ASrcFire;
-    if (Has(AGroups, TCtrParamKind::ctrpApbTime))
-        ADstApb = ASrcApb;
-    if (Has(AGroups, TCtrParamKind::ctrpCvd19Maxs))
-        ADstMaxs = ASrcMaxs;
-}
-
-} // namespace
-
 std::vector<TCtrEvent> CopyRingEvents(std::span<const TCtrEvent> ARing, int32_t AFrom, int32_t ACount)
 {
     std::vector<TCtrEvent> a;
@@ -309,49 +267,10 @@ void TCtrLink::SetOptions(const TCtrLiveOptions& AOptions)
 
 TCtrParamItems TCtrLink::ParamItems(uint32_t AGroups) const
 {
-    TCtrParamItems r;
-    if (m_pCtr == nullptr)
-        return r;
-    const TController& c = *m_pCtr;
-    TCSLock oLock(CvtLock());
-    CopyGroups(AGroups, c.m_aBanks, r.aBanks, c.m_aModeTZs, r.aModeTZs, c.m_rElConfig, r.rElConfig, c.m_rSecurity,
-               r.rSecurity, c.m_rFire, r.rFire, c.m_rApbTime, r.rApbTime, c.m_aCvd19Maxs, r.aCvd19Maxs);
-    r.aKeyTopIdxs = c.m_aKeyTopIdxs;
-    r.nBankMaxKeys = c.m_nBankMaxKeys;
-    return r;
-}
-
-void TCtrLink::PutParamItems(uint32_t AGroups, const TCtrParamItems& AItems)
-{
-    if (m_pCtr == nullptr)
-        return;
-    TController& c = *m_pCtr;
-    TCSLock oLock(CvtLock());
-    CopyGroups(AGroups, AItems.aBanks, c.m_aBanks, AItems.aModeTZs, c.m_aModeTZs, AItems.rElConfig, c.m_rElConfig,
-               AItems.rSecurity, c.m_rSecurity, AItems.rFire, c.m_rFire, AItems.rApbTime, c.m_rApbTime,
-               AItems.aCvd19Maxs, c.m_aCvd19Maxs);
-}
-
-HRESULT TCtrLink::PassedOverResult(uint32_t AGroups, bool AWrite) const
-{
-    if (m_pCtr == nullptr)
-        return S_OK;
-    return TCtrData(*m_pCtr).PassedOverResult(AGroups, AWrite ? TCtrSyncMode::smWrite : TCtrSyncMode::smRead);
+    return m_pCtr != nullptr ? TCtrData(*m_pCtr).ParamItems(AGroups) : TCtrParamItems();
 }
 
 HRESULT TCtrLink::GroupRefusal(TCtrParamKind AKind) const
 {
     return m_pCtr != nullptr ? TCtrData(*m_pCtr).GroupRefusal(AKind) : S_OK;
-}
-
-bool TCtrLink::PutKeyCell(uint8_t ABank, int32_t ACell, const TCtrKey& AKey)
-{
-    if (m_pCtr == nullptr || ABank > 1 || ACell < 0)
-        return false;
-    TCSLock oLock(CvtLock());
-    std::vector<TCtrKey>& rCells = m_pCtr->m_aBanks[ABank].m_aKeys;
-    if (size_t(ACell) >= rCells.size())
-        return false;
-    rCells[size_t(ACell)] = AKey;
-    return true;
 }

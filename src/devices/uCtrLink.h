@@ -10,6 +10,7 @@
 // for a dispatcher listener, past the notification that named the controller object).
 
 #include "devices/uController.h"
+#include "devices/uCvtCmdArgs.h"
 
 #include <cstdint>
 #include <span>
@@ -84,31 +85,6 @@ struct TCtrRingView
     int16_t nEvFetchIdx = -1;
 };
 
-// The parameter items a parameter command writes from, and reads or confirms into. Each group
-// (TCtrParamKind) has its own fields; the key cells travel only with the key group.
-struct TCtrParamItems
-{
-    // Lock times and big-time flags, time zones, and (with the key group) key cells per bank.
-    std::array<TCtrBank, 2> aBanks{};
-    // The mode zones (time-zone group).
-    std::array<TCtrTimeZone, 2> aModeTZs{};
-    // What the key group's cells are laid out by (read only).
-    std::array<int16_t, 2> aKeyTopIdxs{-1, -1};
-    uint32_t nBankMaxKeys = 0;
-    // The power control's configuration; it travels with the zone of bank 0 at kEcZoneIdx.
-    TElectroConfig rElConfig;
-    TSecurityConfig rSecurity;
-    TFireConfig rFire;
-    TApbTimeConfig rApbTime;
-    std::array<TCvd19MaxEntry, 8> aCvd19Maxs{};
-};
-
-// The bit of a parameter group in a group mask.
-constexpr uint32_t ParamGroupBit(TCtrParamKind AKind)
-{
-    return 1u << unsigned(AKind);
-}
-
 // What the controller object takes from its record for its own polling.
 struct TCtrLiveOptions
 {
@@ -122,7 +98,7 @@ class TCtrLink
 {
 public:
     // The time zone of bank 0 the power control's schedule is kept in.
-    static constexpr int kEcZoneIdx = 6;
+    static constexpr int kEcZoneIdx = TCtrParamItems::kEcZoneIdx;
 
     explicit TCtrLink(const TCtrHandle* AHandle);
     // For a dispatcher listener, which is told about controller objects rather than handles.
@@ -185,18 +161,12 @@ public:
     // ---- changes ----
     void SetOptions(const TCtrLiveOptions& AOptions);
     // The parameter items of the groups in AGroups (bits of TCtrParamKind) as the controller object
-    // holds them now: what a finished command read or confirmed.
+    // holds them now: what a page prepares a parameter command from (the command carries its own
+    // copy; its completion carries what was read or confirmed).
     TCtrParamItems ParamItems(uint32_t AGroups) const;
-    // Hands the items of the groups in AGroups to the controller object for the next parameter command.
-    void PutParamItems(uint32_t AGroups, const TCtrParamItems& AItems);
-    // After a parameter command of AGroups ended well: the failure for a group the device layer passed
-    // over and left pending (the controller or the converter cannot carry it), else S_OK.
-    HRESULT PassedOverResult(uint32_t AGroups, bool AWrite) const;
     // Why parameter commands pass over the group AKind of this controller whatever is pending
     // (ZR_E_CVTMODE or ZR_E_CTRUNSUPPORTED); S_OK for a group they serve.
     HRESULT GroupRefusal(TCtrParamKind AKind) const;
-    // Marks one key cell to be written with AKey; false when the bank has no such cell.
-    bool PutKeyCell(uint8_t ABank, int32_t ACell, const TCtrKey& AKey);
 
 private:
     TCriticalSection& CvtLock() const;

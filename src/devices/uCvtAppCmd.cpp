@@ -12,7 +12,7 @@ TCvtAppCmd::~TCvtAppCmd()
 
 TDDCmdDoneEvent TCvtAppCmd::DoneHandler()
 {
-    return [this](TDDCvtCmd* ASender) { CmdDone(ASender); };
+    return [this](TDDCvtCmd* ASender) { CmdDone(ASender, true); };
 }
 
 void TCvtAppCmd::Started(TCvtHandle* AHandle, TDDCvtCmd* ACmd, bool AKeepName)
@@ -23,7 +23,17 @@ void TCvtAppCmd::Started(TCvtHandle* AHandle, TDDCvtCmd* ACmd, bool AKeepName)
         m_sCmdName = m_oCvtCmd->GetCmdTitle();
 }
 
-void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender)
+HRESULT TCvtAppCmd::TakeParamsResult(TDDCvtCmd& ACmd)
+{
+    auto* p = std::get_if<TCtrParamsArgs>(&ACmd.m_oArgs);
+    if (p == nullptr || !p->oItems)
+        return S_OK;
+    m_oParamsDone = std::move(p->oItems);
+    p->oItems.reset();
+    return p->nPassedOver;
+}
+
+void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender, bool AEnded)
 {
     AddRef();
     struct TFinally
@@ -36,6 +46,10 @@ void TCvtAppCmd::CmdDone(TDDCvtCmd* ASender)
         }
     } oFinally{this};
     m_hrStatus = ASender != nullptr ? ASender->Status() : E_ABORT;
+    const HRESULT nPassedOver = ASender != nullptr && AEnded ? TakeParamsResult(*ASender) : S_OK;
+    // A group the device layer passed over (and left pending) was not sent: no success.
+    if (m_hrStatus >= 0 && nPassedOver < 0)
+        m_hrStatus = nPassedOver;
     if (m_hrStatus >= 0 && FCheckDone) {
         const HRESULT nCheck = FCheckDone();
         if (nCheck < 0)
@@ -86,7 +100,8 @@ void TCvtAppCmd::BreakCmd()
         p->m_pCvt->BreakCmd(p);
     // The dispatcher will not call back; the completion runs now, once.
     p->FOnCmdDone = nullptr;
-    CmdDone(p);
+    // A result the thread set (never the break's) means the thread has ended it.
+    CmdDone(p, p->Status() >= 0);
 }
 
 // Converter-handle starters: each goes through the handle's typed command of the same name.
@@ -232,14 +247,14 @@ void TCvtAppCmd::StartReadCtrMemory(TCtrHandle* ACtrH, uint32_t ABanks)
     Started(ACtrH, ACtrH->ReadCtrMemory(ABanks, DoneHandler()));
 }
 
-void TCvtAppCmd::StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AMask)
+void TCvtAppCmd::StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AGroups, TCtrParamItems AItems)
 {
-    Started(ACtrH, ACtrH->ReadCtrParams(AMask, DoneHandler()));
+    Started(ACtrH, ACtrH->ReadCtrParams(AGroups, std::move(AItems), DoneHandler()));
 }
 
-void TCvtAppCmd::StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AMask)
+void TCvtAppCmd::StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AGroups, TCtrParamItems AItems)
 {
-    Started(ACtrH, ACtrH->WriteCtrParams(AMask, DoneHandler()));
+    Started(ACtrH, ACtrH->WriteCtrParams(AGroups, std::move(AItems), DoneHandler()));
 }
 
 void TCvtAppCmd::StartReadEvents(TCtrHandle* ACtrH, int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx)

@@ -57,9 +57,15 @@ public:
     void StartExtAsk(TCtrHandle* ACtrH);
     void StartSyncClock(TCtrHandle* ACtrH);
     void StartReadCtrMemory(TCtrHandle* ACtrH, uint32_t ABanks);
-    void StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AMask);
-    void StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AMask);
+    // A parameter command carrying AItems for the groups AGroups. It fails with the reason when the
+    // device layer passed over a group it was asked for and left the group's items pending.
+    void StartReadCtrParams(TCtrHandle* ACtrH, uint32_t AGroups, TCtrParamItems AItems);
+    void StartWriteCtrParams(TCtrHandle* ACtrH, uint32_t AGroups, TCtrParamItems AItems);
     void StartReadEvents(TCtrHandle* ACtrH, int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx);
+
+    // What a parameter command read or confirmed, for its completion handler; null for another
+    // command and for one broken before the converter thread ended it.
+    const TCtrParamItems* ParamsDone() const { return m_oParamsDone ? &*m_oParamsDone : nullptr; }
 
     TAppCmdDoneEvent FOnCmdDone;
     // Asked when the device command succeeded, before the outcome is reported: a failure it returns
@@ -73,7 +79,13 @@ public:
     QString m_sStatus;
 
 protected:
-    void CmdDone(TDDCvtCmd* ASender);
+    // AEnded: the converter thread has ended the command (its completion), so what it carries back is
+    // complete and no longer written.
+    void CmdDone(TDDCvtCmd* ASender, bool AEnded);
+    // Takes over what an ended parameter command carries back; its failure for a group passed over.
+    HRESULT TakeParamsResult(TDDCvtCmd& ACmd);
+
+    std::optional<TCtrParamItems> m_oParamsDone;
     // Follows the device command a handle has just started; AKeepName keeps a name set before.
     void Started(TCvtHandle* AHandle, TDDCvtCmd* ACmd, bool AKeepName = false);
     TDDCmdDoneEvent DoneHandler();

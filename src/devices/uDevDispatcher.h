@@ -47,9 +47,8 @@ public:
     ~TDispCvt() override;
 
     // Queues a command; the returned command lives until its completion callback has returned.
-    TDDCvtCmd* StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0,
-                        int64_t A3 = 0, const uint8_t* AData = nullptr, uint32_t ASize = 0,
-                        const QByteArray& AText = QByteArray());
+    TDDCvtCmd* StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, TCvtCmdArgs AArgs = {},
+                        QByteArray AData = QByteArray());
     bool ValidHandleExist() const;
 
     // A page's connection parameters, written under the thread's lock before it is switched on; a
@@ -82,9 +81,8 @@ class TDispCtr : public TController
 public:
     explicit TDispCtr(TDispCvt* ACvt) : TController(ACvt) {}
 
-    TDDCvtCmd* StartCmd(TDDCmdDoneEvent AOnCmdDone, TCmdKind AKind, int64_t A0 = 0, int64_t A1 = 0, int64_t A2 = 0,
-                        int64_t A3 = 0, const uint8_t* AData = nullptr, uint32_t ASize = 0,
-                        const QByteArray& AText = QByteArray());
+    TDDCvtCmd* StartCmd(TDDCmdDoneEvent AOnCmdDone, TCmdKind AKind, TCvtCmdArgs AArgs = {},
+                        QByteArray AData = QByteArray());
     bool ValidHandleExist() const;
     TDispCvt* DispCvt() const { return static_cast<TDispCvt*>(m_pCvt); }
 
@@ -144,13 +142,12 @@ public:
     // The controller object is enabled first.
     TDDCvtCmd* Connect(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetAddress(uint8_t ANewAddress, TDDCmdDoneEvent AOnCmdDone);
+    // The completion carries the mode read (TCtrModeArgs).
     TDDCvtCmd* GetCtrMode(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetCtrMode(TCtrMode AMode, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* OpenDoor(bool AExit, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetOldEmergOpen(bool AOn, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* GetEcState(TDDCmdDoneEvent AOnCmdDone);
-    // A copy of both banks' key cells as the converter thread holds them; any thread.
-    std::array<std::vector<TCtrKey>, 2> BankKeyCells() const;
     TDDCvtCmd* SetEcPower(bool AOn, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* GetCtrConfig(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SetCtrConfig(const uint8_t* AData, uint32_t ASize, TDDCmdDoneEvent AOnCmdDone);
@@ -158,8 +155,10 @@ public:
     TDDCvtCmd* ExtAsk(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* SyncClock(TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* ReadCtrMemory(uint32_t ABanks, TDDCmdDoneEvent AOnCmdDone);
-    TDDCvtCmd* ReadCtrParams(uint32_t AMask, TDDCmdDoneEvent AOnCmdDone);
-    TDDCvtCmd* WriteCtrParams(uint32_t AMask, TDDCmdDoneEvent AOnCmdDone);
+    // A parameter command of the groups AGroups carrying AItems; its completion carries them back as
+    // they were read or confirmed (TCtrParamsArgs).
+    TDDCvtCmd* ReadCtrParams(uint32_t AGroups, TCtrParamItems AItems, TDDCmdDoneEvent AOnCmdDone);
+    TDDCvtCmd* WriteCtrParams(uint32_t AGroups, TCtrParamItems AItems, TDDCmdDoneEvent AOnCmdDone);
     TDDCvtCmd* ReadEvents(int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx, TDDCmdDoneEvent AOnCmdDone);
 
     TDispCtr* m_pCtr;

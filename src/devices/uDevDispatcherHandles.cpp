@@ -4,17 +4,20 @@
 
 namespace {
 
-std::unique_ptr<TDDCvtCmd> NewCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, int64_t A0, int64_t A1, int64_t A2,
-                                  int64_t A3, const uint8_t* AData, uint32_t ASize, const QByteArray& AText)
+std::unique_ptr<TDDCvtCmd> NewCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, TCvtCmdArgs AArgs, QByteArray AData)
 {
     auto oCmd = std::make_unique<TDDCvtCmd>();
     oCmd->FOnCmdDone = std::move(AOnCmdDone);
     oCmd->m_nCmdKind = AKind;
-    oCmd->m_aArgs = {A0, A1, A2, A3};
-    if (AData != nullptr && ASize > 0)
-        oCmd->m_aData = QByteArray(reinterpret_cast<const char*>(AData), qsizetype(ASize));
-    oCmd->m_sText = AText;
+    oCmd->m_oArgs = std::move(AArgs);
+    oCmd->m_aData = std::move(AData);
     return oCmd;
+}
+
+QByteArray Bytes(const uint8_t* AData, uint32_t ASize)
+{
+    return AData != nullptr && ASize > 0 ? QByteArray(reinterpret_cast<const char*>(AData), qsizetype(ASize))
+                                         : QByteArray();
 }
 
 } // namespace
@@ -41,10 +44,9 @@ void TDispCvt::GetParams(uint32_t& VSpeed, uint32_t& VProxyAuthKey, bool& VUseNo
     VCheckPeriod = m_nCheckPortPeriod;
 }
 
-TDDCvtCmd* TDispCvt::StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, int64_t A0, int64_t A1, int64_t A2, int64_t A3,
-                              const uint8_t* AData, uint32_t ASize, const QByteArray& AText)
+TDDCvtCmd* TDispCvt::StartCmd(TDDCmdDoneEvent AOnCmdDone, uint8_t AKind, TCvtCmdArgs AArgs, QByteArray AData)
 {
-    auto oCmd = NewCmd(std::move(AOnCmdDone), AKind, A0, A1, A2, A3, AData, ASize, AText);
+    auto oCmd = NewCmd(std::move(AOnCmdDone), AKind, std::move(AArgs), std::move(AData));
     TDDCvtCmd* p = oCmd.get();
     AddCmd(std::move(oCmd));
     return p;
@@ -58,10 +60,9 @@ bool TDispCvt::ValidHandleExist() const
     return false;
 }
 
-TDDCvtCmd* TDispCtr::StartCmd(TDDCmdDoneEvent AOnCmdDone, TCmdKind AKind, int64_t A0, int64_t A1, int64_t A2,
-                              int64_t A3, const uint8_t* AData, uint32_t ASize, const QByteArray& AText)
+TDDCvtCmd* TDispCtr::StartCmd(TDDCmdDoneEvent AOnCmdDone, TCmdKind AKind, TCvtCmdArgs AArgs, QByteArray AData)
 {
-    auto oCmd = NewCmd(std::move(AOnCmdDone), uint8_t(AKind), A0, A1, A2, A3, AData, ASize, AText);
+    auto oCmd = NewCmd(std::move(AOnCmdDone), uint8_t(AKind), std::move(AArgs), std::move(AData));
     oCmd->m_pCtr = this;
     TDDCvtCmd* p = oCmd.get();
     m_pCvt->AddCmd(std::move(oCmd));
@@ -121,71 +122,77 @@ TDDCvtCmd* TCvtHandle::Connect(TDDCmdDoneEvent AOnCmdDone)
 
 TDDCvtCmd* TCvtHandle::SetCvtFirmware(const uint8_t* AData, uint32_t ASize, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCvtFw, 0, 0, 0, 0, AData, ASize);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCvtFw, {}, Bytes(AData, ASize));
 }
 
 TDDCvtCmd* TCvtHandle::SetCtrFirmware(uint32_t ACtrId, const uint8_t* AData, uint32_t ASize, const QByteArray& AInfoStr,
                                       TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCtrFw, ACtrId, 0, 0, 0, AData, ASize, AInfoStr);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::UpdateCtrFw, TCtrFirmwareArgs{ACtrId, AInfoStr},
+                            Bytes(AData, ASize));
 }
 
 TDDCvtCmd* TCvtHandle::SetCtrAddress(uint32_t ACtrId, TCtrModel ACtrModel, uint8_t ANewAddress,
                                      TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SetCtrAddr, ACtrId, ANewAddress, int64_t(ACtrModel));
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SetCtrAddr,
+                            TSetCtrAddressArgs{ACtrId, ACtrModel, ANewAddress});
 }
 
 TDDCvtCmd* TCvtHandle::OpenDoor(uint8_t ACtrAddress, bool AExit, uint32_t ACtrId, TCtrModel AAModel,
                                 TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OpenDoor, AExit, ACtrAddress, ACtrId, int64_t(AAModel));
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OpenDoor,
+                            TCvtOpenDoorArgs{{ACtrAddress, ACtrId}, AExit, AAModel});
 }
 
 TDDCvtCmd* TCvtHandle::SetLockDoor(uint8_t ACtrAddress, uint32_t ACtrId, uint16_t ASetTime1, uint16_t ASetTime2,
                                    TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::LockDoor, ACtrAddress, ACtrId, ASetTime1, ASetTime2);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::LockDoor,
+                            TLockDoorArgs{{ACtrAddress, ACtrId}, {ASetTime1, ASetTime2}});
 }
 
 TDDCvtCmd* TCvtHandle::SetOldEmergOpen(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OldEmergOpen, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::OldEmergOpen,
+                            TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetFireMode(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::FireMode, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::FireMode, TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetEvacuationMode(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::Evacuation, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::Evacuation, TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetSecurityMode(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SecurityMode, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SecurityMode,
+                            TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetAlarmMode(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::AlarmMode, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::AlarmMode, TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetEcPower(uint8_t ACtrAddress, uint32_t ACtrId, bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::EcPower, ACtrAddress, ACtrId, AOn);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::EcPower, TCtrSwitchArgs{{ACtrAddress, ACtrId}, AOn});
 }
 
 TDDCvtCmd* TCvtHandle::SetCtrMode(uint8_t ACtrAddress, uint32_t ACtrId, TCtrMode AMode, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::CtrMode, ACtrAddress, ACtrId, int64_t(AMode));
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::CtrMode, TCvtCtrModeArgs{{ACtrAddress, ACtrId}, AMode});
 }
 
 TDDCvtCmd* TCvtHandle::SyncCtrClock(uint8_t ACtrAddress, uint32_t ACtrId, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SyncClock, ACtrAddress, ACtrId);
+    return m_pCvt->StartCmd(std::move(AOnCmdDone), CvtCmdKind::SyncClock, TCvtSyncClockArgs{{ACtrAddress, ACtrId}});
 }
 
 // TCtrHandle ---------------------------------------------------------------------------------------
@@ -200,36 +207,27 @@ TDDCvtCmd* TCtrHandle::Connect(TDDCmdDoneEvent AOnCmdDone)
 
 TDDCvtCmd* TCtrHandle::SetAddress(uint8_t ANewAddress, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetAddress, ANewAddress);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetAddress, TNewAddressArgs{ANewAddress});
 }
 
 TDDCvtCmd* TCtrHandle::GetCtrMode(TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cGetCtrMode);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cGetCtrMode, TCtrModeArgs{});
 }
 
 TDDCvtCmd* TCtrHandle::SetCtrMode(TCtrMode AMode, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetCtrMode, int64_t(AMode));
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetCtrMode, TCtrModeArgs{AMode});
 }
 
 TDDCvtCmd* TCtrHandle::OpenDoor(bool AExit, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cOpenDoor, AExit);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cOpenDoor, TOpenDoorArgs{AExit});
 }
 
 TDDCvtCmd* TCtrHandle::SetOldEmergOpen(bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetOldEmergOpen, AOn);
-}
-
-std::array<std::vector<TCtrKey>, 2> TCtrHandle::BankKeyCells() const
-{
-    std::array<std::vector<TCtrKey>, 2> aCells;
-    TCSLock oLock(m_pCvt->m_oCS);
-    for (size_t b = 0; b < aCells.size(); ++b)
-        aCells[b] = m_pCtr->m_aBanks[b].m_aKeys;
-    return aCells;
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetOldEmergOpen, TOnOffArgs{AOn});
 }
 
 TDDCvtCmd* TCtrHandle::GetEcState(TDDCmdDoneEvent AOnCmdDone)
@@ -239,7 +237,7 @@ TDDCvtCmd* TCtrHandle::GetEcState(TDDCmdDoneEvent AOnCmdDone)
 
 TDDCvtCmd* TCtrHandle::SetEcPower(bool AOn, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetEcPower, AOn);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetEcPower, TOnOffArgs{AOn});
 }
 
 TDDCvtCmd* TCtrHandle::GetCtrConfig(TDDCmdDoneEvent AOnCmdDone)
@@ -249,7 +247,7 @@ TDDCvtCmd* TCtrHandle::GetCtrConfig(TDDCmdDoneEvent AOnCmdDone)
 
 TDDCvtCmd* TCtrHandle::SetCtrConfig(const uint8_t* AData, uint32_t ASize, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetCtrConfig, 0, 0, 0, 0, AData, ASize);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cSetCtrConfig, {}, Bytes(AData, ASize));
 }
 
 TDDCvtCmd* TCtrHandle::GetInfoLines(TDDCmdDoneEvent AOnCmdDone)
@@ -269,20 +267,21 @@ TDDCvtCmd* TCtrHandle::SyncClock(TDDCmdDoneEvent AOnCmdDone)
 
 TDDCvtCmd* TCtrHandle::ReadCtrMemory(uint32_t ABanks, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadCtrMemory, ABanks);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadCtrMemory, TReadMemoryArgs{ABanks});
 }
 
-TDDCvtCmd* TCtrHandle::ReadCtrParams(uint32_t AMask, TDDCmdDoneEvent AOnCmdDone)
+TDDCvtCmd* TCtrHandle::ReadCtrParams(uint32_t AGroups, TCtrParamItems AItems, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadCtrParams, AMask);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadCtrParams, TCtrParamsArgs{AGroups, std::move(AItems), S_OK});
 }
 
-TDDCvtCmd* TCtrHandle::WriteCtrParams(uint32_t AMask, TDDCmdDoneEvent AOnCmdDone)
+TDDCvtCmd* TCtrHandle::WriteCtrParams(uint32_t AGroups, TCtrParamItems AItems, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cWriteCtrParams, AMask);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cWriteCtrParams,
+                            TCtrParamsArgs{AGroups, std::move(AItems), S_OK});
 }
 
 TDDCvtCmd* TCtrHandle::ReadEvents(int32_t AIdx, int32_t ACount, bool AUpdateEvRdIdx, TDDCmdDoneEvent AOnCmdDone)
 {
-    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadEvents, AIdx, ACount, AUpdateEvRdIdx);
+    return m_pCtr->StartCmd(std::move(AOnCmdDone), K::cReadEvents, TReadEventsArgs{AIdx, ACount, AUpdateEvRdIdx});
 }

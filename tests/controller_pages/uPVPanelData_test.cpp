@@ -6,6 +6,7 @@
 
 #include "controller_pages/uPVPanelData.h"
 #include "controller_pages/uPVPanelDlgData.h"
+#include "devices/uCvtCmdArgs.h"
 
 #include "app/uApp.h"
 #include "main_window/ConnDocTestUtil.h"
@@ -194,6 +195,25 @@ TEST_F(PVPanelData, BlockingWithoutAControllerObjectChangesTheKeyMemoryOnly)
     EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, 0, -1, TKeyNum(0x5A0002), false));
     EXPECT_FALSE(m_aKeys[2]->m_aBanks[0].m_fBlocked);
     EXPECT_FALSE(PVBlockKey(*m_pCtr, nullptr, 0, -1, TKeyNum(0x777777), true)) << "no such key";
+}
+
+TEST_F(PVPanelData, BlockingMarksTheKeysCellForTheWriteCommandThatCarriesTheCells)
+{
+    // The write command's key cells: two of the bank's four.
+    TCtrParamItems rCells;
+    rCells.aBanks[0].m_aKeys.resize(2);
+    EXPECT_TRUE(PVBlockKey(*m_pCtr, &rCells, 0, 1, TKeyNum(0x5A0001), true));
+    const TCtrKey& c = rCells.aBanks[0].m_aKeys[1];
+    EXPECT_TRUE(c.m_fEnabled);
+    EXPECT_EQ(c.m_rKeyNum, TKeyNum(0x5A0001));
+    EXPECT_EQ(c.m_nAccess, 0) << "a blocked key opens nothing";
+    EXPECT_EQ(c.m_nSyncMode, TCtrSyncMode::smWrite);
+    EXPECT_EQ(c.m_nSyncStatus, TCtrSyncStatus::ssPending);
+    EXPECT_EQ(rCells.aBanks[0].m_aKeys[0].m_nSyncStatus, TCtrSyncStatus::ssUndef) << "no other cell";
+    // A cell the carried cells do not reach is not written; the key memory changes all the same.
+    EXPECT_FALSE(PVBlockKey(*m_pCtr, &rCells, 0, 2, TKeyNum(0x5A0002), true));
+    EXPECT_TRUE(m_aKeys[2]->m_aBanks[0].m_fBlocked);
+    EXPECT_TRUE(rCells.aBanks[1].m_aKeys.empty());
 }
 
 TEST(PVPanelDlgData, DirectionsMasksAndTheCheck)

@@ -146,11 +146,11 @@ public:
     }
 
     // Queues a converter-level command; the pointer stays valid until Take returns it.
-    TCvtCmd* Add(uint8_t AKind, std::array<int64_t, 4> AArgs = {})
+    TCvtCmd* Add(uint8_t AKind, TCvtCmdArgs AArgs = {})
     {
         auto oCmd = std::make_unique<TCvtCmd>();
         oCmd->m_nCmdKind = AKind;
-        oCmd->m_aArgs = AArgs;
+        oCmd->m_oArgs = std::move(AArgs);
         TCvtCmd* p = oCmd.get();
         m_oCvt->AddCmd(std::move(oCmd));
         return p;

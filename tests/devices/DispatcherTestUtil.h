@@ -117,7 +117,8 @@ public:
             // Bytes of its own: data shared with the converter thread and detached here would be
             // released inside Qt, where the thread sanitizer cannot see it ordered before the thread's free.
             m_aLastData = QByteArray(c->m_aData.constData(), c->m_aData.size());
-            m_aLastArgs = c->m_aArgs;
+            const TCtrParamsArgs* pParams = c->ArgsIf<TCtrParamsArgs>();
+            m_oLastParams = pParams != nullptr ? std::optional<TCtrParamsArgs>(*pParams) : std::nullopt;
             fDone = true;
         });
         PumpUntil([&] { return fDone; }, AMs);
@@ -128,5 +129,6 @@ public:
     TEmuProcess m_oEmu;
     std::unique_ptr<TDevDispatcher> m_oDisp;
     QByteArray m_aLastData;
-    std::array<int64_t, 4> m_aLastArgs{};
+    // What the last parameter command carried back.
+    std::optional<TCtrParamsArgs> m_oLastParams;
 };

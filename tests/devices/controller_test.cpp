@@ -137,28 +137,25 @@ TEST(Controller, EventCountAcrossTheRingEnd)
 
 TEST(Controller, CommandTitles)
 {
-    const std::array<int64_t, 4> a0{};
     struct TCase
     {
         K nKind;
-        int64_t nA0;
+        TCvtCmdArgs aArgs;
         const char* sTitle;
     } aCases[] = {
-        {K::cReadCtrParams, 4, "Reading lock times"},
-        {K::cReadCtrParams, 6, "Reading controller parameters"},
-        {K::cWriteCtrParams, 2, "Writing controller parameters"},
-        {K::cWriteCtrParams, 512, "Writing AntiCovid parameters"},
-        {K::cOpenDoor, 0x100, "Opening the door for entry"},
-        {K::cOpenDoor, 1, "Opening the door for exit"},
-        {K::cSetEcPower, 1, "Turning on the power"},
-        {K::cConnect, 0, "Connection to the controller"},
+        {K::cReadCtrParams, TCtrParamsArgs{4, {}, S_OK}, "Reading lock times"},
+        {K::cReadCtrParams, TCtrParamsArgs{6, {}, S_OK}, "Reading controller parameters"},
+        {K::cWriteCtrParams, TCtrParamsArgs{2, {}, S_OK}, "Writing controller parameters"},
+        {K::cWriteCtrParams, TCtrParamsArgs{512, {}, S_OK}, "Writing AntiCovid parameters"},
+        {K::cOpenDoor, TOpenDoorArgs{false}, "Opening the door for entry"},
+        {K::cOpenDoor, TOpenDoorArgs{true}, "Opening the door for exit"},
+        {K::cSetEcPower, TOnOffArgs{true}, "Turning on the power"},
+        {K::cSetEcPower, TOnOffArgs{false}, "Turning off the power"},
+        {K::cConnect, {}, "Connection to the controller"},
     };
-    for (const TCase& c : aCases) {
-        std::array<int64_t, 4> a = a0;
-        a[0] = c.nA0;
-        EXPECT_EQ(TController::CmdTitle(c.nKind, a, 0, 0), QString::fromUtf8(c.sTitle)) << int(c.nKind) << " " << c.nA0;
-    }
-    EXPECT_EQ(TController::CmdTitle(K(200), a0, 0, 0), QString());
+    for (const TCase& c : aCases)
+        EXPECT_EQ(TController::CmdTitle(c.nKind, c.aArgs, 0, 0), QString::fromUtf8(c.sTitle)) << int(c.nKind);
+    EXPECT_EQ(TController::CmdTitle(K(200), {}, 0, 0), QString());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CvtThreadTestUtil.h"
 #include "devices/uController.h"
 #include "devices/uCtrData.h"
+#include "devices/uCtrRecords.h"
 #include "devices/uCvtProto.h"
 #include "devices/uDevSettings.h"
 
@@ -51,6 +52,14 @@ public:
     }
 };
 
+// A parameter command of the groups AMask over the items the controller object holds.
+TCtrParamsArgs GroupsArgs(uint32_t AMask)
+{
+    TCtrParamsArgs a;
+    a.nGroups = AMask;
+    return a;
+}
+
 TCtrKey MakeKey(int i)
 {
     TCtrKey k;
@@ -95,20 +104,20 @@ protected:
             m_oRig.m_oCvt->Stop(true);
     }
 
-    TCvtCmd* Add(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {})
+    TCvtCmd* Add(TController::TCmdKind AKind, TCvtCmdArgs AArgs = {})
     {
         auto o = std::make_unique<TCvtCmd>();
         o->m_pCtr = m_oCtr.get();
         o->m_nCmdKind = uint8_t(AKind);
-        o->m_aArgs = AArgs;
+        o->m_oArgs = std::move(AArgs);
         TCvtCmd* p = o.get();
         m_oRig.Cvt().AddCmd(std::move(o));
         return p;
     }
 
-    HRESULT Run(TController::TCmdKind AKind, std::array<int64_t, 4> AArgs = {}, int AMs = kWaitBudgetMs)
+    HRESULT Run(TController::TCmdKind AKind, TCvtCmdArgs AArgs = {}, int AMs = kWaitBudgetMs)
     {
-        return m_oRig.Result(Add(AKind, AArgs), AMs);
+        return m_oRig.Result(Add(AKind, std::move(AArgs)), AMs);
     }
 
     HRESULT Fn(std::function<HRESULT(TCvtThread&)> AFn)
@@ -173,33 +182,58 @@ constexpr uint32_t kKeysMask = 1u << int(TCtrParamKind::ctrpKeys);
 
 } // namespace
 
-TEST_F(CtrData, TwoThousandKeysWrittenAndReadBack)
+TEST_F(CtrData, AFullBankOfKeysTravelsWithItsCommandsAndMatchesTheMemoryCellForCell)
 {
     Start();
-    constexpr int n = 2000;
-    SetKeys(0, n, TCtrSyncMode::smWrite, true);
-    TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {kKeysMask});
-    auto o = m_oRig.Take(p);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->Status(), S_OK);
-    EXPECT_EQ(o->m_nTotal.load(), n);
-    EXPECT_EQ(o->m_nCurrent.load(), n);
-    EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], n);
-    for (const TCtrKey& k : Keys())
-        ASSERT_NE(k.m_nSyncStatus, TCtrSyncStatus::ssPending);
+    // Every cell of the bank, carried by the write command itself.
+    TCtrParamItems rWrite;
+    rWrite.aBanks[0].m_aKeys.resize(kMaxKeys);
+    for (int i = 0; i < kMaxKeys; ++i) {
+        TCtrKey& k = rWrite.aBanks[0].m_aKeys[size_t(i)];
+        k = MakeKey(i);
+        k.m_nSyncMode = TCtrSyncMode::smWrite;
+        k.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    }
+    auto oWrite = m_oRig.Take(Add(TController::TCmdKind::cWriteCtrParams, TCtrParamsArgs{kKeysMask, rWrite, S_OK}));
+    ASSERT_TRUE(oWrite);
+    EXPECT_EQ(oWrite->Status(), S_OK);
+    EXPECT_EQ(oWrite->m_nTotal.load(), kMaxKeys);
+    EXPECT_EQ(oWrite->m_nCurrent.load(), kMaxKeys);
+    // Its completion carries what the controller confirmed.
+    const auto* pWritten = oWrite->ArgsIf<TCtrParamsArgs>();
+    ASSERT_TRUE(pWritten != nullptr && pWritten->oItems);
+    EXPECT_EQ(pWritten->nPassedOver, S_OK);
+    EXPECT_EQ(pWritten->oItems->aKeyTopIdxs[0], kMaxKeys);
+    for (const TCtrKey& k : pWritten->oItems->aBanks[0].m_aKeys)
+        ASSERT_EQ(k.m_nSyncStatus, TCtrSyncStatus::ssSucc);
 
-    // Forget them, then read them back from the controller.
-    SetKeys(0, kMaxKeys, TCtrSyncMode::smRead, false);
-    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {kKeysMask}), S_OK);
-    const auto aKeys = Keys();
+    // The controller's own memory, cell for cell.
+    const QByteArray aMemory = m_oRig.Emu().Memory(0, 0xA0, 192, kMaxKeys * 8);
+    ASSERT_EQ(aMemory.size(), kMaxKeys * 8) << m_oRig.Emu().Log().toStdString();
+    for (int i = 0; i < kMaxKeys; ++i) {
+        uint8_t aCell[8];
+        EncodeCtrKey(MakeKey(i), 8, false, aCell);
+        ASSERT_EQ(aMemory.mid(i * 8, 8), QByteArray(reinterpret_cast<const char*>(aCell), 8)) << "cell " << i;
+    }
+
+    // A read carrying empty cells asked for brings every key back.
+    TCtrParamItems rRead;
+    rRead.aBanks[0].m_aKeys.resize(kMaxKeys);
+    for (TCtrKey& k : rRead.aBanks[0].m_aKeys) {
+        k.m_nSyncMode = TCtrSyncMode::smRead;
+        k.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    }
+    auto oRead = m_oRig.Take(Add(TController::TCmdKind::cReadCtrParams, TCtrParamsArgs{kKeysMask, rRead, S_OK}));
+    ASSERT_TRUE(oRead);
+    EXPECT_EQ(oRead->Status(), S_OK);
+    const auto* pRead = oRead->ArgsIf<TCtrParamsArgs>();
+    ASSERT_TRUE(pRead != nullptr && pRead->oItems);
+    const std::vector<TCtrKey>& aKeys = pRead->oItems->aBanks[0].m_aKeys;
+    ASSERT_EQ(int(aKeys.size()), kMaxKeys);
     for (int i = 0; i < kMaxKeys; ++i) {
         const TCtrKey& k = aKeys[size_t(i)];
-        ASSERT_EQ(k.m_nSyncStatus, TCtrSyncStatus::ssSucc) << i;
-        if (i >= n) {
-            EXPECT_FALSE(k.m_fEnabled) << i;
-            continue;
-        }
         const TCtrKey e = MakeKey(i);
+        ASSERT_EQ(k.m_nSyncStatus, TCtrSyncStatus::ssSucc) << i;
         ASSERT_TRUE(k.m_fEnabled) << i;
         ASSERT_EQ(k.m_rKeyNum, e.m_rKeyNum) << i;
         ASSERT_EQ(k.m_nKeyType, e.m_nKeyType) << i;
@@ -222,7 +256,7 @@ TEST_F(CtrData, LineCutInTheMiddleOfAKeyWriteLeavesOnlyVerifiedCellsInSync)
     SetDevSettings(s);
     Start({QStringLiteral("--cut-after-writes"), QStringLiteral("5")});
     SetKeys(0, 100, TCtrSyncMode::smWrite, true);
-    const HRESULT r = Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask});
+    const HRESULT r = Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask));
     EXPECT_NE(r, S_OK);
     EXPECT_NE(r, E_PENDING);
     const auto aKeys = Keys();
@@ -238,7 +272,7 @@ TEST_F(CtrData, AWriteThatDoesNotReadBackFailsAndClaimsNothing)
     SetDevSettings(s);
     Start({QStringLiteral("--ignore-bank-writes")});
     SetKeys(10, 3, TCtrSyncMode::smWrite, true);
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), TCtrData::ZR_E_WRITEVALIDATION);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), TCtrData::ZR_E_WRITEVALIDATION);
     const auto aKeys = Keys();
     for (int i = 10; i < 13; ++i)
         EXPECT_EQ(aKeys[size_t(i)].m_nSyncStatus, TCtrSyncStatus::ssPending);
@@ -266,13 +300,13 @@ TEST_F(CtrData, WithoutTheCheckAWriteIsNeverReadBack)
         m_oCtr->m_aBanks[0].m_aKeys[4].m_fEnabled = false;
         m_oCtr->m_aBanks[0].m_aKeys[5].m_fEnabled = false;
     }
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], 4);
     for (const auto& [nCmd, aData] : EmuCmds())
         EXPECT_NE(nCmd, m_oCtr->m_nReadCmd);
     // Erasing records 2 and 3 brings the top down to 2.
     SetKeys(2, 2, TCtrSyncMode::smWrite, false);
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     EXPECT_EQ(m_oCtr->m_aKeyTopIdxs[0], 2);
     EXPECT_EQ(ReadMem(0, 0xA0, 192 + 16, 16), QByteArray(16, '\x55'));
 }
@@ -283,14 +317,14 @@ TEST_F(CtrData, EventsAcrossTheRingsEnd)
         {QStringLiteral("--events"), QStringLiteral("10"), QStringLiteral("--events-at"), QString::number(kRing - 4)});
     // The keys the events refer to.
     SetKeys(0, 4, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     {
         TCSLock oLock(m_oRig.Cvt().m_oCS);
         m_oCtr->m_nEvWrIdx = 6;
         m_oCtr->m_nEvRdIdx = kRing - 4;
     }
     const size_t nBefore = EmuCmds().size();
-    EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, {kRing - 4, 10, 1}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, TReadEventsArgs{kRing - 4, 10, true}), S_OK);
 
     std::vector<TCtrEvent> aEv;
     {
@@ -340,13 +374,13 @@ TEST_F(CtrData, EventsTheControllerWritesOverAreNoLongerValid)
 {
     Start({QStringLiteral("--events"), QStringLiteral("14")});
     SetKeys(0, 4, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     {
         TCSLock oLock(m_oRig.Cvt().m_oCS);
         m_oCtr->m_nEvWrIdx = 14;
         m_oCtr->m_nEvRdIdx = 0;
     }
-    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, {0, 14, 0}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, TReadEventsArgs{0, 14, false}), S_OK);
     ASSERT_EQ(Fn([&](TCvtThread&) {
                   TCtrData d(*m_oCtr);
                   // Pretend the ring stood at 10 and moved to 14.
@@ -446,7 +480,7 @@ TEST_F(CtrData, LockTimesAndTimeZones)
         }
     }
     const uint32_t nMask = (1u << int(TCtrParamKind::ctrpLockTimes)) | (1u << int(TCtrParamKind::ctrpTimeZones));
-    TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, {nMask});
+    TCvtCmd* p = Add(TController::TCmdKind::cWriteCtrParams, GroupsArgs(nMask));
     auto o = m_oRig.Take(p);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Status(), S_OK);
@@ -480,7 +514,7 @@ TEST_F(CtrData, LockTimesAndTimeZones)
             r.m_nSyncStatus = TCtrSyncStatus::ssPending;
         }
     }
-    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {1u << int(TCtrParamKind::ctrpTimeZones)}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, GroupsArgs(1u << int(TCtrParamKind::ctrpTimeZones))), S_OK);
     TCSLock oLock(m_oRig.Cvt().m_oCS);
     EXPECT_EQ(m_oCtr->m_aBanks[0].m_aTimeZones[4].m_nMode, TCtrMode::cmInactive);
     EXPECT_EQ(m_oCtr->m_aBanks[0].m_aTimeZones[5].m_nSyncStatus, TCtrSyncStatus::ssSucc);
@@ -490,12 +524,12 @@ TEST_F(CtrData, MasksThatSelectNothingSendNothing)
 {
     Start();
     const size_t nBefore = EmuCmds().size();
-    for (int64_t nMask : {int64_t(0), int64_t(1), int64_t(1) << 10, int64_t(0xFFFFFC01u)}) {
-        EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {nMask}), S_OK);
-        EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {nMask}), S_OK);
+    for (uint32_t nMask : {0u, 1u, 1u << 10, 0xFFFFFC01u}) {
+        EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, GroupsArgs(nMask)), S_OK);
+        EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(nMask)), S_OK);
     }
     // Lock times with nothing pending: total 0, nothing read.
-    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {1 << int(TCtrParamKind::ctrpLockTimes)}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, GroupsArgs(1 << int(TCtrParamKind::ctrpLockTimes))), S_OK);
     EXPECT_EQ(EmuCmds().size(), nBefore);
 }
 
@@ -531,7 +565,7 @@ TEST_F(CtrData, ModesAntiPassbackAndOccupancy)
               S_OK);
     EXPECT_EQ(ReadMem(0, 0xA0, 176, 8), QByteArray(8, '\xFF'));
     const size_t nBefore = EmuCmds().size();
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {1 << int(TCtrParamKind::ctrpCvd19Maxs)}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(1 << int(TCtrParamKind::ctrpCvd19Maxs))), S_OK);
     const auto aCmds = EmuCmds();
     std::vector<QByteArray> aWrites;
     for (size_t i = nBefore; i < aCmds.size(); ++i)
@@ -582,7 +616,7 @@ TEST_F(CtrData, EventsCompletedWithKeysDirectionsAndNumbers)
 {
     Start();
     SetKeys(0, 1, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     const QByteArray aRing = TenEvents();
     ASSERT_EQ(aRing.size(), 80);
     ASSERT_EQ(Fn([&](TCvtThread& c) {
@@ -597,7 +631,7 @@ TEST_F(CtrData, EventsCompletedWithKeysDirectionsAndNumbers)
               }),
               S_OK);
     const size_t nBefore = EmuCmds().size();
-    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, {10, 10, 1}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cReadEvents, TReadEventsArgs{10, 10, true}), S_OK);
     EXPECT_TRUE(m_oCtr->GetNotifications().Contains(TCtrNotification::ctrnNewEvents));
 
     std::vector<TCtrEvent> e;
@@ -662,7 +696,7 @@ TEST_F(CtrData, TheEventLogIsFedInQuickStepsOfOneRequest)
 {
     Start();
     SetKeys(0, 1, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     const QByteArray aRing = TenEvents();
     ASSERT_EQ(Fn([&](TCvtThread& c) {
                   const auto* p = reinterpret_cast<const uint8_t*>(aRing.constData());
@@ -716,7 +750,7 @@ TEST_F(CtrData, GroupsServedAndCounted)
         m_oCtr->m_aModeTZs[1].m_nSyncStatus = TCtrSyncStatus::ssPending;
     }
     auto Counted = [&](TController::TCmdKind AKind, uint32_t AMask, int32_t& VCurrent) {
-        auto o = m_oRig.Take(Add(AKind, {AMask}));
+        auto o = m_oRig.Take(Add(AKind, GroupsArgs(AMask)));
         EXPECT_TRUE(o);
         if (!o)
             return -1;
@@ -839,9 +873,9 @@ TEST_F(CtrData, EventRangesOutsideTheRingAreRefused)
 {
     Start();
     const size_t n0 = EmuCmds().size();
-    for (auto a :
-         std::vector<std::array<int64_t, 4>>{{-1, 2, 0, 0}, {kRing, 1, 0, 0}, {0, kRing + 1, 0, 0}, {5, -3, 0, 0}})
-        EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, a), E_INVALIDARG) << a[0] << " " << a[1];
+    for (const TReadEventsArgs& a :
+         std::vector<TReadEventsArgs>{{-1, 2, false}, {kRing, 1, false}, {0, kRing + 1, false}, {5, -3, false}})
+        EXPECT_EQ(Run(TController::TCmdKind::cReadEvents, a), E_INVALIDARG) << a.nFirst << " " << a.nCount;
     EXPECT_EQ(EmuCmds().size(), n0);
 }
 
@@ -866,7 +900,7 @@ TEST(CtrDataAdvanced, SecurityAndFireParametersWrittenAndReadBack)
     auto Params = [&](TController::TCmdKind AKind, uint32_t AMask) {
         auto c = std::make_unique<TCvtCmd>();
         c->m_nCmdKind = uint8_t(AKind);
-        c->m_aArgs = {AMask, 0, 0, 0};
+        c->m_oArgs = GroupsArgs(AMask);
         return Run(std::move(c));
     };
     auto f = std::make_unique<TFnCmd>();
@@ -904,7 +938,7 @@ TEST_F(CtrData, TheEventLogFollowsAMovingWritePointer)
 {
     Start({QStringLiteral("--event-period"), QStringLiteral("40")});
     SetKeys(0, 4, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     {
         TCSLock oLock(m_oRig.Cvt().m_oCS);
         m_oCtr->m_nEvReadIdx = 0;
@@ -967,7 +1001,7 @@ TEST_F(CtrData, OccupancyLimitsAndCounters)
         }),
         S_OK);
     size_t n0 = EmuCmds().size();
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {nCvd}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(nCvd)), S_OK);
     std::vector<QByteArray> aWrites;
     auto aCmds = EmuCmds();
     for (size_t i = n0; i < aCmds.size(); ++i)
@@ -977,7 +1011,7 @@ TEST_F(CtrData, OccupancyLimitsAndCounters)
 
     // The whole area is read even with no limit pending, once the total is not 0.
     n0 = EmuCmds().size();
-    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, {nInfo | nCvd}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cReadCtrParams, GroupsArgs(nInfo | nCvd)), S_OK);
     aCmds = EmuCmds();
     ASSERT_EQ(aCmds.size(), n0 + 1);
     EXPECT_EQ(aCmds[n0].second.left(5), QByteArray::fromHex("00d1200000"));
@@ -992,7 +1026,7 @@ TEST_F(CtrData, AWriteFinishesTheEventReadUnderWayFirst)
 {
     Start({QStringLiteral("--events"), QStringLiteral("12")});
     SetKeys(0, 4, TCtrSyncMode::smWrite, true);
-    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    ASSERT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     ASSERT_EQ(Fn([&](TCvtThread&) {
                   {
                       TCSLock oLock(m_oRig.Cvt().m_oCS);
@@ -1007,7 +1041,7 @@ TEST_F(CtrData, AWriteFinishesTheEventReadUnderWayFirst)
               S_OK);
     EXPECT_NE(m_oCtr->m_rReadEvents.nCount, 0);
     SetKeys(10, 1, TCtrSyncMode::smWrite, true);
-    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, {kKeysMask}), S_OK);
+    EXPECT_EQ(Run(TController::TCmdKind::cWriteCtrParams, GroupsArgs(kKeysMask)), S_OK);
     TCSLock oLock(m_oRig.Cvt().m_oCS);
     EXPECT_EQ(m_oCtr->m_rReadEvents.nCount, 0);
     EXPECT_EQ(m_oCtr->m_nEvReadIdx, 12);

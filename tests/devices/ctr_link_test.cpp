@@ -1,7 +1,9 @@
 // The link to one live controller: copies of the controller object's state, the ring read from each
-// reader's own position, and parameter items handed over and taken back per group.
+// reader's own position, and parameter items copied out per group (and taken in per group by the
+// controller object from a parameter command).
 #include "devices/uCtrLink.h"
 
+#include "devices/uCtrData.h"
 #include "devices/uDevDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +97,7 @@ TEST_F(CtrLink, ALinkOverNoHandleReadsDefaultsAndChangesNothing)
     EXPECT_EQ(oLink.Status().nEvWrIdx, -1);
     EXPECT_TRUE(oLink.CopyEvents(0, 5).aEvents.empty());
     EXPECT_EQ(oLink.StartFetchAtWriteIdx(), -1);
-    EXPECT_FALSE(oLink.PutKeyCell(0, 0, TCtrKey{}));
+    EXPECT_TRUE(oLink.ParamItems(ParamGroupBit(TCtrParamKind::ctrpKeys)).aBanks[0].m_aKeys.empty());
     EXPECT_EQ(oLink.TakeNewEvents([](const TCtrRingView& V) { return V.aRing.size(); }), 0u);
 }
 
@@ -158,31 +160,18 @@ TEST_F(CtrLink, ParamItemsTravelPerGroupAndKeyCellsOnlyWithTheKeyGroup)
     r.aBanks[0].m_aLockTimes[0].m_nValue = 700;
     r.rElConfig.m_nPowerDelay = 9;
     r.aBanks[0].m_aTimeZones[TCtrLink::kEcZoneIdx].m_nBegHour = 7;
-    oLink.PutParamItems(ParamGroupBit(TCtrParamKind::ctrpKeys), r);
+    // What a parameter command carries goes into the controller object group by group.
+    TCtrData oData(m_oCtr);
+    oData.PutParamItems(ParamGroupBit(TCtrParamKind::ctrpKeys), r);
     EXPECT_EQ(m_oCtr.m_aBanks[1].m_aKeys[2].m_rKeyNum, TKeyNum(0x55u));
     EXPECT_EQ(m_oCtr.m_aBanks[0].m_aLockTimes[0].m_nValue, 0u) << "only the groups named change";
     EXPECT_EQ(m_oCtr.m_rElConfig.m_nPowerDelay, 0);
 
-    oLink.PutParamItems(ParamGroupBit(TCtrParamKind::ctrpEC), r);
+    oData.PutParamItems(ParamGroupBit(TCtrParamKind::ctrpEC), r);
     EXPECT_EQ(m_oCtr.m_rElConfig.m_nPowerDelay, 9);
     EXPECT_EQ(m_oCtr.m_aBanks[0].m_aTimeZones[TCtrLink::kEcZoneIdx].m_nBegHour, 7)
         << "the power control's zone travels with its group";
     EXPECT_EQ(m_oCtr.m_aBanks[0].m_aLockTimes[0].m_nValue, 0u);
-}
-
-TEST_F(CtrLink, PutKeyCellWritesOnlyACellTheBankHas)
-{
-    m_oCtr.m_aBanks[0].m_aKeys.resize(3);
-    TCtrKey k;
-    k.m_fEnabled = true;
-    k.m_rKeyNum = TKeyNum(0x77u);
-    k.m_nSyncMode = TCtrSyncMode::smWrite;
-    TCtrLink oLink(&m_oH);
-    EXPECT_TRUE(oLink.PutKeyCell(0, 2, k));
-    EXPECT_EQ(m_oCtr.m_aBanks[0].m_aKeys[2].m_rKeyNum, TKeyNum(0x77u));
-    EXPECT_FALSE(oLink.PutKeyCell(0, 3, k));
-    EXPECT_FALSE(oLink.PutKeyCell(1, 0, k)) << "the second bank has no cells";
-    EXPECT_FALSE(oLink.PutKeyCell(2, 0, k));
 }
 
 } // namespace

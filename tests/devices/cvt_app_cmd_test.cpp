@@ -69,9 +69,12 @@ TEST(CvtAppCmd, BreakQueuedCommandCompletesOnceWithAbort)
     pCmd->AddRef(); // the page's
     pCmd->StartOpenDoor(oCvt.h, 44, true, MakeCtrId(0x24, -1, 44), TCtrModel::ctrmQ7tNet);
     ASSERT_NE(pCmd->m_oCvtCmd, nullptr);
-    // The handle's typed door command: the exit flag, then the bus address.
-    EXPECT_EQ(pCmd->m_oCvtCmd->m_aArgs[1], 44);
-    EXPECT_EQ(pCmd->m_oCvtCmd->m_aArgs[0], 1);
+    // The handle's typed door command: the bus address, the controller and the exit flag.
+    const auto* pArgs = pCmd->m_oCvtCmd->ArgsIf<TCvtOpenDoorArgs>();
+    ASSERT_NE(pArgs, nullptr);
+    EXPECT_EQ(pArgs->rCtr.nAddress, 44);
+    EXPECT_EQ(pArgs->rCtr.nCtrId, MakeCtrId(0x24, -1, 44));
+    EXPECT_TRUE(pArgs->fExit);
     EXPECT_FALSE(pCmd->m_sCmdName.isEmpty());
     EXPECT_EQ(pCmd->GetStatusText(false), QStringLiteral("Executing \"%1\"...").arg(pCmd->m_sCmdName));
     pCmd->BreakCmd();
@@ -145,7 +148,8 @@ TEST(CvtAppCmd, FirmwareTitleKeepsACallersName)
     oCmd.StartSetCtrFirmware(oCvt.h, 0x240005, aImage, 4, QByteArray("info"));
     EXPECT_EQ(oCmd.m_sCmdName, QStringLiteral("Update of door 5"));
     EXPECT_EQ(oCmd.m_oCvtCmd->m_aData.size(), 4);
-    EXPECT_EQ(oCmd.m_oCvtCmd->m_sText, QByteArray("info"));
+    ASSERT_NE(oCmd.m_oCvtCmd->ArgsIf<TCtrFirmwareArgs>(), nullptr);
+    EXPECT_EQ(oCmd.m_oCvtCmd->ArgsIf<TCtrFirmwareArgs>()->sInfoText, QByteArray("info"));
 }
 
 // A controller command run to its end: status from the device command, completion once, progress.

@@ -39,7 +39,7 @@ protected:
         m_oRig.Run();
     }
 
-    HRESULT Cmd(uint8_t AKind, std::array<int64_t, 4> AArgs) { return m_oRig.Result(m_oRig.Add(AKind, AArgs)); }
+    HRESULT Cmd(uint8_t AKind, TCvtCmdArgs AArgs) { return m_oRig.Result(m_oRig.Add(AKind, std::move(AArgs))); }
 
     bool ScanFlag(TSCIFlag AFlag)
     {
@@ -74,22 +74,22 @@ TEST_F(CvtCtrCmds, ResultCodesOfMissingControllersFeaturesAndBusyAddresses)
     const struct
     {
         uint8_t nKind;
-        std::array<int64_t, 4> aArgs;
+        TCvtCmdArgs aArgs;
         HRESULT nResult;
     } aCases[] = {
-        {CvtCmdKind::FireMode, {9, nUnknown, 1, 0}, ZR_E_CTRNOTFOUND},
-        {CvtCmdKind::LockDoor, {9, nUnknown, 0, 0}, ZR_E_CTRNOTFOUND},
-        {CvtCmdKind::FireMode, {7, kOtherId, 1, 0}, ZR_E_CTRUNSUPPORTED},
-        {CvtCmdKind::OldEmergOpen, {7, kOtherId, 1, 0}, ZR_E_CTRUNSUPPORTED},
-        {CvtCmdKind::Evacuation, {7, kOtherId, 1, 0}, ZR_E_CTRUNSUPPORTED},
-        {CvtCmdKind::EcPower, {7, kOtherId, 1, 0}, ZR_E_CTRUNSUPPORTED},
-        {CvtCmdKind::CtrMode, {7, kOtherId, 2, 0}, ZR_E_CTRUNSUPPORTED},
+        {CvtCmdKind::FireMode, TCtrSwitchArgs{{9, nUnknown}, true}, ZR_E_CTRNOTFOUND},
+        {CvtCmdKind::LockDoor, TLockDoorArgs{{9, nUnknown}, {0, 0}}, ZR_E_CTRNOTFOUND},
+        {CvtCmdKind::FireMode, TCtrSwitchArgs{{7, kOtherId}, true}, ZR_E_CTRUNSUPPORTED},
+        {CvtCmdKind::OldEmergOpen, TCtrSwitchArgs{{7, kOtherId}, true}, ZR_E_CTRUNSUPPORTED},
+        {CvtCmdKind::Evacuation, TCtrSwitchArgs{{7, kOtherId}, true}, ZR_E_CTRUNSUPPORTED},
+        {CvtCmdKind::EcPower, TCtrSwitchArgs{{7, kOtherId}, true}, ZR_E_CTRUNSUPPORTED},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{7, kOtherId}, TCtrMode::cmBlock}, ZR_E_CTRUNSUPPORTED},
         // Address 7 is held by the other scanned controller; nothing is sent.
-        {CvtCmdKind::SetCtrAddr, {kCtrId, 7, int64_t(TCtrModel::ctrmQ7tNet), 0}, ZR_E_CTRADDRBUSY},
-        {CvtCmdKind::SetCtrAddr, {kCtrId, 3, int64_t(TCtrModel::ctrmQ7tNet), 0}, ZR_E_CTRADDRBUSY},
+        {CvtCmdKind::SetCtrAddr, TSetCtrAddressArgs{kCtrId, TCtrModel::ctrmQ7tNet, 7}, ZR_E_CTRADDRBUSY},
+        {CvtCmdKind::SetCtrAddr, TSetCtrAddressArgs{kCtrId, TCtrModel::ctrmQ7tNet, 3}, ZR_E_CTRADDRBUSY},
         // The clock needs no scan record.
-        {CvtCmdKind::SyncClock, {3, kCtrId, 0, 0}, S_OK},
-        {CvtCmdKind::OpenDoor, {1, 3, kCtrId, 0}, S_OK},
+        {CvtCmdKind::SyncClock, TCvtSyncClockArgs{{3, kCtrId}}, S_OK},
+        {CvtCmdKind::OpenDoor, TCvtOpenDoorArgs{{3, kCtrId}, true, TCtrModel::ctrModelUndef}, S_OK},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(Cmd(c.nKind, c.aArgs), c.nResult) << "kind " << int(c.nKind);
@@ -100,14 +100,14 @@ TEST_F(CvtCtrCmds, ResultCodesOfMissingControllersFeaturesAndBusyAddresses)
 TEST_F(CvtCtrCmds, SwitchingCommandsReachTheControllerAndTheScanRecord)
 {
     Start(AllFeatures());
-    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, kCtrId, 1, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, TCtrSwitchArgs{{3, kCtrId}, true}), S_OK);
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifFireValid));
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifFire));
     EXPECT_TRUE(m_oRig.Cvt().GetNotifications().Contains(TCvtThread::TCvtNotification::cvtnScanCtrsChanged));
-    EXPECT_EQ(Cmd(CvtCmdKind::SecurityMode, {3, kCtrId, 1, 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::AlarmMode, {3, kCtrId, 1, 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::EcPower, {3, kCtrId, 1, 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, {3, kCtrId, int64_t(TCtrMode::cmBlock), 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::SecurityMode, TCtrSwitchArgs{{3, kCtrId}, true}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::AlarmMode, TCtrSwitchArgs{{3, kCtrId}, true}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::EcPower, TCtrSwitchArgs{{3, kCtrId}, true}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, TCvtCtrModeArgs{{3, kCtrId}, TCtrMode::cmBlock}), S_OK);
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifSecurity));
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifAlarm));
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifEcPower));
@@ -129,18 +129,18 @@ TEST_F(CvtCtrCmds, SwitchingCommandsReachTheControllerAndTheScanRecord)
     EXPECT_EQ(nPower, 0x05); // on (bit 0), switched by a remote command (bit 2)
     EXPECT_EQ(nMode, TCtrMode::cmBlock);
 
-    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, kCtrId, 0, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, TCtrSwitchArgs{{3, kCtrId}, false}), S_OK);
     EXPECT_FALSE(ScanFlag(TSCIFlag::scifFire));
 }
 
 TEST_F(CvtCtrCmds, DoorLockRewritesTheOpenTimeOfBothBanksAndKeepsTheControlTimes)
 {
     Start(AllFeatures());
-    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, {3, kCtrId, 0, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, TLockDoorArgs{{3, kCtrId}, {0, 0}}), S_OK);
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifLockDoor));
     EXPECT_EQ(Read(0, CtrMem::AreaBank, 0, 3), QByteArray("\x00\x00\x00", 3));
     EXPECT_EQ(Read(1, CtrMem::AreaBank, 0, 3), QByteArray("\x00\x07\x05", 3));
-    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, {3, kCtrId, 30, 45}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, TLockDoorArgs{{3, kCtrId}, {30, 45}}), S_OK);
     EXPECT_FALSE(ScanFlag(TSCIFlag::scifLockDoor));
     EXPECT_EQ(Read(0, CtrMem::AreaBank, 0, 3), QByteArray("\x1E\x00\x00", 3));
     EXPECT_EQ(Read(1, CtrMem::AreaBank, 0, 3), QByteArray("\x2D\x07\x05", 3));
@@ -155,10 +155,10 @@ TEST_F(CvtCtrCmds, EvacuationOffWithOnlyTheOldReleaseSendsOnlyThatRequest)
         return S_OK;
     }),
               S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::Evacuation, {3, kCtrId, 1, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::Evacuation, TCtrSwitchArgs{{3, kCtrId}, true}), S_OK);
     EXPECT_EQ(Read(0, CtrMem::AreaClock, CtrMem::EmergOpenOffset, 1), QByteArray(1, char(CtrMem::EmergOpenOn)));
     EXPECT_TRUE(ScanFlag(TSCIFlag::scifOldEmergOpen));
-    EXPECT_EQ(Cmd(CvtCmdKind::Evacuation, {3, kCtrId, 0, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::Evacuation, TCtrSwitchArgs{{3, kCtrId}, false}), S_OK);
     EXPECT_EQ(Read(0, CtrMem::AreaClock, CtrMem::EmergOpenOffset, 1), QByteArray(1, '\0'));
     EXPECT_FALSE(ScanFlag(TSCIFlag::scifOldEmergOpen));
     EXPECT_FALSE(ScanFlag(TSCIFlag::scifFireValid));
@@ -175,7 +175,7 @@ TEST_F(CvtCtrCmds, EvacuationOffWithOnlyTheOldReleaseSendsOnlyThatRequest)
 TEST_F(CvtCtrCmds, NewAddressRekeysTheRecordAndQueuesAnIdChange)
 {
     Start(AllFeatures());
-    EXPECT_EQ(Cmd(CvtCmdKind::SetCtrAddr, {kCtrId, 5, int64_t(TCtrModel::ctrmQ7tNet), 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::SetCtrAddr, TSetCtrAddressArgs{kCtrId, TCtrModel::ctrmQ7tNet, 5}), S_OK);
     // Written into the clock area and both key banks, then the controller reset.
     EXPECT_EQ(Read(0, CtrMem::AreaClock, 0x20, 1), QByteArray(1, '\x05'));
     EXPECT_EQ(Read(0, CtrMem::AreaBank, 0x20, 1), QByteArray(1, '\x05'));
@@ -201,7 +201,7 @@ TEST_F(CvtCtrCmds, NewAddressOfASerialNumberIdGoesByTheSerialNumber)
     TScanCtrInfo* pSnInfo =
         m_oRig.Cvt().AddScanCtrInfo(nSnId, TCtrModel::ctrmQ7tNet, kModelCode, 3, 0x1234, 0x0305, 16384,
                                     TPassPointType::pptDoor, AllFeatures(), AllFeatures(), false);
-    EXPECT_EQ(Cmd(CvtCmdKind::SetCtrAddr, {nSnId, 6, int64_t(TCtrModel::ctrmQ7tNet), 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::SetCtrAddr, TSetCtrAddressArgs{nSnId, TCtrModel::ctrmQ7tNet, 6}), S_OK);
     // The controller now answers at its new address.
     const HRESULT hr = m_oRig.RunFn([](TCvtThread& t) {
         const uint8_t* p = nullptr;
@@ -225,19 +225,19 @@ TEST_F(CvtCtrCmds, AdvancedConverterCarriesTheSameCommands)
     Start(AllFeatures(), QStringLiteral("advanced"),
           {QStringLiteral("--features"), QStringLiteral("0x24"), QStringLiteral("--two-banks")});
     const uint32_t nAdvId = MakeCtrId(kModelCode, 0x1234, 3);
-    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, nAdvId, 1, 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, {3, nAdvId, int64_t(TCtrMode::cmFree), 0}), S_OK);
-    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, {3, nAdvId, 0, 0}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, TCtrSwitchArgs{{3, nAdvId}, true}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::CtrMode, TCvtCtrModeArgs{{3, nAdvId}, TCtrMode::cmFree}), S_OK);
+    EXPECT_EQ(Cmd(CvtCmdKind::LockDoor, TLockDoorArgs{{3, nAdvId}, {0, 0}}), S_OK);
     EXPECT_EQ(Read(1, CtrMem::AreaBank, 0, 3), QByteArray("\x00\x07\x05", 3));
     // A bus address nobody answers is refused by the converter itself.
-    EXPECT_EQ(Cmd(CvtCmdKind::SyncClock, {9, MakeCtrId(kModelCode, -1, 9), 0, 0}), ZR_E_CTRNOTFOUND);
+    EXPECT_EQ(Cmd(CvtCmdKind::SyncClock, TCvtSyncClockArgs{{9, MakeCtrId(kModelCode, -1, 9)}}), ZR_E_CTRNOTFOUND);
 }
 
 TEST_F(CvtCtrCmds, RefusedRequestEndsTheCommandAfterAPause)
 {
     Start(AllFeatures(), QStringLiteral("portan"), {QStringLiteral("--nack")});
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, {3, kCtrId, 1, 0}), ZR_E_CTRNACK);
+    EXPECT_EQ(Cmd(CvtCmdKind::FireMode, TCtrSwitchArgs{{3, kCtrId}, true}), ZR_E_CTRNACK);
     // A late reply to the refused request gets 300 ms to arrive before the port is cleared.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
     EXPECT_FALSE(ScanFlag(TSCIFlag::scifFireValid));

@@ -52,9 +52,8 @@ protected:
     {
         auto oCmd = std::make_unique<TCvtCmd>();
         oCmd->m_nCmdKind = AKind;
-        oCmd->m_aArgs = {int64_t(MakeCtrId(0x24, kCtrSerial, 3)), 0, 0, 0};
+        oCmd->m_oArgs = TCtrFirmwareArgs{MakeCtrId(0x24, kCtrSerial, 3), AInfoLine};
         oCmd->m_aData = AImage;
-        oCmd->m_sText = AInfoLine;
         TCvtCmd* p = oCmd.get();
         m_oRig.Cvt().AddCmd(std::move(oCmd));
         return p;

@@ -204,7 +204,7 @@ TEST_P(CvtPortPulled, DisconnectsAfterAnErrorAndCommandsFail)
     EXPECT_TRUE(
         WaitFor([&] { return oRig.Cvt().GetConnectionStatus(&fAfterError) == TConnectionStatus::csDisconnected; }));
     EXPECT_TRUE(fAfterError);
-    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::SyncClock, {3, MakeCtrId(0x24, -1, 3)})), c.nReopen);
+    EXPECT_EQ(oRig.Result(oRig.Add(CvtCmdKind::SyncClock, TCvtSyncClockArgs{{3, MakeCtrId(0x24, -1, 3)}})), c.nReopen);
     EXPECT_EQ(oRig.Cvt().GetConnectionStatus(), TConnectionStatus::csDisconnected);
 }
 
@@ -429,7 +429,7 @@ TEST(CvtThread, CommandsCompleteOnTheMainThread)
                      TCvtModel::CvtModelUndef);
     oRig.Run();
     for (int i = 0; i < 5; ++i)
-        oRig.Add(CvtCmdKind::SyncClock, {3, MakeCtrId(0x24, -1, 3)});
+        oRig.Add(CvtCmdKind::SyncClock, TCvtSyncClockArgs{{3, MakeCtrId(0x24, -1, 3)}});
     oRig.Add(42);
     // Parameters may change while the thread works; the time-out alone asks for no reconnection.
     oRig.Cvt().SetParams(19200, 0, 0, false, 1500, 0);
@@ -503,40 +503,43 @@ TEST(CvtCmdTitles, ConverterLevelKinds)
     const struct
     {
         uint8_t nKind;
-        std::array<int64_t, 4> aArgs;
+        TCvtCmdArgs aArgs;
         const char* sTitle;
     } aCases[] = {
         {CvtCmdKind::Connect, {}, "Connection to the converter \"COM3\""},
         {CvtCmdKind::UpdateCvtFw, {}, "Update converter firmware"},
-        {CvtCmdKind::OpenDoor, {1, 5, 0, 0}, "Opening the door for exit (#5)"},
-        {CvtCmdKind::OpenDoor, {0, 5, 0, 0}, "Opening the door for entry (#5)"},
-        {CvtCmdKind::LockDoor, {4, nId, 0, 30}, "Activating the \"Door lock\" mode (#4)"},
-        {CvtCmdKind::LockDoor, {4, nId, 30, 0}, "Deactivating \"Door lock\" mode (#4)"},
-        {CvtCmdKind::FireMode, {2, nId, 1, 0}, "Activating the \"Fire\" mode (#2)"},
-        {CvtCmdKind::Evacuation, {2, nId, 0, 0}, "Deactivating the evacuation mode (#2)"},
-        {CvtCmdKind::EcPower, {2, nId, 0, 0}, "Turning off the power (#2)"},
-        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmFree), 0}, "Setting the controller's \"Free\" mode (#2)"},
-        {CvtCmdKind::SyncClock, {7, nId, 0, 0}, "Clock synchronization (#7)"},
-        {CvtCmdKind::UpdateCtrFw, {nId, 0, 0, 0}, "Update controller firmware"},
-        {CvtCmdKind::OldEmergOpen, {2, nId, 1, 0}, "Activating the \"Emergency door release\" mode (old command) (#2)"},
-        {CvtCmdKind::OldEmergOpen,
-         {2, nId, 0, 0},
+        {CvtCmdKind::OpenDoor, TCvtOpenDoorArgs{{5, 0}, true, TCtrModel::ctrModelUndef},
+         "Opening the door for exit (#5)"},
+        {CvtCmdKind::OpenDoor, TCvtOpenDoorArgs{{5, 0}, false, TCtrModel::ctrModelUndef},
+         "Opening the door for entry (#5)"},
+        {CvtCmdKind::LockDoor, TLockDoorArgs{{4, nId}, {0, 30}}, "Activating the \"Door lock\" mode (#4)"},
+        {CvtCmdKind::LockDoor, TLockDoorArgs{{4, nId}, {30, 0}}, "Deactivating \"Door lock\" mode (#4)"},
+        {CvtCmdKind::FireMode, TCtrSwitchArgs{{2, nId}, true}, "Activating the \"Fire\" mode (#2)"},
+        {CvtCmdKind::Evacuation, TCtrSwitchArgs{{2, nId}, false}, "Deactivating the evacuation mode (#2)"},
+        {CvtCmdKind::EcPower, TCtrSwitchArgs{{2, nId}, false}, "Turning off the power (#2)"},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{2, nId}, TCtrMode::cmFree},
+         "Setting the controller's \"Free\" mode (#2)"},
+        {CvtCmdKind::SyncClock, TCvtSyncClockArgs{{7, nId}}, "Clock synchronization (#7)"},
+        {CvtCmdKind::UpdateCtrFw, TCtrFirmwareArgs{nId, {}}, "Update controller firmware"},
+        {CvtCmdKind::OldEmergOpen, TCtrSwitchArgs{{2, nId}, true},
+         "Activating the \"Emergency door release\" mode (old command) (#2)"},
+        {CvtCmdKind::OldEmergOpen, TCtrSwitchArgs{{2, nId}, false},
          "Deactivating the \"Emergency door release\" mode (old command) (#2)"},
-        {CvtCmdKind::FireMode, {2, nId, 0, 0}, "Deactivating the \"Fire\" mode (#2)"},
-        {CvtCmdKind::Evacuation, {2, nId, 1, 0}, "Activating evacuation mode (#2)"},
-        {CvtCmdKind::SecurityMode, {3, nId, 1, 0}, "Activating the \"Security\" mode (#3)"},
-        {CvtCmdKind::SecurityMode, {3, nId, 0, 0}, "Deactivating the \"Security\" mode (#3)"},
-        {CvtCmdKind::AlarmMode, {3, nId, 1, 0}, "Activating the \"Alarm\" mode (#3)"},
-        {CvtCmdKind::AlarmMode, {3, nId, 0, 0}, "Deactivating the \"Alarm\" mode (#3)"},
-        {CvtCmdKind::EcPower, {2, nId, 1, 0}, "Turning on the power (#2)"},
-        {CvtCmdKind::CtrMode,
-         {2, nId, int64_t(TCtrMode::cmInactive), 0},
+        {CvtCmdKind::FireMode, TCtrSwitchArgs{{2, nId}, false}, "Deactivating the \"Fire\" mode (#2)"},
+        {CvtCmdKind::Evacuation, TCtrSwitchArgs{{2, nId}, true}, "Activating evacuation mode (#2)"},
+        {CvtCmdKind::SecurityMode, TCtrSwitchArgs{{3, nId}, true}, "Activating the \"Security\" mode (#3)"},
+        {CvtCmdKind::SecurityMode, TCtrSwitchArgs{{3, nId}, false}, "Deactivating the \"Security\" mode (#3)"},
+        {CvtCmdKind::AlarmMode, TCtrSwitchArgs{{3, nId}, true}, "Activating the \"Alarm\" mode (#3)"},
+        {CvtCmdKind::AlarmMode, TCtrSwitchArgs{{3, nId}, false}, "Deactivating the \"Alarm\" mode (#3)"},
+        {CvtCmdKind::EcPower, TCtrSwitchArgs{{2, nId}, true}, "Turning on the power (#2)"},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{2, nId}, TCtrMode::cmInactive},
          "Setting the controller's \"Inactive\" mode (#2)"},
-        {CvtCmdKind::CtrMode,
-         {2, nId, int64_t(TCtrMode::cmNormal), 0},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{2, nId}, TCtrMode::cmNormal},
          "Setting the controller's \"Normal\" mode (#2)"},
-        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmBlock), 0}, "Setting the controller's \"Block\" mode (#2)"},
-        {CvtCmdKind::CtrMode, {2, nId, int64_t(TCtrMode::cmWait), 0}, "Setting the controller's \"Wait\" mode (#2)"},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{2, nId}, TCtrMode::cmBlock},
+         "Setting the controller's \"Block\" mode (#2)"},
+        {CvtCmdKind::CtrMode, TCvtCtrModeArgs{{2, nId}, TCtrMode::cmWait},
+         "Setting the controller's \"Wait\" mode (#2)"},
         {99, {}, ""},
     };
     for (const auto& c : aCases)
@@ -544,7 +547,7 @@ TEST(CvtCmdTitles, ConverterLevelKinds)
             << int(c.nKind);
     // The network address: the new address and the controller's display name from its id and model.
     const uint32_t nSnId = MakeCtrId(0x24, 4321, 0);
-    EXPECT_EQ(TCvtCmd::CvtCmdTitle(CvtCmdKind::SetCtrAddr, {nSnId, 9, int64_t(TCtrModel::ctrmQ7tNet), 0},
+    EXPECT_EQ(TCvtCmd::CvtCmdTitle(CvtCmdKind::SetCtrAddr, TSetCtrAddressArgs{nSnId, TCtrModel::ctrmQ7tNet, 9},
                                    QStringLiteral("COM3")),
               QStringLiteral("Setting the network address 9 (%1)")
                   .arg(CtrIdModelToDisplayName(nSnId, TCtrModel::ctrmQ7tNet)));

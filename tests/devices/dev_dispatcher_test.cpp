@@ -107,30 +107,29 @@ TEST_P(DevDispatcher, ControllersThroughHandlesAndCloseWithControllersOpen)
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(6, cb); }), TController::ZR_E_CTRADDRBUSY);
     EXPECT_EQ(oRig.Run([&](auto cb) { return hA->SetAddress(3, cb); }), S_OK);
 
-    // Write the open time of the lock through the handle, then read all three back.
-    {
-        TCSLock oLock(hA->m_pCvt->m_oCS);
-        TCtrLockTime& t = hA->m_pCtr->m_aBanks[0].m_aLockTimes[0];
-        t.m_nValue = 7000;
-        t.m_nSyncMode = TCtrSyncMode::smWrite;
+    // Write the open time of the lock through the handle, the value travelling with the command, then
+    // read all three back: each completion carries what the controller confirmed or reported.
+    const uint32_t nLockTimes = ParamGroupBit(TCtrParamKind::ctrpLockTimes);
+    TCtrParamItems rWrite;
+    TCtrLockTime& rOpen = rWrite.aBanks[0].m_aLockTimes[0];
+    rOpen.m_nValue = 7000;
+    rOpen.m_nSyncMode = TCtrSyncMode::smWrite;
+    rOpen.m_nSyncStatus = TCtrSyncStatus::ssPending;
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->WriteCtrParams(nLockTimes, rWrite, cb); }), S_OK);
+    ASSERT_TRUE(oRig.m_oLastParams && oRig.m_oLastParams->oItems);
+    EXPECT_EQ(oRig.m_oLastParams->oItems->aBanks[0].m_aLockTimes[0].m_nSyncStatus, TCtrSyncStatus::ssSucc);
+    EXPECT_EQ(oRig.m_oLastParams->nPassedOver, S_OK);
+    EXPECT_EQ(oRig.m_oEmu.Memory(0, 0xA0, 0, 1), QByteArray(1, char(70))) << "7000 ms in tenths of a second";
+    TCtrParamItems rRead;
+    for (TCtrLockTime& t : rRead.aBanks[0].m_aLockTimes) {
+        t.m_nSyncMode = TCtrSyncMode::smRead;
         t.m_nSyncStatus = TCtrSyncStatus::ssPending;
     }
-    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->WriteCtrParams(4, cb); }), S_OK);
-    {
-        TCSLock oLock(hA->m_pCvt->m_oCS);
-        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nSyncStatus, TCtrSyncStatus::ssSucc);
-        for (TCtrLockTime& t : hA->m_pCtr->m_aBanks[0].m_aLockTimes) {
-            t.m_nValue = 0;
-            t.m_nSyncMode = TCtrSyncMode::smRead;
-            t.m_nSyncStatus = TCtrSyncStatus::ssPending;
-        }
-    }
-    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->ReadCtrParams(4, cb); }), S_OK);
-    {
-        TCSLock oLock(hA->m_pCvt->m_oCS);
-        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nValue, 7000u);
-        EXPECT_EQ(hA->m_pCtr->m_aBanks[0].m_aLockTimes[0].m_nSyncStatus, TCtrSyncStatus::ssSucc);
-    }
+    ASSERT_EQ(oRig.Run([&](auto cb) { return hA->ReadCtrParams(nLockTimes, rRead, cb); }), S_OK);
+    ASSERT_TRUE(oRig.m_oLastParams && oRig.m_oLastParams->oItems);
+    for (const TCtrLockTime& t : oRig.m_oLastParams->oItems->aBanks[0].m_aLockTimes)
+        EXPECT_EQ(t.m_nSyncStatus, TCtrSyncStatus::ssSucc);
+    EXPECT_EQ(oRig.m_oLastParams->oItems->aBanks[0].m_aLockTimes[0].m_nValue, 7000u);
     // The other controller's memory is untouched.
     ASSERT_EQ(oRig.Run([&](auto cb) { return hB->ReadCtrMemory(1, cb); }), S_OK);
     EXPECT_EQ(uint8_t(oRig.m_aLastData[0]), 30);

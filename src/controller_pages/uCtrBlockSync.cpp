@@ -114,12 +114,14 @@ bool StartBlockSync(TCtrTabWork& AWork, TCtrParamBlock ABlock, bool ASave, std::
     const uint32_t nGroup = BlockGroupBit(ABlock);
     TCtrParamItems rItems = AWork.Live().ParamItems(nGroup);
     PrepareBlockItem(rItems, *AWork.CtrInfo(), ABlock, ASave);
-    auto fnDone = [&AWork, ABlock, nGroup, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
+    auto fnDone = [&AWork, ABlock, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
-        if (nStatus < 0 || AWork.CtrH() == nullptr)
+        // What the controller confirmed or reported comes with the command.
+        const TCtrParamItems* pDone = ACmd->ParamsDone();
+        if (nStatus < 0 || AWork.CtrH() == nullptr || pDone == nullptr)
             return;
-        const TCtrBlockItem rItem = TakeBlockItem(AWork.Live().ParamItems(nGroup), ABlock);
+        const TCtrBlockItem rItem = TakeBlockItem(*pDone, ABlock);
         {
             TDocUpdateGuard oUpdate;
             ApplyBlockItem(*AWork.CtrInfo(), ABlock, rItem);

@@ -191,9 +191,11 @@ bool StartElSync(TCtrTabWork& AWork, bool ASave, std::function<void(const TElSyn
     auto fnDone = [&AWork, ADone = std::move(ADone)](TCvtAppCmd* ACmd) {
         const HRESULT nStatus = ACmd->m_hrStatus;
         AWork.RemoveCmdHandler(ACmd);
-        if (nStatus < 0 || AWork.CtrH() == nullptr)
+        // What the controller confirmed or reported comes with the command.
+        const TCtrParamItems* pDone = ACmd->ParamsDone();
+        if (nStatus < 0 || AWork.CtrH() == nullptr || pDone == nullptr)
             return;
-        const TElSyncItems rDone = TakeElSync(AWork.Live().ParamItems(kGroup));
+        const TElSyncItems rDone = TakeElSync(*pDone);
         TDocUpdateGuard oUpdate;
         if (ADone)
             ADone(rDone);

@@ -6,13 +6,12 @@
 // does not pace bytes at its baud rate, so a ratio below 1 only says the program keeps up with the line.
 
 #include "../tests/support/EmuProcess.h"
+#include "LineWireTime.h"
 #include "devices/uController.h"
 #include "devices/uCtrData.h"
 #include "devices/uCvtProto.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QRegularExpression>
 
 #include <chrono>
 #include <functional>
@@ -138,13 +137,7 @@ int64_t Session(const std::function<bool(TCvtThread&, TBenchCtr&)>& ABody, QStri
         }
     }
     oEmu.Stop();
-    static const QRegularExpression re(QStringLiteral("line bytes in (\\d+) out (\\d+)"));
-    const auto m = re.match(oEmu.Log());
-    if (!m.hasMatch()) {
-        VError = QStringLiteral("no byte count in the emulator's log");
-        return -1;
-    }
-    return m.captured(1).toLongLong() + m.captured(2).toLongLong();
+    return EmuLineBytes(oEmu.Log(), VError);
 }
 
 void BM_WriteAndReadBack1000KeysAt57600(benchmark::State& state)
@@ -181,12 +174,7 @@ void BM_WriteAndReadBack1000KeysAt57600(benchmark::State& state)
         state.SkipWithError(sError.toStdString().c_str());
         return;
     }
-    const double fBytesPerRun = double(nBytes - nConnectBytes) / double(nRuns);
-    const double fWireMs = fBytesPerRun * 10.0 * 1000.0 / kBaud;
-    const double fMeasuredMs = std::chrono::duration<double, std::milli>(tTotal).count() / double(nRuns);
-    state.counters["bytes"] = fBytesPerRun;
-    state.counters["wire_ms"] = fWireMs;
-    state.counters["ratio"] = fMeasuredMs / fWireMs;
+    SetWireCounters(state, nBytes, nConnectBytes, nRuns, tTotal, kBaud);
 }
 
 BENCHMARK(BM_WriteAndReadBack1000KeysAt57600)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

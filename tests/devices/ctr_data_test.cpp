@@ -749,24 +749,32 @@ TEST_F(CtrData, GroupsServedAndCounted)
         m_oCtr->m_aModeTZs[1].m_nSyncMode = TCtrSyncMode::smRead;
         m_oCtr->m_aModeTZs[1].m_nSyncStatus = TCtrSyncStatus::ssPending;
     }
+    // What the last command's completion says of the groups it passed over.
+    HRESULT nPassedOver = E_PENDING;
     auto Counted = [&](TController::TCmdKind AKind, uint32_t AMask, int32_t& VCurrent) {
         auto o = m_oRig.Take(Add(AKind, GroupsArgs(AMask)));
         EXPECT_TRUE(o);
         if (!o)
             return -1;
         EXPECT_EQ(o->Status(), S_OK);
+        const auto* pDone = o->ArgsIf<TCtrParamsArgs>();
+        nPassedOver = pDone != nullptr ? pDone->nPassedOver : E_PENDING;
         VCurrent = o->m_nCurrent;
         return int(o->m_nTotal);
     };
     int32_t nCurrent = 0;
     size_t n0 = EmuCmds().size();
-    // The converter is not in advanced mode: security and fire are passed over.
+    // The converter is not in advanced mode: security and fire are passed over, and each completion
+    // says why (their items stay pending).
     EXPECT_EQ(Counted(TController::TCmdKind::cReadCtrParams, nSec, nCurrent), 0);
+    EXPECT_EQ(nPassedOver, ZR_E_CVTMODE);
     EXPECT_EQ(Counted(TController::TCmdKind::cWriteCtrParams, nSec, nCurrent), 0);
+    EXPECT_EQ(nPassedOver, ZR_E_CVTMODE);
     EXPECT_EQ(EmuCmds().size(), n0);
 
     // Information lines count one item: the lock times of both banks are then read.
     EXPECT_EQ(Counted(TController::TCmdKind::cReadCtrParams, nInfo | nLock, nCurrent), 1);
+    EXPECT_EQ(nPassedOver, S_OK);
     EXPECT_EQ(nCurrent, 3);
     int nLockReads = 0;
     const auto aCmds = EmuCmds();

@@ -89,7 +89,7 @@ protected:
     }
 
     // Events of three days around a ring of 40, the first of them in slot 30: keys of the facility,
-    // keys it lacks, no key.
+    // keys it lacks, no key; each with flags and access of its own.
     static std::vector<TCtrEvent> Ring()
     {
         const uint64_t aKeys[] = {1234, 0, 5678, 0x4F2A00ABull, 0xFFFFFFFFFFFFull, 7};
@@ -101,6 +101,8 @@ protected:
             ev.m_aRaw = {uint8_t(i % 4), uint8_t(i), 2, 0, 0, 0, 0, uint8_t(255 - i)};
             ev.m_nKeyIdx = int16_t(i % 5 == 0 ? -1 : i);
             ev.m_nKeyBankN = i % 2;
+            ev.m_rKey.m_nKeyFlags = uint8_t(3 * i + 1);
+            ev.m_rKey.m_nAccess = uint8_t(200 - i);
             a.push_back(ev);
         }
         // At the edges of the days: the last event of the first day less than half a millisecond
@@ -122,54 +124,65 @@ TEST_F(CtrEvLogLines, AppendedFilesAreTheTextLinesOfTheEventsConverted)
     };
     const TKeyFormat* aFmts[] = {nullptr, &aFormats[0], &aFormats[1], &aFormats[2]};
     const std::vector<TCtrEvent> aRing = Ring();
-    // Every column, the key comment first after the position.
-    m_oSettings.m_nEvLogSValues = TEvLogParams::FromBits(0x1FFFE);
-    m_oSettings.m_aEvLogOrder[0] = TEvLogParam::elpKeyDescription;
-    for (size_t i = 1; i < m_oSettings.m_aEvLogOrder.size(); ++i)
-        m_oSettings.m_aEvLogOrder[i] = TEvLogParam(i + 1);
+    // Every column, the key comment first after the position; and a few in the usual order, one of
+    // the event's bytes and one of its key among them.
+    TEvLogParsOrder aEveryColumn{};
+    aEveryColumn[0] = TEvLogParam::elpKeyDescription;
+    for (size_t i = 1; i < aEveryColumn.size(); ++i)
+        aEveryColumn[i] = TEvLogParam(i + 1);
+    using P = TEvLogParam;
+    const std::pair<TEvLogParams, TEvLogParsOrder> aColumns[] = {
+        {TEvLogParams::FromBits(0x1FFFE), aEveryColumn},
+        {TEvLogParams{P::elpEventDate, P::elpKeyNumber, P::elpMode, P::elpKeyFlags},
+         TAppSettingsFields::DefaultEvLogOrder()},
+    };
     int nCase = 0;
     for (const int nCodePage : {1252, 1251, 500}) {
         SetCodePages(nCodePage, 437);
         for (const char chSep : {';', '.', '5'}) {
             m_oSettings.m_chCsvSep = QLatin1Char(chSep);
-            for (const TKeyFormat* pFmt : aFmts) {
-                SCOPED_TRACE(::testing::Message() << "code page " << nCodePage << ", separator " << chSep << ", format "
-                                                  << (pFmt ? pFmt->m_sFPattern6.toStdString() : "none"));
-                const QString sDir = QStringLiteral("log%1").arg(nCase++);
-                TCtrInfo& c = NewCtr({}, 4);
-                AddCommentedKeys(c);
-                c.SetEvLogParams(true, true, sDir, 0, TEvLogSplitMode::elsByDay, const_cast<TKeyFormat*>(pFmt), -1);
-                c.InitCurrentEventLog();
-                // From slot 30 around the ring, in stretches as reads deliver them, then one alone.
-                c.AddEvLogs(aRing, 30, 10);
-                c.AddEvLogs(aRing, 0, 29);
-                c.AddEvLog(29, aRing[29]);
+            for (const auto& [aValues, aColumnOrder] : aColumns)
+                for (const TKeyFormat* pFmt : aFmts) {
+                    m_oSettings.m_nEvLogSValues = aValues;
+                    m_oSettings.m_aEvLogOrder = aColumnOrder;
+                    SCOPED_TRACE(::testing::Message() << "code page " << nCodePage << ", separator " << chSep
+                                                      << ", columns " << aValues.ToBits() << ", format "
+                                                      << (pFmt ? pFmt->m_sFPattern6.toStdString() : "none"));
+                    const QString sDir = QStringLiteral("log%1").arg(nCase++);
+                    TCtrInfo& c = NewCtr({}, 4);
+                    AddCommentedKeys(c);
+                    c.SetEvLogParams(true, true, sDir, 0, TEvLogSplitMode::elsByDay, const_cast<TKeyFormat*>(pFmt), -1);
+                    c.InitCurrentEventLog();
+                    // From slot 30 around the ring, in stretches as reads deliver them, then one alone.
+                    c.AddEvLogs(aRing, 30, 10);
+                    c.AddEvLogs(aRing, 0, 29);
+                    c.AddEvLog(29, aRing[29]);
 
-                // The expected bytes of each file: the days before the last in their archives.
-                const TLineText text(*c.m_oCurrEvLog);
-                std::map<QString, QByteArray> aExpected;
-                const int aOrder[] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
-                std::vector<int> aIdx(std::begin(aOrder), std::end(aOrder));
-                for (int i = 0; i < 30; ++i)
-                    aIdx.push_back(i);
-                const TDateTime dtLastDay = DateOf(aRing[29].m_dtDateTime);
-                for (const int i : aIdx) {
-                    const TCtrEvent& ev = aRing[size_t(i)];
-                    const QString sFile = DateOf(ev.m_dtDateTime) == dtLastDay
-                                              ? QString::fromLatin1(CurrEvLogFileName)
-                                              : GetArchEvLogFileName(ev.m_dtDateTime, TEvLogSplitMode::elsByDay);
-                    aExpected[sFile] += StrToAnsi(text.BuildLine(PlainRecord(c, i, ev, pFmt))) + "\r\n";
+                    // The expected bytes of each file: the days before the last in their archives.
+                    const TLineText text(*c.m_oCurrEvLog);
+                    std::map<QString, QByteArray> aExpected;
+                    const int aOrder[] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+                    std::vector<int> aIdx(std::begin(aOrder), std::end(aOrder));
+                    for (int i = 0; i < 30; ++i)
+                        aIdx.push_back(i);
+                    const TDateTime dtLastDay = DateOf(aRing[29].m_dtDateTime);
+                    for (const int i : aIdx) {
+                        const TCtrEvent& ev = aRing[size_t(i)];
+                        const QString sFile = DateOf(ev.m_dtDateTime) == dtLastDay
+                                                  ? QString::fromLatin1(CurrEvLogFileName)
+                                                  : GetArchEvLogFileName(ev.m_dtDateTime, TEvLogSplitMode::elsByDay);
+                        aExpected[sFile] += StrToAnsi(text.BuildLine(PlainRecord(c, i, ev, pFmt))) + "\r\n";
+                    }
+                    const QString sPath = DocDir() + QLatin1Char('/') + sDir + QLatin1Char('/');
+                    EXPECT_EQ(QDir(sPath).entryList(QDir::Files).size(), aExpected.size());
+                    for (const auto& [sFile, aLines] : aExpected) {
+                        const QByteArray aFile = ReadAll(sPath + sFile);
+                        const qsizetype nHeader = aFile.indexOf("\r\n") + 2;
+                        ASSERT_GT(nHeader, 1) << sFile.toStdString();
+                        EXPECT_EQ(aFile.mid(nHeader).toStdString(), aLines.toStdString()) << sFile.toStdString();
+                    }
+                    c.CloseCurrEvLog();
                 }
-                const QString sPath = DocDir() + QLatin1Char('/') + sDir + QLatin1Char('/');
-                EXPECT_EQ(QDir(sPath).entryList(QDir::Files).size(), aExpected.size());
-                for (const auto& [sFile, aLines] : aExpected) {
-                    const QByteArray aFile = ReadAll(sPath + sFile);
-                    const qsizetype nHeader = aFile.indexOf("\r\n") + 2;
-                    ASSERT_GT(nHeader, 1) << sFile.toStdString();
-                    EXPECT_EQ(aFile.mid(nHeader).toStdString(), aLines.toStdString()) << sFile.toStdString();
-                }
-                c.CloseCurrEvLog();
-            }
         }
     }
 }

@@ -12,7 +12,8 @@ struct TSentParams
 {
     bool fWrite = false;
     uint32_t nGroups = 0;
-    // The items the command carried; none when it took those handed over before.
+    // The items the command carried; none when the caller gave none (it then carries the items as the
+    // controller object holds them).
     std::optional<TCtrParamItems> oItems;
 };
 

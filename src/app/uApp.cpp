@@ -8,7 +8,6 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
-#include "foundation/uTableExport.h"
 #include "storage/uDbDoc.h"
 
 #include <QObject>
@@ -19,20 +18,8 @@
 #include <cerrno>
 
 TApp* g_pApp = nullptr;
-TAppSettings* g_pAppSettings = nullptr;
 IAppMainWnd* g_pAppMainWnd = nullptr;
 TAppCmdLineInfo* g_pAppCmdLineInfo = nullptr;
-
-const TAppSettings& AppSettingsOrDefaults()
-{
-    static const TAppSettings s_oDefaults(false);
-    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
-}
-
-bool SaveConnectDates()
-{
-    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
-}
 
 namespace {
 
@@ -208,11 +195,4 @@ void TApp::UpdateDirPaths()
 {
     m_sFullDocDirPath.clear();
     m_sFullPhotoDirPath.clear();
-}
-
-QChar TApp::GetCsvDelimiter() const
-{
-    if (g_pAppSettings && !g_pAppSettings->m_chCsvSep.isNull())
-        return g_pAppSettings->m_chCsvSep;
-    return LocaleListSeparator();
 }

@@ -5,10 +5,11 @@
 // program messages, running commands, the firmware catalogues, and the objects that start-up creates
 // (settings, command line, document, device search and dispatcher). Main thread only.
 
-#include "app/uAppCmd.h"
 #include "app/uEMailSender.h"
 #include "app/uTelegramSender.h"
 #include "app/uWaitProg.h"
+#include "foundation/uAppCmd.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uGuiTypes.h"
@@ -41,7 +42,7 @@ class QObject;
 struct TAppVarValue;
 enum class TAppVarKind : uint8_t;
 
-class TApp : public TSimpleNotifier, public IZAppCmdHost
+class TApp : public TSimpleNotifier, public IZAppCmdHost, public TAppEnv
 {
 public:
     enum class TAppUFlag : uint8_t
@@ -92,17 +93,14 @@ public:
     // ---- Folders; ACanCreate creates a missing folder (a failure raises EOSError) ----
     QString GetDataDir(bool ACanCreate) const;
     QString GetBaseDocDir(bool ACanCreate) const;
-    QString GetFullDocDirPath(bool ACanCreate);
-    QString GetFullBackupDirPath(bool ACanCreate);
+    QString GetFullDocDirPath(bool ACanCreate) override;
+    QString GetFullBackupDirPath(bool ACanCreate) override;
     QString GetFullPhotoDirPath(bool ACanCreate);
     QString GetFullPhotoPath(const QString& AFileName, bool ACanCreate);
     QString GetFullEvLogDir(const QString& ADir, bool ACanCreate);
     QString GetFullDebugLogPath(bool ACanCreate) const;
     // Forgets the cached documents and photo folders.
     void UpdateDirPaths();
-
-    // The settings' CSV separator, else the locale's list separator.
-    QChar GetCsvDelimiter() const;
 
     // ---- Debug log and program messages (uAppMsgs.cpp) ----
     void UpdateDebugLog();
@@ -174,11 +172,8 @@ public:
     void LoadCtrFwInfoMap();
     bool GetAutoCvtFwInfo(TCvtModel AModel, TCvtFwType AType, TCvtFwInfo& VInfo) const;
     bool GetAutoCtrFwInfo(TCtrModel AModel, TCtrFwType AType, TCtrFwInfo& VInfo) const;
-    // The version of the newest supplied firmware: 0 for a model without an entry; with a known type
-    // that type's version; with the unknown type the first type whose version equals AVersion,
-    // stored in VType.
-    uint32_t GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const;
-    uint32_t GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const;
+    uint32_t GetNewCtrFwVersion(TCtrModel AModel, uint32_t AVersion, TCtrFwType& VType) const override;
+    uint32_t GetNewCvtFwVersion(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType) const override;
     // The models whose catalogue entries name a file called AFileName (its folder ignored, letter case
     // too); empty for a file the catalogues do not list.
     std::vector<TCvtModel> GetCvtFwFileModels(const QString& AFileName) const;
@@ -247,15 +242,6 @@ public:
     std::map<TCvtModel, int> m_oCvtFwMap; // model -> index into m_oCvtFws
     std::vector<TCtrFwTypeToInfoMap> m_oCtrFws;
     std::map<TCtrModel, int> m_oCtrFwMap;
-
-    std::array<QString, 3> m_aDirectStrs;                                               // by TPassageDirection
-    std::array<QString, static_cast<int>(TCtrEventType::ceKeyNumber) + 1> m_aEventStrs; // by TCtrEventType
-    std::array<QString, 4> m_aKeyTypeAbbrs; // by TKeyType: " ", "S", "B", "M"
-    std::array<QString, 2> m_aTzEverStrs;   // access 0 and 255: "Never", "Ever"
-    std::array<QString, 2> m_aFlagStrs{QStringLiteral("-"), QStringLiteral("+")};
-    std::array<QString, 2> m_aRdModeAbbrs{QStringLiteral("iButton"), QStringLiteral("Wiegand")};
-    std::array<QString, 3> m_aCvtFwTypes; // by TCvtFwType
-    std::array<QString, 6> m_aCtrFwTypes; // by TCtrFwType
 
     // Running commands, and finished ones that someone still holds; the lists own them.
     std::vector<TZAppCmd*> m_oCmds;
@@ -332,14 +318,8 @@ public:
 using TProcessingDlgFactory = std::function<std::unique_ptr<IProcessingDlg>()>;
 void SetProcessingDlgFactory(TProcessingDlgFactory AFactory);
 
-// The one application object, settings object, main window and command line; null while there are
-// none. Start-up sets them; tests set them to objects of their own.
+// The one application object, main window and command line; null while there are none. Start-up sets
+// them; tests set them to objects of their own.
 extern TApp* g_pApp;
-extern TAppSettings* g_pAppSettings;
 extern IAppMainWnd* g_pAppMainWnd;
 extern TAppCmdLineInfo* g_pAppCmdLineInfo;
-
-// The program's settings, or their defaults while none are loaded (tests, tools).
-const TAppSettings& AppSettingsOrDefaults();
-// Whether the dates of connections are kept: off while no settings are loaded.
-bool SaveConnectDates();

@@ -6,10 +6,10 @@
 // into the task. TCtrEventTaskCmd serves runs started by a controller event or a connection change and
 // gives the templates the variables of that controller and event.
 
-#include "app/uAppCmd.h"
 #include "app/uAppVars.h"
 #include "app/uProgramLaunch.h"
 #include "devices/uCtrTypes.h"
+#include "foundation/uAppCmd.h"
 #include "foundation/uShellUtils.h"
 
 #include <QString>

@@ -2,7 +2,6 @@
 // clicks, in-cell editing, drags, files, clipboard, imports and exports.
 #include "controller_pages/CtrSchedulePg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "app/uAppVars.h"
@@ -632,4 +631,3 @@ bool TfmCtrSchedulePg::OpenDateTimeSettings()
               TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
     return false;
 }
-

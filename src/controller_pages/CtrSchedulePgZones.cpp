@@ -2,7 +2,6 @@
 // the tables' mouse, keys and drags.
 #include "controller_pages/CtrSchedulePg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"

@@ -2,7 +2,6 @@
 
 #include "app/uAppHelp.h"
 #include "controller_pages/PVPanelDlg.h"
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTimeFormat.h"
 #include "main_window/uPageHost.h"

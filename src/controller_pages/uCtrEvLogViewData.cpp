@@ -2,7 +2,6 @@
 
 #include "controller_pages/uCtrEvLogViewData.h"
 
-#include "app/uApp.h"
 #include "controller_pages/uCtrEventTexts.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
@@ -33,7 +32,6 @@ QString LoggedUnknownText(const TEvLogRec& ARec)
     return CtrEventTypeText(TLogEvType::ceUnknown) + QStringLiteral(" 0x") +
            QString::number(n, 16).toUpper().rightJustified(n > 0xFF ? 4 : 2, QLatin1Char('0'));
 }
-
 
 bool FilterPasses(const TEvLogRec& ARec)
 {

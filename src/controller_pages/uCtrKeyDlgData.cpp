@@ -1,6 +1,5 @@
 #include "controller_pages/uCtrKeyDlgData.h"
 
-#include "app/uApp.h"
 #include "devices/uCvtProto.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"

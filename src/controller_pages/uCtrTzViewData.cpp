@@ -1,6 +1,5 @@
 #include "controller_pages/uCtrTzViewData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"

@@ -1,6 +1,5 @@
 #include "controller_pages/uMaxCvd19DlgData.h"
 
-#include "app/uApp.h"
 #include "controller_work/uCtrTabWork.h"
 #include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"

@@ -1,6 +1,5 @@
 #include "controller_pages/uTimezoneDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uTzAnalogClock.h"

@@ -1,6 +1,5 @@
 #include "controller_pages/uTimezoneDlgData.h"
 
-#include "app/uApp.h"
 #include "controller_work/uCtrTabWork.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"

@@ -5,8 +5,8 @@
 // thread only. The caller creates the command, sets what it needs (initiator, background mode, its
 // own FOnCmdDone), calls exactly one starter and hands the command to the application object.
 
-#include "app/uAppCmd.h"
 #include "devices/uDevDispatcher.h"
+#include "foundation/uAppCmd.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 // creates the command, sets what it needs (initiator, background mode, its own FOnCmdDone), calls
 // exactly one starter and hands the command to the application object.
 
-#include "app/uAppCmd.h"
+#include "foundation/uAppCmd.h"
 
 #include <QString>
 

@@ -1,6 +1,5 @@
 #include "devices/uDevSearch.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uException.h"

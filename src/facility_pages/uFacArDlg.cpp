@@ -1,6 +1,5 @@
 #include "facility_pages/uFacArDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uPageHost.h"

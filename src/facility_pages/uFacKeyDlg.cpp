@@ -2,7 +2,6 @@
 
 #include "facility_pages/uFacComboObjects.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"

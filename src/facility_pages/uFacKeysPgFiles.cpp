@@ -4,7 +4,6 @@
 
 #include "facility_pages/uFacKeysPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesFacility.h"

@@ -1,6 +1,5 @@
 #include "facility_pages/uFacTreeDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uStrUtils.h"
 #include "main_window/uPageHost.h"

@@ -1,6 +1,5 @@
 #include "facility_pages/uFacTreeViewData.h"
 
-#include "app/uApp.h"
 #include "facility_pages/uFacTreeRules.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uTextUtils.h"

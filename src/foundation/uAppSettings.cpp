@@ -20,6 +20,19 @@ TAppSettingsFields::TAppSettingsFields(bool APortable)
     m_aListenItems = GetDefaultListenPorts();
 }
 
+TAppSettings* g_pAppSettings = nullptr;
+
+const TAppSettings& AppSettingsOrDefaults()
+{
+    static const TAppSettings s_oDefaults(false);
+    return g_pAppSettings ? *g_pAppSettings : s_oDefaults;
+}
+
+bool SaveConnectDates()
+{
+    return g_pAppSettings && g_pAppSettings->m_fSaveConnectDate;
+}
+
 TAppSettings::TAppSettings(bool APortable) : TAppSettingsFields(APortable), m_fPortable(APortable) {}
 
 TAppSettings::~TAppSettings() = default;

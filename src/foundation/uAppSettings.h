@@ -284,3 +284,12 @@ private:
 };
 
 using TAppSetUFlag = TAppSettings::TAppSetUFlag;
+
+// The program's one settings object; null while there is none. Start-up sets it; tests set it to an
+// object of their own.
+extern TAppSettings* g_pAppSettings;
+
+// The program's settings, or their defaults while none are loaded (tests, tools).
+const TAppSettings& AppSettingsOrDefaults();
+// Whether the dates of connections are kept: off while no settings are loaded.
+bool SaveConnectDates();

@@ -2,7 +2,6 @@
 
 #include "main_window/uDbOpenErrorDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uNextAnswer.h"

@@ -1,6 +1,5 @@
 #include "main_window/uKindAction.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainActions.h"
 #include "ui_kit/uGuiUtils.h"

@@ -2,7 +2,6 @@
 // options, the status bar's menu, the converter search, tasks and external tools.
 #include "main_window/uMainMenus.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainToolBars.h"

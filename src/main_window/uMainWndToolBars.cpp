@@ -1,7 +1,6 @@
 // The main window's tool bar (tbMain), the tool-bar menu and the building of the pages' tool bars.
 #include "main_window/uMainWnd.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "main_window/uDocTabHost.h"

@@ -1,6 +1,5 @@
 #include "main_window/uPageListFrame.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uPageListDelegate.h"
 #include "ui_kit/Zyb.WinApp.h"

@@ -3,7 +3,6 @@
 #include "main_window/uPopupMsg.h"
 
 #include "foundation/uAppSettings.h"
-#include "app/uApp.h"
 #include "platform/uIdleTime.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "main_window/uTableSubPage.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"

@@ -1,6 +1,5 @@
 #include "model/uDbTypesCtrDoc.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uKeyFormat.h"

@@ -2,7 +2,6 @@
 
 #include "model/uDbTypesCtrDoc.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uGuiTypes.h"

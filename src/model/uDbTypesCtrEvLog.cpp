@@ -1,7 +1,7 @@
 #include "model/uDbTypesCtrEvLog.h"
 
-#include "app/uApp.h"
 #include "devices/uCtrTypes.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uDebugLog.h"
@@ -28,14 +28,14 @@ namespace {
 
 QChar CsvSep()
 {
-    return g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
+    return g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
 }
 
 QString DocDir()
 {
-    if (!g_pApp)
+    if (!g_pAppEnv)
         throw EEvLogDirError(QStringLiteral("There is no documents folder."));
-    return QDir::cleanPath(g_pApp->GetFullDocDirPath(false));
+    return QDir::cleanPath(g_pAppEnv->GetFullDocDirPath(false));
 }
 
 // The common enabled columns as a file's header reports them (Position always included).

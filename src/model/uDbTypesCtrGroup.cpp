@@ -1,6 +1,5 @@
 #include "model/uDbTypesCtrGroup.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uRecordWriteThrough.h"

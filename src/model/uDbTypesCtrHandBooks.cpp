@@ -3,7 +3,7 @@
 
 #include "model/uDbTypesCtrEvLog.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uCodePage.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
@@ -21,7 +21,7 @@ namespace {
 class THandBookText
 {
 public:
-    THandBookText() : m_sSep(g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator()) {}
+    THandBookText() : m_sSep(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator()) {}
 
     void AddLine(std::initializer_list<QString> AFields)
     {

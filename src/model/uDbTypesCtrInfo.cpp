@@ -1,6 +1,6 @@
 #include "model/uDbTypesCtrInfo.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "model/uDbTypesCvt.h"
@@ -352,7 +352,7 @@ bool TCtrInfo::SetDeviceInfo(int32_t AAddress, TCtrFlags ACtrFlags, uint32_t AFw
     const bool fFwChanged = AFwVersion != m_nFwVersion;
     TCtrFwType nFwType = m_nFwType;
     const uint32_t nNewFwVersion =
-        !fFwChanged ? m_nNewFwVersion : g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, AFwVersion, nFwType) : 0;
+        !fFwChanged ? m_nNewFwVersion : g_pAppEnv ? g_pAppEnv->GetNewCtrFwVersion(m_nModel, AFwVersion, nFwType) : 0;
     const bool fDropDoor = NeedIOCount(ACtrFlags) < IOCount();
     TCtrUpdateGuard upd(*this);
     // The rows first (the record's and, when the flags leave one door, the second door's), so a refused
@@ -409,7 +409,7 @@ bool TCtrInfo::SetDeviceInfo(int32_t AAddress, TCtrFlags ACtrFlags, uint32_t AFw
 void TCtrInfo::UpdateNewFwVersion()
 {
     TCtrFwType nType = m_nFwType;
-    const uint32_t nVersion = g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nType) : 0;
+    const uint32_t nVersion = g_pAppEnv ? g_pAppEnv->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nType) : 0;
     const bool fTypeChanged = nType != TCtrFwType::ctrfwUnknown && nType != m_nFwType;
     if (nVersion == m_nNewFwVersion && !fTypeChanged) {
         SetState(TCtrIStateFlag::ctrisNewFwVersion, false);
@@ -483,7 +483,7 @@ bool TCtrInfo::SetProperties(const QString& AName, const QString& ADescription, 
     if (fFwTypeChanged) {
         nFwType = AFwType;
         TCtrFwType nLookup = AFwType;
-        nNewFwVersion = g_pApp ? g_pApp->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nLookup) : 0;
+        nNewFwVersion = g_pAppEnv ? g_pAppEnv->GetNewCtrFwVersion(m_nModel, m_nFwVersion, nLookup) : 0;
         if (nLookup != TCtrFwType::ctrfwUnknown)
             nFwType = nLookup;
     }

@@ -3,7 +3,6 @@
 
 #include "model/uDbTypesCtrKeyExchange.h"
 
-#include "app/uApp.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"

@@ -4,7 +4,6 @@
 // Every file is read whole before any key changes, so a file that cannot be read, or whose kind is not
 // the one expected, raises and leaves the keys as they were.
 
-#include "app/uApp.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCodePage.h"

@@ -1,7 +1,6 @@
 // The controller record's key tables: the key list exported to and imported from CSV, Excel and Calc
 // tables, one row per key in the columns of the key page's list.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"

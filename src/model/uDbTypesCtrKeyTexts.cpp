@@ -1,6 +1,6 @@
 #include "model/uDbTypesCtrKeyTexts.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uKeyFormat.h"
 
@@ -25,20 +25,20 @@ const QString& TimeFormat()
 
 QString NeverText()
 {
-    return g_pApp ? g_pApp->m_aTzEverStrs[0] : LoadResString("Never");
+    return g_pAppEnv ? g_pAppEnv->m_aTzEverStrs[0] : LoadResString("Never");
 }
 
 QString EverText()
 {
-    return g_pApp ? g_pApp->m_aTzEverStrs[1] : LoadResString("Ever");
+    return g_pAppEnv ? g_pAppEnv->m_aTzEverStrs[1] : LoadResString("Ever");
 }
 
 } // namespace
 
 QString KeyFlagText(bool AValue)
 {
-    if (g_pApp)
-        return g_pApp->m_aFlagStrs[AValue ? 1 : 0];
+    if (g_pAppEnv)
+        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
     return AValue ? QStringLiteral("+") : QStringLiteral("-");
 }
 
@@ -50,8 +50,8 @@ bool ReadKeyFlagText(const QString& AText)
 QString KeyTypeAbbr(TKeyType AType)
 {
     const std::size_t i = std::size_t(AType);
-    if (g_pApp && i < g_pApp->m_aKeyTypeAbbrs.size())
-        return g_pApp->m_aKeyTypeAbbrs[i];
+    if (g_pAppEnv && i < g_pAppEnv->m_aKeyTypeAbbrs.size())
+        return g_pAppEnv->m_aKeyTypeAbbrs[i];
     static const char* const kDefaults[] = {" ", "S", "B", "M"};
     return i < std::size(kDefaults) ? QLatin1String(kDefaults[i]) : QString();
 }

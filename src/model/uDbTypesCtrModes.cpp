@@ -2,7 +2,6 @@
 
 #include "model/uDbTypesCtrInfo.h"
 
-#include "app/uApp.h"
 #include "devices/uCtrTypes.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCvt.h"

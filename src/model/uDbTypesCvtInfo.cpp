@@ -1,6 +1,6 @@
 #include "model/uDbTypesCvtInfo.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uRecordWriteThrough.h"
@@ -145,7 +145,7 @@ namespace {
 // The newest supplied firmware of the model for a firmware version and type; settles an unknown type.
 uint32_t LookupNewFw(TCvtModel AModel, uint32_t AVersion, TCvtFwType& VType)
 {
-    return g_pApp ? g_pApp->GetNewCvtFwVersion(AModel, AVersion, VType) : 0;
+    return g_pAppEnv ? g_pAppEnv->GetNewCvtFwVersion(AModel, AVersion, VType) : 0;
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 // The port record's setters, its controller operations and its move to another converter.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "model/uDbTypesCtrGroup.h"

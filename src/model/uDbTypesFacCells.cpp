@@ -1,6 +1,6 @@
 #include "model/uDbTypesFacCells.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uStrUtils.h"
 
 #include <QLocale>
@@ -8,16 +8,16 @@
 namespace {
 QString FlagStr(bool AValue)
 {
-    if (g_pApp)
-        return g_pApp->m_aFlagStrs[AValue ? 1 : 0];
+    if (g_pAppEnv)
+        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
     return AValue ? QStringLiteral("+") : QStringLiteral("-");
 }
 
 QString KeyTypeStr(TKeyType AType)
 {
     const auto n = static_cast<std::size_t>(AType);
-    if (g_pApp && n < g_pApp->m_aKeyTypeAbbrs.size() && !g_pApp->m_aKeyTypeAbbrs[n].isEmpty())
-        return g_pApp->m_aKeyTypeAbbrs[n];
+    if (g_pAppEnv && n < g_pAppEnv->m_aKeyTypeAbbrs.size() && !g_pAppEnv->m_aKeyTypeAbbrs[n].isEmpty())
+        return g_pAppEnv->m_aKeyTypeAbbrs[n];
     static const char* const c_aTexts[] = {" ", "S", "B", "M"};
     return QString::fromLatin1(n < 4 ? c_aTexts[n] : " ");
 }

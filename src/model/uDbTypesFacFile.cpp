@@ -2,7 +2,6 @@
 // with their sort columns and the areas the document's controllers lead into and out of. Everything
 // in it refers by name: paths, titles, full names and controller ids.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uException.h"

@@ -1,6 +1,5 @@
 #include "model/uDbTypesFacility.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacTreePath.h"

@@ -1,6 +1,6 @@
 #include "model/uDbTypesTableFiles.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "foundation/uExcelTable.h"
@@ -12,14 +12,14 @@
 std::unique_ptr<TCsvTableImport> NewCsvTableImport()
 {
     auto p = std::make_unique<TCsvTableImport>();
-    p->m_chDelim = g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
+    p->m_chDelim = g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
     return p;
 }
 
 std::unique_ptr<TCsvTableExport> NewCsvTableExport()
 {
     auto p = std::make_unique<TCsvTableExport>();
-    p->m_sDelim = QString(g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator());
+    p->m_sDelim = QString(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator());
     p->m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
     return p;
 }

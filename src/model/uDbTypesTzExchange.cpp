@@ -1,12 +1,12 @@
 #include "model/uDbTypesTzExchange.h"
 
-#include "app/uApp.h"
 #include "foundation/Zyb.Application.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
+#include "foundation/uExcelTable.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
-#include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uTableExport.h"
 #include "model/uCtrDocJsonCheck.h"
@@ -91,8 +91,8 @@ template <class F> void InTransaction(TCtrInfo& ACtrI, F&& AWork)
 
 QString FlagStr(bool AValue)
 {
-    if (g_pApp)
-        return g_pApp->m_aFlagStrs[AValue ? 1 : 0];
+    if (g_pAppEnv)
+        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
     return AValue ? QStringLiteral("+") : QStringLiteral("-");
 }
 
@@ -332,7 +332,7 @@ void TCtrInfo::ExportTZsToCsv(TTzListId AListId, const QString& Filename,
                               const std::vector<TCtrTzColumnId>& ACols) const
 {
     TCsvTableExport csv;
-    csv.m_sDelim = QString(g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator());
+    csv.m_sDelim = QString(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator());
     csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
     ExportTZs(AListId, Filename, csv, ACols);
 }
@@ -390,7 +390,7 @@ void TCtrInfo::ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImp
 void TCtrInfo::ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, bool AClear)
 {
     TCsvTableImport csv;
-    csv.m_chDelim = g_pApp ? g_pApp->GetCsvDelimiter() : LocaleListSeparator();
+    csv.m_chDelim = g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
     csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
     ImportTZs(AListId, AFilename, csv, AClear);
 }

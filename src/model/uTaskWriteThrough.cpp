@@ -3,7 +3,6 @@
 
 #include "model/uTaskTypes.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrGroup.h"

@@ -1,6 +1,5 @@
 #include "settings_dialogs/uAutoExitDlg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "ui_kit/uKitForms.h"

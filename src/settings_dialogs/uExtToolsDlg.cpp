@@ -1,6 +1,5 @@
 #include "settings_dialogs/uExtToolsDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDesktopOpen.h"

@@ -1,6 +1,5 @@
 #include "settings_dialogs/uKeyFormatDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uMainActions.h"

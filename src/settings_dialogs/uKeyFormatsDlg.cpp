@@ -1,6 +1,5 @@
 #include "settings_dialogs/uKeyFormatsDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"

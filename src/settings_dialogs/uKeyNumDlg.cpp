@@ -1,6 +1,5 @@
 #include "settings_dialogs/uKeyNumDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyFormat.h"

@@ -1,6 +1,5 @@
 #include "settings_dialogs/uNotificationsWnd.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uKitForms.h"

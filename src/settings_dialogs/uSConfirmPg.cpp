@@ -1,6 +1,5 @@
 #include "settings_dialogs/uSConfirmPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "settings_dialogs/uSettingsPageKit.h"
 #include "ui_kit/Zyb.WinApp.h"

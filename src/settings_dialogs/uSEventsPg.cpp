@@ -1,6 +1,5 @@
 #include "settings_dialogs/uSEventsPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uEvTypesList.h"

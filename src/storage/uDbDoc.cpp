@@ -1,6 +1,5 @@
 #include "storage/uDbDoc.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 

@@ -2,7 +2,7 @@
 
 #include "storage/uDbDocBackup.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "storage/uDb.h"
@@ -19,9 +19,9 @@ namespace {
 
 QString BackupDirPath(bool ACanCreate)
 {
-    if (!g_pApp)
+    if (!g_pAppEnv)
         throw Exception(QStringLiteral("No application object"));
-    return g_pApp->GetFullBackupDirPath(ACanCreate);
+    return g_pAppEnv->GetFullBackupDirPath(ACanCreate);
 }
 
 } // namespace
@@ -40,9 +40,9 @@ QString TDbDoc::GetBackupPath(int32_t AId)
 
 void GetDbBackups(std::vector<TDbBackupInfo>& AList, int AMaxCount)
 {
-    if (!g_pDbDoc || !g_pApp)
+    if (!g_pDbDoc || !g_pAppEnv)
         return;
-    ListDbBackups(g_pApp->GetFullBackupDirPath(true), g_pDbDoc->FileName(), AList, AMaxCount);
+    ListDbBackups(g_pAppEnv->GetFullBackupDirPath(true), g_pDbDoc->FileName(), AList, AMaxCount);
 }
 
 void TDbDoc::RestoreBackup(const QString& APath)
@@ -120,12 +120,12 @@ bool TDbDoc::DoRestoreBackup(int32_t AId, QObject* AParent)
 
 void TDbDoc::CleanOldBackups(TBackupStorageMode AMode, int32_t ADuration, int32_t AMax, TDateTime ANow)
 {
-    if (AMode == TBackupStorageMode::bsmAll || !g_pApp)
+    if (AMode == TBackupStorageMode::bsmAll || !g_pAppEnv)
         return;
     // A limit of 0 or less keeps everything, by age as by count.
     if ((AMode == TBackupStorageMode::bsmMax && AMax <= 0) || (AMode == TBackupStorageMode::bsmDuration && ADuration <= 0))
         return;
-    const QString sDir = g_pApp->GetFullBackupDirPath(false);
+    const QString sDir = g_pAppEnv->GetFullBackupDirPath(false);
     const QString sPrefix = QFileInfo(FileName()).fileName() + QLatin1Char('_');
     const QFileInfoList aFiles = QDir(sDir).entryInfoList({sPrefix + QStringLiteral("*.bak")},
                                                           QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
@@ -183,7 +183,7 @@ QString TDbOpenErrorDlgLogic::FileFilter()
 
 QString TDbOpenErrorDlgLogic::BackupDir() const
 {
-    return g_pApp ? g_pApp->GetFullBackupDirPath(false) : QString();
+    return g_pAppEnv ? g_pAppEnv->GetFullBackupDirPath(false) : QString();
 }
 
 void TDbOpenErrorDlgLogic::FormShow()

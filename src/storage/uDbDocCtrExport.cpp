@@ -2,7 +2,7 @@
 
 #include "storage/uDbDoc.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uExcelTable.h"
@@ -32,8 +32,8 @@ const std::vector<C> kTextColumns = {C::cciName,         C::cciModel,      C::cc
 
 QString FlagText(bool AValue)
 {
-    if (g_pApp)
-        return g_pApp->m_aFlagStrs[AValue ? 1 : 0];
+    if (g_pAppEnv)
+        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
     return AValue ? QStringLiteral("+") : QStringLiteral("-");
 }
 
@@ -112,8 +112,8 @@ QString TDbDoc::CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol)
         return LocaleDateTimeText(ACtrI.m_dtFwBuild);
     case C::cciFwType: {
         const auto n = static_cast<std::size_t>(ACtrI.m_nFwType);
-        if (g_pApp && n < g_pApp->m_aCtrFwTypes.size())
-            return g_pApp->m_aCtrFwTypes[n];
+        if (g_pAppEnv && n < g_pAppEnv->m_aCtrFwTypes.size())
+            return g_pAppEnv->m_aCtrFwTypes[n];
         return QString();
     }
     case C::cciNewFwVersion:
@@ -123,8 +123,8 @@ QString TDbDoc::CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol)
     case C::cciPassagePoint:
         return ACtrI.GetPassagePointName();
     case C::cciReaderMode:
-        if (g_pApp)
-            return g_pApp->m_aRdModeAbbrs[ACtrI.Wiegand() ? 1 : 0];
+        if (g_pAppEnv)
+            return g_pAppEnv->m_aRdModeAbbrs[ACtrI.Wiegand() ? 1 : 0];
         return ACtrI.Wiegand() ? QStringLiteral("Wiegand") : QStringLiteral("iButton");
     case C::cciCtrFlags:
         return CtrFlagsToStr(ACtrI.m_nCtrFlags);

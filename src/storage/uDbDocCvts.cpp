@@ -1,6 +1,6 @@
 // The document's converter and port operations: creation, the placeholder converter and port, removal.
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -51,7 +51,7 @@ TCvtInfo* TDbDocDevices::NewCvtInfo(TCvtModel AModel, int32_t ASn, const QString
     pCvt->m_nFwType = AFwType;
     pCvt->m_nFwVersion = AFwVersion;
     pCvt->m_dtFwBuild = AFwBuild;
-    pCvt->m_nNewFwVersion = g_pApp ? g_pApp->GetNewCvtFwVersion(AModel, AFwVersion, pCvt->m_nFwType) : 0;
+    pCvt->m_nNewFwVersion = g_pAppEnv ? g_pAppEnv->GetNewCvtFwVersion(AModel, AFwVersion, pCvt->m_nFwType) : 0;
     pCvt->m_nCvtMode = ACvtMode;
     pCvt->m_nCtrsScanTypes = AScanDevs;
     pCvt->m_nCtrScanMethod = AScanMethod;

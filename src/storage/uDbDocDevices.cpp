@@ -1,6 +1,5 @@
 #include "storage/uDbDocDevices.h"
 
-#include "app/uApp.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "storage/uDb.h"

@@ -3,7 +3,7 @@
 
 #include "storage/uDbDoc.h"
 
-#include "app/uApp.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
@@ -43,7 +43,7 @@ bool TDbDoc::DoOpen(QObject* AParent)
 {
     // What a copy, a restore or a backup left when the program was stopped in it goes first.
     try {
-        RemoveDbLeftovers(FileName(), g_pApp ? g_pApp->GetFullBackupDirPath(false) : QString());
+        RemoveDbLeftovers(FileName(), g_pAppEnv ? g_pAppEnv->GetFullBackupDirPath(false) : QString());
     } catch (const std::exception&) {
         // No backup folder can be named: nothing is left in it either.
     }

@@ -3,7 +3,6 @@
 
 #include "storage/uDbDoc.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uFileUtils.h"

@@ -3,7 +3,6 @@
 
 #include "storage/uDbDoc.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"

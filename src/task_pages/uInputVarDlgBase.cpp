@@ -1,6 +1,5 @@
 #include "task_pages/uInputVarDlgBase.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/PropertyGrid.h"
 #include "ui_kit/ToolEdit.h"

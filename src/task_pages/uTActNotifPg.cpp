@@ -1,6 +1,5 @@
 #include "task_pages/uTActNotifPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uTaskActions.h"
 #include "task_pages/uTActEMailPg.h"

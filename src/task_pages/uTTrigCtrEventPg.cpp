@@ -1,6 +1,5 @@
 #include "task_pages/uTTrigCtrEventPg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"

@@ -2,7 +2,6 @@
 
 #include "task_pages/uTaskDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uPageHost.h"

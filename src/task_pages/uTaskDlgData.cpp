@@ -2,7 +2,6 @@
 
 #include "task_pages/uTaskDlgData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uUpdateBracket.h"

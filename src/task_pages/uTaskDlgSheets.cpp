@@ -3,7 +3,6 @@
 
 #include "task_pages/uTaskDlg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uKindAction.h"
 #include "model/uTaskActions.h"

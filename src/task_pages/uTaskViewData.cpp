@@ -2,7 +2,6 @@
 
 #include "task_pages/uTaskViewData.h"
 
-#include "app/uApp.h"
 #include "app/uTaskScheduler.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTimeFormat.h"

@@ -2,7 +2,6 @@
 
 #include "task_pages/uTasksPg.h"
 
-#include "app/uApp.h"
 #include "app/uAppMsgBox.h"
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"

@@ -1,6 +1,5 @@
 #include "ui_kit/ColumnsDlg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uGuiUtils.h"

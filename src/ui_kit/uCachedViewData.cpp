@@ -2,7 +2,6 @@
 
 #include "ui_kit/uCachedViewData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uListColumns.h"
 

@@ -1,6 +1,5 @@
 #include "ui_kit/uEvTypesList.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uListItem.h"

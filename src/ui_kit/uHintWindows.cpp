@@ -1,6 +1,5 @@
 #include "ui_kit/uHintWindows.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/uKitLook.h"
 

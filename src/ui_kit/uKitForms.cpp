@@ -1,6 +1,5 @@
 #include "ui_kit/uKitForms.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "foundation/uAppSettings.h"
 

@@ -1,6 +1,5 @@
 #include "ui_kit/uListViewEditor.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uTextUtils.h"
 #include "ui_kit/uTableCtrl.h"

@@ -2,7 +2,6 @@
 
 #include "ui_kit/uMyToolBar.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"

@@ -1,6 +1,5 @@
 #include "ui_kit/uTableMenus.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "ui_kit/uHintWindows.h"

@@ -1,6 +1,5 @@
 #include "ui_kit/uTableViewData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uRegEx.h"
 

@@ -8,7 +8,6 @@
 #include "controller_pages/uEventLogParamDlg.h"
 #include "controller_pages/uEventLogParamDlgData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyFormat.h"
 #include "main_window/ConnDocTestUtil.h"

@@ -8,7 +8,6 @@
 #include "controller_pages/uPVPanelDlgData.h"
 #include "devices/uCvtCmdArgs.h"
 
-#include "app/uApp.h"
 #include "main_window/ConnDocTestUtil.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrEvLog.h"

@@ -4,7 +4,6 @@
 // the test; pseudo-terminals stand in for the adapters, so what a probe sends can be read.
 
 #include "DispatcherTestUtil.h"
-#include "app/uApp.h"
 #include "devices/uDevSearch.h"
 #include "foundation/uAppSettings.h"
 #include "storage/DevDocTestUtil.h"

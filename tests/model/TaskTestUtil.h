@@ -5,7 +5,6 @@
 // controller triggers, a reload of every task from the file, and the sqlite3 program to install a
 // failing database trigger as another program would.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"

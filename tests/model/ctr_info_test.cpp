@@ -1,7 +1,6 @@
 // The controller record without a database: identity, limits from the bank size, doors, update brackets
 // and observers, key attributes and lookups, time zones and the reported states.
 
-#include "app/uApp.h"
 #include "devices/uCtrTypes.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesFacTrees.h"

@@ -3,7 +3,6 @@
 
 #include "storage/DevDocTestUtil.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "storage/uDb.h"
 

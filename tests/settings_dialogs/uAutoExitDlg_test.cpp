@@ -2,7 +2,6 @@
 
 #include "settings_dialogs/uAutoExitDlg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "support/LiveSettings.h"
 #include "support/gui/GuiWait.h"

@@ -2,7 +2,6 @@
 
 // Settings of a test's own as the program's live settings while it lives; the ones before come back.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 
 struct TLiveSettings

@@ -3,7 +3,6 @@
 
 #include "task_pages/uTaskItemViewData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/uKeyFormat.h"

@@ -1,6 +1,5 @@
 #include "ui_kit/ColumnsDlg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "support/gui/GuiWait.h"

@@ -1,6 +1,5 @@
 #include "ui_kit/uHintWindows.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 
 #include <gtest/gtest.h>

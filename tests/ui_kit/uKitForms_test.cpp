@@ -2,7 +2,6 @@
 
 #include "ui_kit/uKitForms.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "support/LiveSettings.h"
 

@@ -1,6 +1,5 @@
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
 #include "app/uAppHelp.h"
 #include "app/uAppVars.h"
 #include "foundation/uAppSettings.h"

@@ -1,7 +1,6 @@
 // The connection page's tool bar and the quick-search panels bound to its current table.
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsDefaults.h"
 #include "ui_kit/uMyToolBar.h"

@@ -4,7 +4,6 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "foundation/uStrUtils.h"
-#include "app/uApp.h"
 #include "main_window/uPageHost.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "ui_kit/uCheckGroupBox.h"

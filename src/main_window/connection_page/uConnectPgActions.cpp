@@ -4,7 +4,6 @@
 
 #include "main_window/connection_page/uConnectPgActions.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "storage/uDbDoc.h"

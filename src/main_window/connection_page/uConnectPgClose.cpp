@@ -1,7 +1,6 @@
 // The connection page closing the selected rows of either table (the device work is TConnDevWork's).
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "main_window/uDevPageLinks.h"

@@ -5,7 +5,6 @@
 
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgGroups.h"
 #include "model/uDbTypesCtrGroup.h"

@@ -1,6 +1,5 @@
 #include "main_window/connection_page/uConnectPgHints.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uCtrViewData.h"
 #include "main_window/connection_page/uDevViewData.h"

@@ -2,7 +2,6 @@
 // table, when it is enabled or ticked, and the tool bar's drop-down menus. The device handles'
 // operations, the controller commands and the editing operations run elsewhere; this file only routes.
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/connection_page/uConnectPgActions.h"

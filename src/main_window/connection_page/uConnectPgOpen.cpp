@@ -2,7 +2,6 @@
 // toggling rows (the device work is TConnDevWork's); controller tabs marked as they open and close.
 #include "main_window/connection_page/ConnectPg.h"
 
-#include "app/uApp.h"
 #include "devices/uCvtAppCmd.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgRows.h"

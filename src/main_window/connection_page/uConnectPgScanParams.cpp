@@ -2,7 +2,6 @@
 // tree.
 
 #include "main_window/connection_page/ConnectPg.h"
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"

@@ -1,6 +1,5 @@
 #include "main_window/connection_page/uDevViewData.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "model/uDbTypesCtrInfo.h"

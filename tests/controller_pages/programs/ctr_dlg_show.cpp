@@ -2,7 +2,6 @@
 // once for one controller and once for two: ctr_dlg_show FOLDER ONE.png TWO.png. The database is made in
 // FOLDER. Prints each dialog's caption; exits 1 when a window could not be shown or a picture not be saved.
 
-#include "app/uApp.h"
 #include "controller_pages/uControllerDlg.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"

@@ -6,7 +6,6 @@
 // opens the export tool's drop-down (the last target BaseQ7T) over the page and saves a picture of it.
 // Exits 1 when a window could not be shown or a picture not be saved.
 
-#include "app/uApp.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrKeysPg.h"
 #include "controller_pages/uCtrKeyDlg.h"

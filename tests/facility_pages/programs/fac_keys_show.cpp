@@ -3,7 +3,6 @@
 // with the tool bar's import drop-down open. The database is made in FOLDER. Prints the rows the table
 // shows; exits 1 when a window could not be shown or a picture not be saved.
 
-#include "app/uApp.h"
 #include "facility_pages/uFacKeyDlg.h"
 #include "facility_pages/uFacKeysPg.h"
 #include "facility_pages/uFacilityPg.h"

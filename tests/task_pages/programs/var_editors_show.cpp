@@ -4,7 +4,6 @@
 
 #include "support/gui/ShowOnScreen.h"
 
-#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "task_pages/uInputEditVarDlg.h"
 #include "task_pages/uInputMemoVarDlg.h"

@@ -1,4 +1,4 @@
-#include "app/uAppCmd.h"
+#include "foundation/uAppCmd.h"
 
 #include "foundation/uFormat.h"
 #include "platform/uTick.h"

@@ -1,6 +1,6 @@
 // The application command base: status texts and counted references.
 
-#include "app/uAppCmd.h"
+#include "foundation/uAppCmd.h"
 
 #include <gtest/gtest.h>
 

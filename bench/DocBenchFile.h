@@ -7,10 +7,10 @@
 // it does.
 
 #include "app/uApp.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDb.h"
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
 

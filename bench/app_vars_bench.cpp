@@ -1,9 +1,9 @@
 // Application variables: a notification template of ten terms expanded for 100,000 controller events,
 // against filling the same values into a fixed text with QString::arg.
 #include "app/uAppVars.h"
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uBKey.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDateTimeFormat.h"
 #include "model/uDbTypesCtrEvLog.h"
 

@@ -1,7 +1,7 @@
 // The database layer under load: many statements in one transaction, walking many rows, nested
 // transaction levels and a backup of a large file.
 
-#include "storage/uDb.h"
+#include "database/uDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 // written and read back into a document on a real database file.
 
 #include "app/uApp.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 

@@ -3,8 +3,8 @@
 // needs to read the same tables in full ("SELECT *" of each); ratio_to_sqlite3 reports the quotient.
 
 #include "DocBenchFile.h"
+#include "database/uDb.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 

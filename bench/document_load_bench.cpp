@@ -21,9 +21,9 @@
 // when they are dropped after the keys), per facility key as well, which tells the rest of the heap apart.
 
 #include "DocBenchFile.h"
+#include "database/uDb.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
 

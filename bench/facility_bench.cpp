@@ -1,9 +1,9 @@
 // A large facility: loading 50,000 employees and 100,000 keys (with their trees) from a database file,
 // and computing the entry access of every key on each of 200 controllers.
 
+#include "database/uDb.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacPlumbing.h"
 #include "storage/uDbFacRows.h"
 

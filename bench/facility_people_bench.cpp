@@ -3,9 +3,9 @@
 // in memory only, 1 with the document's database open on a file (every row written through, one transaction per
 // import).
 
+#include "database/uDb.h"
 #include "foundation/uTableExport.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbFacRows.h"
 

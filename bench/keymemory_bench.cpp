@@ -1,9 +1,9 @@
 // Loading and saving the key memory of a controller with 8,000 keys through a real database file, and
 // the heap the open memory takes per key.
 
+#include "database/uDb.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDb.h"
 #include "storage/uDbCtrPlumbing.h"
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"

@@ -6,10 +6,10 @@
 // BM_LoadTasksGrowth: each iteration loads 1,000, 10,000 and 40,000 tasks; the counters are the ratios
 //   of the 10k and 40k times to 10 and 40 times the 1k time (1.0: the cost grows linearly).
 
+#include "database/uDb.h"
 #include "model/uTaskActions.h"
 #include "model/uTaskTriggers.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDb.h"
 #include "storage/uDbTaskRows.h"
 
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 #include "app/uAppVars.h"
 
 #include "app/uApp.h"
-#include "devices/uCtrTypes.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uBKey.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uFileUtils.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"

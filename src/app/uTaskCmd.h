@@ -8,8 +8,8 @@
 
 #include "app/uAppVars.h"
 #include "app/uProgramLaunch.h"
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppCmd.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uShellUtils.h"
 
 #include <QString>

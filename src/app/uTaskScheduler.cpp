@@ -2,9 +2,9 @@
 
 #include "app/uApp.h"
 #include "app/uTaskCmd.h"
-#include "devices/uCtrTypes.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrEvLog.h"

@@ -10,7 +10,7 @@
 //   edit made while the write ran stays out of step.
 // A failed command changes nothing (the command machinery reports it). Main thread only.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <cstdint>
 #include <functional>

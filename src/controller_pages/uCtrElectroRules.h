@@ -7,7 +7,7 @@
 // door with the controller (items marked under the converter's lock, the record changed after its
 // release; a write marks in step only what the record still holds). Main thread only.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDateTime.h"
 
 #include <QString>

@@ -5,8 +5,8 @@
 // sub-type and flags, the passage directions, the monitor's own entries, and the date text the quick
 // search compares. Main thread only.
 
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDateTime.h"
 
 #include <QString>

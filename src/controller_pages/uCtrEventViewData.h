@@ -6,7 +6,7 @@
 // events table of the events page, TCtrEventViewData: a copy of a stretch of the controller's event
 // ring, one row per slot in ring order, under the event filter and the quick search. Main thread only.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uGuiTypes.h"
 #include "ui_kit/uCachedViewData.h"
 

@@ -7,7 +7,7 @@
 // functions, tested without a screen. Main thread only.
 
 #include "devices/uCtrLink.h"
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <QColor>
 #include <QString>

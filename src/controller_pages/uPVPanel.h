@@ -6,7 +6,7 @@
 // copy of that entry's event, and the rules of stepping back and forth through the matching entries
 // and of taking new ones. Entry indexes count from the oldest entry (0). Main thread only.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "model/uMonEvents.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 // the photo (the picture read from its file, or the text the photo area shows instead). Main thread
 // only; the controller object is changed only under its converter's lock.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uGuiTypes.h"
 
 #include <QImage>

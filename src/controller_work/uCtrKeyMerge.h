@@ -6,7 +6,7 @@
 // the read cells are copied out of the live controller object under its converter lock first, and
 // the merge itself runs after the lock is released.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // Main thread only. The preparation works on the controller object's banks, so its caller holds the
 // converter's lock; the test after a write works on a copy of the cells taken under that lock.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <array>
 #include <cstdint>

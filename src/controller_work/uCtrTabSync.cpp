@@ -8,7 +8,6 @@
 // was started with): otherwise a value read long ago would overwrite what the operator has changed in
 // the record since. A done handler holds the record's bracket with the document's: the record's
 // observers are called once, and never under the converter's lock.
-#include "app/uApp.h"
 #include "controller_work/uCtrKeyMerge.h"
 #include "controller_work/uCtrKeySync.h"
 #include "controller_work/uCtrTabWork.h"

@@ -10,7 +10,7 @@
 // the lock; pages read them holding the lock (Lock/Unlock).
 
 #include "devices/uConverter.h"
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uKeyNum.h"
 #include "foundation/uSet.h"
 

@@ -45,7 +45,7 @@ void TCtrData::ReadEventBlock(int AFirst, int ACount, TCtrEvent* VEvents)
         uint64_t v = 0;
         for (int b = 0; b < 8; ++b)
             v |= uint64_t(p[i * 8 + b]) << (8 * b);
-        VEvents[i].Assign(v, m_oCtr.m_nCtrFlags, m_oCtr.m_fOneReader, m_oCtr.m_fInvertReaders);
+        VEvents[i] = TCvtProto::DecodeCtrEvent(v, m_oCtr.m_nCtrFlags, m_oCtr.m_fOneReader, m_oCtr.m_fInvertReaders);
         if (Loggable(TLogLevel::llDebug))
             Log(TLogLevel::llDebug, TLogMsgType::lmInfo,
                 Format(QStringLiteral("Read event #%d %s"), {AFirst + i, VEvents[i].EventToLogStr()}));

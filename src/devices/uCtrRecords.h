@@ -3,7 +3,7 @@
 // The 8-byte records a door controller keeps in its memory for keys, time zones, power control and
 // the anti-passback time, and the debug texts of their fields. Pure functions: no requests.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 // kind expects. What a command brings back (a mode read, parameter items read or confirmed) is
 // written into the same struct before the command ends, so its completion carries it.
 
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uReturnCodes.h"
 
 #include <QByteArray>

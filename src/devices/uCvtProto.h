@@ -2,8 +2,8 @@
 
 #include "foundation/uAppTypes.h"
 #include "foundation/uByteBuffer.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uReturnCodes.h"
-#include "uCtrTypes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -165,6 +165,8 @@ public:
     // the bytes most significant first.
     static void DecodeKeyNumber6(const uint8_t* AData6, bool AWiegand, TKeyNum& VKeyNum);
     static void DecodeKeyNumberCtrEvent(const uint8_t* AData8, TCtrFlags ACtrFlags, TKeyNum& VKeyNum);
+    // The event of the eight raw bytes (byte 0 lowest in ACtrEvent), dated by the PC's clock.
+    static TCtrEvent DecodeCtrEvent(uint64_t ACtrEvent, TCtrFlags ACtrFlags, bool AOneReader, bool AInvertReaders);
 
     TByteBuffer m_rTempBuf;
     TByteBuffer m_rOutData;

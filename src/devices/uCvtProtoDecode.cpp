@@ -1,6 +1,10 @@
 #include "uCvtProto.h"
 
+#include "foundation/uDateTime.h"
+
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <algorithm>
 
 bool TCvtProto::DecodeExtAsk(TCtrMode& VMode, uint8_t& VClockSecond, uint8_t& V12V, uint8_t& VTemperature,
@@ -173,4 +177,69 @@ void TCvtProto::DecodeKeyNumber6(const uint8_t* AData6, bool AWiegand, TKeyNum& 
     } else {
         VKeyNum.SetData(AData6, 6);
     }
+}
+
+namespace {
+
+// Event records carry no year: the event is put into the current year, or into the year before
+// when its date moved back one month is still later than today. An impossible date gives 0; an
+// impossible time gives the date alone.
+TDateTime DateEvent(const TCvtProto::TEventTime& t)
+{
+    const QDate today = DateTimeToQDateTime(Now()).date();
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(today.year(), t.nMonth, t.nDay, date))
+        return 0;
+    if (!TryEncodeTime(t.nHour, t.nMinute, t.nSecond, 0, time))
+        return date;
+    QDate d(today.year(), t.nMonth, t.nDay);
+    if (d.addMonths(-1) > today)
+        d = d.addMonths(-12);
+    return QDateTimeToDateTime(QDateTime(d, QTime(0, 0))) + time;
+}
+
+} // namespace
+
+TCtrEvent TCvtProto::DecodeCtrEvent(uint64_t ACtrEvent, TCtrFlags ACtrFlags, bool AOneReader, bool AInvertReaders)
+{
+    TCtrEvent ev;
+    for (int i = 0; i < 8; ++i)
+        ev.m_aRaw[size_t(i)] = uint8_t(ACtrEvent >> (8 * i));
+    const uint8_t* raw = ev.m_aRaw.data();
+    TCtrEventFormat format = TCtrEventFormat::cefUndef;
+    ev.m_nEvType = DecodeCtrEventType(raw, format);
+    TEventTime time;
+    switch (format) {
+    case TCtrEventFormat::cefPass: {
+        TPassageDirection direct = TPassageDirection::pdUndef;
+        DecodePassCtrEvent(raw, ACtrFlags, time, direct, ev.m_nKeyBankN, ev.m_nKeyIdx);
+        if (AOneReader) {
+            direct = TPassageDirection::pdIn;
+        } else if (AInvertReaders &&
+                   (ev.m_nEvType == TCtrEventType::ceKeyNotFound || ev.m_nEvType == TCtrEventType::ceKeyOpen ||
+                    ev.m_nEvType == TCtrEventType::ceKeyAccess || ev.m_nEvType == TCtrEventType::ceKeyDoorBlock)) {
+            direct = direct == TPassageDirection::pdIn ? TPassageDirection::pdOut : TPassageDirection::pdIn;
+        }
+        ev.SetDirect(direct);
+        break;
+    }
+    case TCtrEventFormat::cefPower:
+    case TCtrEventFormat::cefECState:
+    case TCtrEventFormat::cefCtrMode:
+    case TCtrEventFormat::cefFireState:
+    case TCtrEventFormat::cefSecurityState:
+    case TCtrEventFormat::cefHotel:
+        DecodeCtrEventTime(raw, time);
+        break;
+    case TCtrEventFormat::cefKeyNumber:
+        DecodeKeyNumberCtrEvent(raw, ACtrFlags, ev.m_rKey.m_rKeyNum);
+        ev.m_rKey.m_fEnabled = ev.m_rKey.m_rKeyNum.nLen != 0;
+        ev.m_rKey.m_nSyncStatus = TCtrSyncStatus::ssSucc;
+        break;
+    case TCtrEventFormat::cefUndef:
+        break;
+    }
+    if (time.nMonth != 0)
+        ev.m_dtDateTime = DateEvent(time);
+    return ev;
 }

@@ -18,8 +18,6 @@ public:
     // The first environment made becomes g_pAppEnv until it goes.
     TAppEnv();
     virtual ~TAppEnv();
-    TAppEnv(const TAppEnv&) = delete;
-    TAppEnv& operator=(const TAppEnv&) = delete;
 
     // ACanCreate creates a missing folder (a failure raises EOSError).
     virtual QString GetFullDocDirPath(bool ACanCreate) = 0;

@@ -3,7 +3,7 @@
 // The items of the "Restore from backup" menus: the newest backups of the database, each with its
 // number. Main thread only.
 
-#include "storage/uDbBackup.h"
+#include "database/uDbBackup.h"
 
 #include <QString>
 

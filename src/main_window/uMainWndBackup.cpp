@@ -4,12 +4,12 @@
 
 #include "app/uApp.h"
 #include "app/uAppMsgBox.h"
+#include "database/uDbBackup.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainBackupMenu.h"
-#include "storage/uDbBackup.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocBackup.h"
 #include "ui_kit/uDocTabData.h"

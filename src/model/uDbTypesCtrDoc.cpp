@@ -1,12 +1,12 @@
 #include "model/uDbTypesCtrDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
-#include "storage/uDb.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "model/uDbTypesCtrDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uGuiTypes.h"
@@ -10,7 +11,6 @@
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTzExchange.h"
-#include "storage/uDb.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "model/uDbTypesCtrInfo.h"
 
-#include "storage/uDb.h"
+#include "database/uDb.h"
 #include "storage/uDbCtrRows.h"
 
 namespace {

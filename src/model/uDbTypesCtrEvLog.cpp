@@ -1,9 +1,10 @@
 #include "model/uDbTypesCtrEvLog.h"
 
-#include "devices/uCtrTypes.h"
+#include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
 #include "foundation/uShellUtils.h"
@@ -12,7 +13,6 @@
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "model/uDbTypesCtrIO.h"
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 void TDbTimeZone::Init(TCtrInfo* ACtrI, uint8_t ABank, int8_t ATzIdx)
 {

@@ -1,12 +1,12 @@
 #include "model/uDbTypesCtrInfo.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 
 #include "model/uDbTypesCtrKeyExchange.h"
 
+#include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
@@ -15,8 +16,8 @@
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uKeyJsonCheck.h"
-#include "storage/uDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>

@@ -4,6 +4,7 @@
 // Every file is read whole before any key changes, so a file that cannot be read, or whose kind is not
 // the one expected, raises and leaves the keys as they were.
 
+#include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCodePage.h"
@@ -21,7 +22,6 @@
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesKeyBase.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 
 #include <QFile>
 #include <QStringDecoder>

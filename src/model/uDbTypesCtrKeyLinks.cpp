@@ -2,10 +2,10 @@
 
 #include "model/uDbTypesCtrInfo.h"
 
+#include "database/uDb.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 TFacility* TCtrInfo::GetFacility() const

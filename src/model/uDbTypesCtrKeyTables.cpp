@@ -1,6 +1,7 @@
 // The controller record's key tables: the key list exported to and imported from CSV, Excel and Calc
 // tables, one row per key in the columns of the key page's list.
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
@@ -12,7 +13,6 @@
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 
 #include "model/uDbTypesCtrInfo.h"
 
+#include "database/uDb.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
-#include "storage/uDb.h"
 #include "storage/uDbCtrRows.h"
 
 #include <cstring>

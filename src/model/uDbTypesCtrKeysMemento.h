@@ -8,8 +8,8 @@
 // itself (an error on the way out). The key memory must stay open while the object lives. Main thread
 // only.
 
+#include "database/uDb.h"
 #include "model/uDbTypesCardsDump.h"
-#include "storage/uDb.h"
 
 #include <array>
 #include <memory>

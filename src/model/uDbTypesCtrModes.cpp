@@ -2,11 +2,11 @@
 
 #include "model/uDbTypesCtrInfo.h"
 
-#include "devices/uCtrTypes.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uCtrTypes.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 
 bool TCtrInfo::SetCtrMode(TCtrMode AMode)
 {

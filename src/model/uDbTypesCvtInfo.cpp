@@ -1,10 +1,10 @@
 #include "model/uDbTypesCvtInfo.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"

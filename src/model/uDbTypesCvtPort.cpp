@@ -1,5 +1,6 @@
 // The port record's setters, its controller operations and its move to another converter.
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "model/uDbTypesCtrGroup.h"
@@ -7,7 +8,6 @@
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"

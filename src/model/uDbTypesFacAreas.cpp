@@ -1,6 +1,7 @@
 // The facility's area list as a whole: removing flagged areas, clearing, and the table and fragment
 // exchange.
 
+#include "database/uDb.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uUpdateBracket.h"
@@ -8,7 +9,6 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbFacRows.h"
 

@@ -1,6 +1,7 @@
 // The facility's access-right list as a whole: removing flagged rights, clearing, and the table and
 // fragment exchange with the rights' controller permissions.
 
+#include "database/uDb.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
@@ -10,8 +11,8 @@
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
 
 using namespace FacTreeExchange;
@@ -314,7 +315,7 @@ void TFacility::ImportAccessRightsFromJson(const TJSONValue& AJson, TAccessRight
     if (!AJson.is_object() || !AJson.contains("accessRights") || !AJson["accessRights"].is_array())
         return;
     RefuseFacJson(FacListJsonFault("accessRights", AJson["accessRights"]));
-    TFacDocUpdateGuard docUpd;
+    TDocUpdateGuard docUpd;
     TUpdateGuard<TFacility> upd(*this);
     TFacMemento memo(*this);
     SetAllArSelectFlag(false);

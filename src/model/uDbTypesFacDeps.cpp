@@ -1,13 +1,13 @@
 // The facility's department list as a whole: removing flagged departments, clearing, and the table
 // and fragment exchange.
 
+#include "database/uDb.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
 using namespace FacTreeExchange;

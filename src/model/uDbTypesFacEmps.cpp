@@ -1,10 +1,10 @@
 // The facility's employee list as a whole: finding, selecting, deleting one, removing flagged
 // employees and clearing.
 
+#include "database/uDb.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
 namespace {

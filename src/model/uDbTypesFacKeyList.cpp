@@ -2,10 +2,10 @@
 // flagged keys and clearing. Every change of the key list asks the document to rebuild the links from
 // controller keys to facility keys.
 
+#include "database/uDb.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Facility keys: setters, holder links, the key index and access; adding keys.
 
+#include "database/uDb.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uSlabPool.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
 #include <initializer_list>

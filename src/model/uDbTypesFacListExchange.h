@@ -10,6 +10,7 @@
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacTreeExchange.h"
+#include "storage/uDbDocDevices.h"
 
 #include <QHash>
 #include <algorithm>
@@ -149,7 +150,7 @@ bool ExportFlatTable(const TFacility& AFac, const QString& AFilename, TBTableExp
 // back as it was.
 template <class FPaste> void PasteUndoable(TFacility& AFac, FPaste&& APaste)
 {
-    TFacDocUpdateGuard docUpd;
+    TDocUpdateGuard docUpd;
     TUpdateGuard<TFacility> upd(AFac);
     TFacMemento memo(AFac);
     try {

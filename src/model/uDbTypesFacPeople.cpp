@@ -2,13 +2,13 @@
 
 #include "model/uDbTypesFacPeople.h"
 
+#include "database/uDb.h"
 #include "foundation/uGuiTypes.h"
 #include "foundation/uSlabPool.h"
 #include "foundation/uStrUtils.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 
 #include <algorithm>

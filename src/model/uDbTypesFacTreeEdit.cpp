@@ -1,9 +1,11 @@
 // Adding and deleting tree nodes, and replacing an access right's permissions.
 
+#include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeNode.h"
-#include "storage/uDb.h"
+#include "storage/uDbDoc.h"
+#include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
 
 #include <vector>
@@ -231,7 +233,7 @@ void TFacility::DeleteAccessRight(int AIdx)
 
 void TArea::RemoveAreasWFlag(int ABit)
 {
-    TFacDocUpdateGuard upd;
+    TDocUpdateGuard upd;
     RemoveWithBit(
         m_oAreas, ABit, [&](int i) { DeleteArea(i); }, [&](TArea* p) { p->RemoveAreasWFlag(ABit); });
 }
@@ -245,7 +247,7 @@ void TDepartment::RemoveDepartmentsWFlag(int ABit)
 
 void TAccessRight::RemoveAccessRightsWFlag(int ABit)
 {
-    TFacDocUpdateGuard upd;
+    TDocUpdateGuard upd;
     RemoveWithBit(
         m_oARs, ABit, [&](int i) { DeleteAccessRight(i); }, [&](TAccessRight* p) { p->RemoveAccessRightsWFlag(ABit); });
 }

@@ -15,6 +15,7 @@
 #include "model/uDbTypesFacTreePath.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uFacJsonCheck.h"
+#include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
 
 #include <QHash>
@@ -512,7 +513,7 @@ void ImportFragment(TFacility& AFac, const TJSONValue& AJson, const char* AKey, 
     if (!AJson.is_object() || !AJson.contains(AKey) || !AJson[AKey].is_array())
         return;
     RefuseFacJson(FacListJsonFault(AKey, AJson[AKey]));
-    TFacDocUpdateGuard docUpd;
+    TDocUpdateGuard docUpd;
     TUpdateGuard<TFacility> upd(AFac);
     TTreeEditLog<TNode> log(AFac, AMap);
     TNode::EnumAll(TFacNodeTraits<TNode>::Top(AFac), [](TNode* p) {

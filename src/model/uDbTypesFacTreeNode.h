@@ -1,13 +1,10 @@
 #pragma once
 
 // Inside the facility tree units only: what the three node classes share in their write-through (the
-// list that holds a node, its sort column and resort flag, its change flag) and a document bracket guard.
+// list that holds a node, its sort column and resort flag, its change flag).
 
 #include "foundation/uException.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
-
-#include <exception>
 
 template <class TNode> struct TFacNodeTraits;
 
@@ -78,31 +75,3 @@ template <class TNode> void Reparent(TNode& ANode, TNode* AParent)
     ANode.m_pParent = AParent;
 }
 
-// The document's update bracket, when there is a document; closed also by an exception.
-class TFacDocUpdateGuard
-{
-public:
-    TFacDocUpdateGuard()
-    {
-        if (g_pDbDoc)
-            g_pDbDoc->BeginUpdate();
-    }
-    ~TFacDocUpdateGuard() noexcept(false)
-    {
-        if (!g_pDbDoc)
-            return;
-        if (std::uncaught_exceptions() > m_nUncaught) {
-            try {
-                g_pDbDoc->EndUpdate();
-            } catch (...) {
-            }
-        } else {
-            g_pDbDoc->EndUpdate();
-        }
-    }
-    TFacDocUpdateGuard(const TFacDocUpdateGuard&) = delete;
-    TFacDocUpdateGuard& operator=(const TFacDocUpdateGuard&) = delete;
-
-private:
-    int m_nUncaught = std::uncaught_exceptions();
-};

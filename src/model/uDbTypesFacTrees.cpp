@@ -5,6 +5,7 @@
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeNode.h"
+#include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
 
 // ---- TArCtrPermsList ----
@@ -101,7 +102,7 @@ template <class TNode> void ExpandSubtree(TNode& ANode)
 
 template <class TNode> void ExpandAncestors(TNode& ANode)
 {
-    TFacDocUpdateGuard upd;
+    TDocUpdateGuard upd;
     for (TNode* p = ANode.m_pParent; p; p = p->m_pParent)
         p->SetCollapseFlag(false);
 }
@@ -157,7 +158,7 @@ bool TArea::SetCollapseFlag(bool AValue)
 
 void TArea::ExpandBranch()
 {
-    TFacDocUpdateGuard upd;
+    TDocUpdateGuard upd;
     ExpandSubtree(*this);
 }
 
@@ -309,7 +310,7 @@ bool TAccessRight::SetCollapseFlag(bool AValue)
 
 void TAccessRight::ExpandBranch()
 {
-    TFacDocUpdateGuard upd;
+    TDocUpdateGuard upd;
     ExpandSubtree(*this);
 }
 

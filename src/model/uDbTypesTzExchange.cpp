@@ -1,5 +1,6 @@
 #include "model/uDbTypesTzExchange.h"
 
+#include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
@@ -12,7 +13,6 @@
 #include "model/uCtrDocJsonCheck.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDb.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

@@ -4,8 +4,8 @@
 // place in the controller's ring), or a note that the connection was lost or restored after an error.
 // The list keeps the oldest entry first. Main thread only.
 
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDateTime.h"
 
 #include <cstdint>

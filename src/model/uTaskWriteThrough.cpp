@@ -3,10 +3,10 @@
 
 #include "model/uTaskTypes.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrGroup.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbTaskRows.h"
 

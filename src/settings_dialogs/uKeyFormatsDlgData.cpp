@@ -1,7 +1,7 @@
 #include "settings_dialogs/uKeyFormatsDlgData.h"
 
+#include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <memory>

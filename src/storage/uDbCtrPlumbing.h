@@ -3,8 +3,8 @@
 // Inside the controller row statements only: TDb's statement plumbing, reached through pointers to its
 // protected members (the statements belong to TDb but live in a unit of their own).
 
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 
 #include <initializer_list>
 #include <memory>

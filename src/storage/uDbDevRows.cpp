@@ -2,11 +2,11 @@
 
 #include "storage/uDbDevRows.h"
 
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
 
 namespace TDbDevRows {
 namespace {

@@ -1,8 +1,8 @@
 // Controller-group rows: tables ctrgr and ctr_ctrgr.
 
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 #include "model/uDbTypesCtrGroup.h"
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
 #include "storage/uDbDevRows.h"
 
 namespace TDbDevRows {

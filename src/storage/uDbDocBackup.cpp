@@ -2,10 +2,10 @@
 
 #include "storage/uDbDocBackup.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <QCoreApplication>

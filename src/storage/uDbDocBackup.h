@@ -5,7 +5,7 @@
 // false, and calls Execute when OK is pressed; it closes with OK only when Execute returns true, and
 // with "Exit" otherwise. Main thread only.
 
-#include "storage/uDbBackup.h"
+#include "database/uDbBackup.h"
 
 #include <QString>
 #include <exception>

@@ -3,6 +3,7 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrGroup.h"
@@ -11,7 +12,6 @@
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTriggers.h"
-#include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"

@@ -1,11 +1,11 @@
 // The document's converter and port operations: creation, the placeholder converter and port, removal.
 
+#include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"

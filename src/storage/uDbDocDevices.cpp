@@ -1,8 +1,8 @@
 #include "storage/uDbDocDevices.h"
 
+#include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
-#include "storage/uDb.h"
 #include "storage/uDbDevRows.h"
 #include "storage/uDbDoc.h"
 

@@ -3,6 +3,7 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
@@ -14,7 +15,6 @@
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDb.h"
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"

@@ -2,11 +2,11 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbFacRows.h"
 #include "storage/uDbTaskRows.h"
 

@@ -3,6 +3,8 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
+#include "database/uDbBackup.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
@@ -11,8 +13,6 @@
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
-#include "storage/uDbBackup.h"
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDocBackup.h"
 #include "storage/uDbDocDevices.h"

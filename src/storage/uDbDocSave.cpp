@@ -4,12 +4,12 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDocDevices.h"
 #include "storage/uDbFacRows.h"
 

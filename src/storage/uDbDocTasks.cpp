@@ -4,9 +4,9 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
-#include "storage/uDb.h"
 #include "storage/uDbDocTrans.h"
 #include "storage/uDbTaskRows.h"
 

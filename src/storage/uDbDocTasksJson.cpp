@@ -3,6 +3,7 @@
 
 #include "storage/uDbDoc.h"
 
+#include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
@@ -10,7 +11,6 @@
 #include "foundation/uUpdateBracket.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDb.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
 #include "storage/uDbTaskRows.h"

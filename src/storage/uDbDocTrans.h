@@ -3,7 +3,7 @@
 // The document's device-tree operations change the database in one transaction when it is open and
 // only the in-memory tree when it is not.
 
-#include "storage/uDb.h"
+#include "database/uDb.h"
 
 // One transaction when the database is open; rolled back unless Commit is reached.
 class TDocTrans

@@ -4,8 +4,8 @@
 // protected members. The statements belong to TDb, which keeps every SQL text of the program, but live in
 // units of their own.
 
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "storage/uDbFacRows.h"
 
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
 #include "storage/uDbFacPlumbing.h"
 
 #include <algorithm>

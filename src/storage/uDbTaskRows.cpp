@@ -2,10 +2,10 @@
 
 #include "storage/uDbTaskRows.h"
 
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 
 #include "app/uAppVars.h"
 
-#include "devices/uCtrTypes.h"
 #include "foundation/uBKey.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uException.h"
 #include "foundation/uStrUtils.h"

@@ -7,9 +7,9 @@
 #include "controller_pages/uTimezoneDlg.h"
 
 #include "controller_pages/uTzAnalogClock.h"
+#include "database/uDb.h"
 #include "main_window/ConnDocTestUtil.h"
 #include "model/uDbTypesCtrFlags.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uCheckGroupBox.h"

@@ -5,9 +5,9 @@
 
 #include "storage/DocTestUtil.h"
 
+#include "database/uDb.h"
 #include "facility_pages/uFacilitiesDlgData.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,9 @@
     layer_walls.py --self-test SRC QTWIDGETS_HEADERS  crosses each wall in a scratch copy of the
                                                       tree and checks that every crossing is caught
 
-The walls: platform includes nothing of ours above it; foundation includes only platform and
-itself; the controller tab's device work (controller_work) sits above the model, storage, devices and
-the application core, none of which includes it; no folder of the core includes a GUI folder or a
-QtWidgets header; the kit (ui_kit) includes no other GUI folder. The other GUI folders and the
+The walls: the core is a stack of layers (CORE_LAYERS, lowest first), and a folder of the core
+includes only its own layer and the layers below it; no folder of the core includes a GUI folder or
+a QtWidgets header; the kit (ui_kit) includes no other GUI folder. The other GUI folders and the
 program may include anything below them.
 """
 
@@ -18,16 +17,28 @@ import shutil
 import sys
 import tempfile
 
-CORE_UPPER = {"model", "storage", "devices", "app"}
+# The layers of the core, lowest first. The data model (model) and the document that loads and holds
+# it (storage) form one layer: the records write their own rows, the document loads the records.
+CORE_LAYERS = [
+    {"platform"},
+    {"foundation"},
+    {"database"},
+    {"model", "storage"},
+    {"devices"},
+    {"app"},
+    {"controller_work"},
+]
 GUI = {"ui_kit", "main_window", "controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
-CORE = {"platform", "foundation", "controller_work"} | CORE_UPPER
+CORE = set().union(*CORE_LAYERS)
 
-# What each folder of the core may include of ours.
+
+def layer_of(folder):
+    return next(i for i, layer in enumerate(CORE_LAYERS) if folder in layer)
+
+
+# What each folder of the core may include of ours: its own layer and those below it.
 ALLOWED = {
-    "platform": {"platform"},
-    "foundation": {"platform", "foundation"},
-    **{folder: {"platform", "foundation"} | CORE_UPPER for folder in CORE_UPPER},
-    "controller_work": {"platform", "foundation", "controller_work"} | CORE_UPPER,
+    **{folder: set().union(*CORE_LAYERS[: layer_of(folder) + 1]) for folder in CORE},
     "ui_kit": CORE | {"ui_kit"},
 }
 
@@ -99,11 +110,19 @@ def check(src, widgets):
 
 
 # Each case: the file to add a line to (created when missing), the line, what the report must name.
+# First an include from each folder of the core into each folder of a higher layer.
 SELF_TEST_CASES = [
+    (f"{lower}/uLayerProbe.cpp", f'#include "{upper}/uLayerProbe.h"', f"{lower} includes")
+    for lower in sorted(CORE)
+    for upper in sorted(CORE)
+    if layer_of(upper) > layer_of(lower)
+] + [
     ("platform/uLayerProbe.cpp", '#include "foundation/uException.h"', "platform includes"),
     ("platform/uLayerProbe.cpp", '#include "devices/uDevSearch.h"', "platform includes"),
-    ("foundation/uLayerProbe.cpp", '#include "storage/uDb.h"', "foundation includes"),
-    ("foundation/uLayerProbe.cpp", '#include "app/uApp.h"', "foundation includes"),
+    ("foundation/uLayerProbe.cpp", '#include "database/uDb.h"', "foundation includes"),
+    ("storage/uLayerProbe.cpp", '#include "devices/uDevSearch.h"', "storage includes"),
+    ("model/uLayerProbe.cpp", '#include "app/uApp.h"', "model includes"),
+    ("devices/uLayerProbe.cpp", '#include "app/uAppVars.h"', "devices includes"),
     ("model/uLayerProbe.h", "#include <QWidget>", "widget header"),
     ("storage/uLayerProbe.cpp", "#include <QtWidgets/QDialog>", "widget header"),
     ("app/uLayerProbe.cpp", '#include "ui_kit/uTableCtrl.h"', "app includes"),
@@ -138,7 +157,11 @@ def self_test(src, widgets):
         shutil.copytree(src, copy)
         for rel, line in [
             ("foundation/uLayerProbe.cpp", '#include "platform/uEvent.h"'),
-            ("storage/uLayerProbe.cpp", '#include "devices/uDevSearch.h"'),
+            ("database/uLayerProbe.cpp", '#include "foundation/uException.h"'),
+            ("model/uLayerProbe.cpp", '#include "storage/uDbDoc.h"'),
+            ("storage/uLayerProbe.cpp", '#include "model/uDbTypesCtrInfo.h"'),
+            ("devices/uLayerProbe.cpp", '#include "storage/uDbDoc.h"'),
+            ("app/uLayerProbe.cpp", '#include "devices/uDevSearch.h"'),
             ("model/uLayerProbe.cpp", "#include <QImage>"),
             ("ui_kit/uLayerProbe.cpp", "#include <QWidget>"),
             ("ui_kit/uLayerProbe.cpp", '#include "app/uApp.h"'),

@@ -8,12 +8,12 @@
 #include "ConnDocTestUtil.h"
 #include "MainWndTestUtil.h"
 #include "app/uAppVars.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uDocTabHost.h"
-#include "storage/uDb.h"
+#include "ui_kit/ToolEdit.h"
 #include "ui_kit/uQuickSearchPanel.h"
 #include "ui_kit/uSmartTabs.h"
-#include "ui_kit/ToolEdit.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include <QHeaderView>

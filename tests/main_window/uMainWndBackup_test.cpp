@@ -2,20 +2,20 @@
 // numbered backup and from a chosen file, a refusing tab that cancels the restore, and the clean-up
 // after start-up.
 
-#include "main_window/uDocPage.h"
 #include "MainWndTestUtil.h"
+#include "main_window/uDocPage.h"
 
 #include "app/uApp.h"
+#include "database/uDbBackup.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDateTime.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainBackupMenu.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbBackup.h"
 #include "storage/uDbDoc.h"
-#include "ui_kit/uDocTabData.h"
 #include "ui_kit/uAppMsgBoxUi.h"
+#include "ui_kit/uDocTabData.h"
 
 #include <QAction>
 #include <QFile>

@@ -5,10 +5,10 @@
 // as ANSI code page.
 
 #include "app/uApp.h"
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCodePage.h"
 #include "foundation/uCtrEventLog.h"
+#include "foundation/uCtrTypes.h"
 #include "support/CtrTestUtil.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // What the facility tests share: a document (closed, or open on a database file in a temporary folder),
 // controllers to give permissions for, and a text dump of a whole facility to compare two of them.
 
+#include "database/uDb.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbFacRows.h"
 #include "support/QStringPrint.h"

@@ -5,12 +5,12 @@
 // controller triggers, a reload of every task from the file, and the sqlite3 program to install a
 // failing database trigger as another program would.
 
+#include "database/uDb.h"
+#include "database/uDbAccess.h"
 #include "foundation/uAppSettings.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDb.h"
-#include "storage/uDbAccess.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbTaskRows.h"
 #include "support/QStringPrint.h"

@@ -2,13 +2,13 @@
 // a reload, and a document that fails half-way leaves the database as it was.
 
 #include "app/uApp.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCodePage.h"
 #include "model/uDbTypesCtrDoc.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDb.h"
 #include "storage/uDbCtrPlumbing.h"
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"

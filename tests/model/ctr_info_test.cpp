@@ -1,8 +1,8 @@
 // The controller record without a database: identity, limits from the bank size, doors, update brackets
 // and observers, key attributes and lookups, time zones and the reported states.
 
-#include "devices/uCtrTypes.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uCtrTypes.h"
 #include "model/uDbTypesFacTrees.h"
 #include "support/CtrTestUtil.h"
 

@@ -3,8 +3,8 @@
 
 #include "storage/DevDocTestUtil.h"
 
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
-#include "storage/uDb.h"
 
 #include <vector>
 

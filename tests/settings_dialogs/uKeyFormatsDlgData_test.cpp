@@ -6,10 +6,10 @@
 
 #include "storage/DocTestUtil.h"
 
+#include "database/uDb.h"
 #include "foundation/uKeyFormat.h"
 #include "settings_dialogs/uKeyFormatDlgData.h"
 #include "settings_dialogs/uKeyFormatsDlgData.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbTaskRows.h"
 #include "ui_kit/uAppMsgBoxUi.h"

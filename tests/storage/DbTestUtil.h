@@ -3,7 +3,7 @@
 // What the database tests share: a temporary folder, the sqlite3 command-line program to look at a
 // file as another program would, and a TDb that lets a test issue statements of its own.
 
-#include "storage/uDb.h"
+#include "database/uDb.h"
 #include "support/ChildProcess.h"
 #include "support/QStringPrint.h"
 #include "support/TestPaths.h"

@@ -2,11 +2,11 @@
 // refused write leaves the record as it was, and the stored key memory is read whole or not at all.
 
 #include "app/uApp.h"
+#include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDb.h"
 #include "storage/uDbCtrPlumbing.h"
 #include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"

@@ -1,7 +1,7 @@
 // Backups of the open database, their names and listing, and the file steps of a restore.
 
+#include "database/uDbBackup.h"
 #include "storage/DbTestUtil.h"
-#include "storage/uDbBackup.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "model/FacTestUtil.h"
 
+#include "database/uDbAccess.h"
 #include "foundation/uDateTime.h"
-#include "storage/uDbAccess.h"
 #include "storage/uDbFacPlumbing.h"
 
 #include <functional>

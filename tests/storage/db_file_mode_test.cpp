@@ -4,8 +4,8 @@
 // database, the temporary copy of the one it replaces) and the copy of an earlier database file are the
 // owner's only too, whatever the umask and the permissions of the file they copy.
 
+#include "database/uDbBackup.h"
 #include "storage/DbTestUtil.h"
-#include "storage/uDbBackup.h"
 
 #include <QDir>
 #include <QFileInfo>

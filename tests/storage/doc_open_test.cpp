@@ -1,8 +1,8 @@
 // Opening the document's database file: missing, current, older and broken files, the database-open
 // dialog driven by a scripted user, and restoring backups (also ones that fail to load).
 
+#include "database/uDbBackup.h"
 #include "storage/DocTestUtil.h"
-#include "storage/uDbBackup.h"
 
 #include "model/uDbTypesFacility.h"
 

@@ -4,9 +4,9 @@
 // (and its database object) is installed as the program's document for the test's lifetime, and the
 // record belongs to a port of its own.
 
+#include "database/uDb.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDb.h"
 #include "storage/uDbDoc.h"
 
 #include <gtest/gtest.h>

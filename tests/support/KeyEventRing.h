@@ -4,7 +4,7 @@
 // 0x5A0000 to 0x5A0003 (cells 0 to 3 of bank 0) alternating with passages, the direction changing
 // every second slot, in the first AFilled of ASize slots; the rest never written.
 
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include <functional>
 #include <vector>

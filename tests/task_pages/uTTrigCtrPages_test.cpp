@@ -9,7 +9,7 @@
 #include "task_pages/uTTrigCtrPg.h"
 
 #include "app/uTaskScheduler.h"
-#include "devices/uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrGroup.h"

@@ -1,4 +1,4 @@
-#include "storage/uDb.h"
+#include "database/uDb.h"
 
 // The write-through statements of controller rows and of their doors and time zones.
 

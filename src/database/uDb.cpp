@@ -1,8 +1,8 @@
-#include "storage/uDb.h"
+#include "database/uDb.h"
 
+#include "database/uDbIndexes.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
-#include "storage/uDbIndexes.h"
 
 #include <QCoreApplication>
 #include <QDir>

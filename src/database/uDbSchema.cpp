@@ -1,9 +1,9 @@
-#include "storage/uDb.h"
+#include "database/uDb.h"
 
+#include "database/uDbAccess.h"
+#include "database/uDbIndexes.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uKeyFormat.h"
-#include "storage/uDbAccess.h"
-#include "storage/uDbIndexes.h"
 
 // Schema creation and upgrade.
 

@@ -5,10 +5,10 @@
 // table tag, controller rows in uDbCtr.cpp) and in the row families that reach its statement
 // plumbing through TDbPlumbing.
 
+#include "database/uDbAccess.h"
 #include "foundation/uAppTypes.h"
 #include "foundation/uDateTime.h"
 #include "foundation/uKeyNum.h"
-#include "storage/uDbAccess.h"
 
 #include <QString>
 #include <array>

@@ -193,8 +193,6 @@ struct TCtrEvent
     // The controller's raw mode number (0 to 3) carried by mode and hotel events, else 0.
     uint8_t GetMode() const;
     void Clear();
-    // Decodes the eight raw bytes (byte 0 lowest in ACtrEvent), dating the event by the PC's clock.
-    void Assign(uint64_t ACtrEvent, TCtrFlags ACtrFlags, bool AOneReader, bool AAInvertReaders);
     QString EventToLogStr() const;
 };
 

@@ -1,8 +1,8 @@
-#include "storage/uDbBackup.h"
+#include "database/uDbBackup.h"
 
+#include "database/uDb.h"
 #include "foundation/uException.h"
 #include "foundation/uSafeWrite.h"
-#include "storage/uDb.h"
 
 #include <QDir>
 #include <QFile>

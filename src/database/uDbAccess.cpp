@@ -1,4 +1,4 @@
-#include "storage/uDbAccess.h"
+#include "database/uDbAccess.h"
 
 #include "foundation/uStrUtils.h"
 

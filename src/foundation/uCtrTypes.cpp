@@ -1,9 +1,6 @@
-#include "uCtrTypes.h"
+#include "foundation/uCtrTypes.h"
 
 #include "foundation/uFormat.h"
-#include "uCvtProto.h"
-
-#include <QDate>
 
 void TCtrKey::Assign(const TCtrKey& ASource)
 {
@@ -115,70 +112,6 @@ uint8_t TCtrEvent::GetMode() const
 void TCtrEvent::Clear()
 {
     *this = TCtrEvent();
-}
-
-namespace {
-
-// Event records carry no year: the event is put into the current year, or into the year before
-// when its date moved back one month is still later than today. An impossible date gives 0; an
-// impossible time gives the date alone.
-TDateTime DateEvent(const TCvtProto::TEventTime& t)
-{
-    const QDate today = DateTimeToQDateTime(Now()).date();
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(today.year(), t.nMonth, t.nDay, date))
-        return 0;
-    if (!TryEncodeTime(t.nHour, t.nMinute, t.nSecond, 0, time))
-        return date;
-    QDate d(today.year(), t.nMonth, t.nDay);
-    if (d.addMonths(-1) > today)
-        d = d.addMonths(-12);
-    return QDateTimeToDateTime(QDateTime(d, QTime(0, 0))) + time;
-}
-
-} // namespace
-
-void TCtrEvent::Assign(uint64_t ACtrEvent, TCtrFlags ACtrFlags, bool AOneReader, bool AAInvertReaders)
-{
-    Clear();
-    for (int i = 0; i < 8; ++i)
-        m_aRaw[size_t(i)] = uint8_t(ACtrEvent >> (8 * i));
-    const uint8_t* raw = m_aRaw.data();
-    TCtrEventFormat format = TCtrEventFormat::cefUndef;
-    m_nEvType = TCvtProto::DecodeCtrEventType(raw, format);
-    TCvtProto::TEventTime time;
-    switch (format) {
-    case TCtrEventFormat::cefPass: {
-        TPassageDirection direct = TPassageDirection::pdUndef;
-        TCvtProto::DecodePassCtrEvent(raw, ACtrFlags, time, direct, m_nKeyBankN, m_nKeyIdx);
-        if (AOneReader) {
-            direct = TPassageDirection::pdIn;
-        } else if (AAInvertReaders &&
-                   (m_nEvType == TCtrEventType::ceKeyNotFound || m_nEvType == TCtrEventType::ceKeyOpen ||
-                    m_nEvType == TCtrEventType::ceKeyAccess || m_nEvType == TCtrEventType::ceKeyDoorBlock)) {
-            direct = direct == TPassageDirection::pdIn ? TPassageDirection::pdOut : TPassageDirection::pdIn;
-        }
-        SetDirect(direct);
-        break;
-    }
-    case TCtrEventFormat::cefPower:
-    case TCtrEventFormat::cefECState:
-    case TCtrEventFormat::cefCtrMode:
-    case TCtrEventFormat::cefFireState:
-    case TCtrEventFormat::cefSecurityState:
-    case TCtrEventFormat::cefHotel:
-        TCvtProto::DecodeCtrEventTime(raw, time);
-        break;
-    case TCtrEventFormat::cefKeyNumber:
-        TCvtProto::DecodeKeyNumberCtrEvent(raw, ACtrFlags, m_rKey.m_rKeyNum);
-        m_rKey.m_fEnabled = m_rKey.m_rKeyNum.nLen != 0;
-        m_rKey.m_nSyncStatus = TCtrSyncStatus::ssSucc;
-        break;
-    case TCtrEventFormat::cefUndef:
-        break;
-    }
-    if (time.nMonth != 0)
-        m_dtDateTime = DateEvent(time);
 }
 
 QString TCtrEvent::EventToLogStr() const

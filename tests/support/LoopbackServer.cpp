@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "SystemPython.h"
 #include "TestPaths.h"
+#include "WaitBudget.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -80,7 +81,8 @@ TLoopbackServer::TLoopbackServer(const QString& AScript, const QStringList& AArg
     m_hIn = aIn[1];
     const int hOut = aOut[0];
     QByteArray sOut;
-    const QDeadlineTimer deadline(20000);
+    // Python loading its TLS support on a loaded machine takes its time.
+    const QDeadlineTimer deadline(kWaitBudgetMs);
     while (m_nPid > 0 && !deadline.hasExpired() && !sOut.contains('\n')) {
         pollfd p{hOut, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)

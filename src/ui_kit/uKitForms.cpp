@@ -101,6 +101,12 @@ void PlaceDialog(QDialog* ADialog, bool ACentre)
         ADialog->move(placed.topLeft());
 }
 
+// A dialog's showings are counted so that a late placement knows whether it still belongs to the
+// showing that asked for it; a showing that centred the dialog is marked until its own show handling
+// has run.
+constexpr const char* c_sShowingProperty = "dialogShowing";
+constexpr const char* c_sCentringProperty = "dialogCentring";
+
 class TDialogSnapping : public QObject
 {
 public:
@@ -109,38 +115,62 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Move || AEvent->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QDialog*>(AWatched); dialog != nullptr && dialog->isWindow()) {
-                if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) {
-                    // A dialog the program did not place opens centred over its window; one it placed
-                    // (a remembered place) stays there as far as the screen allows.
-                    const bool fCentre = !dialog->testAttribute(Qt::WA_Moved);
-                    PlaceDialog(dialog, fCentre);
-                    // Again once the dialog's own show handling has run: it may show or hide parts,
-                    // and the layout then grows the window after this event.
-                    QPointer<QDialog> pDialog = dialog;
-                    QMetaObject::invokeMethod(
-                        dialog,
-                        [pDialog, fCentre] {
-                            if (pDialog == nullptr)
-                                return;
-                            if (pDialog->isVisible()) {
-                                if (pDialog->layout() != nullptr)
-                                    pDialog->layout()->activate();
-                                PlaceDialog(pDialog, fCentre);
-                            }
-                            // Not a place of the program's: centred again the next time it shows.
-                            if (fCentre)
-                                pDialog->setAttribute(Qt::WA_Moved, false);
-                        },
-                        Qt::QueuedConnection);
-                } else if (AEvent->type() == QEvent::Move)
-                    Restart(dialog);
-            }
+        const QEvent::Type type = AEvent->type();
+        if (type != QEvent::Move && type != QEvent::Show && type != QEvent::ShowToParent)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(AWatched);
+        if (dialog == nullptr || !dialog->isWindow())
+            return false;
+        if (type == QEvent::Show && !AEvent->spontaneous())
+            Shown(dialog);
+        else if (type == QEvent::ShowToParent)
+            ShowHandled(dialog);
+        else if (type == QEvent::Move)
+            Restart(dialog);
         return false;
     }
 
 private:
+    static void Shown(QDialog* ADialog)
+    {
+        // A dialog the program did not place opens centred over its window; one it placed (a
+        // remembered place) stays there as far as the screen allows.
+        const bool fCentre = !ADialog->testAttribute(Qt::WA_Moved);
+        const int nShowing = ADialog->property(c_sShowingProperty).toInt() + 1;
+        ADialog->setProperty(c_sShowingProperty, nShowing);
+        ADialog->setProperty(c_sCentringProperty, fCentre);
+        PlaceDialog(ADialog, fCentre);
+        // Again once the dialog's own show handling has run: it may show or hide parts, and the layout
+        // then grows the window after this event. Not when the dialog was shown again or hidden since,
+        // nor when the program has placed a centred dialog since.
+        QPointer<QDialog> pDialog = ADialog;
+        QMetaObject::invokeMethod(
+            ADialog,
+            [pDialog, fCentre, nShowing] {
+                if (pDialog == nullptr || !pDialog->isVisible() ||
+                    pDialog->property(c_sShowingProperty).toInt() != nShowing ||
+                    (fCentre && pDialog->testAttribute(Qt::WA_Moved)))
+                    return;
+                if (pDialog->layout() != nullptr)
+                    pDialog->layout()->activate();
+                PlaceDialog(pDialog, fCentre);
+                if (fCentre)
+                    pDialog->setAttribute(Qt::WA_Moved, false);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The dialog's own show handling is over (it leaves a dialog marked as moved where it is): a place
+    // of our centring is none of the program's, so the dialog is centred again the next time it shows
+    // unless the program places it before.
+    static void ShowHandled(QDialog* ADialog)
+    {
+        if (!ADialog->property(c_sCentringProperty).toBool())
+            return;
+        ADialog->setProperty(c_sCentringProperty, false);
+        ADialog->setAttribute(Qt::WA_Moved, false);
+    }
+
     static void Restart(QDialog* ADialog)
     {
         static const QString c_sName = QStringLiteral("snapToEdgesTimer");

@@ -294,6 +294,44 @@ TEST_F(KitForms, ADialogTheProgramDidNotPlaceOpensCentredOverItsWindow)
     })) << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y();
 }
 
+// The late placement of a showing (after the dialog's own show handling) never undoes a place the
+// program gave the dialog before that placement ran: nothing here lets events run in between.
+TEST_F(KitForms, ADialogTheProgramPlacesAfterItsShowingStaysWhereItWasPut)
+{
+    InstallDialogSnapping();
+    QDialog probe;
+    ASSERT_NE(probe.screen(), nullptr);
+    const QRect area = probe.screen()->availableGeometry();
+    QWidget owner(nullptr, Qt::Window);
+    owner.setGeometry(area.left() + 200, area.top() + 150, area.width() / 2, area.height() / 2);
+    owner.show();
+    ASSERT_TRUE(WaitFor([&] { return owner.isVisible(); }));
+    const QPoint placed = area.topLeft() + QPoint(24, 24);
+    struct Case
+    {
+        const char* m_sName;
+        bool m_fHiddenFirst; // hidden, placed and shown again, as a window shown a second time
+    };
+    const Case cases[] = {{"placed while shown", false}, {"placed between two showings", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        QDialog dlg(&owner);
+        auto* pLayout = new QVBoxLayout(&dlg);
+        pLayout->addWidget(new QPushButton(QStringLiteral("OK"), &dlg));
+        dlg.resize(300, 160);
+        dlg.show();
+        ASSERT_TRUE(CentredOver(dlg, owner)) << "centred as it shows";
+        if (c.m_fHiddenFirst)
+            dlg.hide();
+        dlg.resize(360, 200);
+        dlg.move(placed);
+        dlg.show();
+        ProcessQueued();
+        EXPECT_EQ(dlg.frameGeometry().topLeft(), placed);
+        EXPECT_EQ(dlg.size(), QSize(360, 200));
+    }
+}
+
 TEST_F(KitForms, ADialogOpensAtItsRememberedPlaceElseCentredOverItsWindow)
 {
     InstallDialogSnapping();

@@ -99,8 +99,6 @@ int main(int argc, char* argv[])
                 pWnd = pMon->PVWindow();
             }
             if (pWnd != nullptr) {
-                // The first showing's late placement runs before the window is placed here.
-                QCoreApplication::sendPostedEvents();
                 pWnd->hide();
                 pWnd->resize(360, 480);
                 pWnd->move(24, 24);

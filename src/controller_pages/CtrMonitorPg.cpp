@@ -411,14 +411,11 @@ bool TfmCtrMonitorPg::DoAddTask()
         if (const TMonEvent* p = m_oViewData->GetEvent(i))
             aRows.push_back(p);
     TCtrInfo* pCtrI = m_rOwner.CtrInfo();
-    const TTask* pTask = ExecNewTaskDlg(
-        Host().DialogParent(this),
-        [&](TTaskDlgData& AData) {
-            AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
-            AData.m_fEnabled = true;
-            PrepareTaskFromEntries(aRows, pCtrI, AData.m_oTriggers, AData.m_oActions);
-        },
-        &Host());
+    const TTask* pTask = ExecNewTaskDlg(Host(), Host().DialogParent(this), [&](TTaskDlgData& AData) {
+        AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
+        AData.m_fEnabled = true;
+        PrepareTaskFromEntries(aRows, pCtrI, AData.m_oTriggers, AData.m_oActions);
+    });
     return pTask != nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The sub-pages of the controller tab that are built, each registered for its page number.
+// The sub-pages of the controller tab that are built, each registered for its page number, and the
+// "Controller properties" dialog that pages open through their host.
 
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/CtrElectroPg.h"
@@ -9,6 +10,8 @@
 #include "controller_pages/CtrLockPg.h"
 #include "controller_pages/CtrMonitorPg.h"
 #include "controller_pages/CtrSchedulePg.h"
+#include "controller_pages/uControllerDlg.h"
+#include "main_window/uPageMakers.h"
 
 void InstallControllerPages()
 {
@@ -28,4 +31,5 @@ void InstallControllerPages()
                                      [](TfmControllerPg& AOwner) { return new TfmCtrElectroPg(AOwner); });
     TfmControllerPg::SetSubPageMaker(int(TCtrPageN::cpEventLog),
                                      [](TfmControllerPg& AOwner) { return new TfmCtrEventLogPg(AOwner); });
+    SetControllerDlg([](QWidget* AParent, TCvtHandle* ACvtH) { return ShowControllerDlg(AParent, ACvtH); });
 }

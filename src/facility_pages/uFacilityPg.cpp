@@ -1,15 +1,7 @@
 #include "facility_pages/uFacilityPg.h"
 
 #include "app/uAppHelp.h"
-#include "facility_pages/uFacAreasPg.h"
-#include "facility_pages/uFacArsPg.h"
-#include "facility_pages/uFacDepartmentsPg.h"
-#include "facility_pages/uFacEmployeesPg.h"
-#include "facility_pages/uFacInfoPg.h"
-#include "facility_pages/uFacKeysPg.h"
-#include "facility_pages/uFacilitiesDlg.h"
 #include "foundation/uAppSettings.h"
-#include "main_window/uMainWnd.h"
 #include "model/uDbTypesFacility.h"
 #include "ui_kit/ToolEdit.h"
 #include "ui_kit/Zyb.WinApp.h"
@@ -109,25 +101,4 @@ void TfmFacilityPg::PageListRowChosen(int ARow)
 {
     SelectPage(ARow);
     TFacPages::RememberPage(*g_pAppSettings, *m_pFacility, ARow);
-}
-
-void InstallFacilityPages()
-{
-    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [](IPageHost& AHost) { return new TfmFacilityPg(AHost); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpInfo),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacInfoPg(AOwner); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpDepartments),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacDepartmentsPg(AOwner); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpEmployees),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacEmployeesPg(AOwner); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpKeys),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacKeysPg(AOwner); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAreas),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacAreasPg(AOwner); });
-    TfmFacilityPg::SetSubPageMaker(int(TFacPageN::fpAccessRights),
-                                   [](TfmFacilityPg& AOwner) { return new TfmFacAccessRightsPg(AOwner); });
-    TfmMain::SetFacilitiesDlg([](QWidget* AParent) {
-        auto* pMain = qobject_cast<TfmMain*>(AParent);
-        ShowFacilitiesDlg(AParent, pMain != nullptr ? pMain->PageHost() : DetachedPageHost());
-    });
 }

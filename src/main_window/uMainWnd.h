@@ -227,18 +227,9 @@ public:
     // The automatic-exit mode: the connection page uploads the event logs, then the window exits.
     bool AutoAppExit() const { return m_fAutoAppExit; }
     void SetAutoAppExit(bool AValue) { m_fAutoAppExit = AValue; }
-    // The window as its pages see it.
+    // The window as its pages see it; the pages of its tabs come from the makers registered for their
+    // types (uPageMakers.h), and the window registers its own pages when no maker is there.
     IPageHost& PageHost() const;
-    // Where the page of each tab type comes from: every page is made by its maker, with the host it
-    // talks to (tests install doubles). The window registers its own pages when no maker is there.
-    using TPageMaker = std::function<QWidget*(IPageHost& AHost)>;
-    static void SetPageMaker(TDocTabType AType, TPageMaker AMaker);
-    QWidget* MakeRegisteredPage(TDocTabType AType) const;
-    static bool HasPageMaker(TDocTabType AType);
-    // The task dialog in create mode with nothing preset ("Add a task..." when the current page does not
-    // take it), registered by the task pages; "Add a task..." stays disabled while none is.
-    using TAddTaskDlg = std::function<void(QWidget* AParent)>;
-    static void SetAddTaskDlg(TAddTaskDlg ADlg);
 
     // Tasks and facility tabs (uMainWndFacTabs.cpp). Selects the tasks tab, opening it when there is none.
     void OpenTasks();
@@ -256,10 +247,8 @@ public:
     bool GotoArea(TArea* AArea);
     bool GotoEmployee(TEmployee* AEmployee);
     bool GotoFacKey(TFacKey* AKey);
-    // The facilities dialog, modal over the window; false while there is none.
+    // The facilities dialog, modal over the window; false while none is registered.
     bool ShowFacilitiesDlg();
-    using TDlgRunner = std::function<void(QWidget* AParent)>;
-    static void SetFacilitiesDlg(TDlgRunner ARunner);
     // The main menu's "F&acility" and the facility menus' "Facilities...".
     QMenu* FacilityMenu() const { return m_pFacilityMenu; }
     QAction* FacilitiesAction() const { return m_pFacilitiesAct; }

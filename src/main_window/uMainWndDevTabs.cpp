@@ -1,9 +1,8 @@
 // The main window's tabs of devices: finding the tab of a controller or a converter, opening a
 // converter's tab, closing tabs for the connection page, the automatic processing of controller
-// pages, and the makers of pages whose units the window does not know itself.
+// pages, and the registered dialogs of "Add a task..." and "Controller properties".
 #include "main_window/uMainWnd.h"
 
-#include "controller_pages/uControllerDlg.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/connection_page/uConnectPgActions.h"
 #include "main_window/uDevPageLinks.h"
@@ -11,6 +10,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenus.h"
 #include "main_window/uMainPageHost.h"
+#include "main_window/uPageMakers.h"
 #include "ui_kit/uMyToolBar.h"
 #include "ui_kit/uQuickSearchPanel.h"
 
@@ -19,60 +19,18 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include <map>
-
-namespace {
-
-std::map<TDocTabType, TfmMain::TPageMaker>& DevTabPageMakers()
-{
-    static std::map<TDocTabType, TfmMain::TPageMaker> oMakers;
-    return oMakers;
-}
-
-TfmMain::TAddTaskDlg& AddTaskDlgHook()
-{
-    static TfmMain::TAddTaskDlg oHook;
-    return oHook;
-}
-
-} // namespace
-
-void TfmMain::SetAddTaskDlg(TAddTaskDlg ADlg)
-{
-    AddTaskDlgHook() = std::move(ADlg);
-}
-
 void TfmMain::InstallAddTaskDlg()
 {
-    if (AddTaskDlgHook())
+    if (AddTaskDlg())
         m_pActions->OnAddTaskDlg = [this] {
-            if (AddTaskDlgHook())
-                AddTaskDlgHook()(this);
+            if (AddTaskDlg())
+                AddTaskDlg()(PageHost());
         };
-}
-
-void TfmMain::SetPageMaker(TDocTabType AType, TPageMaker AMaker)
-{
-    if (AMaker)
-        DevTabPageMakers()[AType] = std::move(AMaker);
-    else
-        DevTabPageMakers().erase(AType);
-}
-
-QWidget* TfmMain::MakeRegisteredPage(TDocTabType AType) const
-{
-    const auto it = DevTabPageMakers().find(AType);
-    return it != DevTabPageMakers().end() ? it->second(*m_pPageHost) : nullptr;
 }
 
 IPageHost& TfmMain::PageHost() const
 {
     return *m_pPageHost;
-}
-
-bool TfmMain::HasPageMaker(TDocTabType AType)
-{
-    return DevTabPageMakers().count(AType) != 0;
 }
 
 TfmConnectPg* TfmMain::ConnectPage() const
@@ -123,7 +81,7 @@ bool TfmMain::DoAddConverter()
 
 bool TfmMain::ShowControllerDlg(TCvtHandle* ACvtH)
 {
-    return ::ShowControllerDlg(this, ACvtH);
+    return RunControllerDlg(this, ACvtH);
 }
 
 void TfmMain::ShowCtrSearchMenu()

@@ -9,6 +9,7 @@
 #include "main_window/uFacilityMenus.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainToolBars.h"
+#include "main_window/uPageMakers.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
@@ -17,26 +18,11 @@
 #include <QAction>
 #include <QMenu>
 
-namespace {
-
-TfmMain::TDlgRunner& FacilitiesDlgRunner()
-{
-    static TfmMain::TDlgRunner fnRunner;
-    return fnRunner;
-}
-
-} // namespace
-
-void TfmMain::SetFacilitiesDlg(TDlgRunner ARunner)
-{
-    FacilitiesDlgRunner() = std::move(ARunner);
-}
-
 bool TfmMain::ShowFacilitiesDlg()
 {
-    if (!FacilitiesDlgRunner())
+    if (!FacilitiesDlg())
         return false;
-    FacilitiesDlgRunner()(this);
+    FacilitiesDlg()(PageHost());
     return true;
 }
 
@@ -55,7 +41,7 @@ void TfmMain::CreateFacilityTabs()
 
     m_pFacilitiesAct = new QAction(tr("Facilities..."), this);
     m_pFacilitiesAct->setObjectName(QStringLiteral("actFacilities"));
-    m_pFacilitiesAct->setEnabled(static_cast<bool>(FacilitiesDlgRunner()));
+    m_pFacilitiesAct->setEnabled(static_cast<bool>(FacilitiesDlg()));
     connect(m_pFacilitiesAct, &QAction::triggered, this, [this] { ShowFacilitiesDlg(); });
 
     m_pFacMenus = std::make_unique<TFacilityMenus>(m_pFacilitiesAct);
@@ -70,7 +56,7 @@ void TfmMain::CreateFacilityTabs()
     m_pToolBars->SetMyToolMenu(TMyToolType::mtFacility, pToolMenu);
     for (QMenu* pMenu : {m_pFacilityMenu, pToolMenu})
         connect(pMenu, &QMenu::aboutToShow, this,
-                [this] { m_pFacilitiesAct->setEnabled(static_cast<bool>(FacilitiesDlgRunner())); });
+                [this] { m_pFacilitiesAct->setEnabled(static_cast<bool>(FacilitiesDlg())); });
 }
 
 void TfmMain::FacListChanged()

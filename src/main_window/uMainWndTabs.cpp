@@ -11,6 +11,7 @@
 #include "main_window/uMainActions.h"
 #include "main_window/uMainOwnActions.h"
 #include "main_window/uMainTabActions.h"
+#include "main_window/uPageMakers.h"
 #include "main_window/uPageListImages.h"
 #include "ui_kit/uImageList.h"
 #include "ui_kit/uSmartTabs.h"
@@ -47,7 +48,7 @@ QWidget* TfmMain::CreateDocTabs(QWidget* AParent)
     m_pDocTabs->OnCanConfirmSaveClosing = [this] { return CanConfirm(TConfirmFlag::cfSaveClosing); };
     // A tab type without a registered maker has no page.
     RegisterOwnPages();
-    m_pDocTabs->OnCreatePage = [this](TDocTabType AType) { return MakeRegisteredPage(AType); };
+    m_pDocTabs->OnCreatePage = [this](TDocTabType AType) { return MakeRegisteredPage(AType, PageHost()); };
     m_pDocTabs->OnTabOpened = [this](TDocTabData* ATab) {
         if (TfmConnectPg* pPage = ConnectPage())
             pPage->DocTabOpened(ATab);

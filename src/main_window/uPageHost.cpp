@@ -1,8 +1,8 @@
 #include "main_window/uPageHost.h"
 
 #include "app/uApp.h"
-#include "controller_pages/uControllerDlg.h"
 #include "devices/uDevDispatcher.h"
+#include "main_window/uPageMakers.h"
 
 TDevDispatcher* TDetachedPageHost::Dispatcher() const
 {
@@ -11,7 +11,7 @@ TDevDispatcher* TDetachedPageHost::Dispatcher() const
 
 bool TDetachedPageHost::ShowControllerDlg(TCvtHandle* ACvtH)
 {
-    return ::ShowControllerDlg(nullptr, ACvtH);
+    return RunControllerDlg(nullptr, ACvtH);
 }
 
 QString TDetachedPageHost::NextFrameName()

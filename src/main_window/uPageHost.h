@@ -170,7 +170,7 @@ public:
     bool ShowSettingsDlg(int, int) override { return false; }
     bool CanConfirm(TConfirmFlag) const override { return false; }
     bool Confirm(const QString&, TConfirmFlag, QWidget*) override { return false; }
-    // The dialog without a parent.
+    // The registered dialog without a parent.
     bool ShowControllerDlg(TCvtHandle* ACvtH) override;
     QWidget* DialogParent(QWidget* AFallback) const override { return AFallback; }
     bool WindowVisible() const override { return false; }

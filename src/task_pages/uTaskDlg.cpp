@@ -401,22 +401,22 @@ TCtrInfo* TfmTaskDlg::GetCtrInfo()
     return nullptr;
 }
 
-TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare, IPageHost* AHost)
+TTask* ExecNewTaskDlg(IPageHost& AHost, QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare)
 {
-    TfmTaskDlg oDlg(AParent, AHost);
+    TfmTaskDlg oDlg(AParent, &AHost);
     oDlg.Data().m_fCreateMode = true;
     if (APrepare)
         APrepare(oDlg.Data());
     return ExecModalForm(oDlg) == QDialog::Accepted ? oDlg.Data().m_pNewTask : nullptr;
 }
 
-bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost)
+bool ExecEditTaskDlg(IPageHost& AHost, QWidget* AParent)
 {
     bool fAny = false;
     for (const auto& p : g_pDbDoc->m_oTasks)
         fAny = fAny || p->Selected();
     if (!fAny)
         return false;
-    TfmTaskDlg oDlg(AParent, AHost);
+    TfmTaskDlg oDlg(AParent, &AHost);
     return ExecModalForm(oDlg) == QDialog::Accepted;
 }

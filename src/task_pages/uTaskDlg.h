@@ -156,8 +156,7 @@ private:
 
 // The dialog in create mode with what the caller presets (APrepare may set parameters, a name and
 // append items); the task created, or null when the dialog was cancelled.
-TTask* ExecNewTaskDlg(QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare = {},
-                      IPageHost* AHost = nullptr);
+TTask* ExecNewTaskDlg(IPageHost& AHost, QWidget* AParent, const std::function<void(TTaskDlgData&)>& APrepare = {});
 // The dialog in edit mode over the document's tasks marked tsSelected; true when closed with OK.
 // Nothing shows while no task is selected.
-bool ExecEditTaskDlg(QWidget* AParent, IPageHost* AHost = nullptr);
+bool ExecEditTaskDlg(IPageHost& AHost, QWidget* AParent);

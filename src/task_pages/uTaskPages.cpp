@@ -1,6 +1,7 @@
 #include "task_pages/uTaskPages.h"
 
-#include "main_window/uMainWnd.h"
+#include "main_window/uPageHost.h"
+#include "main_window/uPageMakers.h"
 #include "task_pages/uTActDelayPg.h"
 #include "task_pages/uTActEMailPg.h"
 #include "task_pages/uTActNotifPg.h"
@@ -38,10 +39,7 @@ void RegisterTaskPropertyPages()
 
 void InstallTaskPages()
 {
-    TfmMain::SetAddTaskDlg([](QWidget* AParent) {
-        auto* pMain = qobject_cast<TfmMain*>(AParent);
-        ExecNewTaskDlg(AParent, {}, pMain != nullptr ? &pMain->PageHost() : nullptr);
-    });
-    TfmMain::SetPageMaker(TDocTabType::DocTabTasks, &MakeTasksPage);
+    SetAddTaskDlg([](IPageHost& AHost) { ExecNewTaskDlg(AHost, AHost.DialogParent(nullptr)); });
+    SetPageMaker(TDocTabType::DocTabTasks, &MakeTasksPage);
     RegisterTaskPropertyPages();
 }

@@ -415,13 +415,10 @@ bool TfmTasksPg::EditTableMode()
 
 bool TfmTasksPg::DoAddItem()
 {
-    TTask* pNew = ExecNewTaskDlg(
-        Host().DialogParent(this),
-        [](TTaskDlgData& AData) {
-            AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
-            AData.m_fEnabled = true;
-        },
-        &Host());
+    TTask* pNew = ExecNewTaskDlg(Host(), Host().DialogParent(this), [](TTaskDlgData& AData) {
+        AData.m_nParams = {TTaskDlgData::TParamId::piEnabled};
+        AData.m_fEnabled = true;
+    });
     if (pNew == nullptr)
         return false;
     UpdateView();
@@ -439,7 +436,7 @@ bool TfmTasksPg::DoChangeItem()
 {
     if (m_oViewData->SelectedCount() == 0)
         return false;
-    return ExecEditTaskDlg(Host().DialogParent(this), &Host());
+    return ExecEditTaskDlg(Host(), Host().DialogParent(this));
 }
 
 bool TfmTasksPg::DoDeleteItem(bool AForce)

@@ -17,6 +17,7 @@
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainActions.h"
+#include "main_window/uPageMakers.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         CtrMonitorFixture::TearDown();
-        TfmMain::SetAddTaskDlg({});
+        SetAddTaskDlg({});
     }
     static int AppEntries(TfmCtrMonitorPg* APage, TAppEventType AType)
     {

@@ -8,6 +8,7 @@
 
 #include "facility_pages/uFacilityPg.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uPageMakers.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "ui_kit/uSmartTabs.h"
@@ -75,8 +76,8 @@ class FacTabFixture : public MainWndFixture
 protected:
     void TearDown() override
     {
-        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, {});
-        TfmMain::SetFacilitiesDlg({});
+        SetPageMaker(TDocTabType::DocTabFacility, {});
+        SetFacilitiesDlg({});
         for (int i = 0; i < kFacPageCount; ++i)
             TfmFacilityPg::SetSubPageMaker(i, {});
         MainWndFixture::TearDown();

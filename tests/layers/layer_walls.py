@@ -7,7 +7,8 @@
 
 The walls: the core is a stack of layers (CORE_LAYERS, lowest first), and a folder of the core
 includes only its own layer and the layers below it; no folder of the core includes a GUI folder or
-a QtWidgets header; the kit (ui_kit) includes no other GUI folder. The other GUI folders and the
+a QtWidgets header; the kit (ui_kit) includes no other GUI folder; the page folders do not include the
+main window (they reach it only through the host it hands them). The other GUI folders and the
 program may include anything below them.
 """
 
@@ -41,6 +42,10 @@ ALLOWED = {
     **{folder: set().union(*CORE_LAYERS[: layer_of(folder) + 1]) for folder in CORE},
     "ui_kit": CORE | {"ui_kit"},
 }
+
+# The page folders: what they may not include of the folders they may otherwise use.
+PAGES = {"controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
+FORBIDDEN = {folder: {"main_window/uMainWnd.h"} for folder in PAGES}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -80,7 +85,7 @@ def crossings(src, widgets):
                 continue
             path = os.path.join(root, name)
             folder = folder_of(src, path)
-            if folder not in ALLOWED:
+            if folder not in ALLOWED and folder not in FORBIDDEN:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
@@ -95,7 +100,13 @@ def crossings(src, widgets):
                     if kind != '"':
                         continue
                     other = included_folder(src, path, target)
-                    if other is None or other in ALLOWED[folder]:
+                    if other is None:
+                        continue
+                    if folder in FORBIDDEN:
+                        if os.path.normpath(os.path.join(other, target.split("/", 1)[-1])) in FORBIDDEN[folder]:
+                            found.append(f'{where}: {folder} includes "{target}", which it may not')
+                        continue
+                    if other in ALLOWED[folder]:
                         continue
                     found.append(f'{where}: {folder} includes "{target}" of {other}')
     return found
@@ -133,6 +144,10 @@ SELF_TEST_CASES = [
     ("devices/uLayerProbe.h", '#include "controller_work/uCtrEvLogFeed.h"', "devices includes"),
     ("controller_work/uLayerProbe.cpp", '#include "controller_pages/uCtrDocTab.h"', "controller_work includes"),
     ("controller_work/uLayerProbe.h", "#include <QWidget>", "widget header"),
+    ("facility_pages/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "facility_pages includes"),
+    ("task_pages/uLayerProbe.h", '#include "main_window/uMainWnd.h"', "task_pages includes"),
+    ("controller_pages/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "controller_pages includes"),
+    ("settings_dialogs/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "settings_dialogs includes"),
 ]
 
 
@@ -167,6 +182,8 @@ def self_test(src, widgets):
             ("ui_kit/uLayerProbe.cpp", '#include "app/uApp.h"'),
             ("controller_work/uLayerProbe.cpp", '#include "devices/uCtrLink.h"'),
             ("controller_work/uLayerProbe.cpp", '#include "app/uApp.h"'),
+            ("facility_pages/uLayerProbe.cpp", '#include "main_window/uPageHost.h"'),
+            ("task_pages/uLayerProbe.cpp", '#include "controller_pages/uCtrDocTab.h"'),
         ]:
             target = os.path.join(copy, rel)
             os.makedirs(os.path.dirname(target), exist_ok=True)

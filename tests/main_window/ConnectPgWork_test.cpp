@@ -9,6 +9,7 @@
 #include "ConnDocTestUtil.h"
 #include "MainWndTestUtil.h"
 #include "app/uAppMsgBox.h"
+#include "controller_pages/ControllerPg.h"
 #include "controller_pages/uControllerDlg.h"
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
@@ -19,6 +20,7 @@
 #include "main_window/uDocPage.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uFacPageLink.h"
+#include "main_window/uPageMakers.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "support/EmuProcess.h"
@@ -411,6 +413,8 @@ TEST_F(ConnectPgWork, CommentHintShowsTheWholeDescriptionOverItsMark)
 
 TEST_F(ConnectPgWork, ChangeOpensTheDialogOfTheFocusedRowsKind)
 {
+    // The controller dialog comes from the controller pages, as in the program.
+    InstallControllerPages();
     QString sCtrTitle;
     bool fAddressShown = true;
     TCvtInfo* pOther = NewCvt(QStringLiteral("Other"), TCvtModel::CvtModelQ814IP, 8, {QStringLiteral("10.0.0.3:1000")});
@@ -560,7 +564,7 @@ TEST_F(MainWndFixture, ConnectionPageCtrlClickOnAnAreaOpensItsFacility)
 {
     StartAndOpen();
     QStringList aShown;
-    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [&aShown](IPageHost&) { return new TAreaLogPage(aShown); });
+    SetPageMaker(TDocTabType::DocTabFacility, [&aShown](IPageHost&) { return new TAreaLogPage(aShown); });
     TfmConnectPg* pPage = RunningConnectPage(m_pForm.get());
     ASSERT_NE(pPage, nullptr);
     TDbDoc& doc = *g_pDbDoc;
@@ -609,7 +613,7 @@ TEST_F(MainWndFixture, ConnectionPageCtrlClickOnAnAreaOpensItsFacility)
     ProcessQueued();
     pPage->lvCtrsClick(cell(TCtrColumnId::cciOuterArea), Qt::ControlModifier);
     EXPECT_EQ(aShown, (QStringList{QStringLiteral("Hall"), QStringLiteral("Yard")}));
-    TfmMain::SetPageMaker(TDocTabType::DocTabFacility, {});
+    SetPageMaker(TDocTabType::DocTabFacility, {});
 }
 
 // Copy, cut and paste through the running window's clipboard exchange: a group with a selected

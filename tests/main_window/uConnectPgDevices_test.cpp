@@ -12,6 +12,7 @@
 #include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainStatusBar.h"
+#include "main_window/uPageMakers.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocDevices.h"
@@ -50,13 +51,13 @@ protected:
         // question is lost until the next: the status bar shows messages of controllers lost and found
         // instead of the scan.
         SaveEmuScanRangeTimeOut();
-        TfmMain::SetPageMaker(TDocTabType::DocTabController, [](IPageHost& AHost) { return new TCtrPageDouble(AHost); });
+        SetPageMaker(TDocTabType::DocTabController, [](IPageHost& AHost) { return new TCtrPageDouble(AHost); });
         TCtrPageDouble::s_nConnects = 0;
     }
     void TearDown() override
     {
         MainWndFixture::TearDown();
-        TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
+        SetPageMaker(TDocTabType::DocTabController, nullptr);
         m_oEmu.Stop();
     }
     void StartWith(const QStringList& AArgs)
@@ -318,7 +319,7 @@ protected:
     {
         ConnectPgDevices::SetUp();
         if (RealPage())
-            TfmMain::SetPageMaker(TDocTabType::DocTabController, nullptr);
+            SetPageMaker(TDocTabType::DocTabController, nullptr);
     }
     static bool RealPage() { return GetParam(); }
     // The emulator's controller on its port, reconnected at start, its log at slot 1,023.

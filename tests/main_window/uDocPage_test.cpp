@@ -8,6 +8,7 @@
 #include "app/uAppVars.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/uMainStatusBar.h"
+#include "main_window/uPageMakers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -64,7 +65,7 @@ class DocPageInTheWindow : public MainWndFixture
 protected:
     void TearDown() override
     {
-        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, {});
+        SetPageMaker(TDocTabType::DocTabTasks, {});
         MainWndFixture::TearDown();
     }
 };
@@ -72,7 +73,7 @@ protected:
 TEST_F(DocPageInTheWindow, TheCurrentPagesStatusShowsInTheStatusBar)
 {
     TStatusPage* pPage = nullptr;
-    TfmMain::SetPageMaker(TDocTabType::DocTabTasks, [&pPage](IPageHost& AHost) {
+    SetPageMaker(TDocTabType::DocTabTasks, [&pPage](IPageHost& AHost) {
         pPage = new TStatusPage(AHost);
         return pPage;
     });

@@ -15,6 +15,7 @@
 #include "main_window/uFacilityMenus.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uMainMenuBar.h"
+#include "main_window/uPageMakers.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
@@ -79,16 +80,16 @@ class MainWndFacTabsTest : public MainWndFixture
 protected:
     void TearDown() override
     {
-        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, {});
-        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, {});
-        TfmMain::SetFacilitiesDlg({});
+        SetPageMaker(TDocTabType::DocTabTasks, {});
+        SetPageMaker(TDocTabType::DocTabFacility, {});
+        SetFacilitiesDlg({});
         TTasksTestPage::s_sCtrSn.clear();
         MainWndFixture::TearDown();
     }
     void RegisterPages()
     {
-        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, [](IPageHost&) { return new TTasksTestPage; });
-        TfmMain::SetPageMaker(TDocTabType::DocTabFacility, [this](IPageHost&) { return new TFacTestPage(m_oLog); });
+        SetPageMaker(TDocTabType::DocTabTasks, [](IPageHost&) { return new TTasksTestPage; });
+        SetPageMaker(TDocTabType::DocTabFacility, [this](IPageHost&) { return new TFacTestPage(m_oLog); });
     }
     // The document's facilities replaced by these, stored in the database.
     void MakeFacilities(const QStringList& ANames)
@@ -165,7 +166,7 @@ TEST_F(MainWndFacTabsTest, TasksOpensOnceAndIsSelectedAgain)
     EXPECT_EQ(TabCount(TDocTabType::DocTabTasks), 1);
     EXPECT_EQ(m_pForm->DocTabs()->CurrTabData()->m_nType, TDocTabType::DocTabTasks);
     // The tab is there: the action stays enabled even when the page maker goes.
-    TfmMain::SetPageMaker(TDocTabType::DocTabTasks, {});
+    SetPageMaker(TDocTabType::DocTabTasks, {});
     EXPECT_TRUE(Enabled(TMyActionKind::maTasks));
 }
 
@@ -174,7 +175,11 @@ TEST_F(MainWndFacTabsTest, FacilityTakesTheLastOpenedAndResetsAStaleId)
     StartAndOpen();
     RegisterPages();
     int nDlgRuns = 0;
-    TfmMain::SetFacilitiesDlg([&nDlgRuns](QWidget*) { ++nDlgRuns; });
+    const IPageHost* pDlgHost = nullptr;
+    SetFacilitiesDlg([&](IPageHost& AHost) {
+        ++nDlgRuns;
+        pDlgHost = &AHost;
+    });
     const int64_t kStale = 987654;
     const struct
     {
@@ -206,6 +211,9 @@ TEST_F(MainWndFacTabsTest, FacilityTakesTheLastOpenedAndResetsAStaleId)
         }
         EXPECT_EQ(g_pAppSettings->m_nLastFacId, c.m_nLastAfter >= 0 ? Fac(c.m_nLastAfter)->m_nDbRecId : 0);
         EXPECT_EQ(nDlgRuns, c.m_nDlgRuns);
+        if (c.m_nDlgRuns != 0) {
+            EXPECT_EQ(pDlgHost, &m_pForm->PageHost()) << "the dialog talks to the window that opened it";
+        }
     }
     // The ids are the database's: a stored facility has one.
     MakeFacilities({QStringLiteral("North")});

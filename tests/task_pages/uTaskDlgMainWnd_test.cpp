@@ -6,6 +6,7 @@
 #include "../main_window/MainWndTestUtil.h"
 
 #include "main_window/uMainActions.h"
+#include "main_window/uPageMakers.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskDlg.h"
@@ -23,7 +24,7 @@ class TaskDlgMainWndTest : public MainWndFixture
 protected:
     void TearDown() override
     {
-        TfmMain::SetAddTaskDlg({});
+        SetAddTaskDlg({});
         MainWndFixture::TearDown();
     }
     QAction* AddTaskAction() const { return m_pForm->Actions()->Action(TMyActionKind::maAddTask); }
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(TaskDlgMainWndTest, AddATaskIsDisabledWithoutTheDialog)
 {
-    TfmMain::SetAddTaskDlg({});
+    SetAddTaskDlg({});
     StartAndOpen();
     m_pForm->Actions()->UpdateAll();
     EXPECT_FALSE(AddTaskAction()->isEnabled());

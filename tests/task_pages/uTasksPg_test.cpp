@@ -10,6 +10,7 @@
 #include "app/uTaskScheduler.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uDocTabHost.h"
+#include "main_window/uPageMakers.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
 #include "task_pages/uTaskPages.h"
@@ -93,8 +94,8 @@ protected:
     void TearDown() override
     {
         m_pTester.reset();
-        TfmMain::SetAddTaskDlg({});
-        TfmMain::SetPageMaker(TDocTabType::DocTabTasks, {});
+        SetAddTaskDlg({});
+        SetPageMaker(TDocTabType::DocTabTasks, {});
         MainWndFixture::TearDown();
     }
     TfmTasksPg* OpenPage()

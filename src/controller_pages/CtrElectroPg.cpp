@@ -4,6 +4,7 @@
 #include "app/uAppMsgBox.h"
 #include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uSubPageActions.h"
 #include "controller_pages/uTimezoneDlg.h"
 #include "devices/uDevDispatcher.h"
 #include "main_window/uMainActions.h"
@@ -84,12 +85,7 @@ bool TfmCtrElectroPg::IsCtrOpen() const
 
 void TfmCtrElectroPg::CreateActions()
 {
-    const auto add = [this](const QString& AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(AName);
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actElRead = add(QStringLiteral("actElRead"), tr("Read from controller"), [this] { DoSyncElConfig(false); });
     actElWrite = add(QStringLiteral("actElWrite"), tr("Write to controller"), [this] { DoWriteElConfig(); });
     actElReadStatus = add(QStringLiteral("actElReadStatus"), tr("Read"),

@@ -7,6 +7,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrEventPageKit.h"
 #include "controller_pages/uEventLogParamDlg.h"
+#include "controller_pages/uSubPageActions.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
 #include "foundation/uSheetTable.h"
@@ -94,12 +95,7 @@ void TfmCtrEventLogPg::CreateControls()
 
 void TfmCtrEventLogPg::CreateActions()
 {
-    const auto add = [this](const char* AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(QString::fromLatin1(AName));
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actLogEvExpToCsv = add("actLogEvExpToCsv", tr("Export to CSV..."), [this] { DoExportToCsv(); });
     actLogEvExpToExcel = add("actLogEvExpToExcel", tr("Export to Excel"), [this] { DoExportToSheet(true); });
     actLogEvExpToOO = add("actLogEvExpToOO", tr("Export to LibreOffice"), [this] { DoExportToSheet(false); });
@@ -419,23 +415,15 @@ bool TfmCtrEventLogPg::DoOpenInNotepad()
 
 bool TfmCtrEventLogPg::DoExportToCsv()
 {
-    QString sFile;
-    if (!ExecuteSaveCsvDialog(sFile, this))
-        return false;
-    RunEventsExport(sFile, [&] {
-        const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
-        ExportEvLogRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile,
-                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    return ExportEventsToCsv(this, [this](TBTableExport& AExporter, const QString& AFile) {
+        ExportEvLogRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, &EventsExportProgress);
     });
-    return true;
 }
 
 void TfmCtrEventLogPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
-        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
-        ExportEvLogRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName,
-                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    ExportEventsToSheet(AExcel, AFileName, [this](TBTableExport& AExporter, const QString& AFile) {
+        ExportEvLogRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, &EventsExportProgress);
     });
 }
 

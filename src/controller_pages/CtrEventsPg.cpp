@@ -6,6 +6,7 @@
 #include "app/uAppVars.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrEventPageKit.h"
+#include "controller_pages/uSubPageActions.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uSheetTable.h"
 #include "foundation/uTableExport.h"
@@ -68,12 +69,7 @@ TfmCtrEventsPg::~TfmCtrEventsPg()
 
 void TfmCtrEventsPg::CreateActions()
 {
-    const auto add = [this](const char* AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(QString::fromLatin1(AName));
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actEventsReadNew = add("actEventsReadNew", tr("Read new"), [this] { DoReadNewEvents(); });
     actEventsReadAll = add("actEventsReadAll", tr("Read all"), [this] { DoReadAllEvents(); });
     actEventsClear = add("actEventsClear", tr("Clear list"), [this] { DoClearList(); });
@@ -399,29 +395,27 @@ void TfmCtrEventsPg::GotoIndexRow(bool AWrite)
 
 bool TfmCtrEventsPg::DoExportToCsv()
 {
-    QString sFile;
-    if (!ExecuteSaveCsvDialog(sFile, this))
-        return false;
-    RunEventsExport(sFile, [&] {
-        const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
-        ExportEventRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile, m_nRdItemN, m_nWrItemN,
-                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    return ExportEventsToCsv(this, [this](TBTableExport& AExporter, const QString& AFile) {
+        ExportEventRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, m_nRdItemN, m_nWrItemN,
+                        &EventsExportProgress);
     });
-    return true;
 }
 
 void TfmCtrEventsPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
-        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
-        // The workbooks take the alignments of the table's columns.
-        std::vector<int> aOrder;
-        ListViewGetColumnOrder(lvItems, aOrder);
-        for (int n : aOrder)
-            pExport->m_aColAlign.push_back(lvItems->Column(n).m_nAlign);
-        ExportEventRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName, m_nRdItemN, m_nWrItemN,
-                        [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
-    });
+    ExportEventsToSheet(
+        AExcel, AFileName,
+        [this](TBTableExport& AExporter, const QString& AFile) {
+            ExportEventRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, m_nRdItemN, m_nWrItemN,
+                            &EventsExportProgress);
+        },
+        [this](TSheetTableExport& AExport) {
+            // The workbooks take the alignments of the table's columns.
+            std::vector<int> aOrder;
+            ListViewGetColumnOrder(lvItems, aOrder);
+            for (int n : aOrder)
+                AExport.m_aColAlign.push_back(lvItems->Column(n).m_nAlign);
+        });
 }
 
 // ---- the view ----

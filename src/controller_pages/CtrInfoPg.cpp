@@ -6,6 +6,7 @@
 #include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uMaxCvd19Dlg.h"
+#include "controller_pages/uSubPageActions.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/converter_page/uConverterPgRows.h"
@@ -151,12 +152,7 @@ bool TfmCtrInfoPg::CvtAdvancedMode() const
 
 void TfmCtrInfoPg::CreateActions()
 {
-    const auto add = [this](const QString& AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(AName);
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actConnect = add(QStringLiteral("actConnect"), tr("Connect"), [this] { Guarded([&] { m_rOwner.DoCtrConnect(); }); });
     actConnect->setToolTip(tr("Connect to the controller"));
     actConnect->setIcon(TMainActions::NamedIcon(QStringLiteral("rConnect"), 16));

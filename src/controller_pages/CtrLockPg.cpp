@@ -4,6 +4,7 @@
 #include "app/uAppMsgBox.h"
 #include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uSubPageActions.h"
 #include "devices/uDevDispatcher.h"
 #include "main_window/uMainActions.h"
 #include "model/uDbTypesCtrIO.h"
@@ -72,12 +73,7 @@ bool TfmCtrLockPg::IsCtrOpen() const
 
 void TfmCtrLockPg::CreateActions()
 {
-    const auto add = [this](const QString& AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(AName);
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actLockReadTimes = add(QStringLiteral("actLockReadTimes"), tr("Read from controller"), [this] { DoReadLockTimes(); });
     actLockWriteTimes = add(QStringLiteral("actLockWriteTimes"), tr("Write to controller"), [this] { DoWriteLockTimes(); });
     actLockEOActivate = add(QStringLiteral("actLockEOActivate"), tr("On"),

@@ -8,6 +8,7 @@
 #include "controller_pages/ControllerPg.h"
 #include "controller_pages/uCtrEventPageKit.h"
 #include "controller_pages/uCtrEventTexts.h"
+#include "controller_pages/uSubPageActions.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uSheetTable.h"
 #include "foundation/uTableExport.h"
@@ -114,12 +115,7 @@ void TfmCtrMonitorPg::CreateControls()
 
 void TfmCtrMonitorPg::CreateActions()
 {
-    const auto add = [this](const QString& AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(AName);
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actExpMonEvToCsv = add(QStringLiteral("actExpMonEvToCsv"), tr("Export to CSV..."), [this] { DoExportToCsv(); });
     actExpMonEvToExcel =
         add(QStringLiteral("actExpMonEvToExcel"), tr("Export to Excel"), [this] { DoExportToSheet(true); });
@@ -485,23 +481,15 @@ std::vector<int> TfmCtrMonitorPg::ShownColumnTags() const
 
 bool TfmCtrMonitorPg::DoExportToCsv()
 {
-    QString sFile;
-    if (!ExecuteSaveCsvDialog(sFile, this))
-        return false;
-    RunEventsExport(sFile, [&] {
-        const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
-        ExportMonitorRows(*m_oViewData, ShownColumnTags(), *pCsv, sFile,
-                          [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    return ExportEventsToCsv(this, [this](TBTableExport& AExporter, const QString& AFile) {
+        ExportMonitorRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, &EventsExportProgress);
     });
-    return true;
 }
 
 void TfmCtrMonitorPg::DoExportToSheet(bool AExcel, const QString& AFileName)
 {
-    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
-        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
-        ExportMonitorRows(*m_oViewData, ShownColumnTags(), *pExport, AFileName,
-                          [](int ARow, int ACount) { return g_pApp->ProgressCallback(ARow, ACount); });
+    ExportEventsToSheet(AExcel, AFileName, [this](TBTableExport& AExporter, const QString& AFile) {
+        ExportMonitorRows(*m_oViewData, ShownColumnTags(), AExporter, AFile, &EventsExportProgress);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "app/uAppVars.h"
 #include "controller_work/uCtrTabWork.h"
 #include "controller_pages/ControllerPg.h"
+#include "controller_pages/uSubPageActions.h"
 #include "controller_pages/uTimezoneDlg.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uAppSettings.h"
@@ -211,12 +212,7 @@ QGroupBox* TfmCtrSchedulePg::CreateListGroup(TTzListId AId, const QString& AName
 
 void TfmCtrSchedulePg::CreateActions()
 {
-    const auto add = [this](const QString& AName, const QString& AText, auto AProc) {
-        auto* a = new QAction(AText, this);
-        a->setObjectName(AName);
-        connect(a, &QAction::triggered, this, AProc);
-        return a;
-    };
+    const TSubPageActions add(this);
     actTzReadAll = add(QStringLiteral("actTzReadAll"), tr("Read from controller"), [this] { DoReadTimeZones(); });
     actTzWriteAll = add(QStringLiteral("actTzWriteAll"), tr("Write to controller"), [this] { DoWriteTimeZones(); });
     actClockSync = add(QStringLiteral("actClockSync"), tr("Synchronization"), [this] { DoClockSync(); });

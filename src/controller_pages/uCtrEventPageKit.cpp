@@ -5,7 +5,10 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uFormat.h"
 #include "foundation/uOOCalcTable.h"
+#include "foundation/uTableExport.h"
 #include "main_window/uMainActions.h"
+#include "model/uDbTypesTableFiles.h"
+#include "ui_kit/uGuiUtils.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -26,6 +29,34 @@ void RunEventsExport(const QString& AName, const std::function<void()>& AWork)
     } catch (...) {
         ShowAppException(std::current_exception());
     }
+}
+
+bool ExportEventsToCsv(QWidget* AParent, const TEventRowsExport& AExport)
+{
+    QString sFile;
+    if (!ExecuteSaveCsvDialog(sFile, AParent))
+        return false;
+    RunEventsExport(sFile, [&] {
+        const std::unique_ptr<TCsvTableExport> pCsv = NewCsvTableExport();
+        AExport(*pCsv, sFile);
+    });
+    return true;
+}
+
+void ExportEventsToSheet(bool AExcel, const QString& AFileName, const TEventRowsExport& AExport,
+                         const std::function<void(TSheetTableExport&)>& APrepare)
+{
+    RunEventsExport(EventsSheetName(AExcel, AFileName), [&] {
+        const std::unique_ptr<TSheetTableExport> pExport = NewEventsSheetExport(AExcel);
+        if (APrepare)
+            APrepare(*pExport);
+        AExport(*pExport, AFileName);
+    });
+}
+
+bool EventsExportProgress(int ARow, int ACount)
+{
+    return g_pApp->ProgressCallback(ARow, ACount);
 }
 
 QString EventsSheetName(bool AExcel, const QString& AFileName)

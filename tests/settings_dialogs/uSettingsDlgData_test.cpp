@@ -6,6 +6,7 @@
 
 #include "settings_dialogs/uSettingsDlgData.h"
 
+#include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppSettingsFile.h"
 #include "foundation/uException.h"

@@ -203,6 +203,8 @@ protected:
     void SetUp() override
     {
         KitEditsTest::SetUp();
+        // What an earlier test asked is not this test's.
+        ResetNextAnswers();
         SetShowUnanswered(false);
         edit1 = new TValidateMaskEdit;
         edit2 = new TValidateMaskEdit;

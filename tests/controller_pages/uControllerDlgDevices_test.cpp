@@ -3,6 +3,7 @@
 // its row follows, an address a present controller holds is refused with nothing changed, and a dialog
 // cancelled while its address command runs lets the command end without it.
 
+#include "controller_pages/ControllerPg.h"
 #include "controller_pages/uControllerDlg.h"
 #include "main_window/MainWndTestUtil.h"
 #include "main_window/connection_page/ConnectPg.h"
@@ -27,6 +28,8 @@ protected:
     {
         MainWndFixture::SetUp();
         InstallAppMsgBoxUi();
+        // The connection page opens the controller's properties through the dialog the controller pages register.
+        InstallControllerPages();
     }
     void TearDown() override
     {

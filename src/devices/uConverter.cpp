@@ -133,12 +133,15 @@ void TCvtThread::Start()
 void TCvtThread::SetEnabled(bool AValue)
 {
     {
+        // The switch and its reconnect request change together: a connect the thread starts on seeing
+        // the converter enabled clears the request, so the converter does not connect a second time.
         TCSLock oLock(m_oCS);
         if (m_fEnabled == AValue)
             return;
         m_fEnabled = AValue;
+        m_nTMsgs.Include(TThreadMsg::tmReconnect);
     }
-    PostThreadMsg(TThreadMsg::tmReconnect);
+    UpdateThread();
 }
 
 void TCvtThread::SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAuthKey, bool AUseNormalMode,
@@ -146,6 +149,7 @@ void TCvtThread::SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAu
 {
     bool fReconnect = false;
     {
+        // As in SetEnabled: a connect that reads the new parameters also clears their reconnect request.
         TCSLock oLock(m_oCS);
         m_nRequestTO = ARequestTO;
         m_nCheckPortPeriod = ACheckPortPeriod;
@@ -156,10 +160,12 @@ void TCvtThread::SetParams(uint32_t ASpeed, uint8_t AStopBits, uint32_t AProxyAu
             m_nProxyAuthKey = AProxyAuthKey;
             m_fUseNormalMode = AUseNormalMode;
             fReconnect = m_fEnabled;
+            if (fReconnect)
+                m_nTMsgs.Include(TThreadMsg::tmReconnect);
         }
     }
     if (fReconnect)
-        PostThreadMsg(TThreadMsg::tmReconnect);
+        UpdateThread();
 }
 
 void TCvtThread::SetPeriods(uint32_t ACvtConnectPeriod, uint32_t ACtrScanPeriod)
@@ -450,6 +456,8 @@ int32_t TCvtThread::Sn()
 
 void TCvtThread::PostThreadMsg(TThreadMsg AMsg)
 {
+    if (m_fnBeforePost)
+        m_fnBeforePost(AMsg);
     {
         TCSLock oLock(m_oCS);
         if (m_nTMsgs.Contains(AMsg))

@@ -235,6 +235,9 @@ public:
     // Any thread.
     void PostThreadMsg(TThreadMsg AMsg);
     void Notify(TCvtNotification AKind);
+    // For tests: runs on the posting thread as PostThreadMsg begins, before the message is queued
+    // (set before Start).
+    std::function<void(TThreadMsg)> m_fnBeforePost;
 
     // A notification callback that posts ANotifyMsg to the window.
     static TNotifyEvent MakePostNotify(const THWnd& hWnd, uint32_t ANotifyMsg, uintptr_t wParam = 0);

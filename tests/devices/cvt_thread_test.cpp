@@ -4,6 +4,7 @@
 
 #include "CvtThreadTestUtil.h"
 
+#include "devices/uConverterPortOpener.h"
 #include "devices/uPortanProto.h"
 #include "platform/uMessageWindow.h"
 #include "support/LogCapture.h"
@@ -583,6 +584,61 @@ TEST(CvtThread, SettersPostAMessageOnlyForAChangeAndOnlyOnce)
     oCvt.StartRescanCtrs();
     oCvt.StartRescanCtrs();
     EXPECT_EQ(oCvt.PendingMsgs(), (TCvtThread::TThreadMsgs{TM::tmReconnect, TM::tmScanCtrs}));
+}
+
+// Counts the ports a converter thread opens: one for each connect.
+class TOpenCountingOpener : public TDirectPortOpener
+{
+public:
+    TPortOpenCmd* OpenPortAsync(TPortType APortType, const QString& APortName, uint32_t AProxyAuthKey,
+                                TEvent* hEvent) override
+    {
+        ++m_nOpens;
+        return TDirectPortOpener::OpenPortAsync(APortType, APortName, AProxyAuthKey, hEvent);
+    }
+
+    std::atomic<int> m_nOpens{0};
+};
+
+struct TReconnectingSetterCase
+{
+    const char* sName;
+    bool fEnabledBefore;
+    std::function<void(TCvtThread&)> fnSet;
+};
+
+// A setter whose change asks for a reconnect, while the thread connects on its own having seen the
+// change already: that connect takes the request along, and the converter connects once.
+TEST(CvtThread, AConnectThatSeesANewSettingTakesItsReconnectRequestAlong)
+{
+    const TReconnectingSetterCase aCases[] = {
+        {"switched on", false, [](TCvtThread& ACvt) { ACvt.SetEnabled(true); }},
+        {"another speed", true, [](TCvtThread& ACvt) { ACvt.SetParams(57600, 0, 0, false, 1000, 0); }},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.sName);
+        TOpenCountingOpener oOpener; // outlives the thread, which closes its port through it
+        TCvtRig oRig;
+        TCvtRig::TOptions o;
+        o.fEnabled = c.fEnabledBefore;
+        ASSERT_NO_FATAL_FAILURE(oRig.Prepare(o));
+        oRig.Cvt().SetPortOpener(&oOpener);
+        // A request posted apart from its change: the thread starts and connects in between.
+        bool fStarted = false;
+        oRig.Cvt().m_fnBeforePost = [&](TCvtThread::TThreadMsg AMsg) {
+            if (AMsg != TCvtThread::TThreadMsg::tmReconnect || fStarted)
+                return;
+            fStarted = true;
+            oRig.Run();
+            EXPECT_TRUE(oRig.WaitConnected());
+        };
+        c.fnSet(oRig.Cvt());
+        oRig.Run();
+        ASSERT_TRUE(oRig.WaitConnected());
+        // The thread reconnects before it runs a command asked for after the request.
+        EXPECT_EQ(oRig.RunFn([](TCvtThread&) { return S_OK; }), S_OK);
+        EXPECT_EQ(oOpener.m_nOpens.load(), 1);
+    }
 }
 
 TEST(CvtThread, WithoutAConnectPeriodALostConverterWaitsToBeAsked)

@@ -3,15 +3,18 @@
 #include "foundation/Zyb.Application.h"
 #include "foundation/uByteScan.h"
 #include "foundation/uCodePage.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uDecimalDigits.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
+#include "foundation/uShellUtils.h"
 #include "foundation/uTableExport.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -444,10 +447,10 @@ public:
         return n < aInNumbers.size() && aInNumbers[n];
     }
 
-    // The room a line of r needs at most: a header may name a column more than once.
-    static qsizetype MaxBytes(const TEvLogRec& r)
+    // The room a line needs at most whose longest text has nText characters: a header may name a
+    // column more than once.
+    static qsizetype MaxBytes(qsizetype nText)
     {
-        const qsizetype nText = std::max({r.m_sKeyNum.size(), r.m_sUserName.size(), r.m_sKeyDescription.size()});
         return (nOrderSize + 1) * (std::max(cbMaxNumberField, 2 * nText + 2) + 1) + 2;
     }
     char* End() const { return m_p; }
@@ -531,14 +534,15 @@ public:
     }
     // The text field in the code page with its line breaks made blanks, as OneLine makes them, and
     // its end.
-    Q_ALWAYS_INLINE void TextField(const QString& s)
+    // The text field of s (null: empty).
+    Q_ALWAYS_INLINE void TextField(const QString* s)
     {
         // Most events have no holder or comment.
-        if (s.isEmpty()) {
+        if (!s || s->isEmpty()) {
             *m_p++ = m_chSep;
             return;
         }
-        FilledTextField(s);
+        FilledTextField(*s);
     }
     void FilledTextField(const QString& s)
     {
@@ -550,14 +554,13 @@ public:
         m_p = m_oCodec.EncodeInto(s, m_p);
         EndTextField(pBegin);
     }
-    // The digits of a key number and their end: like a number, they need quotes only when the
-    // separator is a digit. The whole room of the text is copied, which the room of a field holds.
-    template <bool fSepInNumbers> void DigitsField(const TEvLogKeyText& AKey)
+    // The key number as one decimal number and its end: like a number, it needs quotes only when
+    // the separator is a digit.
+    template <bool fSepInNumbers> void KeyDecimalField(const TKeyNum& ANum)
     {
-        static_assert(sizeof AKey.a < cbMaxNumberField);
+        static_assert(TKeyNum::MaxDecimalChars < cbMaxNumberField);
         char* const pBegin = m_p;
-        std::memcpy(m_p, AKey.a, sizeof AKey.a);
-        m_p += AKey.n;
+        m_p = ANum.FormatDecimalTo(m_p);
         EndNumberField<fSepInNumbers>(pBegin);
     }
     // Ends a text field that starts at pBegin, its characters written.
@@ -903,72 +906,135 @@ void TEvLogFile::AppendLine(const TEvLogRec& r, const TCodePageCodec& ACodec, QB
 
 namespace {
 
-// Writes the line of r and its CR LF; pKey, when given and set, is the text of the key number.
+// The fields of a line taken from a record.
+struct TEvLogRecordFields
+{
+    const TEvLogRec& r;
+
+    int32_t Pos() const { return r.m_nEvPos; }
+    int32_t TypeId() const { return r.m_nTypeId; }
+    TDateTime Date() const { return r.m_dtDate; }
+    TPassageDirection Direct() const { return r.m_nDirect; }
+    const TKeyNum* KeyDecimal() const { return nullptr; }
+    const QString* KeyNum() const { return &r.m_sKeyNum; }
+    const QString* UserName() const { return &r.m_sUserName; }
+    const QString* KeyDescription() const { return &r.m_sKeyDescription; }
+    uint64_t Raw() const { return r.m_nRaw; }
+    int32_t SubTypeId() const { return r.m_nSubTypeId; }
+    int32_t EvFlags() const { return r.m_nEvFlags; }
+    int32_t Mode() const { return r.m_nMode; }
+    int32_t KeyBankN() const { return r.m_nKeyBankN; }
+    int32_t KeyPos() const { return r.m_nKeyPos; }
+    int32_t KeyType() const { return r.m_nKeyType; }
+    int32_t KeyFlags() const { return r.m_nKeyFlags; }
+    int32_t KeyAccess() const { return r.m_nKeyAccess; }
+};
+
+// The event's 8 raw bytes, byte 0 in the low bits.
+uint64_t EventRawBits(const TCtrEvent& AEvent)
+{
+    uint64_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&n, AEvent.m_aRaw.data(), sizeof n);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            n |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
+    }
+    return n;
+}
+
+// The fields of a line taken from the event itself.
+struct TEvLogEventFields
+{
+    const TEvLogEventLine& l;
+
+    const TCtrEvent& Ev() const { return *l.pEvent; }
+    int32_t Pos() const { return l.nPos; }
+    int32_t TypeId() const { return l.nCode; }
+    TDateTime Date() const { return Ev().m_dtDateTime; }
+    TPassageDirection Direct() const { return Ev().GetDirect(); }
+    const TKeyNum* KeyDecimal() const { return l.fKeyDecimal ? &Ev().m_rKey.m_rKeyNum : nullptr; }
+    const QString* KeyNum() const { return l.pKeyNum; }
+    const QString* UserName() const { return l.pUserName; }
+    const QString* KeyDescription() const { return l.pKeyDescription; }
+    uint64_t Raw() const { return EventRawBits(Ev()); }
+    int32_t SubTypeId() const { return Ev().SubType(); }
+    int32_t EvFlags() const { return Ev().EvFlags(); }
+    int32_t Mode() const { return Ev().GetMode(); }
+    int32_t KeyBankN() const { return Ev().m_nKeyBankN; }
+    int32_t KeyPos() const { return Ev().m_nKeyIdx; }
+    // The key's type, flags and access: 0 for an event that names no place in the key memory.
+    bool HasKeyPos() const { return Ev().m_nKeyIdx != -1; }
+    int32_t KeyType() const { return HasKeyPos() ? int32_t(Ev().m_rKey.m_nKeyType) : 0; }
+    int32_t KeyFlags() const { return HasKeyPos() ? Ev().m_rKey.m_nKeyFlags : 0; }
+    int32_t KeyAccess() const { return HasKeyPos() ? Ev().m_rKey.m_nAccess : 0; }
+};
+
+// Writes the line of the fields f and its CR LF.
 // fSepInNumbers: the separator is one of the characters of numbers (see IsSepInNumbers).
-template <bool fSepInNumbers>
-Q_ALWAYS_INLINE void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, const TEvLogKeyText* pKey,
-                                    const TEvLogFile::TColumns& AColumns)
+template <bool fSepInNumbers, typename TFields>
+Q_ALWAYS_INLINE void WriteLineBytes(TEvLogLineBytes& out, const TFields& f, const TEvLogFile::TColumns& AColumns)
 {
     char* pField = out.End();
-    out.Decimal(r.m_nEvPos);
+    out.Decimal(f.Pos());
     out.EndNumberField<fSepInNumbers>(pField);
     for (int i = 0; i < AColumns.n; ++i) {
         const TEvLogParam p = AColumns.a[size_t(i)];
         pField = out.End();
         switch (p) {
         case TEvLogParam::elpEventIdx:
-            out.Decimal(r.m_nEvPos);
+            out.Decimal(f.Pos());
             break;
         case TEvLogParam::elpEventType:
-            out.Decimal(r.m_nTypeId);
+            out.Decimal(f.TypeId());
             break;
         case TEvLogParam::elpEventDate:
-            out.Date(r.m_dtDate);
+            out.Date(f.Date());
             break;
         case TEvLogParam::elpDirection:
-            if (r.m_nDirect == TPassageDirection::pdIn)
+            if (f.Direct() == TPassageDirection::pdIn)
                 out.Char('1');
-            else if (r.m_nDirect == TPassageDirection::pdOut)
+            else if (f.Direct() == TPassageDirection::pdOut)
                 out.Char('0');
             break;
         case TEvLogParam::elpKeyNumber:
-            if (pKey && pKey->n >= 0)
-                out.DigitsField<fSepInNumbers>(*pKey);
+            if (const TKeyNum* pNum = f.KeyDecimal())
+                out.KeyDecimalField<fSepInNumbers>(*pNum);
             else
-                out.TextField(r.m_sKeyNum);
+                out.TextField(f.KeyNum());
             continue;
         case TEvLogParam::elpEmployeeName:
-            out.TextField(r.m_sUserName);
+            out.TextField(f.UserName());
             continue;
         case TEvLogParam::elpEventRaw:
-            out.Raw(r.m_nRaw);
+            out.Raw(f.Raw());
             break;
         case TEvLogParam::elpEventSubType:
-            out.Decimal(r.m_nSubTypeId);
+            out.Decimal(f.SubTypeId());
             break;
         case TEvLogParam::elpEventFlags:
-            out.Flags(r.m_nEvFlags);
+            out.Flags(f.EvFlags());
             break;
         case TEvLogParam::elpMode:
-            out.Decimal(r.m_nMode);
+            out.Decimal(f.Mode());
             break;
         case TEvLogParam::elpKeyBankN:
-            out.Decimal(r.m_nKeyBankN);
+            out.Decimal(f.KeyBankN());
             break;
         case TEvLogParam::elpKeyIdx:
-            out.Decimal(r.m_nKeyPos);
+            out.Decimal(f.KeyPos());
             break;
         case TEvLogParam::elpKeyType:
-            out.Decimal(r.m_nKeyType);
+            out.Decimal(f.KeyType());
             break;
         case TEvLogParam::elpKeyFlags:
-            out.Flags(r.m_nKeyFlags);
+            out.Flags(f.KeyFlags());
             break;
         case TEvLogParam::elpKeyAccess:
-            out.Flags(r.m_nKeyAccess);
+            out.Flags(f.KeyAccess());
             break;
         case TEvLogParam::elpKeyDescription:
-            out.TextField(r.m_sKeyDescription);
+            out.TextField(f.KeyDescription());
             continue;
         default:
             break;
@@ -979,27 +1045,101 @@ Q_ALWAYS_INLINE void WriteLineBytes(TEvLogLineBytes& out, const TEvLogRec& r, co
     out.Char('\n');
 }
 
+// The room the line of f needs at most.
+template <typename TFields> qsizetype EvLogLineRoom(const TFields& f)
+{
+    auto Size = [](const QString* p) { return p ? p->size() : 0; };
+    return TEvLogLineBytes::MaxBytes(std::max({Size(f.KeyNum()), Size(f.UserName()), Size(f.KeyDescription())}));
+}
+
 // Appends the lines of ARecs as bytes to VOut (see TEvLogFile::AppendLines).
 template <bool fSepInNumbers>
-void WriteLinesBytes(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts, char chSep,
+void WriteLinesBytes(std::span<const TEvLogRec> ARecs, char chSep,
                      const TCodePageCodec& ACodec, const TEvLogFile::TColumns& AColumns, TEvLogFile::TDayText& VDay,
                      QByteArray& VOut)
 {
     // The lines go into the room the array has, made larger only when a line might not fit.
     qsizetype nUsed = VOut.size();
     for (size_t i = 0; i < ARecs.size(); ++i) {
-        const TEvLogRec& r = ARecs[i];
-        const qsizetype nNeed = nUsed + TEvLogLineBytes::MaxBytes(r);
+        const TEvLogRecordFields f{ARecs[i]};
+        const qsizetype nNeed = nUsed + EvLogLineRoom(f);
         if (nNeed > VOut.size())
             VOut.resize(qMax(qMax(nNeed, VOut.capacity()), 2 * VOut.size()));
         TEvLogLineBytes out(VOut.data() + nUsed, chSep, ACodec, VDay);
-        WriteLineBytes<fSepInNumbers>(out, r, AKeyTexts ? AKeyTexts + i : nullptr, AColumns);
+        WriteLineBytes<fSepInNumbers>(out, f, AColumns);
         nUsed = out.End() - VOut.constData();
     }
     VOut.resize(nUsed);
 }
 
 } // namespace
+
+TEvLogRec TEvLogEventLine::Record() const
+{
+    const TEvLogEventFields f{*this};
+    TEvLogRec r;
+    r.m_nEvPos = f.Pos();
+    r.m_nTypeId = f.TypeId();
+    r.m_dtDate = f.Date();
+    r.m_nDirect = f.Direct();
+    if (const TKeyNum* pNum = f.KeyDecimal()) {
+        char aDigits[TKeyNum::MaxDecimalChars];
+        r.m_sKeyNum = QString::fromLatin1(aDigits, pNum->FormatDecimalTo(aDigits) - aDigits);
+    }
+    else if (f.KeyNum())
+        r.m_sKeyNum = *f.KeyNum();
+    if (f.UserName())
+        r.m_sUserName = *f.UserName();
+    r.m_nRaw = f.Raw();
+    r.m_nSubTypeId = f.SubTypeId();
+    r.m_nEvFlags = f.EvFlags();
+    r.m_nMode = f.Mode();
+    r.m_nKeyBankN = f.KeyBankN();
+    r.m_nKeyPos = f.KeyPos();
+    r.m_nKeyType = f.KeyType();
+    r.m_nKeyFlags = f.KeyFlags();
+    r.m_nKeyAccess = f.KeyAccess();
+    if (f.KeyDescription())
+        r.m_sKeyDescription = *f.KeyDescription();
+    return r;
+}
+
+int TEvLogFile::PushBytesMode(const TCodePageCodec& ACodec) const
+{
+    // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
+    // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
+    // text converted whole.
+    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii())
+        return 0;
+    // Numbers need quotes only with a separator among their characters, which is rare: the writer
+    // for the separator is chosen once for all the lines.
+    return TEvLogLineBytes::IsSepInNumbers(char(FCsvSep.unicode())) ? 2 : 1;
+}
+
+void TEvLogFile::PushEvent(const TEvLogEventLine& ALine)
+{
+    if (m_hFile < 0)
+        RaiseOSError(EBADF);
+    if (m_nPushed == 0)
+        BeginPush();
+    if (m_nPushBytesMode == 0) {
+        const TEvLogRec r = ALine.Record();
+        PushEvents(std::span<const TEvLogRec>(&r, 1));
+        return;
+    }
+    // The line goes into the room the array has, made larger only when it might not fit.
+    const TEvLogEventFields f{ALine};
+    const qsizetype nNeed = m_nPushedBytes + EvLogLineRoom(f);
+    if (nNeed > m_aLineBytes.size())
+        m_aLineBytes.resize(qMax(qMax(nNeed, m_aLineBytes.capacity()), 2 * m_aLineBytes.size()));
+    TEvLogLineBytes out(m_aLineBytes.data() + m_nPushedBytes, char(FCsvSep.unicode()), *m_oPushCodec, m_oPushDay);
+    if (m_nPushBytesMode == 2)
+        WriteLineBytes<true>(out, f, m_oPushColumns);
+    else
+        WriteLineBytes<false>(out, f, m_oPushColumns);
+    m_nPushedBytes = out.End() - m_aLineBytes.constData();
+    ++m_nPushed;
+}
 
 TEvLogFile::TColumns TEvLogFile::Columns() const
 {
@@ -1013,36 +1153,25 @@ TEvLogFile::TColumns TEvLogFile::Columns() const
 void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const
 {
     TDayText oDay;
-    AppendLines(ARecs, nullptr, ACodec, Columns(), oDay, VOut);
+    AppendLines(ARecs, ACodec, Columns(), oDay, VOut);
 }
 
-void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts,
-                             const TCodePageCodec& ACodec, const TColumns& AColumns, TDayText& VDay,
+void TEvLogFile::AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, const TColumns& AColumns, TDayText& VDay,
                              QByteArray& VOut) const
 {
-    // A separator outside ASCII, or "?" (what a character the code page lacks becomes), is judged on
-    // the text before conversion, as BuildLine does; a code page that writes ASCII otherwise gets the
-    // text converted whole.
-    if (FCsvSep.unicode() >= 0x80 || FCsvSep == u'?' || !ACodec.KeepsAscii()) {
-        for (size_t i = 0; i < ARecs.size(); ++i) {
-            if (AKeyTexts && AKeyTexts[i].n >= 0) {
-                TEvLogRec r = ARecs[i];
-                r.m_sKeyNum = QString::fromLatin1(AKeyTexts[i].a, AKeyTexts[i].n);
-                ACodec.AppendEncoded(BuildLine(r), VOut);
-            } else {
-                ACodec.AppendEncoded(BuildLine(ARecs[i]), VOut);
-            }
+    const int nMode = PushBytesMode(ACodec);
+    if (nMode == 0) {
+        for (const TEvLogRec& r : ARecs) {
+            ACodec.AppendEncoded(BuildLine(r), VOut);
             VOut += "\r\n";
         }
         return;
     }
-    // Numbers need quotes only with a separator among their characters, which is rare: the writer
-    // for the separator is chosen once for all the lines.
     const char chSep = char(FCsvSep.unicode());
-    if (TEvLogLineBytes::IsSepInNumbers(chSep))
-        WriteLinesBytes<true>(ARecs, AKeyTexts, chSep, ACodec, AColumns, VDay, VOut);
+    if (nMode == 2)
+        WriteLinesBytes<true>(ARecs, chSep, ACodec, AColumns, VDay, VOut);
     else
-        WriteLinesBytes<false>(ARecs, AKeyTexts, chSep, ACodec, AColumns, VDay, VOut);
+        WriteLinesBytes<false>(ARecs, chSep, ACodec, AColumns, VDay, VOut);
 }
 
 void TEvLogFile::ParseLine(const QString& ALine, TEvLogRec& r) const

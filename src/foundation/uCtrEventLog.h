@@ -66,14 +66,26 @@ struct TEvLogRec
     void Clear();
 };
 
-// A key number already written as ASCII digits for the line of a record, which a line then takes in
-// place of the record's m_sKeyNum (see TEvLogFile::PushEvents): a number is not made a string first.
-struct TEvLogKeyText
+struct TCtrEvent;
+
+// One event's line as the controller record makes it, written straight from the event: its place in
+// the ring and code, and the texts of its key that the record looked up (null: empty). With
+// fKeyDecimal the event's key number is written as one decimal number (TKeyNum::FormatDecimalTo),
+// without a text made first; else pKeyNum is the key number's text. The members
+// of the record that come from the event (date, direction, raw bytes, subtype, flags, mode, key bank,
+// position, type, flags and access) are taken as a record filled from the event has them.
+struct TEvLogEventLine
 {
-    static constexpr int nMax = 31;
-    char a[nMax] = {};
-    // -1: the record's m_sKeyNum holds the text.
-    int8_t n = -1;
+    int32_t nPos = 0;
+    int32_t nCode = 0;
+    const TCtrEvent* pEvent = nullptr;
+    bool fKeyDecimal = false;
+    const QString* pKeyNum = nullptr;
+    const QString* pUserName = nullptr;
+    const QString* pKeyDescription = nullptr;
+
+    // The record the line stands for.
+    TEvLogRec Record() const;
 };
 
 // The line index of an event-log file: how many lines there are and where each one ends (the offset
@@ -202,8 +214,9 @@ public:
     // write, as AddEvent or AddEvents does (which writes the pushed lines before its own). The
     // configuration stays as it is while lines are pushed; closing, opening or clearing the file
     // drops them, as DropPushedEvents does.
-    // AKeyTexts, when given, holds a key text for each record (see TEvLogKeyText).
-    void PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts = nullptr);
+    void PushEvents(std::span<const TEvLogRec> ARecs);
+    // The same for one event's line, built from the event without a record in between.
+    void PushEvent(const TEvLogEventLine& ALine);
     void WritePushedEvents();
     int32_t PushedEventCount() const { return m_nPushed; }
     void DropPushedEvents();
@@ -258,9 +271,13 @@ protected:
     void AppendLine(const TEvLogRec& ARec, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     // The same for every record, in order.
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
-    void AppendLines(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts, const TCodePageCodec& ACodec,
+    void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec,
                      const TColumns& AColumns, TDayText& VDay, QByteArray& VOut) const;
-    void WriteLines(const QByteArray& ALines, int32_t ACount);
+    void WriteLines(const char* ALines, qsizetype ALen, int32_t ACount);
+    // Takes the code page and the columns of the lines a write begins with.
+    void BeginPush();
+    // How lines are built for ACodec and the separator (see m_nPushBytesMode).
+    int PushBytesMode(const TCodePageCodec& ACodec) const;
     // The bytes [AFrom, ATo) of the file, from those at hand or through a block read ahead; null
     // when they cannot be read. VReadable gets the end of the bytes that may be read after them.
     const char* ReadBytes(int64_t AFrom, int64_t ATo, const char*& VReadable);
@@ -345,10 +362,15 @@ protected:
     TReadPlan m_oReadPlan;
     // The ANSI code page, looked up when the file is opened.
     std::optional<TCodePageCodec> m_oCodec;
-    // The lines pushed and not yet written (then those of the last append, their room kept for the
-    // next) and how many there are.
+    // The lines pushed and not yet written: the first m_nPushedBytes bytes of m_aLineBytes, whose
+    // further bytes are room for more (kept from write to write), and how many lines there are.
     QByteArray m_aLineBytes;
+    qsizetype m_nPushedBytes = 0;
     int32_t m_nPushed = 0;
+    // How the pushed lines are built: as bytes straight into the room (0 when the separator or the
+    // code page asks for the text to be converted), with the separator among the characters of
+    // numbers (2) or not (1).
+    int m_nPushBytesMode = 0;
     // The ANSI code page and the columns of the pushed lines, taken when the first of them is pushed.
     std::optional<TCodePageCodec> m_oPushCodec;
     TColumns m_oPushColumns;
@@ -374,7 +396,8 @@ public:
     void AddEvents(std::span<const TEvLogRec> ARecs);
     using TEvLogFile::AddEvents;
     // As in the base; the last position and date follow the lines once they are written.
-    void PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts = nullptr);
+    void PushEvents(std::span<const TEvLogRec> ARecs);
+    void PushEvent(const TEvLogEventLine& ALine);
     void WritePushedEvents();
 
     int32_t LastEvPos() const { return m_nLastEvPos; }

@@ -3,6 +3,7 @@
 
 #include "foundation/uByteScan.h"
 #include "foundation/uCodePage.h"
+#include "foundation/uCtrTypes.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
 #include "foundation/uShellUtils.h"
@@ -391,22 +392,29 @@ void TEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
     WritePushedEvents();
 }
 
-void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts)
+void TEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
 {
     if (m_hFile < 0)
         RaiseLastOSError(EBADF);
-    // The code page is the one in force when the lines of a write begin, the columns those then.
-    if (m_nPushed == 0) {
-        m_aLineBytes.resize(0);
-        m_oPushCodec = TCodePageCodec::Ansi();
-        if (!m_fColumnsKnown) {
-            m_oColumns = Columns();
-            m_fColumnsKnown = true;
-        }
-        m_oPushColumns = m_oColumns;
-    }
-    AppendLines(ARecs, AKeyTexts, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
+    if (m_nPushed == 0)
+        BeginPush();
+    m_aLineBytes.resize(m_nPushedBytes);
+    AppendLines(ARecs, *m_oPushCodec, m_oPushColumns, m_oPushDay, m_aLineBytes);
+    m_nPushedBytes = m_aLineBytes.size();
     m_nPushed += static_cast<int32_t>(ARecs.size());
+}
+
+void TEvLogFile::BeginPush()
+{
+    // The code page is the one in force when the lines of a write begin, the columns those then.
+    m_nPushedBytes = 0;
+    m_oPushCodec = TCodePageCodec::Ansi();
+    if (!m_fColumnsKnown) {
+        m_oColumns = Columns();
+        m_fColumnsKnown = true;
+    }
+    m_oPushColumns = m_oColumns;
+    m_nPushBytesMode = PushBytesMode(*m_oPushCodec);
 }
 
 void TEvLogFile::WritePushedEvents()
@@ -418,23 +426,23 @@ void TEvLogFile::WritePushedEvents()
     const int32_t nCount = m_nPushed;
     // Lines that could not be written are not written again with the next ones.
     m_nPushed = 0;
-    WriteLines(m_aLineBytes, nCount);
+    WriteLines(m_aLineBytes.constData(), m_nPushedBytes, nCount);
 }
 
 void TEvLogFile::DropPushedEvents()
 {
     m_nPushed = 0;
-    m_aLineBytes.resize(0);
+    m_nPushedBytes = 0;
 }
 
-void TEvLogFile::WriteLines(const QByteArray& ALines, int32_t ACount)
+void TEvLogFile::WriteLines(const char* ALines, qsizetype ALen, int32_t ACount)
 {
     // The file is open for appending: each write lands at the end as it is then, after the lines of
     // every other writer. It is still made under the lock, a lone line too: another process that
     // opens the file ends or cuts a last line it finds unfinished, and an archive copies and cuts the
     // file, both under the lock, and a write the kernel carries out page by page is seen half done.
     TWriteLock lock(m_hFile);
-    Append(m_hFile, ALines.constData(), ALines.size());
+    Append(m_hFile, ALines, ALen);
     m_nEventCount += ACount;
     // The room of an unusually large batch is not kept.
     if (m_aLineBytes.capacity() > cbMaxKeptLineBytes)
@@ -852,16 +860,26 @@ void TCurrEvLogFile::AddEvents(std::span<const TEvLogRec> ARecs)
     WritePushedEvents();
 }
 
-void TCurrEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs, const TEvLogKeyText* AKeyTexts)
+void TCurrEvLogFile::PushEvents(std::span<const TEvLogRec> ARecs)
 {
     if (PushedEventCount() == 0)
         m_dtPushedLastDate = 0;
-    TEvLogFile::PushEvents(ARecs, AKeyTexts);
+    TEvLogFile::PushEvents(ARecs);
     for (const TEvLogRec& r : ARecs) {
         m_nPushedLastEvPos = r.m_nEvPos;
         if (r.m_dtDate != 0)
             m_dtPushedLastDate = r.m_dtDate;
     }
+}
+
+void TCurrEvLogFile::PushEvent(const TEvLogEventLine& ALine)
+{
+    if (PushedEventCount() == 0)
+        m_dtPushedLastDate = 0;
+    TEvLogFile::PushEvent(ALine);
+    m_nPushedLastEvPos = ALine.nPos;
+    if (ALine.pEvent->m_dtDateTime != 0)
+        m_dtPushedLastDate = ALine.pEvent->m_dtDateTime;
 }
 
 void TCurrEvLogFile::WritePushedEvents()

@@ -19,9 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <array>
-#include <bit>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -115,19 +113,6 @@ void RaiseViewIfShowing(TCtrInfo& ACtrI, TDateTime AArchDate, TEvLogSplitMode AS
         return;
     TCtrUpdateGuard g(ACtrI);
     ACtrI.AddUpdateFlag(TCtrIUFlag::ciufEvLogView);
-}
-
-// The event's 8 raw bytes, byte 0 in the low bits.
-uint64_t RawBits(const TCtrEvent& AEvent)
-{
-    uint64_t n = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&n, AEvent.m_aRaw.data(), sizeof n);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            n |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
-    }
-    return n;
 }
 
 using TEventCodes = std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1>;
@@ -359,30 +344,9 @@ void TCtrInfo::SaveCurrEvLogToBackup()
 
 namespace {
 
-// Records of events whose lines are yet to be built, so that the lines of many are built in one go;
-// their strings keep their room from event to event. One set per thread, taken by one appender at a
-// time.
-static_assert(TKeyNum::MaxDecimalChars <= TEvLogKeyText::nMax);
-
-struct TPendingRecs
-{
-    static constexpr int nCapacity = 64;
-    std::array<TEvLogRec, nCapacity> a;
-    // The key number of each record as ASCII text, where it is written without a format.
-    std::array<TEvLogKeyText, nCapacity> aKeys;
-    bool fTaken = false;
-};
-
-TPendingRecs& ThreadPendingRecs()
-{
-    thread_local TPendingRecs t_oRecs;
-    return t_oRecs;
-}
-
 // Appends events to a controller's current file as AddEvLog does one by one, gathering the lines of
-// every run of events that lands in one file into one locked write. The events' records are filled
-// as they come, their lines built a stretch at a time and kept in the file's room for lines until
-// they are written.
+// every run of events that lands in one file into one locked write. Each event's line is built
+// straight from the event into the file's room for lines, where it stays until it is written.
 class TEvLogAppender
 {
 public:
@@ -391,28 +355,9 @@ public:
           m_pFmt(ACtrI.EvLogKeyFormat()), m_oSettings(AppSettingsOrDefaults()),
           m_fDebugLines(DebugLog().IsLoggable(TLogLevel::llDebug, TLogComponent::lcUndef)), m_dtLast(m_oCur.LastDate())
     {
-        // An appender started while another one of the thread is at work (by whoever a facility made
-        // for the key lookup was announced to) has a record of its own.
-        TPendingRecs& recs = ThreadPendingRecs();
-        if (!recs.fTaken) {
-            recs.fTaken = true;
-            m_pThreadRecs = &recs;
-            m_aRecs = recs.a;
-            m_pKeys = recs.aKeys.data();
-        } else {
-            m_oOwnRec = std::make_unique<TEvLogRec>();
-            m_oOwnKey = std::make_unique<TEvLogKeyText>();
-            m_aRecs = std::span<TEvLogRec>(m_oOwnRec.get(), 1);
-            m_pKeys = m_oOwnKey.get();
-        }
     }
     // Lines left unwritten by a failure are dropped, as the events of a failed append are.
-    ~TEvLogAppender()
-    {
-        m_oCur.DropPushedEvents();
-        if (m_pThreadRecs)
-            m_pThreadRecs->fTaken = false;
-    }
+    ~TEvLogAppender() { m_oCur.DropPushedEvents(); }
     TEvLogAppender(const TEvLogAppender&) = delete;
     TEvLogAppender& operator=(const TEvLogAppender&) = delete;
 
@@ -422,9 +367,8 @@ public:
         if (m_oSettings.m_fCtrEventFilter && (m_oSettings.m_nCtrEventMask & (uint64_t(1) << nCode)) == 0)
             return;
         // The file as it will be once the gathered lines are written decides on the archive.
-        if (m_nSplit != TEvLogSplitMode::elsNone &&
-            m_oCur.EventCount() + m_oCur.PushedEventCount() + int32_t(m_nPending) >= m_nMin && m_dtLast != 0 &&
-            AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
+        if (m_nSplit != TEvLogSplitMode::elsNone && m_oCur.EventCount() + m_oCur.PushedEventCount() >= m_nMin &&
+            m_dtLast != 0 && AEvent.m_dtDateTime != 0 && !SameLastPeriod(AEvent.m_dtDateTime)) {
             Write();
             m_oCtrI.SaveCurrEvLogToArchive();
             m_dtLast = m_oCur.LastDate();
@@ -437,9 +381,7 @@ public:
         // A closed file raises before the event is taken, as pushing its line would.
         if (!m_oCur.Opened())
             RaiseOSError(EBADF);
-        Fill(m_aRecs[m_nPending], m_pKeys[m_nPending], AEvIdx, nCode, AEvent);
-        if (++m_nPending == m_aRecs.size())
-            PushPending();
+        m_oCur.PushEvent(Line(AEvIdx, nCode, AEvent));
         if (AEvent.m_dtDateTime != 0)
             m_dtLast = AEvent.m_dtDateTime;
     }
@@ -447,7 +389,6 @@ public:
     // Writes the lines gathered so far and tells the event-log view.
     void Write()
     {
-        PushPending();
         if (m_oCur.PushedEventCount() == 0)
             return;
         m_oCur.WritePushedEvents();
@@ -455,15 +396,6 @@ public:
     }
 
 private:
-    // Builds the lines of the records filled so far.
-    void PushPending()
-    {
-        if (m_nPending == 0)
-            return;
-        m_oCur.PushEvents(m_aRecs.first(m_nPending), m_pKeys);
-        m_nPending = 0;
-    }
-
     // Whether a date falls in the period of m_dtLast, as SameEvLogPeriod tells; the day of m_dtLast is
     // worked out once for all the events of that day, and a date of it up to SureDayEnd is told by
     // comparing alone.
@@ -500,69 +432,34 @@ private:
         }
     }
 
-    // The record of an event, every member the file may show set (the record is used again for the
-    // next event).
-    void Fill(TEvLogRec& rec, TEvLogKeyText& VKey, int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
+    // The line of an event: its key's texts are kept here until the line is pushed.
+    TEvLogEventLine Line(int32_t AEvIdx, uint8_t ACode, const TCtrEvent& AEvent)
     {
-        // The facility is looked up before the record is touched: whoever a new default facility is
-        // announced to may log an event of its own through the same record.
+        TEvLogEventLine line;
+        line.nPos = AEvIdx;
+        line.nCode = ACode;
+        line.pEvent = &AEvent;
         const TKeyNum& num = AEvent.m_rKey.m_rKeyNum;
-        const TFacKey* pFacKey = num.IsEmpty() ? nullptr : FacKey(num);
-        rec.m_nEvPos = AEvIdx;
-        rec.m_nTypeId = ACode;
-        rec.m_dtDate = AEvent.m_dtDateTime;
-        rec.m_nDirect = AEvent.GetDirect();
-        // The key text keeps its room from event to event: its lines are built as it is pushed. (An
-        // empty string is not resized: that would give it room of its own.)
-        if (!rec.m_sKeyNum.isEmpty())
-            rec.m_sKeyNum.resize(0);
-        if (!rec.m_sUserName.isEmpty())
-            rec.m_sUserName.clear();
-        if (!rec.m_sKeyDescription.isEmpty())
-            rec.m_sKeyDescription.clear();
+        if (num.IsEmpty())
+            return line;
+        // The facility is looked up before any text is made: whoever a new default facility is
+        // announced to may log an event of its own through another appender.
+        const TFacKey* pFacKey = FacKey(num);
         // A number without a format is written as it is, without a string.
-        VKey.n = -1;
-        if (!m_pFmt && !num.IsEmpty() && !num.IsDual())
-            VKey.n = int8_t(num.FormatDecimalTo(VKey.a) - VKey.a);
-        else if (!num.IsEmpty())
-            KeyNumText(num, rec.m_sKeyNum);
+        if (!m_pFmt && !num.IsDual()) {
+            line.fKeyDecimal = true;
+        } else {
+            KeyNumText(num, m_sKeyNum);
+            line.pKeyNum = &m_sKeyNum;
+        }
         if (pFacKey) {
-            rec.m_sKeyDescription = pFacKey->Description();
-            if (pFacKey->m_pEmployee)
-                rec.m_sUserName = pFacKey->m_pEmployee->GetFullName();
+            line.pKeyDescription = &pFacKey->Description();
+            if (pFacKey->m_pEmployee) {
+                m_sUserName = pFacKey->m_pEmployee->GetFullName();
+                line.pUserName = &m_sUserName;
+            }
         }
-        // The columns of the event's bytes and of its key are left out of most logs: they are taken
-        // only for a file that may show them (its configuration stays while lines are pushed).
-        const TEvLogParams shown = m_oCur.EvLogSValues();
-        if (!(shown * RawColumns).IsEmpty())
-            FillRaw(rec, AEvent);
-        if (!(shown * KeyColumns).IsEmpty())
-            FillKey(rec, AEvent);
-    }
-    static inline const TEvLogParams RawColumns{TEvLogParam::elpEventRaw, TEvLogParam::elpEventSubType,
-                                                TEvLogParam::elpEventFlags, TEvLogParam::elpMode};
-    static inline const TEvLogParams KeyColumns{TEvLogParam::elpKeyBankN, TEvLogParam::elpKeyIdx,
-                                                TEvLogParam::elpKeyType, TEvLogParam::elpKeyFlags,
-                                                TEvLogParam::elpKeyAccess};
-    static void FillRaw(TEvLogRec& rec, const TCtrEvent& AEvent)
-    {
-        rec.m_nRaw = RawBits(AEvent);
-        rec.m_nSubTypeId = AEvent.SubType();
-        rec.m_nEvFlags = AEvent.EvFlags();
-        rec.m_nMode = AEvent.GetMode();
-    }
-    static void FillKey(TEvLogRec& rec, const TCtrEvent& AEvent)
-    {
-        rec.m_nKeyBankN = AEvent.m_nKeyBankN;
-        rec.m_nKeyPos = AEvent.m_nKeyIdx;
-        rec.m_nKeyType = 0;
-        rec.m_nKeyFlags = 0;
-        rec.m_nKeyAccess = 0;
-        if (AEvent.m_nKeyIdx != -1) {
-            rec.m_nKeyType = int32_t(AEvent.m_rKey.m_nKeyType);
-            rec.m_nKeyFlags = AEvent.m_rKey.m_nKeyFlags;
-            rec.m_nKeyAccess = AEvent.m_rKey.m_nAccess;
-        }
+        return line;
     }
 
     TCtrInfo& m_oCtrI;
@@ -577,15 +474,9 @@ private:
     // The day of m_dtLast and the end of the dates that are surely of that day (the day itself, no
     // date, before 1900 and before the day is first worked out).
     TDateTime m_dtLastDay = 0, m_dtLastDayEnd = 0;
-    // The records of the events whose lines are not built yet: the first m_nPending of m_aRecs, which
-    // are the thread's (m_pThreadRecs) or the appender's own.
-    std::span<TEvLogRec> m_aRecs;
-    size_t m_nPending = 0;
-    TPendingRecs* m_pThreadRecs = nullptr;
-    std::unique_ptr<TEvLogRec> m_oOwnRec;
-    // The key texts beside the records.
-    TEvLogKeyText* m_pKeys = nullptr;
-    std::unique_ptr<TEvLogKeyText> m_oOwnKey;
+    // The texts of the key of the event being pushed, which keep their room from event to event.
+    QString m_sKeyNum;
+    QString m_sUserName;
     TFacility* m_pFac = nullptr;
     bool m_fFacKnown = false;
 };

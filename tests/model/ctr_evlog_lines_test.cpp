@@ -6,6 +6,7 @@
 #include "CtrEvLogTestUtil.h"
 #include "foundation/uKeyFormat.h"
 #include "model/uDbTypesCtrEvLog.h"
+#include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 
 #include <map>
@@ -52,8 +53,11 @@ protected:
             } catch (const Exception&) {
                 r.m_sKeyNum = num.ToString(TKeyNumFormat::knfDallas);
             }
-            if (const TFacKey* pFacKey = ACtrI.GetFacKey(num, false))
+            if (const TFacKey* pFacKey = ACtrI.GetFacKey(num, false)) {
                 r.m_sKeyDescription = pFacKey->Description();
+                if (pFacKey->m_pEmployee)
+                    r.m_sUserName = pFacKey->m_pEmployee->GetFullName();
+            }
         }
         for (int i = 0; i < 8; ++i)
             r.m_nRaw |= uint64_t(AEvent.m_aRaw[size_t(i)]) << (8 * i);
@@ -71,7 +75,7 @@ protected:
     }
 
     // Keys 1234 and 5678 of the controller's facility, with comments that need quotes, blanks for a
-    // line break, and characters outside ASCII.
+    // line break, and characters outside ASCII; key 1234 held by an employee whose name needs quotes.
     void AddCommentedKeys(TCtrInfo& ACtrI)
     {
         const QString sFile = m_oDir.path() + QStringLiteral("/keys.json");
@@ -86,10 +90,16 @@ protected:
         ASSERT_TRUE(p1 && p2);
         p1->SetDescriptionField(QStringLiteral("Doe; \"J\" line\r\nbreak"));
         p2->SetDescriptionField(QStringLiteral("\u00C9mile \u0416 Desk"));
+        TFacility* pFac = ACtrI.GetFacility();
+        ASSERT_TRUE(pFac);
+        TEmployee* pHolder = pFac->NewEmployee(QStringLiteral("Ann"), QStringLiteral("O\"Berg;"), QString(), 0, nullptr,
+                                               nullptr, nullptr, false, QString(), QString(), QString(), QString());
+        ASSERT_TRUE(pHolder);
+        p1->SetEmployee(pHolder, false);
     }
 
     // Events of three days around a ring of 40, the first of them in slot 30: keys of the facility,
-    // keys it lacks, no key; each with flags and access of its own.
+    // keys it lacks, no key; each with flags and access of its own, and no direction, in or out.
     static std::vector<TCtrEvent> Ring()
     {
         const uint64_t aKeys[] = {1234, 0, 5678, 0x4F2A00ABull, 0xFFFFFFFFFFFFull, 7};
@@ -103,6 +113,7 @@ protected:
             ev.m_nKeyBankN = i % 2;
             ev.m_rKey.m_nKeyFlags = uint8_t(3 * i + 1);
             ev.m_rKey.m_nAccess = uint8_t(200 - i);
+            ev.SetDirect(TPassageDirection(i % 3));
             a.push_back(ev);
         }
         // At the edges of the days: the last event of the first day less than half a millisecond
@@ -111,6 +122,8 @@ protected:
         a[3].m_dtDateTime = EncodeDate(2024, 5, 1) + (1 - 0.4 / MSecsPerDay);
         a[4].m_dtDateTime = EncodeDate(2024, 5, 2);
         a[17].m_dtDateTime = EncodeDate(2024, 5, 2) + (1 - 0.6 / MSecsPerDay);
+        // An event without a date, which goes to the file of the event before it.
+        a[12].m_dtDateTime = 0;
         return a;
     }
 };
@@ -166,11 +179,14 @@ TEST_F(CtrEvLogLines, AppendedFilesAreTheTextLinesOfTheEventsConverted)
                     for (int i = 0; i < 30; ++i)
                         aIdx.push_back(i);
                     const TDateTime dtLastDay = DateOf(aRing[29].m_dtDateTime);
+                    TDateTime dtFileDay = 0;
                     for (const int i : aIdx) {
                         const TCtrEvent& ev = aRing[size_t(i)];
-                        const QString sFile = DateOf(ev.m_dtDateTime) == dtLastDay
+                        if (ev.m_dtDateTime != 0)
+                            dtFileDay = DateOf(ev.m_dtDateTime);
+                        const QString sFile = dtFileDay == dtLastDay
                                                   ? QString::fromLatin1(CurrEvLogFileName)
-                                                  : GetArchEvLogFileName(ev.m_dtDateTime, TEvLogSplitMode::elsByDay);
+                                                  : GetArchEvLogFileName(dtFileDay, TEvLogSplitMode::elsByDay);
                         aExpected[sFile] += StrToAnsi(text.BuildLine(PlainRecord(c, i, ev, pFmt))) + "\r\n";
                     }
                     const QString sPath = DocDir() + QLatin1Char('/') + sDir + QLatin1Char('/');

@@ -5,6 +5,7 @@
 #include "main_window/connection_page/ConnectPg.h"
 
 #include "MainWndTestUtil.h"
+#include "app/uAppMsgBox.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/converter_page/ConverterPg.h"
 #include "main_window/connection_page/uConnectPgHandles.h"
@@ -60,6 +61,48 @@ TEST_F(MainWndFixture, AddAConverterWithConnectNowSelectsItsPort)
     const size_t nCmds = g_pApp->m_oCmds.size();
     pPage->DevWork().OpenCvtPort(pPort, true, false, true);
     EXPECT_EQ(g_pApp->m_oCmds.size(), nCmds);
+}
+
+// A converter whose port the document cannot find when its connect ends (taken out of the port index
+// here): the dialog lets the converter go and says why, and stays open for another try.
+TEST_F(MainWndFixture, APortGoneWhileConnectingIsReportedAndTheConverterLetGo)
+{
+    TEmuProcess oEmu;
+    ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"), {"--keys", "3"})) << oEmu.Error().toStdString();
+    const QString sName = oEmu.Endpoint();
+    StartAndOpen();
+    TfmConnectPg* pPage = m_pForm->ConnectPage();
+    ASSERT_NE(pPage, nullptr);
+    QStringList aErrors;
+    const TMsgBoxHandler oOldBox = SetAppMsgBoxHandler([&](const QString& AText, TMsgBoxIcon, TMsgBoxButtons) {
+        aErrors << AText;
+        return TMsgBoxResult::Ok;
+    });
+    bool fStillOpen = false;
+    TCvtPortInfo* pRemoved = nullptr;
+    pPage->OnNewCvtDlgShown = [&](TfmNewCvtDlg& ADlg) {
+        const int nCom = ADlg.cbPortType->findData(int(TPortType::ptComPort));
+        ADlg.cbPortType->setCurrentIndex(nCom);
+        ADlg.cbPortType->activated(nCom);
+        ADlg.cbPortName->setEditText(sName);
+        ADlg.Data().FConnectNow = true;
+        ADlg.btnOkClick();
+        TCvtPortInfo* pPort = g_pDbDoc->GetPortInfo(TPortType::ptComPort, sName);
+        ASSERT_NE(pPort, nullptr);
+        pRemoved = pPort;
+        ASSERT_GE(g_pDocDevices->m_oPortMap.RemovePort(TPortType::ptComPort, sName), 0);
+        fStillOpen = WaitIdle([&] { return !aErrors.isEmpty(); }) && ADlg.isVisible();
+        ADlg.reject();
+    };
+    EXPECT_FALSE(pPage->ShowNewCvtDlg());
+    SetAppMsgBoxHandler(oOldBox);
+    EXPECT_TRUE(fStillOpen);
+    ASSERT_EQ(aErrors.size(), 1);
+    EXPECT_TRUE(aErrors.front().contains(QStringLiteral("is no longer in the document"))) << aErrors.front().toStdString();
+    ASSERT_NE(pRemoved, nullptr);
+    g_pDocDevices->m_oPortMap.AddPort(pRemoved);
+    // The dialog's converter is let go: nothing holds the port open.
+    EXPECT_TRUE(WaitIdle([&] { return pPage->DevHandles().CvtByPort(TPortType::ptComPort, sName, false) == nullptr; }));
 }
 
 } // namespace

@@ -338,8 +338,14 @@ void TfmNewCvtDlg::ConnectDone(TCvtAppCmd* ACmd)
                       TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         return;
     }
-    if (TNewCvtDlgData::StoreConnectReport(*m_oCvtH->m_pCvt, m_oData.FUseNormalMode) == nullptr)
+    if (TNewCvtDlgData::StoreConnectReport(*m_oCvtH->m_pCvt, m_oData.FUseNormalMode) == nullptr) {
+        // Without its port the report has nowhere to go: the converter is let go and the operator told.
+        ReleaseCvtHandle();
+        AppMsgBox(tr("The converter on \"%1\" answered, but its port is no longer in the document; the converter is "
+                     "not added.").arg(m_oData.FPortName),
+                  TMsgBoxIcon::Error, TMsgBoxButtons::Ok);
         return;
+    }
     if (FOnConnect)
         FOnConnect(this);
     accept();

@@ -16,6 +16,7 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uCtrTypes.h"
+#include "foundation/uDecimalDigits.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
@@ -24,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -212,6 +215,88 @@ private:
     qsizetype m_nLen = 0;
 };
 
+// The same lines made as shortly as a writer of this one layout can make them: the digits in pairs
+// from a table, the day's text made once a day, the event codes from a table made once, nothing called
+// per field: the least that making the lines costs.
+class THandLines
+{
+public:
+    THandLines()
+    {
+        for (size_t i = 0; i < m_aCodes.size(); ++i)
+            m_aCodes[i] = CtrEventTypeToCode(TCtrEventType(i));
+    }
+    const char* Make(const std::vector<TCtrEvent>& ARing, int32_t AFrom, int ACount)
+    {
+        m_aBuf.resize(size_t(ACount) * 96);
+        char* p = m_aBuf.data();
+        size_t nIdx = size_t(AFrom) % ARing.size();
+        for (int i = 0; i < ACount; ++i, nIdx = nIdx + 1 == ARing.size() ? 0 : nIdx + 1) {
+            const TCtrEvent& ev = ARing[nIdx];
+            p = WriteDecimalDigits(uint64_t(nIdx), p);
+            *p++ = ';';
+            const auto nType = size_t(ev.m_nEvType);
+            p = WriteDecimalDigits(uint64_t(nType < m_aCodes.size() ? m_aCodes[nType] : 0), p);
+            *p++ = ';';
+            p = Date(ev.m_dtDateTime, p);
+            *p++ = ';';
+            const TPassageDirection nDirect = ev.GetDirect();
+            if (nDirect != TPassageDirection::pdUndef)
+                *p++ = nDirect == TPassageDirection::pdIn ? '1' : '0';
+            *p++ = ';';
+            if (!ev.m_rKey.m_rKeyNum.IsEmpty())
+                p = WriteDecimalDigits(ev.m_rKey.m_rKeyNum.GetAsUInt64(), p);
+            std::memcpy(p, ";;\r\n", 4);
+            p += 4;
+        }
+        m_nLen = p - m_aBuf.data();
+        return m_aBuf.data();
+    }
+    qsizetype Length() const { return m_nLen; }
+
+private:
+    static char* Pair(char* p, uint32_t n)
+    {
+        std::memcpy(p, DecimalDigitPairs + 2 * n, 2);
+        return p + 2;
+    }
+    // "dd.mm.yyyy hh:mm:ss" of a date on or after 30.12.1899; a time that rounds into the next day
+    // is taken apart whole.
+    char* Date(TDateTime dt, char* p)
+    {
+        if (dt == 0)
+            return p;
+        const double rDay = std::floor(dt);
+        const double rMSecs = (dt - rDay) * double(MSecsPerDay);
+        auto nMSecs = uint32_t(rMSecs);
+        nMSecs += rMSecs - double(nMSecs) >= 0.5 ? 1 : 0;
+        if (nMSecs >= uint32_t(MSecsPerDay) || dt < 0) {
+            int y, mo, d, h, mi, sec, ms;
+            DecodeDateTime(dt, y, mo, d, h, mi, sec, ms);
+            return p + std::snprintf(p, 32, "%02d.%02d.%04d %02d:%02d:%02d", d, mo, y, h, mi, sec);
+        }
+        if (rDay != m_rDay) {
+            int y, mo, d;
+            DecodeDate(rDay, y, mo, d);
+            std::snprintf(m_aDay, sizeof m_aDay, "%02d.%02d.%04d ", d, mo, y);
+            m_rDay = rDay;
+        }
+        std::memcpy(p, m_aDay, 11);
+        const uint32_t nSecs = nMSecs / 1000, nMins = nSecs / 60;
+        p = Pair(p + 11, nMins / 60);
+        *p++ = ':';
+        p = Pair(p, nMins % 60);
+        *p++ = ':';
+        return Pair(p, nSecs % 60);
+    }
+
+    std::array<uint8_t, size_t(TCtrEventType::ceKeyNumber) + 1> m_aCodes{};
+    std::vector<char> m_aBuf;
+    qsizetype m_nLen = 0;
+    double m_rDay = -1;
+    char m_aDay[12] = {};
+};
+
 // Writes every file of ADir again under AOut through stdio with a 64 KiB buffer: the reference of a
 // buffered writer of the same bytes.
 TSpan BufferedWriteTime(const QString& ADir, const QString& AOut)
@@ -344,12 +429,13 @@ BENCHMARK(BM_AppendEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 // events in each. Right after each run, two references write the run again (TLockedRunsFloor): with
 // the lines ready made, read out of the log ("x_locked_runs", the floor), and with the lines made the
 // plain way first (TPlainLines, "x_plain_lines"); "same_plain_lines" is 1 when every plain run equals
-// the log's bytes. "locked_runs_x_fwrite" is the floor's own ratio to the buffered writer: what the
+// the log's bytes. A third writes the lines made by hand (THandLines, "x_hand_lines", "same_hand_lines");
+// "hand_lines_x_locked_runs" is its ratio to the floor: the least any writer of the lines reaches. "locked_runs_x_fwrite" is the floor's own ratio to the buffered writer: what the
 // file's lock, its header and the archive's rename cost without the lines.
 void BM_AppendEventReads(benchmark::State& state)
 {
-    TSpan rOurs, rBuffered, rPlain, rLockedRuns, rPlainLines;
-    bool fSamePlainLines = true;
+    TSpan rOurs, rBuffered, rPlain, rLockedRuns, rPlainLines, rHandLines;
+    bool fSamePlainLines = true, fSameHandLines = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto oBench = std::make_unique<TLogBench>();
@@ -359,7 +445,9 @@ void BM_AppendEventReads(benchmark::State& state)
         TLogRunReader runs(oBench->CurrentLog());
         TLockedRunsFloor floor(oBench->Folder(QStringLiteral("runs")));
         TLockedRunsFloor plainFloor(oBench->Folder(QStringLiteral("plain_runs")));
+        TLockedRunsFloor handFloor(oBench->Folder(QStringLiteral("hand_runs")));
         TPlainLines plain;
+        THandLines hand;
         TSpan rRun;
         for (int i = 0; i < EventCount; i += EventsPerRead) {
             for (int k = i; k < i + EventsPerRead; ++k)
@@ -374,12 +462,18 @@ void BM_AppendEventReads(benchmark::State& state)
             const TStamp t1;
             floor.Write(run.fNewFile, run.aHeader, run.aLines.constData(), run.aLines.size(), sArchive);
             rLockedRuns += Since(t1);
-            const QByteArray sPlainArchive = plainFloor.NextArchive();
-            const TStamp t2;
-            const char* pLines = plain.Make(aRing, i % c.MaxEvents(), EventsPerRead);
-            plainFloor.Write(run.fNewFile, run.aHeader, pLines, plain.Length(), sPlainArchive);
-            rPlainLines += Since(t2);
-            fSamePlainLines = fSamePlainLines && QByteArrayView(pLines, plain.Length()) == run.aLines;
+            // The run's lines made by AMaker and written as the floor writes them, timed; whether they
+            // are the log's.
+            auto MadeAndWritten = [&](auto& AMaker, TLockedRunsFloor& AFloor, TSpan& VTime) {
+                const QByteArray sArchive = AFloor.NextArchive();
+                const TStamp t;
+                const char* pLines = AMaker.Make(aRing, i % c.MaxEvents(), EventsPerRead);
+                AFloor.Write(run.fNewFile, run.aHeader, pLines, AMaker.Length(), sArchive);
+                VTime += Since(t);
+                return QByteArrayView(pLines, AMaker.Length()) == run.aLines;
+            };
+            fSamePlainLines = MadeAndWritten(plain, plainFloor, rPlainLines) && fSamePlainLines;
+            fSameHandLines = MadeAndWritten(hand, handFloor, rHandLines) && fSameHandLines;
         }
         rOurs += rRun;
         const auto refs = oBench->CloseAndTimeReferences();
@@ -395,6 +489,11 @@ void BM_AppendEventReads(benchmark::State& state)
     state.counters["x_plain_lines"] = rOurs.rWall / rPlainLines.rWall;
     state.counters["x_plain_lines_cpu"] = rOurs.rCpu / rPlainLines.rCpu;
     state.counters["same_plain_lines"] = fSamePlainLines ? 1 : 0;
+    state.counters["x_hand_lines"] = rOurs.rWall / rHandLines.rWall;
+    state.counters["x_hand_lines_cpu"] = rOurs.rCpu / rHandLines.rCpu;
+    state.counters["same_hand_lines"] = fSameHandLines ? 1 : 0;
+    state.counters["hand_lines_x_locked_runs"] = rHandLines.rWall / rLockedRuns.rWall;
+    state.counters["hand_lines_x_locked_runs_cpu"] = rHandLines.rCpu / rLockedRuns.rCpu;
     state.counters["locked_runs_x_fwrite"] = rLockedRuns.rWall / rBuffered.rWall;
     state.counters["locked_runs_x_fwrite_cpu"] = rLockedRuns.rCpu / rBuffered.rCpu;
 }

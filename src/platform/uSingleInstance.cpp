@@ -1,14 +1,22 @@
 #include "platform/uSingleInstance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -16,10 +24,11 @@ namespace {
 constexpr int kConnectMs = 5000;
 constexpr int kAnswerMs = 60000;
 constexpr int kHeaderSize = 8;
+constexpr int kAnswerSize = 4;
 
-QString ServerPath(const QString& AName)
+QByteArray ServerPath(const QString& AName)
 {
-    return SingleInstance::RuntimeDir() + QLatin1Char('/') + AName;
+    return QFile::encodeName(SingleInstance::RuntimeDir() + QLatin1Char('/') + AName);
 }
 
 QByteArray Frame(uint32_t AKind, const QByteArray& APayload)
@@ -32,32 +41,262 @@ QByteArray Frame(uint32_t AKind, const QByteArray& APayload)
 
 QByteArray Answer(bool AOk)
 {
-    QByteArray a(4, '\0');
+    QByteArray a(kAnswerSize, '\0');
     qToLittleEndian<uint32_t>(AOk ? 1 : 0, a.data());
     return a;
 }
 
-bool SendFrame(QLocalSocket& ASocket, uint32_t AKind, const QByteArray& APayload)
+// Closes the socket on every path.
+class TSocketFd
 {
-    ASocket.write(Frame(AKind, APayload));
-    if (!ASocket.waitForBytesWritten(kAnswerMs))
+public:
+    explicit TSocketFd(int fd) : m_fd(fd) {}
+    ~TSocketFd() { Close(); }
+    TSocketFd(const TSocketFd&) = delete;
+    TSocketFd& operator=(const TSocketFd&) = delete;
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release() { return std::exchange(m_fd, -1); }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(std::exchange(m_fd, -1));
+    }
+
+private:
+    int m_fd;
+};
+
+bool FillAddress(const QByteArray& APath, sockaddr_un& VAddr)
+{
+    memset(&VAddr, 0, sizeof VAddr);
+    if (APath.isEmpty() || static_cast<size_t>(APath.size()) >= sizeof VAddr.sun_path)
         return false;
-    while (ASocket.bytesAvailable() < 4)
-        if (!ASocket.waitForReadyRead(kAnswerMs))
-            return false;
-    ASocket.read(4); // the answer is not used
+    VAddr.sun_family = AF_UNIX;
+    memcpy(VAddr.sun_path, APath.constData(), static_cast<size_t>(APath.size()));
     return true;
 }
 
-bool PeerIsSameUser(QLocalSocket* ASocket)
+void SetTimeout(int fd, int AOption, int AMs)
+{
+    const timeval tv{AMs / 1000, (AMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, AOption, &tv, sizeof tv);
+}
+
+// A blocking connection to the socket at APath (a full queue of the listener is waited for AMs at
+// most); -1 when nothing listens there.
+int ConnectTo(const QByteArray& APath, int AMs)
+{
+    sockaddr_un addr;
+    if (!FillAddress(APath, addr))
+        return -1;
+    TSocketFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.Valid())
+        return -1;
+    SetTimeout(fd.Get(), SO_SNDTIMEO, AMs);
+    int nResult = 0;
+    do
+        nResult = connect(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    while (nResult != 0 && errno == EINTR);
+    return nResult == 0 ? fd.Release() : -1;
+}
+
+bool SendAll(int fd, const QByteArray& AData)
+{
+    qsizetype nDone = 0;
+    while (nDone < AData.size()) {
+        const ssize_t n =
+            send(fd, AData.constData() + nDone, static_cast<size_t>(AData.size() - nDone), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        nDone += n;
+    }
+    return true;
+}
+
+bool ReceiveExactly(int fd, char* VData, size_t ASize)
+{
+    size_t nDone = 0;
+    while (nDone < ASize) {
+        const ssize_t n = recv(fd, VData + nDone, ASize - nDone, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The blocking client's frame: sent, then its answer awaited (and not used).
+bool SendFrame(int fd, uint32_t AKind, const QByteArray& APayload)
+{
+    char aAnswer[kAnswerSize];
+    return SendAll(fd, Frame(AKind, APayload)) && ReceiveExactly(fd, aAnswer, sizeof aAnswer);
+}
+
+bool PeerIsSameUser(int fd)
 {
     ucred cred{};
     socklen_t nLen = sizeof(cred);
-    const int fd = static_cast<int>(ASocket->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &nLen) != 0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &nLen) != 0)
         return false;
     return cred.uid == getuid();
 }
+
+// A listening socket at APath that only this user may connect to. It is bound in a new folder of its
+// own (mode 0700) and made user-only there, then moved to its name: no other user can connect in
+// between. -1 when it cannot be made.
+int ListenAt(const QByteArray& APath)
+{
+    QByteArray aDir = APath + ".XXXXXX";
+    if (mkdtemp(aDir.data()) == nullptr)
+        return -1;
+    const QByteArray aBound = aDir + "/s";
+    sockaddr_un addr;
+    int nListenFd = -1;
+    if (FillAddress(aBound, addr)) {
+        TSocketFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (fd.Valid() && bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+            chmod(aBound.constData(), S_IRWXU) == 0 && listen(fd.Get(), SOMAXCONN) == 0 &&
+            rename(aBound.constData(), APath.constData()) == 0)
+            nListenFd = fd.Release();
+    }
+    unlink(aBound.constData());
+    rmdir(aDir.constData());
+    return nListenFd;
+}
+
+// One accepted connection of the server: reads frames as they arrive, hands each complete one to the
+// server and writes back its answer. A frame over the size limit is answered 0 and ends the
+// connection, as does the peer closing its end (after the frames it sent are answered).
+class TInstanceLink : public QObject
+{
+public:
+    using THandler = std::function<bool(uint32_t AKind, const QByteArray& APayload)>;
+
+    TInstanceLink(int fd, THandler AHandler, QObject* AParent)
+        : QObject(AParent), m_fd(fd), m_Handler(std::move(AHandler)),
+          m_oReadable(fd, QSocketNotifier::Read), m_oWritable(fd, QSocketNotifier::Write)
+    {
+        m_oWritable.setEnabled(false);
+        connect(&m_oReadable, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        connect(&m_oWritable, &QSocketNotifier::activated, this, [this] { OnWritable(); });
+    }
+    ~TInstanceLink() override { CloseFd(); }
+
+private:
+    void OnReadable()
+    {
+        char aBuf[4096];
+        for (;;) {
+            const ssize_t n = recv(m_fd.Get(), aBuf, sizeof aBuf, 0);
+            if (n > 0) {
+                m_aIn.append(aBuf, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                m_fEnding = true;
+                m_oReadable.setEnabled(false);
+            }
+            break;
+        }
+        HandleFrames();
+    }
+
+    void OnWritable()
+    {
+        Flush();
+        EndWhenDone();
+    }
+
+    void HandleFrames()
+    {
+        // A handler that runs an event loop (a dialog) lets this be called again: the outer call
+        // goes on with what arrived meanwhile.
+        if (m_fHandling)
+            return;
+        m_fHandling = true;
+        const QPointer<TInstanceLink> pAlive(this);
+        while (!m_fRefused && m_aIn.size() >= kHeaderSize) {
+            const uint32_t nKind = qFromLittleEndian<uint32_t>(m_aIn.constData());
+            const uint32_t nSize = qFromLittleEndian<uint32_t>(m_aIn.constData() + 4);
+            if (nSize > SingleInstance::kMaxPayload) {
+                m_fRefused = true;
+                m_aIn.clear();
+                m_oReadable.setEnabled(false);
+                Write(Answer(false));
+                break;
+            }
+            if (m_aIn.size() < kHeaderSize + static_cast<qsizetype>(nSize))
+                break;
+            const QByteArray aPayload = m_aIn.mid(kHeaderSize, nSize);
+            m_aIn.remove(0, kHeaderSize + static_cast<qsizetype>(nSize));
+            const bool fOk = m_Handler(nKind, aPayload);
+            if (pAlive.isNull())
+                return;
+            Write(Answer(fOk));
+        }
+        m_fHandling = false;
+        EndWhenDone();
+    }
+
+    void Write(const QByteArray& AData)
+    {
+        m_aOut += AData;
+        Flush();
+    }
+
+    void Flush()
+    {
+        while (!m_aOut.isEmpty() && m_fd.Valid()) {
+            const ssize_t n = send(m_fd.Get(), m_aOut.constData(), static_cast<size_t>(m_aOut.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                m_aOut.remove(0, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                m_oWritable.setEnabled(true);
+                return;
+            }
+            // The peer is gone: nothing more can be answered.
+            m_aOut.clear();
+            m_fEnding = true;
+        }
+        m_oWritable.setEnabled(false);
+    }
+
+    void EndWhenDone()
+    {
+        if ((m_fEnding || m_fRefused) && !m_fHandling && m_aOut.isEmpty() && m_fd.Valid()) {
+            CloseFd();
+            deleteLater();
+        }
+    }
+
+    void CloseFd()
+    {
+        m_oReadable.setEnabled(false);
+        m_oWritable.setEnabled(false);
+        m_fd.Close();
+    }
+
+    TSocketFd m_fd;
+    THandler m_Handler;
+    QSocketNotifier m_oReadable;
+    QSocketNotifier m_oWritable;
+    QByteArray m_aIn;
+    QByteArray m_aOut;
+    bool m_fHandling = false;
+    bool m_fEnding = false;
+    bool m_fRefused = false;
+};
 
 } // namespace
 
@@ -96,18 +335,18 @@ bool TInstanceLock::IsLocked() const
 
 bool SendCmdLineToInstance(const QString& AName, const QString& AArgs, bool APostShow)
 {
-    QLocalSocket socket;
-    socket.connectToServer(ServerPath(AName));
-    if (!socket.waitForConnected(kConnectMs))
+    TSocketFd fd(ConnectTo(ServerPath(AName), kConnectMs));
+    if (!fd.Valid())
         return false;
+    SetTimeout(fd.Get(), SO_SNDTIMEO, kAnswerMs);
+    SetTimeout(fd.Get(), SO_RCVTIMEO, kAnswerMs);
     if (APostShow)
-        SendFrame(socket, SingleInstance::kShowFrame, {});
+        SendFrame(fd.Get(), SingleInstance::kShowFrame, {});
     if (!AArgs.isEmpty()) {
         QByteArray aPayload(reinterpret_cast<const char*>(AArgs.utf16()), AArgs.size() * 2);
         aPayload.append(2, '\0');
-        SendFrame(socket, SingleInstance::kCmdLineFrame, aPayload);
+        SendFrame(fd.Get(), SingleInstance::kCmdLineFrame, aPayload);
     }
-    socket.disconnectFromServer();
     return true;
 }
 
@@ -116,81 +355,67 @@ TInstanceServer::TInstanceServer(TShowEvent AOnShow, TCmdLineEvent AOnCmdLine, Q
 {
 }
 
-TInstanceServer::~TInstanceServer() = default;
+TInstanceServer::~TInstanceServer()
+{
+    if (m_nListenFd < 0)
+        return;
+    delete m_pListenNotifier;
+    close(m_nListenFd);
+    unlink(m_sPath.constData());
+}
 
 bool TInstanceServer::Listen(const QString& AName)
 {
-    const QString sPath = ServerPath(AName);
-    {
-        QLocalSocket probe;
-        probe.connectToServer(sPath);
-        if (probe.waitForConnected(kConnectMs)) {
-            probe.disconnectFromServer();
-            return false;
-        }
-    }
-    QLocalServer::removeServer(sPath);
-    auto pServer = new QLocalServer(this);
-    pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!pServer->listen(sPath)) {
-        delete pServer;
+    const QByteArray sPath = ServerPath(AName);
+    if (TSocketFd(ConnectTo(sPath, kConnectMs)).Valid())
         return false;
-    }
-    m_pServer = pServer;
-    connect(m_pServer, &QLocalServer::newConnection, this, &TInstanceServer::OnNewConnection);
+    unlink(sPath.constData());
+    const int fd = ListenAt(sPath);
+    if (fd < 0)
+        return false;
+    m_nListenFd = fd;
+    m_sPath = sPath;
+    m_pListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_pListenNotifier, &QSocketNotifier::activated, this, &TInstanceServer::OnNewConnection);
     return true;
 }
 
 bool TInstanceServer::IsListening() const
 {
-    return m_pServer != nullptr && m_pServer->isListening();
+    return m_nListenFd >= 0;
 }
 
 void TInstanceServer::OnNewConnection()
 {
-    while (QLocalSocket* pSocket = m_pServer->nextPendingConnection()) {
-        connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
-        if (!PeerIsSameUser(pSocket)) {
-            pSocket->abort();
-            pSocket->deleteLater();
+    for (;;) {
+        const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        // A peer of another user is disconnected unanswered.
+        if (!PeerIsSameUser(fd)) {
+            close(fd);
             continue;
         }
-        connect(pSocket, &QLocalSocket::readyRead, this, [this, pSocket] { OnReadyRead(pSocket); });
-        if (pSocket->bytesAvailable() > 0)
-            OnReadyRead(pSocket);
+        new TInstanceLink(
+            fd, [this](uint32_t AKind, const QByteArray& APayload) { return HandleFrame(AKind, APayload); }, this);
     }
 }
 
-void TInstanceServer::OnReadyRead(QLocalSocket* ASocket)
+bool TInstanceServer::HandleFrame(uint32_t AKind, const QByteArray& APayload)
 {
-    while (ASocket->bytesAvailable() >= kHeaderSize) {
-        const QByteArray aHeader = ASocket->peek(kHeaderSize);
-        const uint32_t nKind = qFromLittleEndian<uint32_t>(aHeader.constData());
-        const uint32_t nSize = qFromLittleEndian<uint32_t>(aHeader.constData() + 4);
-        if (nSize > SingleInstance::kMaxPayload) {
-            ASocket->read(kHeaderSize);
-            ASocket->write(Answer(false));
-            ASocket->disconnectFromServer();
-            return;
-        }
-        if (ASocket->bytesAvailable() < kHeaderSize + static_cast<qint64>(nSize))
-            return;
-        ASocket->read(kHeaderSize);
-        const QByteArray aPayload = ASocket->read(nSize);
-        bool fOk = false;
-        if (nKind == SingleInstance::kShowFrame) {
-            if (m_OnShow)
-                m_OnShow();
-            fOk = true;
-        } else if (nKind == SingleInstance::kCmdLineFrame && nSize % 2 == 0) {
-            QString sArgs =
-                QString::fromUtf16(reinterpret_cast<const char16_t*>(aPayload.constData()), aPayload.size() / 2);
-            const qsizetype nZero = sArgs.indexOf(QChar(0));
-            if (nZero >= 0)
-                sArgs.truncate(nZero);
-            fOk = m_OnCmdLine && m_OnCmdLine(sArgs);
-        }
-        ASocket->write(Answer(fOk));
-        ASocket->flush();
+    if (AKind == SingleInstance::kShowFrame) {
+        if (m_OnShow)
+            m_OnShow();
+        return true;
     }
+    if (AKind != SingleInstance::kCmdLineFrame || APayload.size() % 2 != 0)
+        return false;
+    QString sArgs = QString::fromUtf16(reinterpret_cast<const char16_t*>(APayload.constData()), APayload.size() / 2);
+    const qsizetype nZero = sArgs.indexOf(QChar(0));
+    if (nZero >= 0)
+        sArgs.truncate(nZero);
+    return m_OnCmdLine && m_OnCmdLine(sArgs);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // One running instance per user: a lock file serialises the check between starts that run at the same
-// moment, and the running instance listens on a local socket (user-only, in the user's runtime folder)
-// through which a later start hands over its command line.
+// moment, and the running instance listens on a Unix domain socket (user-only, in the user's runtime
+// folder) through which a later start hands over its command line.
 //
 // Frames on the socket: a 32-bit kind and a 32-bit payload size (little-endian), then the payload; the
 // receiver answers every frame with a 32-bit 1 (handled) or 0. Kind 1125 asks the running instance to
@@ -17,9 +17,8 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace SingleInstance {
 
@@ -69,15 +68,19 @@ public:
     ~TInstanceServer() override;
 
     // Listens as AName. When another instance already listens (started with "new instance"), this one
-    // does not and the result is false; a socket left by an ended process is replaced.
+    // does not and the result is false; a socket left by an ended process is replaced. The socket file
+    // is removed when the server is destroyed.
     bool Listen(const QString& AName);
     bool IsListening() const;
 
 private:
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* ASocket);
+    // The answer to one complete frame.
+    bool HandleFrame(uint32_t AKind, const QByteArray& APayload);
 
     TShowEvent m_OnShow;
     TCmdLineEvent m_OnCmdLine;
-    QLocalServer* m_pServer = nullptr;
+    int m_nListenFd = -1;
+    QSocketNotifier* m_pListenNotifier = nullptr;
+    QByteArray m_sPath;
 };

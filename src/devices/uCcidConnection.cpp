@@ -7,14 +7,61 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
+#include "foundation/uLateLib.h"
 #include "platform/uMessageWindow.h"
 
 #include <winscard.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
+
+// pcsc-lite is opened when a smart-card reader is first used (foundation/uLateLib.h).
+struct TPcscApi
+{
+    decltype(&::SCardEstablishContext) SCardEstablishContext = nullptr;
+    decltype(&::SCardReleaseContext) SCardReleaseContext = nullptr;
+    decltype(&::SCardCancel) SCardCancel = nullptr;
+    decltype(&::SCardListReaders) SCardListReaders = nullptr;
+    decltype(&::SCardFreeMemory) SCardFreeMemory = nullptr;
+    decltype(&::SCardGetStatusChange) SCardGetStatusChange = nullptr;
+    decltype(&::SCardConnect) SCardConnect = nullptr;
+    decltype(&::SCardDisconnect) SCardDisconnect = nullptr;
+    decltype(&::SCardTransmit) SCardTransmit = nullptr;
+    // The library's protocol control records (SCARD_PCI_T0, SCARD_PCI_T1).
+    const SCARD_IO_REQUEST* pPciT0 = nullptr;
+    const SCARD_IO_REQUEST* pPciT1 = nullptr;
+};
+
+TLateApi<TPcscApi>& PcscLib()
+{
+    static TLateApi<TPcscApi> s_oApi("libpcsclite.so.1", QStringLiteral("Reading cards on smart-card readers"),
+                                     [](TLateLib& ALib, TPcscApi& VApi) {
+                                         ALib.Get("SCardEstablishContext", VApi.SCardEstablishContext);
+                                         ALib.Get("SCardReleaseContext", VApi.SCardReleaseContext);
+                                         ALib.Get("SCardCancel", VApi.SCardCancel);
+                                         ALib.Get("SCardListReaders", VApi.SCardListReaders);
+                                         ALib.Get("SCardFreeMemory", VApi.SCardFreeMemory);
+                                         ALib.Get("SCardGetStatusChange", VApi.SCardGetStatusChange);
+                                         ALib.Get("SCardConnect", VApi.SCardConnect);
+                                         ALib.Get("SCardDisconnect", VApi.SCardDisconnect);
+                                         ALib.Get("SCardTransmit", VApi.SCardTransmit);
+                                         ALib.Get("g_rgSCardT0Pci", VApi.pPciT0);
+                                         ALib.Get("g_rgSCardT1Pci", VApi.pPciT1);
+                                     });
+    return s_oApi;
+}
+
+// The library's functions once a context was established: every other call needs one, so it comes
+// after the open (the watch thread starts after it too).
+std::atomic<const TPcscApi*> g_pPcsc{nullptr};
+
+const TPcscApi& Pcsc()
+{
+    return *g_pPcsc.load(std::memory_order_acquire);
+}
 
 constexpr uint32_t kWaitAfterFailureMs = 1000;
 constexpr uint32_t kCancelRetryMs = 100;
@@ -68,12 +115,29 @@ TCcidConnection::~TCcidConnection()
     StopWatch(true);
 }
 
+bool TCcidConnection::OpenLibrary(QString& VError)
+{
+    try {
+        g_pPcsc.store(&PcscLib().Get(), std::memory_order_release);
+        return true;
+    } catch (const ELibraryMissing& e) {
+        VError = e.Message();
+        return false;
+    }
+}
+
 bool TCcidConnection::PrepareScardContext()
 {
     if (m_hSC != 0)
         return true;
+    QString sMissing;
+    if (!OpenLibrary(sMissing)) {
+        // What a machine without pcsc-lite lacks is the smart-card service.
+        SetError(static_cast<HRESULT>(SCARD_E_NO_SERVICE), sMissing);
+        return false;
+    }
     SCARDCONTEXT hContext = 0;
-    if (!CheckResult(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &hContext)))
+    if (!CheckResult(Pcsc().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &hContext)))
         return false;
     m_hSC = static_cast<intptr_t>(hContext);
     return true;
@@ -99,12 +163,12 @@ void TCcidConnection::StopWatch(bool AReleaseContext)
         m_oStopEvent.Set();
         // A cancel that comes before the thread enters its wait is lost: repeat it until the thread ends.
         do {
-            SCardCancel(static_cast<SCARDCONTEXT>(m_hSC));
+            Pcsc().SCardCancel(static_cast<SCARDCONTEXT>(m_hSC));
         } while (!m_oEndedEvent.Wait(kCancelRetryMs));
         m_oThread.join();
     }
     if (AReleaseContext && m_hSC != 0) {
-        SCardReleaseContext(static_cast<SCARDCONTEXT>(m_hSC));
+        Pcsc().SCardReleaseContext(static_cast<SCARDCONTEXT>(m_hSC));
         m_hSC = 0;
     }
 }
@@ -202,7 +266,7 @@ int32_t TCcidConnection::ListScardReaders(intptr_t AContext, QStringList& VList)
     VList.clear();
     char* pNames = nullptr;
     DWORD nLen = SCARD_AUTOALLOCATE;
-    const LONG nRes = SCardListReaders(static_cast<SCARDCONTEXT>(AContext), nullptr,
+    const LONG nRes = Pcsc().SCardListReaders(static_cast<SCARDCONTEXT>(AContext), nullptr,
                                        reinterpret_cast<char*>(&pNames), &nLen);
     if (nRes == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE))
         return 0;
@@ -210,7 +274,7 @@ int32_t TCcidConnection::ListScardReaders(intptr_t AContext, QStringList& VList)
         return static_cast<int32_t>(nRes);
     for (const char* p = pNames; p < pNames + nLen && *p != '\0'; p += std::strlen(p) + 1)
         VList.append(QString::fromUtf8(p));
-    SCardFreeMemory(static_cast<SCARDCONTEXT>(AContext), pNames);
+    Pcsc().SCardFreeMemory(static_cast<SCARDCONTEXT>(AContext), pNames);
     return 0;
 }
 
@@ -292,7 +356,7 @@ int32_t TCcidConnection::WaitForChanges()
         return SCARD_S_SUCCESS;
     if (!fHasPnP)
         aWait.push_back(st.rWake);
-    const LONG nRes = SCardGetStatusChange(static_cast<SCARDCONTEXT>(m_hSC), INFINITE, aWait.data(),
+    const LONG nRes = Pcsc().SCardGetStatusChange(static_cast<SCARDCONTEXT>(m_hSC), INFINITE, aWait.data(),
                                            static_cast<DWORD>(aWait.size()));
     if (nRes != SCARD_S_SUCCESS)
         return static_cast<int32_t>(nRes);
@@ -370,7 +434,7 @@ void TCcidConnection::ReadCard(size_t AState)
         return;
     SCARDHANDLE hCard = 0;
     DWORD nProtocol = 0;
-    if (!CheckResult(SCardConnect(static_cast<SCARDCONTEXT>(m_hSC), r.szReader, SCARD_SHARE_SHARED,
+    if (!CheckResult(Pcsc().SCardConnect(static_cast<SCARDCONTEXT>(m_hSC), r.szReader, SCARD_SHARE_SHARED,
                                   SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &hCard, &nProtocol)))
         return;
     m_hCard = static_cast<intptr_t>(hCard);
@@ -381,7 +445,7 @@ void TCcidConnection::ReadCard(size_t AState)
     struct TCardCloser
     {
         SCARDHANDLE h;
-        ~TCardCloser() { SCardDisconnect(h, SCARD_LEAVE_CARD); }
+        ~TCardCloser() { Pcsc().SCardDisconnect(h, SCARD_LEAVE_CARD); }
     } oCloser{hCard};
 
     TATRParser oAtr;
@@ -392,8 +456,8 @@ void TCcidConnection::ReadCard(size_t AState)
 
     uint8_t aAnswer[kGetUidAnswerSize];
     DWORD nAnswer = sizeof(aAnswer);
-    const SCARD_IO_REQUEST* pPci = nProtocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-    if (!CheckResult(SCardTransmit(hCard, pPci, kGetUid, sizeof(kGetUid), nullptr, aAnswer, &nAnswer)))
+    const SCARD_IO_REQUEST* pPci = nProtocol == SCARD_PROTOCOL_T0 ? Pcsc().pPciT0 : Pcsc().pPciT1;
+    if (!CheckResult(Pcsc().SCardTransmit(hCard, pPci, kGetUid, sizeof(kGetUid), nullptr, aAnswer, &nAnswer)))
         return;
     if (!CheckResponse(aAnswer, static_cast<int>(nAnswer)))
         return;

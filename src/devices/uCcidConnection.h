@@ -70,7 +70,11 @@ public:
     TCcidConnection(const TCcidConnection&) = delete;
     TCcidConnection& operator=(const TCcidConnection&) = delete;
 
-    // Establishes the context (user scope) unless one exists.
+    // Opens the smart-card client library unless it is open; false, with the message that names it in
+    // VError, when it cannot be opened.
+    static bool OpenLibrary(QString& VError);
+    // Establishes the context (user scope) unless one exists. Without the client library the error is
+    // SCARD_E_NO_SERVICE with OpenLibrary's message.
     bool PrepareScardContext();
     // Watches (or no longer watches) readers arriving and leaving.
     bool EnableRdDetect(bool AEnable);

@@ -225,6 +225,9 @@ void TfmMain::_CloseUsbReader()
 void TfmMain::UpdateScanReaders(bool ANotify)
 {
     if (g_pAppSettings->m_nScanReaders.Contains(TReaderType::rCcidReader)) {
+        QString sMissing;
+        if (!TCcidConnection::OpenLibrary(sMissing))
+            g_pApp->AddAppMsg(TLogMsgType::lmError, QString(), sMissing);
         if (!m_oCcid)
             m_oCcid = std::make_unique<TCcidConnection>();
         m_oCcid->SetOnRdListChange(TCcidConnection::PostRdListTo(Handle()));

@@ -1,7 +1,7 @@
 // The media module as the program opens it: found from the program's folder, camera frames made into
 // images (a frame of another size or of too few bytes dropped), a module that cannot be loaded named in
 // the message of the feature that needs it, also after the module was opened once, and a program whose
-// start loads no Qt Multimedia.
+// start loads no library of a feature opened late.
 
 #include "app/uMediaModule.h"
 #include "app/uWebCam.h"
@@ -112,9 +112,10 @@ TEST_F(MediaModuleTest, AModuleThatCannotBeLoadedIsNamedInTheFeaturesMessage)
     EXPECT_EQ(&MediaModule(QStringLiteral("The test")), &rModule);
 }
 
-// The libraries the system's loader maps when the program beside the module starts: Qt Multimedia and
-// the sound server's client are not among them, while the program's own (Qt's core) are.
-TEST_F(MediaModuleTest, TheProgramsStartLoadsNoQtMultimedia)
+// The libraries the system's loader maps when the program beside the module starts: those of features
+// opened when first used (Qt Multimedia and the sound server's client, the smart-card client) and Qt
+// Network, which the program does not use, are not among them, while the program's own (Qt's core) are.
+TEST_F(MediaModuleTest, TheProgramsStartLoadsNoLibraryOfALateFeature)
 {
     IMediaModule& rModule = MediaModule(QStringLiteral("The test"));
     Dl_info info{};
@@ -129,8 +130,8 @@ TEST_F(MediaModuleTest, TheProgramsStartLoadsNoQtMultimedia)
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString sLibs = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     EXPECT_TRUE(sLibs.contains(QLatin1String("libQt6Core"))) << sLibs.toStdString();
-    EXPECT_FALSE(sLibs.contains(QLatin1String("libQt6Multimedia"))) << sLibs.toStdString();
-    EXPECT_FALSE(sLibs.contains(QLatin1String("libpulse"))) << sLibs.toStdString();
+    for (const char* szLib : {"libQt6Multimedia", "libpulse", "libQt6Network", "libpcsclite"})
+        EXPECT_FALSE(sLibs.contains(QLatin1String(szLib))) << szLib << " in " << sLibs.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DispatcherTestUtil.h"
 #include "PcscdTestUtil.h"
 #include "devices/uCcidConnection.h"
+#include "foundation/uLateLib.h"
 #include "platform/uMessageWindow.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +290,25 @@ TEST_F(CcidConnection, DisconnectingTheMiddleReaderFreesItsHandleForTheNext)
     ASSERT_TRUE(m_oConn->DisconnectReader(h3));
     EXPECT_EQ(m_oConn->GetReaderByHandle(h3), nullptr);
     EXPECT_EQ(Connect("Reader that is not there"), h3);
+}
+
+// Without the client library no context is made, the error names the library, and nothing else breaks;
+// the library opens once it is there again.
+TEST(CcidClientLibrary, AMissingLibraryIsReportedByName)
+{
+    SetLateLibFileName("libpcsclite.so.1", QStringLiteral("libbrelv-no-such-pcsclite.so.1"));
+    TCcidConnection oConn;
+    EXPECT_FALSE(oConn.PrepareScardContext());
+    EXPECT_EQ(oConn.ErrorCode(), static_cast<HRESULT>(SCARD_E_NO_SERVICE));
+    EXPECT_TRUE(oConn.ErrorText().contains(QLatin1String("\"libpcsclite.so.1\""))) << oConn.ErrorText().toStdString();
+    EXPECT_EQ(oConn.SCCxt(), 0);
+    EXPECT_FALSE(oConn.EnableRdDetect(true));
+    QString sError;
+    EXPECT_FALSE(TCcidConnection::OpenLibrary(sError));
+    EXPECT_EQ(sError, oConn.ErrorText());
+
+    SetLateLibFileName("libpcsclite.so.1", QString());
+    sError.clear();
+    EXPECT_TRUE(TCcidConnection::OpenLibrary(sError)) << sError.toStdString();
+    EXPECT_TRUE(sError.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "support/EmuProcess.h"
 #include "devices/uDeskReaderThread.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uLateLib.h"
 #include "main_window/uMainActions.h"
 #include "main_window/uReaderModeLogic.h"
 #include "storage/uDbDoc.h"
@@ -217,6 +218,19 @@ TEST_F(MainWndReaderTest, AReaderThatCannotBeFoundIsReportedOnlyForTheDesktopRea
     QString error;
     EXPECT_FALSE(m_pForm->UpdateReaderMode(&error));
     EXPECT_EQ(error, QStringLiteral("Reader not found."));
+}
+
+TEST_F(MainWndReaderTest, SmartCardReadersWithoutTheClientLibraryAreReportedInTheWindow)
+{
+    StartAndOpen();
+    TAppSettings& s = *g_pAppSettings;
+    s.SetScanReaders({});
+    SetLateLibFileName("libpcsclite.so.1", QStringLiteral("libbrelv-no-such-pcsclite.so.1"));
+    s.SetScanReaders({TReaderType::rCcidReader});
+    SetLateLibFileName("libpcsclite.so.1", QString());
+    EXPECT_TRUE(HasMessageStarting(
+        QStringLiteral("Reading cards on smart-card readers needs the library \"libpcsclite.so.1\", which cannot be loaded")));
+    EXPECT_TRUE(g_pApp->m_aCcidReaders.isEmpty());
 }
 
 TEST_F(MainWndReaderTest, TheMenuFollowsTheSettingsAndItsItemsChangeThem)

@@ -26,7 +26,7 @@ protected:
         UseFastDevSettings();
         m_pApp->m_oDevDispatcher = std::make_unique<TDevDispatcher>();
         m_pApp->m_oDevDispatcher->m_fnPrepareCvt = [](TDispCvt* ACvt) {
-            ACvt->SetParams(19200, 0, 0, false, 700, 0);
+            ACvt->SetParams(19200, 0, 0, false, kEmuRequestTimeOutMs, 0);
             ACvt->SetCtrSearch(false);
         };
         m_oSettings.m_nCtrRACParams = {};

@@ -42,6 +42,9 @@ inline bool PumpUntil(const std::function<bool()>& APred, int AMs = kWaitBudgetM
     return true;
 }
 
+// The time-out of a request to the emulator: one it meets on a loaded machine.
+inline constexpr uint32_t kEmuRequestTimeOutMs = 1500;
+
 // Fast scans for the tests: short time-outs, scans only when asked.
 inline void UseFastDevSettings()
 {
@@ -86,8 +89,7 @@ public:
         ASSERT_TRUE(m_oEmu.Start(AOptions.sFamily, aArgs)) << m_oEmu.Error().toStdString();
         m_oDisp = std::make_unique<TDevDispatcher>();
         m_oDisp->m_fnPrepareCvt = [this](TDispCvt* ACvt) {
-            // A request time-out that a loaded machine's emulator still meets.
-            ACvt->SetParams(19200, 0, 0, false, 1500, 0);
+            ACvt->SetParams(19200, 0, 0, false, kEmuRequestTimeOutMs, 0);
             ACvt->SetRequestTries(2);
             ACvt->SetPeriods(500, INFINITE);
             ACvt->SetCtrSearch(m_rOptions.fCtrSearch);

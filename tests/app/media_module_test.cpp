@@ -113,8 +113,9 @@ TEST_F(MediaModuleTest, AModuleThatCannotBeLoadedIsNamedInTheFeaturesMessage)
 }
 
 // The libraries the system's loader maps when the program beside the module starts: those of features
-// opened when first used (Qt Multimedia and the sound server's client, the smart-card client) and Qt
-// Network, which the program does not use, are not among them, while the program's own (Qt's core) are.
+// opened when first used (Qt Multimedia and the sound server's client, the smart-card client, the
+// screen-saver extension's client that tells the user's idle time) and Qt Network, which the program
+// does not use, are not among them, while the program's own (Qt's core) are.
 TEST_F(MediaModuleTest, TheProgramsStartLoadsNoLibraryOfALateFeature)
 {
     IMediaModule& rModule = MediaModule(QStringLiteral("The test"));
@@ -130,7 +131,7 @@ TEST_F(MediaModuleTest, TheProgramsStartLoadsNoLibraryOfALateFeature)
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString sLibs = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     EXPECT_TRUE(sLibs.contains(QLatin1String("libQt6Core"))) << sLibs.toStdString();
-    for (const char* szLib : {"libQt6Multimedia", "libpulse", "libQt6Network", "libpcsclite"})
+    for (const char* szLib : {"libQt6Multimedia", "libpulse", "libQt6Network", "libpcsclite", "libXss"})
         EXPECT_FALSE(sLibs.contains(QLatin1String(szLib))) << szLib << " in " << sLibs.toStdString();
 }
 

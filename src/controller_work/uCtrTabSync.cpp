@@ -47,6 +47,7 @@ constexpr uint32_t SyncGroupBit(TCtrParamKind AKind)
 constexpr uint32_t kLockTimesGroup = SyncGroupBit(TCtrParamKind::ctrpLockTimes);
 constexpr uint32_t kTimeZonesGroup = SyncGroupBit(TCtrParamKind::ctrpTimeZones);
 constexpr uint32_t kKeysGroup = SyncGroupBit(TCtrParamKind::ctrpKeys);
+constexpr uint32_t kCvd19Group = SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs);
 
 template <class T> void MarkItemPending(T& AItem, TCtrSyncMode AMode)
 {
@@ -203,9 +204,17 @@ void TCtrTabWork::SyncKeys(bool AWrite, const TCtrParamItems* AItems)
 
 TCvtAppCmd* TCtrTabWork::SyncMaxCvd19(bool AWrite, const TCtrParamItems* AItems)
 {
+    const TCtrParamItems rItems = AItems != nullptr ? *AItems : Live().ParamItems(kCvd19Group);
+    // The handler applies the limits this command serves, those prepared for it (bit z for slot z).
+    const TCtrSyncMode nMode = ItemSyncMode(AWrite);
+    uint32_t nSlots = 0;
+    for (size_t z = 0; z < rItems.aCvd19Maxs.size(); ++z) {
+        const TCvd19MaxEntry& e = rItems.aCvd19Maxs[z];
+        if (e.m_nSyncMode == nMode && e.m_nSyncStatus == TCtrSyncStatus::ssPending)
+            nSlots |= 1u << z;
+    }
     return StartParamsCmd(
-        AWrite, SyncGroupBit(TCtrParamKind::ctrpCvd19Maxs), [this](TCvtAppCmd* C) { SyncMaxCvd19Done(C); }, false,
-        AItems);
+        AWrite, kCvd19Group, [this, nSlots](TCvtAppCmd* C) { SyncMaxCvd19Done(C, nSlots); }, false, &rItems);
 }
 
 void TCtrTabWork::SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems)
@@ -446,7 +455,7 @@ void TCtrTabWork::SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite)
 
 // ---- occupancy limits ------------------------------------------------------------------------------------
 
-void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd)
+void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd, uint32_t ASlots)
 {
     const TCtrParamItems* pDone = TakeParamsDone(ACmd);
     if (pDone == nullptr)
@@ -456,7 +465,7 @@ void TCtrTabWork::SyncMaxCvd19Done(TCvtAppCmd* ACmd)
     std::array<TCvd19MaxEntry, 8> aMaxs = pDone->aCvd19Maxs;
     for (int z = 0; z < int(aMaxs.size()); ++z) {
         TCvd19MaxEntry& e = aMaxs[size_t(z)];
-        if (e.m_nSyncStatus != TCtrSyncStatus::ssSucc)
+        if ((ASlots >> z & 1) == 0 || e.m_nSyncStatus != TCtrSyncStatus::ssSucc)
             continue;
         const bool fEnabled = (m_pCtrI->m_nMaxCvdEnables >> z & 1) != 0;
         const uint16_t nMax = m_pCtrI->m_aMaxCvds[size_t(z)];

@@ -179,7 +179,8 @@ public:
     // A key write first stores the cells it will write as out of step in the database (uCtrKeySync.h);
     // when that fails, the error passes on and nothing is written.
     void SyncKeys(bool AWrite, const TCtrParamItems* AItems = nullptr);
-    // The started command (null without a handle); its handler stores the limits in the record.
+    // The started command (null without a handle); its handler stores in the record the limits the
+    // command was started with pending, and no other.
     TCvtAppCmd* SyncMaxCvd19(bool AWrite, const TCtrParamItems* AItems = nullptr);
     void SyncSecurityParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
     void SyncFireParams(bool AWrite, TCmdDone AOnCmdDone, const TCtrParamItems* AItems = nullptr);
@@ -225,7 +226,8 @@ private:
     void SyncLockTimesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncTimeZonesDone(TCvtAppCmd* ACmd, uint32_t AItems);
     void SyncKeysDone(TCvtAppCmd* ACmd, bool AWrite);
-    void SyncMaxCvd19Done(TCvtAppCmd* ACmd);
+    // ASlots: the limits the command served (bit z for slot z).
+    void SyncMaxCvd19Done(TCvtAppCmd* ACmd, uint32_t ASlots);
     void CtrOpenDone(TCvtAppCmd* ACmd);
     void UploadEventsDone(TCvtAppCmd* ACmd);
     void RereadCtrParamsDone(TCvtAppCmd* ACmd, uint32_t AGroups);

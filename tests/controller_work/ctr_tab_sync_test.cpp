@@ -58,6 +58,16 @@ protected:
             "ctr-cmd [24] 0[01]a0[0-9a-f]{2}(00c[0-9a-f]|00[d-f][0-9a-f]|0[1-9a-f][0-9a-f]{2}|[1-9a-f])"));
         return m_oEmu.Log().count(re);
     }
+    // The record's occupancy limits 5, 33 and 700 in zones 0 to 2 (the others 0), enabled by AEnables,
+    // none in step.
+    static void SetLimits(TCtrInfo& ACtrI, uint8_t AEnables)
+    {
+        TMaxCvdArray aMax{};
+        aMax[0] = 5;
+        aMax[1] = 33;
+        aMax[2] = 700;
+        ACtrI.SetMaxCvds(AEnables, aMax, 0);
+    }
     // The key memory written into the emulator, emptied and read back.
     void ExpectWrittenKeysReadBack(TCtrInfo& ACtrI)
     {
@@ -401,11 +411,7 @@ TEST_F(CtrTabSync, OccupancyLimitsWrittenAndReadKeepTheRecordsMaximumOfAZoneWith
 {
     TCtrInfo* pCtrI = StartConnected({});
     ASSERT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfAntiCovid)) << "the emulator has limits";
-    TMaxCvdArray aMax{};
-    aMax[0] = 5;
-    aMax[1] = 33;
-    aMax[2] = 700;
-    pCtrI->SetMaxCvds(0x05, aMax, 0);
+    SetLimits(*pCtrI, 0x05);
     auto fnPrepare = [&](TCtrSyncMode AMode) {
         TCSLock oLock(m_pWork->CtrH()->m_pCvt->m_oCS);
         for (int z = 0; z < 8; ++z) {
@@ -422,13 +428,47 @@ TEST_F(CtrTabSync, OccupancyLimitsWrittenAndReadKeepTheRecordsMaximumOfAZoneWith
     EXPECT_EQ(pCtrI->m_nMaxCvdSync, 0xFF);
     EXPECT_EQ(EmuMemory(0, 0xD1, 0, 6), Bytes({5, 0, 0, 0, 0xBC, 0x02}));
 
-    pCtrI->SetMaxCvds(0x07, aMax, 0);
+    SetLimits(*pCtrI, 0x07);
     fnPrepare(TCtrSyncMode::smRead);
     ASSERT_NE(m_pWork->SyncMaxCvd19(false), nullptr);
     Settle();
     EXPECT_EQ(pCtrI->m_nMaxCvdSync, 0xFF);
     EXPECT_EQ(pCtrI->m_nMaxCvdEnables, 0x05) << "the controller has no limit in zone 1";
     EXPECT_EQ(pCtrI->m_aMaxCvds[1], 33) << "the record keeps its maximum";
+}
+
+TEST_F(CtrTabSync, AWriteOfOneOccupancyLimitStoresThatLimitAlone)
+{
+    TCtrInfo* pCtrI = StartConnected({});
+    ASSERT_TRUE(pCtrI->HasFlag(TCtrFlag::ctrfAntiCovid)) << "the emulator has limits";
+    SetLimits(*pCtrI, 0x07);
+    // The limits of ASlots, prepared in the items the command carries, as the occupancy-limit dialog does.
+    auto fnSync = [&](bool AWrite, uint8_t ASlots) {
+        TCtrParamItems rItems = m_pWork->Live().ParamItems(ParamGroupBit(TCtrParamKind::ctrpCvd19Maxs));
+        for (int z = 0; z < 8; ++z) {
+            if ((ASlots >> z & 1) == 0)
+                continue;
+            TCvd19MaxEntry& e = rItems.aCvd19Maxs[size_t(z)];
+            e.m_fEnabled = (pCtrI->m_nMaxCvdEnables >> z & 1) != 0;
+            e.m_nLimit = pCtrI->m_aMaxCvds[size_t(z)];
+            e.m_nSyncMode = AWrite ? TCtrSyncMode::smWrite : TCtrSyncMode::smRead;
+            e.m_nSyncStatus = TCtrSyncStatus::ssPending;
+        }
+        ASSERT_NE(m_pWork->SyncMaxCvd19(AWrite, &rItems), nullptr);
+        Settle();
+    };
+    fnSync(true, 0xFF);
+    fnSync(false, 0xFF);
+    ASSERT_EQ(pCtrI->m_nMaxCvdSync, 0xFF);
+
+    // Limit 0 changed in the record and not written; limit 2 changed and written on its own.
+    pCtrI->SetMaxCvd(0, true, 9, false);
+    pCtrI->SetMaxCvd(2, true, 701, false);
+    fnSync(true, 0x04);
+    EXPECT_EQ(EmuMemory(0, 0xD1, 4, 2), Bytes({0xBD, 0x02}));
+    EXPECT_EQ(pCtrI->m_nMaxCvdSync, 0xFE) << "limit 2 written and in step, limit 0 still out of step";
+    EXPECT_EQ(pCtrI->m_aMaxCvds[0], 9) << "the limit read before does not come back over the record's";
+    EXPECT_EQ(pCtrI->m_aMaxCvds[2], 701);
 }
 
 TEST_F(CtrTabSync, AGroupThePageAppliesItselfReachesThePagesHandler)

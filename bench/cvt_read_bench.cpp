@@ -31,7 +31,7 @@ class TBenchCtr : public TBController
 public:
     using TBController::TBController;
     void DoConnect() override {}
-    void ClearScanCtrInfo() override {}
+    void ClearScanCtrInfo(bool) override {}
     void ProcessStep() override {}
     void ExecuteCmd() override
     {

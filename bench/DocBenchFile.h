@@ -9,9 +9,9 @@
 #include "app/uApp.h"
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbCtrRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
 
 #include <QTemporaryDir>

@@ -17,11 +17,11 @@
 #include "devices/uDevDispatcher.h"
 #include "devices/uDevSettings.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <benchmark/benchmark.h>
 

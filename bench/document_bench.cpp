@@ -4,9 +4,9 @@
 
 #include "DocBenchFile.h"
 #include "database/uDb.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -22,10 +22,10 @@
 
 #include "DocBenchFile.h"
 #include "database/uDb.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,10 +2,10 @@
 // and computing the entry access of every key on each of 200 controllers.
 
 #include "database/uDb.h"
+#include "model/uDbFacPlumbing.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbFacPlumbing.h"
-#include "storage/uDbFacRows.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -5,9 +5,9 @@
 
 #include "database/uDb.h"
 #include "foundation/uTableExport.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbFacRows.h"
 
 #include <QDir>
 #include <QFile>

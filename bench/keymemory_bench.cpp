@@ -2,10 +2,10 @@
 // the heap the open memory takes per key.
 
 #include "database/uDb.h"
+#include "model/uDbCtrPlumbing.h"
+#include "model/uDbCtrRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbCtrPlumbing.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
 
 #include <QTemporaryDir>

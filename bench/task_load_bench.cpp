@@ -7,10 +7,10 @@
 //   of the 10k and 40k times to 10 and 40 times the 1k time (1.0: the cost grows linearly).
 
 #include "database/uDb.h"
+#include "model/uDbTaskRows.h"
 #include "model/uTaskActions.h"
 #include "model/uTaskTriggers.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDbTaskRows.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -8,11 +8,11 @@
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uCtrViewData.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uTableCtrl.h"
 
 #include "QtBenchRig.h"

@@ -17,7 +17,6 @@
 #include "model/uDbTypesFacility.h"
 #include "platform/uCriticalSection.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDescriptionEdit.h"
 #include "ui_kit/uErrorGuard.h"

@@ -5,12 +5,12 @@
 #include "devices/uCvtAppCmd.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uFormat.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 
 #include "controller_work/uCtrTabWork.h"
 #include "devices/uCtrLink.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

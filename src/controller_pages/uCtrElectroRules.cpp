@@ -3,10 +3,10 @@
 #include "controller_work/uCtrTabWork.h"
 #include "devices/uController.h"
 #include "foundation/uAppTypes.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "platform/uCriticalSection.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "controller_pages/uCtrLockRules.h"
 
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrIO.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 #include <cmath>

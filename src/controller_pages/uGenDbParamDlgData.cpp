@@ -2,10 +2,10 @@
 
 #include "foundation/Zyb.Application.h"
 #include "foundation/uDateTime.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrDoc.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

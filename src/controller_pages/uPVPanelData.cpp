@@ -5,11 +5,11 @@
 #include "devices/uCvtCmdArgs.h"
 #include "foundation/uDateTimeFormat.h"
 #include "foundation/uFormat.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacPeople.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "controller_work/uCtrTabWork.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrFlags.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

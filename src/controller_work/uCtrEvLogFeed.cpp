@@ -5,8 +5,8 @@
 #include "devices/uDevDispatcher.h"
 #include "foundation/uCtrEventLog.h"
 #include "foundation/uException.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "controller_work/uCtrKeyMerge.h"
 #include "controller_work/uCtrKeySync.h"
 #include "controller_work/uCtrTabWork.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 #include <span>

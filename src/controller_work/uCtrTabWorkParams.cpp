@@ -7,8 +7,8 @@
 #include "foundation/uDateTime.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 

@@ -6,11 +6,11 @@
 #include "devices/uDevSettings.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uDebugLog.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 

@@ -6,12 +6,12 @@
 #include "foundation/Zyb.Application.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "platform/uComPortList.h"
 #include "platform/uTick.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QTimer>
 

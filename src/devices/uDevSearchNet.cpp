@@ -6,10 +6,10 @@
 
 #include "foundation/uFormat.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 #include <tuple>

@@ -4,7 +4,7 @@
 #include "model/uDbTypesCtrInfo.h"
 
 #include "database/uDb.h"
-#include "storage/uDbCtrRows.h"
+#include "model/uDbCtrRows.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "foundation/uFormat.h"
 #include "foundation/uShellUtils.h"
 #include "foundation/uTableExport.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbDoc.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,7 +217,7 @@ TKeyFormat* TCtrInfo::EvLogKeyFormat() const
 {
     if (EvLogIndividual())
         return m_pEvLogKeyFmt;
-    return g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr;
+    return g_pDbDocBase ? g_pDbDocBase->m_pEvLogKeyFmt : nullptr;
 }
 
 QString TCtrInfo::GetRealLogDirPath(bool ACanCreate) const
@@ -246,7 +246,7 @@ void TCtrInfo::InitCurrentEventLog()
     m_oCurrEvLog = std::make_unique<TCurrEvLogFile>();
     ConfigureAsSettings(*m_oCurrEvLog);
     if (m_sEvLogDir.isEmpty()) {
-        TKeyFormat* pFmt = EvLogIndividual() ? m_pEvLogKeyFmt : (g_pDbDoc ? g_pDbDoc->m_pEvLogKeyFmt : nullptr);
+        TKeyFormat* pFmt = EvLogIndividual() ? m_pEvLogKeyFmt : (g_pDbDocBase ? g_pDbDocBase->m_pEvLogKeyFmt : nullptr);
         SetEvLogParams(EventLog(), EvLogIndividual(), CtrIdToStr(m_nId), m_nEvLogMin, m_nEvLogSplit, pFmt, m_nEvLogIdx);
     }
     if (EventLog() && !m_oCurrEvLog->Opened())

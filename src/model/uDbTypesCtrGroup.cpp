@@ -1,13 +1,13 @@
 #include "model/uDbTypesCtrGroup.h"
 
 #include "foundation/uAppSettings.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uRecordWriteThrough.h"
 #include "model/uTaskTriggers.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QStringList>
 
@@ -16,8 +16,8 @@ void RaiseFlag(TCtrGrUFlag AFlag)
 {
     if (g_pDocDevices)
         g_pDocDevices->AddCtrGroupUpdateFlag(AFlag);
-    else if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrGroup);
+    else if (g_pDbDocBase)
+        g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrGroup);
 }
 } // namespace
 
@@ -106,8 +106,8 @@ bool TCtrGroup::SetCollapseFlag(bool ACollapsed)
     TDocUpdateGuard upd;
     ACollapsed ? m_nState.Include(TCtrGroupState::cgsCollapsed) : m_nState.Exclude(TCtrGroupState::cgsCollapsed);
     RaiseFlag(TCtrGrUFlag::ctrgrufXParam);
-    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDoc)
-        g_pDbDoc->SetModified(true);
+    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDocBase)
+        g_pDbDocBase->SetModified(true);
     return true;
 }
 

@@ -4,10 +4,10 @@
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCtrEventLog.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbDoc.h"
 
 #include <QCoreApplication>
 #include <exception>
@@ -34,9 +34,9 @@ TCtrInfo::TCtrInfo(TCvtPortInfo* APort) : m_pPort(APort)
     m_aIOs[0] = std::make_unique<TCtrIO>(this, 0);
     m_aModeTzs[0].Init(this, 0, 7);
     m_aModeTzs[1].Init(this, 0, 8);
-    if (g_pDbDoc) {
-        m_pKeyViewFmt = g_pDbDoc->m_pKeyViewFmt;
-        m_pKeyEditFmt = g_pDbDoc->m_pKeyEditFmt;
+    if (g_pDbDocBase) {
+        m_pKeyViewFmt = g_pDbDocBase->m_pKeyViewFmt;
+        m_pKeyEditFmt = g_pDbDocBase->m_pKeyEditFmt;
     }
     if (g_pAppSettings)
         m_nKeyNumFlags = g_pAppSettings->m_nKeyNumFlags;
@@ -46,9 +46,7 @@ TCtrInfo::~TCtrInfo() = default;
 
 TDb* TCtrInfo::OpenedDb()
 {
-    if (g_pDbDoc && g_pDbDoc->Db().GetOpened())
-        return &g_pDbDoc->Db();
-    return nullptr;
+    return DocOpenedDb();
 }
 
 // ---- notification --------------------------------------------------------------------------------
@@ -56,17 +54,17 @@ TDb* TCtrInfo::OpenedDb()
 void TCtrInfo::BeginUpdate()
 {
     ++m_nUpdate;
-    if (g_pDbDoc)
-        g_pDbDoc->BeginUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->BeginUpdate();
 }
 
 void TCtrInfo::EndUpdate()
 {
     // The document's observers come first; this bracket closes even when one of them raises.
     std::exception_ptr pDocError;
-    if (g_pDbDoc) {
+    if (g_pDbDocBase) {
         try {
-            g_pDbDoc->EndUpdate();
+            g_pDbDocBase->EndUpdate();
         } catch (...) {
             pDocError = std::current_exception();
         }
@@ -83,8 +81,8 @@ void TCtrInfo::EndUpdate()
 void TCtrInfo::AddUpdateFlag(TCtrIUFlag AFlag)
 {
     m_nUpdates.Include(AFlag);
-    if (g_pDbDoc)
-        g_pDbDoc->AddCtrInfoUpdateFlag(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddCtrInfoUpdateFlag(AFlag);
 }
 
 void TCtrInfo::AddNotifyHandler(const TNotifyEvent& AEvent)
@@ -464,8 +462,8 @@ void TCtrInfo::ChangeAreaCount(TArea* AOld, TArea* ANew)
         AOld->DecControllers();
     if (ANew)
         ANew->IncControllers();
-    if (g_pDbDoc)
-        g_pDbDoc->m_fResetKeyLinks = true;
+    if (g_pDbDocBase)
+        g_pDbDocBase->m_fResetKeyLinks = true;
 }
 
 bool TCtrInfo::SetProperties(const QString& AName, const QString& ADescription, TArea* AInArea, TArea* AOutArea,
@@ -568,8 +566,8 @@ bool TCtrInfo::SetPort(TCvtPortInfo* APortI)
                 APortI->_AddCtr(std::move(pSelf));
             else
                 APortI->AddUpdateFlag(TPortIUFlag::piufCtrList);
-            if (g_pDbDoc)
-                g_pDbDoc->m_fSortDevs = true;
+            if (g_pDbDocBase)
+                g_pDbDocBase->m_fSortDevs = true;
             AddUpdateFlag(TCtrIUFlag::ciufPort);
         });
 }
@@ -579,8 +577,8 @@ bool TCtrInfo::SetCurrPageN(uint8_t APage)
     if (APage == m_nCurrPageN)
         return false;
     m_nCurrPageN = APage;
-    if (g_pDbDoc && g_pAppSettings && g_pAppSettings->m_nSaveParams.Contains(THistoryFlag::hfCtrCurrPage))
-        g_pDbDoc->SetModified(true);
+    if (g_pDbDocBase && g_pAppSettings && g_pAppSettings->m_nSaveParams.Contains(THistoryFlag::hfCtrCurrPage))
+        g_pDbDocBase->SetModified(true);
     return true;
 }
 

@@ -35,7 +35,6 @@ class TBTableImport;
 class TCvtPortInfo;
 class TCurrEvLogFile;
 class TDb;
-class TDbDoc;
 class TEmployee;
 class TFacKey;
 class TFacility;

@@ -3,10 +3,10 @@
 #include "model/uDbTypesCtrInfo.h"
 
 #include "database/uDb.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
 
 TFacility* TCtrInfo::GetFacility() const
 {
@@ -14,7 +14,7 @@ TFacility* TCtrInfo::GetFacility() const
         return m_pInArea->m_pFacility;
     if (m_pOutArea && m_pOutArea->m_pFacility)
         return m_pOutArea->m_pFacility;
-    return g_pDbDoc ? g_pDbDoc->GetDefFacility(true) : nullptr;
+    return g_pDbDocBase ? g_pDbDocBase->GetDefFacility(true) : nullptr;
 }
 
 TFacKey* TCtrInfo::GetFacKey(const TKeyNum& ANum, bool AExact) const

@@ -6,7 +6,7 @@
 #include "database/uDb.h"
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
-#include "storage/uDbCtrRows.h"
+#include "model/uDbCtrRows.h"
 
 #include <cstring>
 

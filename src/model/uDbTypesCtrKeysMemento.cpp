@@ -1,10 +1,10 @@
 #include "model/uDbTypesCtrKeysMemento.h"
 
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrFlags.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDocDevices.h"
 
 #include <exception>
 

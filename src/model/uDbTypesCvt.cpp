@@ -1,9 +1,9 @@
 #include "model/uDbTypesCvt.h"
 
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "storage/uDbDoc.h"
 
 TCvtPortInfo::TCvtPortInfo(TCvtInfo* ACvt) : m_pCvtInfo(ACvt) {}
 
@@ -11,14 +11,14 @@ TCvtPortInfo::~TCvtPortInfo() = default;
 
 void TCvtPortInfo::BeginUpdate()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->BeginUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->BeginUpdate();
 }
 
 void TCvtPortInfo::EndUpdate()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->EndUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->EndUpdate();
 }
 
 void TCvtPortInfo::AddUpdateFlag(TPortIUFlag AFlag)
@@ -26,8 +26,8 @@ void TCvtPortInfo::AddUpdateFlag(TPortIUFlag AFlag)
     if (m_pCvtInfo && m_pCvtInfo->m_pCurrentPort == this)
         m_pCvtInfo->AddCurrPortUpdateFlag(AFlag);
     m_nUpdates.Include(AFlag);
-    if (g_pDbDoc)
-        g_pDbDoc->AddPortInfoUpdateFlag(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddPortInfoUpdateFlag(AFlag);
 }
 
 int TCvtPortInfo::IndexOfCtr(const TCtrInfo* ACtrI) const

@@ -3,11 +3,11 @@
 #include "database/uDb.h"
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -61,8 +61,8 @@ TCvtInfo* TCvtInfo::FromSender(TSimpleNotifier* ASender)
 
 void TCvtInfo::BeginUpdate()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->BeginUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->BeginUpdate();
     ++m_nUpdate;
 }
 
@@ -79,24 +79,24 @@ void TCvtInfo::EndUpdate()
             m_oNotifier->DoNotifyAll();
         } catch (...) {
             // The document's bracket is closed whatever the observers do.
-            if (g_pDbDoc) {
+            if (g_pDbDocBase) {
                 try {
-                    g_pDbDoc->EndUpdate();
+                    g_pDbDocBase->EndUpdate();
                 } catch (...) {
                 }
             }
             throw;
         }
     }
-    if (g_pDbDoc)
-        g_pDbDoc->EndUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->EndUpdate();
 }
 
 void TCvtInfo::AddUpdateFlag(TCvtIUFlag AFlag)
 {
     m_nUpdates.Include(AFlag);
-    if (g_pDbDoc)
-        g_pDbDoc->AddCvtInfoUpdateFlag(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddCvtInfoUpdateFlag(AFlag);
 }
 
 void TCvtInfo::AddCurrPortUpdateFlag(TPortIUFlag AFlag)
@@ -361,8 +361,8 @@ bool TCvtInfo::SetDevCollapseFlag(bool ACollapsed)
     TCvtUpdateGuard upd(*this);
     SetDevCollapsed(ACollapsed);
     AddUpdateFlag(TCvtIUFlag::cviufDevCollapsed);
-    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDoc)
-        g_pDbDoc->SetModified(true);
+    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDocBase)
+        g_pDbDocBase->SetModified(true);
     return true;
 }
 

@@ -3,14 +3,14 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uFormat.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -205,8 +205,8 @@ bool TCvtPortInfo::SetDevCollapseFlag(bool ACollapsed)
     TDocUpdateGuard upd;
     SetDevCollapsed(ACollapsed);
     AddUpdateFlag(TPortIUFlag::piufDevCollapsed);
-    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDoc)
-        g_pDbDoc->SetModified(true);
+    if (g_pAppSettings && g_pAppSettings->m_fTablesCollapse && g_pDbDocBase)
+        g_pDbDocBase->SetModified(true);
     return true;
 }
 
@@ -334,17 +334,17 @@ void TCvtPortInfo::DeleteCtrInfo(int Index)
         pDb->EndTransaction(pTrans, true);
     if (m_pCvtInfo)
         m_pCvtInfo->CallPortPreRemoveCtr(this, pCtrI);
-    if (g_pDbDoc) {
-        auto& oList = g_pDbDoc->m_oCtrs;
+    if (g_pDbDocBase) {
+        auto& oList = g_pDbDocBase->m_oCtrs;
         auto it = std::find(oList.begin(), oList.end(), pCtrI);
         if (it != oList.end()) {
             oList.erase(it);
-            g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrList);
+            g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrList);
         }
-        auto itMap = g_pDbDoc->m_oCtrMap.find(pCtrI->m_nId);
-        if (itMap != g_pDbDoc->m_oCtrMap.end() && itMap.value() == pCtrI) {
-            g_pDbDoc->m_oCtrMap.erase(itMap);
-            g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrMap);
+        auto itMap = g_pDbDocBase->m_oCtrMap.find(pCtrI->m_nId);
+        if (itMap != g_pDbDocBase->m_oCtrMap.end() && itMap.value() == pCtrI) {
+            g_pDbDocBase->m_oCtrMap.erase(itMap);
+            g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrMap);
         }
     }
     m_oCtrs.erase(m_oCtrs.begin() + Index);

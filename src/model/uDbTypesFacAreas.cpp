@@ -5,12 +5,12 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbFacRows.h"
 
 using namespace FacTreeExchange;
 
@@ -50,9 +50,9 @@ class TAreaRemoval
 public:
     TAreaRemoval(TFacility& AFac, int ABit) : m_oFac(AFac), m_aRoots(TopmostWithBit(AFac.m_oAreas, ABit))
     {
-        if (m_aRoots.empty() || !g_pDbDoc)
+        if (m_aRoots.empty() || !g_pDbDocBase)
             return;
-        for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrMap) {
+        for (TCtrInfo* pCtr : g_pDbDocBase->m_oCtrMap) {
             const TArea* pIn = RootHolding(m_aRoots, static_cast<const TArea*>(pCtr->m_pInArea));
             const TArea* pOut = RootHolding(m_aRoots, static_cast<const TArea*>(pCtr->m_pOutArea));
             if (pIn || pOut)
@@ -137,8 +137,8 @@ void TFacility::ClearAreas()
     // Deleting the rows clears the controllers' stored references by itself.
     if (TDb* pDb = OpenDb())
         TDbFacRows::ClearFacAreas(*pDb, m_nDbRecId);
-    if (g_pDbDoc) {
-        for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrMap) {
+    if (g_pDbDocBase) {
+        for (TCtrInfo* pCtr : g_pDbDocBase->m_oCtrMap) {
             TArea* pIn = pCtr->m_pInArea && pCtr->m_pInArea->m_pFacility == this ? nullptr : pCtr->m_pInArea;
             TArea* pOut = pCtr->m_pOutArea && pCtr->m_pOutArea->m_pFacility == this ? nullptr : pCtr->m_pOutArea;
             pCtr->SetAreas(pIn, pOut, false);

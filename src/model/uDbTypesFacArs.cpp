@@ -6,14 +6,13 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
 
 using namespace FacTreeExchange;
 
@@ -147,7 +146,7 @@ TArCtrPermsList ElementPerms(const TJSONValue& AElement, uint32_t AVersion)
 {
     TArCtrPermsList l;
     const TJSONValue* pArr = nullptr;
-    if (!JsonTryGetArray(AElement, "ctrPerms", pArr) || !pArr || !g_pDbDoc)
+    if (!JsonTryGetArray(AElement, "ctrPerms", pArr) || !pArr || !g_pDbDocBase)
         return l;
     for (const TJSONValue& e : *pArr) {
         uint32_t nId = 0;
@@ -155,7 +154,7 @@ TArCtrPermsList ElementPerms(const TJSONValue& AElement, uint32_t AVersion)
             continue;
         if (AVersion == ArVersion10)
             nId = UpgradeOldCtrId(nId);
-        TCtrInfo* pCtr = g_pDbDoc->GetCtrInfo(nId);
+        TCtrInfo* pCtr = g_pDbDocBase->GetCtrInfo(nId);
         if (!pCtr)
             continue;
         TArCtrPerms r;

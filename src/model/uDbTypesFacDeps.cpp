@@ -5,10 +5,10 @@
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesFacTreeExchange.h"
 #include "model/uDbTypesTableFiles.h"
-#include "storage/uDbFacRows.h"
 
 using namespace FacTreeExchange;
 

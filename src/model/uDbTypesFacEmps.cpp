@@ -4,8 +4,8 @@
 #include "database/uDb.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbFacRows.h"
 
 namespace {
 // The employee leaves memory: its department counts one less and its keys have no holder. The rows

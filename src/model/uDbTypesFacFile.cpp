@@ -6,10 +6,10 @@
 #include "foundation/uAppTypes.h"
 #include "foundation/uException.h"
 #include "foundation/uFileUtils.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacListExchange.h"
 #include "model/uFacJsonCheck.h"
-#include "storage/uDbDoc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,8 +117,8 @@ void TFacility::ExportToJsonFile(const QString& AFilename) const
     root["areas"] = SortedList(m_nAreaSort, "areas", _ExportAreasToJson(false, 0));
     root["accessRights"] = SortedList(m_nArSort, "accessRights", _ExportAccessRightsToJson(false, 0));
     TJSONArray ctrs = TJSONArray::array();
-    if (g_pDbDoc) {
-        for (const TCtrInfo* pCtr : g_pDbDoc->m_oCtrs) {
+    if (g_pDbDocBase) {
+        for (const TCtrInfo* pCtr : g_pDbDocBase->m_oCtrs) {
             const TArea* pIn = pCtr->m_pInArea && pCtr->m_pInArea->m_pFacility == this ? pCtr->m_pInArea : nullptr;
             const TArea* pOut = pCtr->m_pOutArea && pCtr->m_pOutArea->m_pFacility == this ? pCtr->m_pOutArea : nullptr;
             if (!pIn && !pOut)
@@ -171,9 +171,9 @@ bool TFacility::ImportFromJsonFile(const QString& AFilename, bool AClear)
                 JsonTryGetStr(*pMain, "name", sName);
                 JsonTryGetStr(*pMain, "comment", sComment);
                 int32_t nOrder = 0;
-                if (g_pDbDoc)
-                    for (size_t i = 0; i < g_pDbDoc->m_oFacs.size(); ++i)
-                        if (g_pDbDoc->m_oFacs[i].get() == this)
+                if (g_pDbDocBase)
+                    for (size_t i = 0; i < g_pDbDocBase->m_oFacs.size(); ++i)
+                        if (g_pDbDocBase->m_oFacs[i].get() == this)
                             nOrder = int32_t(i);
                 SetProperties(sName, sComment, nOrder, false);
             }
@@ -194,7 +194,7 @@ bool TFacility::ImportFromJsonFile(const QString& AFilename, bool AClear)
                 root, "areas", [&](int32_t n) { SetAreaSort(n); },
                 [&](const TJSONArray& a) { _ImportAreasFromJson(a, nullptr, -1); });
             const TJSONValue* pCtrs = nullptr;
-            if (JsonTryGetArray(root, "ctrs", pCtrs) && pCtrs && g_pDbDoc)
+            if (JsonTryGetArray(root, "ctrs", pCtrs) && pCtrs && g_pDbDocBase)
                 ReadCtrAreas(*pCtrs, fOldIds);
             if (AClear) {
                 _RemoveDepartmentsWFlagRows(DeletedBit);
@@ -228,7 +228,7 @@ void TFacility::ReadCtrAreas(const TJSONArray& ACtrs, bool AOldIds)
             continue;
         if (AOldIds)
             nId = UpgradeOldCtrId(nId);
-        TCtrInfo* pCtr = g_pDbDoc->GetCtrInfo(nId);
+        TCtrInfo* pCtr = g_pDbDocBase->GetCtrInfo(nId);
         if (!pCtr)
             continue;
         oMentioned.insert(pCtr);
@@ -241,7 +241,7 @@ void TFacility::ReadCtrAreas(const TJSONArray& ACtrs, bool AOldIds)
         };
         pCtr->SetAreas(Area("innerArea", pCtr->m_pInArea), Area("outerArea", pCtr->m_pOutArea), true);
     }
-    for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrs)
+    for (TCtrInfo* pCtr : g_pDbDocBase->m_oCtrs)
         if (!oMentioned.contains(pCtr))
             pCtr->SetAreas(Own(pCtr->m_pInArea) ? nullptr : pCtr->m_pInArea,
                            Own(pCtr->m_pOutArea) ? nullptr : pCtr->m_pOutArea, true);

@@ -4,13 +4,13 @@
 
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesCtrKeyTexts.h"
 #include "model/uDbTypesFacCells.h"
 #include "model/uDbTypesFacListExchange.h"
 #include "model/uDbTypesTableFiles.h"
 #include "model/uKeyJsonCheck.h"
-#include "storage/uDbDoc.h"
 
 using namespace FacListExchange;
 using KCol = TFacKeyColumnId;
@@ -209,7 +209,7 @@ bool TFacility::ImportKeysFromOoCalc(const QString& AFilename, const TKeyFormat*
 bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
                            const std::vector<TFacKeyColumnId>& ACols, const TProgressProc& AProgress) const
 {
-    const TKeyFormat* pFmt = g_pDbDoc ? g_pDbDoc->m_pKeyViewFmt : nullptr;
+    const TKeyFormat* pFmt = g_pDbDocBase ? g_pDbDocBase->m_pKeyViewFmt : nullptr;
     return ExportFlatTable(*this, AFilename, AExporter, TMyTableId::mtiFacKeys, m_oKeys, ACols, AProgress,
                            [&](const TFacKey* p, KCol c, int nRow) {
                                const TEmployee* pEmp = p->m_pEmployee;

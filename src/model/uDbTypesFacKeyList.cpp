@@ -5,8 +5,8 @@
 #include "database/uDb.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbFacRows.h"
 
 namespace {
 void CheckIndex(int AIdx, int ACount)

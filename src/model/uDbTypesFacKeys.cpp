@@ -4,9 +4,9 @@
 #include "foundation/uGuiTypes.h"
 #include "foundation/uSlabPool.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbFacRows.h"
 
 #include <initializer_list>
 

@@ -8,9 +8,9 @@
 #include "foundation/Zyb.Application.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesFacMemento.h"
 #include "model/uDbTypesFacTreeExchange.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QHash>
 #include <algorithm>

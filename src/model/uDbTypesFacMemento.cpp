@@ -1,8 +1,8 @@
 #include "model/uDbTypesFacMemento.h"
 
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -203,8 +203,8 @@ TFacMemento::TFacMemento(TFacility& AFac) : m_oFac(AFac), m_oData(std::make_uniq
     d.m_oKeys.Take(AFac.m_oKeys);
     d.m_oPosts.Take(*AFac.m_oPosts);
     d.m_aKeyIndex.assign(AFac.m_oKeyMap->begin(), AFac.m_oKeyMap->end());
-    if (g_pDbDoc) {
-        for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrs) {
+    if (g_pDbDocBase) {
+        for (TCtrInfo* pCtr : g_pDbDocBase->m_oCtrs) {
             d.m_aCtrAreas.push_back({pCtr, pCtr->m_pInArea, pCtr->m_pOutArea});
             for (TArea* pArea : {pCtr->m_pInArea, pCtr->m_pOutArea})
                 if (pArea && pArea->m_pFacility != &AFac)

@@ -7,9 +7,9 @@
 #include "foundation/uSlabPool.h"
 #include "foundation/uStrUtils.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbFacRows.h"
 
 #include <algorithm>
 #include <initializer_list>

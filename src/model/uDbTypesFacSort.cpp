@@ -5,8 +5,8 @@
 #include "foundation/uGuiTypes.h"
 #include "foundation/uKeyNum.h"
 #include "foundation/uStrUtils.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDoc.h"
 
 #include <optional>
 
@@ -188,7 +188,7 @@ void TFacility::SortKeys()
     THas<TFacKey> has;
     switch (static_cast<C>(AbsSortCol(m_nKeySort))) {
     case C::fkciNumber:
-        if (const TKeyFormat* pFmt = g_pDbDoc ? g_pDbDoc->m_pKeyViewFmt : nullptr) {
+        if (const TKeyFormat* pFmt = g_pDbDocBase ? g_pDbDocBase->m_pKeyViewFmt : nullptr) {
             // Each text once, not once per comparison.
             QHash<const TFacKey*, QString> oTexts;
             for (TFacKey* p : m_oKeys)

@@ -2,11 +2,10 @@
 
 #include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeNode.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
 
 #include <vector>
 
@@ -154,8 +153,8 @@ void DeleteAreaAt(TFacility& AFac, TArea* AParent, TFacOwnList<TArea>& AList, in
     CheckIndex(AList, AIdx);
     TUpdateGuard<TFacility> upd(AFac);
     TArea* pArea = AList[AIdx];
-    if (g_pDbDoc) {
-        for (TCtrInfo* pCtr : g_pDbDoc->m_oCtrMap) {
+    if (g_pDbDocBase) {
+        for (TCtrInfo* pCtr : g_pDbDocBase->m_oCtrMap) {
             const bool fIn = InSubtree(pCtr->m_pInArea, pArea);
             const bool fOut = InSubtree(pCtr->m_pOutArea, pArea);
             if (fIn || fOut)

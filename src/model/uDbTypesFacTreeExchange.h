@@ -9,14 +9,14 @@
 #include "foundation/uException.h"
 #include "foundation/uTableExport.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesColumnIds.h"
 #include "model/uDbTypesFacExchange.h"
 #include "model/uDbTypesFacTreeNode.h"
 #include "model/uDbTypesFacTreePath.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uFacJsonCheck.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
 
 #include <QHash>
 #include <QLocale>

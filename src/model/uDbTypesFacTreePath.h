@@ -5,7 +5,7 @@
 // before anything changes.
 
 #include "foundation/uException.h"
-#include "storage/uDbFacRows.h"
+#include "model/uDbFacRows.h"
 
 #include <QString>
 

@@ -3,10 +3,10 @@
 #include "model/uDbTypesFacTrees.h"
 
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTreeNode.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
 
 // ---- TArCtrPermsList ----
 

@@ -3,10 +3,10 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesFacTreePath.h"
 #include "model/uRecordWriteThrough.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbFacRows.h"
 
 #include <exception>
 
@@ -31,8 +31,8 @@ TFacility::~TFacility()
 
 void TFacility::BeginUpdate()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->BeginUpdate();
+    if (g_pDbDocBase)
+        g_pDbDocBase->BeginUpdate();
     ++m_nUpdate;
 }
 
@@ -47,15 +47,15 @@ void TFacility::EndUpdate()
         int m_nUncaught = std::uncaught_exceptions();
         ~TDocClose() noexcept(false)
         {
-            if (!g_pDbDoc)
+            if (!g_pDbDocBase)
                 return;
             if (std::uncaught_exceptions() > m_nUncaught) {
                 try {
-                    g_pDbDoc->EndUpdate();
+                    g_pDbDocBase->EndUpdate();
                 } catch (...) {
                 }
             } else {
-                g_pDbDoc->EndUpdate();
+                g_pDbDocBase->EndUpdate();
             }
         }
     } docClose;
@@ -71,29 +71,29 @@ void TFacility::AddUpdateFlag(int AFlag)
 {
     if (AFlag >= 0 && AFlag <= 15)
         m_nUpdates.Include(static_cast<TFacUFlag>(AFlag));
-    if (g_pDbDoc)
-        g_pDbDoc->AddFacUpdateFlag(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddFacUpdateFlag(AFlag);
 }
 
 void TFacility::AddEmpUpdateFlag(TEmpUFlag AFlag)
 {
     AddUpdateFlag(TFacUFlag::facufEmp);
-    if (g_pDbDoc)
-        g_pDbDoc->_SetEmpChanged(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->_SetEmpChanged(AFlag);
 }
 
 void TFacility::AddKeyUpdateFlag(TFacKeyUFlag AFlag)
 {
     AddUpdateFlag(TFacUFlag::facufFacKey);
-    if (g_pDbDoc)
-        g_pDbDoc->_SetFacKeyChanged(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->_SetFacKeyChanged(AFlag);
 }
 
 // ---- document services ----
 
 TDb* TFacility::OpenDb() const
 {
-    return g_pDbDoc && g_pDbDoc->Db().GetOpened() ? &g_pDbDoc->Db() : nullptr;
+    return DocOpenedDb();
 }
 
 void TFacility::InTransaction(const std::function<void()>& AProc)
@@ -116,19 +116,19 @@ void TFacility::InTransaction(const std::function<void()>& AProc)
 
 void TFacility::SetResetKeyLinks()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->m_fResetKeyLinks = true;
+    if (g_pDbDocBase)
+        g_pDbDocBase->m_fResetKeyLinks = true;
 }
 
 QHash<int64_t, TArea*>* TFacility::DocAreaMap()
 {
-    return g_pDbDoc ? &g_pDbDoc->m_oAreaMap : nullptr;
+    return g_pDbDocBase ? &g_pDbDocBase->m_oAreaMap : nullptr;
 }
 
 void TFacility::CollapseChanged()
 {
-    if (g_pDbDoc && g_pAppSettings && g_pAppSettings->m_fTablesCollapse)
-        g_pDbDoc->SetModified(true);
+    if (g_pDbDocBase && g_pAppSettings && g_pAppSettings->m_fTablesCollapse)
+        g_pDbDocBase->SetModified(true);
 }
 
 // ---- properties ----
@@ -155,8 +155,8 @@ bool TFacility::SetCurrPageN(uint8_t AValue)
     if (AValue == m_nCurrPageN)
         return false;
     m_nCurrPageN = AValue;
-    if (g_pDbDoc && g_pAppSettings && g_pAppSettings->m_nSaveParams.Contains(THistoryFlag::hfFacCurrPage))
-        g_pDbDoc->SetModified(true);
+    if (g_pDbDocBase && g_pAppSettings && g_pAppSettings->m_nSaveParams.Contains(THistoryFlag::hfFacCurrPage))
+        g_pDbDocBase->SetModified(true);
     return true;
 }
 

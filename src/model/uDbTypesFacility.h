@@ -29,7 +29,6 @@
 class TBTableExport;
 class TBTableImport;
 class TDb;
-class TDbDoc;
 class TKeyFormat;
 
 class TFacility : public TSimpleNotifier

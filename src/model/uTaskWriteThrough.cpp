@@ -6,9 +6,9 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbTaskRows.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -23,19 +23,19 @@ class TTaskDocUpdate
 public:
     TTaskDocUpdate()
     {
-        if (g_pDbDoc)
-            m_oGuard.emplace(*g_pDbDoc);
+        if (g_pDbDocBase)
+            m_oGuard.emplace(*g_pDbDocBase);
     }
 
 private:
-    std::optional<TUpdateGuard<TDbDoc>> m_oGuard;
+    std::optional<TUpdateGuard<TDbDocBase>> m_oGuard;
 };
 
 // The open database when the object is stored in it; null otherwise (the change stays in memory).
 TDb* StoreDb(int64_t ARecId)
 {
-    if (ARecId != 0 && g_pDbDoc && g_pDbDoc->Db().GetOpened())
-        return &g_pDbDoc->Db();
+    if (ARecId != 0 && g_pDbDocBase && g_pDbDocBase->Db().GetOpened())
+        return &g_pDbDocBase->Db();
     return nullptr;
 }
 
@@ -43,9 +43,9 @@ TDb* StoreDb(int64_t ARecId)
 // the document to sort it again.
 void TasksChanged(std::initializer_list<int> ACols)
 {
-    if (!g_pDbDoc)
+    if (!g_pDbDocBase)
         return;
-    g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufTasks);
+    g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufTasks);
     const int nSortCol = g_pAppSettings ? std::abs(g_pAppSettings->m_nTaskSort) : 0;
     if (nSortCol == 0)
         return;
@@ -53,7 +53,7 @@ void TasksChanged(std::initializer_list<int> ACols)
     for (int nCol : ACols)
         fAffected = fAffected || nCol == nSortCol;
     if (fAffected)
-        g_pDbDoc->m_fSortTasks = true;
+        g_pDbDocBase->m_fSortTasks = true;
 }
 
 // Column ids of the task list that a change can disturb (see TaskSortCol for the others).
@@ -286,8 +286,8 @@ template <class FMatch> bool ClearSelections(TTaskList& ATasks, FMatch AMatch)
 {
     TTaskDocUpdate upd;
     std::optional<TDbTransactionPtr> pTrans;
-    if (g_pDbDoc && g_pDbDoc->Db().GetOpened())
-        pTrans.emplace(g_pDbDoc->Db().BeginTransaction());
+    if (g_pDbDocBase && g_pDbDocBase->Db().GetOpened())
+        pTrans.emplace(g_pDbDocBase->Db().BeginTransaction());
     struct TUndo
     {
         TCtrTaskTrigger* pTrig;
@@ -307,7 +307,7 @@ template <class FMatch> bool ClearSelections(TTaskList& ATasks, FMatch AMatch)
                     aUndo.push_back(rUndo);
             }
         if (pTrans)
-            g_pDbDoc->Db().EndTransaction(*pTrans, true);
+            g_pDbDocBase->Db().EndTransaction(*pTrans, true);
     } catch (...) {
         if (pTrans)
             pTrans->reset(); // rolls the level back when it is still open

@@ -1,10 +1,10 @@
 #include "settings_dialogs/uChooseCtrDlg.h"
 
 #include "app/uAppHelp.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uKitForms.h"
 
 #include <QCollator>

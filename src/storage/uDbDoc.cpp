@@ -5,14 +5,14 @@
 
 #include "database/uDb.h"
 #include "database/uDbBackup.h"
+#include "model/uDbCtrRows.h"
+#include "model/uDbDocDevices.h"
+#include "model/uDbFacRows.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbCtrRows.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
-#include "storage/uDbTaskRows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +20,7 @@
 #include <algorithm>
 #include <exception>
 
-TDbDoc* g_pDbDoc = nullptr;
-
-TDbDoc::TDbDoc() : m_oDb(std::make_unique<TDb>()), m_oDevs(std::make_unique<TDbDocDevices>())
+TDbDoc::TDbDoc() : m_oDevs(std::make_unique<TDbDocDevices>())
 {
     if (!g_pDocDevices)
         g_pDocDevices = m_oDevs.get();
@@ -52,65 +50,12 @@ TDbDoc::~TDbDoc()
 
 QString TDbDoc::FileName() const
 {
-    return m_oDb->GetFileName();
+    return Db().GetFileName();
 }
 
 void TDbDoc::SetFileName(const QString& AValue)
 {
-    m_oDb->SetFileName(AValue);
-}
-
-void TDbDoc::EndUpdate()
-{
-    if (m_nUpdate <= 0)
-        return;
-    if (--m_nUpdate == 0)
-        DoNotifyAll();
-}
-
-void TDbDoc::AddUpdateFlag(int AFlag)
-{
-    if (AFlag >= 0 && AFlag < 32)
-        m_rChangeInfo.m_nFlags.Include(static_cast<TDbDocUFlag>(AFlag));
-}
-
-void TDbDoc::AddCvtInfoUpdateFlag(TCvtIUFlag AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufCvtInfo);
-    m_rChangeInfo.m_nCvtInfo.Include(AFlag);
-}
-
-void TDbDoc::AddPortInfoUpdateFlag(TPortIUFlag AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufPortInfo);
-    m_rChangeInfo.m_nPortInfo.Include(AFlag);
-}
-
-void TDbDoc::AddCtrInfoUpdateFlag(TCtrIUFlag AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufCtrInfo);
-    m_rChangeInfo.m_nCtrInfo.Include(AFlag);
-}
-
-void TDbDoc::AddFacUpdateFlag(int AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufFacility);
-    if (AFlag >= 0 && AFlag <= 15)
-        m_rChangeInfo.m_nFacility.Include(static_cast<TFacUFlag>(AFlag));
-}
-
-void TDbDoc::_SetEmpChanged(TEmpUFlag AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufEmp);
-    if (static_cast<int>(AFlag) <= 7)
-        m_rChangeInfo.m_nEmp.Include(AFlag);
-}
-
-void TDbDoc::_SetFacKeyChanged(TFacKeyUFlag AFlag)
-{
-    AddUpdateFlag(TDbDocUFlag::ddufFacKey);
-    if (static_cast<int>(AFlag) <= 7)
-        m_rChangeInfo.m_nFacKey.Include(AFlag);
+    Db().SetFileName(AValue);
 }
 
 void TDbDoc::_ResetKeyLinks()
@@ -129,7 +74,7 @@ void TDbDoc::_ResetKeyLinks()
 void TDbDoc::DoNotifyAll()
 {
     if (g_pDocDevices && !g_pDocDevices->m_nCtrGrUpdates.IsEmpty()) {
-        m_rChangeInfo.m_nCtrGroup += g_pDocDevices->m_nCtrGrUpdates;
+        CollectedChanges().m_nCtrGroup += g_pDocDevices->m_nCtrGrUpdates;
         g_pDocDevices->m_nCtrGrUpdates = TCtrGrUFlags();
     }
     if (m_fResetKeyLinks)
@@ -140,12 +85,12 @@ void TDbDoc::DoNotifyAll()
     }
     if (g_pAppSettings && g_pAppSettings->m_nDevSort != 0 && !m_fSortDevs) {
         const auto nCol = static_cast<TDevColumnId>(std::abs(g_pAppSettings->m_nDevSort));
-        if ((!m_rChangeInfo.m_nCvtInfo.IsEmpty() && TCvtInfo::IsDevColumnChanged(nCol, m_rChangeInfo.m_nCvtInfo)) ||
-            (!m_rChangeInfo.m_nPortInfo.IsEmpty() && TCvtPortInfo::IsDevColumnChanged(nCol, m_rChangeInfo.m_nPortInfo)))
+        if ((!ChangeInfo().m_nCvtInfo.IsEmpty() && TCvtInfo::IsDevColumnChanged(nCol, ChangeInfo().m_nCvtInfo)) ||
+            (!ChangeInfo().m_nPortInfo.IsEmpty() && TCvtPortInfo::IsDevColumnChanged(nCol, ChangeInfo().m_nPortInfo)))
             m_fSortDevs = true;
     }
     // A sorted column whose values changed asks for a new order.
-    const TCtrIUFlags nCtrFlags = m_rChangeInfo.m_nCtrInfo;
+    const TCtrIUFlags nCtrFlags = ChangeInfo().m_nCtrInfo;
     if (!nCtrFlags.IsEmpty() && g_pAppSettings) {
         const int32_t nDevSort = g_pAppSettings->m_nDevSort;
         if (!m_fSortDevs && nDevSort != 0 &&
@@ -160,17 +105,7 @@ void TDbDoc::DoNotifyAll()
         _UpdateDevSort();
     if (m_fSortCtrs)
         _UpdateCtrSort();
-    const TUpdateInfo rInfo = m_rChangeInfo;
-    m_rChangeInfo = TUpdateInfo();
-    const TUpdateInfo* pOld = m_pU;
-    m_pU = &rInfo;
-    struct TRestore
-    {
-        TDbDoc& doc;
-        const TUpdateInfo* p;
-        ~TRestore() { doc.m_pU = p; }
-    } restore{*this, pOld};
-    TSimpleNotifier::DoNotifyAll();
+    TDbDocBase::DoNotifyAll();
 }
 
 QString TDbDoc::DefFacilityName()
@@ -257,8 +192,8 @@ int TDbDoc::AddKeyFormat(const QString& AName, const QString& AFPattern6, const 
     AssignKeyFormat(*pFmt, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
                     AValidChars);
     // Stored before it joins the list, so a failed insert leaves the list as it was.
-    if (m_oDb->GetOpened())
-        TDbTaskRows::AddKeyFormat(*m_oDb, *pFmt);
+    if (Db().GetOpened())
+        TDbTaskRows::AddKeyFormat(Db(), *pFmt);
     const int nIdx = m_oKeyFmts.Insert(std::move(pFmt));
     AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
     return nIdx;
@@ -282,8 +217,8 @@ bool TDbDoc::SetKeyFormatParams(int32_t AIdx, const QString& AName, const QStrin
     oNew.m_sName = AName;
     AssignKeyFormat(oNew, AFPattern6, AFParams6, AFPattern3, AFParams3, APPattern6, APParams6, APPattern3, APParams3,
                     AValidChars);
-    if (m_oDb->GetOpened())
-        TDbTaskRows::SetKeyFormat(*m_oDb, oNew);
+    if (Db().GetOpened())
+        TDbTaskRows::SetKeyFormat(Db(), oNew);
     if (pFmt->m_sName != AName) {
         m_oKeyFmts.RenameFormat(AIdx, AName);
         KeepCurrentFormatNames(pFmt);
@@ -298,8 +233,8 @@ void TDbDoc::DeleteKeyFormat(int32_t AIdx)
 {
     TKeyFormat* pFmt = m_oKeyFmts[AIdx];
     TUpdateGuard<TDbDoc> upd(*this);
-    if (m_oDb->GetOpened())
-        m_oDb->DeleteRecord(QStringLiteral("keyfmt"), pFmt->m_nDbRecId);
+    if (Db().GetOpened())
+        Db().DeleteRecord(QStringLiteral("keyfmt"), pFmt->m_nDbRecId);
     ReplaceDeletedKeyFormat(pFmt);
     m_oKeyFmts.Delete(AIdx);
     AddUpdateFlag(TDbDocUFlag::dduKeyFmtList);
@@ -307,10 +242,10 @@ void TDbDoc::DeleteKeyFormat(int32_t AIdx)
 
 void TDbDoc::ReloadKeyFormats()
 {
-    if (!m_oDb->GetOpened())
+    if (!Db().GetOpened())
         return;
     TKeyFormatList stored;
-    TDbTaskRows::GetKeyFormats(*m_oDb, stored);
+    TDbTaskRows::GetKeyFormats(Db(), stored);
     TUpdateGuard<TDbDoc> upd(*this);
     for (int i = m_oKeyFmts.Count() - 1; i >= 0; --i)
         if (m_oKeyFmts[i]->m_nDbRecId == 0 || stored.FindById(m_oKeyFmts[i]->m_nDbRecId) < 0) {

@@ -11,15 +11,11 @@
 
 #include "foundation/uJson.h"
 #include "foundation/uKeyFormat.h"
-#include "foundation/uNotifier.h"
-#include "foundation/uSet.h"
-#include "model/uDbTypesCtrFlags.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCvt.h"
-#include "model/uDbTypesFacFlags.h"
 #include "model/uTaskTypes.h"
 
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -34,64 +30,18 @@ class TCtrTaskTrigger;
 class TDbOpenErrorDlgLogic;
 struct TDbBackupInfo;
 
-class TDb;
 class TArea;
 class TBTableExport;
 class TCtrInfo;
 class TFacility;
 class TKeyFormat;
 
-class TDbDoc : public TSimpleNotifier
+class TDbDoc : public TDbDocBase
 {
 public:
-    enum class TDbDocUFlag : uint8_t
-    {
-        ddufTasks,
-        ddufFacList,
-        ddufFacility,
-        ddufCvtList,
-        ddufCvtInfo,
-        ddufPortInfo,
-        ddufCtrInfo,
-        ddufCtrGroup,
-        ddufCtrGroupList,
-        ddufPortMap,
-        ddufCtrMap,
-        ddufCtrList,
-        ddufAreaList,
-        ddufArea,
-        ddufEmpList,
-        ddufEmp,
-        ddufKeyList,
-        ddufFacKey,
-        ddufDepList,
-        ddufDep,
-        ddufArList,
-        ddufAr,
-        dduRdList,
-        dduKeyFmtList,
-    };
-    using TDbDocUFlags = TSet<TDbDocUFlag, 32>;
-
-    // The flags collected between the outermost BeginUpdate and EndUpdate.
-    struct TUpdateInfo
-    {
-        TDbDocUFlags m_nFlags;
-        TCvtIUFlags m_nCvtInfo;
-        TPortIUFlags m_nPortInfo;
-        TCtrIUFlags m_nCtrInfo;
-        TCtrGrUFlags m_nCtrGroup;
-        TFacUFlags m_nFacility;
-        TFacKeyUFlags m_nFacKey;
-        TEmpUFlags m_nEmp;
-    };
-
     TDbDoc();
     ~TDbDoc() override;
 
-    TDb& Db() const { return *m_oDb; }
-    bool Modified() const { return m_fModified; }
-    void SetModified(bool Value) { m_fModified = Value; }
     bool Opened() const { return m_fOpened; }
     QString FileName() const;
     void SetFileName(const QString& AValue);
@@ -222,7 +172,6 @@ public:
     QString GetCvtName(TCvtModel AModel, int32_t ASn) const;
     QString GetCvtName(TPortType APortType, const QString& APortName) const;
     QString GetDisplayCvtName(TCvtModel AModel, int32_t ASn, TPortType APortType, const QString& APortName) const;
-    TCtrInfo* GetCtrInfo(uint32_t ACtrId) const { return m_oCtrMap.value(ACtrId); }
     QString GetCtrName(uint32_t ACtrId) const;
     bool SetCtrName(uint32_t ACtrId, const QString& Value);
     QString GetDisplayCtrName(uint32_t ACtrId, uint32_t ABankSize) const;
@@ -343,53 +292,14 @@ public:
     bool SetReaderInfo(TRdInfo& ARdInfo, TRdModel AModel, int32_t ASn, uint32_t AFwVersion, TDateTime AFwBuild);
     void ResetRdInfoPresetFlag(bool AClearNoPresent);
 
-    // Nested brackets; the outermost EndUpdate always notifies, also when no flag was raised.
-    void BeginUpdate() { ++m_nUpdate; }
-    void EndUpdate();
-    int UpdateCount() const { return m_nUpdate; }
-    // A flag number outside 0..31 is ignored.
-    void AddUpdateFlag(int AFlag);
-    void AddUpdateFlag(TDbDocUFlag AFlag) { AddUpdateFlag(static_cast<int>(AFlag)); }
-    void AddUpdateFlags(TDbDocUFlags AFlags) { m_rChangeInfo.m_nFlags += AFlags; }
-    // Raise the document flag and the sub-flag (a sub-flag number out of range sets no bit).
-    void AddCvtInfoUpdateFlag(TCvtIUFlag AFlag);
-    void AddPortInfoUpdateFlag(TPortIUFlag AFlag);
-    void AddCtrInfoUpdateFlag(TCtrIUFlag AFlag);
-    // ddufFacility, and the facility flag for numbers 0..15.
-    void AddFacUpdateFlag(int AFlag);
-    // ddufEmp / ddufFacKey, and the flag for numbers 0..7.
-    void _SetEmpChanged(TEmpUFlag AFlag);
-    void _SetFacKeyChanged(TFacKeyUFlag AFlag);
-
-    // While observers are called: the change information being announced; null otherwise.
-    const TUpdateInfo* U() const { return m_pU; }
-    const TUpdateInfo& ChangeInfo() const { return m_rChangeInfo; }
-
     // Brings derived state up to date, then calls the observers with the collected information.
     void DoNotifyAll() override;
     // Drops the cached facility-key link of every key of every open key memory.
     void _ResetKeyLinks();
 
-    // The facility named with the text "Facility"; when there is none and ACanCreate is set, it is
-    // created with that name (and stored when the database is open); null otherwise.
-    TFacility* GetDefFacility(bool ACanCreate);
+    TFacility* GetDefFacility(bool ACanCreate) override;
     static QString DefFacilityName();
 
-    bool m_fModified = false;
-    bool m_fResetKeyLinks = false;
-    bool m_fSortDevs = false;
-    bool m_fSortCtrs = false;
-    bool m_fSortTasks = false;
-    TKeyFormat* m_pKeyViewFmt = nullptr;
-    TKeyFormat* m_pKeyEditFmt = nullptr;
-    TKeyFormat* m_pEvLogKeyFmt = nullptr;
-    // The facilities, owned; a facility's position is its list order.
-    std::vector<std::unique_ptr<TFacility>> m_oFacs;
-    // Every controller (owned by their ports), and the controllers by 32-bit controller id.
-    std::vector<TCtrInfo*> m_oCtrs;
-    QHash<uint32_t, TCtrInfo*> m_oCtrMap;
-    // Every stored area of every facility by record id; owns nothing.
-    QHash<int64_t, TArea*> m_oAreaMap;
     TTaskList m_oTasks;
     // Sorted by name.
     TKeyFormatList m_oKeyFmts;
@@ -420,13 +330,21 @@ private:
     void _UpdateCtrSort();
 
     bool m_fOpened = false;
-    std::unique_ptr<TDb> m_oDb;
     std::unique_ptr<TDbDocDevices> m_oDevs;
-    int32_t m_nUpdate = 0;
-    TUpdateInfo m_rChangeInfo;
-    const TUpdateInfo* m_pU = nullptr;
 };
 
 // The one document of the program; null while there is none. The application core sets it; tests set
-// it to a document of their own.
-extern TDbDoc* g_pDbDoc;
+// it to a document of their own. It is kept in the records' g_pDbDocBase, so that both always name the
+// same document; only TDbDoc derives from that base.
+class TDbDocPointer
+{
+public:
+    TDbDocPointer& operator=(TDbDoc* ADoc)
+    {
+        g_pDbDocBase = ADoc;
+        return *this;
+    }
+    operator TDbDoc*() const { return static_cast<TDbDoc*>(g_pDbDocBase); }
+    TDbDoc* operator->() const { return *this; }
+};
+inline TDbDocPointer g_pDbDoc;

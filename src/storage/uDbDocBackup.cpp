@@ -29,7 +29,7 @@ QString BackupDirPath(bool ACanCreate)
 QString TDbDoc::CreateBackup()
 {
     const QString sPath = NextDbBackupPath(BackupDirPath(true), FileName());
-    m_oDb->CreateBackup(sPath);
+    Db().CreateBackup(sPath);
     return sPath;
 }
 
@@ -49,7 +49,7 @@ void TDbDoc::RestoreBackup(const QString& APath)
 {
     TUpdateGuard<TDbDoc> upd(*this);
     const QString sFile = FileName();
-    m_oDb->Close();
+    Db().Close();
     // Put the current file aside first; a failure here or in the copy leaves the file as it was, and it
     // is opened again so that later changes are still written.
     try {
@@ -58,8 +58,8 @@ void TDbDoc::RestoreBackup(const QString& APath)
     } catch (...) {
         if (m_fOpened) {
             try {
-                m_oDb->Open();
-                m_oDb->Prepare();
+                Db().Open();
+                Db().Prepare();
             } catch (...) {
                 m_fOpened = false;
             }
@@ -68,12 +68,12 @@ void TDbDoc::RestoreBackup(const QString& APath)
     }
     Reset();
     try {
-        m_oDb->Open();
+        Db().Open();
         Load(false);
     } catch (...) {
         std::exception_ptr pFirst = std::current_exception();
         try {
-            m_oDb->Close();
+            Db().Close();
         } catch (...) {
         }
         PutBackDbTempCopy(sFile);

@@ -6,17 +6,17 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocDevices.h"
+#include "model/uDbFacRows.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTriggers.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"
-#include "storage/uDbFacRows.h"
-#include "storage/uDbTaskRows.h"
 
 #include <algorithm>
 
@@ -119,9 +119,9 @@ bool TDbDoc::_RemoveCtrs(const std::function<bool(const TCtrInfo*)>& AMatch, boo
 
     // 1. every row in one transaction; a refusal leaves memory untouched
     {
-        TDocTrans trans(*m_oDb);
-        if (m_oDb->GetOpened()) {
-            TDb& db = *m_oDb;
+        TDocTrans trans(Db());
+        if (Db().GetOpened()) {
+            TDb& db = Db();
             for (const TPermRef& r : aPerms)
                 TDbFacRows::RemoveArCtrPerms(db, r.m_pAr->m_nDbRecId,
                                              r.m_pAr->m_oCtrPerms[r.m_nIdx].m_pCtrInfo->m_nDbRecId);

@@ -10,12 +10,12 @@
 #include "foundation/uJson.h"
 #include "foundation/uSafeWrite.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDbDocDevices.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
 #include "storage/uDevicesJsonCheck.h"
@@ -252,7 +252,7 @@ void TDbDoc::ImportDevicesFromJson(const QString& AFilename)
                         {TCtrIStateFlag::ctrisMarked}, {});
     try {
         {
-            TDocTrans trans(*m_oDb);
+            TDocTrans trans(Db());
             for (const TJSONValue& e : *pCvts)
                 if (e.is_object())
                     _ImportCvtFromJson(e);
@@ -263,7 +263,7 @@ void TDbDoc::ImportDevicesFromJson(const QString& AFilename)
         // The rows are rolled back; memory is brought back to what the database holds.
         ModifyCvtListStates(m_oDevs->m_oCvts, {}, {TCvtInfoState::cvisMarked}, {}, {TPortInfoState::pisMarked}, {},
                             {TCtrIStateFlag::ctrisMarked});
-        if (m_oDb->GetOpened()) {
+        if (Db().GetOpened()) {
             try {
                 Reset();
                 Load(false);

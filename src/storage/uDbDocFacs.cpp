@@ -4,11 +4,11 @@
 
 #include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbFacRows.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbFacRows.h"
-#include "storage/uDbTaskRows.h"
 
 // ---- facilities ----
 
@@ -22,8 +22,8 @@ TFacility* TDbDoc::NewFacility(const QString& AName, const QString& ADescription
     pFac->m_sName = AName;
     pFac->m_sDescription = ADescription;
     // Stored before it joins the list: a refused insert leaves the list as it was.
-    if (m_oDb->GetOpened())
-        TDbFacRows::AddFacility(*m_oDb, *pFac, AInsertIdx);
+    if (Db().GetOpened())
+        TDbFacRows::AddFacility(Db(), *pFac, AInsertIdx);
     m_oFacs.insert(m_oFacs.begin() + AInsertIdx, std::move(pNew));
     AddUpdateFlag(TDbDocUFlag::ddufFacList);
     return pFac;
@@ -59,8 +59,8 @@ void TDbDoc::DeleteFacility(int AIdx, TFacListState* VKeep)
         if (VKeep != nullptr)
             VKeep->m_aCtrAreas.push_back(was);
     }
-    if (m_oDb->GetOpened())
-        m_oDb->DeleteRecord(QStringLiteral("fac"), pFac->m_nDbRecId);
+    if (Db().GetOpened())
+        Db().DeleteRecord(QStringLiteral("fac"), pFac->m_nDbRecId);
     _RemoveFromAreaMap(pFac->m_oAreas);
     if (VKeep != nullptr)
         VKeep->m_aDeleted.push_back(std::move(m_oFacs[static_cast<std::size_t>(AIdx)]));
@@ -74,8 +74,8 @@ bool TDbDoc::ClearFacilities()
     if (m_oFacs.empty())
         return false;
     TUpdateGuard<TDbDoc> upd(*this);
-    if (m_oDb->GetOpened())
-        m_oDb->DeleteAllRecords(QStringLiteral("fac"));
+    if (Db().GetOpened())
+        Db().DeleteAllRecords(QStringLiteral("fac"));
     m_oFacs.clear();
     m_oAreaMap.clear();
     AddUpdateFlag(TDbDocUFlag::ddufFacList);
@@ -202,8 +202,8 @@ bool TDbDoc::SetReaderInfo(TRdInfo& ARdInfo, TRdModel AModel, int32_t ASn, uint3
         return false;
     TUpdateGuard<TDbDoc> upd(*this);
     // The row first, so that a refused write leaves the record as it was.
-    if (m_oDb->GetOpened() && ARdInfo.m_nDbRecId != 0)
-        TDbTaskRows::SetReaderInfo(*m_oDb, ARdInfo.m_nDbRecId, AModel, ASn, AFwVersion, AFwBuild);
+    if (Db().GetOpened() && ARdInfo.m_nDbRecId != 0)
+        TDbTaskRows::SetReaderInfo(Db(), ARdInfo.m_nDbRecId, AModel, ASn, AFwVersion, AFwBuild);
     ARdInfo.m_nModel = AModel;
     ARdInfo.m_nSn = ASn;
     ARdInfo.m_nFwVersion = AFwVersion;
@@ -225,8 +225,8 @@ void TDbDoc::_InsertRdInfo(int AIdx, TPortType APortType, const QString& APortNa
     r.m_nFwVersion = AFwVersion;
     r.m_dtFwBuild = AFwBuild;
     r.m_fPresent = true;
-    if (m_oDb->GetOpened())
-        TDbTaskRows::AddReader(*m_oDb, r);
+    if (Db().GetOpened())
+        TDbTaskRows::AddReader(Db(), r);
     m_oReaders.insert(m_oReaders.begin() + AIdx, std::move(r));
     AddUpdateFlag(TDbDocUFlag::dduRdList);
 }
@@ -247,15 +247,15 @@ void TDbDoc::ResetRdInfoPresetFlag(bool AClearNoPresent)
     AddUpdateFlag(TDbDocUFlag::dduRdList);
     if (!AClearNoPresent)
         return;
-    if (!m_oDb->GetOpened()) {
+    if (!Db().GetOpened()) {
         std::erase_if(m_oReaders, [](const TRdInfo& r) { return !r.m_fPresent; });
         return;
     }
     // The rows go in one transaction; the list changes only when it commits.
-    TDbTransactionPtr pTrans = m_oDb->BeginTransaction();
+    TDbTransactionPtr pTrans = Db().BeginTransaction();
     for (auto it = m_oReaders.rbegin(); it != m_oReaders.rend(); ++it)
         if (!it->m_fPresent && it->m_nDbRecId != 0)
-            m_oDb->DeleteRecord(QStringLiteral("rd"), it->m_nDbRecId);
-    m_oDb->EndTransaction(pTrans, true);
+            Db().DeleteRecord(QStringLiteral("rd"), it->m_nDbRecId);
+    Db().EndTransaction(pTrans, true);
     std::erase_if(m_oReaders, [](const TRdInfo& r) { return !r.m_fPresent; });
 }

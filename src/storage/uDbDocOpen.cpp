@@ -9,15 +9,15 @@
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbCtrRows.h"
+#include "model/uDbDocDevices.h"
+#include "model/uDbFacRows.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDocBackup.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
-#include "storage/uDbTaskRows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,16 +74,16 @@ void TDbDoc::Open(bool AAfterError)
             throw EOSError(QStringLiteral("Cannot create folder \"%1\"").arg(fi.absolutePath()), 0);
         if (!fi.exists())
             CopyEarlierDbFile(sFile);
-        m_oDb->Open();
+        Db().Open();
         // A file made just now (version 0) holds nothing to go back to: a backup of it would only
         // offer an empty database as a restore point.
-        if (m_oDb->Version() != 0 && m_oDb->Version() != DbSchemaVersion && !AAfterError)
+        if (Db().Version() != 0 && Db().Version() != DbSchemaVersion && !AAfterError)
             CreateBackup();
         Load(!AAfterError);
         m_fOpened = true;
     } catch (...) {
         try {
-            m_oDb->Close();
+            Db().Close();
         } catch (...) {
         }
         throw;
@@ -94,7 +94,7 @@ void TDbDoc::LoadKeyFormats()
 {
     const TAppSettings* pSets = g_pAppSettings;
     m_pKeyViewFmt = m_pKeyEditFmt = m_pEvLogKeyFmt = nullptr;
-    TDbTaskRows::GetKeyFormats(*m_oDb, m_oKeyFmts);
+    TDbTaskRows::GetKeyFormats(Db(), m_oKeyFmts);
     if (m_oKeyFmts.Count() > 0) {
         TKeyFormat* pFirst = m_oKeyFmts[0];
         auto find = [&](const QString& AName) {
@@ -110,8 +110,8 @@ void TDbDoc::LoadKeyFormats()
 
 void TDbDoc::Load(bool /*ALoadOldData*/)
 {
-    const uint32_t nVersion = m_oDb->Version();
-    m_oDb->Prepare();
+    const uint32_t nVersion = Db().Version();
+    Db().Prepare();
     if (nVersion == 0) {
         // The schema just made holds the built-in key formats and nothing else to load.
         LoadKeyFormats();
@@ -119,7 +119,7 @@ void TDbDoc::Load(bool /*ALoadOldData*/)
         return;
     }
     const TAppSettings* pSets = g_pAppSettings;
-    TDb& db = *m_oDb;
+    TDb& db = Db();
 
     // 1. facilities with their areas
     TDbFacRows::GetFacilities(db, m_oFacs);
@@ -190,17 +190,17 @@ void TDbDoc::Save()
     const bool fCollapse = pSets && pSets->m_fTablesCollapse;
     const bool fCtrPages = pSets && pSets->m_nSaveParams.Contains(THistoryFlag::hfCtrCurrPage);
     const bool fFacPages = pSets && pSets->m_nSaveParams.Contains(THistoryFlag::hfFacCurrPage);
-    if (m_oDb->GetOpened() && (fCollapse || fCtrPages || fFacPages)) {
+    if (Db().GetOpened() && (fCollapse || fCtrPages || fFacPages)) {
         // The stored-state mirrors follow only a committed save, so a failed one is tried again in full.
         std::vector<std::function<void()>> oMirrors;
-        TDbTransactionPtr pTrans = m_oDb->BeginTransaction();
+        TDbTransactionPtr pTrans = Db().BeginTransaction();
         if (fCollapse)
             _SaveCollapsedStates(oMirrors);
         if (fCtrPages)
             _SaveCtrCurrPages(oMirrors);
         if (fFacPages)
             _SaveFacCurrPages(oMirrors);
-        m_oDb->EndTransaction(pTrans, true);
+        Db().EndTransaction(pTrans, true);
         for (const auto& fn : oMirrors)
             fn();
     }
@@ -215,7 +215,7 @@ void TDbDoc::Close(bool ASave)
     if (m_fModified && ASave)
         Save();
     m_fOpened = false;
-    m_oDb->Close();
+    Db().Close();
 }
 
 void TDbDoc::Reset()

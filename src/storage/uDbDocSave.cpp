@@ -6,12 +6,12 @@
 
 #include "database/uDb.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocDevices.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbDocDevices.h"
-#include "storage/uDbFacRows.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ void SaveNodeCollapsed(TDb& ADb, const QString& ATag, TNode* ANode, std::vector<
 void TDbDoc::_SaveCollapsedStates(std::vector<std::function<void()>>& VMirrors)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDbTransactionPtr pTrans = m_oDb->BeginTransaction();
+    TDbTransactionPtr pTrans = Db().BeginTransaction();
     for (const auto& pCvt : m_oDevs->m_oCvts) {
         TCvtInfo* pC = pCvt.get();
         const bool fCvt = pC->DevCollapsed();
         if (fCvt != pC->HasState(TCvtInfoState::cvisDbDevCollapsed)) {
-            m_oDb->SetCollapsed(QStringLiteral("cvt"), pC->m_nDbRecId, fCvt);
+            Db().SetCollapsed(QStringLiteral("cvt"), pC->m_nDbRecId, fCvt);
             VMirrors.push_back([pC, fCvt] { pC->SetState(TCvtInfoState::cvisDbDevCollapsed, fCvt); });
         }
         for (const auto& pPort : pC->m_oPorts) {
@@ -43,20 +43,20 @@ void TDbDoc::_SaveCollapsedStates(std::vector<std::function<void()>>& VMirrors)
             const bool fPort = pP->DevCollapsed();
             if (fPort == pP->HasState(TPortInfoState::pisDbDevCollapsed))
                 continue;
-            m_oDb->SetCollapsed(QStringLiteral("port"), pP->m_nDbRecId, fPort);
+            Db().SetCollapsed(QStringLiteral("port"), pP->m_nDbRecId, fPort);
             VMirrors.push_back([pP, fPort] { pP->SetState(TPortInfoState::pisDbDevCollapsed, fPort); });
         }
     }
     for (TArea* pArea : m_oAreaMap)
-        SaveNodeCollapsed(*m_oDb, QStringLiteral("area"), pArea, VMirrors);
+        SaveNodeCollapsed(Db(), QStringLiteral("area"), pArea, VMirrors);
     for (const auto& pFac : m_oFacs) {
         for (TDepartment* pDep : pFac->m_oDepMap)
-            SaveNodeCollapsed(*m_oDb, QStringLiteral("dep"), pDep, VMirrors);
+            SaveNodeCollapsed(Db(), QStringLiteral("dep"), pDep, VMirrors);
         for (TAccessRight* pAr : pFac->m_oARMap)
-            SaveNodeCollapsed(*m_oDb, QStringLiteral("ar"), pAr, VMirrors);
+            SaveNodeCollapsed(Db(), QStringLiteral("ar"), pAr, VMirrors);
     }
     _SaveCtrGroupsCollapsed(m_oDevs->m_oCtrGroups, VMirrors);
-    m_oDb->EndTransaction(pTrans, true);
+    Db().EndTransaction(pTrans, true);
 }
 
 void TDbDoc::_SaveCtrGroupsCollapsed(TCtrGroupList& AList, std::vector<std::function<void()>>& VMirrors)
@@ -65,7 +65,7 @@ void TDbDoc::_SaveCtrGroupsCollapsed(TCtrGroupList& AList, std::vector<std::func
         TCtrGroup* pG = pGroup.get();
         const bool fValue = pG->Collapsed();
         if (fValue != pG->m_nState.Contains(TCtrGroupState::cgsDbCollapsed)) {
-            m_oDb->SetCollapsed(QStringLiteral("ctrgr"), pG->m_nDbRecId, fValue);
+            Db().SetCollapsed(QStringLiteral("ctrgr"), pG->m_nDbRecId, fValue);
             VMirrors.push_back([pG, fValue] {
                 if (fValue)
                     pG->m_nState.Include(TCtrGroupState::cgsDbCollapsed);
@@ -80,28 +80,28 @@ void TDbDoc::_SaveCtrGroupsCollapsed(TCtrGroupList& AList, std::vector<std::func
 void TDbDoc::_SaveCtrCurrPages(std::vector<std::function<void()>>& VMirrors)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDbTransactionPtr pTrans = m_oDb->BeginTransaction();
+    TDbTransactionPtr pTrans = Db().BeginTransaction();
     for (TCtrInfo* pCtr : m_oCtrMap) {
         if (pCtr->m_nDbCurrPageN == pCtr->m_nCurrPageN)
             continue;
         const uint8_t nPage = pCtr->m_nCurrPageN;
-        m_oDb->SetCtrCurrPageN(pCtr->m_nDbRecId, static_cast<int8_t>(nPage));
+        Db().SetCtrCurrPageN(pCtr->m_nDbRecId, static_cast<int8_t>(nPage));
         VMirrors.push_back([pCtr, nPage] { pCtr->m_nDbCurrPageN = nPage; });
     }
-    m_oDb->EndTransaction(pTrans, true);
+    Db().EndTransaction(pTrans, true);
 }
 
 void TDbDoc::_SaveFacCurrPages(std::vector<std::function<void()>>& VMirrors)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDbTransactionPtr pTrans = m_oDb->BeginTransaction();
+    TDbTransactionPtr pTrans = Db().BeginTransaction();
     for (const auto& pFac : m_oFacs) {
         if (pFac->m_nDbCurrPageN == pFac->m_nCurrPageN)
             continue;
         TFacility* pF = pFac.get();
         const uint8_t nPage = pF->m_nCurrPageN;
-        TDbFacRows::SetFacCurrPageN(*m_oDb, pF->m_nDbRecId, static_cast<int8_t>(nPage));
+        TDbFacRows::SetFacCurrPageN(Db(), pF->m_nDbRecId, static_cast<int8_t>(nPage));
         VMirrors.push_back([pF, nPage] { pF->m_nDbCurrPageN = nPage; });
     }
-    m_oDb->EndTransaction(pTrans, true);
+    Db().EndTransaction(pTrans, true);
 }

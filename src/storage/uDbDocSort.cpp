@@ -8,10 +8,10 @@
 #include "foundation/uFileUtils.h"
 #include "foundation/uStrUtils.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 #include <cmath>

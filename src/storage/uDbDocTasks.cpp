@@ -7,8 +7,8 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbTaskRows.h"
 #include "storage/uDbDocTrans.h"
-#include "storage/uDbTaskRows.h"
 
 #include <cstdlib>
 
@@ -17,8 +17,8 @@ void TDbDoc::ClearTasks()
     if (m_oTasks.Count() == 0)
         return;
     TUpdateGuard<TDbDoc> upd(*this);
-    if (m_oDb->GetOpened())
-        TDbTaskRows::ClearTasks(*m_oDb);
+    if (Db().GetOpened())
+        TDbTaskRows::ClearTasks(Db());
     m_oTasks.Clear();
     AddUpdateFlag(TDbDocUFlag::ddufTasks);
 }
@@ -28,11 +28,11 @@ void TDbDoc::RemoveSelectedTasks()
     TUpdateGuard<TDbDoc> upd(*this);
     AddUpdateFlag(TDbDocUFlag::ddufTasks);
     {
-        TDocTrans trans(*m_oDb);
-        if (m_oDb->GetOpened())
+        TDocTrans trans(Db());
+        if (Db().GetOpened())
             for (int i = m_oTasks.Count() - 1; i >= 0; --i)
                 if (m_oTasks[i]->Selected())
-                    m_oDb->DeleteRecord(QStringLiteral("task"), m_oTasks[i]->m_nDbRecId);
+                    Db().DeleteRecord(QStringLiteral("task"), m_oTasks[i]->m_nDbRecId);
         trans.Commit();
     }
     for (int i = m_oTasks.Count() - 1; i >= 0; --i)
@@ -44,8 +44,8 @@ int TDbDoc::InsertTask(std::unique_ptr<TTask> ATask, int AInsertIdx)
 {
     TUpdateGuard<TDbDoc> upd(*this);
     // The rows first: a task the database refused never joins the list.
-    if (m_oDb->GetOpened())
-        TDbTaskRows::AddTask(*m_oDb, *ATask);
+    if (Db().GetOpened())
+        TDbTaskRows::AddTask(Db(), *ATask);
     if (AInsertIdx < 0 || AInsertIdx > m_oTasks.Count())
         AInsertIdx = m_oTasks.Count();
     m_oTasks.Insert(AInsertIdx, std::move(ATask));
@@ -64,10 +64,10 @@ bool TDbDoc::EnableAllTasks(bool AEnable)
     if (aChanged.empty())
         return false;
     {
-        TDocTrans trans(*m_oDb);
-        if (m_oDb->GetOpened())
+        TDocTrans trans(Db());
+        if (Db().GetOpened())
             for (TTask* pTask : aChanged)
-                TDbTaskRows::SetTaskEnable(*m_oDb, pTask->m_nDbRecId, AEnable);
+                TDbTaskRows::SetTaskEnable(Db(), pTask->m_nDbRecId, AEnable);
         trans.Commit();
     }
     for (TTask* pTask : aChanged)

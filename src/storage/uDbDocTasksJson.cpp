@@ -9,11 +9,11 @@
 #include "foundation/uException.h"
 #include "foundation/uJson.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDocJson.h"
 #include "storage/uDbDocTrans.h"
-#include "storage/uDbTaskRows.h"
 #include "storage/uTasksJsonCheck.h"
 
 #include <QCoreApplication>
@@ -441,7 +441,7 @@ void TDbDoc::ImportTasksFromJson(const TJSONValue& AJson, int AInsertIdx)
         return;
     CheckTaskRows(*pArr);
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     int nIdx = AInsertIdx < 0 || AInsertIdx > m_oTasks.Count() ? m_oTasks.Count() : AInsertIdx;
     std::vector<const TTask*> aInserted;
     try {
@@ -473,12 +473,12 @@ void TDbDoc::ImportTasksFromJsonFile(const QString& AFilename, bool AClear)
         throw Exception(LoadResString("Bad file format."));
     CheckTaskRows(*TaskRowsOf(*oRoot));
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     // The cleared tasks are kept aside until the import has gone through, and come back when it fails.
     std::vector<std::unique_ptr<TTask>> aCleared;
     if (AClear && m_oTasks.Count() > 0) {
-        if (m_oDb->GetOpened())
-            TDbTaskRows::ClearTasks(*m_oDb);
+        if (Db().GetOpened())
+            TDbTaskRows::ClearTasks(Db());
         while (m_oTasks.Count() > 0)
             aCleared.push_back(m_oTasks.Extract(m_oTasks.Count() - 1));
         AddUpdateFlag(TDbDocUFlag::ddufTasks);

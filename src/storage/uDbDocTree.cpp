@@ -7,14 +7,14 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbCtrRows.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTriggers.h"
-#include "storage/uDbCtrRows.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"
 
 #include <QStringList>
@@ -131,8 +131,8 @@ TCtrInfo* TDbDoc::NewCtrInfo(uint32_t ACtrId, int32_t AAddress, uint32_t ABankSi
     pCtr->m_sName = AName;
     pCtr->m_sDescription = ADescription;
     // The row first: a refused insert leaves the document as it was.
-    if (m_oDb->GetOpened())
-        TDbCtrRows::AddCtr(*m_oDb, *pCtr, g_pAppSettings && g_pAppSettings->m_fSaveConnectDate);
+    if (Db().GetOpened())
+        TDbCtrRows::AddCtr(Db(), *pCtr, g_pAppSettings && g_pAppSettings->m_fSaveConnectDate);
     m_oCtrMap.insert(ACtrId, pCtr);
     pPort->_AddCtr(std::move(pNew));
     AddUpdateFlag(TDbDocUFlag::ddufCtrMap);
@@ -147,7 +147,7 @@ TCvtPortInfo* TDbDoc::AddOrUpdateCvt(TPortType APortType, const QString& APortNa
                                      bool AAlwaysPresent, TCvtFwType AFwType, int64_t AAuthKey, bool AUseNormalMode)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     if (ASpeed == -1)
         ASpeed = 57600;
     TCvtPortInfo* pPort = GetPortInfo(APortType, APortName);
@@ -179,7 +179,7 @@ TCvtPortInfo* TDbDoc::AddOrUpdateCvt(TPortType APortType, const QString& APortNa
 void TDbDoc::DeletePortInfo(TCvtInfo* ACvtI, int APortIdx)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     TCvtPortInfo* pPort = ACvtI->m_oPorts.at(static_cast<std::size_t>(APortIdx)).get();
     if (pPort->m_nPortType == TPortType::ptPortUndef) {
         for (int i = pPort->CtrCount() - 1; i >= 0; --i)
@@ -187,8 +187,8 @@ void TDbDoc::DeletePortInfo(TCvtInfo* ACvtI, int APortIdx)
     } else {
         pPort->ClearCtrs(true);
     }
-    if (m_oDb->GetOpened())
-        m_oDb->DeleteRecord(QStringLiteral("port"), pPort->m_nDbRecId);
+    if (Db().GetOpened())
+        Db().DeleteRecord(QStringLiteral("port"), pPort->m_nDbRecId);
     trans.Commit();
     const bool fWasDefault = ACvtI->m_pDefaultPort == pPort;
     m_oDevs->m_oPortMap.RemovePortInfo(pPort);
@@ -203,8 +203,8 @@ void TDbDoc::DeletePortInfo(TCvtInfo* ACvtI, int APortIdx)
     if (fWasDefault) {
         if (TCvtPortInfo* pCurr = ACvtI->m_pCurrentPort) {
             ACvtI->m_pDefaultPort = pCurr;
-            if (m_oDb->GetOpened())
-                TDbDevRows::SetPortDefaultFlag(*m_oDb, pCurr->m_nDbRecId, true);
+            if (Db().GetOpened())
+                TDbDevRows::SetPortDefaultFlag(Db(), pCurr->m_nDbRecId, true);
             AddPortInfoUpdateFlag(TPortIUFlag::piufXParam);
             if (g_pAppSettings && std::abs(g_pAppSettings->m_nDevSort) == static_cast<int>(TDevColumnId::dciAddress))
                 m_fSortDevs = true;
@@ -239,14 +239,14 @@ bool TDbDoc::ClearCtrs()
     if (m_oCtrMap.isEmpty() && m_oCtrs.empty())
         return false;
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     for (const auto& pFac : m_oFacs)
         for (TAccessRight* pAr : pFac->m_oARMap)
             pAr->ClearCtrPerms();
     _ClearCtrInGroups(m_oDevs->m_oCtrGroups);
     ResetCtrTriggers([](TCtrTaskTrigger& T) { return T.m_nSelType == TCtrTaskTrigger::TCtrSelType::cstCtr; });
-    if (m_oDb->GetOpened())
-        m_oDb->ClearCtrs();
+    if (Db().GetOpened())
+        Db().ClearCtrs();
     trans.Commit();
     if (!m_oCtrs.empty()) {
         m_oCtrs.clear();
@@ -269,14 +269,14 @@ bool TDbDoc::ClearDevices()
     if (m_oDevs->m_oCvts.empty() && m_oDevs->m_oPortMap.Count() == 0 && m_oCtrMap.isEmpty())
         return false;
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     for (const auto& pFac : m_oFacs)
         for (TAccessRight* pAr : pFac->m_oARMap)
             pAr->ClearCtrPerms();
     _ClearCtrInGroups(m_oDevs->m_oCtrGroups);
     ResetCtrTriggers([](TCtrTaskTrigger& T) { return T.m_nSelType == TCtrTaskTrigger::TCtrSelType::cstCtr; });
-    if (m_oDb->GetOpened())
-        TDbDevRows::ClearDevices(*m_oDb);
+    if (Db().GetOpened())
+        TDbDevRows::ClearDevices(Db());
     trans.Commit();
     if (!m_oCtrs.empty()) {
         m_oCtrs.clear();
@@ -303,7 +303,7 @@ bool TDbDoc::ClearDevices()
 bool TDbDoc::DeleteMarkedDevices()
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     bool fDeleted = false;
     auto& oCvts = m_oDevs->m_oCvts;
     for (int c = static_cast<int>(oCvts.size()) - 1; c >= 0; --c) {

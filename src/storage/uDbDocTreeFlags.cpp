@@ -6,14 +6,14 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uUpdateBracket.h"
+#include "model/uDbCtrRows.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTriggers.h"
-#include "storage/uDbCtrRows.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"
 
 #include <QStringList>
@@ -107,7 +107,7 @@ void TDbDoc::ExpandBranchSelDevices()
 bool TDbDoc::ResetCtrTriggers(const std::function<bool(TCtrTaskTrigger&)>& AMatch)
 {
     TUpdateGuard<TDbDoc> upd(*this);
-    TDocTrans trans(*m_oDb);
+    TDocTrans trans(Db());
     bool fChanged = false;
     for (int t = 0; t < m_oTasks.Count(); ++t) {
         TTask* pTask = m_oTasks[t];

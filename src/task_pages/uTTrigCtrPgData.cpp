@@ -1,9 +1,9 @@
 #include "task_pages/uTTrigCtrPgData.h"
 
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

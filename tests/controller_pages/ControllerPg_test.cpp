@@ -20,7 +20,6 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uKitForms.h"

@@ -11,12 +11,12 @@
 #include "controller_pages/CtrKeysPg.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "settings_dialogs/uProcessingDlg.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

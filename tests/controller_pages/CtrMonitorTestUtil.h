@@ -11,12 +11,12 @@
 #include "controller_pages/CtrMonitorPg.h"
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/uDocTabHost.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCardsDump.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/EmuCtrRecord.h"
 #include "support/EmuProcess.h"
 

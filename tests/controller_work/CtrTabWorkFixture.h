@@ -9,9 +9,9 @@
 #include "devices/DispatcherTestUtil.h"
 #include "storage/DocTestUtil.h"
 
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbDocDevices.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 
 #include "devices/uCtrRecords.h"
 #include "devices/uDevSettings.h"
-#include "storage/uDbCtrRows.h"
+#include "model/uDbCtrRows.h"
 #include "support/CtrKeyCells.h"
 
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 // handles released during delivery, converters closed with their controllers open.
 
 #include "DispatcherTestUtil.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QElapsedTimer>
 

@@ -18,13 +18,14 @@ import shutil
 import sys
 import tempfile
 
-# The layers of the core, lowest first. The data model (model) and the document that loads and holds
-# it (storage) form one layer: the records write their own rows, the document loads the records.
+# The layers of the core, lowest first. The records of the data model (model) write their own rows and
+# reach the document that loads and holds them (storage) only through the document's base in model.
 CORE_LAYERS = [
     {"platform"},
     {"foundation"},
     {"database"},
-    {"model", "storage"},
+    {"model"},
+    {"storage"},
     {"devices"},
     {"app"},
     {"controller_work"},
@@ -132,6 +133,8 @@ SELF_TEST_CASES = [
     ("platform/uLayerProbe.cpp", '#include "devices/uDevSearch.h"', "platform includes"),
     ("foundation/uLayerProbe.cpp", '#include "database/uDb.h"', "foundation includes"),
     ("storage/uLayerProbe.cpp", '#include "devices/uDevSearch.h"', "storage includes"),
+    ("model/uLayerProbe.cpp", '#include "storage/uDbDoc.h"', "model includes"),
+    ("model/uLayerProbe.h", '#include "../storage/uDbDocTrans.h"', "model includes"),
     ("model/uLayerProbe.cpp", '#include "app/uApp.h"', "model includes"),
     ("devices/uLayerProbe.cpp", '#include "app/uAppVars.h"', "devices includes"),
     ("model/uLayerProbe.h", "#include <QWidget>", "widget header"),
@@ -173,8 +176,10 @@ def self_test(src, widgets):
         for rel, line in [
             ("foundation/uLayerProbe.cpp", '#include "platform/uEvent.h"'),
             ("database/uLayerProbe.cpp", '#include "foundation/uException.h"'),
-            ("model/uLayerProbe.cpp", '#include "storage/uDbDoc.h"'),
+            ("model/uLayerProbe.cpp", '#include "model/uDbDocBase.h"'),
+            ("model/uLayerProbe.cpp", '#include "database/uDb.h"'),
             ("storage/uLayerProbe.cpp", '#include "model/uDbTypesCtrInfo.h"'),
+            ("storage/uLayerProbe.cpp", '#include "uDbDoc.h"'),
             ("devices/uLayerProbe.cpp", '#include "storage/uDbDoc.h"'),
             ("app/uLayerProbe.cpp", '#include "devices/uDevSearch.h"'),
             ("model/uLayerProbe.cpp", "#include <QImage>"),

@@ -15,7 +15,6 @@
 #include "main_window/uPageMakers.h"
 #include "settings_dialogs/uAutoExitDlg.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/EmuProcess.h"
 #include "support/EvLogPositions.h"
 

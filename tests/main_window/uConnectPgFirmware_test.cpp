@@ -13,8 +13,8 @@
 #include "foundation/uFileUtils.h"
 #include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDevFirmware.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uTableCtrl.h"
 

@@ -12,7 +12,6 @@
 #include "main_window/uDocTabHost.h"
 #include "main_window/connection_page/uNewCvtDlg.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uTableCtrl.h"
 

@@ -7,9 +7,9 @@
 #include "app/uApp.h"
 #include "devices/uCvtAppCmd.h"
 #include "main_window/connection_page/ConnectPg.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

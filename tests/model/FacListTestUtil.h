@@ -5,7 +5,7 @@
 // and as the database hold it.
 
 #include "FacTestUtil.h"
-#include "storage/uDbFacPlumbing.h"
+#include "model/uDbFacPlumbing.h"
 
 #include <QFile>
 #include <sqlite3.h>

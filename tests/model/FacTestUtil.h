@@ -4,10 +4,10 @@
 // controllers to give permissions for, and a text dump of a whole facility to compare two of them.
 
 #include "database/uDb.h"
+#include "model/uDbFacRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbFacRows.h"
 #include "support/QStringPrint.h"
 
 #include <QStringList>

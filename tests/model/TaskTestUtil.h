@@ -8,11 +8,11 @@
 #include "database/uDb.h"
 #include "database/uDbAccess.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uTaskTypes.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbTaskRows.h"
 #include "support/QStringPrint.h"
 
 #include <QProcess>

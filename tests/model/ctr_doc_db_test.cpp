@@ -5,12 +5,12 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uCodePage.h"
+#include "model/uDbCtrPlumbing.h"
+#include "model/uDbCtrRows.h"
 #include "model/uDbTypesCtrDoc.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbCtrPlumbing.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
 
 #include <QTemporaryDir>

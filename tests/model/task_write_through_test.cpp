@@ -6,7 +6,7 @@
 #include "model/TaskTestUtil.h"
 
 #include "foundation/uDateTime.h"
-#include "storage/uDbDocDevices.h"
+#include "model/uDbDocDevices.h"
 
 #include <functional>
 

@@ -8,10 +8,10 @@
 
 #include "database/uDb.h"
 #include "foundation/uKeyFormat.h"
+#include "model/uDbTaskRows.h"
 #include "settings_dialogs/uKeyFormatDlgData.h"
 #include "settings_dialogs/uKeyFormatsDlgData.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbTaskRows.h"
 #include "ui_kit/uAppMsgBoxUi.h"
 #include "ui_kit/uNextAnswer.h"
 

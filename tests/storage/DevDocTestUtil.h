@@ -6,12 +6,12 @@
 
 #include "storage/DbTestUtil.h"
 
+#include "model/uDbCtrRows.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QHash>
 #include <memory>

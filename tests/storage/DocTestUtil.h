@@ -7,10 +7,10 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
 #include "storage/uDbDocBackup.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uKeyFormat.h"
+#include "model/uDbCtrPlumbing.h"
+#include "model/uDbCtrRows.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbCtrPlumbing.h"
-#include "storage/uDbCtrRows.h"
 #include "storage/uDbDoc.h"
 #include "support/CtrTestUtil.h"
 

@@ -3,8 +3,8 @@
 
 #include "storage/DevDocTestUtil.h"
 
+#include "model/uDbDevRows.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDbDevRows.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 
 #include "database/uDbAccess.h"
 #include "foundation/uDateTime.h"
-#include "storage/uDbFacPlumbing.h"
+#include "model/uDbFacPlumbing.h"
 
 #include <functional>
 

@@ -5,15 +5,15 @@
 #include "storage/DocTestUtil.h"
 
 #include "foundation/uTableExport.h"
+#include "model/uDbFacRows.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacPeople.h"
+#include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDbFacRows.h"
-#include "storage/uDbTaskRows.h"
 #include "support/OfficeTestUtil.h"
 
 #include <QLocale>

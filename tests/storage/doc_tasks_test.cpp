@@ -5,11 +5,11 @@
 #include "storage/DocTestUtil.h"
 
 #include "foundation/uJson.h"
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDbTaskRows.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include "storage/DocTestUtil.h"
 
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "model/uTaskTypes.h"
-#include "storage/uDbTaskRows.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // program's document, on a serial port named after the emulator's endpoint, behind a converter of its
 // own.
 
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 inline TCtrInfo* NewEmulatorCtrRecord(TDbDoc& ADoc, const QString& AEndpoint, uint32_t ABankSize = 16384,
                                       uint8_t AModelCode = 0x24)

@@ -3,11 +3,11 @@
 #include "foundation/uException.h"
 #include "foundation/uJsonCheck.h"
 #include "main_window/connection_page/uConnectPgGroups.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,6 @@
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "main_window/uDevPageLinks.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 bool TfmConnectPg::CloseItems(bool AForce)
 {

@@ -6,7 +6,6 @@
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QGuiApplication>
 

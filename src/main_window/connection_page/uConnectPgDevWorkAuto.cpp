@@ -8,9 +8,9 @@
 #include "app/uAppCmdLineInfo.h"
 #include "foundation/uAppSettings.h"
 #include "main_window/uPageHost.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/uApp.h"
 #include "devices/uDevSAppCmd.h"
 #include "devices/uDevSearch.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 void TConnDevWork::ClearDevices()
 {

@@ -6,8 +6,8 @@
 #include "foundation/uAppSettings.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageHost.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

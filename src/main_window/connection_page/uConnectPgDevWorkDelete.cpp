@@ -1,8 +1,8 @@
 // The connection page's device work deleting device-tree objects and controller-table rows.
 #include "main_window/connection_page/uConnectPgDevWork.h"
 
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "storage/uDbDocTrans.h"
 
 #include <set>

@@ -10,8 +10,8 @@
 #include "main_window/uDevFirmware.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageHost.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

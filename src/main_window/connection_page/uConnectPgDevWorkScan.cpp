@@ -5,10 +5,10 @@
 
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgScan.h"
-#include "ui_kit/uDocTabData.h"
 #include "main_window/uPageHost.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
+#include "ui_kit/uDocTabData.h"
 
 #include <QMetaObject>
 

@@ -7,8 +7,8 @@
 #include "controller_work/uCtrEvLogFeed.h"
 #include "main_window/uDevPageLinks.h"
 #include "main_window/uPageHost.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

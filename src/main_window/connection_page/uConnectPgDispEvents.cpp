@@ -6,8 +6,8 @@
 #include "devices/uCtrLink.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uAppTypes.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

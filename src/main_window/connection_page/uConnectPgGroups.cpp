@@ -2,10 +2,10 @@
 
 #include "main_window/connection_page/uCtrViewData.h"
 #include "main_window/connection_page/uDevViewData.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QSet>
 

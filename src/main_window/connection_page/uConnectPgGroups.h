@@ -6,7 +6,7 @@
 // the database open, one transaction (a failed write rolls the whole drop back and passes on). A
 // group never holds one controller twice. Main thread only.
 
-#include "storage/uDbDocDevices.h"
+#include "model/uDbDocBase.h"
 #include "storage/uDbDocTrans.h"
 
 #include <optional>

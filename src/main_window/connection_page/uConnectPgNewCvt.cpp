@@ -3,9 +3,9 @@
 
 #include "main_window/connection_page/ConnectPg.h"
 #include "main_window/connection_page/uNewCvtDlg.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvt.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uNextAnswer.h"
 

@@ -7,7 +7,6 @@
 #include "main_window/connection_page/uConnectPgRows.h"
 #include "main_window/uDevPageLinks.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uTableCtrl.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "main_window/connection_page/uConnectPgScan.h"
 
 #include "devices/uConverter.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The controller-scan parameters (device types and method) of the converters selected in the device
 // tree.
 
-#include "main_window/connection_page/ConnectPg.h"
 #include "foundation/uAppSettings.h"
+#include "main_window/connection_page/ConnectPg.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 
 #include "foundation/uAppSettings.h"
 #include "main_window/connection_page/uConnectPgRows.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 bool TfmConnectPg::DevRescanCtrs()
 {

@@ -1,9 +1,9 @@
 #include "main_window/connection_page/uCtrGroupDlgData.h"
 
 #include "foundation/uFormat.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 
 #include "foundation/uAppSettings.h"
 #include "foundation/uFileUtils.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/uKitLook.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include "devices/uConverter.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesPortNames.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

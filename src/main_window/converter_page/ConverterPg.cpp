@@ -4,19 +4,19 @@
 #include "devices/uCvtAppCmd.h"
 #include "devices/uDevDispatcher.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uTextUtils.h"
 #include "main_window/converter_page/uConverterDlg.h"
 #include "main_window/uDevFirmware.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uDescriptionEdit.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uInfoRowList.h"
 #include "ui_kit/uPathDialog.h"
 #include "ui_kit/uValidateMaskEdit.h"
-#include "foundation/uTextUtils.h"
 
 #include <QApplication>
 #include <QFileInfo>

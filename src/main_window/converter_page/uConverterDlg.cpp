@@ -2,13 +2,13 @@
 
 #include "app/uApp.h"
 #include "foundation/uAppSettings.h"
+#include "foundation/uTextUtils.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "ui_kit/Zyb.WinApp.h"
 #include "ui_kit/uCheckGroupBox.h"
 #include "ui_kit/uGuiUtils.h"
 #include "ui_kit/uKitForms.h"
-#include "foundation/uTextUtils.h"
 #include "ui_kit/uNextAnswer.h"
 
 #include <QAction>

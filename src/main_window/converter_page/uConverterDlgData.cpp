@@ -1,7 +1,7 @@
 #include "main_window/converter_page/uConverterDlgData.h"
 
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCvt.h"
-#include "storage/uDbDocDevices.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "controller_pages/uControllerDlg.h"
 #include "foundation/uAppSettings.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvtInfo.h"
 #include "model/uDbTypesFacTrees.h"
 #include "model/uDbTypesFacility.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "support/gui/ShowOnScreen.h"
 #include "support/gui/ShowProgramDoc.h"
 

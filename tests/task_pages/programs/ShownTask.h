@@ -5,12 +5,12 @@
 // controller-event and a connection-lost trigger, over a group with a subgroup and two controllers.
 
 #include "foundation/uDateTime.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrEvLog.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <memory>
 #include <utility>

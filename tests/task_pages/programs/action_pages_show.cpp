@@ -13,7 +13,6 @@
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uTaskActions.h"
 #include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 #include "task_pages/uTaskDlg.h"
 #include "task_pages/uTaskPages.h"
 

@@ -4,19 +4,19 @@
 #include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uException.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocBase.h"
+#include "model/uDbDocDevices.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesPortNames.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDoc.h"
-#include "storage/uDbDocDevices.h"
 
 #include <algorithm>
 
 namespace {
-void RaiseDocFlag(TDbDoc::TDbDocUFlag AFlag)
+void RaiseDocFlag(TDbDocBase::TDbDocUFlag AFlag)
 {
-    if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(AFlag);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddUpdateFlag(AFlag);
 }
 
 bool DevSortOn()
@@ -70,7 +70,7 @@ TCvtInfo* TDbDocDevices::NewCvtInfo(TCvtModel AModel, int32_t ASn, const QString
     m_oCvts.push_back(std::move(pNew));
     if (fMapped)
         m_oCvtMap.insert(nId, pCvt);
-    RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufCvtList);
+    RaiseDocFlag(TDbDocBase::TDbDocUFlag::ddufCvtList);
     if (DevSortOn())
         RequestDevSort();
     return pCvt;
@@ -111,7 +111,7 @@ TCvtPortInfo* TDbDocDevices::NewPortInfo(TPortType APortType, const QString& APo
         TCvtUpdateGuard cvtUpd(*pCvt);
         pCvt->AddUpdateFlag(TCvtIUFlag::cviufPortList);
     }
-    RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufPortMap);
+    RaiseDocFlag(TDbDocBase::TDbDocUFlag::ddufPortMap);
     if (DevSortOn())
         RequestDevSort();
     return pPort;
@@ -143,7 +143,7 @@ TCvtPortInfo* TDbDocDevices::GetUnknownPortInfo(bool ACanCreate)
     pCvt->m_oPorts.push_back(std::move(pNew));
     TCvtUpdateGuard cvtUpd(*pCvt);
     pCvt->AddUpdateFlag(TCvtIUFlag::cviufPortList);
-    RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufPortMap);
+    RaiseDocFlag(TDbDocBase::TDbDocUFlag::ddufPortMap);
     if (DevSortOn())
         RequestDevSort();
     pCvt->UpdateCurrentPort();
@@ -195,6 +195,6 @@ void TDbDocDevices::DeleteCvtInfo(int ACvtIdx)
             m_oCvts.erase(m_oCvts.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufCvtList);
-    RaiseDocFlag(TDbDoc::TDbDocUFlag::ddufPortMap);
+    RaiseDocFlag(TDbDocBase::TDbDocUFlag::ddufCvtList);
+    RaiseDocFlag(TDbDocBase::TDbDocUFlag::ddufPortMap);
 }

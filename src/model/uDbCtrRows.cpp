@@ -1,13 +1,13 @@
-#include "storage/uDbCtrRows.h"
+#include "model/uDbCtrRows.h"
 
 #include "foundation/uDebugLog.h"
 #include "foundation/uException.h"
 #include "foundation/uFormat.h"
 #include "foundation/uKeyFormat.h"
+#include "model/uDbCtrPlumbing.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
 #include "model/uDbTypesFacTrees.h"
-#include "storage/uDbCtrPlumbing.h"
 
 #include <QStringList>
 #include <QtEndian>

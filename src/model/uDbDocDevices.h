@@ -18,27 +18,10 @@
 #include <vector>
 
 class TDb;
-class TDbDoc;
 class TCtrInfo;
 
-// The document's open database, or null when there is none (or no document).
-TDb* DocOpenedDb();
 // This computer's name, stored with serial ports (which are loaded only on the computer that stored them).
 QString DocComputerName();
-
-// A document update bracket that does nothing while there is no document; closed also on an exception.
-class TDocUpdateGuard
-{
-public:
-    TDocUpdateGuard();
-    ~TDocUpdateGuard() noexcept(false);
-    TDocUpdateGuard(const TDocUpdateGuard&) = delete;
-    TDocUpdateGuard& operator=(const TDocUpdateGuard&) = delete;
-
-private:
-    TDbDoc* m_pDoc;
-    int m_nUncaught;
-};
 
 class TDbDocDevices
 {

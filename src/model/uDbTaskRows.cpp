@@ -1,6 +1,6 @@
 // Task, trigger and action rows (tables task, trig, act), key-format rows (keyfmt) and reader rows (rd).
 
-#include "storage/uDbTaskRows.h"
+#include "model/uDbTaskRows.h"
 
 #include "database/uDb.h"
 #include "database/uDbAccess.h"

@@ -1,10 +1,10 @@
-#include "storage/uDbFacRows.h"
+#include "model/uDbFacRows.h"
 
 #include "database/uDb.h"
 #include "database/uDbAccess.h"
+#include "model/uDbFacPlumbing.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacility.h"
-#include "storage/uDbFacPlumbing.h"
 
 #include <algorithm>
 #include <initializer_list>

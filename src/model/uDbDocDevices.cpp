@@ -1,47 +1,18 @@
-#include "storage/uDbDocDevices.h"
+#include "model/uDbDocDevices.h"
 
 #include "database/uDb.h"
 #include "foundation/Zyb.Application.h"
-#include "foundation/uAppSettings.h"
-#include "storage/uDbDevRows.h"
-#include "storage/uDbDoc.h"
+#include "model/uDbDevRows.h"
+#include "model/uDbDocBase.h"
 
 #include <QStringList>
 #include <algorithm>
-#include <exception>
 
 TDbDocDevices* g_pDocDevices = nullptr;
-
-TDb* DocOpenedDb()
-{
-    if (g_pDbDoc && g_pDbDoc->Db().GetOpened())
-        return &g_pDbDoc->Db();
-    return nullptr;
-}
 
 QString DocComputerName()
 {
     return GetComputerNameStr();
-}
-
-TDocUpdateGuard::TDocUpdateGuard() : m_pDoc(g_pDbDoc), m_nUncaught(std::uncaught_exceptions())
-{
-    if (m_pDoc)
-        m_pDoc->BeginUpdate();
-}
-
-TDocUpdateGuard::~TDocUpdateGuard() noexcept(false)
-{
-    if (!m_pDoc)
-        return;
-    if (std::uncaught_exceptions() > m_nUncaught) {
-        try {
-            m_pDoc->EndUpdate();
-        } catch (...) {
-        }
-    } else {
-        m_pDoc->EndUpdate();
-    }
 }
 
 TDbDocDevices::TDbDocDevices() = default;
@@ -78,8 +49,8 @@ void TDbDocDevices::Load(TDb& ADb, bool ALoadConnectDates, bool ALoadCollapse,
 
 void TDbDocDevices::RequestDevSort()
 {
-    if (g_pDbDoc)
-        g_pDbDoc->m_fSortDevs = true;
+    if (g_pDbDocBase)
+        g_pDbDocBase->m_fSortDevs = true;
 }
 
 // ---- controller groups ----
@@ -101,8 +72,8 @@ TCtrGroup* TDbDocDevices::NewCtrGroup(const QString& AName, const QString& ADesc
     oList.insert(oList.begin() + AInsertIdx, std::move(pNew));
     if (pGroup->m_nDbRecId != 0)
         m_oCtrGroupMap.insert(pGroup->m_nDbRecId, pGroup);
-    if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrGroupList);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrGroupList);
     return pGroup;
 }
 
@@ -123,8 +94,8 @@ bool TDbDocDevices::RemoveCtrGroup(TCtrGroup* AGroup)
         TDbDevRows::RemoveCtrGroup(*pDb, AGroup->m_nDbRecId);
     AGroup->ForEachInSubtree([this](TCtrGroup* p) { m_oCtrGroupMap.remove(p->m_nDbRecId); });
     oList.erase(it);
-    if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrGroupList);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrGroupList);
     return true;
 }
 
@@ -150,8 +121,8 @@ void TDbDocDevices::_RemoveCtrFromGroups(TCtrGroupList& AGroups, TCtrInfo* ACtrI
 void TDbDocDevices::AddCtrGroupUpdateFlag(TCtrGrUFlag AFlag)
 {
     m_nCtrGrUpdates.Include(AFlag);
-    if (g_pDbDoc)
-        g_pDbDoc->AddUpdateFlag(TDbDoc::TDbDocUFlag::ddufCtrGroup);
+    if (g_pDbDocBase)
+        g_pDbDocBase->AddUpdateFlag(TDbDocBase::TDbDocUFlag::ddufCtrGroup);
 }
 
 TCtrGroup* TDbDocDevices::FindCtrGroupByPath(const QString& APath) const

@@ -1,10 +1,10 @@
 // The settings texts of task triggers and actions (column params of tables trig and act).
 
+#include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uTaskActions.h"
 #include "model/uTaskTriggers.h"
-#include "storage/uDbTaskRows.h"
 
 namespace TDbTaskRows {
 namespace {

@@ -1,10 +1,10 @@
 // The setters of the facility rows (areas, departments, access rights, posts, employees and keys).
 
-#include "storage/uDbFacRows.h"
+#include "model/uDbFacRows.h"
 
+#include "model/uDbFacPlumbing.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacTrees.h"
-#include "storage/uDbFacPlumbing.h"
 
 namespace {
 const QString sArea = QStringLiteral("area");

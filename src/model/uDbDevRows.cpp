@@ -1,6 +1,6 @@
 // Converter and port rows: tables cvt and port, and the loader of the device tree.
 
-#include "storage/uDbDevRows.h"
+#include "model/uDbDevRows.h"
 
 #include "database/uDb.h"
 #include "database/uDbAccess.h"

@@ -2,8 +2,8 @@
 
 #include "database/uDb.h"
 #include "database/uDbAccess.h"
+#include "model/uDbDevRows.h"
 #include "model/uDbTypesCtrGroup.h"
-#include "storage/uDbDevRows.h"
 
 namespace TDbDevRows {
 namespace {

@@ -11,6 +11,7 @@
 #include "main_window/connection_page/uConnectPgHandles.h"
 #include "main_window/uDocTabHost.h"
 #include "main_window/connection_page/uNewCvtDlg.h"
+#include "model/uDbDocDevices.h"
 #include "storage/uDbDoc.h"
 #include "support/EmuProcess.h"
 #include "ui_kit/uTableCtrl.h"

@@ -4,6 +4,7 @@
 #include "storage/DocTestUtil.h"
 
 #include "foundation/uKeyFormat.h"
+#include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrGroup.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesCvt.h"
@@ -79,6 +80,33 @@ TEST_F(DocStateTest, NestedBracketsNotifyOnceAndAnEmptyBracketStillNotifies)
     ASSERT_EQ(m_oObs.aCalls.size(), 2u);
     EXPECT_TRUE(m_oObs.aCalls[1].IsEmpty());
     EXPECT_EQ(m_pDoc->U(), nullptr);
+}
+
+// The records reach the document only through its base: setting the program's document is what they
+// see, its database is where they write, and their brackets are the document's.
+TEST_F(DocStateTest, TheRecordsSeeTheDocumentTheProgramSets)
+{
+    EXPECT_EQ(g_pDbDocBase, m_pDoc.get());
+    EXPECT_EQ(DocOpenedDb(), &m_pDoc->Db());
+    Observe();
+    {
+        TDocUpdateGuard upd;
+        m_pDoc->AddUpdateFlag(F::ddufTasks);
+        EXPECT_TRUE(m_oObs.aCalls.empty());
+    }
+    ASSERT_EQ(m_oObs.aCalls.size(), 1u);
+    EXPECT_EQ(m_oObs.aCalls[0], TDbDoc::TDbDocUFlags{F::ddufTasks});
+
+    g_pDbDoc = nullptr;
+    EXPECT_EQ(g_pDbDocBase, nullptr);
+    EXPECT_EQ(DocOpenedDb(), nullptr);
+    {
+        TDocUpdateGuard upd;
+        m_pDoc->AddUpdateFlag(F::ddufFacList);
+    }
+    EXPECT_EQ(m_oObs.aCalls.size(), 1u);
+    g_pDbDoc = m_pDoc.get();
+    EXPECT_EQ(static_cast<TDbDoc*>(g_pDbDoc), m_pDoc.get());
 }
 
 TEST_F(DocStateTest, KeyFormatParamsUnchangedDoNothingARenameMovesTheFormatAndIsStored)

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,7 +72,7 @@ public:
         const QString sLine = QString::fromUtf8(aLine).trimmed();
         if (!sLine.startsWith(QStringLiteral("READY ")))
             return Fail(QStringLiteral("unexpected first line: ") + sLine);
-        m_sEndpoint = sLine.mid(6);
+        m_sEndpoint = PrivateName(sLine.mid(6));
         return true;
     }
 
@@ -88,6 +89,10 @@ public:
         if (m_hOut >= 0)
             ::close(m_hOut);
         m_hOut = -1;
+        // A converter of this test's program that outlives its emulator must not find, by the same
+        // name, the terminal the kernel gives the next emulator of another test.
+        if (!m_sLink.isEmpty())
+            ::unlink(QFile::encodeName(m_sLink).constData());
     }
 
     // Writes a command line ("reconnect", "udp-mute", "udp-unmute") to the emulator's standard input.
@@ -156,6 +161,25 @@ public:
     }
 
 private:
+    // Pseudo-terminal numbers are handed out again at once: under a loaded parallel run a program whose
+    // emulator stopped reconnected to another test's emulator by its old name, and held it (a serial
+    // port is opened exclusively). The terminal is named to the program by a link of this emulator's
+    // own, kept across restarts of this object and removed when it stops. The link lives under /dev
+    // (in /dev/shm), where the program takes a name for a serial port.
+    QString PrivateName(const QString& ATerminal)
+    {
+        if (!ATerminal.startsWith(QStringLiteral("/dev/pts/")))
+            return ATerminal;
+        if (!m_oLinkDir)
+            m_oLinkDir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/brelv-emu-XXXXXX"));
+        if (!m_oLinkDir->isValid())
+            return ATerminal;
+        m_sLink = m_oLinkDir->filePath(QStringLiteral("tty"));
+        const QByteArray aLink = QFile::encodeName(m_sLink);
+        ::unlink(aLink.constData());
+        return ::symlink(QFile::encodeName(ATerminal).constData(), aLink.constData()) == 0 ? m_sLink : ATerminal;
+    }
+
     bool Fail(const QString& AError)
     {
         m_sError = AError;
@@ -163,6 +187,8 @@ private:
     }
 
     QTemporaryDir m_oDir;
+    std::unique_ptr<QTemporaryDir> m_oLinkDir;
+    QString m_sLink;
     pid_t m_nPid = -1;
     int m_hIn = -1;
     int m_hOut = -1;

@@ -79,7 +79,8 @@ def main():
                 kw.update(tls_context=context, require_starttls=True)
             return CountingSMTP(self.handler, **kw)
 
-    ctl_kw = {}
+    # aiosmtpd gives its server thread 5 s to start, which a loaded test machine can exceed.
+    ctl_kw = {"ready_timeout": 120}
     if args.tls == "implicit":
         ctl_kw["ssl_context"] = context
     probe = socket.socket()

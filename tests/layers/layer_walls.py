@@ -9,7 +9,8 @@ The walls: the core is a stack of layers (CORE_LAYERS, lowest first), and a fold
 includes only its own layer and the layers below it; no folder of the core includes a GUI folder or
 a QtWidgets header; the kit (ui_kit) includes no other GUI folder; the page folders do not include the
 main window (they reach it only through the host it hands them). The other GUI folders and the
-program may include anything below them.
+program may include anything below them. src/ is on the include path, so an include of ours is read
+the same whether it is written in quotes or in angle brackets, and with its path made plain ("..").
 """
 
 import os
@@ -67,14 +68,17 @@ def folder_of(src, path):
     return rel.split(os.sep)[0] if os.sep in rel else ""
 
 
-def included_folder(src, including_file, target):
-    """The folder of src/ that a quoted include names, or None when it is not one of ours."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(including_file), target))
-    if os.path.isfile(beside):
-        return folder_of(src, beside)
-    first = target.split("/")[0]
-    if "/" in target and (first in CORE or first in GUI):
-        return first
+def included_file(src, including_file, kind, target):
+    """The path below src/ of a file of ours that an include names, or None when it is not one of ours.
+    A quoted include is looked for beside the including file first."""
+    if kind == '"':
+        beside = os.path.normpath(os.path.join(os.path.dirname(including_file), target))
+        if os.path.isfile(beside) and not os.path.relpath(beside, src).startswith(".."):
+            return os.path.relpath(beside, src).replace(os.sep, "/")
+    plain = os.path.normpath(target).replace(os.sep, "/")
+    first = plain.split("/")[0]
+    if "/" in plain and (first in CORE or first in GUI):
+        return plain
     return None
 
 
@@ -98,13 +102,12 @@ def crossings(src, widgets):
                     if folder in CORE and (target.startswith("QtWidgets/") or (kind == "<" and target in widgets)):
                         found.append(f"{where}: {folder} includes the widget header <{target}>")
                         continue
-                    if kind != '"':
+                    ours = included_file(src, path, kind, target)
+                    if ours is None:
                         continue
-                    other = included_folder(src, path, target)
-                    if other is None:
-                        continue
+                    other = ours.split("/")[0]
                     if folder in FORBIDDEN:
-                        if os.path.normpath(os.path.join(other, target.split("/", 1)[-1])) in FORBIDDEN[folder]:
+                        if ours in FORBIDDEN[folder]:
                             found.append(f'{where}: {folder} includes "{target}", which it may not')
                         continue
                     if other in ALLOWED[folder]:
@@ -136,6 +139,9 @@ SELF_TEST_CASES = [
     ("model/uLayerProbe.cpp", '#include "storage/uDbDoc.h"', "model includes"),
     ("model/uLayerProbe.h", '#include "../storage/uDbDocTrans.h"', "model includes"),
     ("model/uLayerProbe.cpp", '#include "app/uApp.h"', "model includes"),
+    ("model/uLayerProbe.cpp", "#include <app/uApp.h>", "model includes"),
+    ("storage/uLayerProbe.cpp", '#include "model/../devices/uDevSearch.h"', "of devices"),
+    ("database/uLayerProbe.h", "#include <main_window/uPageHost.h>", "database includes"),
     ("devices/uLayerProbe.cpp", '#include "app/uAppVars.h"', "devices includes"),
     ("model/uLayerProbe.h", "#include <QWidget>", "widget header"),
     ("storage/uLayerProbe.cpp", "#include <QtWidgets/QDialog>", "widget header"),
@@ -151,6 +157,8 @@ SELF_TEST_CASES = [
     ("task_pages/uLayerProbe.h", '#include "main_window/uMainWnd.h"', "task_pages includes"),
     ("controller_pages/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "controller_pages includes"),
     ("settings_dialogs/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "settings_dialogs includes"),
+    ("facility_pages/uLayerProbe.cpp", '#include "../main_window/uMainWnd.h"', "facility_pages includes"),
+    ("task_pages/uLayerProbe.cpp", "#include <main_window/uMainWnd.h>", "task_pages includes"),
 ]
 
 
@@ -181,6 +189,8 @@ def self_test(src, widgets):
             ("storage/uLayerProbe.cpp", '#include "model/uDbTypesCtrInfo.h"'),
             ("storage/uLayerProbe.cpp", '#include "uDbDoc.h"'),
             ("devices/uLayerProbe.cpp", '#include "storage/uDbDoc.h"'),
+            ("devices/uLayerProbe.cpp", "#include <model/uDbDocBase.h>"),
+            ("app/uLayerProbe.cpp", '#include "../devices/uDevSearch.h"'),
             ("app/uLayerProbe.cpp", '#include "devices/uDevSearch.h"'),
             ("model/uLayerProbe.cpp", "#include <QImage>"),
             ("ui_kit/uLayerProbe.cpp", "#include <QWidget>"),

@@ -115,8 +115,9 @@ public:
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText);
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText);
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
-    // The main window's sound player (nothing happens while no window is installed).
-    void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {},
+    // The main window's sound player (nothing happens while no window is installed). PlaySoundFile
+    // tells whether a window took the sound.
+    bool PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {},
                        const void* AOwner = nullptr);
     void StopSound();
     void RemoveSoundFinishEvent(const void* AOwner);

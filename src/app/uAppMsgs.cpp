@@ -84,10 +84,12 @@ void TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText
         g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
 }
 
-void TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish, const void* AOwner)
+bool TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish, const void* AOwner)
 {
-    if (g_pAppMainWnd != nullptr)
-        g_pAppMainWnd->PlaySoundFile(APath, AVolume, std::move(AOnFinish), AOwner);
+    if (g_pAppMainWnd == nullptr)
+        return false;
+    g_pAppMainWnd->PlaySoundFile(APath, AVolume, std::move(AOnFinish), AOwner);
+    return true;
 }
 
 void TApp::StopSound()

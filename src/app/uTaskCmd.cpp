@@ -158,10 +158,16 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
     case TTaskActionType::tatPlaySound: {
         const auto& a = static_cast<const TSoundTaskAction&>(AAction);
         const QString sFile = ExpandAppVariables(a.m_sSoundFile);
+        bool fPlayed = false;
         try {
-            g_pApp->PlaySoundFile(sFile, a.m_nSoundVolume);
+            fPlayed = g_pApp->PlaySoundFile(sFile, a.m_nSoundVolume);
         } catch (...) {
             _StopTask(E_FAIL, ExceptionMessage(std::current_exception()));
+            return false;
+        }
+        if (!fPlayed) {
+            _StopTask(E_FAIL, Format(TrTaskCmd("Sound \"%s\" not played: the program has no main window."),
+                                     {QFileInfo(a.m_sSoundFile).fileName()}));
             return false;
         }
         AddTaskMsg(Format(TrTaskCmd("Played sound \"%s\"."), {QFileInfo(a.m_sSoundFile).fileName()}));

@@ -126,6 +126,37 @@ TEST_F(TaskCmd, SoundFilesPlayAndFailuresEndTheRunWithTheirMessage)
     EXPECT_TRUE(m_oMainWnd.m_aShown.isEmpty());
 }
 
+TEST_F(TaskCmd, ASoundActionSucceedsOnlyWhenAWindowPlaysIt)
+{
+    const struct
+    {
+        bool fWindow;
+        HRESULT nResult;
+        const char* message;
+    } cases[] = {
+        {true, S_OK, "1 Tasks: Bell: Played sound \"bell.wav\"."},
+        {false, E_FAIL, "3 Tasks: Failed to execute \"Bell\": Sound \"bell.wav\" not played: the program has no main window."},
+    };
+    for (const auto& c : cases) {
+        auto pSound = std::make_unique<TSoundTaskAction>();
+        pSound->m_sSoundFile = QStringLiteral("/sounds/bell.wav");
+        pSound->m_nSoundVolume = 400;
+        Tasks().Clear();
+        m_oApp.ClearAppMsgs();
+        m_oMainWnd.m_aSounds.clear();
+        m_oMainWnd.m_aShown.clear();
+        TTask* pTask = AddDocTask(QStringLiteral("Bell"), {}, Actions(std::move(pSound), Notif(QStringLiteral("after"))));
+        g_pAppMainWnd = c.fWindow ? &m_oMainWnd : nullptr;
+        m_oScheduler->StartTask(pTask, -1);
+        g_pAppMainWnd = &m_oMainWnd;
+        EXPECT_EQ(pTask->m_hrResCode, c.nResult) << c.fWindow;
+        EXPECT_EQ(m_oMainWnd.m_aSounds, c.fWindow ? QStringList{QStringLiteral("/sounds/bell.wav @400")} : QStringList{});
+        EXPECT_EQ(m_oMainWnd.m_aShown.size(), c.fWindow ? 1 : 0);
+        EXPECT_TRUE(AppMsgs().contains(QString::fromUtf8(c.message))) << AppMsgs().join('\n').toStdString();
+        EXPECT_EQ(AppMsgs().filter(QStringLiteral("Played sound")).size(), c.fWindow ? 1 : 0);
+    }
+}
+
 TEST_F(TaskCmd, CancellingDuringADelayStopsTheLaterActions)
 {
     TTask* pTask = AddDocTask(QStringLiteral("Wait"),

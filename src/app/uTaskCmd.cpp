@@ -186,6 +186,12 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
     }
     case TTaskActionType::tatShowNotification: {
         const auto& a = static_cast<const TShowNotifTaskAction&>(AAction);
+        // Every kind of notification is the main window's to show.
+        if (g_pAppMainWnd == nullptr) {
+            _StopTask(E_FAIL, Format(TrTaskCmd("Notification \"%s\" not shown: the program has no main window."),
+                                     {ExpandAppVariables(a.m_sTitle)}));
+            return false;
+        }
         const QString sTitle = ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); });
         AddTaskMsg(Format(TrTaskCmd("Notification \"%s\" shown."), {sTitle}));
         return true;

@@ -126,34 +126,48 @@ TEST_F(TaskCmd, SoundFilesPlayAndFailuresEndTheRunWithTheirMessage)
     EXPECT_TRUE(m_oMainWnd.m_aShown.isEmpty());
 }
 
-TEST_F(TaskCmd, ASoundActionSucceedsOnlyWhenAWindowPlaysIt)
+TEST_F(TaskCmd, SoundsAndNotificationsSucceedOnlyWhenAWindowTakesThem)
 {
+    const auto Sound = [] {
+        auto p = std::make_unique<TSoundTaskAction>();
+        p->m_sSoundFile = QStringLiteral("/sounds/bell.wav");
+        p->m_nSoundVolume = 400;
+        return std::unique_ptr<TTaskAction>(std::move(p));
+    };
+    const auto Note = [] { return Notif(QStringLiteral("text"), QStringLiteral("Door %Year%")); };
     const struct
     {
+        bool fSound;
         bool fWindow;
         HRESULT nResult;
         const char* message;
     } cases[] = {
-        {true, S_OK, "1 Tasks: Bell: Played sound \"bell.wav\"."},
-        {false, E_FAIL, "3 Tasks: Failed to execute \"Bell\": Sound \"bell.wav\" not played: the program has no main window."},
+        {true, true, S_OK, "1 Tasks: Bell: Played sound \"bell.wav\"."},
+        {true, false, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Sound \"bell.wav\" not played: the program has no main window."},
+        {false, true, S_OK, "1 Tasks: Bell: Notification \"Door 2026\" shown."},
+        {false, false, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Notification \"Door 2026\" not shown: the program has no main window."},
     };
     for (const auto& c : cases) {
-        auto pSound = std::make_unique<TSoundTaskAction>();
-        pSound->m_sSoundFile = QStringLiteral("/sounds/bell.wav");
-        pSound->m_nSoundVolume = 400;
+        SCOPED_TRACE(::testing::Message() << (c.fSound ? "sound" : "notification") << ", window " << c.fWindow);
         Tasks().Clear();
         m_oApp.ClearAppMsgs();
         m_oMainWnd.m_aSounds.clear();
         m_oMainWnd.m_aShown.clear();
-        TTask* pTask = AddDocTask(QStringLiteral("Bell"), {}, Actions(std::move(pSound), Notif(QStringLiteral("after"))));
+        TTask* pTask =
+            AddDocTask(QStringLiteral("Bell"), {}, Actions(c.fSound ? Sound() : Note(), Notif(QStringLiteral("after"))));
         g_pAppMainWnd = c.fWindow ? &m_oMainWnd : nullptr;
         m_oScheduler->StartTask(pTask, -1);
         g_pAppMainWnd = &m_oMainWnd;
-        EXPECT_EQ(pTask->m_hrResCode, c.nResult) << c.fWindow;
-        EXPECT_EQ(m_oMainWnd.m_aSounds, c.fWindow ? QStringList{QStringLiteral("/sounds/bell.wav @400")} : QStringList{});
-        EXPECT_EQ(m_oMainWnd.m_aShown.size(), c.fWindow ? 1 : 0);
+        EXPECT_EQ(pTask->m_hrResCode, c.nResult);
+        EXPECT_EQ(m_oMainWnd.m_aSounds,
+                  c.fSound && c.fWindow ? QStringList{QStringLiteral("/sounds/bell.wav @400")} : QStringList{});
+        // The action's own notification and the one after it, or none after a failure.
+        EXPECT_EQ(m_oMainWnd.m_aShown.size(), c.fWindow ? (c.fSound ? 1 : 2) : 0);
         EXPECT_TRUE(AppMsgs().contains(QString::fromUtf8(c.message))) << AppMsgs().join('\n').toStdString();
-        EXPECT_EQ(AppMsgs().filter(QStringLiteral("Played sound")).size(), c.fWindow ? 1 : 0);
+        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("Played sound")).isEmpty() || c.fWindow);
+        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("shown.")).isEmpty() || c.fWindow);
     }
 }
 

@@ -23,3 +23,20 @@ QChar TAppEnv::GetCsvDelimiter() const
         return g_pAppSettings->m_chCsvSep;
     return LocaleListSeparator();
 }
+
+QChar CsvDelimiter()
+{
+    return g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
+}
+
+QString FlagCellText(bool AValue)
+{
+    if (g_pAppEnv)
+        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
+    return AValue ? QStringLiteral("+") : QStringLiteral("-");
+}
+
+bool FlagCellSet(const QString& ACell)
+{
+    return !ACell.isEmpty() && ACell != FlagCellText(false);
+}

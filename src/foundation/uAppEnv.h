@@ -45,3 +45,12 @@ public:
 
 // The program's environment (the application object); null while there is none.
 extern TAppEnv* g_pAppEnv;
+
+// The separator of the CSV files the program writes and reads: the environment's (GetCsvDelimiter), else
+// the locale's list separator.
+QChar CsvDelimiter();
+// A flag in a table cell: the environment's texts of a set and a cleared flag, else "+" and "-".
+QString FlagCellText(bool AValue);
+// A flag cell read back: set unless it is empty or the cleared flag's text, so that what an export
+// writes reads back.
+bool FlagCellSet(const QString& ACell);

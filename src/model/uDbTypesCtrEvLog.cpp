@@ -8,7 +8,6 @@
 #include "foundation/uDebugLog.h"
 #include "foundation/uFormat.h"
 #include "foundation/uShellUtils.h"
-#include "foundation/uTableExport.h"
 #include "model/uDbDocBase.h"
 #include "model/uDbTypesCtrInfo.h"
 #include "model/uDbTypesFacPeople.h"
@@ -23,11 +22,6 @@
 #include <memory>
 
 namespace {
-
-QChar CsvSep()
-{
-    return g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
-}
 
 QString DocDir()
 {
@@ -46,7 +40,7 @@ TEvLogParams CommonColumns()
 
 void ConfigureAsSettings(TEvLogFile& AFile)
 {
-    AFile.SetCsvSep(CsvSep());
+    AFile.SetCsvSep(CsvDelimiter());
     AFile.SetEvLogSValues(CommonColumns());
     AFile.SetParsOrder(AppSettingsOrDefaults().m_aEvLogOrder);
 }
@@ -265,7 +259,7 @@ void TCtrInfo::OpenCurrEvLog()
     log.Open(AppSettingsOrDefaults().m_fEvLogFullShare);
     if (log.LastEvPos() >= 0 && m_nMaxEvents != 0)
         SetEvLogIdx((log.LastEvPos() + 1) % m_nMaxEvents);
-    if (log.CsvSep() != CsvSep() || log.EvLogSValues() != CommonColumns()) {
+    if (log.CsvSep() != CsvDelimiter() || log.EvLogSValues() != CommonColumns()) {
         if (EvLogSplitMode() != TEvLogSplitMode::elsNone)
             SaveCurrEvLogToArchive();
         else

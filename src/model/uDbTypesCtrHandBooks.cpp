@@ -21,7 +21,7 @@ namespace {
 class THandBookText
 {
 public:
-    THandBookText() : m_sSep(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator()) {}
+    THandBookText() : m_sSep(CsvDelimiter()) {}
 
     void AddLine(std::initializer_list<QString> AFields)
     {

@@ -2,6 +2,7 @@
 // tables, one row per key in the columns of the key page's list.
 
 #include "database/uDb.h"
+#include "foundation/uAppEnv.h"
 #include "foundation/uAppSettings.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
@@ -89,11 +90,11 @@ public:
         case C::ckciNumSize:
             return QString::number(AKey->m_rKeyNum.GetLength());
         case C::ckciShort:
-            return KeyFlagText(AKey->m_rKeyNum.GetLength() == 3);
+            return FlagCellText(AKey->m_rKeyNum.GetLength() == 3);
         case C::ckciFunctional:
-            return KeyFlagText(AKey->Functional());
+            return FlagCellText(AKey->Functional());
         case C::ckciDual:
-            return KeyFlagText(AKey->m_rKeyNum.IsDual());
+            return FlagCellText(AKey->m_rKeyNum.IsDual());
         case C::ckciType:
             return KeyTypeAbbr(AKey->m_nKeyType);
         case C::ckciBank:
@@ -101,13 +102,13 @@ public:
         case C::ckciCell:
             return QString::number(rBank.m_nCell);
         case C::ckciBlocked:
-            return KeyFlagText(rBank.m_fBlocked);
+            return FlagCellText(rBank.m_fBlocked);
         case C::ckciAccess:
             return KeyAccessText(rBank.m_nAccess);
         case C::ckciCellOut:
             return fOut ? QString::number(rOut.m_nCell) : QString();
         case C::ckciBlockedOut:
-            return fOut ? KeyFlagText(rOut.m_fBlocked) : QString();
+            return fOut ? FlagCellText(rOut.m_fBlocked) : QString();
         case C::ckciAccessOut:
             return KeyAccessText(fOut ? rOut.m_nAccess : 0);
         case C::ckciEmployee:
@@ -188,17 +189,17 @@ public:
             break;
         }
         case C::ckciShort:
-            r.nShort = ReadKeyFlagText(AText) ? 1 : 0;
+            r.nShort = FlagCellSet(AText) ? 1 : 0;
             break;
         case C::ckciFunctional:
-            r.fFunctional = ReadKeyFlagText(AText);
+            r.fFunctional = FlagCellSet(AText);
             break;
         case C::ckciBlocked:
-            r.aBanks[0].m_fBlocked = ReadKeyFlagText(AText);
+            r.aBanks[0].m_fBlocked = FlagCellSet(AText);
             break;
         case C::ckciBlockedOut:
             if (fOut)
-                r.aBanks[1].m_fBlocked = ReadKeyFlagText(AText);
+                r.aBanks[1].m_fBlocked = FlagCellSet(AText);
             break;
         case C::ckciType:
             r.nType = ReadKeyTypeAbbr(AText);

@@ -35,18 +35,6 @@ QString EverText()
 
 } // namespace
 
-QString KeyFlagText(bool AValue)
-{
-    if (g_pAppEnv)
-        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
-    return AValue ? QStringLiteral("+") : QStringLiteral("-");
-}
-
-bool ReadKeyFlagText(const QString& AText)
-{
-    return !AText.isEmpty() && AText != KeyFlagText(false);
-}
-
 QString KeyTypeAbbr(TKeyType AType)
 {
     const std::size_t i = std::size_t(AType);

@@ -1,9 +1,10 @@
 #pragma once
 
-// The cell texts of a controller's key table: flags as "+" and "-", key types by their abbreviations
-// ("S", "B", "M"), access as "Never", "Ever" or "1234567" with "-" for every zone the key may not use,
-// and creation dates in the program's date-time form. Each text is the interface language's when the
-// application object is there, else the default language's. Main thread only.
+// The cell texts of a controller's key table (its flags are the common flag cells of uAppEnv.h): key
+// types by their abbreviations ("S", "B", "M"), access as "Never", "Ever" or "1234567" with "-" for
+// every zone the key may not use, and creation dates in the program's date-time form. Each text is the
+// interface language's when the application object is there, else the default language's. Main
+// thread only.
 
 #include "foundation/uBKey.h"
 #include "foundation/uDateTime.h"
@@ -11,10 +12,6 @@
 
 #include <QString>
 #include <cstdint>
-
-QString KeyFlagText(bool AValue);
-// Empty and the clear flag's text ("-") read as not set, anything else as set.
-bool ReadKeyFlagText(const QString& AText);
 
 QString KeyTypeAbbr(TKeyType AType);
 // The blocking or master abbreviation in any case, else ktSimple.

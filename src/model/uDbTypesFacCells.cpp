@@ -6,13 +6,6 @@
 #include <QLocale>
 
 namespace {
-QString FlagStr(bool AValue)
-{
-    if (g_pAppEnv)
-        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
-    return AValue ? QStringLiteral("+") : QStringLiteral("-");
-}
-
 QString KeyTypeStr(TKeyType AType)
 {
     const auto n = static_cast<std::size_t>(AType);
@@ -55,16 +48,6 @@ bool StoreDate(const QDate& ADate, const QTime& ATime, TDateTime& VValue)
     return VValue != 0;
 }
 } // namespace
-
-QString FacFlagText(bool AValue)
-{
-    return FlagStr(AValue);
-}
-
-bool FacCellFlag(const QString& ACell)
-{
-    return !ACell.isEmpty() && ACell != FlagStr(false);
-}
 
 QString FacKeyTypeText(TKeyType AType)
 {

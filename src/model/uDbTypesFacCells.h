@@ -1,18 +1,13 @@
 #pragma once
 
-// The texts of the employee and key tables' cells that are not plain text: flags, key types, dates
-// and date-times, written by the exports and read back by the imports. Main thread only (the texts
-// follow the loaded interface language and the user's locale).
+// The texts of the employee and key tables' cells that are not plain text (the flags are the common flag
+// cells of uAppEnv.h): key types, dates and date-times, written by the exports and read back by the
+// imports. Main thread only (the texts follow the loaded interface language and the user's locale).
 
 #include "foundation/uBKey.h"
 #include "foundation/uDateTime.h"
 
 #include <QString>
-
-// "+" for set, "-" for not set (localisable).
-QString FacFlagText(bool AValue);
-// A flag cell: set unless it is empty or the not-set text, so that what the export writes reads back.
-bool FacCellFlag(const QString& ACell);
 
 // " ", "S", "B", "M" by key type (localisable).
 QString FacKeyTypeText(TKeyType AType);

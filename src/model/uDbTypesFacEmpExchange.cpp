@@ -2,6 +2,7 @@
 // merged by their three names; posts and departments named by the data are created, access rights
 // never.
 
+#include "foundation/uAppEnv.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "model/uDbTypesColumnIds.h"
@@ -81,7 +82,7 @@ TEmpValues ReadEmpRow(const TFacility& AFac, const std::vector<TCell>& ACells)
                 v.m_pAccessRight = nullptr;
             break;
         case ECol::feciArIndividual:
-            v.m_fArIndividual = FacCellFlag(s);
+            v.m_fArIndividual = FlagCellSet(s);
             break;
         case ECol::feciDescription:
             v.m_sDescription = s;
@@ -244,7 +245,7 @@ bool TFacility::ExportEmployees(const QString& AFilename, TBTableExport& AExport
                                    AExporter.SetValue(PathOf(p->m_pAccessRight));
                                    break;
                                case ECol::feciArIndividual:
-                                   AExporter.SetValue(FacFlagText(p->m_fArIndividual));
+                                   AExporter.SetValue(FlagCellText(p->m_fArIndividual));
                                    break;
                                case ECol::feciDescription:
                                    AExporter.SetValue(p->Description());

@@ -2,6 +2,7 @@
 // lists pasted into the facility. Keys are merged by number (GetKeyByNum, not exact), so no import
 // adds a second key for a number the facility holds.
 
+#include "foundation/uAppEnv.h"
 #include "foundation/uExcelTable.h"
 #include "foundation/uOOCalcTable.h"
 #include "model/uDbDocBase.h"
@@ -50,10 +51,10 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
             break;
         }
         case KCol::fkciShort:
-            r.m_fShort = FacCellFlag(s);
+            r.m_fShort = FlagCellSet(s);
             break;
         case KCol::fkciFunctional:
-            r.m_fFunctional = FacCellFlag(s);
+            r.m_fFunctional = FlagCellSet(s);
             break;
         case KCol::fkciType:
             r.m_nType = FacCellKeyType(s);
@@ -76,7 +77,7 @@ bool ReadKeyRow(const TFacility& AFac, const TKeyFormat* AFormat, const std::vec
                 r.m_pAccessRight = nullptr;
             break;
         case KCol::fkciArIndividual:
-            r.m_fArIndividual = FacCellFlag(s);
+            r.m_fArIndividual = FlagCellSet(s);
             break;
         case KCol::fkciDescription:
             r.m_sDescription = s;
@@ -221,13 +222,13 @@ bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
                                    AExporter.SetValue(p->m_rKeyNum.FormatNumDef(pFmt, QString()));
                                    break;
                                case KCol::fkciShort:
-                                   AExporter.SetValue(FacFlagText(p->m_rKeyNum.IsShort()));
+                                   AExporter.SetValue(FlagCellText(p->m_rKeyNum.IsShort()));
                                    break;
                                case KCol::fkciDual:
-                                   AExporter.SetValue(FacFlagText(p->m_rKeyNum.IsDual()));
+                                   AExporter.SetValue(FlagCellText(p->m_rKeyNum.IsDual()));
                                    break;
                                case KCol::fkciFunctional:
-                                   AExporter.SetValue(FacFlagText(p->m_fFunctional));
+                                   AExporter.SetValue(FlagCellText(p->m_fFunctional));
                                    break;
                                case KCol::fkciType:
                                    AExporter.SetValue(FacKeyTypeText(p->m_nKeyType));
@@ -248,7 +249,7 @@ bool TFacility::ExportKeys(const QString& AFilename, TBTableExport& AExporter,
                                    AExporter.SetValue(p->m_pAccessRight ? p->m_pAccessRight->GetPath() : QString());
                                    break;
                                case KCol::fkciArIndividual:
-                                   AExporter.SetValue(FacFlagText(p->m_fArIndividual));
+                                   AExporter.SetValue(FlagCellText(p->m_fArIndividual));
                                    break;
                                case KCol::fkciDescription:
                                    AExporter.SetValue(p->Description());

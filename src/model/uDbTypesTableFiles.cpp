@@ -12,14 +12,14 @@
 std::unique_ptr<TCsvTableImport> NewCsvTableImport()
 {
     auto p = std::make_unique<TCsvTableImport>();
-    p->m_chDelim = g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
+    p->m_chDelim = CsvDelimiter();
     return p;
 }
 
 std::unique_ptr<TCsvTableExport> NewCsvTableExport()
 {
     auto p = std::make_unique<TCsvTableExport>();
-    p->m_sDelim = QString(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator());
+    p->m_sDelim = QString(CsvDelimiter());
     p->m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
     return p;
 }

@@ -89,13 +89,6 @@ template <class F> void InTransaction(TCtrInfo& ACtrI, F&& AWork)
         pDb->EndTransaction(pTrans, true);
 }
 
-QString FlagStr(bool AValue)
-{
-    if (g_pAppEnv)
-        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
-    return AValue ? QStringLiteral("+") : QStringLiteral("-");
-}
-
 QString CellText(const TDbTimeZone& AZone, int AIdx, TCtrTzColumnId ACol)
 {
     using C = TCtrTzColumnId;
@@ -103,7 +96,7 @@ QString CellText(const TDbTimeZone& AZone, int AIdx, TCtrTzColumnId ACol)
     case C::ctzciIdx:
         return QString::number(AIdx + 1);
     case C::ctzciEnabled:
-        return FlagStr(AZone.m_fEnabled);
+        return FlagCellText(AZone.m_fEnabled);
     case C::ctzciDayOfWeeks:
         return TCtrInfo::TzDowsToStr(AZone.m_nDows);
     case C::ctzciFrom:
@@ -128,7 +121,7 @@ void ReadCell(TTzRow& r, TCtrTzColumnId ACol, const QString& AText)
     switch (ACol) {
     case C::ctzciEnabled:
         // The export writes the flag texts; "-" reads back as disabled.
-        r.fEnabled = !AText.isEmpty() && AText != FlagStr(false);
+        r.fEnabled = FlagCellSet(AText);
         break;
     case C::ctzciDayOfWeeks:
         TCtrInfo::TryStrToTzDows(AText, r.nDows);
@@ -331,10 +324,7 @@ void TCtrInfo::ExportTZs(TTzListId AListId, const QString& Filename, TBTableExpo
 void TCtrInfo::ExportTZsToCsv(TTzListId AListId, const QString& Filename,
                               const std::vector<TCtrTzColumnId>& ACols) const
 {
-    TCsvTableExport csv;
-    csv.m_sDelim = QString(g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator());
-    csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
-    ExportTZs(AListId, Filename, csv, ACols);
+    ExportTZs(AListId, Filename, *NewCsvTableExport(), ACols);
 }
 
 void TCtrInfo::ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImport& Importer, bool AClear)
@@ -389,10 +379,7 @@ void TCtrInfo::ImportTZs(TTzListId AListId, const QString& AFilename, TBTableImp
 
 void TCtrInfo::ImportTZsFromCsv(TTzListId AListId, const QString& AFilename, bool AClear)
 {
-    TCsvTableImport csv;
-    csv.m_chDelim = g_pAppEnv ? g_pAppEnv->GetCsvDelimiter() : LocaleListSeparator();
-    csv.m_fUtf8 = g_pAppSettings && g_pAppSettings->m_fCsvUtf8;
-    ImportTZs(AListId, AFilename, csv, AClear);
+    ImportTZs(AListId, AFilename, *NewCsvTableImport(), AClear);
 }
 
 void TCtrInfo::ExportTZsToMsExcel(TTzListId AListId, const QString& Filename, bool AExcel8,

@@ -30,17 +30,10 @@ const std::vector<C> kTextColumns = {C::cciName,         C::cciModel,      C::cc
                                      C::cciPassagePoint, C::cciReaderMode, C::cciInnerArea,    C::cciOuterArea,
                                      C::cciStatus,       C::cciDescription};
 
-QString FlagText(bool AValue)
-{
-    if (g_pAppEnv)
-        return g_pAppEnv->m_aFlagStrs[AValue ? 1 : 0];
-    return AValue ? QStringLiteral("+") : QStringLiteral("-");
-}
-
 // "+" or "-" by AOn while AValid is set, else empty.
 QString StateText(const TCtrInfo& ACtrI, S AValid, S AOn)
 {
-    return ACtrI.HasState(AValid) ? FlagText(ACtrI.HasState(AOn)) : QString();
+    return ACtrI.HasState(AValid) ? FlagCellText(ACtrI.HasState(AOn)) : QString();
 }
 
 // The date and the time with seconds in the user's locale; empty for the empty date.
@@ -135,13 +128,13 @@ QString TDbDoc::CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol)
     case C::cciMaxEvents:
         return QString::number(ACtrI.m_nMaxEvents);
     case C::cciQuickEvent:
-        return FlagText(ACtrI.QuickEvent());
+        return FlagCellText(ACtrI.QuickEvent());
     case C::cciEventLog:
-        return FlagText(ACtrI.EventLog());
+        return FlagCellText(ACtrI.EventLog());
     case C::cciEventCount:
         return ACtrI.GetEventCount() == -1 ? QString() : QString::number(ACtrI.GetEventCount());
     case C::cciAutoSyncClock:
-        return FlagText(ACtrI.AutoSyncClock());
+        return FlagCellText(ACtrI.AutoSyncClock());
     case C::cciClockSync:
         return StateText(ACtrI, S::ctrisClockSyncValid, S::ctrisClockSync);
     case C::cciLockDoor:
@@ -151,7 +144,7 @@ QString TDbDoc::CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol)
         const bool fFire = ACtrI.HasState(S::ctrisFireValid);
         if (!fOld && !fFire)
             return QString();
-        return FlagText((fOld && ACtrI.HasState(S::ctrisOldEmergOpen)) || (fFire && ACtrI.HasState(S::ctrisFireMode)));
+        return FlagCellText((fOld && ACtrI.HasState(S::ctrisOldEmergOpen)) || (fFire && ACtrI.HasState(S::ctrisFireMode)));
     }
     case C::cciSecurity:
         return StateText(ACtrI, S::ctrisSecurityValid, S::ctrisSecurityMode);
@@ -170,7 +163,7 @@ QString TDbDoc::CtrColumnText(const TCtrInfo& ACtrI, TCtrColumnId ACol)
     case C::cciOuterArea:
         return ACtrI.m_pOutArea ? ACtrI.m_pOutArea->GetPath() : QString();
     case C::cciAutoConnect:
-        return FlagText(ACtrI.AutoConnect());
+        return FlagCellText(ACtrI.AutoConnect());
     case C::cciStatus:
         return StatusText(ACtrI);
     case C::cciConnectDate:

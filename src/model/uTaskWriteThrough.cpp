@@ -5,7 +5,6 @@
 
 #include "database/uDb.h"
 #include "foundation/uAppSettings.h"
-#include "foundation/uUpdateBracket.h"
 #include "model/uDbDocBase.h"
 #include "model/uDbTaskRows.h"
 #include "model/uDbTypesCtrGroup.h"
@@ -17,26 +16,10 @@
 
 namespace {
 
-// The document's update bracket; nothing while there is no document.
-class TTaskDocUpdate
-{
-public:
-    TTaskDocUpdate()
-    {
-        if (g_pDbDocBase)
-            m_oGuard.emplace(*g_pDbDocBase);
-    }
-
-private:
-    std::optional<TUpdateGuard<TDbDocBase>> m_oGuard;
-};
-
 // The open database when the object is stored in it; null otherwise (the change stays in memory).
 TDb* StoreDb(int64_t ARecId)
 {
-    if (ARecId != 0 && g_pDbDocBase && g_pDbDocBase->Db().GetOpened())
-        return &g_pDbDocBase->Db();
-    return nullptr;
+    return ARecId != 0 ? DocOpenedDb() : nullptr;
 }
 
 // Raises the task flag and, when the task list is sorted by one of ACols (none given: by any column), asks
@@ -72,7 +55,7 @@ std::unique_ptr<TTaskAction> Clone(const TTaskAction& AItem)
 template <class TList, class TItem, class FStore>
 TItem* NewItem(TTask& ATask, TList& AList, std::unique_ptr<TItem> AClone, int AInsertIdx, FStore AStore)
 {
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     if (AInsertIdx < 0 || AInsertIdx > AList.Count())
         AInsertIdx = AList.Count();
     TItem* pNew = AList.Insert(AInsertIdx, std::move(AClone));
@@ -97,7 +80,7 @@ TItem* NewItem(TTask& ATask, TList& AList, std::unique_ptr<TItem> AClone, int AI
 template <class TList, class TItem, class FStore>
 void SetItem(TTask& ATask, TList& AList, int AIdx, const TItem& ASource, FStore AStore)
 {
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     TItem* pOld = AList[AIdx];
     std::unique_ptr<TItem> pKeep;
     if (typeid(*pOld) == typeid(ASource)) {
@@ -127,7 +110,7 @@ void SetItem(TTask& ATask, TList& AList, int AIdx, const TItem& ASource, FStore 
 
 template <class TList, class FDelete> void DeleteItem(TTask& ATask, TList& AList, int AIndex, FDelete ADelete)
 {
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     const int64_t nId = AList[AIndex]->m_nDbRecId;
     if (nId != 0)
         if (TDb* pDb = StoreDb(ATask.m_nDbRecId))
@@ -142,7 +125,7 @@ bool TTask::SetTaskName(const QString& Value)
 {
     if (Value == m_sName)
         return false;
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     if (TDb* pDb = StoreDb(m_nDbRecId))
         TDbTaskRows::SetTaskName(*pDb, m_nDbRecId, Value);
     m_sName = Value;
@@ -154,7 +137,7 @@ bool TTask::SetDescription(const QString& Value)
 {
     if (Value == m_sDescription)
         return false;
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     if (TDb* pDb = StoreDb(m_nDbRecId))
         TDbTaskRows::SetTaskDescription(*pDb, m_nDbRecId, Value);
     m_sDescription = Value;
@@ -166,7 +149,7 @@ bool TTask::EnableTask(bool Value)
 {
     if (Value == Enabled())
         return false;
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     if (TDb* pDb = StoreDb(m_nDbRecId))
         TDbTaskRows::SetTaskEnable(*pDb, m_nDbRecId, Value);
     SetEnabled(Value);
@@ -180,7 +163,7 @@ bool TTask::SetProperties(bool AEnable, const QString& AName, const QString& ADe
     if (AEnable == Enabled() && AName == m_sName && ADescription == m_sDescription &&
         AStartWhenAvailable == StartWhenAvailable() && ARunOnce == RunOnce())
         return false;
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     if (TDb* pDb = StoreDb(m_nDbRecId))
         TDbTaskRows::SetTaskProperties(*pDb, m_nDbRecId, AEnable, AName, ADescription, AStartWhenAvailable, ARunOnce);
     SetEnabled(AEnable);
@@ -194,7 +177,7 @@ bool TTask::SetProperties(bool AEnable, const QString& AName, const QString& ADe
 
 void TTask::SetStatus(HRESULT AStatus, const QString& AErrorText)
 {
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     const TDateTime dtLast = AStatus == E_PENDING ? m_dtLastTime : Now();
     if (TDb* pDb = StoreDb(m_nDbRecId))
         TDbTaskRows::SetTaskStatus(*pDb, m_nDbRecId, dtLast, AStatus, AErrorText);
@@ -259,7 +242,7 @@ bool TCtrTaskTrigger::SetCtr(TCtrSelType AType, TCtrGroup* AGroup, TCtrInfo* ACt
         ACtr = nullptr;
     if (AType == m_nSelType && AGroup == SelGroup() && ACtr == SelCtr())
         return false;
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
     const TCtrSelType nOldType = m_nSelType;
     TCtrGroup* const pOldGroup = m_pSelGroup;
     TCtrInfo* const pOldCtr = m_pSelCtr;
@@ -284,10 +267,11 @@ namespace {
 
 template <class FMatch> bool ClearSelections(TTaskList& ATasks, FMatch AMatch)
 {
-    TTaskDocUpdate upd;
+    TDocUpdateGuard upd;
+    TDb* pDb = DocOpenedDb();
     std::optional<TDbTransactionPtr> pTrans;
-    if (g_pDbDocBase && g_pDbDocBase->Db().GetOpened())
-        pTrans.emplace(g_pDbDocBase->Db().BeginTransaction());
+    if (pDb)
+        pTrans.emplace(pDb->BeginTransaction());
     struct TUndo
     {
         TCtrTaskTrigger* pTrig;
@@ -307,7 +291,7 @@ template <class FMatch> bool ClearSelections(TTaskList& ATasks, FMatch AMatch)
                     aUndo.push_back(rUndo);
             }
         if (pTrans)
-            g_pDbDocBase->Db().EndTransaction(*pTrans, true);
+            pDb->EndTransaction(*pTrans, true);
     } catch (...) {
         if (pTrans)
             pTrans->reset(); // rolls the level back when it is still open

@@ -207,7 +207,8 @@ public:
     // Appends one line with one write, which lands whole after the lines of every other writer.
     void AddEvent(const TEvLogRec& ARec);
     // Appends a line for each record with one write under the file's lock, so that another process
-    // sees all of them or none (what one event read of a controller delivers).
+    // sees all of them or none (what one event read of a controller delivers). A write that fails (a
+    // full disk) leaves the file as it was, so that the lines can be written again whole.
     void AddEvents(std::span<const TEvLogRec> ARecs);
     // Appending in steps, for a caller that makes its records one at a time: PushEvents builds their
     // lines in memory, WritePushedEvents appends every line pushed since the last write with one
@@ -220,7 +221,7 @@ public:
     void WritePushedEvents();
     int32_t PushedEventCount() const { return m_nPushed; }
     void DropPushedEvents();
-    // Appends every event line of another open file.
+    // Appends every event line of another open file. A copy that fails leaves the file as it was.
     void AddEvents(TEvLogFile& ASource);
     // Gives the file, with all its lines, the name ADest and closes it, when no file has that name:
     // an archive taken without copying. False, the file open as it was, when a file of that name
@@ -273,7 +274,10 @@ protected:
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec, QByteArray& VOut) const;
     void AppendLines(std::span<const TEvLogRec> ARecs, const TCodePageCodec& ACodec,
                      const TColumns& AColumns, TDayText& VDay, QByteArray& VOut) const;
+    // A write that fails leaves the file as it was.
     void WriteLines(const char* ALines, qsizetype ALen, int32_t ACount);
+    // AddEvents' copy, from the file's end ADestFrom on (the lock held).
+    void CopyEventsFrom(TEvLogFile& ASource, int64_t ADestFrom);
     // Takes the code page and the columns of the lines a write begins with.
     void BeginPush();
     // How lines are built for ACodec and the separator (see m_nPushBytesMode).

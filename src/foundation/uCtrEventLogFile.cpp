@@ -58,6 +58,8 @@ public:
         if (m_fLocked)
             ::flock(m_fd, LOCK_UN);
     }
+    // False on a file system without locks.
+    bool Held() const { return m_fLocked; }
     TWriteLock(const TWriteLock&) = delete;
     TWriteLock& operator=(const TWriteLock&) = delete;
 
@@ -94,8 +96,9 @@ qint64 ReadAt(int fd, char* p, qint64 n, int64_t nOffset)
 
 // Writes n bytes at nOffset, or with nOffset -1 at the end of a file opened for appending: with one
 // write, so that lines appended by other processes never come in between (a write is cut short only
-// when the disk is full).
-void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
+// when the disk is full). pDone, when given, counts the bytes written, also those of a write that
+// fails later.
+void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset, qint64* pDone = nullptr)
 {
     while (n > 0) {
         const ssize_t r = nOffset < 0 ? ::write(fd, p, static_cast<size_t>(n))
@@ -107,6 +110,8 @@ void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
         }
         p += r;
         n -= r;
+        if (pDone)
+            *pDone += r;
         if (nOffset >= 0)
             nOffset += r;
     }
@@ -115,6 +120,29 @@ void WriteAt(int fd, const char* p, qint64 n, int64_t nOffset)
 void Append(int fd, const char* p, qint64 n)
 {
     WriteAt(fd, p, n, -1);
+}
+
+// Cuts the file back to ASize, keeping the error being raised: what a failed write left of its lines
+// goes, so that no line cut short is glued to the next one and no line is there twice once the write
+// is tried again. Only under the file's lock, where nobody else's lines can follow ours.
+void CutBackAfterFailure(int fd, const TWriteLock& ALock, int64_t ASize)
+{
+    if (ALock.Held())
+        (void)::ftruncate(fd, ASize);
+}
+
+// Append of lines that takes back the part of them a failed write left.
+void AppendWhole(int fd, const char* p, qint64 n, const TWriteLock& ALock)
+{
+    qint64 nDone = 0;
+    try {
+        WriteAt(fd, p, n, -1, &nDone);
+    } catch (...) {
+        struct stat st;
+        if (nDone > 0 && ::fstat(fd, &st) == 0)
+            CutBackAfterFailure(fd, ALock, st.st_size - nDone);
+        throw;
+    }
 }
 
 // Lets writes of a file opened for appending go where they are aimed while it lives (the file's
@@ -442,7 +470,7 @@ void TEvLogFile::WriteLines(const char* ALines, qsizetype ALen, int32_t ACount)
     // opens the file ends or cuts a last line it finds unfinished, and an archive copies and cuts the
     // file, both under the lock, and a write the kernel carries out page by page is seen half done.
     TWriteLock lock(m_hFile);
-    Append(m_hFile, ALines, ALen);
+    AppendWhole(m_hFile, ALines, ALen, lock);
     m_nEventCount += ACount;
     // The room of an unusually large batch is not kept.
     if (m_aLineBytes.capacity() > cbMaxKeptLineBytes)
@@ -456,7 +484,19 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     TWriteLock lock(m_hFile);
     TPositionedWrites positioned(m_hFile);
     const int64_t nDestFrom = FileSize(m_hFile);
-    int64_t nDest = nDestFrom;
+    // A copy that fails leaves none of its bytes behind.
+    try {
+        CopyEventsFrom(ASource, nDestFrom);
+    } catch (...) {
+        CutBackAfterFailure(m_hFile, lock, nDestFrom);
+        throw;
+    }
+    m_nEventCount += ASource.m_nEventCount;
+}
+
+void TEvLogFile::CopyEventsFrom(TEvLogFile& ASource, int64_t ADestFrom)
+{
+    int64_t nDest = ADestFrom;
     int64_t nSrc = ASource.m_nBegEvPos;
     // The kernel copies the bytes itself where the file systems let it; the rest is copied in blocks.
     // Either way everything up to the source's end is copied.
@@ -498,11 +538,10 @@ void TEvLogFile::AddEvents(TEvLogFile& ASource)
     }
     // Whatever the source held, the next line appended here starts on a line of its own.
     char chLast = '\n';
-    if (nDest > nDestFrom && ReadAt(m_hFile, &chLast, 1, nDest - 1) != 1)
+    if (nDest > ADestFrom && ReadAt(m_hFile, &chLast, 1, nDest - 1) != 1)
         RaiseLastOSError();
     if (chLast != '\n')
         WriteAt(m_hFile, "\r\n", 2, nDest);
-    m_nEventCount += ASource.m_nEventCount;
 }
 
 bool TEvLogFile::MoveTo(const QString& ADest)

@@ -12,6 +12,8 @@
 #include <random>
 #include <set>
 #include <span>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,32 @@ void ExpectSameRecord(const TEvLogRec& a, const TEvLogRec& b)
     EXPECT_EQ(a.m_nKeyAccess, b.m_nKeyAccess);
     EXPECT_EQ(a.m_sKeyDescription, b.m_sKeyDescription);
 }
+
+// The process's file-size limit lowered for a while, which cuts writes short as a full disk does: a
+// write that reaches it lands with part of its bytes, the next one fails.
+class TEvLogFileSizeLimit
+{
+public:
+    explicit TEvLogFileSizeLimit(qint64 ABytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_oOld);
+        m_pOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = m_oOld;
+        r.rlim_cur = rlim_t(ABytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
+    }
+    ~TEvLogFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_oOld);
+        std::signal(SIGXFSZ, m_pOldHandler);
+    }
+    TEvLogFileSizeLimit(const TEvLogFileSizeLimit&) = delete;
+    TEvLogFileSizeLimit& operator=(const TEvLogFileSizeLimit&) = delete;
+
+private:
+    rlimit m_oOld{};
+    void (*m_pOldHandler)(int) = SIG_DFL;
+};
 
 class EvLogFiles : public ::testing::Test
 {
@@ -1077,6 +1105,50 @@ TEST_F(EvLogFiles, OperatingSystemErrorsRaise)
         EXPECT_EQ(e.ErrorCode(), ENOENT);
     }
     EXPECT_THROW(f.AddEvent(TEvLogRec()), EOSError);
+}
+
+// Lines or a copy the disk cuts short leave the file as it was: no line cut short is glued to the
+// next one, and the events written again are there once.
+TEST_F(EvLogFiles, AWriteCutShortLeavesTheFileAsItWas)
+{
+    std::vector<TEvLogRec> recs;
+    for (int i = 0; i < 40; ++i) {
+        TEvLogRec r = FullRecord();
+        r.m_nEvPos = i;
+        recs.push_back(r);
+    }
+    WriteOneByOne("one.csv", recs);
+    const QByteArray aWhole = ReadBytes(Path("one.csv"));
+    const std::span<const TEvLogRec> aFirst = std::span<const TEvLogRec>(recs).first(10);
+    const std::span<const TEvLogRec> aRest = std::span<const TEvLogRec>(recs).subspan(10);
+    TCurrEvLogFile source;
+    Configure(source, "source.csv", AllValues, AllOrder);
+    source.Open(false);
+    source.AddEvents(aRest);
+    for (const bool fCopy : {false, true}) {
+        SCOPED_TRACE(fCopy ? "archive copy" : "lines");
+        const QString sName = fCopy ? QStringLiteral("copy.csv") : QStringLiteral("lines.csv");
+        TCurrEvLogFile f;
+        Configure(f, sName, AllValues, AllOrder);
+        f.Open(false);
+        f.AddEvents(aFirst);
+        const QByteArray aBefore = ReadBytes(Path(sName));
+        const auto AddRest = [&] {
+            if (fCopy)
+                f.AddEvents(source);
+            else
+                f.AddEvents(aRest);
+        };
+        {
+            TEvLogFileSizeLimit limit(aBefore.size() + 100);
+            EXPECT_THROW(AddRest(), EOSError);
+        }
+        EXPECT_EQ(ReadBytes(Path(sName)).toStdString(), aBefore.toStdString());
+        EXPECT_EQ(f.EventCount(), 10);
+        AddRest();
+        EXPECT_EQ(ReadBytes(Path(sName)).toStdString(), aWhole.toStdString());
+        EXPECT_EQ(f.EventCount(), 40);
+    }
 }
 
 TEST_F(EvLogFiles, TwoProcessesAppendingLoseNoLine)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the walls between the layers of src/ from the include lines of its files.
+"""Checks the walls between the layers of src/ from the include lines of its files and the libraries
+that src/CMakeLists.txt links to each layer's library.
 
     layer_walls.py SRC QTWIDGETS_HEADERS            checks the tree, exit 1 on a crossing
     layer_walls.py --self-test SRC QTWIDGETS_HEADERS  crosses each wall in a scratch copy of the
@@ -11,6 +12,8 @@ a QtWidgets header; the kit (ui_kit) includes no other GUI folder; the page fold
 main window (they reach it only through the host it hands them). The other GUI folders and the
 program may include anything below them. src/ is on the include path, so an include of ours is read
 the same whether it is written in quotes or in angle brackets, and with its path made plain ("..").
+Likewise the library of a folder of the core (brelv_<folder>) links only the libraries of its own
+layer and those below it, and neither QtWidgets nor the interface's libraries.
 """
 
 import os
@@ -50,6 +53,11 @@ PAGES = {"controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
 FORBIDDEN = {folder: {"main_window/uMainWnd.h"} for folder in PAGES}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# A layer's library in src/CMakeLists.txt: made by brelv_subsystem(<folder> ... LINK ...), or given more
+# libraries by target_link_libraries(brelv_<folder> ...).
+LIBRARY_CALL = re.compile(r"\b(?:brelv_subsystem\(\s*(\w+)|target_link_libraries\(\s*brelv_(\w+))([^)]*)\)")
+# What no library of the core links besides the layers above it.
+ABOVE_CORE_LIBRARIES = {"Qt6::Widgets", "brelv_gui", "brelv_core"}
 
 
 def widget_headers(qtwidgets_dir):
@@ -82,8 +90,28 @@ def included_file(src, including_file, kind, target):
     return None
 
 
-def crossings(src, widgets):
+def link_crossings(src):
+    """Where src/CMakeLists.txt gives a library of the core's layers one of a higher layer or above the core."""
+    path = os.path.join(src, "CMakeLists.txt")
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
     found = []
+    for m in LIBRARY_CALL.finditer(text):
+        folder = m.group(1) or m.group(2)
+        if folder not in CORE:
+            continue
+        where = f"CMakeLists.txt:{text.count(chr(10), 0, m.start()) + 1}"
+        for name in re.findall(r"(?<![\w{$])[\w:]+", m.group(3)):
+            lower = name[len("brelv_"):] if name.startswith("brelv_") else None
+            if name in ABOVE_CORE_LIBRARIES or (lower in CORE and lower not in ALLOWED[folder]):
+                found.append(f"{where}: {folder} links {name}")
+    return found
+
+
+def crossings(src, widgets):
+    found = link_crossings(src)
     for root, _dirs, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
@@ -120,7 +148,7 @@ def check(src, widgets):
     found = crossings(src, widgets)
     for line in found:
         print(line)
-    print(f"{len(found)} include(s) cross a layer wall" if found else "no include crosses a layer wall")
+    print(f"{len(found)} include(s) or link(s) cross a layer wall" if found else "nothing crosses a layer wall")
     return 1 if found else 0
 
 
@@ -159,6 +187,11 @@ SELF_TEST_CASES = [
     ("settings_dialogs/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "settings_dialogs includes"),
     ("facility_pages/uLayerProbe.cpp", '#include "../main_window/uMainWnd.h"', "facility_pages includes"),
     ("task_pages/uLayerProbe.cpp", "#include <main_window/uMainWnd.h>", "task_pages includes"),
+    ("CMakeLists.txt", "target_link_libraries(brelv_model PRIVATE brelv_devices)", "model links brelv_devices"),
+    ("CMakeLists.txt", "brelv_subsystem(database TYPE STATIC LINK brelv_foundation\n    brelv_storage)",
+     "database links brelv_storage"),
+    ("CMakeLists.txt", "target_link_libraries(brelv_app PUBLIC Qt6::Widgets)", "app links Qt6::Widgets"),
+    ("CMakeLists.txt", "target_link_libraries(brelv_controller_work PRIVATE brelv_gui)", "links brelv_gui"),
 ]
 
 
@@ -199,6 +232,8 @@ def self_test(src, widgets):
             ("controller_work/uLayerProbe.cpp", '#include "app/uApp.h"'),
             ("facility_pages/uLayerProbe.cpp", '#include "main_window/uPageHost.h"'),
             ("task_pages/uLayerProbe.cpp", '#include "controller_pages/uCtrDocTab.h"'),
+            ("CMakeLists.txt", "target_link_libraries(brelv_devices PRIVATE brelv_model ${brelv_qt} Qt6::Core)"),
+            ("CMakeLists.txt", "target_link_libraries(brelv_gui PUBLIC brelv_controller_work Qt6::Widgets)"),
         ]:
             target = os.path.join(copy, rel)
             os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -197,6 +197,30 @@ TEST_F(SingleInstanceFixture, RawFramesGetTheirAnswers)
     }
 }
 
+// Peers that connect and send nothing, or only the first bytes of a header, hold up neither this
+// thread nor the hand-over of a later start.
+TEST_F(SingleInstanceFixture, SilentPeersHoldUpNoOtherStart)
+{
+    QStringList aReceived;
+    TInstanceServer server({}, [&](const QString& s) {
+        aReceived.append(s);
+        return true;
+    });
+    ASSERT_TRUE(server.Listen(QStringLiteral("Brelvtest")));
+    const int fdSilent = SingleInstanceRawConnect(SocketPath());
+    const int fdHalf = SingleInstanceRawConnect(SocketPath());
+    ASSERT_GE(fdSilent, 0);
+    ASSERT_GE(fdHalf, 0);
+    const QByteArray aHalf = Frame(SingleInstance::kCmdLineFrame, {}, 0).left(3);
+    ASSERT_EQ(send(fdHalf, aHalf.constData(), size_t(aHalf.size()), MSG_NOSIGNAL), aHalf.size());
+    bool fSent = false;
+    RunClient([&] { fSent = SendCmdLineToInstance(QStringLiteral("Brelvtest"), QStringLiteral("-n"), false); });
+    EXPECT_TRUE(fSent);
+    EXPECT_EQ(aReceived, QStringList{"-n"});
+    close(fdSilent);
+    close(fdHalf);
+}
+
 TEST_F(SingleInstanceFixture, SocketIsUserOnlyAndGoesWithTheServer)
 {
     {

@@ -9,7 +9,8 @@ that src/CMakeLists.txt links to each layer's library.
 The walls: the core is a stack of layers (CORE_LAYERS, lowest first), and a folder of the core
 includes only its own layer and the layers below it; no folder of the core includes a GUI folder or
 a QtWidgets header; the kit (ui_kit) includes no other GUI folder; the page folders do not include the
-main window (they reach it only through the host it hands them). The other GUI folders and the
+main window (they reach it only through the host it hands them); the media module, which links none
+of our libraries, includes of ours only the interface it implements. The other GUI folders and the
 program may include anything below them. src/ is on the include path, so an include of ours is read
 the same whether it is written in quotes or in angle brackets, and with its path made plain ("..").
 Likewise the library of a folder of the core (brelv_<folder>) links only the libraries of its own
@@ -51,6 +52,10 @@ ALLOWED = {
 # The page folders: what they may not include of the folders they may otherwise use.
 PAGES = {"controller_pages", "facility_pages", "task_pages", "settings_dialogs"}
 FORBIDDEN = {folder: {"main_window/uMainWnd.h"} for folder in PAGES}
+
+# The folders of modules the program opens late: they link none of our libraries, so of ours they
+# include only their own files and these headers (which call nothing that would have to be linked).
+ONLY = {"media": {"app/uMediaModule.h", "app/uWebCam.h"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # A layer's library in src/CMakeLists.txt: made by brelv_subsystem(<folder> ... LINK ...), or given more
@@ -118,7 +123,7 @@ def crossings(src, widgets):
                 continue
             path = os.path.join(root, name)
             folder = folder_of(src, path)
-            if folder not in ALLOWED and folder not in FORBIDDEN:
+            if folder not in ALLOWED and folder not in FORBIDDEN and folder not in ONLY:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
@@ -134,6 +139,10 @@ def crossings(src, widgets):
                     if ours is None:
                         continue
                     other = ours.split("/")[0]
+                    if folder in ONLY:
+                        if other != folder and ours not in ONLY[folder]:
+                            found.append(f'{where}: {folder} includes "{target}", which it may not')
+                        continue
                     if folder in FORBIDDEN:
                         if ours in FORBIDDEN[folder]:
                             found.append(f'{where}: {folder} includes "{target}", which it may not')
@@ -187,6 +196,8 @@ SELF_TEST_CASES = [
     ("settings_dialogs/uLayerProbe.cpp", '#include "main_window/uMainWnd.h"', "settings_dialogs includes"),
     ("facility_pages/uLayerProbe.cpp", '#include "../main_window/uMainWnd.h"', "facility_pages includes"),
     ("task_pages/uLayerProbe.cpp", "#include <main_window/uMainWnd.h>", "task_pages includes"),
+    ("media/uLayerProbe.cpp", '#include "app/uApp.h"', "media includes"),
+    ("media/uLayerProbe.h", '#include "foundation/uException.h"', "media includes"),
     ("CMakeLists.txt", "target_link_libraries(brelv_model PRIVATE brelv_devices)", "model links brelv_devices"),
     ("CMakeLists.txt", "brelv_subsystem(database TYPE STATIC LINK brelv_foundation\n    brelv_storage)",
      "database links brelv_storage"),
@@ -232,6 +243,7 @@ def self_test(src, widgets):
             ("controller_work/uLayerProbe.cpp", '#include "app/uApp.h"'),
             ("facility_pages/uLayerProbe.cpp", '#include "main_window/uPageHost.h"'),
             ("task_pages/uLayerProbe.cpp", '#include "controller_pages/uCtrDocTab.h"'),
+            ("media/uLayerProbe.cpp", '#include "app/uMediaModule.h"'),
             ("CMakeLists.txt", "target_link_libraries(brelv_devices PRIVATE brelv_model ${brelv_qt} Qt6::Core)"),
             ("CMakeLists.txt", "target_link_libraries(brelv_gui PUBLIC brelv_controller_work Qt6::Widgets)"),
         ]:

@@ -23,22 +23,6 @@ constexpr uint8_t kLeaveAdvancedRequest[] = {0x72, 0x0D};
 constexpr uint8_t kPortanFrameEnd = 0xF5;
 constexpr uint8_t kKorvoFrameEnd = 0xC0;
 
-QString CvtModeLogName(TCvtMode AMode)
-{
-    switch (AMode) {
-    case TCvtMode::CvtModeNormal:
-        return QStringLiteral("Normal");
-    case TCvtMode::CvtModeAdvanced:
-        return QStringLiteral("Advanced");
-    case TCvtMode::CvtModeTest:
-        return QStringLiteral("Test");
-    case TCvtMode::CvtModeAccept:
-        return QStringLiteral("Accept");
-    default:
-        return QString();
-    }
-}
-
 // The information of a converter that is not asked: frame protocol only.
 TCvtThread::TCvtInfoRec FrameOnlyInfo(TCvtModel AModel)
 {
@@ -189,7 +173,7 @@ void TCvtThread::SetConnectStatus(TConnectionStatus AStatus)
         case TConnectionStatus::csConnected:
             s = Format(
                 QStringLiteral("The converter is connected: %s, S/n %d, FW %s, Mode %s"),
-                {CvtModelToStr(rInfo.nModel), rInfo.nSn, VersionToStr(rInfo.nFwVersion), CvtModeLogName(rInfo.nMode)});
+                {CvtModelToStr(rInfo.nModel), rInfo.nSn, VersionToStr(rInfo.nFwVersion), CvtModeToStr(rInfo.nMode)});
             break;
         case TConnectionStatus::csConnecting:
             s = QStringLiteral("Connecting to the converter...");

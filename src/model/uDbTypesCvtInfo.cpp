@@ -424,16 +424,5 @@ QString TCvtInfo::GetModelName() const
 
 QString TCvtInfo::GetCvtModeName() const
 {
-    switch (m_nCvtMode) {
-    case TCvtMode::CvtModeNormal:
-        return QStringLiteral("Normal");
-    case TCvtMode::CvtModeAdvanced:
-        return QStringLiteral("Advanced");
-    case TCvtMode::CvtModeTest:
-        return QStringLiteral("Test");
-    case TCvtMode::CvtModeAccept:
-        return QStringLiteral("Accept");
-    default:
-        return QString();
-    }
+    return CvtModeToStr(m_nCvtMode);
 }

@@ -90,10 +90,13 @@ void* TSlabPool::Allocate()
         void* pMem = std::aligned_alloc(kBlockSize, kBlockSize);
         if (pMem == nullptr)
             throw std::bad_alloc();
-        // Its pages are made at once: one call instead of a page fault for each page, which is most of what
-        // a load of many records would otherwise cost the system.
+        // A pool that already filled a block is loading many records: the new block's pages are made at
+        // once, one call instead of a page fault for each page, which is most of what such a load would
+        // otherwise cost the system. A pool's first block is left to fault in the pages its few records
+        // use: a small document would pay for sixteen pages per pool it never touches.
 #ifdef MADV_POPULATE_WRITE
-        madvise(pMem, kBlockSize, MADV_POPULATE_WRITE); // an older kernel refuses it and faults them in one by one
+        if (m_nBlocks > 0)
+            madvise(pMem, kBlockSize, MADV_POPULATE_WRITE); // an older kernel refuses it and faults them in one by one
 #endif
         pBlock = new (pMem) TBlock;
         SLAB_POISON(reinterpret_cast<char*>(pMem) + m_nFirstSlot, kBlockSize - m_nFirstSlot);

@@ -296,12 +296,27 @@ template <class T> T* Lookup(const TDbQuery& q, int nField, const QHash<int64_t,
     return AMap.value(nId, nullptr);
 }
 
-void LoadDoorsAndZones(TDb& ADb, TCtrInfo& ACtrI)
+// The statements that read a controller's doors and their time zones, prepared once for all the
+// controllers of a port rather than twice for each of them.
+struct TDoorQueries
 {
-    auto q = P::Query(ADb);
+    std::unique_ptr<TDbQuery> pDoors;
+    std::unique_ptr<TDbQuery> pZones;
+
+    explicit TDoorQueries(TDb& ADb) : pDoors(P::Query(ADb)), pZones(P::Query(ADb))
+    {
+        pDoors->SetText(QStringLiteral(
+            "SELECT io_id, idx, big_time, open_time, let_time, max_time, lock_times_sync FROM io WHERE ctr_id=:p0"));
+        pZones->SetText(QStringLiteral("SELECT tz_id, idx, enable, dows, begin_hour, begin_minute, end_hour, "
+                                       "end_minute, ctr_mode, sync, description FROM tz WHERE io_id=:p0"));
+    }
+};
+
+void LoadDoorsAndZones(TDoorQueries& AQueries, TCtrInfo& ACtrI)
+{
+    TDbQuery* q = AQueries.pDoors.get();
     const int nDoors = ACtrI.NeedIOCount();
-    q->SetText(QStringLiteral(
-        "SELECT io_id, idx, big_time, open_time, let_time, max_time, lock_times_sync FROM io WHERE ctr_id=:p0"));
+    q->ClearParams();
     q->AddParam(ACtrI.m_nDbRecId);
     for (q->Open(); !q->Eof(); q->Next()) {
         const int64_t nIdx = q->AsInt64(1);
@@ -317,8 +332,7 @@ void LoadDoorsAndZones(TDb& ADb, TCtrInfo& ACtrI)
         pIO->m_nLTimeSync = static_cast<uint8_t>(q->AsInt64(6));
     }
     q->Close();
-    q->SetText(QStringLiteral("SELECT tz_id, idx, enable, dows, begin_hour, begin_minute, end_hour, end_minute, "
-                              "ctr_mode, sync, description FROM tz WHERE io_id=:p0"));
+    q = AQueries.pZones.get();
     for (int d = 0; d < nDoors; ++d) {
         TCtrIO* pIO = ACtrI.m_aIOs[static_cast<std::size_t>(d)].get();
         if (!pIO || pIO->m_nDbRecId == 0)
@@ -377,6 +391,7 @@ void GetPortCtrs(TDb& ADb, TCvtPortInfo& APort, const QHash<int64_t, TArea*>& AA
         "cards_updated, show_cells, key_view_fmt_id, key_edit_fmt_id, keynum_flags, current_page, connect_date "
         "FROM ctr WHERE port_id=:p0"));
     q->AddParam(APort.m_nDbRecId);
+    TDoorQueries oDoorQueries(ADb);
     for (q->Open(); !q->Eof(); q->Next()) {
         const int32_t nSn = q->AsInteger(2);
         const int32_t nAddr = q->AsInteger(3);
@@ -455,7 +470,7 @@ void GetPortCtrs(TDb& ADb, TCvtPortInfo& APort, const QHash<int64_t, TArea*>& AA
             c.m_dtConnectDate = TDb::GetFieldDateTime(*q, 54);
         c.SetState(TCtrIStateFlag::ctrisNewFwVersion, true);
         try {
-            LoadDoorsAndZones(ADb, c);
+            LoadDoorsAndZones(oDoorQueries, c);
         } catch (...) {
             if (c.m_pInArea)
                 c.m_pInArea->DecControllers();

@@ -54,10 +54,10 @@ protected:
         m_oDoc->Db().Prepare();
     }
 
-    TCtrInfo& NewStoredCtr(TCtrFlags AFlags, uint32_t ABankSize = 8192)
+    TCtrInfo& NewStoredCtr(TCtrFlags AFlags, uint32_t ABankSize = 8192, uint16_t ASerial = 1234)
     {
         auto p = std::make_unique<TCtrInfo>(m_oPort.get());
-        p->SetId(MakeCtrId(0x25, 1234, 0), ABankSize);
+        p->SetId(MakeCtrId(0x25, ASerial, 0), ABankSize);
         p->SetBankSizeAndFlags(ABankSize, AFlags);
         TDbCtrRows::AddCtr(m_oDoc->Db(), *p, false);
         m_oPort->m_oCtrs.push_back(std::move(p));
@@ -65,7 +65,7 @@ protected:
     }
 
     // Closes the file, opens it in a new document and loads the port's controllers.
-    TCtrInfo& Reload(THistoryFlags AHistory = THistoryFlags::FromBits(0x1FF))
+    auto& ReloadAll(THistoryFlags AHistory = THistoryFlags::FromBits(0x1FF))
     {
         m_oDoc->Db().Close();
         OpenDoc();
@@ -73,8 +73,15 @@ protected:
         m_oPort->m_nDbRecId = m_nPortId;
         QHash<uint32_t, TCtrInfo*> map;
         TDbCtrRows::GetPortCtrs(m_oDoc->Db(), *m_oPort, {}, {}, false, AHistory, map);
-        EXPECT_EQ(m_oPort->m_oCtrs.size(), 1u);
-        return *m_oPort->m_oCtrs.front();
+        return m_oPort->m_oCtrs;
+    }
+
+    // The same for a port of one controller.
+    TCtrInfo& Reload(THistoryFlags AHistory = THistoryFlags::FromBits(0x1FF))
+    {
+        auto& aCtrs = ReloadAll(AHistory);
+        EXPECT_EQ(aCtrs.size(), 1u);
+        return *aCtrs.front();
     }
 
     QString Scalar(const QString& ASql)
@@ -227,6 +234,40 @@ TEST_F(CtrRows, EveryWriteThroughSurvivesAReload)
     r.OpenCardsDump();
     EXPECT_EQ(KeysState(r), sKeys);
     r.CloseCardsDump(false);
+}
+
+TEST_F(CtrRows, EachControllerOfAPortReloadsItsOwnDoorsAndZones)
+{
+    // The middle controller has no door or zone of its own stored.
+    struct TCase
+    {
+        uint16_t nSerial;
+        bool fDoors;
+        uint16_t nOpen;
+        int nZone;
+        uint8_t nBeginHour;
+    };
+    const TCase aCases[] = {{1001, true, 600, 3, 8}, {1002, false, 0, 0, 0}, {1003, true, 45, 6, 21}};
+    // The part of the stored state that the doors and their zones make.
+    auto DoorsAndZones = [](const TCtrInfo& c) {
+        const QString s = StoredState(c);
+        return s.mid(s.indexOf(QStringLiteral("|io0:"))).toStdString();
+    };
+    QHash<uint32_t, std::string> aBefore;
+    for (const TCase& t : aCases) {
+        TCtrInfo& c = NewStoredCtr({F::ctrfTwoBanks}, BankSizeForCells(6), t.nSerial);
+        if (t.fDoors) {
+            EXPECT_TRUE(c.SetLockTimes(1, false, t.nOpen, 20, 30, 5, false));
+            EXPECT_TRUE(c.SetTz(0, t.nZone, true, t.nBeginHour, 0, 23, 0, 0x1F, false, true));
+            EXPECT_TRUE(c.SetTzDescription(0, t.nZone, QStringLiteral("zone of %1").arg(t.nSerial)));
+        }
+        aBefore.insert(c.m_nId, DoorsAndZones(c));
+    }
+    ASSERT_EQ(aBefore.size(), qsizetype(std::size(aCases)));
+    auto& aCtrs = ReloadAll();
+    ASSERT_EQ(aCtrs.size(), std::size(aCases));
+    for (const auto& p : aCtrs)
+        EXPECT_EQ(DoorsAndZones(*p), aBefore.value(p->m_nId));
 }
 
 TEST_F(CtrRows, ARefusedWriteLeavesTheRecordAsItWas)

@@ -223,10 +223,7 @@ void GetEmployeesAndKeys(TDb& ADb, TFacility& AFac)
             p->SetNamesFieldUtf8(q.AsUtf8(1), q.AsUtf8(2), q.AsUtf8(3));
             p->m_dtBirthDate = TDb::GetFieldDateTime(q, 4);
             p->m_pPost = FindById(static_cast<const TFacOwnList<TPost>&>(*AFac.m_oPosts), FieldId(q, 5));
-            p->SetPhoneNumberField(q.AsString(6));
-            p->SetEMailField(q.AsString(7));
-            p->SetPhotoField(q.AsString(8));
-            p->SetDescriptionField(q.AsString(9));
+            p->SetDetailsFields(q.AsString(6), q.AsString(7), q.AsString(8), q.AsString(9));
             p->m_pDepartment = AFac.m_oDepMap.value(FieldId(q, 10), nullptr);
             p->m_fArIndividual = q.AsBoolean(11);
             p->m_pAccessRight = AFac.m_oARMap.value(FieldId(q, 12), nullptr);

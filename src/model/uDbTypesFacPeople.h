@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TFacility;
@@ -81,6 +82,11 @@ public:
     void SetDescriptionField(const QString& AValue)
     {
         m_oDetails.Change([&](TDetails& d) { d.m_sDescription = AValue; });
+    }
+    // The four details at once, as a load reads them: one step instead of four.
+    void SetDetailsFields(QString APhoneNumber, QString AEMail, QString APhoto, QString ADescription)
+    {
+        m_oDetails.Set(TDetails{std::move(APhoneNumber), std::move(AEMail), std::move(APhoto), std::move(ADescription)});
     }
 
     bool Selected() const { return (m_nState & 1) != 0; }

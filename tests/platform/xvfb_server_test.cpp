@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,28 @@ TEST(XvfbServer, ANumberInUseIsSkipped)
     EXPECT_TRUE(Reaches(sMine));
     Stop(mine);
     Stop(other);
+}
+
+// A number another test process holds (its lock taken through a file description of its own) is not
+// tried, even when no server runs on it yet: that process is about to start one there.
+TEST(XvfbServer, ANumberAnotherTestProcessHoldsIsNotTried)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int nHeld = XvfbDisplayNumber(XvfbTurn());
+    const QByteArray aLock = "/tmp/.brelv-xvfb-" + QByteArray::number(nHeld) + ".lock";
+    const int hOthers = ::open(aLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(hOthers, 0);
+    ASSERT_EQ(::flock(hOthers, LOCK_EX | LOCK_NB), 0);
+
+    QProcess mine;
+    QString sError;
+    const QString sMine = StartXvfbServer(mine, QStringLiteral("64x64x24"), &sError);
+    ASSERT_FALSE(sMine.isEmpty()) << sError.toStdString();
+    EXPECT_NE(sMine, QStringLiteral(":%1").arg(nHeld));
+    EXPECT_TRUE(Reaches(sMine));
+    Stop(mine);
+    ::close(hOthers);
 }
 
 } // namespace

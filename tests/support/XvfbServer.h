@@ -10,7 +10,8 @@
 // turn, so no number is reused while a suite runs; -displayfd only reports when the server accepts
 // clients. A number in use after all (another process's, or a server left running) makes the server
 // end at once, and the next one is tried; the try can cost the running server its socket file as
-// above, which numbers of the process's own make rare.
+// above, which numbers of the process's own make rare. Two processes whose ids match modulo 2000 share
+// their numbers: a lock file per number, held by the process that tries it, keeps the other off it.
 
 #include "support/WaitBudget.h"
 
@@ -19,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 // The display numbers of this process: 16 for each process id modulo 2000, from 100, taken in turn.
@@ -31,6 +34,21 @@ inline int& XvfbTurn()
 {
     static int s_nTurn = 0;
     return s_nTurn;
+}
+
+// Whether this process may try display ANumber: no other test process holds its lock. The lock is
+// held until the process ends (its numbers are not tried again by it). Without a lock file to be had
+// the number is tried as before.
+inline bool LockXvfbNumber(int ANumber)
+{
+    const QByteArray aPath = "/tmp/.brelv-xvfb-" + QByteArray::number(ANumber) + ".lock";
+    const int hLock = ::open(aPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (hLock < 0)
+        return true;
+    if (::flock(hLock, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    ::close(hLock);
+    return false;
 }
 
 // Starts Xvfb in AServer on ADisplay (":N") with the screen AScreen ("WxHxD"); true once it accepts
@@ -55,7 +73,10 @@ inline QString StartXvfbServer(QProcess& AServer, const QString& AScreen, QStrin
 {
     constexpr int kTries = 16;
     for (int i = 0; i < kTries; ++i) {
-        const QString sDisplay = QStringLiteral(":%1").arg(XvfbDisplayNumber(XvfbTurn()++));
+        const int nNumber = XvfbDisplayNumber(XvfbTurn()++);
+        if (!LockXvfbNumber(nNumber))
+            continue;
+        const QString sDisplay = QStringLiteral(":%1").arg(nNumber);
         if (StartXvfbOn(AServer, sDisplay, AScreen))
             return sDisplay;
         if (VError != nullptr)

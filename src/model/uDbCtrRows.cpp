@@ -259,24 +259,27 @@ void AddCtr(TDb& ADb, TCtrInfo& ACtrI, bool ASaveConnectDate)
     const int64_t nPortId = ACtrI.m_pPort ? ACtrI.m_pPort->m_nDbRecId : 0;
     const TDbValue vIn = TDb::IdValue(ACtrI.m_pInArea ? ACtrI.m_pInArea->m_nDbRecId : 0);
     const TDbValue vOut = TDb::IdValue(ACtrI.m_pOutArea ? ACtrI.m_pOutArea->m_nDbRecId : 0);
+    // The key-number flags are written although the column has a default: a new record takes them from
+    // the settings, and the row must give back what the operator saw once the file is opened again.
+    const uint32_t nKeyNumFlags = TKeyNum::NumFlagsToUInt(ACtrI.m_nKeyNumFlags) & 7u;
     const QString sCols = QStringLiteral("INSERT INTO ctr(model_code, sn, addr, title, description, fw_version, "
                                          "fw_build, ctr_flags, bank_size, pass_point, port_id, in_area_id, "
-                                         "out_area_id, restore_connect, cards_sync");
+                                         "out_area_id, restore_connect, cards_sync, keynum_flags");
     const QString sVals = QStringLiteral(") VALUES(:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, "
-                                         ":p12, :p13, :p14");
+                                         ":p12, :p13, :p14, :p15");
     if (ASaveConnectDate)
         ACtrI.m_nDbRecId =
-            P::Insert(ADb, sCols + QStringLiteral(", connect_date") + sVals + QStringLiteral(", :p15)"),
+            P::Insert(ADb, sCols + QStringLiteral(", connect_date") + sVals + QStringLiteral(", :p16)"),
                       {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName, ACtrI.m_sDescription,
                        ACtrI.m_nFwVersion, TDb::DateTimeValue(ACtrI.m_dtFwBuild), CtrFlagsToInt(ACtrI.m_nCtrFlags),
                        ACtrI.m_nBankSize, ACtrI.m_nPassPoint, nPortId, vIn, vOut, ACtrI.RestoreConnect(),
-                       ACtrI.m_fCardsSync, TDb::DateTimeValue(ACtrI.m_dtConnectDate)});
+                       ACtrI.m_fCardsSync, nKeyNumFlags, TDb::DateTimeValue(ACtrI.m_dtConnectDate)});
     else
         ACtrI.m_nDbRecId = P::Insert(ADb, sCols + sVals + QStringLiteral(")"),
                                      {ACtrI.m_nModelCode, ACtrI.m_nSn, ACtrI.m_nAddress, ACtrI.m_sName,
                                       ACtrI.m_sDescription, ACtrI.m_nFwVersion, TDb::DateTimeValue(ACtrI.m_dtFwBuild),
                                       CtrFlagsToInt(ACtrI.m_nCtrFlags), ACtrI.m_nBankSize, ACtrI.m_nPassPoint, nPortId,
-                                      vIn, vOut, ACtrI.RestoreConnect(), ACtrI.m_fCardsSync});
+                                      vIn, vOut, ACtrI.RestoreConnect(), ACtrI.m_fCardsSync, nKeyNumFlags});
 }
 
 namespace {

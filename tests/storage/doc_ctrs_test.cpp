@@ -229,6 +229,40 @@ TEST_F(DocCtrsTest, AHesperanDepartmentDeeperThanTheDatabaseGivesBackIsRefusedBe
     EXPECT_EQ(pFac->m_oEmps[0]->m_pDepartment->GetPath(), path(TDbFacRows::TreeDepthLimit));
 }
 
+// A new controller takes its key-number flags from the settings, and the file gives the same flags back
+// after a reopen, whether or not the row also keeps the connection date.
+TEST_F(DocCtrsTest, ANewControllersKeyNumberFlagsSurviveAReopen)
+{
+    using K = TKeyNumFlag;
+    struct TCase
+    {
+        TKeyNumFlags nFlags;
+        bool fSaveConnectDate;
+    };
+    const std::vector<TCase> aCases = {
+        {{}, false},
+        {{}, true},
+        {{K::knfKeybCode1}, false},
+        {{K::knfDual}, true},
+        {{K::knfDual, K::knfKeybCode2}, false},
+        {{K::knfDual, K::knfKeybCode1, K::knfKeybCode2}, true},
+    };
+    for (std::size_t i = 0; i < aCases.size(); ++i) {
+        m_oSettings.m_nKeyNumFlags = aCases[i].nFlags;
+        m_oSettings.m_fSaveConnectDate = aCases[i].fSaveConnectDate;
+        const TCtrInfo* pCtr = NewCtr(int32_t(i + 1));
+        ASSERT_NE(pCtr, nullptr);
+        EXPECT_EQ(pCtr->m_nKeyNumFlags.ToBits(), aCases[i].nFlags.ToBits()) << i;
+    }
+    m_oSettings.m_nKeyNumFlags = {K::knfKeybCode2};
+    Reopen();
+    for (std::size_t i = 0; i < aCases.size(); ++i) {
+        const TCtrInfo* pCtr = m_pDoc->GetCtrInfo(MakeCtrId(0x25, int32_t(i + 1), 0));
+        ASSERT_NE(pCtr, nullptr) << i;
+        EXPECT_EQ(pCtr->m_nKeyNumFlags.ToBits(), aCases[i].nFlags.ToBits()) << i;
+    }
+}
+
 class DocCtrExportTest : public DocCtrsTest
 {
 protected:

@@ -111,10 +111,11 @@ public:
     // ADate 0: now. Keeps at most the configured number of messages, dropping the oldest.
     void AddAppMsg(TLogMsgType AType, const QString& ASource, const QString& AText, TDateTime ADate = 0);
     void ClearAppMsgs();
-    // Front doors to the main window (nothing happens while none is installed).
+    // Front doors to the main window (nothing happens while none is installed). ShowTrayMsg tells
+    // whether a window could show the balloon.
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText);
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText);
-    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
+    bool ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText);
     // The main window's sound player (nothing happens while no window is installed). PlaySoundFile
     // tells whether a window took the sound.
     bool PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish = {},
@@ -273,7 +274,8 @@ public:
     virtual ~IAppMainWnd() = default;
     virtual void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) = 0;
     virtual bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) = 0;
-    virtual void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) = 0;
+    // False when the balloon cannot be shown: the desktop has no system tray.
+    virtual bool ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) = 0;
     // Asks the main window to close, lets pending events run, and tells whether the program is now
     // ending (the close was not refused).
     virtual bool CloseForRestart() = 0;

@@ -78,10 +78,9 @@ bool TApp::ShowPopupMsg(int AIconType, const QString& ATitle, const QString& ATe
     return g_pAppMainWnd != nullptr && g_pAppMainWnd->ShowPopupMsg(AIconType, ATitle, AText);
 }
 
-void TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
+bool TApp::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
 {
-    if (g_pAppMainWnd != nullptr)
-        g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
+    return g_pAppMainWnd != nullptr && g_pAppMainWnd->ShowTrayMsg(AMsgType, ATitle, AText);
 }
 
 bool TApp::PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish, const void* AOwner)

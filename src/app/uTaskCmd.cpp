@@ -192,7 +192,13 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
                                      {ExpandAppVariables(a.m_sTitle)}));
             return false;
         }
-        const QString sTitle = ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); });
+        QString sTitle;
+        // With a main window, only a balloon can fail to show.
+        if (!ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); }, &sTitle)) {
+            _StopTask(E_FAIL,
+                      Format(TrTaskCmd("Notification \"%s\" not shown: the desktop has no system tray."), {sTitle}));
+            return false;
+        }
         AddTaskMsg(Format(TrTaskCmd("Notification \"%s\" shown."), {sTitle}));
         return true;
     }
@@ -252,10 +258,12 @@ bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpa
     return VProcess != nullptr;
 }
 
-QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand)
+bool ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand, QString* VTitle)
 {
     const QString sTitle = AExpand(AAction.m_sTitle);
     const QString sText = AExpand(AAction.m_sText);
+    if (VTitle != nullptr)
+        *VTitle = sTitle;
     switch (AAction.m_nNotifType) {
     case TNotificationType::ntNotificationsWnd:
         g_pApp->ShowNotification(int(AAction.m_nIconType), sTitle, sText);
@@ -264,12 +272,11 @@ QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExp
         g_pApp->ShowPopupMsg(int(AAction.m_nIconType), sTitle, sText);
         break;
     case TNotificationType::ntBalloonTip:
-        g_pApp->ShowTrayMsg(int(AAction.m_nIconType), sTitle, sText);
-        break;
+        return g_pApp->ShowTrayMsg(int(AAction.m_nIconType), sTitle, sText);
     default:
         break;
     }
-    return sTitle;
+    return true;
 }
 
 TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,

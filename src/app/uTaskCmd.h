@@ -36,8 +36,11 @@ class TShowNotifTaskAction;
 // opened by the desktop. With VProcess a started program is our child, to be watched. Raises EOSError
 // when it cannot be started. True when VProcess received a process.
 bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand, TProcessHandle* VProcess);
-// Shows a notification action's title and text (expanded) in the window of its kind; the title shown.
-QString ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand);
+// Shows a notification action's title and text (expanded) in the window of its kind. False when a
+// balloon could not be shown (no main window, or no system tray); VTitle, when given, receives the
+// expanded title.
+bool ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand,
+                          QString* VTitle = nullptr);
 // Queue the action's message with the live settings (the action's recipients, else the settings');
 // the message stays the sender's (see TEMailSender::SendMsg).
 TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,

@@ -124,7 +124,7 @@ public:
     // IAppMainWnd
     void ShowNotification(int AIconType, const QString& ATitle, const QString& AText) override;
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override;
-    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
+    bool ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override;
     // The same for a tab's page: a click on the balloon tells the page and selects its tab.
     void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText, QWidget* APage);
     // A click on the balloon shown last (not the update check's).

@@ -92,9 +92,12 @@ void TfmMain::ShowAppForm()
     activateWindow();
 }
 
-void TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
+bool TfmMain::ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText)
 {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
     ShowTrayMsg(AMsgType, ATitle, AText, nullptr);
+    return true;
 }
 
 void TfmMain::TrayBalloonClick()

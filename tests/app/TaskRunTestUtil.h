@@ -29,9 +29,12 @@ public:
         m_aShown << QStringLiteral("popup %1 %2: %3").arg(AIconType).arg(ATitle, AText);
         return true;
     }
-    void ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override
+    bool ShowTrayMsg(int AMsgType, const QString& ATitle, const QString& AText) override
     {
+        if (!m_fTray)
+            return false;
         m_aShown << QStringLiteral("tray %1 %2: %3").arg(AMsgType).arg(ATitle, AText);
+        return true;
     }
     bool CloseForRestart() override { return false; }
     void PostAutoExit() override { ++m_nAutoExits; }
@@ -43,6 +46,8 @@ public:
     QStringList m_aShown;
     QStringList m_aSounds;
     int m_nAutoExits = 0;
+    bool m_fTray = true; // whether the desktop has a system tray for balloons
+
 };
 
 class TaskRunTest : public TaskDocTest

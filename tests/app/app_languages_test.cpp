@@ -88,7 +88,7 @@ struct TLanguageMainWnd : IAppMainWnd
     int nCloses = 0;
     void ShowNotification(int, const QString&, const QString&) override {}
     bool ShowPopupMsg(int, const QString&, const QString&) override { return false; }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
+    bool ShowTrayMsg(int, const QString&, const QString&) override { return false; }
     bool CloseForRestart() override
     {
         ++nCloses;

@@ -128,46 +128,68 @@ TEST_F(TaskCmd, SoundFilesPlayAndFailuresEndTheRunWithTheirMessage)
 
 TEST_F(TaskCmd, SoundsAndNotificationsSucceedOnlyWhenAWindowTakesThem)
 {
-    const auto Sound = [] {
-        auto p = std::make_unique<TSoundTaskAction>();
-        p->m_sSoundFile = QStringLiteral("/sounds/bell.wav");
-        p->m_nSoundVolume = 400;
-        return std::unique_ptr<TTaskAction>(std::move(p));
+    enum TBellKind { bkSound, bkPopup, bkBalloon };
+    const auto Action = [](TBellKind AKind) -> std::unique_ptr<TTaskAction> {
+        if (AKind == bkSound) {
+            auto p = std::make_unique<TSoundTaskAction>();
+            p->m_sSoundFile = QStringLiteral("/sounds/bell.wav");
+            p->m_nSoundVolume = 400;
+            return p;
+        }
+        auto p = Notif(QStringLiteral("text"), QStringLiteral("Door %Year%"));
+        if (AKind == bkBalloon)
+            static_cast<TShowNotifTaskAction&>(*p).m_nNotifType = TNotificationType::ntBalloonTip;
+        return p;
     };
-    const auto Note = [] { return Notif(QStringLiteral("text"), QStringLiteral("Door %Year%")); };
     const struct
     {
-        bool fSound;
+        TBellKind nKind;
         bool fWindow;
+        bool fTray;
         HRESULT nResult;
         const char* message;
+        // What the window showed: the action's own notification and the one after it, or none after a failure.
+        QStringList aShown;
     } cases[] = {
-        {true, true, S_OK, "1 Tasks: Bell: Played sound \"bell.wav\"."},
-        {true, false, E_FAIL,
-         "3 Tasks: Failed to execute \"Bell\": Sound \"bell.wav\" not played: the program has no main window."},
-        {false, true, S_OK, "1 Tasks: Bell: Notification \"Door 2026\" shown."},
-        {false, false, E_FAIL,
-         "3 Tasks: Failed to execute \"Bell\": Notification \"Door 2026\" not shown: the program has no main window."},
+        {bkSound, true, true, S_OK, "1 Tasks: Bell: Played sound \"bell.wav\".", {"popup 1 T: after"}},
+        {bkSound, false, true, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Sound \"bell.wav\" not played: the program has no main window.", {}},
+        {bkPopup, true, true, S_OK, "1 Tasks: Bell: Notification \"Door 2026\" shown.",
+         {"popup 1 Door 2026: text", "popup 1 T: after"}},
+        {bkPopup, true, false, S_OK, "1 Tasks: Bell: Notification \"Door 2026\" shown.",
+         {"popup 1 Door 2026: text", "popup 1 T: after"}},
+        {bkPopup, false, true, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Notification \"Door 2026\" not shown: the program has no main window.",
+         {}},
+        {bkBalloon, true, true, S_OK, "1 Tasks: Bell: Notification \"Door 2026\" shown.",
+         {"tray 1 Door 2026: text", "popup 1 T: after"}},
+        {bkBalloon, true, false, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Notification \"Door 2026\" not shown: the desktop has no system tray.",
+         {}},
+        {bkBalloon, false, true, E_FAIL,
+         "3 Tasks: Failed to execute \"Bell\": Notification \"Door 2026\" not shown: the program has no main window.",
+         {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.fSound ? "sound" : "notification") << ", window " << c.fWindow);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.nKind << ", window " << c.fWindow << ", tray " << c.fTray);
         Tasks().Clear();
         m_oApp.ClearAppMsgs();
         m_oMainWnd.m_aSounds.clear();
         m_oMainWnd.m_aShown.clear();
-        TTask* pTask =
-            AddDocTask(QStringLiteral("Bell"), {}, Actions(c.fSound ? Sound() : Note(), Notif(QStringLiteral("after"))));
+        TTask* pTask = AddDocTask(QStringLiteral("Bell"), {}, Actions(Action(c.nKind), Notif(QStringLiteral("after"))));
         g_pAppMainWnd = c.fWindow ? &m_oMainWnd : nullptr;
+        m_oMainWnd.m_fTray = c.fTray;
         m_oScheduler->StartTask(pTask, -1);
         g_pAppMainWnd = &m_oMainWnd;
+        m_oMainWnd.m_fTray = true;
+        const bool fOk = c.nResult == S_OK;
         EXPECT_EQ(pTask->m_hrResCode, c.nResult);
         EXPECT_EQ(m_oMainWnd.m_aSounds,
-                  c.fSound && c.fWindow ? QStringList{QStringLiteral("/sounds/bell.wav @400")} : QStringList{});
-        // The action's own notification and the one after it, or none after a failure.
-        EXPECT_EQ(m_oMainWnd.m_aShown.size(), c.fWindow ? (c.fSound ? 1 : 2) : 0);
+                  c.nKind == bkSound && fOk ? QStringList{QStringLiteral("/sounds/bell.wav @400")} : QStringList{});
+        EXPECT_EQ(m_oMainWnd.m_aShown, c.aShown);
         EXPECT_TRUE(AppMsgs().contains(QString::fromUtf8(c.message))) << AppMsgs().join('\n').toStdString();
-        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("Played sound")).isEmpty() || c.fWindow);
-        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("shown.")).isEmpty() || c.fWindow);
+        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("Played sound")).isEmpty() || fOk);
+        EXPECT_TRUE(AppMsgs().filter(QStringLiteral("shown.")).isEmpty() || fOk);
     }
 }
 

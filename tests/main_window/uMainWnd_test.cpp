@@ -324,6 +324,14 @@ TEST_F(MainWndFixture, WithoutATrayMinimisingKeepsTheWindowReachable)
     EXPECT_FALSE(m_pForm->TrayIcon()->isVisible());
 }
 
+TEST_F(MainWndFixture, WithoutATrayABalloonIsReportedNotShown)
+{
+    StartAndOpen();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
+    EXPECT_FALSE(g_pApp->ShowTrayMsg(int(TLogMsgType::lmInfo), QStringLiteral("Door"), QStringLiteral("Opened")));
+    EXPECT_FALSE(m_pForm->TrayIcon()->isVisible());
+}
+
 TEST_F(MainWndFixture, AutomaticExitConfirmedDuringADialogClosesWhenTheDialogHasEnded)
 {
     StartAndOpen();

@@ -145,7 +145,7 @@ public:
         ShowNotificationWnd(&m_oOwner, AIconType, ATitle, AText);
     }
     bool ShowPopupMsg(int, const QString&, const QString&) override { return false; }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
+    bool ShowTrayMsg(int, const QString&, const QString&) override { return false; }
     bool CloseForRestart() override { return false; }
     QWidget m_oOwner;
 };

@@ -30,7 +30,7 @@ public:
         m_aIcons << AIcon;
         return true;
     }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
+    bool ShowTrayMsg(int, const QString&, const QString&) override { return true; }
     bool CloseForRestart() override { return false; }
     QStringList m_aShown;
     QList<int> m_aIcons;

@@ -11,7 +11,7 @@ class TSoundWnd : public IAppMainWnd
 public:
     void ShowNotification(int, const QString&, const QString&) override {}
     bool ShowPopupMsg(int, const QString&, const QString&) override { return true; }
-    void ShowTrayMsg(int, const QString&, const QString&) override {}
+    bool ShowTrayMsg(int, const QString&, const QString&) override { return true; }
     bool CloseForRestart() override { return false; }
     void PlaySoundFile(const QString& APath, uint32_t AVolume, std::function<void()> AOnFinish,
                        const void* AOwner) override

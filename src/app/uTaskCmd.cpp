@@ -186,20 +186,12 @@ bool TTaskCmd::RunAction(const TTaskAction& AAction)
     }
     case TTaskActionType::tatShowNotification: {
         const auto& a = static_cast<const TShowNotifTaskAction&>(AAction);
-        // Every kind of notification is the main window's to show.
-        if (g_pAppMainWnd == nullptr) {
-            _StopTask(E_FAIL, Format(TrTaskCmd("Notification \"%s\" not shown: the program has no main window."),
-                                     {ExpandAppVariables(a.m_sTitle)}));
+        const TTaskNotifResult r = ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); });
+        if (r.nKind == TTaskNotifResult::nrFailed) {
+            _StopTask(E_FAIL, r.sText);
             return false;
         }
-        QString sTitle;
-        // With a main window, only a balloon can fail to show.
-        if (!ShowTaskNotification(a, [this](const QString& s) { return ExpandAppVariables(s); }, &sTitle)) {
-            _StopTask(E_FAIL,
-                      Format(TrTaskCmd("Notification \"%s\" not shown: the desktop has no system tray."), {sTitle}));
-            return false;
-        }
-        AddTaskMsg(Format(TrTaskCmd("Notification \"%s\" shown."), {sTitle}));
+        AddTaskMsg(r.sText);
         return true;
     }
     case TTaskActionType::tatSendTelegram: {
@@ -258,25 +250,36 @@ bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpa
     return VProcess != nullptr;
 }
 
-bool ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand, QString* VTitle)
+TTaskNotifResult ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand)
 {
     const QString sTitle = AExpand(AAction.m_sTitle);
+    const auto Result = [&sTitle](TTaskNotifResult::TKind AKind, const char* AText) {
+        return TTaskNotifResult{AKind, Format(TrTaskCmd(AText), {sTitle})};
+    };
+    // Every kind of notification is the main window's to show.
+    if (g_pAppMainWnd == nullptr)
+        return Result(TTaskNotifResult::nrFailed,
+                      QT_TRANSLATE_NOOP("TTaskCmd", "Notification \"%s\" not shown: the program has no main window."));
     const QString sText = AExpand(AAction.m_sText);
-    if (VTitle != nullptr)
-        *VTitle = sTitle;
     switch (AAction.m_nNotifType) {
     case TNotificationType::ntNotificationsWnd:
         g_pApp->ShowNotification(int(AAction.m_nIconType), sTitle, sText);
         break;
     case TNotificationType::ntPopupWindow:
-        g_pApp->ShowPopupMsg(int(AAction.m_nIconType), sTitle, sText);
+        if (!g_pApp->ShowPopupMsg(int(AAction.m_nIconType), sTitle, sText))
+            return Result(TTaskNotifResult::nrHeldBack,
+                          QT_TRANSLATE_NOOP("TTaskCmd", "Notification \"%s\" held back by the popup settings."));
         break;
     case TNotificationType::ntBalloonTip:
-        return g_pApp->ShowTrayMsg(int(AAction.m_nIconType), sTitle, sText);
+        if (!g_pApp->ShowTrayMsg(int(AAction.m_nIconType), sTitle, sText))
+            return Result(
+                TTaskNotifResult::nrFailed,
+                QT_TRANSLATE_NOOP("TTaskCmd", "Notification \"%s\" not shown: the desktop has no system tray."));
+        break;
     default:
         break;
     }
-    return true;
+    return Result(TTaskNotifResult::nrShown, QT_TRANSLATE_NOOP("TTaskCmd", "Notification \"%s\" shown."));
 }
 
 TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,

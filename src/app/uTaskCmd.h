@@ -36,11 +36,21 @@ class TShowNotifTaskAction;
 // opened by the desktop. With VProcess a started program is our child, to be watched. Raises EOSError
 // when it cannot be started. True when VProcess received a process.
 bool StartTaskProgram(const TProgTaskAction& AAction, const TTextExpander& AExpand, TProcessHandle* VProcess);
-// Shows a notification action's title and text (expanded) in the window of its kind. False when a
-// balloon could not be shown (no main window, or no system tray); VTitle, when given, receives the
-// expanded title.
-bool ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand,
-                          QString* VTitle = nullptr);
+// How a notification action ended, with the line for the task's messages: shown; held back by the
+// popup settings (over a full-screen window, or no popup may show), which is no failure of the task;
+// or not shown (no main window, or a balloon on a desktop with no system tray).
+struct TTaskNotifResult
+{
+    enum TKind
+    {
+        nrShown,
+        nrHeldBack,
+        nrFailed
+    } nKind;
+    QString sText;
+};
+// Shows a notification action's title and text (expanded) in the window of its kind.
+TTaskNotifResult ShowTaskNotification(const TShowNotifTaskAction& AAction, const TTextExpander& AExpand);
 // Queue the action's message with the live settings (the action's recipients, else the settings');
 // the message stays the sender's (see TEMailSender::SendMsg).
 TEMailMsg* SendTaskEMail(const TEMailTaskAction& AAction, const TTextExpander& AExpand,

@@ -107,7 +107,9 @@ void TTaskActionTester::TestEMail(const TTaskAction& AAction)
 
 void TTaskActionTester::TestNotif(const TTaskAction& AAction)
 {
-    ShowTaskNotification(static_cast<const TShowNotifTaskAction&>(AAction), &ExpandTestText);
+    const TTaskNotifResult r = ShowTaskNotification(static_cast<const TShowNotifTaskAction&>(AAction), &ExpandTestText);
+    if (r.nKind != TTaskNotifResult::nrShown)
+        Report(r.sText, r.nKind == TTaskNotifResult::nrFailed);
 }
 
 void TTaskActionTester::TestTg(const TTaskAction& AAction)

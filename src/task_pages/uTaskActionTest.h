@@ -24,7 +24,8 @@ public:
     TTaskActionTester& operator=(const TTaskActionTester&) = delete;
 
     // Runs the action's test. Raises when a program cannot be started or a backup cannot be made; a
-    // backup reports "Successfully." at once, messages when they end.
+    // backup reports "Successfully." at once, messages when they end, a notification only when it was
+    // not shown.
     void Test(const TTaskAction& AAction);
 
     bool SoundPlaying() const { return m_fSoundPlaying; }

@@ -26,6 +26,8 @@ public:
     }
     bool ShowPopupMsg(int AIconType, const QString& ATitle, const QString& AText) override
     {
+        if (!m_fPopups)
+            return false;
         m_aShown << QStringLiteral("popup %1 %2: %3").arg(AIconType).arg(ATitle, AText);
         return true;
     }
@@ -47,7 +49,7 @@ public:
     QStringList m_aSounds;
     int m_nAutoExits = 0;
     bool m_fTray = true; // whether the desktop has a system tray for balloons
-
+    bool m_fPopups = true; // whether the popup settings let a popup show
 };
 
 class TaskRunTest : public TaskDocTest

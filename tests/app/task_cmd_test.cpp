@@ -193,6 +193,24 @@ TEST_F(TaskCmd, SoundsAndNotificationsSucceedOnlyWhenAWindowTakesThem)
     }
 }
 
+TEST_F(TaskCmd, APopupTheSettingsHoldBackIsNotedAndTheTaskGoesOn)
+{
+    TTask* pTask =
+        AddDocTask(QStringLiteral("Bell"), {},
+                   Actions(Notif(QStringLiteral("text"), QStringLiteral("Door")), Notif(QStringLiteral("after"))));
+    m_oMainWnd.m_fPopups = false;
+    m_oScheduler->StartTask(pTask, -1);
+    m_oMainWnd.m_fPopups = true;
+    EXPECT_EQ(pTask->m_hrResCode, S_OK);
+    EXPECT_TRUE(m_oMainWnd.m_aShown.isEmpty());
+    const QStringList aMsgs = AppMsgs();
+    EXPECT_TRUE(aMsgs.contains("1 Tasks: Bell: Notification \"Door\" held back by the popup settings."))
+        << aMsgs.join('\n').toStdString();
+    EXPECT_TRUE(aMsgs.contains("1 Tasks: Bell: Notification \"T\" held back by the popup settings."))
+        << aMsgs.join('\n').toStdString();
+    EXPECT_TRUE(aMsgs.filter(QStringLiteral("shown.")).isEmpty());
+}
+
 TEST_F(TaskCmd, CancellingDuringADelayStopsTheLaterActions)
 {
     TTask* pTask = AddDocTask(QStringLiteral("Wait"),

@@ -30,10 +30,16 @@ public:
         m_aIcons << AIcon;
         return true;
     }
-    bool ShowTrayMsg(int, const QString&, const QString&) override { return true; }
+    bool ShowTrayMsg(int, const QString& ATitle, const QString&) override
+    {
+        if (m_fTray)
+            m_aShown << ATitle;
+        return m_fTray;
+    }
     bool CloseForRestart() override { return false; }
     QStringList m_aShown;
     QList<int> m_aIcons;
+    bool m_fTray = true; // whether the desktop has a system tray for balloons
 };
 
 class TaskDlgFixture : public DocFileTest

@@ -256,6 +256,52 @@ TEST_F(TActPagesTest, AWavProgramPathPlaysInAnyCase)
     EXPECT_EQ(d.CurrPageKind(), K::pgAction);
 }
 
+TEST_F(TActPagesTest, TestOfANotificationThatCannotShowSaysWhy)
+{
+    const struct
+    {
+        TNotificationType nType;
+        bool fWindow;
+        bool fTray;
+        QStringList aShown;
+        QStringList aAsked;
+    } cases[] = {
+        {TNotificationType::ntBalloonTip, true, true, {"Door"}, {}},
+        {TNotificationType::ntBalloonTip,
+         true,
+         false,
+         {},
+         {"Notification \"Door\" not shown: the desktop has no system tray."}},
+        {TNotificationType::ntPopupWindow, true, false, {"Door"}, {}},
+        {TNotificationType::ntPopupWindow,
+         false,
+         true,
+         {},
+         {"Notification \"Door\" not shown: the program has no main window."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << int(c.nType) << ", window " << c.fWindow << ", tray " << c.fTray);
+        m_pDlg.reset();
+        for (const auto& p : m_pDoc->m_oTasks)
+            p->SetSelected(false);
+        ResetNextAnswers();
+        SetShowUnanswered(false);
+        m_oWnd.m_aShown.clear();
+        m_oWnd.m_fTray = c.fTray;
+        auto pNotif = std::make_unique<TShowNotifTaskAction>();
+        pNotif->m_sTitle = "Door";
+        pNotif->m_nNotifType = c.nType;
+        TfmTaskDlg& d = ShowStored(std::move(pNotif));
+        PageFor<TfmTActNotifPg>(d.Data().m_oActions[0]);
+        g_pAppMainWnd = c.fWindow ? &m_oWnd : nullptr;
+        d.btnTest->click();
+        g_pAppMainWnd = &m_oWnd;
+        EXPECT_EQ(m_oWnd.m_aShown, c.aShown);
+        EXPECT_EQ(AskedTexts(), c.aAsked);
+    }
+}
+
 TEST_F(TActPagesTest, ExplorerAndBrowsingFindABareNameAlongThePath)
 {
     const QString sShown = Path("shown.txt");

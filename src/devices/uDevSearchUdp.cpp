@@ -184,11 +184,12 @@ bool TDevSearchThread::UdpSendRound()
     if (!fAny) {
         m_nUdpI = kDirectRound;
         if (!m_oUdpIps.empty()) {
-            if (!m_oSingleUdp) {
-                auto o = std::make_unique<TUdpScanPort>();
-                o->Open(0, false, m_hUdpEvent);
-                m_oSingleUdp = std::move(o);
-            }
+            // A search started again while the last one waited on its direct requests finds that
+            // port still here, maybe timed out and closed by now.
+            if (!m_oSingleUdp)
+                m_oSingleUdp = std::make_unique<TUdpScanPort>();
+            if (!m_oSingleUdp->IsOpened())
+                m_oSingleUdp->Open(0, false, m_hUdpEvent);
             for (const uint32_t nIp : m_oUdpIps) {
                 int nErr = 0;
                 if (!m_oSingleUdp->SendTo(nIp, m_rSettings.m_nUdpPort, kSeekRequest, nErr))

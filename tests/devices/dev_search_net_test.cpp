@@ -201,6 +201,42 @@ TEST_F(DevSearchNetTest, DirectAnswerMarksTheServerPortPresentAndAWholeSilentSea
     EXPECT_NE(m_pDevs->GetCvtInfo(TCvtModel::CvtModelQ814IP, 12345), nullptr);
 }
 
+// A search asked for while the last one still waits on its direct request asks the host again before it
+// calls the converter absent. Its broadcast round (to a socket that takes the request and says nothing)
+// outlasts the last search's direct request, whose port has timed out by the direct round: a new one
+// is opened for it.
+TEST_F(DevSearchNetTest, ASearchAskedForDuringTheLastOnesDirectWaitAsksTheHostAgain)
+{
+    m_oSettings.m_nUdpTries = 1;
+    TEmuProcess oEmu;
+    ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"), {QStringLiteral("--udp"), QStringLiteral("0"),
+                                                      QStringLiteral("--cvt-serial"), QStringLiteral("12345")}))
+        << oEmu.Error().toStdString();
+    const auto nUdpPort = static_cast<uint16_t>(oEmu.Endpoint().toUInt());
+    const int hSilent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(hSilent, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(Ip("127.0.0.2"));
+    a.sin_port = htons(nUdpPort);
+    ASSERT_EQ(::bind(hSilent, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0) << strerror(errno);
+    const QString sName = QStringLiteral("127.0.0.1:25000");
+    m_pDevs->NewPortInfo(TPortType::ptServer, sName, -1, false, false, false, -1, nullptr);
+    // Six broadcast rounds, one from each address, take longer than a request's time-out.
+    std::vector<TNetAdapterAddr> aAddrs;
+    for (const char* sAddr : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"})
+        aAddrs.push_back({Ip(sAddr), Ip("255.255.255.255")});
+    SetAdapters({Adapter("eth0", aAddrs)});
+    Search(nUdpPort, Ip("127.0.0.2"));
+    ASSERT_TRUE(PumpUntil([&] { return Present(TPortType::ptServer, sName); })) << oEmu.Log().toStdString();
+
+    ASSERT_TRUE(oEmu.Command("udp-mute"));
+    Search().Rescan(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return KnownAbsent(TPortType::ptServer, sName); })) << oEmu.Log().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().contains(QStringLiteral("muted")); })) << oEmu.Log().toStdString();
+    ::close(hSilent);
+}
+
 // Round 0 broadcasts from the first address of every working adapter, round 1 from the second;
 // loopback and stopped adapters are left out. The answers come from the adapters' subnet.
 TEST_F(DevSearchNetTest, BroadcastRoundsGoFromEveryAdapterAddress)

@@ -201,13 +201,12 @@ TEST_F(DevSearchNetTest, DirectAnswerMarksTheServerPortPresentAndAWholeSilentSea
     EXPECT_NE(m_pDevs->GetCvtInfo(TCvtModel::CvtModelQ814IP, 12345), nullptr);
 }
 
-// A search asked for while the last one still waits on its direct request asks the host again before it
-// calls the converter absent. Its broadcast round (to a socket that takes the request and says nothing)
+// A search asked for while the last one still waits on its direct request asks the host in every try
+// before it calls the converter absent. Its broadcast round (to a socket that takes the request and says nothing)
 // outlasts the last search's direct request, whose port has timed out by the direct round: a new one
 // is opened for it.
 TEST_F(DevSearchNetTest, ASearchAskedForDuringTheLastOnesDirectWaitAsksTheHostAgain)
 {
-    m_oSettings.m_nUdpTries = 1;
     TEmuProcess oEmu;
     ASSERT_TRUE(oEmu.Start(QStringLiteral("portan"), {QStringLiteral("--udp"), QStringLiteral("0"),
                                                       QStringLiteral("--cvt-serial"), QStringLiteral("12345")}))
@@ -233,7 +232,8 @@ TEST_F(DevSearchNetTest, ASearchAskedForDuringTheLastOnesDirectWaitAsksTheHostAg
     ASSERT_TRUE(oEmu.Command("udp-mute"));
     Search().Rescan(true, false);
     ASSERT_TRUE(PumpUntil([&] { return KnownAbsent(TPortType::ptServer, sName); })) << oEmu.Log().toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().contains(QStringLiteral("muted")); })) << oEmu.Log().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return oEmu.Log().count(QStringLiteral("muted")) >= m_oSettings.m_nUdpTries; }))
+        << oEmu.Log().toStdString();
     ::close(hSilent);
 }
 

@@ -76,6 +76,10 @@ protected:
             std::cerr << "program " << (m_pProgram->state() == QProcess::NotRunning ? "ended" : "running")
                       << ", exit code " << m_pProgram->exitCode() << ", output:\n"
                       << m_pProgram->readAll().toStdString() << std::endl;
+            if (QProcess* pX = m_oXvfb.Process())
+                std::cerr << "Xvfb on " << m_sDisplay.toStdString() << " "
+                          << (pX->state() == QProcess::NotRunning ? "ended" : "running") << ", output:\n"
+                          << pX->readAllStandardError().toStdString() << std::endl;
         }
         for (auto* p : {m_pProgram.get(), m_pTrayer.get()}) {
             if (p != nullptr && p->state() != QProcess::NotRunning) {

@@ -12,6 +12,10 @@
 // end at once, and the next one is tried; the try can cost the running server its socket file as
 // above, which numbers of the process's own make rare. Two processes whose ids match modulo 2000 share
 // their numbers: a lock file per number, held by the process that tries it, keeps the other off it.
+//
+// The server never resets: by default it resets whenever its last client leaves, and a client that
+// connects while it does (a program starting while the test polls the screen with short-lived tools)
+// is dropped during its handshake and fails with "could not connect to display".
 
 #include "support/WaitBudget.h"
 
@@ -57,7 +61,8 @@ inline bool StartXvfbOn(QProcess& AServer, const QString& ADisplay, const QStrin
 {
     AServer.start(QStringLiteral("Xvfb"),
                   {ADisplay, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                   QStringLiteral("0"), AScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                   QStringLiteral("-noreset")});
     if (!AServer.waitForStarted(kWaitBudgetMs))
         return false;
     QElapsedTimer oWaited;

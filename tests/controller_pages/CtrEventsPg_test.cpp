@@ -130,7 +130,10 @@ TEST_F(CtrEventsPg, ReadAllMarksTheIndexesAndReadNewReadsTheUnreadEvents)
 
     // "Read all" through the window's action: the ring from the write index on.
     TriggerMainAction(TMyActionKind::maCtrRead);
-    ASSERT_TRUE(WaitIdle([&] { return pPage->EventViewData().GetCount() == 1024; })) << m_oEmu.Log().toStdString();
+    ASSERT_TRUE(WaitIdle([&] { return pPage->EventViewData().GetCount() == 1024; }))
+        << pPage->EventViewData().GetCount() << " rows; messages: " << m_aMessages.join(QLatin1Char('\n')).toStdString()
+        << "\n"
+        << m_oEmu.Log().toStdString();
     std::vector<int> expected;
     for (int k = 0; k < 1024; ++k)
         expected.push_back((1000 + k) % 1024);
